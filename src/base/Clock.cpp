@@ -1,0 +1,36 @@
+#include "base/Clock.h"
+
+#include <chrono>
+
+namespace roza {
+
+namespace {
+
+double clockSeconds(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+double wallSeconds() { return clockSeconds(CLOCK_REALTIME); }
+
+std::int64_t wallMillis() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double monotonicSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
+
+double bootSeconds() { return clockSeconds(CLOCK_BOOTTIME); }
+
+std::string iso8601(std::time_t seconds) {
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return text;
+}
+
+} // namespace roza

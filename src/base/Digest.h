@@ -1,0 +1,35 @@
+#pragma once
+
+// Digests, random bytes and their lower-case hexadecimal text.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace roza {
+
+using Sha256 = std::array<std::uint8_t, 32>;
+
+Sha256 sha256(std::string_view bytes);
+// The 64 lower-case hexadecimal digits of the SHA-256 of the bytes.
+std::string sha256Hex(std::string_view bytes);
+
+// Lower-case hexadecimal text of bytes.
+std::string hexLower(const std::uint8_t* bytes, std::size_t count);
+std::string hexLower(std::string_view bytes);
+template <std::size_t N> std::string hexLower(const std::array<std::uint8_t, N>& bytes) {
+    return hexLower(bytes.data(), N);
+}
+
+// Cryptographically strong random bytes.
+void randomBytes(void* into, std::size_t count);
+std::string randomBytes(std::size_t count);
+std::uint64_t randomUInt64();
+// A uniformly random whole number from 0 to `upperBound` - 1 (upperBound > 0).
+std::uint32_t randomBelow(std::uint32_t upperBound);
+
+// A random (version 4) UUID in the platform's text form: upper-case, with hyphens.
+std::string uuidString();
+
+} // namespace roza

@@ -1,0 +1,76 @@
+#include "base/Environment.h"
+
+#include <cstdlib>
+#include <mutex>
+
+extern char** environ;
+
+namespace roza {
+
+namespace {
+
+std::mutex& environmentLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+} // namespace
+
+namespace Environment {
+
+std::optional<std::string> value(std::string_view name) {
+    std::string key(name);
+    std::lock_guard lock(environmentLock());
+    const char* found = std::getenv(key.c_str());
+    if (!found) return std::nullopt;
+    return std::string(found);
+}
+
+EnvironmentTable snapshot() {
+    EnvironmentTable table;
+    std::lock_guard lock(environmentLock());
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        table.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    return table;
+}
+
+void set(std::string_view name, std::string_view value) {
+    std::string key(name), text(value);
+    std::lock_guard lock(environmentLock());
+    ::setenv(key.c_str(), text.c_str(), 1);
+}
+
+void unset(std::string_view name) {
+    std::string key(name);
+    std::lock_guard lock(environmentLock());
+    ::unsetenv(key.c_str());
+}
+
+Override::Override(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), previous_(Environment::value(name_)) {
+    if (value)
+        set(name_, *value);
+    else
+        unset(name_);
+}
+
+Override::~Override() {
+    if (previous_)
+        set(name_, *previous_);
+    else
+        unset(name_);
+}
+
+} // namespace Environment
+
+std::optional<std::string> processEnvironmentValue(std::string_view name, const EnvironmentTable& environment) {
+    auto found = environment.find(std::string(name));
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+}
+
+} // namespace roza

@@ -1,0 +1,43 @@
+#pragma once
+
+// The process environment. glibc's getenv and setenv are not safe to use from several threads at
+// once, and checks change variables while other threads read them, so every read and change of the
+// environment in the program goes through this one lock-guarded layer.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace roza {
+
+using EnvironmentTable = std::map<std::string, std::string>;
+
+namespace Environment {
+
+// The variable's current value; the empty text when set to it; nothing when unset.
+std::optional<std::string> value(std::string_view name);
+// A fresh copy of the whole environment.
+EnvironmentTable snapshot();
+void set(std::string_view name, std::string_view value);
+void unset(std::string_view name);
+
+// Sets (or unsets) a variable for a scope and puts back what was there.
+class Override {
+public:
+    Override(std::string name, std::optional<std::string> value);
+    ~Override();
+    Override(const Override&) = delete;
+    Override& operator=(const Override&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+} // namespace Environment
+
+// The value stored under `name` in `environment`, or nothing.
+std::optional<std::string> processEnvironmentValue(std::string_view name, const EnvironmentTable& environment);
+
+} // namespace roza

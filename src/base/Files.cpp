@@ -1,0 +1,160 @@
+#include "base/Files.h"
+
+#include "base/Digest.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace roza {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& action, const fs::path& path, int code) {
+    throw FileError(action + " " + path.string() + ": " + std::strerror(code), path, code);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+void writeAll(int fd, std::string_view data, const fs::path& path) {
+    const char* at = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, at, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write", path, errno);
+        }
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+// Writes and flushes a new file at `path`, opened with `flags` (O_CREAT plus O_TRUNC or O_EXCL).
+void writeFlushed(const fs::path& path, std::string_view data, int flags) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
+    if (fd.get() < 0) fail("cannot create", path, errno);
+    try {
+        writeAll(fd.get(), data, path);
+        if (::fsync(fd.get()) != 0) fail("cannot flush", path, errno);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+    if (::close(fd.release()) != 0) {
+        int code = errno;
+        ::unlink(path.c_str());
+        fail("cannot close", path, code);
+    }
+}
+
+fs::path folderOf(const fs::path& path) {
+    fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+} // namespace
+
+FileError::FileError(std::string what, fs::path path, int code)
+    : std::runtime_error(std::move(what)), path_(std::move(path)), code_(code) {}
+
+std::optional<std::string> readFile(const fs::path& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
+    std::string out;
+    out.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    return out;
+}
+
+std::string readFileOrThrow(const fs::path& path) {
+    auto content = readFile(path);
+    if (!content) fail("cannot read", path, errno ? errno : EIO);
+    return std::move(*content);
+}
+
+void writeReplacing(const fs::path& destination, std::string_view data, const fs::path& temporary,
+                    const std::function<void(const fs::path&)>& beforeRename) {
+    writeFlushed(temporary, data, O_CREAT | O_TRUNC);
+    try {
+        if (beforeRename) beforeRename(temporary);
+        if (::rename(temporary.c_str(), destination.c_str()) != 0) fail("cannot rename into", destination, errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folderOf(destination));
+}
+
+void writeReplacing(const fs::path& destination, std::string_view data) {
+    fs::path temporary = destination;
+    temporary += ".tmp-" + hexLower(randomBytes(6));
+    writeReplacing(destination, data, temporary);
+}
+
+bool createExclusive(const fs::path& destination, std::string_view data) {
+    try {
+        writeFlushed(destination, data, O_CREAT | O_EXCL);
+    } catch (const FileError& error) {
+        if (error.code() == EEXIST && error.path() == destination) return false;
+        throw;
+    }
+    syncFolder(folderOf(destination));
+    return true;
+}
+
+bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary) {
+    writeFlushed(temporary, data, O_CREAT | O_TRUNC);
+    int result = ::link(temporary.c_str(), destination.c_str());
+    int code = errno;
+    ::unlink(temporary.c_str());
+    if (result != 0) {
+        if (code == EEXIST) return false;
+        fail("cannot link", destination, code);
+    }
+    syncFolder(folderOf(destination));
+    return true;
+}
+
+void syncFolder(const fs::path& folder) {
+    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+void appendToFile(const fs::path& path, std::string_view data) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) fail("cannot open", path, errno);
+    writeAll(fd.get(), data, path);
+}
+
+} // namespace roza

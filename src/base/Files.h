@@ -1,0 +1,56 @@
+#pragma once
+
+// Writing files so that a reader never sees half of one: whole to a temporary name, flushed, renamed
+// into place, and the folder flushed, so the new file survives a power loss.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+// A failed file operation: the system's error number and the path it concerned.
+class FileError : public std::runtime_error {
+public:
+    FileError(std::string what, fs::path path, int code);
+    const fs::path& path() const { return path_; }
+    int code() const { return code_; }
+
+private:
+    fs::path path_;
+    int code_;
+};
+
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> readFile(const fs::path& path);
+// The whole content of a file; throws FileError when it cannot be read.
+std::string readFileOrThrow(const fs::path& path);
+
+// Writes `data` to `temporary` (the caller's name for it, in the destination's folder), flushes it,
+// calls `beforeRename` with the temporary path, renames it over `destination` and flushes the folder.
+// On failure the temporary file is removed and FileError is thrown; the destination is untouched.
+void writeReplacing(const fs::path& destination, std::string_view data, const fs::path& temporary,
+                    const std::function<void(const fs::path&)>& beforeRename = {});
+// The same with a temporary name of its own beside the destination.
+void writeReplacing(const fs::path& destination, std::string_view data);
+
+// Creates `destination` holding `data`, flushed, only when nothing is there yet. Returns false when
+// something already is; throws FileError on any other failure (and leaves nothing behind).
+bool createExclusive(const fs::path& destination, std::string_view data);
+
+// Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
+// complete or not at all. Returns false when `destination` already exists. The temporary is removed.
+bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary);
+
+// Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
+void syncFolder(const fs::path& folder);
+
+// Appends bytes to a file, creating it when missing; throws FileError.
+void appendToFile(const fs::path& path, std::string_view data);
+
+} // namespace roza

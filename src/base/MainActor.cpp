@@ -1,0 +1,140 @@
+#include "base/MainActor.h"
+
+#include <future>
+#include <vector>
+
+namespace roza {
+
+namespace {
+
+struct Binding {
+    std::mutex mutex;
+    MainActor::Poster poster;
+    std::thread::id mainThread;
+    std::vector<MainActor::Work> waiting;
+};
+
+Binding& binding() {
+    static Binding* b = new Binding; // lives as long as the process, past static destruction
+    return *b;
+}
+
+} // namespace
+
+void MainActor::bind(Poster poster, std::thread::id mainThread) {
+    std::vector<Work> waiting;
+    {
+        std::lock_guard lock(binding().mutex);
+        binding().poster = std::move(poster);
+        binding().mainThread = mainThread;
+        waiting.swap(binding().waiting);
+    }
+    for (auto& work : waiting) post(std::move(work));
+}
+
+void MainActor::unbind() {
+    std::lock_guard lock(binding().mutex);
+    binding().poster = nullptr;
+    binding().mainThread = std::thread::id();
+}
+
+bool MainActor::isBound() {
+    std::lock_guard lock(binding().mutex);
+    return static_cast<bool>(binding().poster);
+}
+
+void MainActor::post(Work work) {
+    Poster poster;
+    {
+        std::lock_guard lock(binding().mutex);
+        if (!binding().poster) {
+            binding().waiting.push_back(std::move(work));
+            return;
+        }
+        poster = binding().poster;
+    }
+    poster(std::move(work));
+}
+
+void MainActor::run(const Work& work) {
+    if (isMainThread()) {
+        work();
+        return;
+    }
+    std::packaged_task<void()> task(work);
+    auto done = task.get_future();
+    post([&task] { task(); });
+    done.get();
+}
+
+bool MainActor::isMainThread() {
+    std::lock_guard lock(binding().mutex);
+    return binding().poster && binding().mainThread == std::this_thread::get_id();
+}
+
+MainLoop::MainLoop() {
+    MainActor::bind([this](MainActor::Work work) { enqueue(std::move(work)); }, std::this_thread::get_id());
+}
+
+MainLoop::~MainLoop() { MainActor::unbind(); }
+
+void MainLoop::enqueue(MainActor::Work work) {
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+}
+
+void MainLoop::run() {
+    runUntil([] { return false; }, std::chrono::milliseconds::max());
+}
+
+void MainLoop::drain() {
+    for (;;) {
+        MainActor::Work work;
+        {
+            std::lock_guard lock(mutex_);
+            if (work_.empty()) return;
+            work = std::move(work_.front());
+            work_.pop_front();
+        }
+        work();
+    }
+}
+
+bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = timeout == std::chrono::milliseconds::max() ? Clock::time_point::max() : Clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        MainActor::Work work;
+        {
+            std::unique_lock lock(mutex_);
+            if (quitting_) {
+                quitting_ = false;
+                return done();
+            }
+            if (work_.empty()) {
+                if (deadline == Clock::time_point::max())
+                    wake_.wait(lock);
+                else if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && work_.empty())
+                    return done();
+                continue;
+            }
+            work = std::move(work_.front());
+            work_.pop_front();
+        }
+        work();
+    }
+}
+
+void MainLoop::quit() {
+    {
+        std::lock_guard lock(mutex_);
+        quitting_ = true;
+    }
+    wake_.notify_all();
+}
+
+} // namespace roza

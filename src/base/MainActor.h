@@ -1,0 +1,60 @@
+#pragma once
+
+// The main actor: work that must run on the program's main thread. The application binds it to the
+// window system's event loop; plain tests bind it to a MainLoop of their own.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace roza {
+
+class MainActor {
+public:
+    using Work = std::function<void()>;
+    using Poster = std::function<void(Work)>;
+
+    // Makes `poster` the way work reaches the main thread, and `mainThread` that thread.
+    static void bind(Poster poster, std::thread::id mainThread);
+    static void unbind();
+    static bool isBound();
+
+    // Queues `work` to run on the main thread; never runs it inline. Work posted while nothing is
+    // bound waits and is handed over when something binds.
+    static void post(Work work);
+    // Runs `work` on the main thread and waits for it; on the main thread itself it runs at once.
+    // Rethrows what the work threw.
+    static void run(const Work& work);
+
+    static bool isMainThread();
+};
+
+// A plain run loop for code that has no window system: it binds the main actor to the thread that
+// makes it and runs posted work when asked to.
+class MainLoop {
+public:
+    MainLoop();
+    ~MainLoop();
+    MainLoop(const MainLoop&) = delete;
+    MainLoop& operator=(const MainLoop&) = delete;
+
+    // Runs posted work until quit() is called.
+    void run();
+    // Runs the work posted so far (and what it posts in turn) until the queue is empty.
+    void drain();
+    // Runs posted work until `done` holds or `timeout` passes; returns whether `done` held.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+    void quit();
+
+private:
+    void enqueue(MainActor::Work work);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<MainActor::Work> work_;
+    bool quitting_ = false;
+};
+
+} // namespace roza

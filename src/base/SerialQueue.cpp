@@ -1,0 +1,82 @@
+#include "base/SerialQueue.h"
+
+#include <algorithm>
+#include <future>
+
+namespace roza {
+
+namespace {
+
+thread_local const SerialQueue* currentQueue = nullptr;
+
+bool later(const auto& a, const auto& b) {
+    if (a.due != b.due) return a.due > b.due;
+    return a.order > b.order;
+}
+
+} // namespace
+
+SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), thread_([this] { loop(); }) {}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SerialQueue::async(Work work) { enqueue(Clock::now(), std::move(work)); }
+
+void SerialQueue::asyncAfter(std::chrono::milliseconds delay, Work work) {
+    enqueue(Clock::now() + delay, std::move(work));
+}
+
+void SerialQueue::sync(const Work& work) {
+    if (isCurrent()) {
+        work();
+        return;
+    }
+    std::packaged_task<void()> task(work);
+    auto done = task.get_future();
+    async([&task] { task(); });
+    done.get(); // rethrows what the work threw
+}
+
+bool SerialQueue::isCurrent() const { return currentQueue == this; }
+
+void SerialQueue::enqueue(Clock::time_point due, Work work) {
+    {
+        std::lock_guard lock(mutex_);
+        items_.push_back(Item{due, nextOrder_++, std::move(work)});
+        std::push_heap(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return later(a, b); });
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::loop() {
+    currentQueue = this;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (items_.empty()) {
+            if (stopping_) return;
+            wake_.wait(lock);
+            continue;
+        }
+        auto now = Clock::now();
+        if (items_.front().due > now) {
+            if (stopping_) return;
+            wake_.wait_until(lock, items_.front().due);
+            continue;
+        }
+        std::pop_heap(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return later(a, b); });
+        Work work = std::move(items_.back().work);
+        items_.pop_back();
+        lock.unlock();
+        work();
+        lock.lock();
+    }
+}
+
+} // namespace roza

@@ -1,0 +1,56 @@
+#pragma once
+
+// A labelled serial queue: work items run one at a time, in the order they were queued (or of their
+// due times, for delayed ones), on a thread of the queue's own.
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace roza {
+
+class SerialQueue {
+public:
+    using Work = std::function<void()>;
+    using Clock = std::chrono::steady_clock;
+
+    explicit SerialQueue(std::string label);
+    // Runs every item already due, then stops; items delayed beyond now are dropped.
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& label() const { return label_; }
+
+    void async(Work work);
+    void asyncAfter(std::chrono::milliseconds delay, Work work);
+    // Runs `work` on the queue and waits for it. Called from the queue's own work, it runs at once.
+    void sync(const Work& work);
+
+    // True when called from work running on this queue.
+    bool isCurrent() const;
+
+private:
+    struct Item {
+        Clock::time_point due;
+        std::uint64_t order;
+        Work work;
+    };
+
+    void enqueue(Clock::time_point due, Work work);
+    void loop();
+
+    std::string label_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Item> items_; // a min-heap by (due, order)
+    std::uint64_t nextOrder_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace roza

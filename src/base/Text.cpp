@@ -1,0 +1,349 @@
+#include "base/Text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace roza {
+
+namespace {
+
+constexpr Scalar kReplacement = 0xFFFD;
+
+bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+std::size_t startOfScalar(std::string_view text, std::size_t at) {
+    while (at > 0 && at < text.size() && isContinuation(static_cast<unsigned char>(text[at]))) --at;
+    return at;
+}
+
+std::size_t previousScalarStart(std::string_view text, std::size_t end) {
+    std::size_t at = end - 1;
+    std::size_t steps = 0;
+    while (at > 0 && isContinuation(static_cast<unsigned char>(text[at])) && steps < 3) {
+        --at;
+        ++steps;
+    }
+    return at;
+}
+
+bool isPureAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+} // namespace
+
+bool utf8Equals(std::string_view a, std::string_view b) { return a == b; }
+
+bool utf8Less(std::string_view a, std::string_view b) { return utf8BytesLess(a, b); }
+
+bool utf8BytesLess(Bytes a, Bytes b) {
+    // string_view compares with char_traits<char>::compare, which is memcmp: unsigned bytes.
+    return a.compare(b) < 0;
+}
+
+Scalar decodeUtf8At(std::string_view text, std::size_t& at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char b0 = byte(at);
+    if (b0 < 0x80) {
+        ++at;
+        return b0;
+    }
+    int length = 0;
+    Scalar c = 0;
+    Scalar minimum = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        c = b0 & 0x1F;
+        minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        c = b0 & 0x0F;
+        minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        c = b0 & 0x07;
+        minimum = 0x10000;
+    } else {
+        ++at;
+        return kReplacement;
+    }
+    if (at + length > text.size()) {
+        ++at;
+        return kReplacement;
+    }
+    for (int i = 1; i < length; ++i) {
+        unsigned char b = byte(at + i);
+        if (!isContinuation(b)) {
+            ++at;
+            return kReplacement;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++at;
+        return kReplacement;
+    }
+    at += length;
+    return c;
+}
+
+std::vector<Scalar> decodeUtf8(std::string_view text) {
+    std::vector<Scalar> out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) out.push_back(decodeUtf8At(text, at));
+    return out;
+}
+
+void appendUtf8(std::string& out, Scalar c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string encodeUtf8(const std::vector<Scalar>& scalars) {
+    std::string out;
+    out.reserve(scalars.size());
+    for (Scalar c : scalars) appendUtf8(out, c);
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t before = at;
+        Scalar c = decodeUtf8At(bytes, at);
+        if (c == kReplacement && !(at - before == 3 && bytes.substr(before, 3) == "\xEF\xBF\xBD"))
+            return false;
+    }
+    return true;
+}
+
+std::string validUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) appendUtf8(out, decodeUtf8At(bytes, at));
+    return out;
+}
+
+std::ptrdiff_t scalarDistance(std::string_view text, std::size_t from, std::size_t to) {
+    from = startOfScalar(text, from);
+    to = startOfScalar(text, to);
+    if (from == to) return 0;
+    const bool forward = from < to;
+    std::size_t at = std::min(from, to);
+    const std::size_t end = std::max(from, to);
+    std::ptrdiff_t count = 0;
+    while (at < end) {
+        decodeUtf8At(text, at);
+        ++count;
+    }
+    return forward ? count : -count;
+}
+
+std::size_t scalarCount(std::string_view text) {
+    return static_cast<std::size_t>(scalarDistance(text, 0, text.size()));
+}
+
+std::string trimmedWhere(std::string_view text, const std::function<bool(Scalar)>& strip) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t next = begin;
+        if (!strip(decodeUtf8At(text, next))) break;
+        begin = next;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = previousScalarStart(text, end);
+        std::size_t probe = start;
+        if (!strip(decodeUtf8At(text, probe))) break;
+        end = start;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool isWhiteSpace(Scalar c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+bool isWordSeparator(Scalar c) {
+    if (c == 0xFEFF) return true;
+    if (c == 0x0085) return false;
+    return isWhiteSpace(c);
+}
+
+std::optional<std::size_t> firstNonSpaceIndex(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t start = at;
+        if (!isWhiteSpace(decodeUtf8At(text, at))) return start;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> endOfNonSpaceIndex(std::string_view text) {
+    for (std::size_t end = text.size(); end > 0;) {
+        std::size_t start = previousScalarStart(text, end);
+        std::size_t probe = start;
+        if (!isWhiteSpace(decodeUtf8At(text, probe))) return start;
+        end = start;
+    }
+    return std::nullopt;
+}
+
+std::string trimmed(std::string_view text) {
+    auto first = firstNonSpaceIndex(text);
+    if (!first) return {};
+    std::size_t last = *endOfNonSpaceIndex(text);
+    std::size_t end = last;
+    decodeUtf8At(text, end);
+    return std::string(text.substr(*first, end - *first));
+}
+
+std::string fullLowercased(std::string_view text) {
+    if (isPureAscii(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+        return out;
+    }
+    // ICU's root-locale lowercasing is the full mapping with the Final_Sigma context and no
+    // language rules. It needs valid UTF-8.
+    std::string input = validUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                                       &ucasemap_close);
+    std::string out(input.size() + input.size() / 2 + 8, '\0');
+    status = U_ZERO_ERROR;
+    int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
+                                          static_cast<int32_t>(input.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(length), '\0');
+        status = U_ZERO_ERROR;
+        length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
+                                      static_cast<int32_t>(input.size()), &status);
+    }
+    if (U_FAILURE(status)) return input;
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    bool inWord = false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t here = at;
+        bool separator = isWordSeparator(decodeUtf8At(text, at));
+        if (separator && inWord) {
+            out.emplace_back(text.substr(start, here - start));
+            inWord = false;
+        } else if (!separator && !inWord) {
+            start = here;
+            inWord = true;
+        }
+    }
+    if (inWord) out.emplace_back(text.substr(start));
+    return out;
+}
+
+bool bytesContain(Bytes haystack, Bytes needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > haystack.size()) return false;
+    return haystack.find(needle) != Bytes::npos;
+}
+
+bool bytesContainWord(Bytes haystack, Bytes needle) {
+    if (needle.empty() || needle.size() > haystack.size()) return false;
+    for (std::size_t at = haystack.find(needle); at != Bytes::npos; at = haystack.find(needle, at + 1)) {
+        bool startOk = at == 0 || !isWordByte(static_cast<unsigned char>(haystack[at - 1]));
+        std::size_t after = at + needle.size();
+        bool endOk = after == haystack.size() || !isWordByte(static_cast<unsigned char>(haystack[after]));
+        if (startOk && endOk) return true;
+    }
+    return false;
+}
+
+int slipDistance(Bytes a, Bytes b, int allowed) {
+    const int tooFar = allowed + 1;
+    const int n = static_cast<int>(a.size());
+    const int m = static_cast<int>(b.size());
+    if (n == 0 || m == 0 || std::abs(n - m) > allowed || m >= 63) return tooFar;
+    // Three rolling rows: two rows back are needed for adjacent swaps.
+    int rows[3][64];
+    int* before = rows[0];
+    int* previous = rows[1];
+    int* current = rows[2];
+    for (int j = 0; j <= m; ++j) previous[j] = j;
+    for (int i = 1; i <= n; ++i) {
+        current[0] = i;
+        int rowMinimum = current[0];
+        for (int j = 1; j <= m; ++j) {
+            int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, before[j - 2] + 1);
+            current[j] = best;
+            rowMinimum = std::min(rowMinimum, best);
+        }
+        if (rowMinimum > allowed) return tooFar;
+        int* recycled = before;
+        before = previous;
+        previous = current;
+        current = recycled;
+    }
+    return previous[m];
+}
+
+std::string nfc(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(text);
+    status = U_ZERO_ERROR;
+    icu::UnicodeString result = normalizer->normalize(source, status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    result.toUTF8String(out);
+    return out;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isPureAscii(a) && isPureAscii(b)) return false;
+    return nfc(a) == nfc(b);
+}
+
+std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, at)) {
+        out.append(text.substr(at, hit - at));
+        out.append(to);
+        at = hit + from.size();
+    }
+    out.append(text.substr(at));
+    return out;
+}
+
+} // namespace roza

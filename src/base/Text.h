@@ -1,0 +1,83 @@
+#pragma once
+
+// Text functions used wherever names are compared, sorted, trimmed, folded or measured.
+// Texts are UTF-8 std::string; names compare by their bytes, never by a locale's collation.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+using Scalar = char32_t;
+using Bytes = std::string_view;
+
+// True when both texts have exactly the same UTF-8 bytes (no normalisation).
+bool utf8Equals(std::string_view a, std::string_view b);
+// True when a sorts before b by UTF-8 bytes, compared as unsigned values.
+bool utf8Less(std::string_view a, std::string_view b);
+// The same order over byte arrays (folded keys).
+bool utf8BytesLess(Bytes a, Bytes b);
+
+// Signed number of Unicode scalars stepped over from byte offset `from` to byte offset `to`.
+// An offset inside a multi-byte scalar counts from the start of that scalar.
+std::ptrdiff_t scalarDistance(std::string_view text, std::size_t from, std::size_t to);
+// The length of a whole text in Unicode scalars.
+std::size_t scalarCount(std::string_view text);
+
+// The text without the leading and trailing scalars for which `strip` holds.
+std::string trimmedWhere(std::string_view text, const std::function<bool(Scalar)>& strip);
+
+// The Unicode White_Space property.
+bool isWhiteSpace(Scalar c);
+// The separators of `words`: White_Space without U+0085, plus U+FEFF.
+bool isWordSeparator(Scalar c);
+
+// Byte offset of the first scalar that is not white space, if any.
+std::optional<std::size_t> firstNonSpaceIndex(std::string_view text);
+// Byte offset of the last scalar that is not white space, if any (the start of that scalar).
+std::optional<std::size_t> endOfNonSpaceIndex(std::string_view text);
+// The program's one trim: the text without leading and trailing White_Space scalars.
+std::string trimmed(std::string_view text);
+
+// Full Unicode lowercasing with the Greek final-sigma rule, no locale rules, ASCII fast path.
+std::string fullLowercased(std::string_view text);
+
+// The maximal runs of non-separator scalars, in order.
+std::vector<std::string> words(std::string_view text);
+
+// True when the needle occurs in the haystack (an empty needle always does).
+bool bytesContain(Bytes haystack, Bytes needle);
+// True when the needle occurs in the haystack between word boundaries.
+bool bytesContainWord(Bytes haystack, Bytes needle);
+// Optimal-string-alignment distance of a and b, or more than `allowed` when they are further apart.
+int slipDistance(Bytes a, Bytes b, int allowed);
+
+// A word byte: an ASCII letter or digit, or any byte of 0x80 or above.
+inline bool isWordByte(unsigned char b) {
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0x80;
+}
+
+// UTF-8 decoding and encoding. Invalid sequences decode as U+FFFD, one byte at a time.
+std::vector<Scalar> decodeUtf8(std::string_view text);
+// Decodes the scalar at byte offset `at` and moves `at` past it.
+Scalar decodeUtf8At(std::string_view text, std::size_t& at);
+void appendUtf8(std::string& out, Scalar c);
+std::string encodeUtf8(const std::vector<Scalar>& scalars);
+// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view bytes);
+bool isValidUtf8(std::string_view bytes);
+
+// Unicode canonical composition (NFC).
+std::string nfc(std::string_view text);
+// True when two texts are canonically equivalent.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
+
+} // namespace roza

@@ -1,0 +1,104 @@
+#include "base/ThreadPool.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace roza {
+
+namespace {
+
+thread_local const ThreadPool* currentPool = nullptr;
+
+std::size_t hardwareThreads() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 4 : n;
+}
+
+} // namespace
+
+ThreadPool::ThreadPool(std::size_t threads) {
+    if (threads == 0) threads = 1;
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) thread.join();
+}
+
+ThreadPool& ThreadPool::userInitiated() {
+    static ThreadPool* pool = new ThreadPool(hardwareThreads()); // lives as long as the process
+    return *pool;
+}
+
+ThreadPool& ThreadPool::utility() {
+    static ThreadPool* pool = new ThreadPool(std::max<std::size_t>(2, hardwareThreads() / 2));
+    return *pool;
+}
+
+void ThreadPool::async(Work work) {
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+bool ThreadPool::isWorker() const { return currentPool == this; }
+
+void ThreadPool::loop() {
+    currentPool = this;
+    for (;;) {
+        Work work;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+            if (work_.empty()) return;
+            work = std::move(work_.front());
+            work_.pop_front();
+        }
+        work();
+    }
+}
+
+void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {
+    if (count == 0) return;
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> finished{0};
+        std::mutex mutex;
+        std::condition_variable done;
+        std::exception_ptr error;
+    };
+    auto shared = std::make_shared<Shared>();
+    // Every runner, the caller included, takes indices until none are left, so the loop completes
+    // even when every pool thread is busy (or is the caller itself).
+    auto run = [shared, count, &body] {
+        for (std::size_t i; (i = shared->next.fetch_add(1)) < count;) {
+            try {
+                body(i);
+            } catch (...) {
+                std::lock_guard lock(shared->mutex);
+                if (!shared->error) shared->error = std::current_exception();
+            }
+            if (shared->finished.fetch_add(1) + 1 == count) {
+                std::lock_guard lock(shared->mutex);
+                shared->done.notify_all();
+            }
+        }
+    };
+    std::size_t helpers = std::min(threads_.size(), count - 1);
+    for (std::size_t i = 0; i < helpers; ++i) async(run);
+    run();
+    std::unique_lock lock(shared->mutex);
+    shared->done.wait(lock, [&] { return shared->finished.load() == count; });
+    if (shared->error) std::rethrow_exception(shared->error);
+}
+
+} // namespace roza

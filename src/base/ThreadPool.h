@@ -1,0 +1,47 @@
+#pragma once
+
+// Two shared pools of worker threads: user-initiated work (library reads, edits from the window) and
+// utility work (looks at the disk, upkeep). Both are made on first use.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace roza {
+
+class ThreadPool {
+public:
+    using Work = std::function<void()>;
+
+    explicit ThreadPool(std::size_t threads);
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    static ThreadPool& userInitiated();
+    static ThreadPool& utility();
+
+    void async(Work work);
+    // Calls body(i) for every i in [0, count), spread over the pool and the calling thread, and
+    // returns when all calls have ended. The first exception thrown by a call is rethrown.
+    void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
+
+    std::size_t threadCount() const { return threads_.size(); }
+    // True when called from one of this pool's threads.
+    bool isWorker() const;
+
+private:
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Work> work_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace roza

@@ -1,0 +1,58 @@
+#include "selftest/GroupTable.h"
+
+#include "base/MainActor.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+
+namespace roza::SelfTest {
+
+namespace {
+
+void chatScreens() {
+    MainActor::run([] { check("chat screen self-tests need a debug build (they must not touch the Keychain)", false); });
+}
+
+void liveIconsFile() {
+    bool onMain = false;
+    MainActor::run([&] { onMain = MainActor::isMainThread(); });
+    (void)onMain; // it only confirms that the main thread answers; nothing is printed or counted
+}
+
+} // namespace
+
+const std::vector<Group>& groupTable() {
+    static const std::vector<Group> table = {
+        {"chat", true, {{Form::awaited, chat}}},
+        {"settings", true, {{Form::awaited, settings}}},
+        {"chatui", true, {{Form::special, chatScreens}}},
+        {"liveicons-file", false, {{Form::special, liveIconsFile}}},
+    };
+    return table;
+}
+
+bool runTable(const std::string& name, const std::vector<Group>& table) {
+    bool matched = false;
+    for (const auto& group : table) {
+        // Exact, case-sensitive equality of the whole name; "all" selects only the rows under it.
+        if (!(name == group.name || (group.underAll && name == "all"))) continue;
+        matched = true;
+        for (const auto& entry : group.entries) {
+            if (entry.form == Form::mainActor)
+                MainActor::run(entry.call);
+            else
+                entry.call();
+        }
+    }
+    if (!matched) {
+        // A typo in a check's name must not pass silently.
+        printLine("no self-test group is named \"" + name + "\"");
+        return true;
+    }
+    const std::int64_t failed = failures();
+    printLine(failed == 0 ? std::string("all passed") : std::to_string(failed) + " failed");
+    return failures() != 0;
+}
+
+bool run(const std::string& name) { return runTable(name, groupTable()); }
+
+} // namespace roza::SelfTest

@@ -1,0 +1,11 @@
+#pragma once
+
+// The entries of the self-test groups, each under its group's name. Every entry takes nothing,
+// returns nothing, does not throw and reports its checks through SelfTest::check.
+
+namespace roza::SelfTest {
+
+void chat();
+void settings();
+
+} // namespace roza::SelfTest

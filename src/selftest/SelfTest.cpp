@@ -1,0 +1,55 @@
+#include "selftest/SelfTest.h"
+
+#include "base/Text.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace roza::SelfTest {
+
+namespace {
+
+std::atomic<std::int64_t> failureCount{0};
+std::mutex outputLock;
+
+} // namespace
+
+void printLine(std::string_view text) {
+    std::lock_guard guard(outputLock);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void check(std::string_view label, bool ok) {
+    std::string line = ok ? "\u2713 " : "\u2717 ";
+    line.append(label);
+    printLine(line);
+    if (!ok) failureCount.fetch_add(1);
+}
+
+std::int64_t failures() { return failureCount.load(); }
+
+void removeFolder(const std::filesystem::path& url) {
+    std::error_code ignored;
+    std::filesystem::remove_all(url, ignored);
+}
+
+void SentBox::add(std::string body) {
+    std::lock_guard guard(lock_);
+    bodies_.push_back(std::move(body));
+}
+
+std::size_t SentBox::count() const {
+    std::lock_guard guard(lock_);
+    return bodies_.size();
+}
+
+std::string SentBox::text() const {
+    std::lock_guard guard(lock_);
+    std::string joined;
+    for (const auto& body : bodies_) joined += validUtf8(body);
+    return joined;
+}
+
+} // namespace roza::SelfTest

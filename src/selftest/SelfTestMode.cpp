@@ -1,0 +1,26 @@
+#include "selftest/SelfTestMode.h"
+
+#include "base/MainActor.h"
+#include "platform/qt/QtMainActor.h"
+#include "selftest/SelfTest.h"
+
+#include <QApplication>
+
+#include <thread>
+
+namespace roza::SelfTest {
+
+int runMode(int& argc, char** argv, const std::string& name) {
+    QApplication application(argc, argv); // the checks make views and windows
+    bindMainActorToQt();
+    std::thread runner([name] {
+        const bool failed = run(name);
+        MainActor::post([failed] { QCoreApplication::exit(failed ? 1 : 0); });
+    });
+    const int status = QApplication::exec();
+    runner.join();
+    MainActor::unbind();
+    return status;
+}
+
+} // namespace roza::SelfTest

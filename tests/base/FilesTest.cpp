@@ -1,0 +1,99 @@
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace roza;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("roza-files-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(FilesTest, replacingWritesWholeAndLeavesNoTemporary) {
+    auto target = folder / "library.json";
+    writeReplacing(target, "one", folder / "library.json.tmp");
+    writeReplacing(target, "two", folder / "library.json.tmp");
+    EXPECT_EQ(readFile(target), "two");
+    EXPECT_FALSE(fs::exists(folder / "library.json.tmp"));
+}
+
+TEST_F(FilesTest, hookSeesTheTemporaryBeforeTheRename) {
+    auto target = folder / "a.json";
+    std::string seen;
+    writeReplacing(target, "data", folder / "a.json.tmp", [&](const fs::path& temporary) {
+        seen = readFile(temporary).value_or("");
+        EXPECT_FALSE(fs::exists(target));
+    });
+    EXPECT_EQ(seen, "data");
+}
+
+TEST_F(FilesTest, aFailingHookLeavesTheOldFileAndNoTemporary) {
+    auto target = folder / "a.json";
+    writeReplacing(target, "old");
+    EXPECT_THROW(writeReplacing(target, "new", folder / "a.json.tmp",
+                                [](const fs::path&) { throw std::runtime_error("refused"); }),
+                 std::runtime_error);
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_FALSE(fs::exists(folder / "a.json.tmp"));
+}
+
+TEST_F(FilesTest, replacingIntoAMissingFolderThrows) {
+    EXPECT_THROW(writeReplacing(folder / "missing" / "a", "x", folder / "missing" / "a.tmp"), FileError);
+}
+
+TEST_F(FilesTest, readerNeverSeesAHalfWrittenFile) {
+    auto target = folder / "big.json";
+    const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
+    writeReplacing(target, a);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 60; ++i) writeReplacing(target, i % 2 ? a : b, folder / "big.json.tmp");
+        done = true;
+    });
+    int reads = 0;
+    while (!done) {
+        auto content = readFile(target);
+        ASSERT_TRUE(content.has_value());
+        ASSERT_TRUE(*content == a || *content == b) << "a reader saw " << content->size() << " mixed bytes";
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GT(reads, 0);
+}
+
+TEST_F(FilesTest, createExclusiveOnlyOnce) {
+    auto target = folder / "identity.json";
+    EXPECT_TRUE(createExclusive(target, "first"));
+    EXPECT_FALSE(createExclusive(target, "second"));
+    EXPECT_EQ(readFile(target), "first");
+    EXPECT_THROW(createExclusive(folder / "missing" / "x", "y"), FileError);
+}
+
+TEST_F(FilesTest, writeOnceByLinkKeepsTheFirstAndRemovesTheTemporary) {
+    auto target = folder / "record";
+    EXPECT_TRUE(writeOnceByLink(target, "first", folder / "record.tmp"));
+    EXPECT_FALSE(writeOnceByLink(target, "second", folder / "record.tmp"));
+    EXPECT_EQ(readFile(target), "first");
+    EXPECT_FALSE(fs::exists(folder / "record.tmp"));
+}
+
+TEST_F(FilesTest, readFileOfAFolderOrNothingIsNothing) {
+    EXPECT_FALSE(readFile(folder).has_value());
+    EXPECT_FALSE(readFile(folder / "none").has_value());
+    EXPECT_THROW(readFileOrThrow(folder / "none"), FileError);
+}

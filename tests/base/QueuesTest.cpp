@@ -1,0 +1,109 @@
+#include "base/MainActor.h"
+#include "base/SerialQueue.h"
+#include "base/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <set>
+
+using namespace roza;
+using namespace std::chrono_literals;
+
+TEST(SerialQueue, runsItemsOneAtATimeInOrder) {
+    SerialQueue queue("roza.test");
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    bool overlapped = false;
+    for (int i = 0; i < 200; ++i) {
+        queue.async([&, i] {
+            if (running.fetch_add(1) != 0) overlapped = true;
+            order.push_back(i);
+            running.fetch_sub(1);
+        });
+    }
+    queue.sync([] {});
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(SerialQueue, delayedItemsRunByDueTime) {
+    SerialQueue queue("roza.test.delay");
+    std::vector<std::string> order;
+    std::promise<void> finished;
+    queue.asyncAfter(60ms, [&] {
+        order.push_back("late");
+        finished.set_value();
+    });
+    queue.asyncAfter(10ms, [&] { order.push_back("early"); });
+    queue.async([&] { order.push_back("now"); });
+    finished.get_future().wait();
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
+}
+
+TEST(SerialQueue, syncFromItsOwnWorkRunsAtOnceAndRethrows) {
+    SerialQueue queue("roza.test.sync");
+    bool inner = false;
+    queue.sync([&] {
+        EXPECT_TRUE(queue.isCurrent());
+        queue.sync([&] { inner = true; });
+    });
+    EXPECT_TRUE(inner);
+    EXPECT_FALSE(queue.isCurrent());
+    EXPECT_THROW(queue.sync([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+TEST(ThreadPool, parallelForCoversEveryIndexOnce) {
+    ThreadPool pool(4);
+    std::vector<std::atomic<int>> hits(10000);
+    pool.parallelFor(hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); });
+    for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+}
+
+TEST(ThreadPool, nestedParallelForCompletesOnABusyPool) {
+    ThreadPool pool(2);
+    std::atomic<int> total{0};
+    pool.parallelFor(8, [&](std::size_t) { pool.parallelFor(100, [&](std::size_t) { total.fetch_add(1); }); });
+    EXPECT_EQ(total.load(), 800);
+}
+
+TEST(ThreadPool, parallelForRethrows) {
+    ThreadPool pool(3);
+    EXPECT_THROW(pool.parallelFor(50, [](std::size_t i) { if (i == 17) throw std::runtime_error("x"); }),
+                 std::runtime_error);
+}
+
+TEST(MainActor, postedWorkRunsOnTheLoopsThread) {
+    MainLoop loop;
+    EXPECT_TRUE(MainActor::isMainThread());
+    std::atomic<bool> ranOnMain{false};
+    std::thread other([&] {
+        EXPECT_FALSE(MainActor::isMainThread());
+        MainActor::run([&] { ranOnMain = MainActor::isMainThread(); });
+        MainActor::post([&] { loop.quit(); });
+    });
+    loop.run();
+    other.join();
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST(MainActor, runOnTheMainThreadRunsInline) {
+    MainLoop loop;
+    bool ran = false;
+    MainActor::run([&] { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST(MainActor, drainRunsWhatPostedWorkPosts) {
+    MainLoop loop;
+    std::vector<int> order;
+    MainActor::post([&] {
+        order.push_back(1);
+        MainActor::post([&] { order.push_back(3); });
+    });
+    MainActor::post([&] { order.push_back(2); });
+    loop.drain();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}

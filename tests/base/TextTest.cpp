@@ -1,0 +1,163 @@
+#include "base/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+const std::string eAcute = "\xC3\xA9";         // U+00E9
+const std::string eCombining = "e\xCC\x81";     // e + U+0301
+const std::string nbsp = "\xC2\xA0";            // U+00A0
+const std::string nel = "\xC2\x85";             // U+0085
+const std::string bom = "\xEF\xBB\xBF";         // U+FEFF
+const std::string ideographic = "\xE3\x80\x80"; // U+3000
+const std::string zwsp = "\xE2\x80\x8B";        // U+200B
+
+} // namespace
+
+TEST(Text, utf8EqualsComparesBytes) {
+    EXPECT_FALSE(utf8Equals(eAcute, eCombining));
+    EXPECT_TRUE(utf8Equals("", ""));
+    EXPECT_FALSE(utf8Equals("tag", "Tag"));
+}
+
+TEST(Text, utf8LessIsUnsignedByteOrder) {
+    struct Case {
+        std::string a, b;
+        bool less;
+    } cases[] = {
+        {"Zebra", "apple", true}, {"app", "apple", true}, {"apple", "app", false},
+        {"a", "a", false},        {"z", eAcute, true},    {eAcute, "z", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8Less(c.a, c.b), c.less) << c.a << " < " << c.b;
+    EXPECT_TRUE(utf8BytesLess("", "a"));
+    EXPECT_FALSE(utf8BytesLess("", ""));
+}
+
+TEST(Text, scalarDistance) {
+    EXPECT_EQ(scalarDistance(eCombining, 0, eCombining.size()), 2);
+    EXPECT_EQ(scalarDistance("abc", 3, 0), -3);
+    EXPECT_EQ(scalarDistance("abc", 1, 1), 0);
+    // An offset inside a scalar counts from that scalar's start.
+    EXPECT_EQ(scalarDistance("a" + eAcute + "b", 2, 4), 2);
+    EXPECT_EQ(scalarCount("a" + eAcute + "\xF0\x9F\x98\x80"), 3u);
+}
+
+TEST(Text, trimmedWhere) {
+    struct Case {
+        std::string text;
+        bool byWords;
+        std::string expected;
+    } cases[] = {
+        {"  tag \n", false, "tag"},
+        {" a b ", false, "a b"},
+        {"   ", false, ""},
+        {"", false, ""},
+        {nbsp + "tag" + nbsp, false, "tag"},
+        {bom + "tag", false, bom + "tag"},
+        {bom + "tag" + nel, true, "tag" + nel},
+    };
+    for (const auto& c : cases) {
+        auto strip = c.byWords ? isWordSeparator : isWhiteSpace;
+        EXPECT_EQ(trimmedWhere(c.text, strip), c.expected) << c.text;
+    }
+}
+
+TEST(Text, trimmedRemovesOnlyWhiteSpaceAtTheEnds) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"  abc \n", "abc"},
+        {"a b", "a b"},
+        {nbsp + "abc" + ideographic, "abc"},
+        {zwsp + "abc", zwsp + "abc"},
+        {"", ""},
+        {"   ", ""},
+        {" \t\r\n" + nel, ""},
+        {"abc \xCC\x81", "abc \xCC\x81"}, // a combining accent is a scalar of its own
+        {" a  b ", "a  b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trimmed(c.text), c.expected) << c.text;
+    EXPECT_FALSE(firstNonSpaceIndex("  ").has_value());
+    EXPECT_EQ(firstNonSpaceIndex(nbsp + "x"), 2u);
+    EXPECT_EQ(endOfNonSpaceIndex("x" + eAcute + " "), 1u);
+}
+
+TEST(Text, fullLowercased) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"HELLO World", "hello world"},
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"}, // ΟΔΟΣ -> οδος, final sigma
+        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},                 // ΣΑΣ -> σας
+        {"\xCE\xA3", "\xCF\x83"},                                                 // Σ alone -> σ
+        {"\xCE\x91\xCE\xA3.", "\xCE\xB1\xCF\x82."},                               // ΑΣ. -> ας.
+        {"\xCE\x91\xCE\xA3\xCE\x91", "\xCE\xB1\xCF\x83\xCE\xB1"},                 // ΑΣΑ -> ασα
+        {"\xC4\xB0", "i\xCC\x87"},                                                // İ -> i + U+0307
+        {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},                                   // ÉCOLE -> école
+        {"\xC3\x9F", "\xC3\x9F"},                                                 // ß stays
+        {"I", "i"},                                                               // no Turkish rule
+    };
+    for (const auto& c : cases) EXPECT_EQ(fullLowercased(c.text), c.expected) << c.text;
+}
+
+TEST(Text, words) {
+    EXPECT_EQ(words(" two  words\t"), (std::vector<std::string>{"two", "words"}));
+    EXPECT_EQ(words("a" + nbsp + "b"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(words("a" + nel + "b"), (std::vector<std::string>{"a" + nel + "b"}));
+    EXPECT_EQ(words(bom + "x"), (std::vector<std::string>{"x"}));
+    EXPECT_TRUE(words("").empty());
+    EXPECT_TRUE(words(" \t ").empty());
+}
+
+TEST(Text, bytesContain) {
+    EXPECT_TRUE(bytesContain("poster", ""));
+    EXPECT_TRUE(bytesContain("poster", "ster"));
+    EXPECT_FALSE(bytesContain("post", "poster"));
+}
+
+TEST(Text, bytesContainWord) {
+    struct Case {
+        std::string haystack, needle;
+        bool found;
+    } cases[] = {
+        {"brand identity", "identity", true}, {"brand identity", "dent", false},
+        {"blue-grey", "grey", true},          {"caf" + eAcute, "caf", false},
+        {"poster", "", false},                {"ab", "abc", false},
+        {"dent identity", "dent", true},      {"xdent dent", "dent", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bytesContainWord(c.haystack, c.needle), c.found) << c.haystack;
+}
+
+TEST(Text, slipDistance) {
+    struct Case {
+        std::string a, b;
+        int allowed, distance;
+    } cases[] = {
+        {"dashbaord", "dashboard", 2, 1},
+        {"dsahbaord", "dashboard", 2, 2},
+        {"postr", "poster", 1, 1},
+        {"pos", "poster", 1, 2},
+        {"", "a", 2, 3},
+        {"a", "", 1, 2},
+        {"same", "same", 0, 0},
+        {"abcdef", "uvwxyz", 2, 3},
+        {"a", std::string(63, 'a'), 100, 101},
+    };
+    for (const auto& c : cases) EXPECT_EQ(slipDistance(c.a, c.b, c.allowed), c.distance) << c.a << " / " << c.b;
+}
+
+TEST(Text, utf8DecodingReplacesInvalidBytes) {
+    EXPECT_EQ(validUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(validUtf8("\xC3"), "\xEF\xBF\xBD");
+    EXPECT_TRUE(isValidUtf8("\xEF\xBF\xBD"));
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // a surrogate
+    EXPECT_EQ(encodeUtf8(decodeUtf8("h\xC3\xA9\xF0\x9F\x98\x80")), "h\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(Text, canonicalEquivalence) {
+    EXPECT_EQ(nfc(eCombining), eAcute);
+    EXPECT_TRUE(canonicallyEqual(eAcute, eCombining));
+    EXPECT_FALSE(canonicallyEqual("a", "b"));
+}

@@ -1,0 +1,60 @@
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "platform/Places.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+class PlacesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("roza-places-" + std::to_string(::getpid()));
+        fs::create_directories(home / ".config");
+    }
+    void TearDown() override { fs::remove_all(home); }
+    fs::path home;
+    Environment::Override homeVar{"HOME", std::nullopt};
+    Environment::Override data{"XDG_DATA_HOME", std::nullopt};
+    Environment::Override state{"XDG_STATE_HOME", std::nullopt};
+    Environment::Override cache{"XDG_CACHE_HOME", std::nullopt};
+    Environment::Override config{"XDG_CONFIG_HOME", std::nullopt};
+    Environment::Override override{"ROZA_HOME", std::nullopt};
+};
+
+} // namespace
+
+TEST_F(PlacesTest, defaultsLieInTheHomeFolder) {
+    Environment::set("HOME", home.string());
+    EXPECT_EQ(Places::home(), home);
+    EXPECT_EQ(Places::supportFolder("com.gantrelle.roza"), home / ".local/share/com.gantrelle.roza");
+    EXPECT_EQ(Places::sharedSupport(), home / ".local/share/com.gantrelle.roza.shared");
+    EXPECT_EQ(Places::logsFolder("com.gantrelle.roza"), home / ".local/state/com.gantrelle.roza");
+    EXPECT_EQ(Places::caches(), home / ".cache");
+    EXPECT_EQ(Places::pictures(), home / "Pictures");
+}
+
+TEST_F(PlacesTest, xdgFoldersCountOnlyWhenAbsolute) {
+    Environment::set("HOME", home.string());
+    Environment::set("XDG_DATA_HOME", "/srv/data");
+    Environment::set("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(Places::applicationSupport(), fs::path("/srv/data"));
+    EXPECT_EQ(Places::logs(), home / ".local/state");
+}
+
+TEST_F(PlacesTest, picturesFollowUserDirs) {
+    Environment::set("HOME", home.string());
+    writeReplacing(home / ".config/user-dirs.dirs", "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(Places::pictures(), home / "Bilder");
+    writeReplacing(home / ".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/media/pics\"\n");
+    EXPECT_EQ(Places::pictures(), fs::path("/media/pics"));
+}
+
+TEST_F(PlacesTest, theOverrideMovesOnlyTheHomeThatFollowsIt) {
+    Environment::set("HOME", home.string());
+    Environment::set("ROZA_HOME", "/tmp/test-home");
+    EXPECT_EQ(Places::homeFollowingOverride(), fs::path("/tmp/test-home"));
+    EXPECT_EQ(Places::home(), home);
+}

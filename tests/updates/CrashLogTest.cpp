@@ -1,0 +1,85 @@
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "updates/CrashLog.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace roza;
+
+namespace {
+
+class CrashLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("roza-crashlog-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        log = home / "state" / "flavour" / "roza-crash.log";
+    }
+    void TearDown() override { fs::remove_all(home); }
+    fs::path home, log;
+    Environment::Override homeVar{"HOME", std::nullopt};
+};
+
+} // namespace
+
+TEST_F(CrashLogTest, theFirstNoteMakesTheFoldersAndShowsHomeAsTilde) {
+    Environment::set("HOME", home.string());
+    CrashLog::note("moved " + home.string() + "/lib", log, 1738326896);
+    EXPECT_EQ(readFile(log), "[2025-01-31T12:34:56Z] note: moved ~/lib\n");
+}
+
+TEST_F(CrashLogTest, homeIsNotReplacedWhenItIsTheRoot) {
+    Environment::set("HOME", "/");
+    EXPECT_EQ(CrashLog::homeAsTilde("/a/b"), "/a/b");
+}
+
+TEST_F(CrashLogTest, trimKeepsWholeLinesOfTheNewerHalf) {
+    fs::create_directories(log.parent_path());
+    std::string content;
+    while (content.size() < 300000) content += "line " + std::to_string(content.size()) + "\n";
+    content.resize(300000);
+    writeReplacing(log, content);
+    CrashLog::trim(log);
+    auto after = readFile(log).value();
+    auto firstBreak = content.find('\n', 150000);
+    EXPECT_EQ(after, content.substr(firstBreak + 1));
+
+    std::string exact(CrashLog::kTrimThreshold, 'x');
+    writeReplacing(log, exact);
+    CrashLog::trim(log);
+    EXPECT_EQ(readFile(log)->size(), CrashLog::kTrimThreshold);
+}
+
+TEST_F(CrashLogTest, lastLines) {
+    fs::create_directories(log.parent_path());
+    std::string content;
+    for (int i = 0; i < 150; ++i) content += "l" + std::to_string(i) + "\n";
+    writeReplacing(log, content);
+    auto lines = CrashLog::lastLines(log, 100);
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines.front(), "l50");
+    EXPECT_EQ(lines.back(), "l149");
+
+    writeReplacing(log, "a\n\nb");
+    EXPECT_EQ(CrashLog::lastLines(log, 100), (std::vector<std::string>{"a", "", "b"}));
+    writeReplacing(log, "bad \xFF\n");
+    EXPECT_TRUE(CrashLog::lastLines(log, 100).empty());
+    EXPECT_TRUE(CrashLog::lastLines(home / "none", 100).empty());
+}
+
+TEST_F(CrashLogTest, anUncaughtExceptionIsLoggedBeforeTheProcessEnds) {
+    Environment::set("HOME", home.string());
+    Environment::Override state("XDG_STATE_HOME", (home / "state").string());
+    EXPECT_DEATH(
+        {
+            CrashLog::installUncaughtExceptionHandler();
+            std::thread([] { throw std::runtime_error("the list broke"); }).join();
+        },
+        "");
+    auto text = readFile(home / "state" / ROZA_BUNDLE_ID / "roza-crash.log").value_or("");
+    EXPECT_NE(text.find("] crash at "), std::string::npos) << text;
+    EXPECT_NE(text.find(": the list broke\n"), std::string::npos) << text;
+}
