@@ -1,0 +1,152 @@
+#include "cloud/CloudPlace.h"
+
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+
+#include <memory>
+#include <vector>
+
+namespace roza {
+
+namespace {
+
+std::vector<std::string_view> pieces(std::string_view path) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        auto end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > start) out.push_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::string grouped(std::int64_t value, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::string_view CloudPlace::rawText(Service service) {
+    switch (service) {
+    case Service::icloud: return "icloud";
+    case Service::google: return "google";
+    case Service::dropbox: return "dropbox";
+    case Service::onedrive: return "onedrive";
+    case Service::box: return "box";
+    case Service::other: return "other";
+    }
+    return "other";
+}
+
+std::string_view CloudPlace::rawText(Why why) {
+    switch (why) {
+    case Why::path: return "path";
+    case Why::mirror: return "mirror";
+    case Why::volume: return "volume";
+    case Why::ubiquitous: return "ubiquitous";
+    }
+    return "path";
+}
+
+std::string_view CloudPlace::progressWord(const std::optional<CloudPlace>& place) {
+    if (!place) return "the cloud";
+    switch (place->service) {
+    case Service::icloud: return "iCloud Drive";
+    case Service::google: return "Google Drive";
+    case Service::dropbox: return "Dropbox";
+    case Service::onedrive: return "OneDrive";
+    case Service::box: return "Box";
+    case Service::other: return "a cloud folder";
+    }
+    return "a cloud folder";
+}
+
+CloudPlace CloudPlace::fromStorageFolder(std::string_view name) {
+    std::vector<std::string_view> parts;
+    auto dash = name.find('-');
+    std::string_view first = name.substr(0, dash);
+    std::string_view second = dash == std::string_view::npos ? std::string_view() : name.substr(dash + 1);
+    if (!first.empty()) parts.push_back(first);
+    if (!second.empty()) parts.push_back(second);
+
+    CloudPlace place;
+    place.why = Why::path;
+    std::string_view head = parts.empty() ? std::string_view() : parts[0];
+    if (head == "GoogleDrive") place.service = Service::google;
+    else if (head == "Dropbox") place.service = Service::dropbox;
+    else if (head == "OneDrive") place.service = Service::onedrive;
+    else if (head == "Box") place.service = Service::box;
+    else place.service = Service::other;
+    if (place.service == Service::google && parts.size() == 2) {
+        std::string_view account = parts[1].substr(0, parts[1].find(" ("));
+        if (!account.empty()) place.account = std::string(account);
+    }
+    return place;
+}
+
+std::optional<CloudPlace> CloudPlace::fromPath(std::string_view path, std::string_view homePath) {
+    auto folder = pieces(path);
+    auto home = pieces(homePath);
+    if (folder.size() > home.size() + 2) {
+        bool inHome = true;
+        for (std::size_t i = 0; i < home.size() && inHome; ++i) inHome = folder[i] == home[i];
+        if (inHome && folder[home.size()] == "Library") {
+            std::string_view second = folder[home.size() + 1];
+            if (second == "Mobile Documents") return CloudPlace{Service::icloud, std::nullopt, Why::path};
+            if (second == "CloudStorage") return fromStorageFolder(folder[home.size() + 2]);
+        }
+    } else if (folder.size() < 2) {
+        return std::nullopt;
+    }
+    if (folder.size() >= 2 && folder[0] == "Volumes" &&
+        (folder[1] == "GoogleDrive" || folder[1].starts_with("GoogleDrive-")))
+        return CloudPlace{Service::google, std::nullopt, Why::volume};
+    return std::nullopt;
+}
+
+CloudPlace::Cache& CloudPlace::cache() {
+    static Cache* shared = new Cache;
+    return *shared;
+}
+
+std::string CloudPlace::key(std::string_view homePath, std::string_view folderPath) {
+    return std::string(homePath) + "\n" + std::string(folderPath);
+}
+
+std::string CloudPlace::standardizedPath(const std::filesystem::path& path) {
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::optional<CloudPlace> CloudPlace::classifyByPath(const std::filesystem::path& folder,
+                                                     const std::filesystem::path& home) {
+    const std::string folderPath = standardizedPath(folder);
+    const std::string homePath = standardizedPath(home);
+    {
+        std::lock_guard guard(cache().lock);
+        auto found = cache().answers.find(key(homePath, folderPath));
+        if (found != cache().answers.end()) return found->second;
+    }
+    return fromPath(folderPath, homePath);
+}
+
+std::string CloudPlace::downloadingText(const std::optional<CloudPlace>& place, std::int64_t done, std::int64_t total,
+                                        const std::string& locale) {
+    return "Downloading from " + std::string(progressWord(place)) + "\u2026 " + grouped(done, locale) + " of " +
+           grouped(total, locale);
+}
+
+} // namespace roza

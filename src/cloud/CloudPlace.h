@@ -1,0 +1,55 @@
+#pragma once
+
+// Which cloud service, if any, holds a folder, and why the program thinks so.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace roza {
+
+struct CloudPlace {
+    enum class Service { icloud, google, dropbox, onedrive, box, other };
+    enum class Why { path, mirror, volume, ubiquitous };
+
+    Service service = Service::other;
+    std::optional<std::string> account; // never shown in words
+    Why why = Why::path;
+
+    bool operator==(const CloudPlace&) const = default;
+
+    static std::string_view rawText(Service service);
+    static std::string_view rawText(Why why);
+    // The word a progress line names the service by; "the cloud" without a place.
+    static std::string_view progressWord(const std::optional<CloudPlace>& place);
+
+    // The path rules, on standardized paths.
+    static std::optional<CloudPlace> fromPath(std::string_view path, std::string_view homePath);
+    // The rule for a folder name in "Library/CloudStorage".
+    static CloudPlace fromStorageFolder(std::string_view name);
+    // A remembered answer, else the path rules alone. Never touches the disk.
+    static std::optional<CloudPlace> classifyByPath(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& home);
+    // "Downloading from iCloud Drive… 1,204 of 10,404", numbers grouped for `locale` (the user's
+    // locale when empty).
+    static std::string downloadingText(const std::optional<CloudPlace>& place, std::int64_t done, std::int64_t total,
+                                       const std::string& locale = "");
+
+    // The process-wide answer cache; a remembered absence of any place is an answer too.
+    struct Cache {
+        std::mutex lock;
+        std::map<std::string, std::optional<CloudPlace>> answers;
+        std::int64_t lookups = 0;
+    };
+    static Cache& cache();
+    // The cache key of a folder under a home folder.
+    static std::string key(std::string_view homePath, std::string_view folderPath);
+    // A path without "." and ".." pieces or a trailing slash; links are not resolved.
+    static std::string standardizedPath(const std::filesystem::path& path);
+};
+
+} // namespace roza
