@@ -25,6 +25,12 @@ double monotonicSeconds() { return clockSeconds(CLOCK_MONOTONIC); }
 
 double bootSeconds() { return clockSeconds(CLOCK_BOOTTIME); }
 
+std::int64_t bootMillis() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 std::string iso8601(std::time_t seconds) {
     std::tm parts{};
     gmtime_r(&seconds, &parts);

@@ -16,6 +16,8 @@ std::int64_t wallMillis();
 double monotonicSeconds();
 // Seconds on a clock that never runs backwards and keeps counting through suspend.
 double bootSeconds();
+// Whole milliseconds on the clock that keeps counting through suspend.
+std::int64_t bootMillis();
 
 // ISO 8601 in UTC to the second, e.g. "2025-01-31T12:34:56Z".
 std::string iso8601(std::time_t seconds);
