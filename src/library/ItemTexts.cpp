@@ -1,0 +1,82 @@
+#include "library/ItemTexts.h"
+
+#include "base/Text.h"
+#include "chat/WebAddress.h"
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace roza {
+
+namespace {
+
+std::string formatDate(double date, const char* pattern, const std::string& timeZone) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return {};
+    if (!timeZone.empty()) format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    icu::UnicodeString text;
+    format.format(date * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> safeLastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return std::string(last);
+}
+
+NameParts splitNameExtension(std::string_view name) {
+    if (name == "..") return {std::string(name), std::nullopt};
+    auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0)
+        return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+    return {std::string(name), std::nullopt};
+}
+
+std::string formatFileSize(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    if (bytes < 1048576) return std::to_string(bytes / 1024) + " KB";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
+    return text;
+}
+
+std::string itemDateText(double date, const std::string& timeZone) { return formatDate(date, "MMM d, yyyy", timeZone); }
+
+std::string titleStampText(double date, const std::string& timeZone) {
+    return formatDate(date, "yyyy-MM-dd HH:mm:ss", timeZone);
+}
+
+std::string webImageTitle(std::string_view address) {
+    const std::string fallback = "Web image";
+    auto parsed = WebAddress::parse(address);
+    if (!parsed || !parsed->path.starts_with("/")) return fallback;
+    std::string_view path = std::string_view(parsed->path).substr(1);
+    auto slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    last = last.substr(0, last.find('.'));
+    std::string title = trimmed(last);
+    return title.empty() ? fallback : title;
+}
+
+std::string siteName(std::string_view address) {
+    auto parsed = WebAddress::parse(address);
+    if (parsed && parsed->host && !parsed->host->empty()) {
+        std::string_view host = *parsed->host;
+        while (host.starts_with("www.")) host.remove_prefix(4);
+        if (!host.empty()) return std::string(host);
+    }
+    return "Web";
+}
+
+} // namespace roza

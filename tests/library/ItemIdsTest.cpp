@@ -1,0 +1,82 @@
+#include "library/ItemIds.h"
+#include "library/ItemTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace roza;
+
+TEST(ItemIds, theWorkedExamples) {
+    EXPECT_EQ(itemIdFrom(1700000000000, 4242, "", 0), "i18bcfe5680018bcfe578920");
+    EXPECT_EQ(itemIdFrom(1700000000000, 4242, macPartOf("m0123456789abcdef"), 26), "i18bcfe5680018bcfe57892m0123451a");
+    EXPECT_EQ(macPartOf("m01"), "01");
+}
+
+TEST(ItemIds, twentyThousandIdsOnEightThreadsAreAllDifferent) {
+    std::set<std::string> ids;
+    std::mutex lock;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::string> mine;
+            for (int i = 0; i < 2500; ++i) mine.push_back(t % 2 ? newItemId() : newItemIdWithMacPart(processMacPart()));
+            std::lock_guard guard(lock);
+            ids.insert(mine.begin(), mine.end());
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(ids.size(), 20000u);
+}
+
+TEST(ItemIds, theProcessMacPartIsSixHexDigitsForTheWholeRun) {
+    const std::string& part = processMacPart();
+    EXPECT_EQ(part.size(), 6u);
+    EXPECT_EQ(part.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(&processMacPart(), &part);
+    EXPECT_NE(newItemIdWithMacPart(part).find("m" + part), std::string::npos);
+}
+
+TEST(ItemTexts, lastPathComponent) {
+    EXPECT_EQ(safeLastPathComponent("a/b/"), "b");
+    EXPECT_EQ(safeLastPathComponent("a//"), "a");
+    for (auto path : {"/", "", "x/.", "x/.."}) EXPECT_EQ(safeLastPathComponent(path), std::nullopt) << path;
+}
+
+TEST(ItemTexts, splitNameExtension) {
+    EXPECT_EQ(splitNameExtension(".hidden"), (NameParts{".hidden", std::nullopt}));
+    EXPECT_EQ(splitNameExtension("clip."), (NameParts{"clip", ""}));
+    EXPECT_EQ(splitNameExtension("a.b.c"), (NameParts{"a.b", "c"}));
+    EXPECT_EQ(splitNameExtension(".."), (NameParts{"..", std::nullopt}));
+    EXPECT_EQ(splitNameExtension("plain"), (NameParts{"plain", std::nullopt}));
+}
+
+TEST(ItemTexts, formatFileSize) {
+    struct Case {
+        std::uint64_t bytes;
+        std::string text;
+    } cases[] = {{0, "0 B"},          {1023, "1023 B"},        {1024, "1 KB"},
+                 {1048575, "1023 KB"}, {1048576, "1.0 MB"},    {1572864, "1.5 MB"},
+                 {5368709120ull, "5120.0 MB"}};
+    for (const auto& c : cases) EXPECT_EQ(formatFileSize(c.bytes), c.text);
+}
+
+TEST(ItemTexts, dateTexts) {
+    const double date = 1736085802; // 2025-01-05 14:03:22 UTC
+    EXPECT_EQ(itemDateText(date, "UTC"), "Jan 5, 2025");
+    EXPECT_EQ(titleStampText(date, "UTC"), "2025-01-05 14:03:22");
+    EXPECT_EQ(titleStampText(date, "Asia/Tokyo"), "2025-01-05 23:03:22");
+}
+
+TEST(ItemTexts, webNames) {
+    EXPECT_EQ(webImageTitle("https://x.org/a/"), "Web image");
+    EXPECT_EQ(webImageTitle("https://x.org/a/photo.final.jpg"), "photo");
+    EXPECT_EQ(webImageTitle("https://x.org/.hidden"), "Web image");
+    EXPECT_EQ(webImageTitle("not an address"), "Web image");
+    EXPECT_EQ(webImageTitle("mailto:someone"), "Web image");
+    EXPECT_EQ(siteName("https://www.www.example.com/x"), "example.com");
+    EXPECT_EQ(siteName("https://WWW.example.com/"), "example.com"); // hosts are lower-cased when parsed
+    EXPECT_EQ(siteName("mailto:someone"), "Web");
+    EXPECT_EQ(siteName("https://www./"), "Web");
+}
