@@ -1,0 +1,31 @@
+#pragma once
+
+// Refuses requests to addresses that came from outside when they are not web addresses, or when their
+// host is, or resolves to, a loopback, private, link-local, shared, multicast or otherwise special
+// address: outside text must never make the program talk to this machine or the local network.
+
+#include "chat/WebAddress.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+// True when the address lies in a refused range.
+bool isBlocked(const IPAddress& address);
+
+struct NetGuard {
+    using Resolver = std::function<std::optional<std::vector<IPAddress>>(const std::string& host, int port)>;
+    Resolver resolve;
+
+    // True when a request to the address must be refused. Blocks for a name look-up.
+    bool blocks(const WebAddress& address) const;
+
+    // The system's look-up (getaddrinfo), callable from any thread.
+    static std::optional<std::vector<IPAddress>> systemResolve(const std::string& host, int port);
+    static NetGuard system() { return NetGuard{systemResolve}; }
+};
+
+} // namespace roza
