@@ -1,0 +1,59 @@
+#pragma once
+
+// One HTTP request over libcurl: one hop (redirects are the caller's to follow, each checked), no
+// proxies from the environment, the connection made only to the address the caller checked, and the
+// body cut at a byte limit.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace roza::Http {
+
+struct Request {
+    std::string method = "GET"; // "HEAD" asks for no body
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body; // sent when not empty
+    double timeoutSeconds = 30;
+    std::int64_t maxBytes = 0; // the body is cut here; a negative limit counts as 0
+    // The numeric addresses the host may be reached at (the ones a guard checked). When given, the
+    // connection goes to one of them and to nothing else, whatever the name resolves to now.
+    std::vector<std::string> pinnedAddresses;
+    // Called with each piece of the body as it arrives, up to maxBytes, for streamed replies (the
+    // response body then stays empty); return false to stop.
+    std::function<bool(std::string_view)> onData;
+};
+
+struct Response {
+    int status = 0;
+    std::map<std::string, std::string> headers; // names lower-cased; a repeated header keeps its last value
+    std::string body;
+    bool cut = false; // the body went on past maxBytes
+};
+
+struct Error {
+    std::string description;
+};
+
+using Result = std::variant<Response, Error>;
+
+Result perform(const Request& request);
+
+// For tests, which must never leave the machine: while installed, every connection to `host` (a
+// made-up public name or address) goes to 127.0.0.1 at `port`, and every connection to anything
+// other than 127.0.0.1 is refused.
+class LoopbackOverride {
+public:
+    LoopbackOverride(std::string host, int port);
+    ~LoopbackOverride();
+    LoopbackOverride(const LoopbackOverride&) = delete;
+    LoopbackOverride& operator=(const LoopbackOverride&) = delete;
+};
+
+} // namespace roza::Http

@@ -1,0 +1,61 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: each connection is one request, answered by the
+// test's handler on a thread of the server's own.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace roza::test {
+
+struct HttpExchange {
+    std::string method;
+    std::string target; // the request target as sent ("/path?query")
+    std::map<std::string, std::string> headers; // names lower-cased
+    std::string body;
+};
+
+struct HttpReply {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Sends the body in pieces of this size with a pause after each (a slow server); 0 sends it whole.
+    std::size_t trickleBytes = 0;
+    std::chrono::milliseconds tricklePause{0};
+};
+
+class TestHttpServer {
+public:
+    using Handler = std::function<HttpReply(const HttpExchange&)>;
+
+    explicit TestHttpServer(Handler handler);
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path = "/") const;
+    // Every request received so far.
+    std::vector<HttpExchange> received() const;
+
+private:
+    void serve();
+    void answer(int client);
+
+    Handler handler_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    mutable std::mutex lock_;
+    std::vector<HttpExchange> received_;
+    std::vector<std::thread> clients_;
+};
+
+} // namespace roza::test
