@@ -332,6 +332,12 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     return nfc(a) == nfc(b);
 }
 
+std::strong_ordering canonicalOrder(std::string_view a, std::string_view b) {
+    // UTF-8 byte order is scalar order, so composed texts compare by their bytes.
+    if (isPureAscii(a) && isPureAscii(b)) return a.compare(b) <=> 0;
+    return nfc(a).compare(nfc(b)) <=> 0;
+}
+
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
     std::string out;

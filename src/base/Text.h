@@ -3,9 +3,11 @@
 // Text functions used wherever names are compared, sorted, trimmed, folded or measured.
 // Texts are UTF-8 std::string; names compare by their bytes, never by a locale's collation.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +78,17 @@ bool isValidUtf8(std::string_view bytes);
 std::string nfc(std::string_view text);
 // True when two texts are canonically equivalent.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// The standard order of texts: the Unicode scalars of their composed forms, one by one, so canonically
+// equivalent texts are equal and plain ASCII sorts by bytes ("B" before "a", "a" before "ab").
+std::strong_ordering canonicalOrder(std::string_view a, std::string_view b);
+// That order as a comparator, for maps keyed by names.
+struct CanonicalLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return canonicalOrder(a, b) < 0; }
+};
+// A map keyed by names in the standard order; canonically equivalent names are one key.
+template <class Value> using CanonicalMap = std::map<std::string, Value, CanonicalLess>;
+using TextMap = CanonicalMap<std::string>;
 
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);

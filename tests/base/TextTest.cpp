@@ -161,3 +161,14 @@ TEST(Text, canonicalEquivalence) {
     EXPECT_TRUE(canonicallyEqual(eAcute, eCombining));
     EXPECT_FALSE(canonicallyEqual("a", "b"));
 }
+
+TEST(Text, canonicalOrder) {
+    EXPECT_TRUE(canonicalOrder("B", "a") < 0);
+    EXPECT_TRUE(canonicalOrder("a", "ab") < 0);
+    EXPECT_TRUE(canonicalOrder(eAcute, eCombining) == 0);
+    // A decomposed é sorts as its composed form, after every ASCII text.
+    EXPECT_TRUE(canonicalOrder("z", eCombining) < 0);
+    EXPECT_TRUE(canonicalOrder(eCombining, "f") > 0);
+    CanonicalMap<int> names{{eAcute, 1}};
+    EXPECT_EQ(names.count(eCombining), 1u);
+}

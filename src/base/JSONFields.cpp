@@ -1,0 +1,62 @@
+#include "base/JSONFields.h"
+
+#include <limits>
+
+namespace roza {
+
+bool readValue(const JSONElement& element, std::string& out) {
+    auto text = element.string();
+    if (!text) return false;
+    out.assign(*text);
+    return true;
+}
+
+bool readValue(const JSONElement& element, std::uint64_t& out) {
+    auto value = element.unsignedInteger();
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+bool readValue(const JSONElement& element, std::uint32_t& out) {
+    auto value = element.unsignedInteger();
+    if (!value || *value > std::numeric_limits<std::uint32_t>::max()) return false;
+    out = static_cast<std::uint32_t>(*value);
+    return true;
+}
+
+bool readValue(const JSONElement& element, bool& out) {
+    auto value = element.boolean();
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+bool readValue(const JSONElement& element, double& out) {
+    auto value = element.number();
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
+bool readValue(const JSONElement& element, std::vector<std::string>& out) {
+    if (!element.isArray()) return false;
+    out.clear();
+    out.reserve(element.count());
+    for (JSONElement entry : element.elements()) {
+        auto text = entry.string();
+        if (!text) return false;
+        out.emplace_back(*text);
+    }
+    return true;
+}
+
+bool readValue(const JSONElement& element, std::vector<JSONValue>& out) {
+    if (!element.isArray()) return false;
+    out.clear();
+    out.reserve(element.count());
+    for (JSONElement entry : element.elements()) out.push_back(entry.value());
+    return true;
+}
+
+} // namespace roza

@@ -1,0 +1,73 @@
+#pragma once
+
+// Reading typed records from JSON objects, member by member. Each reader takes the member (nothing
+// when the key is absent) and gives false when the member makes the record unreadable:
+//   readRequired:  absent, null or another type refuse;
+//   readOptional:  absent or null give nothing, another type refuses;
+//   readDefaulted: absent or null leave the caller's default, another type refuses.
+// Integer fields take integers written without fraction or exponent, within the field's range.
+
+#include "base/JSONParser.h"
+#include "base/JSONValue.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+using JSONMemberSlot = std::optional<JSONElement>;
+
+// Reads a member of a known type into `out`; false when the element is of another type.
+bool readValue(const JSONElement& element, std::string& out);
+bool readValue(const JSONElement& element, std::uint64_t& out);
+bool readValue(const JSONElement& element, std::uint32_t& out);
+bool readValue(const JSONElement& element, bool& out);
+bool readValue(const JSONElement& element, double& out); // any number
+bool readValue(const JSONElement& element, std::vector<std::string>& out);
+bool readValue(const JSONElement& element, std::vector<JSONValue>& out);
+
+template <class T> bool readRequired(const JSONMemberSlot& member, T& out) {
+    return member && !member->isNull() && readValue(*member, out);
+}
+
+template <class T> bool readOptional(const JSONMemberSlot& member, std::optional<T>& out) {
+    if (!member || member->isNull()) {
+        out.reset();
+        return true;
+    }
+    T value{};
+    if (!readValue(*member, value)) return false;
+    out = std::move(value);
+    return true;
+}
+
+template <class T> bool readDefaulted(const JSONMemberSlot& member, T& out) {
+    if (!member || member->isNull()) return true;
+    return readValue(*member, out);
+}
+
+// The members of an object under the given keys, matched exactly (of repeated keys the last), in
+// one walk over the object. Members come mostly in the order of `keys`, so the search starts after
+// the key found last.
+template <std::size_t N>
+std::array<JSONMemberSlot, N> collectMembers(const JSONElement& object, const std::array<std::string_view, N>& keys) {
+    std::array<JSONMemberSlot, N> slots;
+    std::size_t next = 0;
+    for (auto [key, value] : object.members()) {
+        for (std::size_t tried = 0; tried < N; ++tried) {
+            std::size_t at = next + tried < N ? next + tried : next + tried - N;
+            if (keys[at] == key) {
+                slots[at] = value;
+                next = at + 1 < N ? at + 1 : 0;
+                break;
+            }
+        }
+    }
+    return slots;
+}
+
+} // namespace roza

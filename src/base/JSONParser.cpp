@@ -1,0 +1,217 @@
+#include "base/JSONParser.h"
+
+#include <simdjson.h>
+
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace roza {
+
+namespace dom = simdjson::dom;
+
+namespace {
+
+template <class T> JSONElement::Handle toHandle(const T& value) {
+    static_assert(sizeof(T) == sizeof(JSONElement::Handle) && std::is_trivially_copyable_v<T>);
+    JSONElement::Handle handle;
+    std::memcpy(handle.bytes, &value, sizeof(T));
+    return handle;
+}
+
+template <class T> T fromHandle(const JSONElement::Handle& handle) {
+    static_assert(sizeof(T) == sizeof(JSONElement::Handle) && std::is_trivially_copyable_v<T>);
+    T value;
+    std::memcpy(static_cast<void*>(&value), handle.bytes, sizeof(T));
+    return value;
+}
+
+dom::element element(const JSONElement::Handle& handle) { return fromHandle<dom::element>(handle); }
+
+JSONValue valueOf(dom::element e) {
+    switch (e.type()) {
+    case dom::element_type::OBJECT: {
+        dom::object object = e.get_object().value_unsafe();
+        std::vector<JSONMember> members;
+        members.reserve(object.size());
+        for (dom::key_value_pair field : object)
+            members.push_back({std::string(field.key), valueOf(field.value)});
+        return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+    }
+    case dom::element_type::ARRAY: {
+        dom::array array = e.get_array().value_unsafe();
+        JSONValue::Array elements;
+        elements.reserve(array.size());
+        for (dom::element inner : array) elements.push_back(valueOf(inner));
+        return JSONValue::array(std::move(elements));
+    }
+    case dom::element_type::STRING:
+        return JSONValue::string(std::string(e.get_string().value_unsafe()));
+    case dom::element_type::INT64:
+        return JSONValue::integer(e.get_int64().value_unsafe());
+    case dom::element_type::UINT64: {
+        // Above the signed range: a number that keeps its digits.
+        std::uint64_t big = e.get_uint64().value_unsafe();
+        return JSONValue::bigInteger(static_cast<double>(big), std::to_string(big));
+    }
+    case dom::element_type::DOUBLE:
+        return JSONValue::number(e.get_double().value_unsafe());
+    case dom::element_type::BOOL:
+        return JSONValue::boolean(e.get_bool().value_unsafe());
+    case dom::element_type::NULL_VALUE:
+        break;
+    }
+    return JSONValue::null();
+}
+
+} // namespace
+
+JSONElement::Type JSONElement::type() const {
+    switch (element(handle_).type()) {
+    case dom::element_type::OBJECT: return Type::object;
+    case dom::element_type::ARRAY: return Type::array;
+    case dom::element_type::STRING: return Type::string;
+    case dom::element_type::INT64: return Type::signedInteger;
+    case dom::element_type::UINT64: return Type::unsignedInteger;
+    case dom::element_type::DOUBLE: return Type::floating;
+    case dom::element_type::BOOL: return Type::boolean;
+    case dom::element_type::NULL_VALUE: break;
+    }
+    return Type::null;
+}
+
+std::optional<std::string_view> JSONElement::string() const {
+    std::string_view text;
+    if (element(handle_).get_string().get(text)) return std::nullopt;
+    return text;
+}
+
+std::optional<bool> JSONElement::boolean() const {
+    bool flag;
+    if (element(handle_).get_bool().get(flag)) return std::nullopt;
+    return flag;
+}
+
+std::optional<std::uint64_t> JSONElement::unsignedInteger() const {
+    dom::element e = element(handle_);
+    if (e.type() == dom::element_type::UINT64) return e.get_uint64().value_unsafe();
+    if (e.type() == dom::element_type::INT64) {
+        std::int64_t value = e.get_int64().value_unsafe();
+        if (value >= 0) return static_cast<std::uint64_t>(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> JSONElement::signedInteger() const {
+    dom::element e = element(handle_);
+    if (e.type() == dom::element_type::INT64) return e.get_int64().value_unsafe();
+    return std::nullopt;
+}
+
+std::optional<double> JSONElement::number() const {
+    dom::element e = element(handle_);
+    switch (e.type()) {
+    case dom::element_type::INT64: return static_cast<double>(e.get_int64().value_unsafe());
+    case dom::element_type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
+    case dom::element_type::DOUBLE: return e.get_double().value_unsafe();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<JSONElement> JSONElement::member(std::string_view key) const {
+    dom::object object;
+    if (element(handle_).get_object().get(object)) return std::nullopt;
+    std::optional<JSONElement> found;
+    for (dom::key_value_pair field : object)
+        if (field.key == key) found = JSONElement(toHandle(field.value));
+    return found;
+}
+
+std::size_t JSONElement::count() const {
+    dom::element e = element(handle_);
+    if (e.type() == dom::element_type::ARRAY) return e.get_array().value_unsafe().size();
+    if (e.type() == dom::element_type::OBJECT) return e.get_object().value_unsafe().size();
+    return 0;
+}
+
+JSONValue JSONElement::value() const { return valueOf(element(handle_)); }
+
+// An element that is not a list iterates as an empty one: begin and end are the same place.
+JSONElement::ArrayIterator JSONElement::ArrayRange::begin() const {
+    dom::array array;
+    if (element(owner).get_array().get(array)) return ArrayIterator(toHandle(dom::array().begin()));
+    return ArrayIterator(toHandle(array.begin()));
+}
+
+JSONElement::ArrayIterator JSONElement::ArrayRange::end() const {
+    dom::array array;
+    if (element(owner).get_array().get(array)) return ArrayIterator(toHandle(dom::array().begin()));
+    return ArrayIterator(toHandle(array.end()));
+}
+
+JSONElement JSONElement::ArrayIterator::operator*() const {
+    return JSONElement(toHandle(*fromHandle<dom::array::iterator>(handle_)));
+}
+
+JSONElement::ArrayIterator& JSONElement::ArrayIterator::operator++() {
+    auto it = fromHandle<dom::array::iterator>(handle_);
+    ++it;
+    handle_ = toHandle(it);
+    return *this;
+}
+
+bool JSONElement::ArrayIterator::operator==(const ArrayIterator& other) const {
+    return std::memcmp(handle_.bytes, other.handle_.bytes, sizeof handle_.bytes) == 0;
+}
+
+JSONElement::MemberIterator JSONElement::MemberRange::begin() const {
+    dom::object object;
+    if (element(owner).get_object().get(object)) return MemberIterator(toHandle(dom::object().begin()));
+    return MemberIterator(toHandle(object.begin()));
+}
+
+JSONElement::MemberIterator JSONElement::MemberRange::end() const {
+    dom::object object;
+    if (element(owner).get_object().get(object)) return MemberIterator(toHandle(dom::object().begin()));
+    return MemberIterator(toHandle(object.end()));
+}
+
+std::pair<std::string_view, JSONElement> JSONElement::MemberIterator::operator*() const {
+    auto it = fromHandle<dom::object::iterator>(handle_);
+    return {it.key(), JSONElement(toHandle(it.value()))};
+}
+
+JSONElement::MemberIterator& JSONElement::MemberIterator::operator++() {
+    auto it = fromHandle<dom::object::iterator>(handle_);
+    ++it;
+    handle_ = toHandle(it);
+    return *this;
+}
+
+bool JSONElement::MemberIterator::operator==(const MemberIterator& other) const {
+    return std::memcmp(handle_.bytes, other.handle_.bytes, sizeof handle_.bytes) == 0;
+}
+
+struct JSONParser::Impl {
+    dom::parser parser;
+};
+
+JSONParser::JSONParser() : impl_(std::make_unique<Impl>()) {}
+JSONParser::~JSONParser() = default;
+
+std::size_t JSONParser::padding() { return simdjson::SIMDJSON_PADDING; }
+
+std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
+    dom::element root;
+    if (impl_->parser.parse(bytes.data(), bytes.size(), true).get(root)) return std::nullopt;
+    return JSONElement(toHandle(root));
+}
+
+std::optional<JSONElement> JSONParser::parseInPlace(std::string& bytes) {
+    if (bytes.capacity() - bytes.size() < padding()) bytes.reserve(bytes.size() + padding());
+    dom::element root;
+    if (impl_->parser.parse(bytes.data(), bytes.size(), false).get(root)) return std::nullopt;
+    return JSONElement(toHandle(root));
+}
+
+} // namespace roza

@@ -1,0 +1,132 @@
+#pragma once
+
+// Reading JSON text: a strict parse (RFC 8259, valid UTF-8) into a read-only tree that typed records
+// read member by member. Integers keep their exact 64-bit values; nothing integral passes through a
+// double. Only JSONParser.cpp names the parser library (simdjson).
+
+#include "base/JSONValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace roza {
+
+// One value of a parsed text. A light view: valid while its parser holds that parse.
+class JSONElement {
+public:
+    // Opaque storage for the parser's own handles of a value or of a place in a list.
+    struct Handle {
+        alignas(void*) unsigned char bytes[16];
+    };
+
+    enum class Type { object, array, string, signedInteger, unsignedInteger, floating, boolean, null };
+
+    explicit JSONElement(const Handle& handle) : handle_(handle) {}
+    const Handle& handle() const { return handle_; }
+
+    Type type() const;
+    bool isNull() const { return type() == Type::null; }
+    bool isObject() const { return type() == Type::object; }
+    bool isArray() const { return type() == Type::array; }
+
+    std::optional<std::string_view> string() const;
+    std::optional<bool> boolean() const;
+    // An integer written without fraction or exponent, from 0 to 2^64 - 1.
+    std::optional<std::uint64_t> unsignedInteger() const;
+    // An integer written without fraction or exponent, within the signed 64-bit range.
+    std::optional<std::int64_t> signedInteger() const;
+    // Any number, as a double (integers beyond 2^53 rounded).
+    std::optional<double> number() const;
+
+    // The member under exactly this key (of several, the last), when this is an object.
+    std::optional<JSONElement> member(std::string_view key) const;
+    // The number of elements of an array or members of an object; 0 for anything else.
+    std::size_t count() const;
+
+    class ArrayIterator;
+    class MemberIterator;
+    struct ArrayRange {
+        Handle owner;
+        ArrayIterator begin() const;
+        ArrayIterator end() const;
+    };
+    struct MemberRange {
+        Handle owner;
+        MemberIterator begin() const;
+        MemberIterator end() const;
+    };
+    // Elements of an array, in order (none for any other type).
+    ArrayRange elements() const { return {handle_}; }
+    // Members of an object, in file order (none for any other type).
+    MemberRange members() const { return {handle_}; }
+
+    // The element and everything inside it as a JSONValue.
+    JSONValue value() const;
+
+private:
+    Handle handle_;
+};
+
+class JSONElement::ArrayIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = JSONElement;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = JSONElement;
+
+    explicit ArrayIterator(const Handle& handle) : handle_(handle) {}
+    JSONElement operator*() const;
+    ArrayIterator& operator++();
+    bool operator==(const ArrayIterator& other) const;
+
+private:
+    Handle handle_;
+};
+
+class JSONElement::MemberIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::pair<std::string_view, JSONElement>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    explicit MemberIterator(const Handle& handle) : handle_(handle) {}
+    std::pair<std::string_view, JSONElement> operator*() const;
+    MemberIterator& operator++();
+    bool operator==(const MemberIterator& other) const;
+
+private:
+    Handle handle_;
+};
+
+// A reusable parser. Each parse replaces the previous one, whose elements are then invalid.
+class JSONParser {
+public:
+    JSONParser();
+    ~JSONParser();
+    JSONParser(const JSONParser&) = delete;
+    JSONParser& operator=(const JSONParser&) = delete;
+
+    // The root of one JSON text (any value at the top), or nothing when the text is not valid JSON.
+    // The bytes are copied into the parser's padded buffer first.
+    std::optional<JSONElement> parse(std::string_view bytes);
+    // The same without the copy: `bytes` gets spare capacity for the parser's padding when it lacks it.
+    std::optional<JSONElement> parseInPlace(std::string& bytes);
+
+    // Bytes of spare capacity after a text that an in-place parse needs.
+    static std::size_t padding();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace roza

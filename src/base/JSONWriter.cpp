@@ -1,0 +1,144 @@
+#include "base/JSONWriter.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+// For each byte: 0 when it is written as it is, else the letter of its short escape, or 'u'.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 0x20; ++b) table[b] = 'u';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}();
+
+} // namespace
+
+JSONWriter::JSONWriter(bool pretty) : pretty_(pretty) { bytes_.reserve(kReserved); }
+
+void JSONWriter::breakLine() {
+    if (!pretty_) return;
+    bytes_.push_back('\n');
+    bytes_.append(static_cast<std::size_t>(2 * depth_), ' ');
+}
+
+void JSONWriter::writeString(std::string_view text) {
+    bytes_.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char escape = escapes[static_cast<unsigned char>(text[i])];
+        if (escape == 0) continue;
+        bytes_.append(text.data() + run, i - run);
+        run = i + 1;
+        if (escape == 'u') {
+            static constexpr char hex[] = "0123456789abcdef";
+            unsigned char b = static_cast<unsigned char>(text[i]);
+            char code[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 0xF]};
+            bytes_.append(code, sizeof code);
+        } else {
+            char code[2] = {'\\', escape};
+            bytes_.append(code, sizeof code);
+        }
+    }
+    bytes_.append(text.data() + run, text.size() - run);
+    bytes_.push_back('"');
+}
+
+void JSONWriter::writeNumber(double value) {
+    if (!std::isfinite(value)) return writeNull();
+    // The shortest digits that read back as the same double: in plain decimals from 1e-6 up to 1e21,
+    // with an exponent ("1e+21", "1.5e-07") outside that range.
+    char text[64];
+    double magnitude = std::fabs(value);
+    auto format = (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) ? std::chars_format::fixed
+                                                                                : std::chars_format::scientific;
+    auto end = std::to_chars(text, text + sizeof text, value, format).ptr;
+    std::string_view written(text, static_cast<std::size_t>(end - text));
+    bytes_.append(written);
+    if (written.find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
+}
+
+void JSONWriter::writeInteger(std::int64_t value) {
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    bytes_.append(text, static_cast<std::size_t>(end - text));
+}
+
+void JSONWriter::writeUnsigned(std::uint64_t value) {
+    char text[24];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    bytes_.append(text, static_cast<std::size_t>(end - text));
+}
+
+void JSONWriter::writeBool(bool value) { bytes_.append(value ? "true" : "false"); }
+
+void JSONWriter::writeNull() { bytes_.append("null"); }
+
+void JSONWriter::writeValue(const JSONValue& value) {
+    switch (value.kind()) {
+    case JSONValue::Kind::string: return writeString(*value.stringValue());
+    case JSONValue::Kind::integer: return writeInteger(*value.integerValue());
+    case JSONValue::Kind::number: {
+        const JSONValue::Number& number = *value.numberValue();
+        if (!number.integerText.empty()) return append(number.integerText);
+        return writeNumber(number.value);
+    }
+    case JSONValue::Kind::boolean: return writeBool(*value.boolValue());
+    case JSONValue::Kind::array:
+        return writeArray([&](ArrayWriter& array) {
+            for (const JSONValue& element : *value.arrayValue()) array.element().writeValue(element);
+        });
+    case JSONValue::Kind::object:
+        return writeObject([&](ObjectWriter& object) { object.writeValueMembers(*value.objectValue()); });
+    case JSONValue::Kind::null: return writeNull();
+    }
+}
+
+void JSONWriter::writeStringArray(const std::vector<std::string>& texts) {
+    writeArray([&](ArrayWriter& array) {
+        for (const std::string& text : texts) array.element().writeString(text);
+    });
+}
+
+std::string JSONWriter::takeBytes() {
+    std::string out = std::move(bytes_);
+    bytes_.clear();
+    depth_ = 0;
+    return out;
+}
+
+JSONWriter& ObjectWriter::key(std::string_view name) {
+    if (count_ > 0) writer_.append(',');
+    ++count_;
+    writer_.breakLine();
+    writer_.writeString(name);
+    writer_.append(writer_.pretty_ ? std::string_view(": ") : std::string_view(":"));
+    return writer_;
+}
+
+void ObjectWriter::writeTextMembers(const TextMap& members) {
+    writeMembers(members, [](JSONWriter& writer, const std::string& text) { writer.writeString(text); });
+}
+
+void ObjectWriter::writeValueMembers(const JSONObject& members) {
+    for (const JSONMember& member : members) key(member.key).writeValue(member.value);
+}
+
+JSONWriter& ArrayWriter::element() {
+    if (count_ > 0) writer_.append(',');
+    ++count_;
+    writer_.breakLine();
+    return writer_;
+}
+
+} // namespace roza

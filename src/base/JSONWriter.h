@@ -1,0 +1,121 @@
+#pragma once
+
+// The program's own JSON writer: records are written member by member, in the order their writer
+// chooses, straight into one byte buffer; only maps have their keys sorted (the standard text order).
+// Two forms: pretty (a line per member and element, two spaces per level) and compact (no spaces, no
+// line breaks). It never fails and never adds a byte-order mark or a final line feed.
+
+#include "base/JSONValue.h"
+#include "base/Text.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace roza {
+
+class ObjectWriter;
+class ArrayWriter;
+
+class JSONWriter {
+public:
+    // Every writer reserves this much at once, so appends happen in place.
+    static constexpr std::size_t kReserved = 4 * 1024 * 1024;
+
+    explicit JSONWriter(bool pretty);
+
+    bool pretty() const { return pretty_; }
+    std::int64_t depth() const { return depth_; }
+
+    // Pretty form only: a line feed and two spaces per level.
+    void breakLine();
+
+    void writeString(std::string_view text);
+    // The shortest text that reads back as the same double, always with a point or an exponent
+    // (2 is 2.0); not finite gives null.
+    void writeNumber(double value);
+    void writeInteger(std::int64_t value);
+    void writeUnsigned(std::uint64_t value);
+    void writeBool(bool value);
+    void writeNull();
+    void writeValue(const JSONValue& value);
+    void writeStringArray(const std::vector<std::string>& texts);
+
+    // One object; `body` receives an ObjectWriter and writes the members.
+    template <class Body> void writeObject(Body&& body);
+    // One array; `body` receives an ArrayWriter and writes the elements.
+    template <class Body> void writeArray(Body&& body);
+
+    const std::string& bytes() const { return bytes_; }
+    // The finished document; the writer is empty afterwards.
+    std::string takeBytes();
+
+private:
+    friend class ObjectWriter;
+    friend class ArrayWriter;
+    void append(std::string_view raw) { bytes_.append(raw); }
+    void append(char c) { bytes_.push_back(c); }
+
+    std::string bytes_;
+    bool pretty_;
+    std::int64_t depth_ = 0;
+};
+
+class ObjectWriter {
+public:
+    explicit ObjectWriter(JSONWriter& writer) : writer_(writer) {}
+
+    // Starts one member; the caller then writes its value with the writer it returns.
+    JSONWriter& key(std::string_view name);
+
+    // One member per entry, keys in the map's (standard text) order.
+    void writeTextMembers(const TextMap& members);
+    void writeValueMembers(const JSONObject& members);
+    template <class Value, class WriteValue> void writeMembers(const CanonicalMap<Value>& members, WriteValue&& write) {
+        for (const auto& [name, value] : members) write(key(name), value);
+    }
+
+    std::int64_t count() const { return count_; }
+
+private:
+    JSONWriter& writer_;
+    std::int64_t count_ = 0;
+};
+
+class ArrayWriter {
+public:
+    explicit ArrayWriter(JSONWriter& writer) : writer_(writer) {}
+
+    // Starts one element; the caller then writes it with the writer it returns.
+    JSONWriter& element();
+
+    std::int64_t count() const { return count_; }
+
+private:
+    JSONWriter& writer_;
+    std::int64_t count_ = 0;
+};
+
+template <class Body> void JSONWriter::writeObject(Body&& body) {
+    append('{');
+    ++depth_;
+    ObjectWriter object(*this);
+    body(object);
+    --depth_;
+    if (object.count() > 0) breakLine();
+    append('}');
+}
+
+template <class Body> void JSONWriter::writeArray(Body&& body) {
+    append('[');
+    ++depth_;
+    ArrayWriter array(*this);
+    body(array);
+    --depth_;
+    if (array.count() > 0) breakLine();
+    append(']');
+}
+
+} // namespace roza

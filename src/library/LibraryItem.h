@@ -1,0 +1,79 @@
+#pragma once
+
+// One saved thing of a library (picture, video, link, font, icon; design files are pictures), as
+// `library.json` stores it. The field order is the record's order, the order in which items compare
+// and the order of their members in the file.
+
+#include "base/JSONValue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+class JSONElement;
+
+struct LibraryItem {
+    std::string id;
+    std::string kind; // "image", "video", "link", "font" or "icon"
+    std::string title;
+    // Relative to the library's "files" folder ("/" between sub-folders); absolute only for a font;
+    // empty when the item has no file.
+    std::string file;
+    std::string size; // as shown: "1 KB"
+    std::uint64_t bytes = 0; // 0: unknown
+    std::string format;      // as shown: "JPG"
+    std::string source;      // how it came in: "Pasted"; may be empty
+    std::string date;        // the day of saving as shown: "Jan 5, 2025"; may be empty
+    std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
+    std::vector<std::string> tags;
+    std::optional<std::string> folder; // the board that holds it
+    std::vector<JSONValue> notes;      // notes and comments, kept raw
+    bool starred = false;
+    bool deleted = false;                 // in the trash
+    std::optional<std::uint64_t> deletedAt; // whole seconds since 1970
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::string> palette; // "#rrggbb"
+    bool animated = false;
+    bool converting = false;
+    std::optional<std::string> convertError;
+    std::optional<std::string> originalFile; // relative to "files": the file as it came in
+    std::optional<std::string> ocr;          // the words read from the picture, once read
+    std::optional<std::string> path;         // an icon's SVG markup
+    std::optional<std::string> originPath;   // where the file was imported or dropped from
+    std::optional<std::string> viewBox;      // an icon's SVG view box
+    std::optional<double> stroke;            // an icon's stroke width
+    std::optional<std::string> color;        // an icon's colour
+    std::optional<std::vector<std::string>> weights; // a font's weights
+    std::optional<std::uint32_t> styles;             // a font's number of styles
+    std::optional<std::string> family;
+    std::optional<std::string> foundry;
+    std::optional<std::string> url;
+    std::optional<std::string> setId;
+    std::optional<std::string> previewTitle;
+    std::optional<std::string> previewDescription;
+    std::optional<std::string> previewImage; // a link's preview picture, in "thumbs"
+    std::optional<std::string> hash;         // the digest of the file's content
+
+    // Reads one item from one JSON object, or nothing when the object cannot be an item: a required
+    // member missing, null or of another type, an optional one of another type, or a file name that
+    // leaves the library. Members the record does not have are ignored.
+    static std::optional<LibraryItem> decode(const JSONElement& object);
+
+    // Whether a file name of an item of this kind stays inside the library folder.
+    static bool fileNameStaysInside(std::string_view name, std::string_view kind);
+
+    // Field by field in their order: texts by canonical equivalence, notes by JSONValue::equals.
+    bool isEqual(const LibraryItem& other) const;
+    bool operator==(const LibraryItem& other) const { return isEqual(other); }
+
+    // The path of the item's file: `file` itself when it begins with "/", else under root's "files".
+    std::string filePath(const std::filesystem::path& root) const;
+};
+
+} // namespace roza

@@ -1,0 +1,137 @@
+#include "base/JSONWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace roza;
+
+namespace {
+
+std::string stringText(std::string_view text) {
+    JSONWriter writer(true);
+    writer.writeString(text);
+    return writer.takeBytes();
+}
+
+std::string numberText(double value) {
+    JSONWriter writer(true);
+    writer.writeNumber(value);
+    return writer.takeBytes();
+}
+
+std::string valueText(std::string_view json, bool pretty) {
+    JSONWriter writer(pretty);
+    writer.writeValue(*JSONValue::decode(json));
+    return writer.takeBytes();
+}
+
+} // namespace
+
+TEST(JSONWriter, stringLiterals) {
+    struct Case {
+        std::string text, written;
+    } cases[] = {
+        {"", R"("")"},
+        {std::string("a\0b\x1F", 4), R"("a\u0000b\u001f")"},
+        {"\x1B", R"("\u001b")"},
+        {"\t\n\"", R"("\t\n\"")"},
+        {"\b\f\r\\", R"("\b\f\r\\")"},
+        {"a/b", R"("a/b")"},
+        {"\x7F", "\"\x7F\""},
+        {"caf\xC3\xA9 \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stringText(c.text), c.written);
+}
+
+TEST(JSONWriter, numbersAreTheShortestTextWithAPointOrAnExponent) {
+    struct Case {
+        double value;
+        const char* written;
+    } cases[] = {
+        {3, "3.0"},
+        {2, "2.0"},
+        {0.25, "0.25"},
+        {1.5, "1.5"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333333333"},
+        {123456789.125, "123456789.125"},
+        {1e20, "100000000000000000000.0"},
+        {1e21, "1e+21"},
+        {1e-6, "0.000001"},
+        {1.5e-7, "1.5e-07"},
+        {-2.5e300, "-2.5e+300"},
+        {5e-324, "5e-324"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+        {std::nan(""), "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberText(c.value), c.written) << c.written;
+    // What is written reads back as the same double.
+    for (double value : {0.1, 1.0 / 3, 1e21, 1.5e-7, 5e-324, 123456789.125, 2.0}) {
+        auto back = JSONValue::decode(numberText(value));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->kind(), JSONValue::Kind::number);
+        EXPECT_EQ(back->numberValue()->value, value);
+    }
+}
+
+TEST(JSONWriter, plainTokens) {
+    JSONWriter writer(false);
+    writer.writeArray([](ArrayWriter& a) {
+        a.element().writeInteger(-5);
+        a.element().writeUnsigned(0);
+        a.element().writeUnsigned(std::numeric_limits<std::uint64_t>::max());
+        a.element().writeBool(true);
+        a.element().writeBool(false);
+        a.element().writeNull();
+    });
+    EXPECT_EQ(writer.takeBytes(), "[-5,0,18446744073709551615,true,false,null]");
+}
+
+TEST(JSONWriter, theTwoForms) {
+    const char* json = R"({"c": "x", "b": {}, "a": [1, 2]})";
+    EXPECT_EQ(valueText(json, false), R"({"a":[1,2],"b":{},"c":"x"})");
+    EXPECT_EQ(valueText(json, true), "{\n"
+                                     "  \"a\": [\n"
+                                     "    1,\n"
+                                     "    2\n"
+                                     "  ],\n"
+                                     "  \"b\": {},\n"
+                                     "  \"c\": \"x\"\n"
+                                     "}");
+    EXPECT_EQ(valueText("[]", true), "[]");
+    EXPECT_EQ(valueText("{}", true), "{}");
+    EXPECT_EQ(valueText(R"([[{"k": [[]]}]])", true), "[\n"
+                                                      "  [\n"
+                                                      "    {\n"
+                                                      "      \"k\": [\n"
+                                                      "        []\n"
+                                                      "      ]\n"
+                                                      "    }\n"
+                                                      "  ]\n"
+                                                      "]");
+    EXPECT_EQ(valueText(R"({"s": "a b\n"})", false), R"({"s":"a b\n"})");
+}
+
+TEST(JSONWriter, mapsAreWrittenInTheStandardTextOrder) {
+    TextMap colours{{"alpha", "1"}, {"Zeta", "2"}, {"ab", "3"}, {"B", "4"}, {"\xC3\xA9t\xC3\xA9", "5"}, {"a", "6"}};
+    JSONWriter writer(false);
+    writer.writeObject([&](ObjectWriter& o) { o.writeTextMembers(colours); });
+    EXPECT_EQ(writer.takeBytes(), "{\"B\":\"4\",\"Zeta\":\"2\",\"a\":\"6\",\"ab\":\"3\",\"alpha\":\"1\","
+                                  "\"\xC3\xA9t\xC3\xA9\":\"5\"}");
+    // A decomposed name sorts where its composed form does.
+    TextMap mixed{{"f", "1"}, {"e\xCC\x81", "2"}, {"z", "3"}};
+    JSONWriter second(false);
+    second.writeObject([&](ObjectWriter& o) { o.writeTextMembers(mixed); });
+    EXPECT_EQ(second.takeBytes(), "{\"f\":\"1\",\"z\":\"3\",\"e\xCC\x81\":\"2\"}");
+}
+
+TEST(JSONWriter, reservesItsBufferAtOnce) {
+    JSONWriter writer(true);
+    EXPECT_GE(writer.bytes().capacity(), JSONWriter::kReserved);
+    EXPECT_TRUE(writer.bytes().empty());
+}
