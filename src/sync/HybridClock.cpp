@@ -22,7 +22,7 @@ Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
 }
 
 void HybridClock::observe(const Stamp& stamp, std::int64_t at) {
-    if (syncTextEqual(stamp.mac, mac_)) return;
+    if (canonicallyEqual(stamp.mac, mac_)) return;
     if (!newestOther_ || newestOther_->wall < stamp.wall) newestOther_ = Seen{stamp.wall, at};
     if (!last_ || stamp.wall > last_->wall || (stamp.wall == last_->wall && stamp.logic > last_->logic))
         last_ = Stamp{stamp.wall, stamp.logic, mac_};

@@ -1,30 +1,21 @@
 #include "sync/SyncChange.h"
 
-#include "base/Text.h"
-
 namespace roza {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
+bool syncTextEqual(std::string_view a, std::string_view b) { return canonicallyEqual(a, b); }
+
+bool fieldsEqual(const SyncFields& a, const SyncFields& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (!syncTextEqual(i->first, j->first) || !(i->second == j->second)) return false;
     return true;
 }
 
-bool fieldsEqual(const SyncFields& a, const SyncFields& b) { return a == b; }
+std::strong_ordering syncTextOrder(std::string_view a, std::string_view b) { return canonicalOrder(a, b); }
 
 } // namespace
-
-bool syncTextEqual(std::string_view a, std::string_view b) { return canonicallyEqual(a, b); }
-
-std::strong_ordering syncTextOrder(std::string_view a, std::string_view b) {
-    if (isAscii(a) && isAscii(b)) return a.compare(b) <=> 0;
-    // UTF-8 byte order is scalar order.
-    return nfc(a).compare(nfc(b)) <=> 0;
-}
-
-std::string syncFieldKey(std::string_view name) { return nfc(name); }
 
 bool ChangeID::operator==(const ChangeID& other) const {
     return incarnation == other.incarnation && counter == other.counter && syncTextEqual(mac, other.mac);

@@ -2,6 +2,8 @@
 
 // One edit of one thing in a library, made by one Mac: the only unit that sync moves. Plain values.
 
+#include "base/Text.h"
+
 #include <compare>
 #include <cstdint>
 #include <map>
@@ -14,9 +16,7 @@
 namespace roza {
 
 // Texts of the sync model compare by canonical equivalence and order by the scalars of their
-// composed forms (plain byte order for the ASCII ids the program makes).
-bool syncTextEqual(std::string_view a, std::string_view b);
-std::strong_ordering syncTextOrder(std::string_view a, std::string_view b);
+// composed forms (canonicalOrder; plain byte order for the ASCII ids the program makes).
 
 struct ChangeID {
     std::string mac;
@@ -62,9 +62,8 @@ struct SyncValue {
     bool operator==(const SyncValue& other) const;
 };
 
-// Maps of field names to values, keyed by the names' composed forms so that canonically equal names
-// are one key.
-using SyncFields = std::map<std::string, SyncValue>;
+// Field names to values; canonically equal names are one key.
+using SyncFields = CanonicalMap<SyncValue>;
 
 struct SyncOp {
     struct Create { SyncFields fields; };
@@ -93,8 +92,5 @@ struct SyncChange {
 
     bool operator==(const SyncChange& other) const = default;
 };
-
-// The key under which a name enters a SyncFields map.
-std::string syncFieldKey(std::string_view name);
 
 } // namespace roza

@@ -1,0 +1,120 @@
+#include "base/JSONParser.h"
+#include "sync/SyncCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace roza;
+
+namespace {
+
+SyncDecoded<SyncChange> decodeChange(const std::string& text) {
+    JSONParser parser;
+    auto root = parser.parse(text);
+    EXPECT_TRUE(root.has_value()) << text;
+    return readSyncChange(*root);
+}
+
+SyncDecoded<SyncValue> decodeValue(const std::string& text) {
+    JSONParser parser;
+    return readSyncValue(*parser.parse(text));
+}
+
+SyncDecoded<SyncOp> decodeOp(const std::string& text) {
+    JSONParser parser;
+    return readSyncOp(*parser.parse(text));
+}
+
+SyncChange changeWith(SyncOp op) {
+    return SyncChange{ChangeID{"m0123456789abcdef", UINT64_MAX, 1}, Stamp{-5, 7, "m0123456789abcdef"},
+                      SyncTarget{SyncTarget::Kind::item, "i18bcfe5680018bcfe578920"}, std::move(op)};
+}
+
+std::string errorOf(const auto& decoded) {
+    const auto* error = std::get_if<SyncDecodeError>(&decoded);
+    return error ? error->description() : "";
+}
+
+} // namespace
+
+TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
+    SyncFields fields{{"title", SyncValue::text("Poster")}, {"trash", SyncValue::flag(true)},
+                      {"width", SyncValue::number(1920)}, {"note", SyncValue::none()}};
+    std::vector<SyncOp> ops = {
+        {SyncOp::Create{fields}},
+        {SyncOp::Set{"title", SyncValue::text("a/b \"c\"")}},
+        {SyncOp::Set{"colour", SyncValue::none()}},
+        {SyncOp::Set{"ratio", SyncValue::number(0.1)}},
+        {SyncOp::TagAdd{"red"}},
+        {SyncOp::TagRemove{"red", {}}},
+        {SyncOp::TagRemove{"red", {ChangeID{"a", 9, 1}, ChangeID{"b", 18446744073709551615ull, 2}}}},
+        {SyncOp::CommentAdd{"c1", SyncValue::text("{\"text\":\"hi\"}")}},
+        {SyncOp::CommentRemove{"c1"}},
+        {SyncOp::Remove{}},
+        {SyncOp::Restore{}},
+        {SyncOp::Forget{}},
+        {SyncOp::Machine{fields}},
+    };
+    for (const auto& op : ops) {
+        SyncChange change = changeWith(op);
+        std::string text = toJSON(change).encoded();
+        auto decoded = decodeChange(text);
+        ASSERT_TRUE(std::holds_alternative<SyncChange>(decoded)) << text << ": " << errorOf(decoded);
+        EXPECT_EQ(std::get<SyncChange>(decoded), change) << text;
+    }
+}
+
+TEST(SyncCoding, theFormOfAChange) {
+    SyncChange change{ChangeID{"m1", 2, 3}, Stamp{4, 5, "m1"}, SyncTarget{SyncTarget::Kind::tag, "t1"},
+                      SyncOp{SyncOp::Set{"name", SyncValue::text("blue")}}};
+    EXPECT_EQ(toJSON(change).encoded(),
+              "{\"id\":{\"counter\":3,\"incarnation\":2,\"mac\":\"m1\"},"
+              "\"op\":{\"set\":{\"_0\":\"name\",\"_1\":{\"text\":{\"_0\":\"blue\"}}}},"
+              "\"stamp\":{\"logic\":5,\"mac\":\"m1\",\"wall\":4},\"target\":{\"id\":\"t1\",\"kind\":\"tag\"}}");
+    EXPECT_EQ(toJSON(ChangeID{"m", 18446744073709551615ull, 1}).encoded(),
+              "{\"counter\":1,\"incarnation\":18446744073709551615,\"mac\":\"m\"}");
+    EXPECT_EQ(toJSON(SyncValue::none()).encoded(), "{\"none\":{}}");
+    EXPECT_EQ(toJSON(SyncOp{SyncOp::TagRemove{"x", {}}}).encoded(), "{\"tagRemove\":{\"_0\":\"x\",\"seen\":[]}}");
+    EXPECT_THROW(toJSON(SyncValue::number(INFINITY)), std::invalid_argument);
+}
+
+TEST(SyncCoding, valueAndOpObjectsNameExactlyOneCase) {
+    auto flag = decodeValue("{\"flag\":{\"_0\":true},\"later\":1}");
+    ASSERT_TRUE(std::holds_alternative<SyncValue>(flag));
+    EXPECT_EQ(std::get<SyncValue>(flag), SyncValue::flag(true));
+    EXPECT_EQ(std::get<SyncValue>(decodeValue("{\"none\":{}}")), SyncValue::none());
+    EXPECT_EQ(std::get<SyncValue>(decodeValue("{\"number\":{\"_0\":3}}")), SyncValue::number(3));
+    for (auto text : {"{\"flag\":{\"_0\":true},\"text\":{\"_0\":\"x\"}}", "{}"})
+        EXPECT_EQ(errorOf(decodeValue(text)), "Invalid number of keys found, expected one.") << text;
+    EXPECT_EQ(errorOf(decodeOp("{\"remove\":{},\"forget\":{}}")), "Invalid number of keys found, expected one.");
+    EXPECT_EQ(std::get<SyncOp>(decodeOp("{\"remove\":{\"unknown\":1}}")), SyncOp{SyncOp::Remove{}});
+    EXPECT_FALSE(errorOf(decodeOp("{\"remove\":null}")).empty());
+    EXPECT_FALSE(errorOf(decodeOp("{\"rename\":{\"_0\":\"x\"}}")).empty());
+}
+
+TEST(SyncCoding, refusalsCarryThePathToTheFault) {
+    const std::string id = "{\"mac\":\"m\",\"incarnation\":1,\"counter\":1}";
+    const std::string stamp = "{\"wall\":1,\"logic\":0,\"mac\":\"m\"}";
+    const std::string target = "{\"kind\":\"item\",\"id\":\"i1\"}";
+    const auto change = [&](std::string i, std::string s, std::string t, std::string o) {
+        return "{\"id\":" + i + ",\"stamp\":" + s + ",\"target\":" + t + ",\"op\":" + o + "}";
+    };
+    struct Case {
+        std::string text, error;
+    } cases[] = {
+        {change(id, stamp, "{\"kind\":\"folder\",\"id\":\"b\"}", "{\"remove\":{}}"),
+         "target.kind: Cannot initialize Kind from invalid String value folder"},
+        {change("{\"mac\":\"m\",\"incarnation\":-1,\"counter\":1}", stamp, target, "{\"remove\":{}}"),
+         "id.incarnation: Expected an unsigned 64-bit integer."},
+        {change("{\"mac\":\"m\",\"incarnation\":1,\"counter\":1.5}", stamp, target, "{\"remove\":{}}"),
+         "id.counter: Expected an unsigned 64-bit integer."},
+        {change(id, "{\"wall\":1,\"logic\":4294967296,\"mac\":\"m\"}", target, "{\"remove\":{}}"),
+         "stamp.logic: Expected an unsigned 32-bit integer."},
+        {change(id, stamp, target, "{\"set\":{\"_0\":\"title\"}}"), "op.set._1: No value associated with key \"_1\"."},
+        {change(id, stamp, target, "{\"create\":{\"_0\":{\"a\":{\"flag\":{}}}}}"),
+         "op.create._0.a.flag._0: No value associated with key \"_0\"."},
+        {"{\"id\":" + id + ",\"stamp\":" + stamp + ",\"target\":" + target + "}", "op: No value associated with key \"op\"."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorOf(decodeChange(c.text)), c.error) << c.text;
+}
