@@ -1,0 +1,92 @@
+#include "intake/IconPaint.h"
+
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct IconFolder {
+    fs::path root = fs::temp_directory_path() / ("roza-icons-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    IconFolder() { fs::create_directories(root / "files"); }
+    ~IconFolder() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    void write(const std::string& name, const std::string& svg) const { writeReplacing(root / "files" / name, svg); }
+};
+
+const std::string starFile =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="currentColor" )"
+    R"(stroke-width="1.5"><path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/></svg>)";
+
+} // namespace
+
+TEST(IconPaint, onlySafePaintIsKeptFromTheSVGTag) {
+    std::string unsafe = R"x(fill="url(https://example.com/a)" stroke='red' onload="x" style="fill:red" class="a")x";
+    EXPECT_EQ(IconPaint::safePaint(unsafe), R"( stroke="red")");
+    EXPECT_EQ(IconPaint::safePaint(unsafe).size(), 13u);
+    struct Case {
+        const char* attributes;
+        const char* paint;
+    } cases[] = {
+        {R"(viewBox="0 0 24 24" xmlns="http://www.w3.org/2000/svg" fill="none")", R"( fill="none")"},
+        {R"x(fill="url(#g)" stroke="URL (#g)")x", ""},
+        {R"(fill="&quot;red")", ""},
+        {R"(fill="a;b" stroke="x:y" stroke-width="">)", ""},
+        {R"(fill="red" fill="blue")", R"( fill="red")"},
+        {R"(stroke-width=1.5 stroke-linecap="round")", R"( stroke-linecap="round")"},
+        {R"(stroke-dasharray="4, 2" fill-opacity=".5" FILL="red")", R"( stroke-dasharray="4, 2" fill-opacity=".5")"},
+        {R"x(fill = "rgb(1,2,3)" stroke="burlywood")x", R"x( fill="rgb(1,2,3)" stroke="burlywood")x"},
+        {R"(stroke="aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")", ""},
+        {R"(fill="red)", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IconPaint::safePaint(c.attributes), c.paint) << c.attributes;
+}
+
+TEST(IconPaint, hasPaint) {
+    EXPECT_TRUE(IconPaint::hasPaint(R"(<g fill="none" stroke="currentColor" stroke-linecap="round">)"
+                                    R"(<path stroke="none" d="M0 0h24v24H0z" fill="none"/><path d="M5 12h14"/></g>)"));
+    EXPECT_FALSE(IconPaint::hasPaint(R"(<path stroke="none" fill="none" stroke-width="2"/>)"));
+    EXPECT_FALSE(IconPaint::hasPaint(R"(<path d="M1 1"/>)"));
+    EXPECT_FALSE(IconPaint::hasPaint(R"(<!-- <path fill="red"/> --><path fill=" None "/>)"));
+    EXPECT_TRUE(IconPaint::hasPaint(R"(<path fill='#000'/>)"));
+    EXPECT_FALSE(IconPaint::hasPaint(R"(<path stroke-width="3" fill-opacity="1"/>)"));
+}
+
+TEST(IconPaint, theFilesSVGTagGivesThePaint) {
+    IconFolder folder;
+    IconPaint::Memo memo;
+    folder.write("star.svg", starFile);
+    folder.write("upper.svg", R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY x "y">]><!-- <svg fill="red"> -->)"
+                              R"(<SVG stroke="#123456"></SVG>)");
+    folder.write("prefixed.svg", R"(<svg:svg xmlns:svg="http://www.w3.org/2000/svg" fill="#fff"/>)");
+    EXPECT_EQ(IconPaint::svgPaint("<path/>", "star.svg", folder.root, memo),
+              R"( fill="none" stroke="currentColor" stroke-width="1.5")");
+    EXPECT_EQ(IconPaint::svgPaint("<path/>", "upper.svg", folder.root, memo), R"( stroke="#123456")");
+    EXPECT_EQ(IconPaint::svgPaint("<path/>", "prefixed.svg", folder.root, memo), R"( fill="#fff")");
+    // Nothing for a drawing that already paints, an item without a file, or a file that cannot be read.
+    EXPECT_FALSE(IconPaint::svgPaint(R"(<path stroke="red"/>)", "star.svg", folder.root, memo));
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "", folder.root, memo));
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "missing.svg", folder.root, memo));
+    EXPECT_FALSE(memo.contains((folder.root / "files" / "missing.svg").string()));
+}
+
+TEST(IconPaint, aFileThatGaveNoPaintIsNotReadAgain) {
+    IconFolder folder;
+    IconPaint::Memo memo;
+    folder.write("blank.svg", R"(<svg viewBox="0 0 24 24" fill="none" stroke="none"><path d="M1 1"/></svg>)");
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "blank.svg", folder.root, memo));
+    EXPECT_TRUE(memo.contains((folder.root / "files" / "blank.svg").string()));
+    folder.write("blank.svg", starFile);
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "blank.svg", folder.root, memo));
+    // Only the first 8192 bytes are read: a tag after them is not found.
+    folder.write("late.svg", "<!--" + std::string(8200, ' ') + "-->" + starFile);
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "late.svg", folder.root, memo));
+}
