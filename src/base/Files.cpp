@@ -77,13 +77,13 @@ fs::path folderOf(const fs::path& path) {
 FileError::FileError(std::string what, fs::path path, int code)
     : std::runtime_error(std::move(what)), path_(std::move(path)), code_(code) {}
 
-std::optional<std::string> readFile(const fs::path& path) {
+std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
     std::string out;
-    out.reserve(static_cast<std::size_t>(info.st_size));
+    out.reserve(static_cast<std::size_t>(info.st_size) + spareCapacity);
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);

@@ -3,6 +3,7 @@
 // Writing files so that a reader never sees half of one: whole to a temporary name, flushed, renamed
 // into place, and the folder flushed, so the new file survives a power loss.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,8 +27,9 @@ private:
     int code_;
 };
 
-// The whole content of a file, or nothing when it cannot be read.
-std::optional<std::string> readFile(const fs::path& path);
+// The whole content of a file, or nothing when it cannot be read. `spareCapacity` more bytes are
+// reserved after the content (for readers that need room past the end).
+std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity = 0);
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readFileOrThrow(const fs::path& path);
 

@@ -89,6 +89,11 @@ struct CanonicalLess {
 // A map keyed by names in the standard order; canonically equivalent names are one key.
 template <class Value> using CanonicalMap = std::map<std::string, Value, CanonicalLess>;
 using TextMap = CanonicalMap<std::string>;
+// Hashing texts by their bytes, for sets and maps that look up views without copying them.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
 
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);

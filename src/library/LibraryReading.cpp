@@ -1,0 +1,140 @@
+#include "library/LibraryReading.h"
+
+#include "base/Files.h"
+#include "base/JSONParser.h"
+#include "library/ManifestRepair.h"
+
+#include <array>
+#include <sys/stat.h>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The picture types whose words are read.
+constexpr std::array<std::string_view, 11> pictureExtensions = {"png",  "jpg", "jpeg", "heic", "heif", "gif",
+                                                                "tiff", "tif", "bmp",  "webp", "avif"};
+
+bool isPictureName(std::string_view name) {
+    std::size_t slash = name.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::string extension(last.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (std::string_view known : pictureExtensions)
+        if (extension == known) return true;
+    return false;
+}
+
+std::string folderPath(const fs::path& root, const char* name) {
+    std::string folder = (root / name).string();
+    if (folder.empty() || folder.back() != '/') folder.push_back('/');
+    return folder;
+}
+
+// The manifest with its items repaired, copied only when the repair changes something.
+std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root) {
+    ItemRepair repair(root);
+    std::shared_ptr<Manifest> copy;
+    const std::vector<LibraryItem>& items = manifest->items;
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        if (auto item = repair.repaired(items[position], position)) {
+            if (!copy) copy = std::make_shared<Manifest>(*manifest);
+            copy->items[position] = std::move(*item);
+        }
+    }
+    if (copy) return copy;
+    return manifest;
+}
+
+std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
+    fs::path folder = root / "thumbs";
+    ReadMemory& memory = ReadMemory::shared();
+    if (auto names = memory.cachedListing(folder)) return names;
+    auto names = std::make_shared<ReadMemory::ThumbNames>();
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names->insert(it->path().filename().string());
+    if (error) names->clear();
+    std::shared_ptr<const ReadMemory::ThumbNames> listing = std::move(names);
+    memory.storeListing(listing, folder);
+    return listing;
+}
+
+// The manifest of the folder as the read cache holds it, or as parsed now; before any repair.
+std::shared_ptr<const Manifest> readList(const fs::path& root) {
+    fs::path file = root / LibraryReading::kListName;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::make_shared<const Manifest>(Manifest::empty());
+    ReadMemory& memory = ReadMemory::shared();
+    if (auto cached = memory.cachedManifest(file)) return cached;
+    auto before = ReadMemory::Stamp::read(file);
+    auto bytes = readFile(file, JSONParser::padding());
+    if (!bytes) {
+        Manifest unreadable;
+        unreadable.fileUnreadable = true;
+        return std::make_shared<const Manifest>(std::move(unreadable));
+    }
+    auto manifest = std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes));
+    memory.rememberManifest(manifest, file, before);
+    return manifest;
+}
+
+} // namespace
+
+LibraryReading::LibraryReading(fs::path root)
+    : root_(std::move(root)), manifest_(repaired(readList(root_), root_)), thumbs_(listThumbs(root_)) {}
+
+LibraryReading::LibraryReading(fs::path root, Manifest manifest, ThumbNames thumbs)
+    : root_(std::move(root)), manifest_(std::make_shared<const Manifest>(std::move(manifest))),
+      thumbs_(std::make_shared<const ThumbNames>(std::move(thumbs))) {}
+
+std::vector<const LibraryItem*> LibraryReading::liveItems() const {
+    std::vector<const LibraryItem*> live;
+    live.reserve(manifest_->items.size());
+    for (const LibraryItem& item : manifest_->items)
+        if (!item.deleted) live.push_back(&item);
+    return live;
+}
+
+std::optional<std::string> LibraryReading::thumbFilePath(std::string_view name) const {
+    if (name.starts_with('/')) return std::string(name);
+    if (thumbs_->find(name) == thumbs_->end()) return std::nullopt;
+    return folderPath(root_, "thumbs") + std::string(name);
+}
+
+std::optional<std::string> LibraryReading::thumbName(const LibraryItem& item, std::string_view suffix) {
+    if (item.kind != "image" && item.kind != "video") return std::nullopt;
+    return item.file + std::string(suffix);
+}
+
+std::optional<std::string> LibraryReading::thumbPath(const LibraryItem& item) const {
+    auto name = thumbName(item, kThumbSuffix);
+    return name ? thumbFilePath(*name) : std::nullopt;
+}
+
+std::optional<std::string> LibraryReading::gridThumbPath(const LibraryItem& item) const {
+    auto name = thumbName(item, kGridThumbSuffix);
+    return name ? thumbFilePath(*name) : std::nullopt;
+}
+
+bool LibraryReading::waitsForWords(const LibraryItem& item) const {
+    if (item.deleted || item.ocr) return false;
+    if (item.kind == "image") return !item.file.empty() && isPictureName(item.file);
+    if (item.kind == "video") return !item.file.empty() && thumbs_->count(item.file + std::string(kThumbSuffix)) > 0;
+    if (item.kind == "link")
+        return item.previewImage && thumbs_->count(*item.previewImage) > 0 && isPictureName(*item.previewImage);
+    return false;
+}
+
+bool LibraryReading::anyWaitsForWords() const {
+    for (const LibraryItem& item : manifest_->items)
+        if (waitsForWords(item)) return true;
+    return false;
+}
+
+} // namespace roza

@@ -1,0 +1,60 @@
+#pragma once
+
+// One read of a library folder: its root, its manifest (repaired) and the names in its "thumbs"
+// folder. Reading goes through the process's read cache, so reading an unchanged library again costs
+// two stat calls and the repair pass. A reading is a plain value: its manifest and names are shared
+// between copies and never change.
+
+#include "library/Manifest.h"
+#include "library/ReadMemory.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+class LibraryReading {
+public:
+    using ThumbNames = ReadMemory::ThumbNames;
+
+    static constexpr std::string_view kListName = "library.json";
+    static constexpr std::string_view kThumbSuffix = ".thumb.v2.jpg";
+    static constexpr std::string_view kGridThumbSuffix = ".grid.v1.jpg";
+
+    // Reads the library folder at `root`. It does not fail: a folder without a list reads as the
+    // empty manifest, a list that cannot be read as one marked unreadable.
+    explicit LibraryReading(std::filesystem::path root);
+    // A reading made of its parts.
+    LibraryReading(std::filesystem::path root, Manifest manifest, ThumbNames thumbs);
+
+    const std::filesystem::path& root() const { return root_; }
+    const Manifest& manifest() const { return *manifest_; }
+    const ThumbNames& thumbs() const { return *thumbs_; }
+    const std::shared_ptr<const Manifest>& sharedManifest() const { return manifest_; }
+
+    // The items not in the trash, in manifest order; valid while any copy of this reading lives.
+    std::vector<const LibraryItem*> liveItems() const;
+
+    // The path of a name in the root's "thumbs" folder, only when the listing held it; a name that
+    // begins with "/" is given as it is.
+    std::optional<std::string> thumbFilePath(std::string_view name) const;
+    // The name of an item's large or grid thumbnail: only pictures and videos have one.
+    static std::optional<std::string> thumbName(const LibraryItem& item, std::string_view suffix);
+    std::optional<std::string> thumbPath(const LibraryItem& item) const;
+    std::optional<std::string> gridThumbPath(const LibraryItem& item) const;
+
+    // Whether the words of the item's picture still have to be read.
+    bool waitsForWords(const LibraryItem& item) const;
+    bool anyWaitsForWords() const;
+
+private:
+    std::filesystem::path root_;
+    std::shared_ptr<const Manifest> manifest_;
+    std::shared_ptr<const ThumbNames> thumbs_;
+};
+
+} // namespace roza

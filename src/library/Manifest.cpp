@@ -1,0 +1,184 @@
+#include "library/Manifest.h"
+
+#include "base/JSONFields.h"
+#include "base/JSONParser.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace roza {
+
+namespace {
+
+bool isBlank(std::string_view bytes) {
+    for (char c : bytes)
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') return false;
+    return true;
+}
+
+template <class Record>
+void readList(const JSONElement& list, std::vector<Record>& records, std::vector<JSONValue>& raw) {
+    records.reserve(records.size() + list.count());
+    for (JSONElement entry : list.elements()) {
+        if (auto record = Record::decode(entry))
+            records.push_back(std::move(*record));
+        else
+            raw.push_back(entry.value());
+    }
+}
+
+// "version" of the tolerant reading: a number, not a flag, whole, from 0 to 2^32 - 1.
+std::optional<std::uint32_t> versionOf(const JSONElement& element) {
+    constexpr double most = std::numeric_limits<std::uint32_t>::max();
+    switch (element.type()) {
+    case JSONElement::Type::signedInteger:
+    case JSONElement::Type::unsignedInteger:
+    case JSONElement::Type::floating: {
+        double value = *element.number();
+        if (value >= 0 && value <= most && std::floor(value) == value) return static_cast<std::uint32_t>(value);
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+void trimItems(Manifest& manifest) {
+    auto& items = manifest.items;
+    if ((items.capacity() - items.size()) * 8 > items.size()) items.shrink_to_fit();
+}
+
+std::vector<std::string> sorted(std::set<std::string, CanonicalLess> texts) {
+    return {std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end())};
+}
+
+// A file that is not a JSON object with an "items" list: only what can be rescued, for showing.
+Manifest unreadableManifest(std::string_view bytes) {
+    Manifest manifest;
+    manifest.fileUnreadable = true;
+    manifest.items = Manifest::salvageItems(bytes);
+    std::set<std::string, CanonicalLess> folders, tags;
+    for (const LibraryItem& item : manifest.items) {
+        if (item.folder && !item.folder->empty()) folders.insert(*item.folder);
+        tags.insert(item.tags.begin(), item.tags.end());
+    }
+    manifest.folders = sorted(std::move(folders));
+    manifest.tags = sorted(std::move(tags));
+    trimItems(manifest);
+    return manifest;
+}
+
+Manifest readParsed(const std::optional<JSONElement>& root, std::string_view bytes) {
+    if (!root || !root->isObject()) return unreadableManifest(bytes);
+    static constexpr std::array<std::string_view, 8> keys = {"version",       "items",        "tags",
+                                                             "folders",       "folder_colors", "folder_icons",
+                                                             "board_groups",  "board_imports"};
+    auto m = collectMembers(*root, keys);
+    if (!m[1] || !m[1]->isArray()) return unreadableManifest(bytes);
+
+    Manifest manifest;
+    Manifest::readItems(*m[1], manifest);
+    if (m[6] && m[6]->isArray()) Manifest::readGroups(*m[6], manifest);
+    if (m[7] && m[7]->isArray()) Manifest::readImports(*m[7], manifest);
+    if (m[0])
+        if (auto version = versionOf(*m[0])) manifest.version = *version;
+    manifest.tags = Manifest::textList(*root, "tags");
+    manifest.folders = Manifest::textList(*root, "folders");
+    manifest.folderColors = Manifest::textMap(*root, "folder_colors");
+    manifest.folderIcons = Manifest::textMap(*root, "folder_icons");
+    trimItems(manifest);
+    return manifest;
+}
+
+} // namespace
+
+// One reading serves both the whole-file decode and the entry-by-entry one: when every entry is a
+// valid record the entry-by-entry result is the whole decode's, and the text is parsed only once.
+Manifest Manifest::parse(std::string_view bytes) {
+    if (isBlank(bytes)) return empty();
+    JSONParser parser;
+    return readParsed(parser.parse(bytes), bytes);
+}
+
+Manifest Manifest::parseInPlace(std::string& bytes) {
+    if (isBlank(bytes)) return empty();
+    JSONParser parser;
+    return readParsed(parser.parseInPlace(bytes), bytes);
+}
+
+void Manifest::readItems(const JSONElement& list, Manifest& into) {
+    readList(list, into.items, into.unreadableItems);
+}
+
+void Manifest::readGroups(const JSONElement& list, Manifest& into) {
+    readList(list, into.boardGroups, into.unreadableGroups);
+}
+
+void Manifest::readImports(const JSONElement& list, Manifest& into) {
+    readList(list, into.boardImports, into.unreadableImports);
+}
+
+std::vector<std::string> Manifest::textList(const JSONElement& top, std::string_view key) {
+    std::vector<std::string> texts;
+    auto list = top.member(key);
+    if (!list || !list->isArray()) return texts;
+    texts.reserve(list->count());
+    for (JSONElement entry : list->elements())
+        if (auto text = entry.string()) texts.emplace_back(*text);
+    return texts;
+}
+
+TextMap Manifest::textMap(const JSONElement& top, std::string_view key) {
+    TextMap texts;
+    auto object = top.member(key);
+    if (!object || !object->isObject()) return texts;
+    for (auto [name, value] : object->members())
+        if (auto text = value.string()) texts.insert_or_assign(std::string(name), std::string(*text));
+    return texts;
+}
+
+std::vector<LibraryItem> Manifest::salvageItems(std::string_view bytes) {
+    std::vector<LibraryItem> items;
+    std::size_t key = bytes.find("\"items\"");
+    if (key == std::string_view::npos) return items;
+    std::size_t open = bytes.find('[', key + 7);
+    if (open == std::string_view::npos) return items;
+
+    JSONParser parser;
+    long depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::size_t start = 0;
+    for (std::size_t at = open + 1; at < bytes.size(); ++at) {
+        char c = bytes[at];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{') {
+            if (depth == 0) start = at;
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 1) {
+                auto object = parser.parse(bytes.substr(start, at + 1 - start));
+                if (object)
+                    if (auto item = LibraryItem::decode(*object)) items.push_back(std::move(*item));
+                depth = 0;
+            } else {
+                --depth;
+            }
+        } else if (c == ']' && depth == 0) {
+            break;
+        }
+    }
+    return items;
+}
+
+} // namespace roza

@@ -1,0 +1,166 @@
+#include "library/ManifestRepair.h"
+
+#include "base/Text.h"
+#include "intake/IconPaint.h"
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <unordered_set>
+
+namespace roza {
+
+namespace {
+
+// Strict English dates in UTC. Formatters are costly to make and not safe to share between threads.
+class DateReader {
+public:
+    explicit DateReader(const char* pattern) {
+        UErrorCode status = U_ZERO_ERROR;
+        format_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                           icu::Locale("en_US_POSIX"), status);
+        if (U_FAILURE(status)) {
+            format_.reset();
+            return;
+        }
+        format_->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+        format_->setLenient(false);
+    }
+
+    // Milliseconds since 1970 when the whole text reads as a date.
+    std::optional<double> read(const icu::UnicodeString& text) const {
+        if (!format_) return std::nullopt;
+        icu::ParsePosition position(0);
+        UDate date = format_->parse(text, position);
+        if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) return std::nullopt;
+        return date;
+    }
+
+private:
+    std::unique_ptr<icu::SimpleDateFormat> format_;
+};
+
+std::string lowerHex(std::size_t value) {
+    char text[20];
+    auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+    return std::string(text, end);
+}
+
+} // namespace
+
+// The ids met so far, by canonical equivalence.
+class ItemRepair::Ids {
+public:
+    bool contains(std::string_view id) const {
+        return isAscii(id) ? ids_.find(id) != ids_.end() : ids_.find(nfc(id)) != ids_.end();
+    }
+    void insert(std::string_view id) { ids_.insert(isAscii(id) ? std::string(id) : nfc(id)); }
+
+private:
+    static bool isAscii(std::string_view id) {
+        for (unsigned char c : id)
+            if (c >= 0x80) return false;
+        return true;
+    }
+    std::unordered_set<std::string, TextHash, std::equal_to<>> ids_;
+};
+
+ItemRepair::ItemRepair(std::filesystem::path root) : root_(std::move(root)), ids_(std::make_unique<Ids>()) {}
+ItemRepair::~ItemRepair() = default;
+
+std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::size_t position) {
+    std::optional<LibraryItem> changed;
+    auto edit = [&]() -> LibraryItem& {
+        if (!changed) changed = item;
+        return *changed;
+    };
+
+    if (!ids_->contains(item.id)) {
+        ids_->insert(item.id);
+    } else {
+        std::string id = item.id + "d" + lowerHex(position);
+        while (ids_->contains(id)) id += "d";
+        ids_->insert(id);
+        edit().id = std::move(id);
+    }
+
+    std::uint64_t addedAt = item.addedAt;
+    if (addedAt == 0) {
+        addedAt = Manifest::parseDate(item.date).value_or(position);
+        if (addedAt != 0) edit().addedAt = addedAt;
+    }
+
+    if (item.bytes == 0)
+        if (std::uint64_t bytes = Manifest::parseSize(item.size); bytes > 0) edit().bytes = bytes;
+
+    if (item.deleted && !item.deletedAt) edit().deletedAt = addedAt > 1 ? addedAt : 1;
+
+    if (item.kind == "icon" && item.path)
+        if (auto paint = IconPaint::svgPaint(*item.path, item.file, root_, IconPaint::sharedMemo()))
+            edit().path = "<g" + *paint + ">" + *item.path + "</g>";
+
+    return changed;
+}
+
+bool Manifest::repair(Manifest& manifest, const std::filesystem::path& root) {
+    ItemRepair repair(root);
+    bool changed = false;
+    for (std::size_t position = 0; position < manifest.items.size(); ++position) {
+        if (auto item = repair.repaired(manifest.items[position], position)) {
+            manifest.items[position] = std::move(*item);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+std::optional<std::uint64_t> Manifest::parseDate(std::string_view text) {
+    std::string cut = trimmed(text);
+    if (cut.empty()) return std::nullopt;
+    thread_local const DateReader one("MMM d, yyyy");
+    thread_local const DateReader two("MMM  d, yyyy");
+    icu::UnicodeString date = icu::UnicodeString::fromUTF8(cut);
+    auto millis = one.read(date);
+    if (!millis) millis = two.read(date);
+    // Dates before 1970 have no count of milliseconds since then.
+    if (!millis || *millis < 0 || !std::isfinite(*millis)) return std::nullopt;
+    return static_cast<std::uint64_t>(std::floor(*millis / 1000.0)) * 1000u;
+}
+
+std::uint64_t Manifest::parseSize(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t start = at;
+        Scalar c = decodeUtf8At(text, at);
+        if (isWhiteSpace(c)) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.append(text.substr(start, at - start));
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    if (pieces.size() != 2) return 0;
+
+    std::string_view number = pieces[0];
+    if (number.starts_with('+')) number.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || number.empty()) value = 0;
+
+    std::string unit = pieces[1];
+    for (char& c : unit)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    double factor = unit == "B" ? 1 : unit == "KB" ? 1024 : unit == "MB" ? 1048576 : unit == "GB" ? 1073741824 : 0;
+
+    double bytes = std::round(value * factor);
+    // Sizes beyond what 64 bits hold read as unknown.
+    if (!(bytes > 0) || bytes >= 18446744073709551616.0) return 0;
+    return static_cast<std::uint64_t>(bytes);
+}
+
+} // namespace roza

@@ -1,0 +1,34 @@
+#pragma once
+
+// The repair of read items (Manifest::repair), one item at a time, for readers that share a manifest
+// and copy it only when some item changes.
+
+#include "library/LibraryItem.h"
+#include "library/Manifest.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace roza {
+
+class ItemRepair {
+public:
+    explicit ItemRepair(std::filesystem::path root);
+    ~ItemRepair();
+    ItemRepair(const ItemRepair&) = delete;
+    ItemRepair& operator=(const ItemRepair&) = delete;
+
+    // The item as repaired when a step changes it, nothing when it stays as it is. Items must come in
+    // their order, with their positions from 0: later ids are made unique against earlier ones.
+    std::optional<LibraryItem> repaired(const LibraryItem& item, std::size_t position);
+
+private:
+    class Ids;
+    std::filesystem::path root_;
+    std::unique_ptr<Ids> ids_;
+};
+
+} // namespace roza

@@ -1,0 +1,85 @@
+#pragma once
+
+// The one read cache of the process: the parsed manifest of each `library.json` and the listing of
+// each "thumbs" folder, with a stat(2) stamp of the file or folder, handed out again only while the
+// stamp is unchanged. At most two paths of each kind are kept. Paths are keyed after resolving
+// symbolic links, so every spelling of a folder finds the same entry.
+
+#include "base/Text.h"
+#include "library/Manifest.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace roza {
+
+class ReadMemory {
+public:
+    struct Stamp {
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::array<std::int64_t, 2> modified{}; // seconds, nanoseconds
+        std::array<std::int64_t, 2> changed{};  // seconds, nanoseconds
+        bool operator==(const Stamp&) const = default;
+
+        // The stamp of a path, or nothing when it cannot be trusted to change with the file: stat
+        // fails; neither time has nanoseconds (a file system too coarse to tell rewrites apart); or
+        // the file changed within settleTime() of now, since a rewrite of the same size within the
+        // file system's clock tick keeps every field of the stamp.
+        static std::optional<Stamp> read(const std::filesystem::path& path);
+        // How long after a change a file's times can be trusted: the tick of the clock that file
+        // times come from, and never less than the 10 ms granularity of the coarsest time stamps in use.
+        static std::chrono::nanoseconds settleTime();
+    };
+
+    using ThumbNames = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+    static ReadMemory& shared();
+
+    // The manifest cached for this library.json while its stamp is unchanged.
+    std::shared_ptr<const Manifest> cachedManifest(const std::filesystem::path& file);
+    // Keeps a manifest just parsed when the file's stamp now is still `before`, the stamp taken before
+    // the file was read; a file that changed during the read is not kept.
+    void rememberManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,
+                          const std::optional<Stamp>& before);
+    // Keeps a manifest (as parsed, or as the store wrote it) under the file's stamp. A manifest of an
+    // unreadable file is never kept.
+    void storeManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,
+                       const Stamp& stamp);
+    void storeManifest(Manifest manifest, const std::filesystem::path& file, const Stamp& stamp);
+
+    // The names cached for this thumbs folder while its stamp is unchanged.
+    std::shared_ptr<const ThumbNames> cachedListing(const std::filesystem::path& folder);
+    // Keeps a listing under the folder's stamp taken now, after the listing.
+    void storeListing(std::shared_ptr<const ThumbNames> names, const std::filesystem::path& folder);
+
+    void clear();
+
+private:
+    template <class Value> struct Entry {
+        Stamp stamp;
+        std::shared_ptr<const Value> value;
+    };
+    template <class Value> using Map = std::unordered_map<std::string, Entry<Value>>;
+
+    template <class Value>
+    std::shared_ptr<const Value> cached(Map<Value>& map, const std::filesystem::path& path);
+    template <class Value>
+    void store(Map<Value>& map, const std::filesystem::path& path, const Stamp& stamp,
+               std::shared_ptr<const Value> value);
+
+    std::mutex lock_;
+    Map<Manifest> manifests_;
+    Map<ThumbNames> listings_;
+};
+
+} // namespace roza

@@ -1,0 +1,213 @@
+#include "library/LibraryReading.h"
+#include "library/ManifestText.h"
+
+#include "TempLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Waits until the times of files written so far can be trusted by the read cache.
+void settle() { std::this_thread::sleep_for(ReadMemory::Stamp::settleTime() * 2); }
+
+std::string listWithTitle(const std::string& title) {
+    Manifest manifest;
+    LibraryItem item;
+    item.id = "i1";
+    item.kind = "image";
+    item.title = title;
+    item.file = "a.png";
+    item.addedAt = 1;
+    manifest.items = {item};
+    return manifestText(manifest, true);
+}
+
+fs::path listOf(const TempLibrary& library) { return library.root / "library.json"; }
+
+class LibraryReadingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ReadMemory::shared().clear(); }
+    void TearDown() override { ReadMemory::shared().clear(); }
+};
+
+} // namespace
+
+TEST_F(LibraryReadingTest, aFolderWithoutAListReadsEmptyAndCachesNothing) {
+    TempLibrary library;
+    LibraryReading reading(library.root);
+    EXPECT_FALSE(reading.manifest().fileUnreadable);
+    EXPECT_EQ(reading.manifest().version, 1u);
+    EXPECT_TRUE(reading.manifest().items.empty());
+    EXPECT_TRUE(reading.thumbs().empty());
+    EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
+}
+
+TEST_F(LibraryReadingTest, anUnchangedListIsReadOnceAndAChangedOneAgain) {
+    TempLibrary library;
+    library.write("library.json", listWithTitle("First"));
+    settle();
+    LibraryReading first(library.root);
+    LibraryReading second(library.root);
+    EXPECT_EQ(first.manifest().items[0].title, "First");
+    // The second reading shares the manifest the first one parsed.
+    EXPECT_EQ(first.sharedManifest(), second.sharedManifest());
+    // The same folder through a symbolic link finds the same entry.
+    fs::path link = library.root.string() + "-link";
+    fs::create_directory_symlink(library.root, link);
+    LibraryReading third(link);
+    fs::remove(link);
+    EXPECT_EQ(third.sharedManifest(), first.sharedManifest());
+
+    library.write("library.json", listWithTitle("Other"));
+    settle();
+    LibraryReading changed(library.root);
+    EXPECT_EQ(changed.manifest().items[0].title, "Other");
+    EXPECT_NE(changed.sharedManifest(), first.sharedManifest());
+}
+
+TEST_F(LibraryReadingTest, aListChangedWithinTheClockTickIsReadAgain) {
+    TempLibrary library;
+    // Two texts of the same size, written back to back: their stamps may be identical.
+    library.write("library.json", listWithTitle("AAAA"));
+    LibraryReading first(library.root);
+    EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
+    library.write("library.json", listWithTitle("BBBB"));
+    LibraryReading second(library.root);
+    EXPECT_EQ(second.manifest().items[0].title, "BBBB");
+    EXPECT_FALSE(ReadMemory::Stamp::read(listOf(library)));
+    settle();
+    EXPECT_TRUE(ReadMemory::Stamp::read(listOf(library)));
+}
+
+TEST_F(LibraryReadingTest, atMostTwoLibrariesStayCached) {
+    TempLibrary a, b, c;
+    for (auto* library : {&a, &b, &c}) library->write("library.json", listWithTitle("x"));
+    settle();
+    ReadMemory& memory = ReadMemory::shared();
+    LibraryReading{a.root}, LibraryReading{b.root}, LibraryReading{a.root}, LibraryReading{b.root};
+    EXPECT_NE(memory.cachedManifest(listOf(a)), nullptr);
+    EXPECT_NE(memory.cachedManifest(listOf(b)), nullptr);
+    LibraryReading{c.root};
+    EXPECT_EQ(memory.cachedManifest(listOf(a)), nullptr);
+    EXPECT_EQ(memory.cachedManifest(listOf(b)), nullptr);
+    EXPECT_NE(memory.cachedManifest(listOf(c)), nullptr);
+}
+
+TEST_F(LibraryReadingTest, aListThatCannotBeReadIsUnreadableAndNotCached) {
+    TempLibrary library;
+    fs::create_directories(listOf(library));
+    settle();
+    LibraryReading reading(library.root);
+    EXPECT_TRUE(reading.manifest().fileUnreadable);
+    EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
+}
+
+TEST_F(LibraryReadingTest, theCacheKeepsTheListAsParsedAndTheReadingIsRepaired) {
+    TempLibrary library;
+    Manifest old;
+    LibraryItem item;
+    item.id = "dup";
+    item.kind = "image";
+    item.addedAt = 0;
+    item.date = "Jan 5, 2025";
+    old.items = {item, item};
+    library.write("library.json", manifestText(old, true));
+    settle();
+    LibraryReading reading(library.root);
+    EXPECT_EQ(reading.manifest().items[0].addedAt, 1736035200000u);
+    EXPECT_EQ(reading.manifest().items[1].id, "dupd1");
+    auto cached = ReadMemory::shared().cachedManifest(listOf(library));
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->items[0].addedAt, 0u);
+    EXPECT_EQ(cached->items[1].id, "dup");
+    EXPECT_EQ(LibraryReading(library.root).manifest().items[1].id, "dupd1");
+}
+
+TEST_F(LibraryReadingTest, theStoreCanHandOverWhatItWrote) {
+    TempLibrary library;
+    library.write("library.json", listWithTitle("On disk"));
+    settle();
+    auto stamp = ReadMemory::Stamp::read(listOf(library));
+    ASSERT_TRUE(stamp);
+    Manifest written = Manifest::parse(listWithTitle("Written"));
+    ReadMemory::shared().storeManifest(written, listOf(library), *stamp);
+    EXPECT_EQ(LibraryReading(library.root).manifest().items[0].title, "Written");
+    Manifest unreadable;
+    unreadable.fileUnreadable = true;
+    ReadMemory::shared().clear();
+    ReadMemory::shared().storeManifest(unreadable, listOf(library), *stamp);
+    EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
+}
+
+TEST_F(LibraryReadingTest, thumbnailsComeFromTheListingOfTheReading) {
+    TempLibrary library;
+    Manifest manifest;
+    LibraryItem picture;
+    picture.id = "p";
+    picture.kind = "image";
+    picture.file = "a.png";
+    LibraryItem link = picture;
+    link.id = "l";
+    link.kind = "link";
+    LibraryItem later = picture;
+    later.id = "later";
+    later.file = "b.png";
+    manifest.items = {picture, link, later};
+    library.write("library.json", manifestText(manifest, true));
+    library.write("thumbs/a.png.thumb.v2.jpg", "x");
+    library.write("thumbs/a.png.grid.v1.jpg", "x");
+    library.write("thumbs/.hidden", "x");
+    settle();
+    LibraryReading reading(library.root);
+    const auto& items = reading.manifest().items;
+    std::string thumbs = (library.root / "thumbs").string();
+    EXPECT_EQ(reading.thumbPath(items[0]), thumbs + "/a.png.thumb.v2.jpg");
+    EXPECT_EQ(reading.gridThumbPath(items[0]), thumbs + "/a.png.grid.v1.jpg");
+    EXPECT_FALSE(reading.thumbPath(items[1]));
+    EXPECT_EQ(reading.thumbs().count(".hidden"), 1u);
+    EXPECT_EQ(reading.thumbFilePath("/elsewhere/x.jpg"), "/elsewhere/x.jpg");
+    EXPECT_FALSE(reading.thumbFilePath("missing.jpg"));
+
+    // A thumbnail made after the reading is not in it, but in the next one.
+    library.write("thumbs/b.png.thumb.v2.jpg", "x");
+    EXPECT_FALSE(reading.thumbPath(items[2]));
+    settle();
+    LibraryReading next(library.root);
+    EXPECT_EQ(next.thumbPath(next.manifest().items[2]), thumbs + "/b.png.thumb.v2.jpg");
+    // An unchanged folder is not listed again.
+    EXPECT_EQ(&LibraryReading(library.root).thumbs(), &next.thumbs());
+}
+
+TEST_F(LibraryReadingTest, liveItemsAndItemsWaitingForWords) {
+    auto make = [](std::string kind, std::string file) {
+        LibraryItem item;
+        item.id = file;
+        item.kind = std::move(kind);
+        item.file = std::move(file);
+        return item;
+    };
+    LibraryItem readImage = make("image", "read.png");
+    readImage.ocr = "";
+    LibraryItem trashed = make("image", "gone.png");
+    trashed.deleted = true;
+    LibraryItem link = make("link", "");
+    link.previewImage = "cover.WEBP";
+    LibraryItem linkWithoutThumb = make("link", "");
+    linkWithoutThumb.previewImage = "absent.png";
+    Manifest manifest;
+    manifest.items = {make("image", "a.PDF"), make("image", "sub/b.JPG"), readImage, trashed, make("video", "v.mp4"),
+                      make("video", "w.mp4"), link, linkWithoutThumb, make("icon", "i.png"), make("image", "")};
+    LibraryReading reading("/lib", manifest, {"v.mp4.thumb.v2.jpg", "cover.WEBP", "w.mp4"});
+    std::vector<bool> waits;
+    for (const auto& item : reading.manifest().items) waits.push_back(reading.waitsForWords(item));
+    EXPECT_EQ(waits, (std::vector<bool>{false, true, false, false, true, false, true, false, false, false}));
+    EXPECT_TRUE(reading.anyWaitsForWords());
+    EXPECT_EQ(reading.liveItems().size(), 9u);
+    LibraryReading done("/lib", Manifest{}, {});
+    EXPECT_FALSE(done.anyWaitsForWords());
+}

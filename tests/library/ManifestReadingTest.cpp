@@ -1,0 +1,107 @@
+#include "library/Manifest.h"
+#include "library/ManifestText.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+std::string item(std::string_view id, std::string_view extra = "") {
+    std::string json = R"({"id": ")" + std::string(id) + R"(", "kind": "image", "title": "T", "file": "", "size": "",
+      "bytes": 0, "format": "", "source": "", "date": "", "addedAt": 1, "tags": [], "notes": [],
+      "starred": false, "deleted": false)";
+    if (!extra.empty()) json += ", " + std::string(extra);
+    return json + "}";
+}
+
+std::string list(std::string_view items, std::string_view top = "") {
+    std::string json = R"({"version": 1, "items": [)" + std::string(items) + R"(], "tags": [], "folders": [])";
+    if (!top.empty()) json += ", " + std::string(top);
+    return json + "}";
+}
+
+} // namespace
+
+TEST(ManifestReading, emptyAndBlankFilesAreTheEmptyManifest) {
+    for (const char* bytes : {"", "   \n", "\t\r\n "}) {
+        Manifest manifest = Manifest::parse(bytes);
+        EXPECT_FALSE(manifest.fileUnreadable);
+        EXPECT_EQ(manifest.version, 1u);
+        EXPECT_TRUE(manifest.items.empty());
+    }
+    // Any other white space is not blank: the file is unreadable.
+    EXPECT_TRUE(Manifest::parse("\f").fileUnreadable);
+}
+
+TEST(ManifestReading, anEntryWithoutNotesIsKeptRawAndWrittenLast) {
+    Manifest manifest = Manifest::parse(list(item("a") + "," + item("b", R"("notes": null)") + "," + item("c")));
+    ASSERT_EQ(manifest.items.size(), 2u);
+    EXPECT_EQ(manifest.items[1].id, "c");
+    ASSERT_EQ(manifest.unreadableItems.size(), 1u);
+    EXPECT_EQ(*manifest.unreadableItems[0].valueForKey("id")->stringValue(), "b");
+    std::string text = manifestText(manifest, false);
+    EXPECT_LT(text.find(R"("id":"c")"), text.find(R"("id":"b")"));
+}
+
+TEST(ManifestReading, versionOfTheTolerantReading) {
+    struct Case {
+        const char* version;
+        std::uint32_t read;
+    } cases[] = {{"true", 1}, {"-1", 1}, {"1.5", 1}, {"\"2\"", 1}, {"null", 1},   {"4294967296", 1},
+                 {"7", 7},    {"2.0", 2}, {"0", 0},  {"4294967295", 4294967295u}, {"-0.0", 0}};
+    for (const auto& c : cases) {
+        // A bad entry sends the file through the entry-by-entry reading.
+        std::string json = R"({"version": )" + std::string(c.version) + R"(, "items": ["raw"]})";
+        Manifest manifest = Manifest::parse(json);
+        EXPECT_FALSE(manifest.fileUnreadable) << c.version;
+        EXPECT_EQ(manifest.version, c.read) << c.version;
+    }
+    EXPECT_EQ(Manifest::parse(R"({"items": []})").version, 1u);
+}
+
+TEST(ManifestReading, listsAndMapsOfTheWrongTypeReadAsEmpty) {
+    Manifest manifest = Manifest::parse(R"({"items": [], "tags": "x", "folders": ["a", 1, "b", null],
+        "folder_colors": {"a": "#fff", "b": 2}, "folder_icons": ["a"], "board_groups": {}, "board_imports": 3})");
+    EXPECT_FALSE(manifest.fileUnreadable);
+    EXPECT_TRUE(manifest.tags.empty());
+    EXPECT_EQ(manifest.folders, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(manifest.folderColors, (TextMap{{"a", "#fff"}}));
+    EXPECT_TRUE(manifest.folderIcons.empty());
+    EXPECT_TRUE(manifest.boardGroups.empty() && manifest.unreadableGroups.empty());
+    EXPECT_TRUE(manifest.boardImports.empty() && manifest.unreadableImports.empty());
+}
+
+TEST(ManifestReading, theItemsListKeepsLittleSpareRoom) {
+    std::string entries;
+    for (int i = 0; i < 40; ++i) entries += (i ? "," : "") + (i % 2 ? item("i" + std::to_string(i)) : "\"raw\"");
+    Manifest manifest = Manifest::parse(list(entries));
+    ASSERT_EQ(manifest.items.size(), 20u);
+    EXPECT_LE((manifest.items.capacity() - manifest.items.size()) * 8, manifest.items.size());
+}
+
+TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem) {
+    std::string text = R"({"version": 1, "items": [)" + item("a", R"("title": "} { ] \" [")") + "," +
+                       item("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " + item("c", R"("bytes": -1)") +
+                       "," + item("d");
+    text.resize(text.size() - 5); // cut inside d
+    Manifest manifest = Manifest::parse(text);
+    EXPECT_TRUE(manifest.fileUnreadable);
+    ASSERT_EQ(manifest.items.size(), 2u);
+    EXPECT_EQ(manifest.items[0].title, "} { ] \" [");
+    EXPECT_EQ(manifest.items[1].id, "b");
+    // The walk ends at the list's closing bracket.
+    EXPECT_EQ(Manifest::salvageItems(R"("items": [], )" + item("z")).size(), 0u);
+    EXPECT_EQ(Manifest::salvageItems(R"(no list here "items")").size(), 0u);
+    EXPECT_EQ(Manifest::salvageItems(R"("items" : [)" + item("y")).size(), 1u);
+}
+
+TEST(ManifestReading, groupsAndImportsReadEntryByEntry) {
+    Manifest manifest = Manifest::parse(list(item("a"), R"("board_groups": [{"name": "G", "boards": ["a"]},
+        {"name": "H"}, {"name": 1, "boards": []}], "board_imports": [{"id": "x"}])"));
+    ASSERT_EQ(manifest.boardGroups.size(), 1u);
+    EXPECT_EQ(manifest.boardGroups[0].boards, std::vector<std::string>{"a"});
+    EXPECT_EQ(manifest.unreadableGroups.size(), 2u);
+    EXPECT_EQ(manifest.unreadableImports.size(), 1u);
+    EXPECT_EQ(manifest.items.size(), 1u);
+}
