@@ -217,6 +217,34 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(*first, end - *first));
 }
 
+namespace {
+
+using Utf8CaseMapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+// ICU's root-locale case mappings are the full ones (with the Final_Sigma context when lowering)
+// and no language rules. They need valid UTF-8.
+std::string mappedCase(std::string_view text, Utf8CaseMapping mapping) {
+    std::string input = validUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
+                                                                       &ucasemap_close);
+    std::string out(input.size() + input.size() / 2 + 8, '\0');
+    status = U_ZERO_ERROR;
+    int32_t length = mapping(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
+                             static_cast<int32_t>(input.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(length), '\0');
+        status = U_ZERO_ERROR;
+        length = mapping(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
+                         static_cast<int32_t>(input.size()), &status);
+    }
+    if (U_FAILURE(status)) return input;
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+} // namespace
+
 std::string fullLowercased(std::string_view text) {
     if (isPureAscii(text)) {
         std::string out(text);
@@ -224,25 +252,17 @@ std::string fullLowercased(std::string_view text) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
         return out;
     }
-    // ICU's root-locale lowercasing is the full mapping with the Final_Sigma context and no
-    // language rules. It needs valid UTF-8.
-    std::string input = validUtf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                                       &ucasemap_close);
-    std::string out(input.size() + input.size() / 2 + 8, '\0');
-    status = U_ZERO_ERROR;
-    int32_t length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
-                                          static_cast<int32_t>(input.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.assign(static_cast<std::size_t>(length), '\0');
-        status = U_ZERO_ERROR;
-        length = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
-                                      static_cast<int32_t>(input.size()), &status);
+    return mappedCase(text, ucasemap_utf8ToLower);
+}
+
+std::string fullUppercased(std::string_view text) {
+    if (isPureAscii(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+        return out;
     }
-    if (U_FAILURE(status)) return input;
-    out.resize(static_cast<std::size_t>(length));
-    return out;
+    return mappedCase(text, ucasemap_utf8ToUpper);
 }
 
 std::vector<std::string> words(std::string_view text) {

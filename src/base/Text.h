@@ -48,6 +48,8 @@ std::string trimmed(std::string_view text);
 
 // Full Unicode lowercasing with the Greek final-sigma rule, no locale rules, ASCII fast path.
 std::string fullLowercased(std::string_view text);
+// Full Unicode uppercasing (ß gives SS), no locale rules, ASCII fast path.
+std::string fullUppercased(std::string_view text);
 
 // The maximal runs of non-separator scalars, in order.
 std::vector<std::string> words(std::string_view text);

@@ -102,6 +102,19 @@ TEST(Text, fullLowercased) {
     for (const auto& c : cases) EXPECT_EQ(fullLowercased(c.text), c.expected) << c.text;
 }
 
+TEST(Text, fullUppercased) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"hello World 9", "HELLO WORLD 9"},
+        {"\xC3\x9F", "SS"},                       // ß -> SS
+        {"\xC4\xB1", "I"},                        // dotless ı -> I
+        {"\xC3\xA9" "cole", "\xC3\x89" "COLE"},    // école -> ÉCOLE
+        {"i", "I"},                               // no Turkish rule
+    };
+    for (const auto& c : cases) EXPECT_EQ(fullUppercased(c.text), c.expected) << c.text;
+}
+
 TEST(Text, words) {
     EXPECT_EQ(words(" two  words\t"), (std::vector<std::string>{"two", "words"}));
     EXPECT_EQ(words("a" + nbsp + "b"), (std::vector<std::string>{"a", "b"}));
