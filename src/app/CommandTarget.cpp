@@ -1,0 +1,52 @@
+#include "app/CommandTarget.h"
+
+#include "app/Command.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QWidget>
+
+namespace roza {
+
+CommandTarget& CommandTarget::shared() {
+    static CommandTarget* target = new CommandTarget(); // never destroyed: menus may outlive statics
+    return *target;
+}
+
+void CommandTarget::runFrom(QObject* sender) {
+    auto* action = qobject_cast<QAction*>(sender);
+    if (!action || action->data().typeId() != QMetaType::QString) return;
+    if (auto command = Command::named(action->data().toString().toStdString())) Command::perform(*command);
+}
+
+void CommandTarget::run() { runFrom(sender()); }
+
+void CommandTarget::openStatusMenu() { emit statusMenuRequested(sender()); }
+
+void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot) {
+    CommandActions actions;
+    actions.bringMainWindowForward = [mainWindow, backgroundSnapshot] {
+        QWidget* window = mainWindow ? mainWindow() : nullptr;
+        if (!window) return;
+        if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        if (!(backgroundSnapshot && backgroundSnapshot())) window->activateWindow();
+    };
+    actions.openAddress = [](std::string_view address) {
+        QDesktopServices::openUrl(QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
+    };
+    actions.quit = [] { QCoreApplication::quit(); };
+    actions.applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    // The Linux desktops have no dock tile to carry a badge; the count is still kept.
+    installCommandActions(std::move(actions));
+
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &CommandTarget::shared(),
+                     [](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) clearDockBadge();
+                     });
+}
+
+} // namespace roza
