@@ -22,6 +22,7 @@ void liveIconsFile() {
 
 const std::vector<Group>& groupTable() {
     static const std::vector<Group> table = {
+        {"prefs", true, {{Form::direct, prefs}}},
         {"chat", true, {{Form::awaited, chat}}},
         {"settings", true, {{Form::awaited, settings}}},
         {"chatui", true, {{Form::special, chatScreens}}},

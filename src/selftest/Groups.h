@@ -5,6 +5,7 @@
 
 namespace roza::SelfTest {
 
+void prefs();
 void chat();
 void settings();
 

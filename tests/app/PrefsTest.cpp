@@ -1,0 +1,295 @@
+#include "app/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace roza;
+
+namespace {
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+
+    JSONValue onDisk(std::string_view key) const {
+        JSONObject content = Prefs::fileContent(url);
+        const JSONValue* value = content.find(key);
+        return value ? *value : JSONValue::null();
+    }
+    std::string fileText() const { return readFile(url).value_or("<missing>"); }
+
+    fs::path folder = fs::temp_directory_path() / ("roza-prefs-" + uuidString());
+    fs::path url = folder / "support" / "prefs.json";
+};
+
+JSONValue text(std::string s) { return JSONValue::string(std::move(s)); }
+JSONValue strings(std::vector<std::string> list) {
+    JSONValue::Array array;
+    for (auto& s : list) array.push_back(text(std::move(s)));
+    return JSONValue::array(std::move(array));
+}
+JSONValue object(std::vector<JSONMember> members) {
+    return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+}
+
+} // namespace
+
+TEST_F(PrefsTest, aMissingFileGivesTheDefaultsAndWritesNothing) {
+    auto prefs = Prefs::open(url);
+    EXPECT_TRUE(fs::is_directory(url.parent_path())) << "the store makes its file's folder";
+    EXPECT_FALSE(fs::exists(url));
+    const std::vector<JSONMember> defaults = {
+        {"menuBarIcon", JSONValue::boolean(true)},
+        {"openAtLogin", JSONValue::boolean(false)},
+        {"shareAnalytics", JSONValue::boolean(true)},
+        {"onboardingComplete", JSONValue::boolean(false)},
+        {"theme", text("system")},
+        {"libraryRoot", JSONValue::null()},
+        {"libraries", JSONValue::array({})},
+        {"hotkeys", JSONValue::object({})},
+        {"shakeShelf", JSONValue::boolean(true)},
+        {"shakeSensitivity", text("low")},
+        {"shelfModifier", JSONValue::boolean(false)},
+        {"menuBarDrop", JSONValue::boolean(true)},
+        {"dropStyle", text("tab")},
+        {"notchAlerts", JSONValue::boolean(true)},
+        {"interfaceSounds", JSONValue::boolean(true)},
+        {"autoplayMedia", JSONValue::boolean(true)},
+    };
+    EXPECT_EQ(Prefs::makeDefaults().size(), defaults.size());
+    for (const auto& [key, value] : defaults) EXPECT_EQ(prefs->value(key), value) << key;
+    EXPECT_TRUE(prefs->value("notchShape").isNull());
+    EXPECT_TRUE(prefs->value("hotkeysKept").isNull());
+}
+
+TEST_F(PrefsTest, aFileThatHoldsNoObjectFallsBackButAnObjectIsTakenAsItIs) {
+    fs::create_directories(url.parent_path());
+    for (std::string content : {"[]", "not json", "", "{\"theme\": ", "\"dark\"", "{\"a\":1} trailing"}) {
+        writeReplacing(url, content);
+        auto prefs = Prefs::open(url);
+        EXPECT_EQ(prefs->value("shakeSensitivity"), text("low")) << content;
+        EXPECT_EQ(prefs->value("menuBarIcon"), JSONValue::boolean(true)) << content;
+    }
+    writeReplacing(url, "{}");
+    auto prefs = Prefs::open(url);
+    EXPECT_TRUE(prefs->value("menuBarIcon").isNull()) << "no default is merged into a file that reads";
+}
+
+TEST_F(PrefsTest, theFileIsWrittenWholeInPrettyFormWithSortedKeys) {
+    fs::create_directories(url.parent_path());
+    writeReplacing(url, R"({"b":1,"native.view":{"sort":"new","cols":4},"a":[true,null,2.5]})");
+    auto prefs = Prefs::open(url);
+    prefs->set("theme", text("dark\t\"é\""));
+    EXPECT_EQ(fileText(), "{\n"
+                          "  \"a\": [\n"
+                          "    true,\n"
+                          "    null,\n"
+                          "    2.5\n"
+                          "  ],\n"
+                          "  \"b\": 1,\n"
+                          "  \"native.view\": {\n"
+                          "    \"cols\": 4,\n"
+                          "    \"sort\": \"new\"\n"
+                          "  },\n"
+                          "  \"theme\": \"dark\\t\\\"é\\\"\"\n"
+                          "}");
+    prefs->remove("b");
+    EXPECT_TRUE(onDisk("b").isNull());
+    EXPECT_EQ(onDisk("a"), prefs->value("a"));
+    for (const auto& entry : fs::directory_iterator(url.parent_path()))
+        EXPECT_EQ(entry.path().filename(), "prefs.json") << "no temporary file is left behind";
+}
+
+TEST_F(PrefsTest, theFirstChangeToAMissingFileWritesTheDefaultsWithIt) {
+    auto prefs = Prefs::open(url);
+    prefs->set("theme", text("dark"));
+    JSONObject content = Prefs::fileContent(url);
+    EXPECT_EQ(content.size(), 16u);
+    EXPECT_EQ(*content.find("theme"), text("dark"));
+    EXPECT_EQ(*content.find("autoplayMedia"), JSONValue::boolean(true));
+}
+
+TEST_F(PrefsTest, theChannelNamesTheFile) {
+    Environment::Override data("XDG_DATA_HOME", folder.string());
+    EXPECT_EQ(Prefs::fileURL(Channel::stable()), folder / "com.gantrelle.roza" / "prefs.json");
+    EXPECT_EQ(Prefs::fileURL(Channel::native()), folder / "com.gantrelle.roza.native" / "prefs.json");
+    auto prefs = Prefs::load(Channel::native());
+    EXPECT_EQ(prefs->url(), folder / "com.gantrelle.roza.native" / "prefs.json");
+    EXPECT_TRUE(fs::is_directory(folder / "com.gantrelle.roza.native"));
+}
+
+TEST_F(PrefsTest, libraryNamesStopAtFortyScalars) {
+    const std::string forty(40, 'x');
+    const std::string combining = [] {
+        std::string s;
+        for (int i = 0; i < 25; ++i) s += "e\xCC\x81"; // e and a combining acute: 50 scalars
+        return s;
+    }();
+    JSONValue list = JSONValue::array({
+        object({{"name", text(forty)}, {"path", text("/a")}}),
+        object({{"name", text(forty + "yz")}, {"path", text("/b")}}),
+        object({{"name", text(combining)}}),
+        object({{"name", JSONValue::integer(7)}}),
+        text("odd entry"),
+        JSONValue::null(),
+    });
+    JSONValue clipped = Prefs::clipLibraryNames(list);
+    const auto& entries = *clipped.arrayValue();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0], list.arrayValue()->at(0));
+    EXPECT_EQ(entries[1], object({{"name", text(forty)}, {"path", text("/b")}}));
+    EXPECT_EQ(*entries[2].valueForKey("name")->stringValue(), combining.substr(0, 60)) << "cut by scalars";
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(entries[i], list.arrayValue()->at(i));
+    for (const JSONValue& other : {object({{"name", text(forty + "!")}}), text(forty + "!"), JSONValue::null()})
+        EXPECT_EQ(Prefs::clipLibraryNames(other), other);
+
+    auto prefs = Prefs::open(url);
+    prefs->set("libraries", list);
+    EXPECT_EQ(onDisk("libraries"), clipped);
+    prefs->set("other", list);
+    EXPECT_EQ(onDisk("other"), list) << "only the libraries key is clipped";
+}
+
+TEST_F(PrefsTest, hotkeyTextsAndSwitches) {
+    auto prefs = Prefs::open(url);
+    prefs->set("hotkeys", object({{"captureArea", text("Alt+Command+A")},
+                                  {"captureScreen", text("S")},
+                                  {"pasteImage", text("Control+Alt+Command+é")},
+                                  {"captureWindow", JSONValue::integer(3)}}));
+    EXPECT_EQ(prefs->hotkeyText("captureArea"), "Alt+Command+A");
+    EXPECT_TRUE(prefs->hotkeyIsOn("captureArea"));
+    for (const char* blank : {"captureScreen", "pasteImage", "captureWindow", "search"}) {
+        EXPECT_FALSE(prefs->hotkeyText(blank)) << blank;
+        EXPECT_FALSE(prefs->hotkeyIsOn(blank)) << blank;
+    }
+    prefs->set("hotkeysOff", JSONValue::array({JSONValue::integer(1), text("captureArea")}));
+    EXPECT_FALSE(prefs->hotkeyIsOn("captureArea"));
+    EXPECT_EQ(prefs->hotkeyText("captureArea"), "Alt+Command+A");
+    prefs->set("hotkeysOff", text("captureArea"));
+    EXPECT_TRUE(prefs->hotkeyIsOn("captureArea")) << "an off list that is no array lists nothing";
+    prefs->set("hotkeys", strings({"Alt+Command+A"}));
+    EXPECT_FALSE(prefs->hotkeyIsOn("captureArea"));
+}
+
+TEST_F(PrefsTest, aNewInstallationKeepsNoHotkeysEvenAfterTheWelcome) {
+    auto prefs = Prefs::open(url);
+    EXPECT_FALSE(prefs->keepOldHotkeys());
+    EXPECT_FALSE(prefs->keepHotkeysInUse());
+    EXPECT_EQ(onDisk("hotkeysKept"), JSONValue::boolean(true));
+    EXPECT_EQ(onDisk("hotkeysInUseKept"), JSONValue::boolean(true));
+    EXPECT_EQ(onDisk("hotkeys"), JSONValue::object({}));
+
+    prefs->set("welcomeCompleted", JSONValue::boolean(true));
+    std::string before = fileText();
+    EXPECT_FALSE(prefs->keepOldHotkeys());
+    EXPECT_FALSE(prefs->keepHotkeysInUse());
+    EXPECT_EQ(fileText(), before) << "a migration that ran before writes nothing";
+}
+
+TEST_F(PrefsTest, anInstallationInUseKeepsTheOldKeysWhereItHadNone) {
+    fs::create_directories(url.parent_path());
+    writeReplacing(url, R"({"onboardingComplete": true, "hotkeys": {"captureWindow": "Control+Alt+K",
+        "captureScreen": "S", "search": "Alt+X"}, "hotkeysOff": ["pasteImage"]})");
+    auto prefs = Prefs::open(url);
+    EXPECT_TRUE(prefs->keepOldHotkeys());
+    // The second finds a usable key under every name and changes none, yet reports that it ran.
+    EXPECT_TRUE(prefs->keepHotkeysInUse());
+    EXPECT_EQ(onDisk("hotkeys"), object({{"captureArea", text("Alt+Command+A")},
+                                         {"captureScreen", text("Alt+Command+S")},
+                                         {"captureWindow", text("Control+Alt+K")},
+                                         {"pasteImage", text("Alt+Command+V")},
+                                         {"search", text("Alt+X")}}));
+    EXPECT_FALSE(prefs->hotkeyIsOn("pasteImage")) << "a hot key switched off stays off";
+    EXPECT_EQ(onDisk("hotkeysOff"), strings({"pasteImage"}));
+    EXPECT_FALSE(prefs->keepOldHotkeys());
+}
+
+TEST_F(PrefsTest, anInstallationPastTheFirstMigrationGetsTheControlKeys) {
+    fs::create_directories(url.parent_path());
+    writeReplacing(url, R"({"welcomeCompleted": true, "onboardingComplete": "yes", "hotkeysKept": true,
+        "hotkeys": ["not", "an", "object"]})");
+    auto prefs = Prefs::open(url);
+    EXPECT_FALSE(prefs->keepOldHotkeys());
+    EXPECT_TRUE(prefs->keepHotkeysInUse());
+    for (const auto& [name, expected] : Prefs::hotkeyDefaults()) EXPECT_EQ(prefs->hotkeyText(name), expected);
+    EXPECT_EQ(onDisk("hotkeysInUseKept"), JSONValue::boolean(true));
+
+    writeReplacing(url, R"({"onboardingComplete": 1, "welcomeCompleted": "true"})");
+    EXPECT_FALSE(prefs->keepOldHotkeys()) << "only the boolean true counts as having used the program";
+    EXPECT_EQ(prefs->value("hotkeys"), JSONValue::null());
+}
+
+TEST_F(PrefsTest, everyOwnerSharesTheOneStoreOfAFile) {
+    auto first = Prefs::open(url);
+    fs::create_directories(folder / "elsewhere");
+    auto second = Prefs::open(folder / "elsewhere" / ".." / "support" / "." / "prefs.json");
+    EXPECT_EQ(first, second);
+    fs::create_directory_symlink(folder / "support", folder / "link");
+    EXPECT_EQ(Prefs::open(folder / "link" / "prefs.json"), first);
+    EXPECT_NE(Prefs::open(folder / "other.json"), first);
+}
+
+TEST_F(PrefsTest, ownersChangingDifferentKeysAtOnceBothKeepTheirChanges) {
+    constexpr int kOwners = 6, kChanges = 150;
+    std::vector<std::thread> owners;
+    for (int n = 0; n < kOwners; ++n)
+        owners.emplace_back([&, n] {
+            auto mine = Prefs::open(url); // each owner opens the file for itself
+            for (int i = 0; i <= kChanges; ++i) {
+                mine->set("owner" + std::to_string(n), JSONValue::integer(i));
+                EXPECT_EQ(mine->value("owner" + std::to_string(n)), JSONValue::integer(i));
+            }
+        });
+    for (auto& owner : owners) owner.join();
+    auto prefs = Prefs::open(url);
+    for (int n = 0; n < kOwners; ++n) {
+        std::string key = "owner" + std::to_string(n);
+        EXPECT_EQ(onDisk(key), JSONValue::integer(kChanges)) << key << ": the last write holds every change";
+        EXPECT_EQ(prefs->value(key), JSONValue::integer(kChanges)) << key;
+    }
+}
+
+TEST_F(PrefsTest, writesMadeOutsideTheStoreAreSeen) {
+    auto prefs = Prefs::open(url);
+    prefs->set("theme", text("dark"));
+
+    // Another writer replaces the file, as the beta merge and the library settings do.
+    writeReplacing(url, R"({"theme": "light", "libraryRoot": "/lib"})");
+    EXPECT_EQ(prefs->value("theme"), text("light"));
+    prefs->set("dropStyle", text("box"));
+    EXPECT_EQ(onDisk("libraryRoot"), text("/lib")) << "a change keeps what the other writer wrote";
+    EXPECT_EQ(onDisk("dropStyle"), text("box"));
+
+    // A plain rewrite in place, and a file caught half-written, which keeps what the store has.
+    {
+        std::ofstream out(url, std::ios::trunc);
+        out << R"({"theme": "system", "libraryRoot": "/other/library"})";
+    }
+    EXPECT_EQ(prefs->value("libraryRoot"), text("/other/library"));
+    {
+        std::ofstream out(url, std::ios::trunc);
+        out << R"({"theme": )";
+    }
+    EXPECT_EQ(prefs->value("libraryRoot"), text("/other/library"));
+
+    fs::remove(url);
+    EXPECT_EQ(prefs->value("shakeSensitivity"), text("low")) << "a file removed outside reads as missing";
+    EXPECT_TRUE(prefs->value("libraryRoot").isNull());
+}
+
+TEST_F(PrefsTest, aFailedSaveIsLoggedAndTheValueStays) {
+    writeReplacing(folder / "blocker", "a file where the folder should be");
+    fs::path blocked = folder / "blocker" / "prefs.json";
+    auto prefs = Prefs::open(blocked);
+    testing::internal::CaptureStderr();
+    prefs->set("theme", text("dark"));
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged, "prefs: cannot save " + blocked.string() + ": Not a directory\n");
+    EXPECT_EQ(prefs->value("theme"), text("dark"));
+}
