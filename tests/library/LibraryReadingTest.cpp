@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -72,14 +77,25 @@ TEST_F(LibraryReadingTest, anUnchangedListIsReadOnceAndAChangedOneAgain) {
 
 TEST_F(LibraryReadingTest, aListChangedWithinTheClockTickIsReadAgain) {
     TempLibrary library;
-    // Two texts of the same size, written back to back: their stamps may be identical.
+    // Two texts of the same size written within one tick of a coarse file clock carry the same
+    // modification time; the times are set by hand so that the test does not hang on the machine's pace.
+    auto stampAt = [&](std::chrono::seconds fromNow) {
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        struct timespec times[2] = {{now.tv_sec + fromNow.count(), 0}, {now.tv_sec + fromNow.count(), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, listOf(library).c_str(), times, 0), 0);
+    };
     library.write("library.json", listWithTitle("AAAA"));
+    stampAt(std::chrono::seconds(2));
     LibraryReading first(library.root);
     EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
     library.write("library.json", listWithTitle("BBBB"));
+    stampAt(std::chrono::seconds(2));
     LibraryReading second(library.root);
     EXPECT_EQ(second.manifest().items[0].title, "BBBB");
     EXPECT_FALSE(ReadMemory::Stamp::read(listOf(library)));
+    // Once the file's times are older than the tick, its stamp is trusted.
+    stampAt(std::chrono::seconds(-5));
     settle();
     EXPECT_TRUE(ReadMemory::Stamp::read(listOf(library)));
 }
