@@ -165,23 +165,24 @@ JSONValue Prefs::value(std::string_view key) const {
     return found ? *found : JSONValue::null();
 }
 
-template <class Edit> void Prefs::change(Edit&& edit) {
+template <class Edit> std::optional<FileError> Prefs::change(Edit&& edit) {
     std::uint64_t version;
     {
         std::lock_guard guard(lock_);
         refreshIfChanged();
-        if (!edit(data_)) return;
+        if (!edit(data_)) return std::nullopt;
         version = ++version_;
         ++writing_;
     }
-    writeLatest(version);
+    return writeLatest(version);
 }
 
 // Writes run one at a time, outside the data lock so that readers never wait for the disk. Each
 // writes the latest data, so a change whose write comes late finds its data already on disk.
-void Prefs::writeLatest(std::uint64_t version) {
+std::optional<FileError> Prefs::writeLatest(std::uint64_t version) {
     std::lock_guard writing(writeLock_);
     std::optional<FileStamp> stamp;
+    std::optional<FileError> failure;
     if (version > written_) {
         JSONObject copy;
         {
@@ -198,6 +199,7 @@ void Prefs::writeLatest(std::uint64_t version) {
             written_ = version;
         } catch (const FileError& error) {
             stamp.reset();
+            failure = error;
             std::cerr << ("prefs: cannot save " + url_.string() + ": " + std::strerror(error.code()) + "\n")
                       << std::flush;
         }
@@ -205,6 +207,7 @@ void Prefs::writeLatest(std::uint64_t version) {
     std::lock_guard guard(lock_);
     if (stamp) stamp_ = *stamp;
     --writing_;
+    return failure;
 }
 
 void Prefs::set(std::string_view key, JSONValue value) {
@@ -213,6 +216,16 @@ void Prefs::set(std::string_view key, JSONValue value) {
         data.set(std::string(key), std::move(value));
         return true;
     });
+}
+
+void Prefs::setValues(std::vector<JSONMember> members) {
+    for (auto& member : members)
+        if (member.key == "libraries") member.value = clipLibraryNames(member.value);
+    auto failure = change([&](JSONObject& data) {
+        for (auto& member : members) data.set(std::move(member.key), std::move(member.value));
+        return true;
+    });
+    if (failure) throw *failure;
 }
 
 void Prefs::remove(std::string_view key) {

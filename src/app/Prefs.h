@@ -7,6 +7,7 @@
 // also sees the file change under it (another process, the beta merge, a check's fixture): it reads
 // the file again whenever its stamp differs from the one it last read or wrote.
 
+#include "base/Files.h"
 #include "base/JSONValue.h"
 #include "library/Channel.h"
 
@@ -56,6 +57,9 @@ public:
     JSONValue value(std::string_view key) const;
     // Stores the value ("libraries" clipped first) and writes the file.
     void set(std::string_view key, JSONValue value);
+    // Stores every value ("libraries" clipped first) and writes the file once. Throws FileError when
+    // that write fails; the values stay in memory.
+    void setValues(std::vector<JSONMember> members);
     // Removes the key and writes the file.
     void remove(std::string_view key);
 
@@ -89,8 +93,9 @@ private:
     // Under lock_: reads the file again when it changed since it was last read or written.
     void refreshIfChanged() const;
     // Applies `edit` to the data under the lock, then writes the file unless `edit` gave false.
-    template <class Edit> void change(Edit&& edit);
-    void writeLatest(std::uint64_t version);
+    // Both give the failure of the write that was to carry the change, if it failed.
+    template <class Edit> std::optional<FileError> change(Edit&& edit);
+    std::optional<FileError> writeLatest(std::uint64_t version);
     bool keepHotkeys(const HotkeyTable& table, std::string_view marker);
 
     const std::filesystem::path url_;

@@ -1,0 +1,106 @@
+#include "library/KnownLibrary.h"
+
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "library/Channel.h"
+#include "platform/Places.h"
+
+#include <set>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The last component of a standardised folder path ("/" for the root).
+std::string lastComponent(const fs::path& path) {
+    std::string name = path.filename().string();
+    return name.empty() ? path.string() : name;
+}
+
+const std::string* nonEmptyText(const JSONValue* value) {
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text && !text->empty() ? text : nullptr;
+}
+
+} // namespace
+
+fs::path KnownLibrary::standardised(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::optional<JSONObject> KnownLibrary::flavourPrefs(std::string_view bundleId) {
+    auto text = readFile(Places::supportFolder(bundleId) / "prefs.json");
+    if (!text) return std::nullopt;
+    auto value = JSONValue::decode(*text);
+    if (!value || !value->objectValue()) return std::nullopt;
+    return std::move(*value->objectValue());
+}
+
+std::vector<KnownLibrary> KnownLibrary::all(bool otherFlavourOnly) {
+    const Channel& stable = Channel::stable();
+    if (otherFlavourOnly && Channel::current().id == stable.id) return {};
+    auto prefs = flavourPrefs(stable.id);
+    if (!prefs) return {};
+
+    struct Entry {
+        const JSONValue* name;
+        std::string path;
+    };
+    std::vector<Entry> entries;
+    if (const JSONValue* libraries = prefs->find("libraries"))
+        if (const auto* list = libraries->arrayValue()) {
+            bool allObjects = true;
+            for (const auto& element : *list) allObjects = allObjects && element.objectValue();
+            if (allObjects)
+                for (const auto& element : *list) {
+                    const std::string* path = nonEmptyText(element.valueForKey("path"));
+                    if (path) entries.push_back({element.valueForKey("name"), *path});
+                }
+        }
+    JSONValue rootName;
+    if (const std::string* root = nonEmptyText(prefs->find("libraryRoot"))) {
+        rootName = JSONValue::string(lastComponent(standardised(*root)));
+        entries.push_back({&rootName, *root});
+    }
+
+    std::vector<KnownLibrary> known;
+    std::set<std::string> seen;
+    for (const Entry& entry : entries) {
+        fs::path folder = standardised(entry.path);
+        if (!seen.insert(folder.string()).second) continue;
+        const std::string* name = nonEmptyText(entry.name);
+        known.push_back({name ? *name : lastComponent(folder), folder, stable.name});
+    }
+    return known;
+}
+
+std::optional<KnownLibrary> KnownLibrary::current() {
+    if (auto override = Environment::value("ROZA_LIBRARY"); override && !override->empty()) {
+        fs::path folder = standardised(*override);
+        return KnownLibrary{lastComponent(folder), folder, std::string(kOverrideChannel)};
+    }
+    const Channel& stable = Channel::stable();
+    std::vector<KnownLibrary> known = all(false);
+    if (auto prefs = flavourPrefs(stable.id))
+        if (const std::string* root = nonEmptyText(prefs->find("libraryRoot"))) {
+            fs::path folder = standardised(*root);
+            for (const auto& library : known)
+                if (library.path == folder) return library;
+            return KnownLibrary{lastComponent(folder), folder, stable.name};
+        }
+    fs::path pictured = Places::pictures() / stable.libraryFolder;
+    std::error_code error;
+    if (fs::exists(pictured / "library.json", error))
+        return KnownLibrary{stable.libraryFolder, standardised(pictured), stable.name};
+    if (!known.empty()) return known.front();
+    return std::nullopt;
+}
+
+} // namespace roza
