@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "cloud/CloudPlace.h"
 #include "library/Channel.h"
 #include "platform/Places.h"
 
@@ -29,10 +30,7 @@ const std::string* nonEmptyText(const JSONValue* value) {
 fs::path KnownLibrary::standardised(const fs::path& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error);
-    if (error) absolute = path;
-    std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
+    return CloudPlace::standardizedPath(error ? path : absolute);
 }
 
 std::optional<JSONObject> KnownLibrary::flavourPrefs(std::string_view bundleId) {

@@ -1,0 +1,87 @@
+#include "library/LibraryEnter.h"
+
+#include "base/SerialQueue.h"
+#include "cloud/CloudPlace.h"
+#include "library/LibraryActionError.h"
+#include "platform/Places.h"
+
+#include <dirent.h>
+
+#include <vector>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace LibraryEnter {
+
+std::atomic<double> answerWait{30.0};
+std::function<void(const fs::path&)> beforeLook = [](const fs::path&) {};
+
+namespace {
+
+bool entryExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The names in the folder that do not begin with ".", in the order the file system lists them;
+// none when it cannot be listed.
+std::vector<std::string> visibleNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return names;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    ::closedir(listing);
+    return names;
+}
+
+} // namespace
+
+std::string noAnswerText(const fs::path& folder) {
+    auto place = CloudPlace::fromPath(CloudPlace::standardizedPath(fs::absolute(folder)),
+                                      CloudPlace::standardizedPath(Places::home()));
+    std::string name = "That folder";
+    if (place) switch (place->service) {
+        case CloudPlace::Service::icloud: name = "iCloud Drive"; break;
+        case CloudPlace::Service::google: name = "Google Drive"; break;
+        case CloudPlace::Service::dropbox: name = "Dropbox"; break;
+        case CloudPlace::Service::onedrive: name = "OneDrive"; break;
+        case CloudPlace::Service::box: name = "Box"; break;
+        case CloudPlace::Service::other: break;
+        }
+    return name + " didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.";
+}
+
+Holds holds(const fs::path& folder) {
+    beforeLook(folder);
+    if (entryExists(folder / "library.json")) return Holds::of(Holds::Case::library);
+    std::vector<std::string> names = visibleNames(folder);
+    if (names.empty()) return Holds::of(Holds::Case::empty);
+    if (names.size() > kEntriesLookedAt) names.resize(kEntriesLookedAt);
+    std::vector<fs::path> libraries;
+    for (const auto& name : names)
+        if (entryExists(folder / name / "library.json")) libraries.push_back(folder / name);
+    if (libraries.empty()) return Holds::of(Holds::Case::notLibrary);
+    if (libraries.size() == 1) return Holds::libraryInsideAt(libraries.front());
+    return Holds::librariesCounted(static_cast<int>(libraries.size()));
+}
+
+} // namespace LibraryEnter
+
+namespace detail {
+
+void afterAnswerWait(std::function<void()> fire) {
+    static SerialQueue timers("roza.library-enter.wait");
+    auto wait = std::chrono::duration<double>(LibraryEnter::answerWait.load());
+    timers.asyncAfter(std::chrono::duration_cast<std::chrono::milliseconds>(wait), std::move(fire));
+}
+
+std::exception_ptr noAnswerError(const fs::path& folder) {
+    return std::make_exception_ptr(LibraryActionError(LibraryEnter::noAnswerText(folder)));
+}
+
+} // namespace detail
+
+} // namespace roza

@@ -1,0 +1,147 @@
+#include "library/LibraryEnter.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "library/LibraryActionError.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace roza;
+using LibraryEnter::Holds;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LibraryEnterTest : public ::testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("roza-enter-" + uuidString());
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override {
+        LibraryEnter::answerWait = 30.0;
+        LibraryEnter::beforeLook = [](const fs::path&) {};
+        fs::remove_all(folder);
+    }
+    void touch(const fs::path& relative) const {
+        fs::create_directories((folder / relative).parent_path());
+        writeReplacing(folder / relative, "{}");
+    }
+};
+
+template <class T> std::optional<Answer<T>> waitFor(MainLoop& loop, std::optional<Answer<T>>& answer) {
+    loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(10));
+    return std::move(answer);
+}
+
+} // namespace
+
+TEST_F(LibraryEnterTest, whatAFolderHolds) {
+    EXPECT_EQ(LibraryEnter::holds(folder / "not-there"), Holds::of(Holds::Case::empty));
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::empty));
+    touch(".DS_Store");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::empty)) << "hidden files only";
+    touch("picture.png");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::notLibrary));
+    touch("One/library.json");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::libraryInsideAt(folder / "One"));
+    touch("Two/library.json");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::librariesCounted(2));
+    fs::create_directory_symlink("/nowhere", folder / "library.json");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::library)) << "an entry of any kind";
+}
+
+TEST_F(LibraryEnterTest, onlyTheFirstEntriesAreLookedInto) {
+    for (std::size_t i = 0; i < LibraryEnter::kEntriesLookedAt; ++i) fs::create_directory(folder / std::to_string(i));
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::notLibrary));
+    // The listing order is the file system's: a library beyond the limit is seen only when listed early.
+    touch("late/library.json");
+    Holds holds = LibraryEnter::holds(folder);
+    EXPECT_TRUE(holds == Holds::of(Holds::Case::notLibrary) || holds == Holds::libraryInsideAt(folder / "late"));
+}
+
+TEST_F(LibraryEnterTest, theNoAnswerTextNamesTheCloudService) {
+    fs::path home = folder / "home";
+    Environment::Override homeVar{"HOME", home.string()};
+    EXPECT_EQ(LibraryEnter::noAnswerText(home / "Library/CloudStorage/GoogleDrive-ann@example.com/My Drive/Lib"),
+              "Google Drive didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.");
+    EXPECT_EQ(LibraryEnter::noAnswerText(home / "Pictures/Lib").substr(0, 12), "That folder ");
+}
+
+TEST_F(LibraryEnterTest, workThatAnswersInTimeGivesItsValueOnTheMainThread) {
+    MainLoop loop;
+    std::optional<Answer<int>> answer;
+    bool onMain = false;
+    offMain<int>(
+        folder, [](const std::function<bool()>&) { return 7; },
+        [&](Answer<int> a) {
+            onMain = MainActor::isMainThread();
+            answer = std::move(a);
+        });
+    auto got = waitFor(loop, answer);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->take(), 7);
+    EXPECT_TRUE(onMain);
+
+    std::optional<Answer<int>> failed;
+    offMain<int>(
+        folder, [](const std::function<bool()>&) -> int { throw LibraryActionError("No"); },
+        [&](Answer<int> a) { failed = std::move(a); });
+    auto thrown = waitFor(loop, failed);
+    ASSERT_TRUE(thrown && thrown->failed());
+    EXPECT_THROW(thrown->take(), LibraryActionError);
+}
+
+TEST_F(LibraryEnterTest, aSlowLookEndsWithTheNoAnswerTextAndMayThenChangeNothing) {
+    LibraryEnter::answerWait = 0.2;
+    std::atomic<bool> mayWrite{true};
+    std::atomic<bool> workEnded{false};
+    std::thread::id workThread;
+    LibraryEnter::beforeLook = [&](const fs::path&) {
+        workThread = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    };
+    MainLoop loop;
+    std::optional<Answer<Holds>> answer;
+    auto started = std::chrono::steady_clock::now();
+    offMain<Holds>(
+        folder,
+        [&](const std::function<bool()>& claim) {
+            Holds holds = LibraryEnter::holds(folder);
+            mayWrite = claim();
+            workEnded = true;
+            return holds;
+        },
+        [&](Answer<Holds> a) { answer = std::move(a); });
+    auto got = waitFor(loop, answer);
+    auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(got);
+    EXPECT_LT(waited, std::chrono::milliseconds(550));
+    try {
+        got->take();
+        ADD_FAILURE() << "the slow look answered";
+    } catch (const LibraryActionError& error) {
+        EXPECT_EQ(std::string(error.what()), LibraryEnter::noAnswerText(folder));
+    }
+    for (int i = 0; i < 500 && !workEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(mayWrite) << "the work may not change anything once the caller was told nothing changed";
+    EXPECT_NE(workThread, std::this_thread::get_id());
+}
+
+TEST_F(LibraryEnterTest, workThatClaimedTheAnswerKeepsItPastTheWait) {
+    LibraryEnter::answerWait = 0.1;
+    MainLoop loop;
+    std::optional<Answer<int>> answer;
+    offMain<int>(
+        folder,
+        [](const std::function<bool()>& claim) {
+            if (!claim()) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return 1;
+        },
+        [&](Answer<int> a) { answer = std::move(a); });
+    auto got = waitFor(loop, answer);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->take(), 1);
+}
