@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace roza {
 
@@ -25,6 +26,10 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     int release() {
         int fd = fd_;
         fd_ = -1;
@@ -76,6 +81,17 @@ fs::path folderOf(const fs::path& path) {
 
 FileError::FileError(std::string what, fs::path path, int code)
     : std::runtime_error(std::move(what)), path_(std::move(path)), code_(code) {}
+
+fs::path resolvedPath(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    fs::path resolved = fs::weakly_canonical(absolute, error);
+    if (error) resolved = absolute.lexically_normal();
+    std::string text = resolved.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return fs::path(text);
+}
 
 std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -144,6 +160,31 @@ bool writeOnceByLink(const fs::path& destination, std::string_view data, const f
     }
     syncFolder(folderOf(destination));
     return true;
+}
+
+bool removeBelow(const fs::path& folder, std::string_view relative) {
+    if (relative.empty() || relative.front() == '/') return false;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        if (slash == std::string_view::npos) slash = relative.size();
+        std::string part(relative.substr(start, slash - start));
+        if (part == "." || part == "..") return false;
+        if (!part.empty()) parts.push_back(std::move(part));
+        start = slash + 1;
+    }
+    if (parts.empty()) return false;
+    Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return false;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        int next = ::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return false;
+        at.reset(next);
+    }
+    const std::string& last = parts.back();
+    if (::unlinkat(at.get(), last.c_str(), 0) == 0) return true;
+    return errno == EISDIR && ::unlinkat(at.get(), last.c_str(), AT_REMOVEDIR) == 0;
 }
 
 void syncFolder(const fs::path& folder) {

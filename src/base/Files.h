@@ -27,6 +27,10 @@ private:
     int code_;
 };
 
+// The path made absolute, standardised and with its symbolic links resolved (as far as it exists),
+// without a trailing slash: the one spelling under which the program keys a folder or a file.
+fs::path resolvedPath(const fs::path& path);
+
 // The whole content of a file, or nothing when it cannot be read. `spareCapacity` more bytes are
 // reserved after the content (for readers that need room past the end).
 std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity = 0);
@@ -48,6 +52,11 @@ bool createExclusive(const fs::path& destination, std::string_view data);
 // Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
 // complete or not at all. Returns false when `destination` already exists. The temporary is removed.
 bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary);
+
+// Removes the file (or empty folder) at `relative` below `folder`, never outside it: `relative` must
+// be a relative path without "." or ".." parts, and no folder on the way is followed through a
+// symbolic link (a link itself is removed, not what it points to). False when nothing was removed.
+bool removeBelow(const fs::path& folder, std::string_view relative);
 
 // Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
 void syncFolder(const fs::path& folder);

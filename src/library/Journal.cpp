@@ -1,0 +1,43 @@
+#include "library/Journal.h"
+
+#include "base/Digest.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace roza::Journal {
+
+std::string fileStamp(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    char nanos[16];
+    std::snprintf(nanos, sizeof nanos, "%09ld", static_cast<long>(info.st_mtim.tv_nsec));
+    return std::to_string(static_cast<unsigned long long>(info.st_ino)) + "/" +
+           std::to_string(static_cast<long long>(info.st_size)) + "/" +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." + nanos;
+}
+
+std::string stampIfSame(const std::string& stamp, const fs::path& file) {
+    if (!stamp.empty() && fileStamp(file) == stamp) return stamp;
+    return "?" + uuidString();
+}
+
+// The turn calls and the record step are where the journal takes part in every change; its books,
+// turns and lines fill them in.
+
+void beginTurn(const Manifest&, const fs::path&) {}
+
+void noteListsBefore(const Manifest&, const fs::path&) {}
+
+void notePair(const LibraryItem&, const LibraryItem&, const fs::path&) {}
+
+void declare(const Declared&, const fs::path&) {}
+
+void endTurn(const std::string&) {}
+
+void noteRead(const Manifest&, const fs::path&, const std::string&) {}
+
+void recordSave(const Manifest&, const fs::path&, const std::optional<NameIds::Catalogue>&, const std::string&,
+                std::string_view) {}
+
+} // namespace roza::Journal
