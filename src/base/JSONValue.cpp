@@ -58,6 +58,13 @@ bool JSONObject::erase(std::string_view key) {
     return true;
 }
 
+bool JSONObject::equals(const JSONObject& other) const {
+    // Both hold their keys in the same order, one member per key.
+    return std::equal(begin(), end(), other.begin(), other.end(), [](const JSONMember& x, const JSONMember& y) {
+        return canonicalOrder(x.key, y.key) == 0 && x.value.equals(y.value);
+    });
+}
+
 std::size_t JSONObject::size() const { return members_.size(); }
 bool JSONObject::empty() const { return members_.empty(); }
 JSONObject::const_iterator JSONObject::begin() const { return members_.begin(); }
@@ -112,12 +119,7 @@ bool JSONValue::equals(const JSONValue& other) const {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
     case Kind::object: {
-        const JSONObject& a = *objectValue();
-        const JSONObject& b = *other.objectValue();
-        // Both hold their keys in the same order, one member per key.
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const JSONMember& x, const JSONMember& y) {
-            return canonicalOrder(x.key, y.key) == 0 && x.value.equals(y.value);
-        });
+        return objectValue()->equals(*other.objectValue());
     }
     case Kind::null: return true;
     }

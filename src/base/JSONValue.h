@@ -39,6 +39,10 @@ public:
     void set(std::string key, JSONValue value);
     bool erase(std::string_view key);
 
+    // The same keys with equal values (as JSONValue::equals compares them).
+    bool equals(const JSONObject& other) const;
+    bool operator==(const JSONObject& other) const { return equals(other); }
+
     std::size_t size() const;
     bool empty() const;
     const_iterator begin() const;

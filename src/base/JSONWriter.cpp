@@ -32,40 +32,44 @@ void JSONWriter::breakLine() {
     bytes_.append(static_cast<std::size_t>(2 * depth_), ' ');
 }
 
-void JSONWriter::writeString(std::string_view text) {
-    bytes_.push_back('"');
+void appendJSONString(std::string& out, std::string_view text) {
+    out.push_back('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char escape = escapes[static_cast<unsigned char>(text[i])];
         if (escape == 0) continue;
-        bytes_.append(text.data() + run, i - run);
+        out.append(text.data() + run, i - run);
         run = i + 1;
         if (escape == 'u') {
             static constexpr char hex[] = "0123456789abcdef";
             unsigned char b = static_cast<unsigned char>(text[i]);
             char code[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 0xF]};
-            bytes_.append(code, sizeof code);
+            out.append(code, sizeof code);
         } else {
             char code[2] = {'\\', escape};
-            bytes_.append(code, sizeof code);
+            out.append(code, sizeof code);
         }
     }
-    bytes_.append(text.data() + run, text.size() - run);
-    bytes_.push_back('"');
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
 }
 
-void JSONWriter::writeNumber(double value) {
-    if (!std::isfinite(value)) return writeNull();
-    // The shortest digits that read back as the same double: in plain decimals from 1e-6 up to 1e21,
-    // with an exponent ("1e+21", "1.5e-07") outside that range.
+void appendShortestNumber(std::string& out, double value) {
     char text[64];
     double magnitude = std::fabs(value);
     auto format = (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) ? std::chars_format::fixed
                                                                                 : std::chars_format::scientific;
     auto end = std::to_chars(text, text + sizeof text, value, format).ptr;
-    std::string_view written(text, static_cast<std::size_t>(end - text));
-    bytes_.append(written);
-    if (written.find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+void JSONWriter::writeString(std::string_view text) { appendJSONString(bytes_, text); }
+
+void JSONWriter::writeNumber(double value) {
+    if (!std::isfinite(value)) return writeNull();
+    std::size_t start = bytes_.size();
+    appendShortestNumber(bytes_, value);
+    if (std::string_view(bytes_).substr(start).find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
 }
 
 void JSONWriter::writeInteger(std::int64_t value) {

@@ -19,6 +19,14 @@ namespace roza {
 class ObjectWriter;
 class ArrayWriter;
 
+// Appends the text to `out` as a JSON string: quoted, with '"', '\\' and control characters escaped
+// ("/" and every other character as they are).
+void appendJSONString(std::string& out, std::string_view text);
+// Appends the shortest digits that read back as the same double: plain decimals from 1e-6 up to 1e21,
+// an exponent ("1e+21", "1.5e-07") outside that range; a whole value has no point ("2"). The value
+// must be finite.
+void appendShortestNumber(std::string& out, double value);
+
 class JSONWriter {
 public:
     // Every writer reserves this much at once, so appends happen in place.

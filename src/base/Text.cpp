@@ -372,4 +372,17 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
     return out;
 }
 
+std::vector<std::string_view> splitNonEmpty(std::string_view text, char separator) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto found = text.find(separator, start);
+        auto end = found == std::string_view::npos ? text.size() : found;
+        if (end > start) out.push_back(text.substr(start, end - start));
+        if (found == std::string_view::npos) break;
+        start = found + 1;
+    }
+    return out;
+}
+
 } // namespace roza

@@ -97,6 +97,9 @@ struct TextHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
 
+// The pieces of the text between separators, empty pieces left out.
+std::vector<std::string_view> splitNonEmpty(std::string_view text, char separator);
+
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 

@@ -1,5 +1,7 @@
 #include "cloud/CloudPlace.h"
 
+#include "base/Text.h"
+
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 
@@ -9,19 +11,6 @@
 namespace roza {
 
 namespace {
-
-std::vector<std::string_view> pieces(std::string_view path) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        auto slash = path.find('/', start);
-        auto end = slash == std::string_view::npos ? path.size() : slash;
-        if (end > start) out.push_back(path.substr(start, end - start));
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return out;
-}
 
 std::string grouped(std::int64_t value, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
@@ -97,8 +86,8 @@ CloudPlace CloudPlace::fromStorageFolder(std::string_view name) {
 }
 
 std::optional<CloudPlace> CloudPlace::fromPath(std::string_view path, std::string_view homePath) {
-    auto folder = pieces(path);
-    auto home = pieces(homePath);
+    auto folder = splitNonEmpty(path, '/');
+    auto home = splitNonEmpty(homePath, '/');
     if (folder.size() > home.size() + 2) {
         bool inHome = true;
         for (std::size_t i = 0; i < home.size() && inHome; ++i) inHome = folder[i] == home[i];
