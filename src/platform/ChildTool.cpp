@@ -1,0 +1,183 @@
+#include "platform/ChildTool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+namespace roza {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Drains one pipe, keeping at most `cap` bytes and noting whether more came.
+struct Drain {
+    std::string bytes;
+    bool over = false;
+    void run(int fd, std::size_t cap) {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            const std::size_t room = cap > bytes.size() ? cap - bytes.size() : 0;
+            if (std::size_t(got) > room) over = true;
+            bytes.append(buffer, std::min(room, std::size_t(got)));
+        }
+        ::close(fd);
+    }
+};
+
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts the tool in a process group of its own, so that stopping it stops whatever it started.
+Spawned spawn(const std::string& executable, const std::vector<std::string>& arguments, bool captureOut,
+              bool captureErr) {
+    int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            if (fd >= 0) ::close(fd);
+    };
+    if ((captureOut && ::pipe2(outPipe, O_CLOEXEC) != 0) || (captureErr && ::pipe2(errPipe, O_CLOEXEC) != 0)) {
+        const int code = errno;
+        closeAll();
+        throw ToolStartError{executable, code};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (captureOut)
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (captureErr)
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    Spawned child;
+    const int result = ::posix_spawn(&child.pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (outPipe[1] >= 0) ::close(outPipe[1]);
+    if (errPipe[1] >= 0) ::close(errPipe[1]);
+    outPipe[1] = errPipe[1] = -1;
+    if (result != 0) {
+        closeAll();
+        throw ToolStartError{executable, result};
+    }
+    child.out = outPipe[0];
+    child.err = errPipe[0];
+    return child;
+}
+
+// Waits for the child until the deadline; then SIGTERM, and SIGKILL 2 s later. Gives the wait
+// status when it ended by itself in time.
+std::optional<int> waitBounded(pid_t pid, std::optional<Clock::time_point> deadline) {
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0 && errno != EINTR) return std::nullopt;
+        if (deadline && Clock::now() >= *deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-pid, SIGTERM);
+    const auto killAt = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return std::nullopt;
+        if (Clock::now() >= killAt) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+}
+
+std::optional<Clock::time_point> deadlineAfter(std::optional<double> seconds) {
+    if (!seconds) return std::nullopt;
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, *seconds)));
+}
+
+bool endedWell(const std::optional<int>& status) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+} // namespace
+
+bool runQuietTool(const std::string& executable, const std::vector<std::string>& arguments,
+                  std::optional<double> timeLimitSeconds) {
+    const auto deadline = deadlineAfter(timeLimitSeconds);
+    const Spawned child = spawn(executable, arguments, false, false);
+    return endedWell(waitBounded(child.pid, deadline));
+}
+
+std::optional<ToolRun> runToolReporting(const std::string& executable, const std::vector<std::string>& arguments,
+                                        std::size_t byteCap, double timeLimitSeconds) {
+    const auto deadline = deadlineAfter(timeLimitSeconds);
+    Spawned child;
+    try {
+        child = spawn(executable, arguments, true, true);
+    } catch (const ToolStartError&) {
+        return std::nullopt;
+    }
+    Drain out, err;
+    std::thread outReader([&] { out.run(child.out, byteCap); });
+    std::thread errReader([&] { err.run(child.err, byteCap); });
+    const auto status = waitBounded(child.pid, deadline);
+    outReader.join();
+    errReader.join();
+    ToolRun run;
+    run.finished = status.has_value();
+    run.status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    run.overCap = out.over || err.over;
+    run.output = std::move(out.bytes);
+    run.errors = std::move(err.bytes);
+    return run;
+}
+
+std::optional<std::string> runToolCapped(const std::string& executable, const std::vector<std::string>& arguments,
+                                         std::size_t byteCap, double timeLimitSeconds) {
+    const auto deadline = deadlineAfter(timeLimitSeconds);
+    Spawned child;
+    try {
+        child = spawn(executable, arguments, true, false);
+    } catch (const ToolStartError&) {
+        return std::nullopt;
+    }
+    Drain out;
+    std::thread reader([&] { out.run(child.out, byteCap); });
+    const auto status = waitBounded(child.pid, deadline);
+    reader.join();
+    if (!endedWell(status) || out.over) return std::nullopt;
+    return std::move(out.bytes);
+}
+
+} // namespace roza

@@ -1,0 +1,312 @@
+#include "platform/Picture.h"
+
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace roza::Picture {
+
+namespace {
+
+void startVips() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("roza") != 0) std::abort();
+        // Loaders that their own authors do not trust with outside files (ImageMagick, the
+        // scientific formats, ...) stay off: every picture here may come from the web.
+        vips_block_untrusted_set(TRUE);
+        // Thumbnails are made once per file; a large operation cache only holds memory.
+        vips_cache_set_max(32);
+        vips_cache_set_max_mem(64 * 1024 * 1024);
+        vips_leak_set(FALSE);
+    });
+}
+
+// Owns one VipsImage reference.
+class Image {
+public:
+    Image() = default;
+    explicit Image(VipsImage* image) : image_(image) {}
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    Image(Image&& other) noexcept : image_(other.image_) { other.image_ = nullptr; }
+    Image& operator=(Image&& other) noexcept {
+        std::swap(image_, other.image_);
+        return *this;
+    }
+    ~Image() {
+        if (image_) g_object_unref(image_);
+    }
+    VipsImage* get() const { return image_; }
+    VipsImage** out() { return &image_; }
+    explicit operator bool() const { return image_ != nullptr; }
+
+private:
+    VipsImage* image_ = nullptr;
+};
+
+// A loader's type name ("VipsForeignLoadJpegFile", "VipsForeignLoadNsgifBuffer") as its family
+// ("jpeg", "gif").
+std::string familyOf(const char* loader) {
+    if (!loader) return {};
+    std::string name = loader;
+    static constexpr std::string_view prefix = "VipsForeignLoad";
+    if (name.rfind(prefix, 0) == 0) name.erase(0, prefix.size());
+    for (std::string_view suffix : {"File", "Buffer", "Source"})
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            name.resize(name.size() - suffix.size());
+            break;
+        }
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (name == "nsgif") name = "gif";
+    return name;
+}
+
+bool rotatesSides(VipsImage* image) {
+    int orientation = 1;
+    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION) &&
+        vips_image_get_int(image, VIPS_META_ORIENTATION, &orientation) != 0)
+        orientation = 1;
+    return orientation >= 5 && orientation <= 8;
+}
+
+std::optional<Size> sizeOf(VipsImage* image) {
+    const int width = vips_image_get_width(image), height = vips_image_get_height(image);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (rotatesSides(image)) return Size{std::uint32_t(height), std::uint32_t(width)};
+    return Size{std::uint32_t(width), std::uint32_t(height)};
+}
+
+bool withinCap(VipsImage* image) {
+    return std::uint64_t(vips_image_get_width(image)) * std::uint64_t(vips_image_get_height(image)) <= kMaxPixels;
+}
+
+// The header of a picture (pixels are decoded only when asked for); nothing when no loader takes it.
+Image openFile(const fs::path& file) {
+    startVips();
+    const std::string name = file.string();
+    if (!vips_foreign_find_load(name.c_str())) {
+        vips_error_clear();
+        return {};
+    }
+    Image image(vips_image_new_from_file(name.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!image) vips_error_clear();
+    return image;
+}
+
+Image openData(std::string_view bytes) {
+    startVips();
+    if (bytes.empty() || !vips_foreign_find_load_buffer(bytes.data(), bytes.size())) {
+        vips_error_clear();
+        return {};
+    }
+    Image image(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!image) vips_error_clear();
+    return image;
+}
+
+// Each step replaces `image` with its result; false (and the error cleared) when one fails.
+template <class Step> bool apply(Image& image, Step step) {
+    Image next;
+    if (step(image.get(), next.out()) != 0 || !next) {
+        vips_error_clear();
+        return false;
+    }
+    image = std::move(next);
+    return true;
+}
+
+// sRGB, 8 bits a sample, 3 bands, or 4 with alpha when `keepAlpha`.
+bool toDisplayForm(Image& image, bool keepAlpha, int background) {
+    if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB ||
+        vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
+        if (!apply(image, [](VipsImage* in, VipsImage** out) {
+                return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+            }))
+            return false;
+    }
+    const bool alpha = vips_image_hasalpha(image.get());
+    if (alpha && !keepAlpha) {
+        double grey[3] = {double(background), double(background), double(background)};
+        VipsArrayDouble* colour = vips_array_double_new(grey, 3);
+        const bool ok = apply(image, [&](VipsImage* in, VipsImage** out) {
+            return vips_flatten(in, out, "background", colour, nullptr);
+        });
+        vips_area_unref(VIPS_AREA(colour));
+        if (!ok) return false;
+    }
+    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
+        !apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); }))
+        return false;
+    const int wanted = keepAlpha && alpha ? 4 : 3;
+    const int bands = vips_image_get_bands(image.get());
+    if (bands < 3) {
+        // A grey picture that the conversion left in one or two bands.
+        Image grey = std::move(image);
+        Image colour;
+        VipsImage* parts[3] = {grey.get(), grey.get(), grey.get()};
+        if (vips_bandjoin(parts, colour.out(), 3, nullptr) != 0) {
+            vips_error_clear();
+            return false;
+        }
+        image = std::move(colour);
+    } else if (bands > wanted) {
+        if (!apply(image, [&](VipsImage* in, VipsImage** out) {
+                return vips_extract_band(in, out, 0, "n", wanted, nullptr);
+            }))
+            return false;
+    }
+    return true;
+}
+
+std::optional<Pixels> readOut(Image& image) {
+    std::size_t size = 0;
+    void* memory = vips_image_write_to_memory(image.get(), &size);
+    if (!memory) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    Pixels pixels;
+    pixels.width = vips_image_get_width(image.get());
+    pixels.height = vips_image_get_height(image.get());
+    pixels.bands = vips_image_get_bands(image.get());
+    const auto* bytes = static_cast<const std::uint8_t*>(memory);
+    pixels.data.assign(bytes, bytes + size);
+    g_free(memory);
+    if (pixels.data.size() != std::size_t(pixels.width) * pixels.height * pixels.bands) return std::nullopt;
+    return pixels;
+}
+
+// Scaled (shrink-on-load) and turned the right way up by vips itself.
+Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int height) {
+    Image header = file ? openFile(*file) : openData(bytes);
+    if (!header || !withinCap(header.get())) return {};
+    Image thumb;
+    const int result =
+        file ? vips_thumbnail(file->c_str(), thumb.out(), width, "height", height, "size", VIPS_SIZE_DOWN, nullptr)
+             : vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), thumb.out(), width, "height",
+                                     height, "size", VIPS_SIZE_DOWN, nullptr);
+    if (result != 0) {
+        vips_error_clear();
+        return {};
+    }
+    return thumb;
+}
+
+std::optional<Pixels> decodeImpl(const fs::path* file, std::string_view bytes, const DecodeOptions& options) {
+    Image image;
+    if (options.maxWidth > 0 && options.maxHeight > 0) {
+        image = thumbnailOf(file, bytes, options.maxWidth, options.maxHeight);
+        if (!image) return std::nullopt;
+    } else if (options.maxSide > 0) {
+        image = thumbnailOf(file, bytes, options.maxSide, options.maxSide);
+        if (!image) return std::nullopt;
+    } else {
+        image = file ? openFile(*file) : openData(bytes);
+        if (!image || !withinCap(image.get())) return std::nullopt;
+        if (!apply(image, [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); }))
+            return std::nullopt;
+    }
+    if (!toDisplayForm(image, options.keepAlpha, options.background)) return std::nullopt;
+    return readOut(image);
+}
+
+Image fromPixels(const Pixels& pixels) {
+    startVips();
+    if (pixels.width <= 0 || pixels.height <= 0 || (pixels.bands != 3 && pixels.bands != 4) ||
+        pixels.data.size() != std::size_t(pixels.width) * pixels.height * pixels.bands)
+        return {};
+    Image image(vips_image_new_from_memory_copy(pixels.data.data(), pixels.data.size(), pixels.width, pixels.height,
+                                                pixels.bands, VIPS_FORMAT_UCHAR));
+    if (!image) {
+        vips_error_clear();
+        return {};
+    }
+    image.get()->Type = VIPS_INTERPRETATION_sRGB;
+    return image;
+}
+
+std::optional<std::string> jpegOf(Image& image, int quality) {
+    if (!toDisplayForm(image, false, 255)) return std::nullopt;
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    if (vips_jpegsave_buffer(image.get(), &buffer, &size, "Q", quality, "strip", TRUE, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::string out(static_cast<const char*>(buffer), size);
+    g_free(buffer);
+    return out;
+}
+
+} // namespace
+
+std::string typeOf(const fs::path& file) {
+    startVips();
+    const std::string type = familyOf(vips_foreign_find_load(file.c_str()));
+    vips_error_clear();
+    return type;
+}
+
+std::string typeOfData(std::string_view bytes) {
+    startVips();
+    if (bytes.empty()) return {};
+    const std::string type = familyOf(vips_foreign_find_load_buffer(bytes.data(), bytes.size()));
+    vips_error_clear();
+    return type;
+}
+
+std::optional<Size> pixelSize(const fs::path& file) {
+    Image image = openFile(file);
+    return image ? sizeOf(image.get()) : std::nullopt;
+}
+
+std::optional<Size> pixelSizeOfData(std::string_view bytes) {
+    Image image = openData(bytes);
+    return image ? sizeOf(image.get()) : std::nullopt;
+}
+
+std::optional<Pixels> decode(const fs::path& file, const DecodeOptions& options) {
+    return decodeImpl(&file, {}, options);
+}
+
+std::optional<Pixels> decodeData(std::string_view bytes, const DecodeOptions& options) {
+    return decodeImpl(nullptr, bytes, options);
+}
+
+std::optional<std::string> encodeJPEG(const Pixels& pixels, int quality) {
+    Image image = fromPixels(pixels);
+    if (!image) return std::nullopt;
+    return jpegOf(image, quality);
+}
+
+std::optional<std::string> encodePNG(const Pixels& pixels) {
+    Image image = fromPixels(pixels);
+    if (!image) return std::nullopt;
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    if (vips_pngsave_buffer(image.get(), &buffer, &size, "strip", TRUE, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    std::string out(static_cast<const char*>(buffer), size);
+    g_free(buffer);
+    return out;
+}
+
+std::optional<std::string> thumbnailJPEG(const fs::path& file, int width, int height, int quality) {
+    Image image = thumbnailOf(&file, {}, width, height);
+    if (!image) return std::nullopt;
+    return jpegOf(image, quality);
+}
+
+std::optional<std::string> thumbnailJPEGOfData(std::string_view bytes, int width, int height, int quality) {
+    Image image = thumbnailOf(nullptr, bytes, width, height);
+    if (!image) return std::nullopt;
+    return jpegOf(image, quality);
+}
+
+} // namespace roza::Picture

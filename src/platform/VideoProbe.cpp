@@ -1,0 +1,223 @@
+#include "platform/VideoProbe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string_view>
+
+namespace roza::VideoProbe {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Deadline {
+    Clock::time_point at;
+};
+
+int interrupted(void* opaque) { return Clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0; }
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
+using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
+using Frame = std::unique_ptr<AVFrame, FrameFreer>;
+using Packet = std::unique_ptr<AVPacket, PacketFreer>;
+
+// Opens a local file and nothing else: the file protocol alone, a bounded time, quiet logs.
+Format openLocal(const fs::path& file, Deadline& deadline) {
+    av_log_set_level(AV_LOG_QUIET);
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) return {};
+    context->interrupt_callback.callback = interrupted;
+    context->interrupt_callback.opaque = &deadline;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const std::string url = "file:" + file.string();
+    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return {}; // the context is freed on failure
+    Format format(context);
+    if (avformat_find_stream_info(context, nullptr) < 0) return {};
+    return format;
+}
+
+bool isISOMedia(const AVFormatContext* context) {
+    return context->iformat && std::string_view(context->iformat->name).find("mp4") != std::string_view::npos &&
+           std::string_view(context->iformat->name).find("mov") != std::string_view::npos;
+}
+
+// The display rotation in quarter turns (0 to 3).
+int quarterTurns(const AVStream* stream) {
+    const auto* matrix =
+        reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix) return 0;
+    const double degrees = av_display_rotation_get(matrix);
+    if (std::isnan(degrees)) return 0;
+    const long turns = std::lround(-degrees / 90.0);
+    return int(((turns % 4) + 4) % 4);
+}
+
+std::string tagText(std::uint32_t tag) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = char((tag >> (8 * i)) & 0xFF);
+        if (c < 0x20 || c > 0x7E) return {};
+        text += c;
+    }
+    return text;
+}
+
+// The player's codecs. HEVC plays only in its "hvc1" form, where the parameter sets sit in the
+// sample description; the "hev1" form keeps them in the stream, which the player refuses.
+bool playerTakes(const std::string& codec, const std::string& tag) {
+    static const std::set<std::string> codecs = {"h264", "mpeg4", "prores", "mjpeg", "h263"};
+    if (codec == "hevc") return tag == "hvc1";
+    return codecs.count(codec) > 0;
+}
+
+// Decodes frames of the stream until the first picture comes out.
+Frame firstFrame(AVFormatContext* format, int index, Codec& codec) {
+    const AVStream* stream = format->streams[index];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!decoder) return {};
+    codec.reset(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return {};
+    codec->thread_count = 1;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return {};
+    Packet packet(av_packet_alloc());
+    Frame frame(av_frame_alloc());
+    if (!packet || !frame) return {};
+    int packets = 0;
+    bool draining = false;
+    while (packets < 2000) {
+        if (!draining) {
+            const int read = av_read_frame(format, packet.get());
+            if (read < 0) {
+                draining = true;
+                avcodec_send_packet(codec.get(), nullptr);
+            } else {
+                ++packets;
+                const bool ours = packet->stream_index == index;
+                if (ours && avcodec_send_packet(codec.get(), packet.get()) < 0) {
+                    av_packet_unref(packet.get());
+                    return {};
+                }
+                av_packet_unref(packet.get());
+                if (!ours) continue;
+            }
+        }
+        const int received = avcodec_receive_frame(codec.get(), frame.get());
+        if (received == 0) return frame;
+        if (received == AVERROR(EAGAIN) && !draining) continue;
+        return {};
+    }
+    return {};
+}
+
+// Turns RGB pixels a quarter turn clockwise `turns` times.
+Picture::Pixels rotated(Picture::Pixels pixels, int turns) {
+    for (int t = 0; t < turns; ++t) {
+        Picture::Pixels out;
+        out.width = pixels.height;
+        out.height = pixels.width;
+        out.bands = pixels.bands;
+        out.data.resize(pixels.data.size());
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x) {
+                const int nx = pixels.height - 1 - y, ny = x;
+                std::memcpy(&out.data[(std::size_t(ny) * out.width + nx) * 3], pixels.pixel(x, y), 3);
+            }
+        pixels = std::move(out);
+    }
+    return pixels;
+}
+
+std::optional<Picture::Pixels> toPixels(const AVFrame* frame, int maxSide) {
+    int width = frame->width, height = frame->height;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (maxSide > 0 && std::max(width, height) > maxSide) {
+        const double scale = double(maxSide) / std::max(width, height);
+        width = std::max(1, int(std::lround(width * scale)));
+        height = std::max(1, int(std::lround(height * scale)));
+    }
+    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), width, height,
+                                     AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!sws) return std::nullopt;
+    Picture::Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.bands = 3;
+    pixels.data.resize(std::size_t(width) * height * 3);
+    std::uint8_t* planes[4] = {pixels.data.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {width * 3, 0, 0, 0};
+    const int rows = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(sws);
+    if (rows != height) return std::nullopt;
+    return pixels;
+}
+
+} // namespace
+
+std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds) {
+    Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
+    Format format = openLocal(file, deadline);
+    if (!format || !isISOMedia(format.get())) return std::nullopt;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return std::nullopt;
+    const AVStream* stream = format->streams[index];
+    const AVCodecParameters* parameters = stream->codecpar;
+    if (parameters->width <= 0 || parameters->height <= 0) return std::nullopt;
+    Facts facts;
+    facts.codec = avcodec_get_name(parameters->codec_id);
+    facts.codecTag = tagText(parameters->codec_tag);
+    const bool sideways = quarterTurns(stream) % 2 == 1;
+    facts.width = std::uint32_t(sideways ? parameters->height : parameters->width);
+    facts.height = std::uint32_t(sideways ? parameters->width : parameters->height);
+    if (playerTakes(facts.codec, facts.codecTag)) {
+        Codec codec;
+        facts.plays = firstFrame(format.get(), index, codec) != nullptr;
+    }
+    if (Clock::now() > deadline.at) return std::nullopt;
+    return facts;
+}
+
+std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds) {
+    Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
+    Format format = openLocal(file, deadline);
+    if (!format) return std::nullopt;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return std::nullopt;
+    const int turns = quarterTurns(format->streams[index]);
+    Codec codec;
+    Frame frame = firstFrame(format.get(), index, codec);
+    if (!frame) return std::nullopt;
+    auto pixels = toPixels(frame.get(), maxSide);
+    if (!pixels) return std::nullopt;
+    return rotated(std::move(*pixels), turns);
+}
+
+} // namespace roza::VideoProbe

@@ -1,0 +1,39 @@
+#pragma once
+
+// What a video file is, read with FFmpeg's libraries: whether the program's player plays it, its
+// picture's size the way it is shown, and its first picture. Films come from anywhere: only local
+// files are opened (no other protocol), every read is bounded in time, and nothing is executed.
+
+#include "platform/Picture.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace roza::VideoProbe {
+
+namespace fs = std::filesystem;
+
+struct Facts {
+    // True when the player plays it as it is: an ISO media file (MP4, MOV, M4V, 3GP) whose picture
+    // is in a codec the player takes and whose first picture decodes.
+    bool plays = false;
+    // The first picture track's size after its display rotation.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // The picture codec's short name ("h264", "hevc", ...) and, for ISO files, its sample entry tag
+    // ("avc1", "hvc1", "hev1", ...).
+    std::string codec;
+    std::string codecTag;
+};
+
+// Nothing when the file is not an ISO media file with a picture track, or gives no answer within
+// `timeLimitSeconds` (the player of this program reads no other container as it is).
+std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds = 10);
+
+// The first picture of any video file FFmpeg reads, the way it is shown, scaled to fit `maxSide`
+// (0: full size); nothing when no picture decodes within the time limit.
+std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds = 10);
+
+} // namespace roza::VideoProbe

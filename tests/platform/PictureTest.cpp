@@ -1,0 +1,159 @@
+#include "platform/Picture.h"
+
+#include "base/Digest.h"
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+Picture::Pixels solid(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, int bands = 3,
+                      std::uint8_t alpha = 255) {
+    Picture::Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.bands = bands;
+    for (int i = 0; i < width * height; ++i) {
+        pixels.data.insert(pixels.data.end(), {r, g, b});
+        if (bands == 4) pixels.data.push_back(alpha);
+    }
+    return pixels;
+}
+
+// A JPEG with an EXIF block that says "turn a quarter to the right to show" (orientation 6).
+std::string withOrientation(const std::string& jpeg, std::uint8_t orientation) {
+    std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4) + std::string("\x01\0", 2) +
+                       std::string("\x12\x01\x03\0\x01\0\0\0", 8) + std::string(1, char(orientation)) +
+                       std::string("\0\0\0", 3) + std::string("\0\0\0\0", 4);
+    std::string body = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = body.size() + 2;
+    std::string segment = "\xFF\xE1";
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += body;
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("roza-picture-test-" + uuidString());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    fs::path write(const std::string& name, const std::string& bytes) {
+        const fs::path path = folder_ / name;
+        writeReplacing(path, bytes);
+        return path;
+    }
+    fs::path folder_;
+};
+
+TEST_F(PictureTest, SizeAndTypeOfCommonPictures) {
+    const auto png = Picture::encodePNG(solid(40, 30, 77, 77, 77));
+    const auto jpeg = Picture::encodeJPEG(solid(64, 20, 200, 10, 10), 90);
+    ASSERT_TRUE(png && jpeg);
+    EXPECT_EQ(Picture::typeOfData(*png), "png");
+    EXPECT_EQ(Picture::typeOfData(*jpeg), "jpeg");
+    EXPECT_EQ(Picture::pixelSize(write("a.png", *png)), (Picture::Size{40, 30}));
+    EXPECT_EQ(Picture::pixelSizeOfData(*jpeg), (Picture::Size{64, 20}));
+    // A name says nothing: the bytes decide.
+    EXPECT_EQ(Picture::typeOf(write("really-png.jpg", *png)), "png");
+}
+
+TEST_F(PictureTest, NotAPictureGivesNothing) {
+    const fs::path text = write("notes.png", "<html>");
+    EXPECT_EQ(Picture::typeOf(text), "");
+    EXPECT_FALSE(Picture::pixelSize(text));
+    EXPECT_FALSE(Picture::decode(text));
+    EXPECT_FALSE(Picture::pixelSize(folder_ / "missing.png"));
+    EXPECT_FALSE(Picture::decodeData(""));
+    EXPECT_FALSE(Picture::thumbnailJPEG(text, 100, 100, 80));
+}
+
+TEST_F(PictureTest, OrientationIsApplied) {
+    const auto jpeg = Picture::encodeJPEG(solid(60, 20, 0, 0, 200), 90);
+    ASSERT_TRUE(jpeg);
+    const fs::path turned = write("turned.jpg", withOrientation(*jpeg, 6));
+    EXPECT_EQ(Picture::pixelSize(turned), (Picture::Size{20, 60}));
+    const auto full = Picture::decode(turned);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->width, 20);
+    EXPECT_EQ(full->height, 60);
+    const auto scaled = Picture::decode(turned, {.maxSide = 30});
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->width, 10);
+    EXPECT_EQ(scaled->height, 30);
+    const auto thumb = Picture::thumbnailJPEG(turned, 30, 30, 80);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(Picture::pixelSizeOfData(*thumb), (Picture::Size{10, 30}));
+}
+
+TEST_F(PictureTest, DecodeGivesRGBAndFlattensTransparencyOnWhite) {
+    const auto clear = Picture::encodePNG(solid(8, 8, 0, 0, 0, 4, 0));
+    ASSERT_TRUE(clear);
+    const auto flat = Picture::decodeData(*clear);
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->bands, 3);
+    EXPECT_EQ(flat->pixel(3, 3)[0], 255);
+    EXPECT_EQ(flat->pixel(3, 3)[2], 255);
+    const auto kept = Picture::decodeData(*clear, {.keepAlpha = true});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bands, 4);
+    EXPECT_EQ(kept->pixel(0, 0)[3], 0);
+    // The colour survives the round trip through PNG exactly.
+    const auto red = Picture::decodeData(*Picture::encodePNG(solid(4, 4, 208, 48, 21)));
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->pixel(1, 1)[0], 208);
+    EXPECT_EQ(red->pixel(1, 1)[1], 48);
+    EXPECT_EQ(red->pixel(1, 1)[2], 21);
+}
+
+TEST_F(PictureTest, ThumbnailsFitTheirBoxAndNeverGrow) {
+    const fs::path tall = write("tall.png", *Picture::encodePNG(solid(1440, 8000, 20, 20, 20)));
+    const auto big = Picture::thumbnailJPEG(tall, 640, 3556, 85);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(Picture::pixelSizeOfData(*big), (Picture::Size{640, 3556}));
+    const auto grid = Picture::thumbnailJPEGOfData(*big, 480, 480, 85);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(Picture::pixelSizeOfData(*grid), (Picture::Size{86, 480}));
+    const auto small = Picture::thumbnailJPEG(write("small.png", *Picture::encodePNG(solid(31, 17, 1, 2, 3))), 960,
+                                              960, 85);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(Picture::pixelSizeOfData(*small), (Picture::Size{31, 17}));
+}
+
+TEST_F(PictureTest, APictureClaimingAHugeCanvasIsNotDecoded) {
+    // A PNG header that claims 20000 × 20000 pixels: over the cap, so neither decoded nor
+    // thumbnailed, although its size can still be told.
+    const auto png = Picture::encodePNG(solid(2, 2, 9, 9, 9));
+    ASSERT_TRUE(png);
+    std::string huge = *png;
+    auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) huge[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+    };
+    put32(16, 20000);
+    put32(20, 20000);
+    put32(29, crc32(std::string_view(huge).substr(12, 17)));
+    const fs::path bomb = write("bomb.png", huge);
+    EXPECT_FALSE(Picture::decode(bomb));
+    EXPECT_FALSE(Picture::decode(bomb, {.maxSide = 100}));
+    EXPECT_FALSE(Picture::thumbnailJPEG(bomb, 100, 100, 80));
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,99 @@
+#include "platform/VideoProbe.h"
+
+#include "base/Digest.h"
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Small films made with the ffmpeg tool, once for the whole suite.
+class VideoProbeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new fs::path(fs::temp_directory_path() / ("roza-video-test-" + uuidString()));
+        fs::create_directories(*folder_);
+        make("h264.mp4", "-c:v libx264 -pix_fmt yuv420p");
+        make("hev1.mp4", "-c:v libx265 -tag:v hev1 -pix_fmt yuv420p -x265-params log-level=none");
+        make("hvc1.mp4", "-c:v libx265 -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=none");
+        make("vp9.webm", "-c:v libvpx-vp9 -deadline realtime");
+        make("turned.mp4", "-c:v libx264 -pix_fmt yuv420p");
+        turnQuarter(*folder_ / "turned.mp4");
+        writeReplacing(*folder_ / "damaged.mp4", "not really a film");
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*folder_);
+        delete folder_;
+    }
+    static void make(const std::string& name, const std::string& codec) {
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x90:rate=10 -t 0.5 " +
+                                    codec + " '" + (*folder_ / name).string() + "' </dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    // Sets the video track's display matrix to a quarter turn, as a phone held upright writes it.
+    static void turnQuarter(const fs::path& path) {
+        std::string bytes = *readFile(path);
+        const auto at = bytes.find("tkhd");
+        ASSERT_NE(at, std::string::npos);
+        const std::int32_t matrix[9] = {0, 0x10000, 0, -0x10000, 0, 0, 0, 0, 0x40000000};
+        for (int i = 0; i < 9; ++i)
+            for (int b = 0; b < 4; ++b) bytes[at + 44 + i * 4 + b] = char((std::uint32_t(matrix[i]) >> (24 - 8 * b)) & 0xFF);
+        writeReplacing(path, bytes);
+    }
+    static fs::path film(const std::string& name) { return *folder_ / name; }
+    static fs::path* folder_;
+};
+
+fs::path* VideoProbeTest::folder_ = nullptr;
+
+TEST_F(VideoProbeTest, WhatThePlayerTakes) {
+    struct Case {
+        const char* name;
+        bool answers;
+        bool plays;
+    };
+    for (const Case& c : {Case{"h264.mp4", true, true}, Case{"hvc1.mp4", true, true}, Case{"hev1.mp4", true, false},
+                          Case{"vp9.webm", false, false}, Case{"damaged.mp4", false, false},
+                          Case{"missing.mp4", false, false}}) {
+        const auto facts = VideoProbe::probe(film(c.name));
+        ASSERT_EQ(facts.has_value(), c.answers) << c.name;
+        if (!facts) continue;
+        EXPECT_EQ(facts->plays, c.plays) << c.name;
+        EXPECT_EQ(facts->width, 160u) << c.name;
+        EXPECT_EQ(facts->height, 90u) << c.name;
+    }
+    EXPECT_EQ(VideoProbe::probe(film("hev1.mp4"))->codecTag, "hev1");
+}
+
+TEST_F(VideoProbeTest, SizeFollowsTheDisplayRotation) {
+    const auto facts = VideoProbe::probe(film("turned.mp4"));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->width, 90u);
+    EXPECT_EQ(facts->height, 160u);
+    const auto picture = VideoProbe::firstPicture(film("turned.mp4"), 0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 90);
+    EXPECT_EQ(picture->height, 160);
+}
+
+TEST_F(VideoProbeTest, FirstPictureOfAnyFilmScaledToFit) {
+    const auto picture = VideoProbe::firstPicture(film("vp9.webm"), 80);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 80);
+    EXPECT_EQ(picture->height, 45);
+    EXPECT_EQ(picture->data.size(), std::size_t(80 * 45 * 3));
+    EXPECT_FALSE(VideoProbe::firstPicture(film("damaged.mp4"), 80));
+}
+
+TEST_F(VideoProbeTest, NoAnswerAfterTheTimeLimit) {
+    EXPECT_FALSE(VideoProbe::probe(film("h264.mp4"), 0));
+}
+
+} // namespace
+} // namespace roza
