@@ -23,6 +23,7 @@ void liveIconsFile() {
 const std::vector<Group>& groupTable() {
     static const std::vector<Group> table = {
         {"prefs", true, {{Form::direct, prefs}}},
+        {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},
         {"settings", true, {{Form::awaited, settings}}},
         {"chatui", true, {{Form::special, chatScreens}}},

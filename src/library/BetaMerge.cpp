@@ -1,0 +1,106 @@
+#include "library/BetaMerge.h"
+
+#include "app/Prefs.h"
+#include "base/Files.h"
+#include "base/JSONValue.h"
+#include "base/JSONWriter.h"
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isSkipped(std::string_view key) {
+    return std::find(std::begin(betaMergeSkippedKeys), std::end(betaMergeSkippedKeys), key) !=
+           std::end(betaMergeSkippedKeys);
+}
+
+std::optional<JSONObject> objectIn(const fs::path& file) {
+    auto text = readFile(file);
+    if (!text) return std::nullopt;
+    auto value = JSONValue::decode(*text);
+    if (!value || !value->objectValue()) return std::nullopt;
+    return std::move(*value->objectValue());
+}
+
+const std::string* pathOf(const JSONValue& entry) {
+    const JSONValue* path = entry.objectValue() ? entry.valueForKey("path") : nullptr;
+    return path ? path->stringValue() : nullptr;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const fs::path& beta,
+                                                  const Channel& flavour) {
+    if (flavour.id != Channel::stable().id) return std::nullopt;
+    auto betaPrefs = objectIn(beta / "prefs.json");
+    if (!betaPrefs) return std::nullopt;
+
+    const fs::path releaseFile = release / "prefs.json";
+    std::error_code error;
+    const bool releaseIsNew = !fs::exists(fs::symlink_status(releaseFile, error));
+    JSONObject merged;
+    if (!releaseIsNew) {
+        auto existing = objectIn(releaseFile);
+        if (!existing) return std::nullopt;
+        merged = std::move(*existing);
+    }
+    if (const JSONValue* done = merged.find("native.betaMerged"); done && done->boolValue() == true)
+        return std::nullopt;
+
+    std::vector<std::string> brought;
+    for (const auto& member : *betaPrefs) {
+        if (isSkipped(member.key) || merged.find(member.key)) continue;
+        merged.set(member.key, member.value);
+        brought.push_back(member.key);
+    }
+
+    const JSONValue* ours = merged.find("libraries");
+    const JSONValue* theirs = betaPrefs->find("libraries");
+    if (ours && theirs && ours->arrayValue() && theirs->arrayValue()) {
+        std::set<std::string> known;
+        for (const auto& entry : *ours->arrayValue())
+            if (const std::string* path = pathOf(entry)) known.insert(*path);
+        JSONValue::Array libraries = *ours->arrayValue();
+        bool added = false;
+        for (const auto& entry : *theirs->arrayValue())
+            if (const std::string* path = pathOf(entry); path && !known.count(*path)) {
+                libraries.push_back(entry);
+                added = true;
+            }
+        if (added) {
+            merged.set("libraries", JSONValue::array(std::move(libraries)));
+            if (std::find(brought.begin(), brought.end(), "libraries") == brought.end()) brought.push_back("libraries");
+        }
+    }
+
+    if (releaseIsNew)
+        for (const auto& member : Prefs::makeDefaults())
+            if (!merged.find(member.key)) merged.set(member.key, member.value);
+    merged.set("native.betaMerged", JSONValue::boolean(true));
+
+    try {
+        fs::create_directories(release);
+        JSONWriter writer(true);
+        writer.writeValue(JSONValue::object(std::move(merged)));
+        writeReplacing(releaseFile, writer.bytes());
+    } catch (const std::exception& failure) {
+        std::cout << "[beta merge] not saved: " << failure.what() << std::endl;
+        return std::nullopt;
+    }
+
+    if (!fs::exists(release / "chats.json", error)) fs::copy_file(beta / "chats.json", release / "chats.json", error);
+
+    std::sort(brought.begin(), brought.end());
+    std::string line = "[beta merge] from Roza Beta: ";
+    for (std::size_t i = 0; i < brought.size(); ++i) line += (i ? ", " : "") + brought[i];
+    std::cout << line << std::endl;
+    return brought;
+}
+
+} // namespace roza
