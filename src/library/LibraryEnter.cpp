@@ -3,6 +3,7 @@
 #include "base/SerialQueue.h"
 #include "cloud/CloudPlace.h"
 #include "library/LibraryActionError.h"
+#include "library/MacPrivacy.h"
 #include "platform/Places.h"
 
 #include <dirent.h>
@@ -54,8 +55,19 @@ std::string noAnswerText(const fs::path& folder) {
     return name + " didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.";
 }
 
+namespace {
+
+void throwWhenRefused(const fs::path& folder) {
+    if (!MacPrivacy::isFolderRefused(folder)) return;
+    MacPrivacy::Need need = MacPrivacy::needFor(folder, Places::home());
+    throw LibraryActionError(MacPrivacy::notAllowedText(need.name, need.pane));
+}
+
+} // namespace
+
 Holds holds(const fs::path& folder) {
     beforeLook(folder);
+    throwWhenRefused(folder);
     if (entryExists(folder / "library.json")) return Holds::of(Holds::Case::library);
     std::vector<std::string> names = visibleNames(folder);
     if (names.empty()) return Holds::of(Holds::Case::empty);
