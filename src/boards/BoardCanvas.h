@@ -137,7 +137,40 @@ struct BoardCanvas {
     // Adds another canvas's things on top, 240 points right of what is here, clashing ids renewed and
     // arrows pointed at the renewed ids.
     void appendThings(std::vector<Thing> incoming);
+
+    // --- Canvas files in a library folder -----------------------------------------------------------
+    // The canvas line is the canvas scope of the folder's library line; operations marked "held"
+    // need the caller to hold it, the others that change files take it themselves.
+    struct Current;
+    struct Written {
+        std::string bytes;
+        std::string stamp; // the new file's stamp
+    };
+
+    static std::filesystem::path canvasFolder(const std::filesystem::path& library);
+    static std::filesystem::path fileURL(const std::filesystem::path& library, std::string_view board);
+    // The board's file: none, unreadable (it does not read, or names another board) or its canvas.
+    static Read readFile(const std::filesystem::path& library, std::string_view board);
+    // The same with the bytes read and their stamp (one that matches nothing when the file changed
+    // while it was read). Held.
+    static Current readCurrent(const std::filesystem::path& library, std::string_view board);
+    // Writes the board's file through a hidden temporary file and a rename. Held; throws.
+    static Written writeFile(const std::filesystem::path& library, std::string_view board,
+                             const std::vector<Thing>& things, const JSONObject& rest);
+    // The canvas files, sorted by name: ".json" names not beginning with "."; empty when the folder
+    // cannot be listed.
+    static std::vector<std::filesystem::path> canvasFiles(const std::filesystem::path& library);
+    // Carries the old board name's canvas to the new name; with `fold` the new name was already a
+    // board, and a canvas already there takes the old things beside its own. Never throws.
+    static void renameCanvas(std::string_view oldBoard, std::string_view newBoard, bool fold,
+                             const std::filesystem::path& library);
+    // Moves a deleted board's canvas into the set-aside folder, and back for an Undo. Never throw.
+    static void setCanvasAside(std::string_view board, const std::filesystem::path& library);
+    static void bringCanvasBack(std::string_view board, const std::filesystem::path& library);
+    // Lets the set-aside canvases go. Held; never throws.
+    static void dropSetAside(const std::filesystem::path& library);
 };
+
 
 struct BoardCanvas::Read {
     enum class Kind { canvas, none, unreadable };
@@ -148,6 +181,12 @@ struct BoardCanvas::Read {
     static Read unreadable() { return {Kind::unreadable, std::nullopt}; }
     static Read canvas(BoardCanvas document) { return {Kind::canvas, std::move(document)}; }
     bool operator==(const Read&) const = default;
+};
+
+struct BoardCanvas::Current {
+    Read read;
+    std::optional<std::string> bytes;
+    std::string stamp;
 };
 
 } // namespace roza

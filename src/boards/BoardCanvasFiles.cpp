@@ -1,0 +1,161 @@
+#include "boards/BoardCanvas.h"
+
+#include "base/Files.h"
+#include "base/Text.h"
+#include "boards/CanvasJournal.h"
+#include "library/Journal.h"
+#include "library/LibraryLine.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCanvasFolder = "canvas";
+constexpr const char* kSetAsideFolder = "removed";
+
+// Whether anything is at the path (a dangling link counts: its bytes cannot be read).
+bool isThere(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+BoardCanvas::Read classify(const std::optional<std::string>& bytes, bool exists, std::string_view board) {
+    if (!bytes) return exists ? BoardCanvas::Read::unreadable() : BoardCanvas::Read::none();
+    auto canvas = BoardCanvas::parse(*bytes);
+    if (!canvas || !canonicallyEqual(canvas->board, board)) return BoardCanvas::Read::unreadable();
+    return BoardCanvas::Read::canvas(std::move(*canvas));
+}
+
+CanvasJournal::FileState stateOf(const BoardCanvas::Current& current) {
+    CanvasJournal::FileState state;
+    if (current.read.document) state.things = current.read.document->things;
+    state.bytes = current.bytes;
+    state.stamp = current.stamp;
+    return state;
+}
+
+// Writes a canvas file at `file` whose "board" is `board`.
+BoardCanvas::Written writeAt(const fs::path& file, std::string_view board, const std::vector<BoardCanvas::Thing>& things,
+                             const JSONObject& rest) {
+    fs::create_directories(file.parent_path());
+    BoardCanvas::Written written;
+    written.bytes = BoardCanvas::jsonObject(board, things, rest);
+    fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
+    // The rename keeps the temporary file's inode, size and time, so its stamp is the new file's.
+    writeReplacing(file, written.bytes, temporary,
+                   [&](const fs::path& temporaryFile) { written.stamp = Journal::fileStamp(temporaryFile); });
+    return written;
+}
+
+} // namespace
+
+fs::path BoardCanvas::canvasFolder(const fs::path& library) { return library / kCanvasFolder; }
+
+fs::path BoardCanvas::fileURL(const fs::path& library, std::string_view board) {
+    return canvasFolder(library) / fileName(board);
+}
+
+BoardCanvas::Read BoardCanvas::readFile(const fs::path& library, std::string_view board) {
+    fs::path file = fileURL(library, board);
+    if (!isThere(file)) return Read::none();
+    return classify(roza::readFile(file), true, board);
+}
+
+BoardCanvas::Current BoardCanvas::readCurrent(const fs::path& library, std::string_view board) {
+    fs::path file = fileURL(library, board);
+    std::string before = Journal::fileStamp(file);
+    bool exists = isThere(file);
+    Current current;
+    if (exists) current.bytes = roza::readFile(file);
+    current.stamp = Journal::stampIfSame(before, file);
+    current.read = classify(current.bytes, exists, board);
+    return current;
+}
+
+BoardCanvas::Written BoardCanvas::writeFile(const fs::path& library, std::string_view board,
+                                            const std::vector<Thing>& things, const JSONObject& rest) {
+    return writeAt(fileURL(library, board), board, things, rest);
+}
+
+std::vector<fs::path> BoardCanvas::canvasFiles(const fs::path& library) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::path folder = canvasFolder(library);
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::string name = entries->path().filename().string();
+        if (name.empty() || name.front() == '.' || name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
+        names.push_back(std::move(name));
+    }
+    if (error) return {};
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return utf8Less(a, b); });
+    std::vector<fs::path> files;
+    files.reserve(names.size());
+    for (const std::string& name : names) files.push_back(folder / name);
+    return files;
+}
+
+void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBoard, bool fold, const fs::path& library) {
+    LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
+    try {
+        Current old = readCurrent(library, oldBoard);
+        if (canonicallyEqual(oldBoard, newBoard) || old.read.kind != Read::Kind::canvas) return;
+        Current onto = readCurrent(library, newBoard);
+        if (onto.read.kind == Read::Kind::unreadable) return;
+
+        BoardCanvas result;
+        if (onto.read.kind == Read::Kind::canvas) {
+            result = *onto.read.document;
+            result.appendThings(old.read.document->things);
+        } else {
+            result.board = std::string(newBoard);
+            result.things = old.read.document->things;
+            result.rest = old.read.document->rest;
+        }
+        Written written = writeAt(fileURL(library, newBoard), result.board, result.things, result.rest);
+
+        // A plain rename keeps the board's id under the new name, so the canvas continues from the old
+        // file; a fold continues the canvas that was already there.
+        bool plain = !fold && onto.read.kind == Read::Kind::none;
+        CanvasJournal::FileState after{result.things, written.bytes, written.stamp};
+        CanvasJournal::journalWrite(library, newBoard, std::nullopt, plain ? stateOf(old) : stateOf(onto), after,
+                                    "rename", {}, std::nullopt);
+
+        std::error_code ignored;
+        fs::remove(fileURL(library, oldBoard), ignored);
+    } catch (const std::exception&) {
+        // A canvas that cannot be carried stays under its old name.
+    }
+}
+
+void BoardCanvas::setCanvasAside(std::string_view board, const fs::path& library) {
+    LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
+    fs::path file = fileURL(library, board);
+    if (!isThere(file)) return;
+    fs::path aside = canvasFolder(library) / kSetAsideFolder;
+    std::error_code ignored;
+    fs::create_directories(aside, ignored);
+    fs::remove(aside / file.filename(), ignored);
+    fs::rename(file, aside / file.filename(), ignored);
+}
+
+void BoardCanvas::bringCanvasBack(std::string_view board, const fs::path& library) {
+    LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
+    fs::path file = fileURL(library, board);
+    fs::path kept = canvasFolder(library) / kSetAsideFolder / file.filename();
+    if (!isThere(kept) || isThere(file)) return;
+    std::error_code ignored;
+    fs::rename(kept, file, ignored);
+}
+
+void BoardCanvas::dropSetAside(const fs::path& library) {
+    std::error_code ignored;
+    fs::remove_all(canvasFolder(library) / kSetAsideFolder, ignored);
+}
+
+} // namespace roza
