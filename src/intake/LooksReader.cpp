@@ -1,0 +1,260 @@
+#include "intake/LooksReader.h"
+
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "cloud/CloudPlace.h"
+#include "library/Channel.h"
+#include "library/LibraryReading.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxField = 65535;
+// How far back from a cut-short end the labels writer looks for the last whole line.
+constexpr std::size_t kCutLookBack = 4096;
+
+void putUInt16(std::string& out, std::size_t value) {
+    out.push_back(static_cast<char>(value & 0xff));
+    out.push_back(static_cast<char>((value >> 8) & 0xff));
+}
+
+std::size_t getUInt16(const std::string& data, std::size_t at) {
+    return static_cast<unsigned char>(data[at]) | (static_cast<std::size_t>(static_cast<unsigned char>(data[at + 1])) << 8);
+}
+
+void putFloat(std::string& out, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((bits >> shift) & 0xff));
+}
+
+float getFloat(const std::string& data, std::size_t at) {
+    std::uint32_t bits = 0;
+    for (int k = 0; k < 4; ++k) bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + k])) << (8 * k);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool holdsLineBreak(std::string_view text) {
+    return text.find_first_of("\n\r") != std::string_view::npos;
+}
+
+// Appends to an existing file, or writes a missing one whole; failures are ignored, as the looks
+// cache is only ever a cache.
+void addToFile(const fs::path& file, std::string_view bytes, bool exists) {
+    try {
+        if (exists)
+            appendToFile(file, bytes);
+        else
+            writeReplacing(file, bytes);
+    } catch (const std::exception&) {
+    }
+}
+
+bool isRegularFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isLooksPictureName(std::string_view name) {
+    static constexpr std::array<std::string_view, 11> kExtensions = {
+        "png", "jpg", "jpeg", "heic", "heif", "gif", "tiff", "tif", "bmp", "webp", "avif"};
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
+}
+
+// Sum of squared differences, spread over eight partial sums so the compiler can vectorise it.
+float squaredDistance(const float* a, const float* b, std::size_t count) {
+    float partial[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int lane = 0; lane < 8; ++lane) {
+            const float d = a[i + lane] - b[i + lane];
+            partial[lane] += d * d;
+        }
+    float sum = 0;
+    for (; i < count; ++i) {
+        const float d = a[i] - b[i];
+        sum += d * d;
+    }
+    for (float p : partial) sum += p;
+    return sum;
+}
+
+} // namespace
+
+fs::path LooksReader::cacheURL(const fs::path& folder) {
+    const std::string path = CloudPlace::standardizedPath(fs::absolute(folder));
+    return Channel::current().supportFolder() / "looks" / (sha256Hex(path) + ".v1");
+}
+
+fs::path LooksReader::labelsURL(const fs::path& folder) {
+    fs::path file = cacheURL(folder);
+    file.replace_extension("labels.v1");
+    return file;
+}
+
+void LooksReader::writePrintFile(const std::vector<std::pair<std::string, Print>>& records, const fs::path& file) {
+    std::string bytes;
+    for (const auto& [name, print] : records) {
+        if (name.size() > kMaxField || print.size() > kMaxField) continue;
+        putUInt16(bytes, name.size());
+        bytes += name;
+        putUInt16(bytes, print.size());
+        for (float value : print) putFloat(bytes, value);
+    }
+    if (bytes.empty()) return;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    addToFile(file, bytes, isRegularFile(file));
+}
+
+LooksReader::PrintTable LooksReader::readPrintFile(const fs::path& file) {
+    PrintTable table;
+    const std::optional<std::string> data = readFile(file);
+    if (!data) return table;
+    std::size_t at = 0;
+    while (at + 2 <= data->size()) {
+        const std::size_t nameLength = getUInt16(*data, at);
+        if (at + 2 + nameLength + 2 > data->size()) break;
+        std::string name = data->substr(at + 2, nameLength);
+        const std::size_t countAt = at + 2 + nameLength;
+        const std::size_t count = getUInt16(*data, countAt);
+        if (countAt + 2 + count * 4 > data->size()) break;
+        Print print(count);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(print.data(), data->data() + countAt + 2, count * 4);
+        else
+            for (std::size_t k = 0; k < count; ++k) print[k] = getFloat(*data, countAt + 2 + 4 * k);
+        table[std::move(name)] = std::move(print);
+        at = countAt + 2 + count * 4;
+    }
+    return table;
+}
+
+void LooksReader::writeLabelFile(const std::vector<std::pair<std::string, std::vector<std::string>>>& records,
+                                 const fs::path& file) {
+    std::string lines;
+    for (const auto& [id, labels] : records) {
+        if (id.empty() || id.find('\t') != std::string::npos || holdsLineBreak(id)) continue;
+        lines += id;
+        lines += '\t';
+        bool first = true;
+        for (const std::string& label : labels) {
+            if (label.find('\t') != std::string::npos || holdsLineBreak(label)) continue;
+            if (!first) lines += ' ';
+            lines += label;
+            first = false;
+        }
+        lines += '\n';
+    }
+    if (lines.empty()) return;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    if (!isRegularFile(file)) {
+        addToFile(file, lines, false);
+        return;
+    }
+    // A writer that stopped halfway left a line without its end: cut it off, so that its item is
+    // labelled again rather than read with half its words.
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (!error && size > 0) {
+        std::ifstream in(file, std::ios::binary);
+        const std::size_t back = static_cast<std::size_t>(std::min<std::uintmax_t>(size, kCutLookBack));
+        std::string tail(back, '\0');
+        in.seekg(static_cast<std::streamoff>(size - back));
+        if (in.read(tail.data(), static_cast<std::streamsize>(back)) && tail.back() != '\n') {
+            const std::size_t lastEnd = tail.rfind('\n');
+            if (lastEnd != std::string::npos) {
+                if (::truncate(file.c_str(), static_cast<off_t>(size - back + lastEnd + 1)) != 0) return;
+            } else if (size <= kCutLookBack) {
+                if (::truncate(file.c_str(), 0) != 0) return;
+            } else {
+                lines.insert(lines.begin(), '\n');
+            }
+        }
+    }
+    addToFile(file, lines, true);
+}
+
+LooksReader::LabelTable LooksReader::readLabelFile(const fs::path& file) {
+    LabelTable table;
+    const std::optional<std::string> data = readFile(file);
+    if (!data) return table;
+    std::size_t start = 0;
+    for (std::size_t end = data->find('\n'); end != std::string::npos; end = data->find('\n', start)) {
+        const std::string_view line(data->data() + start, end - start);
+        start = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 0 || line.find('\t', tab + 1) != std::string_view::npos) continue;
+        table[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
+    }
+    return table;
+}
+
+std::vector<std::string> LooksReader::nearestIds(const std::string& key, const PrintTable& table, std::size_t n) {
+    const auto found = table.find(key);
+    if (found == table.end() || n == 0) return {};
+    const Print& print = found->second;
+    struct Candidate {
+        float sum;
+        std::size_t order; // the table is sorted by key, so this breaks ties by key
+        const std::string* key;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(table.size());
+    std::size_t order = 0;
+    for (const auto& [other, otherPrint] : table) {
+        ++order;
+        if (&other == &found->first || otherPrint.size() != print.size()) continue;
+        candidates.push_back({squaredDistance(print.data(), otherPrint.data(), print.size()), order, &other});
+    }
+    const auto closer = [](const Candidate& a, const Candidate& b) {
+        return a.sum < b.sum || (a.sum == b.sum && a.order < b.order);
+    };
+    const std::size_t count = std::min(n, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(count), candidates.end(),
+                      closer);
+    std::vector<std::string> ids;
+    ids.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) ids.push_back(*candidates[k].key);
+    return ids;
+}
+
+std::optional<fs::path> LooksReader::source(const LibraryItem& item, const LibraryReading& reading) {
+    if (item.deleted || item.file.empty()) return std::nullopt;
+    if (item.kind == "image") {
+        if (!isLooksPictureName(item.file)) return std::nullopt;
+        fs::path file = item.filePath(reading.root());
+        if (!isRegularFile(file)) return std::nullopt;
+        return file;
+    }
+    if (item.kind == "video") {
+        const std::optional<std::string> thumb = reading.thumbPath(item);
+        if (!thumb || !isRegularFile(*thumb)) return std::nullopt;
+        return fs::path(*thumb);
+    }
+    return std::nullopt;
+}
+
+} // namespace roza
