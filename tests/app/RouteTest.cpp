@@ -1,0 +1,46 @@
+#include "app/Route.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+using Case = Route::Case;
+
+TEST(Route, equalityAndHashingFollowCanonicalNames) {
+    const std::string precomposed = "Caf\xC3\xA9", combining = "Cafe\xCC\x81";
+    struct Pair {
+        Route a, b;
+        bool equal;
+    } pairs[] = {
+        {Route::board(precomposed), Route::board(combining), true},
+        {Route::board("UX"), Route::tag("UX"), false},
+        {Route::board("ux"), Route::board("UX"), false},
+        {Route::of(Case::recent), Route::of(Case::saved), false},
+        {Route::of(Case::all), Route::board(""), false},
+        {Route(), Route::of(Case::all), true},
+    };
+    for (const auto& p : pairs) {
+        EXPECT_EQ(p.a == p.b, p.equal) << p.a.text() << " / " << p.b.text();
+        if (p.equal) {
+            EXPECT_EQ(p.a.hash(), p.b.hash()) << p.a.text();
+        }
+    }
+    EXPECT_NE(Route::board("UX").hash(), Route::tag("UX").hash());
+}
+
+TEST(Route, textFormsReadBack) {
+    struct Case_ {
+        const char* text;
+        std::optional<Route> route;
+    } cases[] = {
+        {"all", Route::of(Case::all)},       {"trash", Route::of(Case::trash)},
+        {"board:", Route::board("")},        {"board:a:b", Route::board("a:b")},
+        {"tag:a:b", Route::tag("a:b")},      {"tag: spaced ", Route::tag(" spaced ")},
+        {"All", std::nullopt},               {"boards:x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Route::fromText(c.text), c.route) << c.text;
+        if (c.route) {
+            EXPECT_EQ(c.route->text(), c.text);
+        }
+    }
+}
