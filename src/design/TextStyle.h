@@ -1,0 +1,79 @@
+#pragma once
+
+// Type styles: a size, line height, weight, tracking and design of the system face, and whether the
+// text shows in upper case. Styled text takes exactly the style's line height per line: the extra
+// room above the face's natural line box becomes line spacing, half of it above the first line and
+// half below the last.
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+namespace roza {
+
+struct TextStyle {
+    enum class Weight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
+    enum class Design { standard, serif, rounded, monospaced };
+
+    double size = 13;
+    double lineHeight = 18;
+    Weight weight = Weight::regular;
+    double trackingEm = 0;
+    Design design = Design::standard;
+    bool uppercase = false;
+
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
+
+    static const TextStyle display;
+    static const TextStyle title1;
+    static const TextStyle title2;
+    static const TextStyle headline;
+    static const TextStyle bodyLarge;
+    static const TextStyle body;
+    static const TextStyle bodyEmphasis;
+    static const TextStyle callout;
+    static const TextStyle calloutEmphasis;
+    static const TextStyle caption;
+    static const TextStyle overline;
+    static const TextStyle code;
+    static const TextStyle sectionLabel;
+    static const TextStyle key;
+    static const TextStyle dialogTitle;
+
+    using Entry = std::pair<std::string_view, const TextStyle*>;
+    // The fifteen styles with their names, in order; only the design-token sheet iterates it.
+    static const std::vector<Entry>& catalogue();
+    static const std::vector<Entry>& named() { return catalogue(); }
+
+    // Points between characters.
+    double tracking() const { return size * trackingEm; }
+    // The font text is drawn in: the style's own weight and design, with its tracking.
+    QFont font() const;
+    // The font the line height is measured with: the monospaced face for a monospaced style, and the
+    // medium, semibold or regular weight (any other weight measures as regular).
+    QFont measuringFont() const;
+    // The extra space between lines that makes each line lineHeight tall.
+    double extraLineSpacing() const;
+    // lineHeight − natural when that is not negative, else 0.
+    static double extraLineSpacing(double lineHeight, double natural);
+    // The natural line box (ascent + descent + leading) of the measuring font.
+    double naturalLineHeight() const;
+
+    // Height of n lines of text set in this style.
+    double heightOf(int lines) const;
+    // Draws text in this style from the top left of `box`, wrapping at its width when `wrap` is set,
+    // one line box per line; returns the height used.
+    double draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
+                bool wrap = false) const;
+    // The width the text takes on one line.
+    double width(const QString& text) const;
+};
+
+} // namespace roza
