@@ -91,17 +91,17 @@ std::string hexText(const Colour& c) {
 }
 
 // The picture sampled into the box, nearest pixel, counted by bucket. Gives the total counted.
-std::uint64_t sampleInto(const RGBAPixels& pixels, int box, std::vector<Bucket>& buckets) {
+std::uint64_t sampleInto(const Picture::Pixels& pixels, int box, std::vector<Bucket>& buckets) {
     buckets.assign(kBucketCount, Bucket{});
     const PaletteReader::Size size = PaletteReader::fitSize(pixels.width, pixels.height, box);
     std::vector<int> columns(static_cast<std::size_t>(size.width));
     for (int x = 0; x < size.width; ++x) columns[static_cast<std::size_t>(x)] = PaletteReader::nearestSource(x, pixels.width, size.width);
     std::uint64_t total = 0;
     for (int y = 0; y < size.height; ++y) {
-        const std::uint8_t* row = pixels.data + static_cast<std::size_t>(PaletteReader::nearestSource(y, pixels.height, size.height)) * pixels.stride;
+        const int sy = PaletteReader::nearestSource(y, pixels.height, size.height);
         for (int sx : columns) {
-            const std::uint8_t* p = row + static_cast<std::size_t>(sx) * 4;
-            if (p[3] < 128) continue;
+            const std::uint8_t* p = pixels.pixel(sx, sy);
+            if (pixels.bands == 4 && p[3] < 128) continue;
             const int key = ((p[0] >> (8 - kBucketBits)) << (2 * kBucketBits)) | ((p[1] >> (8 - kBucketBits)) << kBucketBits) |
                             (p[2] >> (8 - kBucketBits));
             Bucket& bucket = buckets[static_cast<std::size_t>(key)];
@@ -129,7 +129,7 @@ std::vector<Counted> byCount(const std::vector<Bucket>& buckets) {
     return counted;
 }
 
-std::vector<Counted> mainColours(const RGBAPixels& pixels) {
+std::vector<Counted> mainColours(const Picture::Pixels& pixels) {
     std::vector<Bucket> buckets;
     const std::uint64_t total = sampleInto(pixels, PaletteReader::kMainBox, buckets);
     std::vector<Counted> chosen;
@@ -162,7 +162,7 @@ bool isVivid(const HSL& hsl) {
 }
 
 // A small vivid colour that the main colours do not show, or none.
-std::optional<Colour> accentColour(const RGBAPixels& pixels, const std::vector<Counted>& mains) {
+std::optional<Colour> accentColour(const Picture::Pixels& pixels, const std::vector<Counted>& mains) {
     std::vector<Bucket> buckets;
     const std::uint64_t total = sampleInto(pixels, PaletteReader::kAccentBox, buckets);
     if (total == 0) return std::nullopt;
@@ -194,8 +194,10 @@ int PaletteReader::nearestSource(int index, int source, int destination) {
     return std::clamp(at, 0, source - 1);
 }
 
-std::vector<std::string> PaletteReader::paletteOf(const RGBAPixels& pixels) {
-    if (!pixels.data || pixels.width <= 0 || pixels.height <= 0) return {};
+std::vector<std::string> PaletteReader::paletteOf(const Picture::Pixels& pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0 || (pixels.bands != 3 && pixels.bands != 4) ||
+        pixels.data.size() < static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * static_cast<std::size_t>(pixels.bands))
+        return {};
     const std::vector<Counted> mains = mainColours(pixels);
     std::vector<std::string> palette;
     if (mains.empty()) return palette;
@@ -204,6 +206,14 @@ std::vector<std::string> PaletteReader::paletteOf(const RGBAPixels& pixels) {
     for (std::size_t k = 0; k < mainCount; ++k) palette.push_back(hexText(mains[k].colour));
     if (accent) palette.push_back(hexText(*accent));
     return palette;
+}
+
+std::vector<std::string> PaletteReader::read(const std::filesystem::path& picture) {
+    Picture::DecodeOptions options;
+    options.maxSide = kDecodeSide;
+    options.keepAlpha = true;
+    const std::optional<Picture::Pixels> pixels = Picture::decode(picture, options);
+    return pixels ? paletteOf(*pixels) : std::vector<std::string>{};
 }
 
 } // namespace roza

@@ -7,22 +7,13 @@
 // The main colours come from the picture sampled (nearest pixel) into a 48 × 48 box; the accent is
 // looked for on a finer sampling (a 256 box), so a line a few pixels thick is still seen.
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/Picture.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace roza {
-
-// A view of 8-bit RGBA pixels, rows `stride` bytes apart. Pixels whose alpha is under half do not
-// count as part of the picture.
-struct RGBAPixels {
-    const std::uint8_t* data = nullptr;
-    int width = 0;
-    int height = 0;
-    std::size_t stride = 0;
-};
 
 class PaletteReader {
 public:
@@ -41,8 +32,14 @@ public:
     // most source − 1.
     static int nearestSource(int index, int source, int destination);
 
-    // The palette of decoded pixels; empty when no pixel counts.
-    static std::vector<std::string> paletteOf(const RGBAPixels& pixels);
+    // Pictures are decoded at most this large on their longer side before they are sampled.
+    static constexpr int kDecodeSide = 1024;
+
+    // The palette of decoded pixels (RGB, or RGBA where pixels under half opacity do not count);
+    // empty when no pixel counts.
+    static std::vector<std::string> paletteOf(const Picture::Pixels& pixels);
+    // The palette of a picture file, decoded by its content; empty when it cannot be decoded.
+    static std::vector<std::string> read(const std::filesystem::path& picture);
 };
 
 } // namespace roza

@@ -1,5 +1,8 @@
 #include "intake/PaletteReader.h"
 
+#include "base/Files.h"
+#include "library/TempLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,24 +16,24 @@ struct RGB {
 };
 
 // A picture of w × h pixels whose colour the function gives for each (x, y).
-struct Picture {
-    int width, height;
-    std::vector<std::uint8_t> bytes;
-    Picture(int w, int h, const std::function<RGB(int, int)>& colour, const std::function<int(int, int)>& alpha = {})
-        : width(w), height(h), bytes(static_cast<std::size_t>(w * h * 4)) {
+struct Drawn {
+    Picture::Pixels pixels;
+    Drawn(int w, int h, const std::function<RGB(int, int)>& colour, const std::function<int(int, int)>& alpha = {}) {
+        pixels.width = w;
+        pixels.height = h;
+        pixels.bands = alpha ? 4 : 3;
+        pixels.data.resize(static_cast<std::size_t>(w * h * pixels.bands));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const RGB c = colour(x, y);
-                std::uint8_t* p = &bytes[static_cast<std::size_t>((y * w + x) * 4)];
+                std::uint8_t* p = &pixels.data[static_cast<std::size_t>((y * w + x) * pixels.bands)];
                 p[0] = static_cast<std::uint8_t>(c.r);
                 p[1] = static_cast<std::uint8_t>(c.g);
                 p[2] = static_cast<std::uint8_t>(c.b);
-                p[3] = static_cast<std::uint8_t>(alpha ? alpha(x, y) : 255);
+                if (alpha) p[3] = static_cast<std::uint8_t>(alpha(x, y));
             }
     }
-    std::vector<std::string> palette() const {
-        return PaletteReader::paletteOf({bytes.data(), width, height, static_cast<std::size_t>(width) * 4});
-    }
+    std::vector<std::string> palette() const { return PaletteReader::paletteOf(pixels); }
 };
 
 } // namespace
@@ -55,20 +58,20 @@ TEST(PaletteReader, nearestSourceSamplesPixelCentres) {
 }
 
 TEST(PaletteReader, aSolidPictureHasOneColour) {
-    EXPECT_EQ(Picture(37, 23, [](int, int) { return RGB{12, 200, 99}; }).palette(),
+    EXPECT_EQ(Drawn(37, 23, [](int, int) { return RGB{12, 200, 99}; }).palette(),
               std::vector<std::string>{"#0cc863"});
-    EXPECT_EQ(Picture(1, 1, [](int, int) { return RGB{0, 0, 0}; }).palette(), std::vector<std::string>{"#000000"});
+    EXPECT_EQ(Drawn(1, 1, [](int, int) { return RGB{0, 0, 0}; }).palette(), std::vector<std::string>{"#000000"});
 }
 
 TEST(PaletteReader, twoColoursComeLargestFirst) {
     // Three quarters blue on top, a quarter yellow below.
-    const Picture picture(64, 64, [](int, int y) { return y < 48 ? RGB{20, 40, 220} : RGB{240, 220, 10}; });
+    const Drawn picture(64, 64, [](int, int y) { return y < 48 ? RGB{20, 40, 220} : RGB{240, 220, 10}; });
     EXPECT_EQ(picture.palette(), (std::vector<std::string>{"#1428dc", "#f0dc0a"}));
 }
 
 TEST(PaletteReader, nearShadesAreOneColour) {
     // Noise of a few levels on two colours still gives two colours, each the larger shade.
-    const Picture picture(90, 90, [](int x, int y) {
+    const Drawn picture(90, 90, [](int x, int y) {
         const int jitter = (x * 7 + y * 13) % 9;
         return x < 60 ? RGB{200 + jitter, 30, 30} : RGB{30, 30, 200 + jitter};
     });
@@ -80,16 +83,16 @@ TEST(PaletteReader, nearShadesAreOneColour) {
 
 TEST(PaletteReader, aGradientGivesStepsAlongIt) {
     // Red to yellow from left to right: red, orange and yellow, each step well apart from the last.
-    const Picture warm(300, 100, [](int x, int) { return RGB{255, x * 255 / 299, 0}; });
+    const Drawn warm(300, 100, [](int x, int) { return RGB{255, x * 255 / 299, 0}; });
     EXPECT_EQ(warm.palette(), (std::vector<std::string>{"#ff0700", "#ff6700", "#ffc700"}));
     // Black to white: four steps from the dark end.
-    const Picture greys(300, 100, [](int x, int) { return RGB{x * 255 / 299, x * 255 / 299, x * 255 / 299}; });
+    const Drawn greys(300, 100, [](int x, int) { return RGB{x * 255 / 299, x * 255 / 299, x * 255 / 299}; });
     EXPECT_EQ(greys.palette(), (std::vector<std::string>{"#070707", "#474747", "#878787", "#c7c7c7"}));
 }
 
 TEST(PaletteReader, aThinVividLineIsTheAccent) {
     // Four greys in vertical stripes and a two-pixel green line that the coarse sampling misses.
-    const Picture picture(600, 300, [](int x, int) {
+    const Drawn picture(600, 300, [](int x, int) {
         if (x == 401 || x == 402) return RGB{30, 200, 60};
         if (x < 200) return RGB{250, 250, 250};
         if (x < 350) return RGB{20, 20, 20};
@@ -101,7 +104,7 @@ TEST(PaletteReader, aThinVividLineIsTheAccent) {
 
 TEST(PaletteReader, noAccentWhenItsHueIsShownOrItIsDullOrTiny) {
     const auto stripes = [](RGB line, int lineWidth) {
-        return Picture(500, 200, [=](int x, int) {
+        return Drawn(500, 200, [=](int x, int) {
             if (x >= 300 && x < 300 + lineWidth) return line;
             if (x < 150) return RGB{20, 60, 200};
             if (x < 260) return RGB{240, 240, 240};
@@ -117,9 +120,19 @@ TEST(PaletteReader, noAccentWhenItsHueIsShownOrItIsDullOrTiny) {
 }
 
 TEST(PaletteReader, transparentPixelsDoNotCount) {
-    const Picture half(40, 40, [](int, int) { return RGB{255, 0, 0}; }, [](int x, int) { return x < 20 ? 0 : 255; });
+    const Drawn half(40, 40, [](int, int) { return RGB{255, 0, 0}; }, [](int x, int) { return x < 20 ? 0 : 255; });
     EXPECT_EQ(half.palette(), std::vector<std::string>{"#ff0000"});
-    const Picture clear(40, 40, [](int, int) { return RGB{255, 0, 0}; }, [](int, int) { return 0; });
+    const Drawn clear(40, 40, [](int, int) { return RGB{255, 0, 0}; }, [](int, int) { return 0; });
     EXPECT_TRUE(clear.palette().empty());
     EXPECT_TRUE(PaletteReader::paletteOf({}).empty());
+}
+
+TEST(PaletteReader, aPictureFileIsReadByItsContent) {
+    TempLibrary folder;
+    const Drawn picture(50, 20, [](int x, int) { return x < 25 ? RGB{0, 90, 200} : RGB{250, 250, 250}; });
+    writeReplacing(folder.root / "named.jpg", *Picture::encodePNG(picture.pixels));
+    EXPECT_EQ(PaletteReader::read(folder.root / "named.jpg"), (std::vector<std::string>{"#005ac8", "#fafafa"}));
+    writeReplacing(folder.root / "not.png", "<html>");
+    EXPECT_TRUE(PaletteReader::read(folder.root / "not.png").empty());
+    EXPECT_TRUE(PaletteReader::read(folder.root / "missing.png").empty());
 }
