@@ -32,11 +32,12 @@ void JSONWriter::breakLine() {
     bytes_.append(static_cast<std::size_t>(2 * depth_), ' ');
 }
 
-void appendJSONString(std::string& out, std::string_view text) {
+void appendJSONString(std::string& out, std::string_view text, bool escapeSlash) {
     out.push_back('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char escape = escapes[static_cast<unsigned char>(text[i])];
+        if (text[i] == '/' && escapeSlash) escape = '/';
         if (escape == 0) continue;
         out.append(text.data() + run, i - run);
         run = i + 1;

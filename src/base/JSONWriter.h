@@ -20,8 +20,9 @@ class ObjectWriter;
 class ArrayWriter;
 
 // Appends the text to `out` as a JSON string: quoted, with '"', '\\' and control characters escaped
-// ("/" and every other character as they are).
-void appendJSONString(std::string& out, std::string_view text);
+// ("/" and every other character as they are, unless `escapeSlash` asks for "\\/" as the sync
+// peers' encoder writes it).
+void appendJSONString(std::string& out, std::string_view text, bool escapeSlash = false);
 // Appends the shortest digits that read back as the same double: plain decimals from 1e-6 up to 1e21,
 // an exponent ("1e+21", "1.5e-07") outside that range; a whole value has no point ("2"). The value
 // must be finite.

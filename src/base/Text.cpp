@@ -333,6 +333,7 @@ int slipDistance(Bytes a, Bytes b, int allowed) {
 }
 
 std::string nfc(std::string_view text) {
+    if (isPureAscii(text)) return std::string(text); // ASCII is its own composed form
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);

@@ -22,18 +22,7 @@ std::string stampIfSame(const std::string& stamp, const fs::path& file) {
     return "?" + uuidString();
 }
 
-// The turn calls and the record step are where the journal takes part in every change; its books,
-// turns and lines fill them in.
-
-void beginTurn(const Manifest&, const fs::path&) {}
-
-void noteListsBefore(const Manifest&, const fs::path&) {}
-
-void notePair(const LibraryItem&, const LibraryItem&, const fs::path&) {}
-
-void declare(const Declared&, const fs::path&) {}
-
-void endTurn(const std::string&) {}
+// The record step is where the journal takes part in every save; its books and lines fill it in.
 
 void noteRead(const Manifest&, const fs::path&, const std::string&) {}
 

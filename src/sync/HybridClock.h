@@ -51,6 +51,8 @@ public:
     const std::string& mac() const { return mac_; }
     std::uint64_t incarnation() const { return incarnation_; }
     std::uint64_t counter() const { return counter_; }
+    // Takes the counter back to an earlier value, when the changes numbered since were never written.
+    void rewindCounter(std::uint64_t counter) { counter_ = counter; }
     HybridClock& clock() { return clock_; }
 
 private:

@@ -1,0 +1,129 @@
+#include "library/JournalBook.h"
+
+#include "base/Files.h"
+#include "library/JournalReading.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace roza::Journal {
+
+State& state() {
+    static State* shared = new State; // never destroyed: writers may run while the process exits
+    return *shared;
+}
+
+std::string knownAddsKey(std::string_view itemId, std::string_view tag) {
+    std::string key = nfc(itemId);
+    key += '\n';
+    key += nfc(tag);
+    return key;
+}
+
+std::string folderKey(const fs::path& library) { return resolvedPath(library).string(); }
+
+fs::path journalFolder(const fs::path& library) { return library / ".roza-sync" / "journal"; }
+
+std::optional<std::uint64_t> incarnationNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return std::nullopt;
+        if (value > (UINT64_MAX >> 4)) return std::nullopt;
+        value = (value << 4) | digit;
+    }
+    return value;
+}
+
+std::string installedVersion() { return ROZA_VERSION; }
+
+std::shared_ptr<Book> book(const fs::path& library, const std::string& mac, const std::string& incarnation) {
+    State& journal = state();
+    std::string key = folderKey(library) + "\n" + mac + "\n" + incarnation;
+    auto found = journal.books.find(key);
+    if (found != journal.books.end()) return found->second;
+
+    fs::path dir = journalFolder(library) / mac;
+    std::error_code ignored;
+    fs::create_directories(dir, ignored); // a folder that cannot be made fails the append instead
+
+    auto number = incarnationNumber(incarnation);
+    SyncAuthor author = number ? SyncAuthor(mac, *number) : SyncAuthor(mac);
+
+    // The clock goes on from the newest reading this Mac wrote, so it never runs backwards across launches.
+    auto library_ = newestStamp(dir);
+    auto canvas = newestStamp(dir / "canvas");
+    std::optional<ClockReading> newest = library_;
+    if (canvas && (!newest || canvas->newerThan(*newest))) newest = canvas;
+    if (newest) author.clock().setLast(Stamp{newest->wall, newest->logic, mac});
+
+    auto made = std::make_shared<Book>(std::move(author), dir, incarnation);
+    made->knownAdds = readKnownAdds(dir);
+    journal.books.emplace(std::move(key), made);
+    return made;
+}
+
+namespace {
+
+fs::path segmentIn(const fs::path& folder, const std::string& incarnation, std::int64_t segment) {
+    std::string name = incarnation;
+    if (segment != 1) name += "-" + std::to_string(segment);
+    return folder / (name + ".jsonl");
+}
+
+} // namespace
+
+fs::path segmentURL(const Book& book) { return segmentIn(book.dir, book.incarnation, book.segment); }
+
+fs::path canvasSegmentURL(const Book& book) { return segmentIn(book.dir / "canvas", book.incarnation, book.canvasSegment); }
+
+bool appendLines(const std::vector<std::string>& lines, const fs::path& file) {
+    std::string bytes;
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 1;
+    bytes.reserve(size);
+    for (const auto& line : lines) {
+        bytes += line;
+        bytes += '\n';
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    ssize_t written;
+    do {
+        written = ::write(fd, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(bytes.size())) {
+        ::close(fd);
+        return true;
+    }
+    // No part of a line may stay: cut the file back to where this write began.
+    if (sized) {
+        int cut;
+        do {
+            cut = ::ftruncate(fd, before.st_size);
+        } while (cut < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    return false;
+}
+
+void reloadKnownAdds(const fs::path& library, const std::string& mac, const std::string& incarnation) {
+    std::shared_ptr<Book> target;
+    {
+        std::lock_guard guard(state().lock);
+        target = book(library, mac, incarnation);
+    }
+    std::lock_guard guard(target->lock);
+    target->knownAdds = readKnownAdds(target->dir);
+}
+
+} // namespace roza::Journal

@@ -1,0 +1,97 @@
+#pragma once
+
+// This Mac's part of a library's journal: the writer state of one library, mac id and incarnation
+// (a book), the segment files it appends to, and the process-wide journal state under Journal's lock.
+// Lock order: a book's lock, then Journal's lock; Journal's lock is never held across file work.
+
+#include "library/JournalDiff.h"
+#include "library/NameIds.h"
+#include "sync/HybridClock.h"
+#include "sync/SyncChange.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace roza::Journal {
+
+namespace fs = std::filesystem;
+
+struct Book {
+    SyncAuthor author;
+    fs::path dir;            // ".roza-sync/journal/<mac>" of the library
+    std::string incarnation; // the identity's incarnation text, unchanged
+    std::int64_t segment = 1;
+    std::int64_t canvasSegment = 1;
+    // Item id, a line feed and the tag name (composed) to the tag adds this Mac recorded that no
+    // recorded removal has seen yet, in the order recorded.
+    std::unordered_map<std::string, std::vector<ChangeID>> knownAdds;
+    std::mutex lock; // held for the whole of one write into the book
+
+    Book(SyncAuthor author, fs::path dir, std::string incarnation)
+        : author(std::move(author)), dir(std::move(dir)), incarnation(std::move(incarnation)) {}
+};
+
+// The key of knownAdds for a tag on an item.
+std::string knownAddsKey(std::string_view itemId, std::string_view tag);
+
+// The last save of a library on this Mac, as the journal bases compare against it.
+struct Last {
+    std::string stamp;
+    std::shared_ptr<const Manifest> manifest;
+    std::optional<NameIds::Catalogue> ids;
+};
+
+// The journal's process-wide state; every field is guarded by `lock`.
+struct State {
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<Book>> books; // folder key \n mac \n incarnation
+    std::int64_t unrecordedCount = 0;
+    std::int64_t heldAbsentCount = 0;
+    std::map<std::string, std::shared_ptr<const Last>> lasts; // folder key \n mac
+    // State of the journal bases: libraries held back (key to reason) and prepared in this run.
+    std::map<std::string, std::string> heldLibraries;
+    std::set<std::string> preparedLibraries;
+    struct PendingBase {
+        std::string stamp;
+        std::string bytes;
+        std::string ids;
+    };
+    std::map<std::string, PendingBase> pendingBases; // mac id to the base to write
+    bool basesFolderMade = false;
+};
+State& state();
+
+// A library folder's path, standardised and with symbolic links resolved: how the journal keys it.
+std::string folderKey(const fs::path& library);
+// The library's journal folder: "journal" in its sync folder.
+fs::path journalFolder(const fs::path& library);
+
+// The registered book of a library, mac id and incarnation, made when missing. The caller holds
+// state().lock.
+std::shared_ptr<Book> book(const fs::path& library, const std::string& mac, const std::string& incarnation);
+// The current library and canvas segment files of a book.
+fs::path segmentURL(const Book& book);
+fs::path canvasSegmentURL(const Book& book);
+// Appends the lines, each with a line feed, in one write; true when every byte was written. A
+// failed write leaves the file at its size before it, so no cut line stays.
+bool appendLines(const std::vector<std::string>& lines, const fs::path& file);
+// Reads the book's known tag adds afresh from its folder.
+void reloadKnownAdds(const fs::path& library, const std::string& mac, const std::string& incarnation);
+
+// An incarnation text as an unsigned 64-bit number in base 16: hexadecimal digits only, with an
+// optional leading "+"; nothing for anything else (empty, "0x", spaces, signs, too long).
+std::optional<std::uint64_t> incarnationNumber(std::string_view text);
+
+// The installed version, written as "app" in head lines.
+std::string installedVersion();
+
+} // namespace roza::Journal
