@@ -11,6 +11,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # words in pictures (Tesseract over Leptonica)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+# design files that are ZIP containers
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

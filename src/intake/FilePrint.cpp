@@ -1,0 +1,97 @@
+#include "intake/FilePrint.h"
+
+#include "base/Digest.h"
+#include "base/ThreadPool.h"
+
+#include <sodium.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace roza {
+
+std::optional<std::string> sha256HexOfFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        crypto_hash_sha256_update(&state, buffer.data(), std::size_t(got));
+    }
+    ::close(fd);
+    Sha256 digest;
+    crypto_hash_sha256_final(&state, digest.data());
+    return hexLower(digest);
+}
+
+std::optional<FilePrint::Stamp> FilePrint::stampOf(const fs::path& file) {
+    struct stat info;
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return Stamp{std::int64_t(info.st_dev), std::int64_t(info.st_ino), std::int64_t(info.st_size),
+                 std::int64_t(info.st_mtim.tv_sec), std::int64_t(info.st_mtim.tv_nsec)};
+}
+
+bool FilePrint::matches(const fs::path& file) const { return stamp && stampOf(file) == stamp; }
+
+std::map<std::string, FilePrint> FilePrint::printsConcurrently(const std::vector<std::string>& paths) {
+    const std::set<std::string> distinct(paths.begin(), paths.end());
+    const std::vector<std::string> list(distinct.begin(), distinct.end());
+    std::vector<std::optional<FilePrint>> prints(list.size());
+    ThreadPool::userInitiated().parallelFor(list.size(), [&](std::size_t i) {
+        // The stamp is taken before and after the read: a file that changed meanwhile has no print.
+        const auto before = stampOf(list[i]);
+        auto hash = sha256HexOfFile(list[i]);
+        if (!before || !hash || stampOf(list[i]) != before) return;
+        prints[i] = FilePrint{std::move(*hash), before};
+    });
+    std::map<std::string, FilePrint> out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (prints[i]) out.emplace(list[i], std::move(*prints[i]));
+    return out;
+}
+
+bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
+    std::vector<std::size_t> wanted;
+    for (std::size_t i = 0; i < manifest.items.size(); ++i) {
+        const LibraryItem& item = manifest.items[i];
+        if (!item.deleted && !item.file.empty() && (!item.hash || item.hash->empty())) wanted.push_back(i);
+    }
+    if (wanted.empty()) return false;
+    std::vector<std::optional<std::string>> hashes(wanted.size());
+    ThreadPool::userInitiated().parallelFor(wanted.size(), [&](std::size_t k) {
+        const LibraryItem& item = manifest.items[wanted[k]];
+        const fs::path file = item.file.front() == '/' ? fs::path(item.file) : filesFolder / item.file;
+        std::error_code error;
+        if (!fs::is_regular_file(file, error)) return; // not here: in the cloud or missing
+        hashes[k] = sha256HexOfFile(file);
+    });
+    bool filled = false;
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        if (hashes[k]) {
+            manifest.items[wanted[k]].hash = std::move(*hashes[k]);
+            filled = true;
+        }
+    return filled;
+}
+
+std::optional<std::size_t> FilePrint::firstItemWithPrint(const std::string& hash, const Manifest& manifest) {
+    if (hash.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < manifest.items.size(); ++i)
+        if (!manifest.items[i].deleted && manifest.items[i].hash == hash) return i;
+    return std::nullopt;
+}
+
+} // namespace roza

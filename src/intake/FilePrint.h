@@ -1,0 +1,48 @@
+#pragma once
+
+// Fingerprints of files: the SHA-256 of their bytes, and the stat stamp of the file they were read
+// from, so that a print handed on later can be told from one of a file changed since.
+
+#include "library/Manifest.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+// The lower-case hexadecimal SHA-256 of a file's bytes, read in pieces of 1 MiB; nothing when the
+// file cannot be opened or read.
+std::optional<std::string> sha256HexOfFile(const fs::path& file);
+
+struct FilePrint {
+    // device, inode, size, modified seconds, modified nanoseconds
+    using Stamp = std::array<std::int64_t, 5>;
+
+    std::string hash;
+    std::optional<Stamp> stamp; // of the file when it was read
+
+    // Nothing when stat fails.
+    static std::optional<Stamp> stampOf(const fs::path& file);
+    // Whether the file is still the one this print was read from.
+    bool matches(const fs::path& file) const;
+
+    // The prints of the distinct paths, worked out at once on the shared thread pool; a file that
+    // cannot be read has no entry. Never fails.
+    static std::map<std::string, FilePrint> printsConcurrently(const std::vector<std::string>& paths);
+
+    // Gives a print to every live item without one whose file is here (in the library's "files"
+    // folder, or a font's own path); answers whether any was given. The caller writes the list.
+    static bool fillMissing(const fs::path& filesFolder, Manifest& manifest);
+
+    // The index of the first live item with that print.
+    static std::optional<std::size_t> firstItemWithPrint(const std::string& hash, const Manifest& manifest);
+};
+
+} // namespace roza

@@ -1,0 +1,136 @@
+#include "intake/SaveThumbnails.h"
+
+#include "base/Digest.h"
+#include "base/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace roza {
+namespace {
+
+Picture::Pixels grey(int width, int height, std::uint8_t level) {
+    Picture::Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.data.assign(std::size_t(width) * height * 3, level);
+    return pixels;
+}
+
+TEST(FitPixelSizeTest, TodaysRuleAndTheOldOne) {
+    struct Case {
+        std::uint32_t w, h, longSide, minWidth, outW, outH;
+    };
+    const Case cases[] = {
+        {1200, 900, 960, 0, 960, 720},   {300, 2000, 960, 0, 144, 960},    {3201, 97, 960, 0, 960, 29},
+        {5000, 2, 960, 0, 960, 1},       {31, 17, 960, 0, 31, 17},         {1440, 8000, 960, 640, 640, 3556},
+        {640, 16000, 960, 640, 320, 8000}, {100, 2000, 960, 640, 100, 2000}, {800, 1000, 960, 640, 768, 960},
+        {8000, 1440, 960, 640, 960, 173}, {1000, 1000, 960, 640, 960, 960}, {0, 10, 960, 640, 0, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(fitPixelSize(c.w, c.h, c.longSide, c.minWidth), (PixelSize{c.outW, c.outH}))
+            << c.w << "x" << c.h << " min " << c.minWidth;
+}
+
+TEST(MovingPictureTest, ChunksDecide) {
+    const std::string signature("\x89PNG\r\n\x1a\n", 8);
+    EXPECT_TRUE(pngIsAnimated(signature + std::string(4, '\0') + "acTL" + std::string(4, '\0')));
+    const auto still = Picture::encodePNG(grey(2, 2, 128));
+    ASSERT_TRUE(still);
+    EXPECT_FALSE(pngIsAnimated(*still));
+    // acTL after the first IDAT does not count.
+    EXPECT_FALSE(pngIsAnimated(signature + std::string("\0\0\0\0IDAT\0\0\0\0", 12) + std::string(4, '\0') + "acTL"));
+    EXPECT_TRUE(isMovingPicture("/nowhere.gif", ".gif"));
+    EXPECT_FALSE(isMovingPicture("/nowhere.png", ".png"));
+    const std::string vp8x = std::string("RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0", 20) + "\x02" + std::string(9, '\0');
+    EXPECT_TRUE(webpIsAnimated(vp8x + std::string("ANIM\x06\0\0\0", 8) + std::string(6, '\0')));
+    EXPECT_FALSE(webpIsAnimated(vp8x));
+    EXPECT_FALSE(webpIsAnimated("RIFF"));
+}
+
+TEST(PictureFactsTest, TypesMustMatchTheirNames) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-facts-" + uuidString());
+    fs::create_directories(folder);
+    const auto png = *Picture::encodePNG(grey(4, 4, 128));
+    writeReplacing(folder / "a.png", png);
+    writeReplacing(folder / "b.jpg", png);
+    writeReplacing(folder / "c.dat", png);
+    EXPECT_EQ(imagePixelSize(folder / "a.png", ".png"), (PixelSize{4, 4}));
+    EXPECT_FALSE(imagePixelSize(folder / "b.jpg", ".jpg"));
+    EXPECT_EQ(imagePixelSize(folder / "c.dat", ".dat"), (PixelSize{4, 4}));
+    EXPECT_TRUE(isPictureData(png));
+    EXPECT_FALSE(isPictureData("<html>"));
+    fs::remove_all(folder);
+}
+
+class ThumbnailsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("roza-thumbs-test-" + uuidString());
+        fs::create_directories(root_ / "files");
+        fs::create_directories(root_ / "thumbs");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    void save(const std::string& name, const std::string& bytes) { writeReplacing(root_ / "files" / name, bytes); }
+    std::optional<Picture::Size> sizeOf(const fs::path& file) { return Picture::pixelSize(file); }
+    fs::path root_;
+};
+
+TEST_F(ThumbnailsTest, ATallPictureGetsAWideEnoughThumbnailAndASmallGrid) {
+    save("tall.png", *Picture::encodePNG(grey(1440, 8000, 40)));
+    const auto big = SaveThumbnails::makeThumbnails(root_, "tall.png");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(sizeOf(*big), (Picture::Size{640, 3556}));
+    EXPECT_EQ(sizeOf(SaveThumbnails::gridThumbPath(root_, "tall.png")), (Picture::Size{86, 480}));
+    EXPECT_EQ(Picture::typeOf(*big), "jpeg");
+    EXPECT_FALSE(SaveThumbnails::isNarrowerThanToday(root_, "tall.png", std::nullopt));
+}
+
+TEST_F(ThumbnailsTest, AnOldNarrowThumbnailIsRedrawnWithoutDrafts) {
+    save("tall.png", *Picture::encodePNG(grey(1440, 8000, 40)));
+    ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "tall.png"));
+    const fs::path big = SaveThumbnails::bigThumbPath(root_, "tall.png");
+    ASSERT_TRUE(writeThumbnailFile(big, big, 960, 92));
+    EXPECT_LT(sizeOf(big)->width, 200u);
+    EXPECT_TRUE(SaveThumbnails::isNarrowerThanToday(root_, "tall.png", PixelSize{1440, 8000}));
+    EXPECT_TRUE(SaveThumbnails::redrawBigThumbnail(root_, "tall.png"));
+    EXPECT_EQ(sizeOf(big)->width, 640u);
+    EXPECT_FALSE(SaveThumbnails::isNarrowerThanToday(root_, "tall.png", PixelSize{1440, 8000}));
+    for (const auto& entry : fs::directory_iterator(root_ / "thumbs"))
+        EXPECT_EQ(entry.path().string().find(".redo.jpg"), std::string::npos) << entry.path();
+}
+
+TEST_F(ThumbnailsTest, EachKindGetsItsThumbnails) {
+    save("wide.jpg", *Picture::encodeJPEG(grey(2000, 1000, 90), 90));
+    ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "wide.jpg"));
+    EXPECT_EQ(sizeOf(SaveThumbnails::bigThumbPath(root_, "wide.jpg")), (Picture::Size{960, 480}));
+    EXPECT_EQ(sizeOf(SaveThumbnails::gridThumbPath(root_, "wide.jpg")), (Picture::Size{480, 240}));
+
+    fs::copy_file(fs::path(ROZA_TEST_DATA) / "convert" / "vp9-opus.webm", root_ / "files" / "clip.webm");
+    ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "clip.webm"));
+    EXPECT_EQ(sizeOf(SaveThumbnails::bigThumbPath(root_, "clip.webm")), (Picture::Size{160, 90}));
+
+    fs::copy_file(fs::path(ROZA_TEST_DATA) / "design" / "screens.sketch", root_ / "files" / "screens.sketch");
+    ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "screens.sketch"));
+    EXPECT_EQ(sizeOf(SaveThumbnails::bigThumbPath(root_, "screens.sketch")), (Picture::Size{320, 240}));
+
+    save("icon.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>");
+    EXPECT_FALSE(SaveThumbnails::makeThumbnails(root_, "icon.svg"));
+    EXPECT_FALSE(fs::exists(SaveThumbnails::bigThumbPath(root_, "icon.svg")));
+
+    save("broken.png", "not a picture");
+    EXPECT_FALSE(SaveThumbnails::makeThumbnails(root_, "broken.png"));
+    EXPECT_FALSE(fs::exists(SaveThumbnails::bigThumbPath(root_, "broken.png")));
+}
+
+TEST_F(ThumbnailsTest, ExistingThumbnailMakesTheGridFromTheBigOne) {
+    save("a.png", *Picture::encodePNG(grey(1200, 900, 10)));
+    ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "a.png"));
+    fs::remove(SaveThumbnails::gridThumbPath(root_, "a.png"));
+    EXPECT_EQ(SaveThumbnails::existingThumbnail(root_, "a.png"), SaveThumbnails::gridThumbPath(root_, "a.png"));
+    EXPECT_EQ(sizeOf(SaveThumbnails::gridThumbPath(root_, "a.png")), (Picture::Size{480, 360}));
+    EXPECT_FALSE(SaveThumbnails::existingThumbnail(root_, "none.png"));
+}
+
+} // namespace
+} // namespace roza
