@@ -1,5 +1,6 @@
 #include "chat/NetGuard.h"
 
+#include <mutex>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -34,7 +35,25 @@ bool isBlockedV6(const IPAddress::V6& g) {
     return unspecified || loopback || g[0] >= 0xFC00;
 }
 
+std::mutex resolverLock;
+NetGuard::Resolver& installedResolver() {
+    static NetGuard::Resolver resolver = NetGuard::systemResolve;
+    return resolver;
+}
+
 } // namespace
+
+NetGuard::Resolver NetGuard::resolver() {
+    std::lock_guard guard(resolverLock);
+    return installedResolver();
+}
+
+NetGuard::Resolver NetGuard::setResolver(Resolver resolver) {
+    std::lock_guard guard(resolverLock);
+    Resolver previous = std::move(installedResolver());
+    installedResolver() = resolver ? std::move(resolver) : Resolver(systemResolve);
+    return previous;
+}
 
 bool isBlocked(const IPAddress& address) {
     return address.isV4() ? isBlockedV4(address.v4()) : isBlockedV6(address.v6());

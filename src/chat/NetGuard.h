@@ -26,6 +26,15 @@ struct NetGuard {
     // The system's look-up (getaddrinfo), callable from any thread.
     static std::optional<std::vector<IPAddress>> systemResolve(const std::string& host, int port);
     static NetGuard system() { return NetGuard{systemResolve}; }
+
+    // The process-wide resolver that every fetch of outside addresses checks through (the system's
+    // by default). Checks put a fixed table in its place and hand the previous one back; readable and
+    // replaceable from any thread.
+    static Resolver resolver();
+    // Installs `resolver` (nothing: the system's) and gives the one it replaces.
+    static Resolver setResolver(Resolver resolver);
+    // A guard over the process-wide resolver.
+    static NetGuard current() { return NetGuard{resolver()}; }
 };
 
 } // namespace roza

@@ -75,3 +75,18 @@ TEST(NetGuard, theSystemResolverReadsNumericHosts) {
     ASSERT_FALSE(addresses->empty());
     EXPECT_EQ(addresses->front().text(), "127.0.0.1");
 }
+
+TEST(NetGuard, theProcessWideResolverIsReplacedAndPutBack) {
+    auto previous = NetGuard::setResolver([](const std::string& host, int) -> std::optional<std::vector<IPAddress>> {
+        if (host == "inside.test") return std::vector<IPAddress>{*IPAddress::parseV4("10.0.0.7")};
+        return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
+    });
+    EXPECT_TRUE(NetGuard::current().blocks(*WebAddress::parse("https://inside.test/")));
+    EXPECT_FALSE(NetGuard::current().blocks(*WebAddress::parse("https://outside.test/")));
+    auto mine = NetGuard::setResolver(previous);
+    EXPECT_TRUE(mine);
+    // Nothing installed means the system's resolver.
+    NetGuard::setResolver(nullptr);
+    EXPECT_TRUE(NetGuard::resolver());
+    NetGuard::setResolver(previous);
+}
