@@ -1,5 +1,6 @@
 #include "base/Text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -357,6 +358,36 @@ std::strong_ordering canonicalOrder(std::string_view a, std::string_view b) {
     // UTF-8 byte order is scalar order, so composed texts compare by their bytes.
     if (isPureAscii(a) && isPureAscii(b)) return a.compare(b) <=> 0;
     return nfc(a).compare(nfc(b)) <=> 0;
+}
+
+bool hasNonAscii(std::string_view text) { return !isPureAscii(text); }
+
+std::string clippedCharacters(std::string_view text, std::size_t count) {
+    // Counting clusters costs a break iterator; a text with no more bytes than the limit is short enough.
+    if (text.size() <= count) return std::string(text);
+    if (isPureAscii(text)) {
+        // In ASCII only CR LF makes one character of two bytes.
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < count && at < text.size(); ++n)
+            at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+        return std::string(text.substr(0, at));
+    }
+    std::string valid = validUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!breaks) return valid;
+    icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
+    breaks->setText(units);
+    int32_t end = breaks->first();
+    for (std::size_t n = 0; n < count; ++n) {
+        int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) return valid;
+        end = next;
+    }
+    std::string out;
+    units.tempSubString(0, end).toUTF8String(out);
+    return out;
 }
 
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {

@@ -100,6 +100,12 @@ struct TextHash {
 // The pieces of the text between separators, empty pieces left out.
 std::vector<std::string_view> splitNonEmpty(std::string_view text, char separator);
 
+// True when any byte of the text is 0x80 or above.
+bool hasNonAscii(std::string_view text);
+
+// The text cut to its first `count` user-perceived characters (grapheme clusters).
+std::string clippedCharacters(std::string_view text, std::size_t count);
+
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
