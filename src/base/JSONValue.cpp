@@ -5,6 +5,9 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 
 namespace roza {
 
@@ -131,6 +134,40 @@ std::optional<JSONValue> JSONValue::decode(std::string_view json) {
     auto root = parser.parse(json);
     if (!root) return std::nullopt;
     return root->value();
+}
+
+std::string JSONValue::text() const {
+    switch (kind()) {
+    case Kind::string: return *stringValue();
+    case Kind::integer: return std::to_string(*integerValue());
+    case Kind::number: {
+        const Number& number = *numberValue();
+        if (!number.integerText.empty()) return number.integerText;
+        const double value = number.value;
+        if (std::isnan(value)) return "NaN";
+        char digits[400];
+        if (value == std::trunc(value) && std::fabs(value) < 1e21) {
+            std::snprintf(digits, sizeof digits, "%.0f", value);
+            return digits;
+        }
+        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        return std::string(digits, end);
+    }
+    case Kind::boolean: return *boolValue() ? "true" : "false";
+    case Kind::array: {
+        std::string out;
+        bool first = true;
+        for (const JSONValue& element : *arrayValue()) {
+            if (!first) out.push_back(',');
+            first = false;
+            out += element.text();
+        }
+        return out;
+    }
+    case Kind::object: return "[object Object]";
+    case Kind::null: return {};
+    }
+    return {};
 }
 
 std::string JSONValue::encoded() const {

@@ -99,6 +99,10 @@ public:
     static std::optional<JSONValue> decode(std::string_view json);
     // The value as compact JSON text.
     std::string encoded() const;
+    // The value as plain text, the way notes show it: a text itself, numbers in digits, booleans as
+    // "true" or "false", an array's elements joined with "," (null ones empty), an object as
+    // "[object Object]", null as the empty text.
+    std::string text() const;
 
 private:
     struct Null {};

@@ -1,0 +1,37 @@
+#pragma once
+
+// The calendar of date words ("today", "last month"): days and months as the user's time zone and
+// calendar count them, backed by ICU. Times are milliseconds since 1970. A value; copies share an
+// immutable prototype and each call works on its own clone, so one calendar serves any thread.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace roza {
+
+class Calendar {
+public:
+    // The machine's time zone and the default locale's calendar.
+    static Calendar current();
+    // A named time zone ("Europe/Paris"; the machine's when empty) and a locale ("en_US"; the default
+    // when empty).
+    explicit Calendar(const std::string& timeZone, const std::string& locale = "");
+
+    // The first moment of the day that holds the time; nothing when the calendar cannot tell.
+    std::optional<double> startOfDay(double millis) const;
+    // The first moment of the month that holds the time (year and month of it, day 1, midnight).
+    std::optional<double> startOfMonth(double millis) const;
+    // The time moved by whole days or months, with the calendar's own arithmetic (a month back from
+    // March 31 is the last day of February).
+    std::optional<double> addingDays(double millis, int days) const;
+    std::optional<double> addingMonths(double millis, int months) const;
+
+    std::string timeZoneId() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<const Impl> impl_;
+};
+
+} // namespace roza

@@ -1,0 +1,716 @@
+#include "library/LibraryQuery.h"
+
+#include "base/Calendar.h"
+#include "base/JSONValue.h"
+#include "base/ThreadPool.h"
+#include "intake/Meanings.h"
+#include "library/Collator.h"
+#include "library/ColourWords.h"
+#include "library/TagSuggest.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace roza {
+
+namespace {
+
+constexpr std::size_t kSlice = 512;
+// Spelling fixes are the dictionary's business only while few entries changed.
+constexpr std::size_t kMostFreshForExtending = 200;
+
+// The per-slice results of a job over [0, count) in slices of 512, run in parallel on the shared
+// pool; each slice stores its own slot under the lock, and the slots come back in slice order.
+template <class Result> class SliceResults {
+public:
+    template <class Job> static std::vector<Result> collect(std::size_t count, Job&& job) {
+        const std::size_t slices = (count + kSlice - 1) / kSlice;
+        SliceResults results;
+        results.slots_.resize(slices);
+        ThreadPool::userInitiated().parallelFor(slices, [&](std::size_t i) {
+            const std::size_t start = i * kSlice;
+            Result result = job(start, std::min(start + kSlice, count));
+            std::lock_guard guard(results.lock_);
+            results.slots_[i] = std::move(result);
+        });
+        std::lock_guard guard(results.lock_);
+        std::vector<Result> out;
+        out.reserve(slices);
+        for (auto& slot : results.slots_) out.push_back(std::move(*slot));
+        return out;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::optional<Result>> slots_;
+};
+
+// The seven colour words `colourWord` gives, one bit each.
+int colourBit(std::string_view word) {
+    static constexpr std::string_view words[] = {"black", "white", "grey",   "red",  "orange", "yellow",
+                                                 "green", "blue",  "purple", "pink", "brown"};
+    for (int i = 0; i < 11; ++i)
+        if (words[i] == word) return i;
+    return -1;
+}
+
+// 0 when the needle is not in the haystack, 1 when only inside words, 2 when as a whole word.
+int occurrence(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return 1; // an empty needle is in every text, and is no whole word
+    if (needle.size() > haystack.size()) return 0;
+    const char* base = haystack.data();
+    const std::size_t size = haystack.size();
+    const void* hit = memmem(base, size, needle.data(), needle.size());
+    if (!hit) return 0;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    for (;;) {
+        const bool startOk = at == 0 || !isWordByte(static_cast<unsigned char>(base[at - 1]));
+        const std::size_t after = at + needle.size();
+        const bool endOk = after == size || !isWordByte(static_cast<unsigned char>(base[after]));
+        if (startOk && endOk) return 2;
+        if (after >= size) return 1;
+        hit = memmem(base + at + 1, size - at - 1, needle.data(), needle.size());
+        if (!hit) return 1;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    }
+}
+
+int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
+    if (int hit = occurrence(entry.title, bytes)) return hit == 2 ? 100 : 70;
+    if (int hit = occurrence(entry.rest, bytes)) return hit == 2 ? 60 : 50;
+    if (int hit = occurrence(entry.ocr, bytes)) return hit == 2 ? 30 : 15;
+    if (int hit = occurrence(entry.seen, bytes)) return hit == 2 ? 20 : 10;
+    return 0;
+}
+
+std::uint32_t lettersOf(std::string_view word) {
+    std::uint32_t letters = 0;
+    for (unsigned char b : word) letters |= 1u << (b & 31);
+    return letters;
+}
+
+bool truthy(const JSONValue& value) {
+    switch (value.kind()) {
+    case JSONValue::Kind::string: return true;
+    case JSONValue::Kind::integer: return *value.integerValue() != 0;
+    case JSONValue::Kind::number: {
+        const JSONValue::Number& number = *value.numberValue();
+        if (!number.integerText.empty()) return true; // beyond the 64-bit range, so not 0
+        return number.value != 0 && !std::isnan(number.value);
+    }
+    case JSONValue::Kind::boolean: return *value.boolValue();
+    case JSONValue::Kind::array:
+    case JSONValue::Kind::object: return true;
+    case JSONValue::Kind::null: return false;
+    }
+    return false;
+}
+
+class Hasher {
+public:
+    void number(std::uint64_t value) {
+        state_ ^= value + 0x9E3779B97F4A7C15ull + (state_ << 6) + (state_ >> 2);
+        state_ *= 0xBF58476D1CE4E5B9ull;
+    }
+    void text(std::string_view text) {
+        number(text.size());
+        number(std::hash<std::string_view>()(text));
+    }
+    void optionalText(const std::optional<std::string>& value) {
+        number(value.has_value());
+        if (value) text(*value);
+    }
+    std::int64_t value() const { return static_cast<std::int64_t>(state_); }
+
+private:
+    std::uint64_t state_ = 0x243F6A8885A308D3ull;
+};
+
+std::string joined(const std::vector<std::string>& parts, char between) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.push_back(between);
+        out += parts[i];
+    }
+    return out;
+}
+
+LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made) {
+    LibraryQuery::Entry entry;
+    entry.made = made;
+    entry.paletteFamilies.reserve(item.palette.size());
+    for (const std::string& colour : item.palette) {
+        entry.paletteFamilies.push_back(colourWord(colour));
+        entry.families.insert(entry.paletteFamilies.back());
+    }
+    std::vector<std::string> notes;
+    notes.reserve(item.notes.size());
+    for (const JSONValue& note : item.notes) notes.push_back(LibraryQuery::noteText(note));
+    const std::vector<std::string> rest{joined(item.tags, ' '), item.folder.value_or(""), joined(notes, ' '),
+                                        item.source, item.format, item.family.value_or(""),
+                                        item.foundry.value_or("")};
+    entry.title = LibraryQuery::folded(item.title);
+    entry.rest = LibraryQuery::folded(joined(rest, ' '));
+    entry.ocr = item.ocr ? LibraryQuery::folded(*item.ocr) : std::string();
+    entry.seen = LibraryQuery::folded(labels);
+    entry.tags.reserve(item.tags.size());
+    for (const std::string& tag : item.tags) entry.tags.push_back(LibraryQuery::folded(tag));
+    return entry;
+}
+
+} // namespace
+
+// --- colour sets ---------------------------------------------------------------------------------
+
+void LibraryQuery::ColourSet::insert(std::string_view word) {
+    if (int bit = colourBit(word); bit >= 0) bits_ |= static_cast<std::uint16_t>(1u << bit);
+}
+
+bool LibraryQuery::ColourSet::contains(std::string_view word) const {
+    int bit = colourBit(word);
+    return bit >= 0 && (bits_ & (1u << bit));
+}
+
+// --- building ------------------------------------------------------------------------------------
+
+std::string LibraryQuery::folded(std::string_view text) { return TagSuggest::fold(text); }
+
+std::string LibraryQuery::noteText(const JSONValue& note) {
+    if (const std::string* text = note.stringValue()) return *text;
+    if (const JSONValue* text = note.valueForKey("text")) return truthy(*text) ? text->text() : "";
+    return {};
+}
+
+std::int64_t LibraryQuery::madeHash(const LibraryItem& item, std::string_view labels) {
+    Hasher hasher;
+    hasher.text(item.title);
+    hasher.number(item.tags.size());
+    for (const std::string& tag : item.tags) hasher.text(tag);
+    hasher.optionalText(item.folder);
+    hasher.number(item.notes.size());
+    for (const JSONValue& note : item.notes) hasher.text(noteText(note));
+    hasher.text(item.source);
+    hasher.text(item.format);
+    hasher.optionalText(item.family);
+    hasher.optionalText(item.foundry);
+    hasher.optionalText(item.ocr);
+    hasher.number(item.palette.size());
+    for (const std::string& colour : item.palette) hasher.text(colour);
+    hasher.text(labels);
+    return hasher.value();
+}
+
+LibraryQuery::LibraryQuery() : fixes_(std::make_shared<Fixes>()) {
+    auto data = std::make_shared<Data>();
+    data->spelling = std::make_shared<Spelling>();
+    data->locale = "en-US";
+    data_ = std::move(data);
+}
+
+LibraryQuery::LibraryQuery(std::vector<LibraryItem> items, std::string locale, const ItemLabels& labels,
+                           const LibraryQuery* previous)
+    : fixes_(std::make_shared<Fixes>()) {
+    auto data = std::make_shared<Data>();
+    data->items = std::move(items);
+    data->locale = std::move(locale);
+    const std::vector<LibraryItem>& all = data->items;
+
+    std::unordered_map<std::string_view, const Entry*> reuse;
+    if (previous) {
+        reuse.reserve(previous->items().size());
+        for (std::size_t i = 0; i < previous->items().size(); ++i)
+            reuse[previous->items()[i].id] = &previous->entries()[i];
+    }
+
+    struct Made {
+        Entry entry;
+        bool fresh = false;
+    };
+    std::vector<std::vector<Made>> slices =
+        SliceResults<std::vector<Made>>::collect(all.size(), [&](std::size_t start, std::size_t end) {
+            std::vector<Made> made;
+            made.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i) {
+                const LibraryItem& item = all[i];
+                auto label = labels.find(item.id);
+                const std::string_view labelText = label == labels.end() ? std::string_view() : label->second;
+                const std::int64_t hash = madeHash(item, labelText);
+                auto earlier = reuse.find(item.id);
+                if (earlier != reuse.end() && earlier->second->made == hash)
+                    made.push_back({*earlier->second, false});
+                else
+                    made.push_back({makeEntry(item, labelText, hash), true});
+            }
+            return made;
+        });
+
+    std::vector<std::size_t> fresh;
+    data->entries.reserve(all.size());
+    for (auto& slice : slices)
+        for (Made& made : slice) {
+            if (made.fresh) fresh.push_back(data->entries.size());
+            data->entries.push_back(std::move(made.entry));
+        }
+    data->fresh = fresh.size();
+
+    data->firstById.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) data->firstById.emplace(all[i].id, i);
+
+    if (previous && fresh.size() <= kMostFreshForExtending) {
+        if (fresh.empty()) {
+            data->spelling = previous->data_->spelling;
+        } else {
+            auto spelling = std::make_shared<Spelling>(previous->spelling());
+            for (std::size_t i : fresh)
+                if (!all[i].deleted) spelling->addWordsOf(data->entries[i]);
+            data->spelling = std::move(spelling);
+        }
+        data->spellingExtended = true;
+    } else {
+        data->spelling = std::make_shared<Spelling>(Spelling::build(data->entries, all));
+    }
+    data_ = std::move(data);
+}
+
+// --- the spelling dictionary ---------------------------------------------------------------------
+
+std::unordered_map<std::string_view, std::int32_t> LibraryQuery::Spelling::countWords(const std::vector<Entry>& entries,
+                                                                                     const std::vector<LibraryItem>& items,
+                                                                                     std::size_t start, std::size_t end) {
+    std::unordered_map<std::string_view, std::int32_t> counts;
+    for (std::size_t i = start; i < end; ++i) {
+        if (items[i].deleted) continue;
+        eachWord(entries[i], [&](std::string_view word) { ++counts[word]; });
+    }
+    return counts;
+}
+
+LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& entries,
+                                                     const std::vector<LibraryItem>& items) {
+    using Counts = std::unordered_map<std::string_view, std::int32_t>;
+    std::vector<Counts> slices = SliceResults<Counts>::collect(
+        entries.size(), [&](std::size_t start, std::size_t end) { return countWords(entries, items, start, end); });
+    Spelling spelling;
+    if (slices.empty()) return spelling;
+    Counts& merged = slices.front();
+    for (std::size_t i = 1; i < slices.size(); ++i)
+        for (const auto& [word, count] : slices[i]) merged[word] += count;
+    spelling.where_.reserve(merged.size());
+    for (const auto& [word, count] : merged) spelling.add(word, count);
+    return spelling;
+}
+
+void LibraryQuery::Spelling::add(std::string_view word, std::int32_t times) {
+    if (word.size() < kShortest || word.size() > kLongest) return;
+    std::vector<Word>& list = byLength_[word.size()];
+    auto [place, added] = where_.try_emplace(std::string(word), static_cast<std::uint32_t>(list.size()));
+    if (!added) {
+        Word& known = list[place->second];
+        // Counts stop at the largest signed 32-bit number rather than wrap.
+        known.count = known.count > std::numeric_limits<std::int32_t>::max() - times
+                          ? std::numeric_limits<std::int32_t>::max()
+                          : known.count + times;
+        return;
+    }
+    list.push_back({std::string(word), lettersOf(word), times});
+}
+
+void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
+    eachWord(entry, [&](std::string_view word) { add(word); });
+}
+
+bool LibraryQuery::Spelling::contains(std::string_view word) const {
+    return where_.find(std::string(word)) != where_.end();
+}
+
+const std::vector<LibraryQuery::Spelling::Word>& LibraryQuery::Spelling::ofLength(std::size_t length) const {
+    static const std::vector<Word> none;
+    return length <= kLongest ? byLength_[length] : none;
+}
+
+std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const {
+    const std::size_t n = w.size();
+    if (n < 4) return {};
+    for (unsigned char b : w)
+        if (!isWordByte(b)) return {};
+    const int k = n < 8 ? 1 : 2;
+    const std::uint32_t letters = lettersOf(w);
+    struct Candidate {
+        const Word* word;
+        int distance;
+    };
+    std::vector<Candidate> found;
+    for (std::size_t length = n - k; length <= n + k; ++length) {
+        for (const Word& c : ofLength(length)) {
+            if (std::popcount(letters ^ c.letters) > 2 * k) continue;
+            const std::string_view bytes = c.bytes;
+            const bool firstAgrees = bytes[0] == w[0];
+            const bool secondAgrees = bytes.size() > 1 && bytes[1] == w[1];
+            const bool swapped = bytes.size() > 1 && bytes[0] == w[1] && bytes[1] == w[0];
+            if (!firstAgrees && !secondAgrees && !swapped) continue;
+            const int d = slipDistance(w, bytes, k);
+            if (d < 1 || d > k) continue;
+            found.push_back({&c, d});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.word->count > b.word->count;
+    });
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.push_back(found[i].word->bytes);
+    return out;
+}
+
+std::vector<std::string> LibraryQuery::Fixes::of(std::string_view word, const Spelling& spelling) {
+    std::string key = validUtf8(word);
+    std::lock_guard guard(lock_);
+    if (auto known = known_.find(key); known != known_.end()) return known->second;
+    // Computed under the lock, so two searches never work out the same word twice.
+    std::vector<std::string> fixes = spelling.fixes(word);
+    known_.emplace(std::move(key), fixes);
+    return fixes;
+}
+
+std::size_t LibraryQuery::Fixes::size() {
+    std::lock_guard guard(lock_);
+    return known_.size();
+}
+
+// --- word matching -------------------------------------------------------------------------------
+
+std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
+    if (asked.tag) {
+        if (asked.word.empty()) return entry.tags.empty() ? 0 : 60;
+        for (const std::string& tag : entry.tags)
+            if (bytesContain(tag, asked.word)) return 60;
+        return 0;
+    }
+    const int field = fieldScore(entry, asked.word);
+    std::int64_t s = 10 * field;
+    if (asked.colour && entry.families.contains(*asked.colour) && field < 41) s = 400;
+    for (std::size_t i = 0; s == 0 && i < asked.fixes.size(); ++i) s = 6 * fieldScore(entry, asked.fixes[i]);
+    for (std::size_t i = 0; s == 0 && i < asked.meanings.size(); ++i) s = 3 * fieldScore(entry, asked.meanings[i]);
+    return s;
+}
+
+LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& candidates,
+                                            const std::vector<Asked>& asked) const {
+    const std::vector<Entry>& entries = data_->entries;
+    auto scoreSlice = [&](std::size_t start, std::size_t end) {
+        Scored part;
+        part.hits.assign(asked.size(), 0);
+        for (std::size_t c = start; c < end; ++c) {
+            const std::size_t index = candidates[c];
+            Match match{index, 0, 0};
+            for (std::size_t w = 0; w < asked.size(); ++w) {
+                const std::int64_t s = score(entries[index], asked[w]);
+                if (s <= 0) continue;
+                match.total += s;
+                ++match.matched;
+                ++part.hits[w];
+            }
+            if (match.matched > 0) part.records.push_back(match);
+        }
+        return part;
+    };
+    // Small lists are not worth the pool.
+    if (candidates.size() <= 4 * kSlice) return scoreSlice(0, candidates.size());
+    std::vector<Scored> parts = SliceResults<Scored>::collect(candidates.size(), scoreSlice);
+    Scored all;
+    all.hits.assign(asked.size(), 0);
+    for (Scored& part : parts) {
+        all.records.insert(all.records.end(), part.records.begin(), part.records.end());
+        for (std::size_t w = 0; w < asked.size(); ++w) all.hits[w] += part.hits[w];
+    }
+    return all;
+}
+
+std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(const std::vector<std::size_t>& candidates,
+                                                                                const std::vector<std::string>& words) const {
+    std::vector<Asked> asked;
+    asked.reserve(words.size());
+    for (const std::string& word : words) {
+        Asked one;
+        if (!word.empty() && word.front() == '#') {
+            one.tag = true;
+            one.word = word.substr(1);
+        } else {
+            one.word = word;
+            one.colour = colourWordOf(word);
+        }
+        asked.push_back(std::move(one));
+    }
+    Scored scored = scoreAll(candidates, asked);
+
+    auto widenable = [&](const Asked& one) { return !one.tag && !one.colour; };
+    bool fixed = false;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (!widenable(asked[i]) || scored.hits[i] > 1) continue;
+        // A real word that finds its one item is not second-guessed.
+        if (scored.hits[i] == 1 && spelling().contains(asked[i].word)) continue;
+        asked[i].fixes = fixes_->of(asked[i].word, spelling());
+        fixed = fixed || !asked[i].fixes.empty();
+    }
+    if (fixed) scored = scoreAll(candidates, asked);
+
+    Meanings& meanings = meanings_ ? *meanings_ : Meanings::shared();
+    bool widened = false;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        if (!widenable(asked[i]) || scored.hits[i] > 9) continue;
+        for (const std::string& near : meanings.neighbours(validUtf8(asked[i].word))) {
+            std::string bytes = folded(near);
+            if (spelling().contains(bytes)) asked[i].meanings.push_back(std::move(bytes));
+        }
+        widened = widened || !asked[i].meanings.empty();
+    }
+    if (widened) scored = scoreAll(candidates, asked);
+    return {std::move(scored.records), asked.size()};
+}
+
+std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> LibraryQuery::matchWords(
+    const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const {
+    auto [records, n] = askWords(candidates, words);
+    auto keep = [&](std::size_t matched) {
+        std::vector<std::size_t> kept;
+        for (const Match& record : records)
+            if (static_cast<std::size_t>(record.matched) == matched) kept.push_back(record.index);
+        return kept;
+    };
+    std::vector<std::size_t> kept = keep(n);
+    std::size_t wanted = n;
+    if (kept.empty() && n >= 2) {
+        wanted = n - 1;
+        kept = keep(wanted);
+    }
+    std::vector<std::int64_t> scores(data_->items.size(), 0);
+    for (const Match& record : records)
+        if (static_cast<std::size_t>(record.matched) == wanted) scores[record.index] = record.total;
+    return {std::move(kept), std::move(scores)};
+}
+
+std::vector<LibraryItem> LibraryQuery::find(const std::vector<std::string>& words,
+                                            const std::optional<std::string>& kind) const {
+    std::vector<std::string> asked;
+    for (const std::string& word : words)
+        if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
+    if (asked.empty()) return {};
+    const std::vector<LibraryItem>& all = data_->items;
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (!all[i].deleted && (!kind || all[i].kind == *kind)) candidates.push_back(i);
+    auto [records, n] = askWords(candidates, asked);
+    std::sort(records.begin(), records.end(), [&](const Match& a, const Match& b) {
+        if (a.matched != b.matched) return a.matched > b.matched;
+        if (a.total != b.total) return a.total > b.total;
+        const double addedA = static_cast<double>(all[a.index].addedAt);
+        const double addedB = static_cast<double>(all[b.index].addedAt);
+        if (addedA != addedB) return addedA > addedB;
+        return a.index < b.index;
+    });
+    std::vector<std::size_t> indices;
+    indices.reserve(records.size());
+    for (const Match& record : records) indices.push_back(record.index);
+    return itemsAt(indices);
+}
+
+// --- scopes and filters --------------------------------------------------------------------------
+
+std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
+                                                  const ItemIdSet& hidden, const std::vector<std::string>& recent) const {
+    const std::vector<LibraryItem>& all = data_->items;
+    auto isHidden = [&](const LibraryItem& item) { return !hidden.empty() && hidden.contains(item.id); };
+    auto shownKind = [](const LibraryItem& item) {
+        return item.kind == "image" || item.kind == "video" || item.kind == "link";
+    };
+    std::vector<std::size_t> out;
+    auto each = [&](auto&& keep) {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (keep(all[i])) out.push_back(i);
+    };
+    switch (scope) {
+    case LibraryScope::all:
+    case LibraryScope::everything:
+        each([&](const LibraryItem& item) {
+            return !item.deleted && !isHidden(item) && (narrowing || shownKind(item));
+        });
+        break;
+    case LibraryScope::unsorted:
+        each([&](const LibraryItem& item) {
+            return !item.deleted && !isHidden(item) && shownKind(item) && (!item.folder || item.folder->empty());
+        });
+        break;
+    case LibraryScope::recent:
+        for (const std::string& id : recent) {
+            auto found = data_->firstById.find(id);
+            if (found == data_->firstById.end()) continue;
+            const LibraryItem& item = all[found->second];
+            if (!item.deleted && !isHidden(item)) out.push_back(found->second);
+        }
+        break;
+    case LibraryScope::saved:
+        each([&](const LibraryItem& item) { return !item.deleted && !isHidden(item) && saved.contains(item.id); });
+        break;
+    case LibraryScope::trash:
+        each([&](const LibraryItem& item) { return item.deleted || isHidden(item); });
+        break;
+    case LibraryScope::fonts:
+        each([&](const LibraryItem& item) { return !item.deleted && !isHidden(item) && item.kind == "font"; });
+        break;
+    case LibraryScope::icons:
+        each([&](const LibraryItem& item) { return !item.deleted && !isHidden(item) && item.kind == "icon"; });
+        break;
+    }
+    return out;
+}
+
+std::vector<LibraryItem> LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                           const ItemIdSet& saved, const ItemIdSet& hidden,
+                                           const std::vector<std::string>& recent, double nowSeconds,
+                                           const Calendar& calendar) const {
+    return itemsAt(runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar));
+}
+
+std::vector<LibraryItem> LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                           const ItemIdSet& saved, const std::vector<std::string>& recent,
+                                           double nowSeconds, const Calendar& calendar) const {
+    return run(scope, filter, sort, saved, ItemIdSet(), recent, nowSeconds, calendar);
+}
+
+std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                                  const ItemIdSet& saved, const ItemIdSet& hidden,
+                                                  const std::vector<std::string>& recent, double nowSeconds,
+                                                  const Calendar& calendar) const {
+    const std::vector<LibraryItem>& all = data_->items;
+    const std::vector<Entry>& entries = data_->entries;
+    const bool narrowing = filter.isNarrowing();
+    std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
+    const std::vector<std::string> asked = words(folded(filter.query));
+
+    auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
+    std::optional<std::pair<double, double>> range;
+    if (set(filter.date)) range = LibraryFilter::dateRange(*filter.date, nowSeconds * 1000.0, calendar);
+    auto passes = [&](std::size_t i) {
+        const LibraryItem& item = all[i];
+        if (set(filter.tag) && std::none_of(item.tags.begin(), item.tags.end(),
+                                            [&](const std::string& tag) { return utf8Equals(tag, *filter.tag); }))
+            return false;
+        if (set(filter.folder) && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
+        if (filter.kind != "all" && item.kind != filter.kind) return false;
+        if (filter.untagged && !item.tags.empty()) return false;
+        if (range) {
+            const double added = static_cast<double>(item.addedAt);
+            if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
+        }
+        if (set(filter.color) && !entries[i].families.contains(*filter.color)) return false;
+        return true;
+    };
+    std::erase_if(list, [&](std::size_t i) { return !passes(i); });
+
+    if (filter.like) {
+        std::unordered_map<std::string_view, std::size_t> position;
+        for (std::size_t p = 0; p < filter.like->size(); ++p) position.emplace((*filter.like)[p], p);
+        std::erase_if(list, [&](std::size_t i) { return !position.contains(all[i].id); });
+        if (!asked.empty()) list = matchWords(list, asked).first;
+        return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) {
+            const std::size_t pa = position.at(all[a].id), pb = position.at(all[b].id);
+            return pa < pb ? -1 : (pa > pb ? 1 : 0);
+        });
+    }
+    if (asked.empty()) return ordered(std::move(list), scope, filter, sort, nullptr);
+    auto [matched, scores] = matchWords(list, asked);
+    return ordered(std::move(matched), scope, filter, sort, &scores);
+}
+
+// --- orders --------------------------------------------------------------------------------------
+
+std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, LibraryScope scope,
+                                               const LibraryFilter& filter, LibrarySort sort,
+                                               const std::vector<std::int64_t>* scores) const {
+    const std::vector<LibraryItem>& all = data_->items;
+    auto added = [&](std::size_t i) { return static_cast<double>(all[i].addedAt); };
+    auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
+    auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
+    if (scope == LibraryScope::recent) {
+        if (sort == LibrarySort::name) return byName(std::move(list));
+        if (sort == LibrarySort::oldest) return stableSorted(std::move(list), older);
+        return list;
+    }
+    std::optional<std::string> colour;
+    if (filter.color && !filter.color->empty())
+        colour = filter.color;
+    else
+        colour = colourWordOf(trimmedWhere(filter.query, isWordSeparator));
+    if (colour && sort == LibrarySort::newest) return colourRank(list, *colour);
+    if (!colour && scores && !all.empty() && sort == LibrarySort::newest) {
+        return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) {
+            const std::int64_t sa = (*scores)[a], sb = (*scores)[b];
+            if (sa != sb) return sa > sb ? -1 : 1;
+            return newer(a, b);
+        });
+    }
+    switch (sort) {
+    case LibrarySort::newest: return stableSorted(std::move(list), newer);
+    case LibrarySort::oldest: return stableSorted(std::move(list), older);
+    case LibrarySort::name: return byName(std::move(list));
+    }
+    return list;
+}
+
+std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) const {
+    // One collator per sort; every title is keyed once, and keys compare as collation does.
+    Collator collator = Collator::open(data_->locale);
+    std::unordered_map<std::size_t, std::string> keys;
+    keys.reserve(list.size());
+    for (std::size_t i : list) keys.try_emplace(i, collator.sortKey(data_->items[i].title));
+    return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) {
+        return keys.at(a).compare(keys.at(b));
+    });
+}
+
+double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour) const {
+    const std::vector<std::string>& families = data_->entries[index].paletteFamilies;
+    const double n = static_cast<double>(families.size());
+    std::optional<std::size_t> first;
+    double count = 0;
+    for (std::size_t p = 0; p < families.size(); ++p) {
+        if (families[p] != colour) continue;
+        if (!first) first = p;
+        ++count;
+    }
+    if (!first) return 0;
+    return (1 - static_cast<double>(*first) / n) * 0.6 + (count / n) * 0.4;
+}
+
+std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>& list, std::string_view colour) const {
+    const std::vector<LibraryItem>& all = data_->items;
+    double newest = 0;
+    std::optional<double> oldest;
+    for (std::size_t i : list) {
+        const double t = static_cast<double>(all[i].addedAt);
+        newest = std::max(newest, t);
+        if (t != 0) oldest = oldest ? std::min(*oldest, t) : t;
+    }
+    const double low = oldest.value_or(newest);
+    const double span = std::max(newest - low, 1.0);
+    std::unordered_map<std::size_t, double> score;
+    score.reserve(list.size());
+    for (std::size_t i : list)
+        score.try_emplace(i, 0.6 * colourCloseness(i, colour) + 0.4 * (static_cast<double>(all[i].addedAt) - low) / span);
+    return stableSorted(list, [&](std::size_t a, std::size_t b) {
+        const double sa = score.at(a), sb = score.at(b);
+        return sa > sb ? -1 : (sa < sb ? 1 : 0);
+    });
+}
+
+std::vector<LibraryItem> LibraryQuery::itemsAt(const std::vector<std::size_t>& indices) const {
+    std::vector<LibraryItem> out;
+    out.reserve(indices.size());
+    for (std::size_t i : indices) out.push_back(data_->items[i]);
+    return out;
+}
+
+} // namespace roza

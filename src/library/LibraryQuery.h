@@ -1,0 +1,232 @@
+#pragma once
+
+// The search index of one list of items (as a rule the current library's) and the searches over it:
+// `run` answers the window (scopes, filters, orders), `find` answers Ask AI and the MCP server.
+// Building prepares, per item, folded byte strings of its searchable text, the colour words of its
+// palette and a spelling dictionary of the library's words; an earlier index of the same library
+// lends the entries of unchanged items. A built index is immutable apart from its cache of spelling
+// fixes, and may be searched from several threads at once. Copies are cheap and share everything.
+
+#include "base/Text.h"
+#include "library/LibraryFilter.h"
+#include "library/LibraryItem.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace roza {
+
+class Calendar;
+class JSONValue;
+class Meanings;
+
+using ItemIdSet = std::unordered_set<std::string>;
+// Item id to the text of its picture labels.
+using ItemLabels = std::unordered_map<std::string, std::string>;
+
+class LibraryQuery {
+public:
+    // The colour words of a palette, as a set over the words `colourWord` gives.
+    class ColourSet {
+    public:
+        void insert(std::string_view word);
+        bool contains(std::string_view word) const;
+        bool empty() const { return bits_ == 0; }
+        bool operator==(const ColourSet&) const = default;
+
+    private:
+        std::uint16_t bits_ = 0;
+    };
+
+    struct Entry {
+        std::int64_t made = 0;            // the item's reuse hash when the entry was built
+        std::string title;                // folded bytes of each text
+        std::string rest;                 // tags, board, notes, source, format, family, foundry
+        std::string ocr;
+        std::string seen;                 // the picture's labels
+        std::vector<std::string> tags;    // folded, in the item's order
+        std::vector<std::string> paletteFamilies; // the colour word of each palette colour
+        ColourSet families;
+    };
+
+    // The words of the library's searchable text with how often each occurs.
+    class Spelling {
+    public:
+        struct Word {
+            std::string bytes;
+            std::uint32_t letters = 0; // bit (b & 31) for every byte b
+            std::int32_t count = 0;
+        };
+        static constexpr std::size_t kShortest = 3;
+        static constexpr std::size_t kLongest = 40;
+
+        // Counts the words of the entries of items that are not deleted, in parallel slices.
+        static Spelling build(const std::vector<Entry>& entries, const std::vector<LibraryItem>& items);
+        // The word counts of one slice.
+        static std::unordered_map<std::string_view, std::int32_t> countWords(const std::vector<Entry>& entries,
+                                                                            const std::vector<LibraryItem>& items,
+                                                                            std::size_t start, std::size_t end);
+        // Counts the word once more (adding it when new).
+        void add(std::string_view word, std::int32_t times = 1);
+        // Counts every word of an entry once more.
+        void addWordsOf(const Entry& entry);
+
+        bool contains(std::string_view word) const;
+        const std::vector<Word>& ofLength(std::size_t length) const;
+        std::size_t size() const { return where_.size(); }
+        // Up to five words one or two edits from the word, nearest and commonest first.
+        std::vector<std::string> fixes(std::string_view word) const;
+
+        // Calls `take` for every word of the entry's title, rest, ocr and seen texts, in order.
+        template <class Take> static void eachWord(const Entry& entry, Take&& take);
+
+    private:
+        std::vector<Word> byLength_[kLongest + 1];
+        std::unordered_map<std::string, std::uint32_t> where_; // word to its place in its length's list
+    };
+
+    // The cache of spelling fixes per asked word, shared by every copy of one index.
+    class Fixes {
+    public:
+        std::vector<std::string> of(std::string_view word, const Spelling& spelling);
+        std::size_t size();
+
+    private:
+        std::mutex lock_;
+        std::unordered_map<std::string, std::vector<std::string>> known_;
+    };
+
+    // One asked word of a search.
+    struct Asked {
+        std::string word; // folded bytes, without the "#" of a tag word
+        bool tag = false;
+        std::optional<std::string> colour;
+        std::vector<std::string> fixes;
+        std::vector<std::string> meanings;
+    };
+
+    struct Match {
+        std::size_t index = 0;
+        std::int64_t total = 0;
+        int matched = 0;
+    };
+
+    struct Scored {
+        std::vector<Match> records;
+        std::vector<int> hits; // per asked word, the candidates it matched
+    };
+
+    // An index of no items.
+    LibraryQuery();
+    // Builds the index. `previous` may lend entries of unchanged items and its dictionary.
+    LibraryQuery(std::vector<LibraryItem> items, std::string locale, const ItemLabels& labels = {},
+                 const LibraryQuery* previous = nullptr);
+
+    const std::vector<LibraryItem>& items() const { return data_->items; }
+    const std::vector<Entry>& entries() const { return data_->entries; }
+    const std::unordered_map<std::string, std::size_t>& firstById() const { return data_->firstById; }
+    const Spelling& spelling() const { return *data_->spelling; }
+    const std::string& locale() const { return data_->locale; }
+    // How many entries the last build made anew (not lent by the earlier index).
+    std::size_t freshCount() const { return data_->fresh; }
+    // Whether the build extended the earlier index's dictionary rather than building one.
+    bool spellingWasExtended() const { return data_->spellingExtended; }
+
+    // The window's search: the scope's items that pass the filter, in result order.
+    std::vector<LibraryItem> run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                 const ItemIdSet& saved, const ItemIdSet& hidden, const std::vector<std::string>& recent,
+                                 double nowSeconds, const Calendar& calendar) const;
+    std::vector<LibraryItem> run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                 const ItemIdSet& saved, const std::vector<std::string>& recent, double nowSeconds,
+                                 const Calendar& calendar) const;
+    // The same as item indices.
+    std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                        const ItemIdSet& saved, const ItemIdSet& hidden,
+                                        const std::vector<std::string>& recent, double nowSeconds,
+                                        const Calendar& calendar) const;
+
+    // Ask AI's and the MCP server's search: every live item (of the kind, when given) matching any
+    // word, those matching more words first, then by score, newer, earlier.
+    std::vector<LibraryItem> find(const std::vector<std::string>& words,
+                                  const std::optional<std::string>& kind = std::nullopt) const;
+
+    // The steps of the searches.
+    std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
+                                        const ItemIdSet& hidden, const std::vector<std::string>& recent) const;
+    // Match records of the candidates for the words, widened by fixes and meanings; and the number
+    // of asked words.
+    std::pair<std::vector<Match>, std::size_t> askWords(const std::vector<std::size_t>& candidates,
+                                                        const std::vector<std::string>& words) const;
+    Scored scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked) const;
+    // The candidates matching every word (or, failing any, all but one), and the scores by item index.
+    std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> matchWords(const std::vector<std::size_t>& candidates,
+                                                                             const std::vector<std::string>& words) const;
+    static std::int64_t score(const Entry& entry, const Asked& asked);
+
+    // Orders.
+    std::vector<std::size_t> colourRank(const std::vector<std::size_t>& list, std::string_view colour) const;
+    double colourCloseness(std::size_t index, std::string_view colour) const;
+    // Sorted ascending by the three-way comparison (negative, zero, positive); ties keep their order.
+    template <class Compare>
+    static std::vector<std::size_t> stableSorted(std::vector<std::size_t> list, Compare compare);
+
+    // The reuse hash of an item with its label text.
+    static std::int64_t madeHash(const LibraryItem& item, std::string_view labels);
+    // The text of one note: a text, or the "text" member of an object when that member is truthy.
+    static std::string noteText(const JSONValue& note);
+    // The folded form of a text: folded (lower case, no accents, no width forms) UTF-8 bytes.
+    static std::string folded(std::string_view text);
+    // Uses another source of words near in meaning than the process's one (for checks).
+    void useMeanings(Meanings* meanings) { meanings_ = meanings; }
+
+private:
+    struct Data {
+        std::vector<LibraryItem> items;
+        std::vector<Entry> entries;
+        std::unordered_map<std::string, std::size_t> firstById;
+        std::shared_ptr<const Spelling> spelling;
+        std::string locale;
+        std::size_t fresh = 0;
+        bool spellingExtended = false;
+    };
+
+    std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
+                                     LibrarySort sort, const std::vector<std::int64_t>* scores) const;
+    std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
+    std::vector<LibraryItem> itemsAt(const std::vector<std::size_t>& indices) const;
+
+    std::shared_ptr<const Data> data_;
+    std::shared_ptr<Fixes> fixes_;
+    Meanings* meanings_ = nullptr;
+};
+
+template <class Take> void LibraryQuery::Spelling::eachWord(const Entry& entry, Take&& take) {
+    for (const std::string* text : {&entry.title, &entry.rest, &entry.ocr, &entry.seen}) {
+        const std::string_view bytes = *text;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            while (at < bytes.size() && !isWordByte(static_cast<unsigned char>(bytes[at]))) ++at;
+            const std::size_t start = at;
+            while (at < bytes.size() && isWordByte(static_cast<unsigned char>(bytes[at]))) ++at;
+            const std::size_t length = at - start;
+            if (length >= kShortest && length <= kLongest) take(bytes.substr(start, length));
+        }
+    }
+}
+
+template <class Compare>
+std::vector<std::size_t> LibraryQuery::stableSorted(std::vector<std::size_t> list, Compare compare) {
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return compare(a, b) < 0; });
+    return list;
+}
+
+} // namespace roza

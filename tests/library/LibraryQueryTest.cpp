@@ -1,0 +1,547 @@
+#include "library/LibraryQuery.h"
+
+#include "base/Calendar.h"
+#include "base/JSONValue.h"
+#include "intake/Meanings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace roza;
+
+namespace {
+
+LibraryItem item(std::string id, std::string title, std::uint64_t addedAt = 1000, std::string kind = "image",
+                 const std::function<void(LibraryItem&)>& more = {}) {
+    LibraryItem made;
+    made.id = std::move(id);
+    made.title = std::move(title);
+    made.addedAt = addedAt;
+    made.kind = std::move(kind);
+    if (more) more(made);
+    return made;
+}
+
+std::vector<std::string> idsOf(const std::vector<LibraryItem>& items) {
+    std::vector<std::string> ids;
+    for (const LibraryItem& one : items) ids.push_back(one.id);
+    return ids;
+}
+
+using Ids = std::vector<std::string>;
+
+const Calendar& utc() {
+    static const Calendar calendar("UTC", "en_US");
+    return calendar;
+}
+
+// A search of the whole library for typed text, newest first, as the window asks it.
+Ids search(const LibraryQuery& query, const std::string& text, LibrarySort sort = LibrarySort::newest,
+           LibraryScope scope = LibraryScope::all, const Ids& recent = {}) {
+    LibraryFilter filter;
+    filter.query = text;
+    return idsOf(query.run(scope, filter, sort, {}, recent, 0, utc()));
+}
+
+Ids run(const LibraryQuery& query, const LibraryFilter& filter, LibraryScope scope = LibraryScope::all,
+        const ItemIdSet& saved = {}, const ItemIdSet& hidden = {}, const Ids& recent = {},
+        LibrarySort sort = LibrarySort::newest, double now = 0) {
+    return idsOf(query.run(scope, filter, sort, saved, hidden, recent, now, utc()));
+}
+
+LibraryQuery::Asked asked(std::string word) {
+    LibraryQuery::Asked one;
+    one.word = std::move(word);
+    return one;
+}
+
+class FixedEmbedding : public WordEmbedding {
+public:
+    bool contains(std::string_view word) const override { return word == "sofa"; }
+    std::vector<std::pair<std::string, double>> nearest(std::string_view, int) const override {
+        return {{"couch", 0.3}, {"settee", 0.5}, {"far", 0.99}};
+    }
+};
+
+} // namespace
+
+// --- the index -----------------------------------------------------------------------------------
+
+TEST(LibraryQueryIndex, anEmptyListGivesAnEmptyIndex) {
+    LibraryQuery query({}, "en-US");
+    EXPECT_TRUE(query.entries().empty());
+    EXPECT_TRUE(query.firstById().empty());
+    EXPECT_EQ(query.spelling().size(), 0u);
+    EXPECT_TRUE(search(query, "anything").empty());
+}
+
+TEST(LibraryQueryIndex, theFirstOfTwoSameIdsIsTheOneLookedUp) {
+    LibraryQuery query({item("a", "First"), item("a", "Second")}, "en-US");
+    EXPECT_EQ(query.firstById().at("a"), 0u);
+    ASSERT_EQ(query.entries().size(), 2u);
+    EXPECT_EQ(query.entries()[1].title, "second");
+}
+
+TEST(LibraryQueryIndex, entriesHoldTheFoldedTexts) {
+    LibraryItem one = item("a", "ΟΔΟΣ • ÉTÉ’S €5", 1, "font", [](LibraryItem& i) {
+        i.tags = {"Poster", "Blue"};
+        i.folder = "Mood";
+        i.source = "Pasted";
+        i.format = "OTF";
+        i.family = "Inter";
+        i.foundry = "Rasmus";
+        i.ocr = "ＦＵＬＬ width";
+        i.palette = {"#ff0000", "#0000ff", "#ff0000"};
+        i.notes = {JSONValue::string("Plain note")};
+    });
+    LibraryQuery query({one}, "en-US", {{"a", "Dog, Grass"}});
+    const LibraryQuery::Entry& entry = query.entries()[0];
+    EXPECT_EQ(entry.title, "οδος • ete’s €5");
+    EXPECT_EQ(entry.rest, "poster blue mood plain note pasted otf inter rasmus");
+    EXPECT_EQ(entry.ocr, "full width");
+    EXPECT_EQ(entry.seen, "dog, grass");
+    EXPECT_EQ(entry.tags, (std::vector<std::string>{"poster", "blue"}));
+    EXPECT_EQ(entry.paletteFamilies, (std::vector<std::string>{"red", "blue", "red"}));
+    EXPECT_TRUE(entry.families.contains("red"));
+    EXPECT_TRUE(entry.families.contains("blue"));
+    EXPECT_FALSE(entry.families.contains("green"));
+}
+
+TEST(LibraryQueryIndex, noteTexts) {
+    auto object = [](JSONValue text) {
+        JSONObject members;
+        members.set("text", std::move(text));
+        return JSONValue::object(members);
+    };
+    JSONObject withoutText;
+    withoutText.set("by", JSONValue::string("me"));
+    const std::pair<JSONValue, std::string> cases[] = {
+        {JSONValue::string("plain"), "plain"},
+        {object(JSONValue::integer(0)), ""},
+        {object(JSONValue::boolean(false)), ""},
+        {object(JSONValue::number(0.0)), ""},
+        {object(JSONValue::string("")), ""},
+        {object(JSONValue::string("said")), "said"},
+        {object(JSONValue::integer(-12)), "-12"},
+        {object(JSONValue::number(2.5)), "2.5"},
+        {object(JSONValue::number(3.0)), "3"},
+        {object(JSONValue::boolean(true)), "true"},
+        {object(JSONValue::array({JSONValue::integer(1), JSONValue::null(), JSONValue::integer(2)})), "1,,2"},
+        {object(JSONValue::object(JSONObject())), "[object Object]"},
+        {object(JSONValue::null()), ""},
+        {JSONValue::object(withoutText), ""},
+        {JSONValue::integer(5), ""},
+        {JSONValue::array({JSONValue::string("x")}), ""},
+    };
+    for (const auto& [note, text] : cases) EXPECT_EQ(LibraryQuery::noteText(note), text) << note.encoded();
+}
+
+TEST(LibraryQueryIndex, unchangedItemsKeepTheirEntriesAndChangedOnesAreMadeAnew) {
+    std::vector<LibraryItem> items{item("a", "Red poster"), item("b", "Blue sky"), item("c", "Old title")};
+    LibraryQuery first(items, "en-US");
+    EXPECT_EQ(first.freshCount(), 3u);
+
+    items[2].title = "New heading";
+    items[0].starred = true; // not searchable: keeps its entry
+    LibraryQuery second(items, "en-US", {}, &first);
+    EXPECT_EQ(second.freshCount(), 1u);
+    EXPECT_EQ(search(second, "heading"), Ids{"c"});
+    EXPECT_TRUE(search(second, "title").empty());
+
+    LibraryQuery third(items, "en-US", {{"b", "a cloud"}}, &second);
+    EXPECT_EQ(third.freshCount(), 1u);
+    EXPECT_EQ(search(third, "cloud"), Ids{"b"});
+    EXPECT_EQ(search(third, "heading"), Ids{"c"});
+}
+
+TEST(LibraryQueryIndex, aReusedIndexAnswersAsAFreshOne) {
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 1200; ++i) items.push_back(item("i" + std::to_string(i), "Poster number" + std::to_string(i), i + 1));
+    LibraryQuery first(items, "en-US");
+    items[7].title = "Poster banner";
+    LibraryQuery reused(items, "en-US", {}, &first);
+    LibraryQuery fresh(items, "en-US");
+    for (const char* text : {"poster", "banner", "number7", "postre", "ban"})
+        EXPECT_EQ(search(reused, text), search(fresh, text)) << text;
+}
+
+TEST(LibraryQueryIndex, upTo200FreshEntriesExtendTheDictionaryAndMoreRebuildIt) {
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 300; ++i) items.push_back(item("i" + std::to_string(i), "word" + std::to_string(i)));
+    LibraryQuery first(items, "en-US");
+    auto changed = [&](int count) {
+        std::vector<LibraryItem> copy = items;
+        for (int i = 0; i < count; ++i) copy[i].title = "changed" + std::to_string(i);
+        return copy;
+    };
+    LibraryQuery extended(changed(200), "en-US", {}, &first);
+    EXPECT_TRUE(extended.spellingWasExtended());
+    EXPECT_TRUE(extended.spelling().contains("word0")); // words of changed items stay until a rebuild
+    EXPECT_TRUE(extended.spelling().contains("changed199"));
+    LibraryQuery rebuilt(changed(201), "en-US", {}, &first);
+    EXPECT_FALSE(rebuilt.spellingWasExtended());
+    EXPECT_FALSE(rebuilt.spelling().contains("word0"));
+    EXPECT_TRUE(rebuilt.spelling().contains("changed200"));
+}
+
+// --- the spelling dictionary ---------------------------------------------------------------------
+
+TEST(LibraryQuerySpelling, wordsAreRunsOfThreeToFortyWordBytesOfLiveItems) {
+    const std::string longWord(41, 'x');
+    const std::string longest(40, 'y');
+    LibraryQuery query({item("a", "ab abc " + longWord + " " + longest + " café-bar"),
+                        item("b", "gone", 1, "image", [](LibraryItem& i) { i.deleted = true; }),
+                        item("c", "abc", 1, "image", [](LibraryItem& i) { i.ocr = "abc words"; })},
+                       "en-US");
+    const LibraryQuery::Spelling& spelling = query.spelling();
+    EXPECT_FALSE(spelling.contains("ab"));
+    EXPECT_FALSE(spelling.contains(longWord));
+    EXPECT_TRUE(spelling.contains(longest));
+    EXPECT_TRUE(spelling.contains("cafe")); // folded
+    EXPECT_TRUE(spelling.contains("bar"));
+    EXPECT_FALSE(spelling.contains("gone"));
+    for (const auto& word : spelling.ofLength(3)) {
+        if (word.bytes == "abc") {
+            EXPECT_EQ(word.count, 3);
+        }
+    }
+}
+
+TEST(LibraryQuerySpelling, fixesWithinOneOrTwoEdits) {
+    LibraryQuery query({item("a", "poster dashboard dashboards"), item("b", "poster posted"), item("c", "pastel"),
+                        item("d", "boster roster")},
+                       "en-US");
+    const LibraryQuery::Spelling& s = query.spelling();
+    EXPECT_TRUE(s.fixes("pst").empty());        // three bytes
+    EXPECT_TRUE(s.fixes("post-er").empty());    // punctuation
+    EXPECT_EQ(s.fixes("psoter").front(), "poster"); // a swap of the first two letters
+    EXPECT_EQ(s.fixes("potser").front(), "poster");
+    EXPECT_EQ(s.fixes("dsahbaord").front(), "dashboard"); // two swaps allowed from eight bytes
+    // The commoner of two words at the same distance comes first.
+    EXPECT_EQ(s.fixes("poste"), (std::vector<std::string>{"poster", "posted"}));
+    // "roster" differs in its first letter but agrees in its second; "boster" too.
+    std::vector<std::string> near = s.fixes("xoster");
+    EXPECT_NE(std::find(near.begin(), near.end(), "roster"), near.end());
+    // A first letter and a second letter that both differ are not considered.
+    EXPECT_TRUE(s.fixes("xxster").empty());
+    EXPECT_TRUE(s.fixes("poster").size() >= 1); // the word itself is never its own fix
+    for (const std::string& fix : s.fixes("poster")) EXPECT_NE(fix, "poster");
+}
+
+TEST(LibraryQuerySpelling, atMostFiveFixesAndEachWordIsWorkedOutOnce) {
+    LibraryQuery query({item("a", "cart card care cars carp cary carl")}, "en-US");
+    EXPECT_EQ(query.spelling().fixes("carx").size(), 5u);
+    LibraryQuery::Fixes fixes;
+    EXPECT_EQ(fixes.of("carx", query.spelling()).size(), 5u);
+    EXPECT_TRUE(fixes.of("zzzz", query.spelling()).empty());
+    fixes.of("carx", query.spelling());
+    fixes.of("zzzz", query.spelling());
+    EXPECT_EQ(fixes.size(), 2u);
+}
+
+// --- word matching and scoring -------------------------------------------------------------------
+
+TEST(LibraryQueryScoring, whereAWordOccursGivesItsScore) {
+    LibraryQuery::Entry entry;
+    entry.title = "summer posters";
+    entry.rest = "beach trip";
+    entry.ocr = "sale today";
+    entry.seen = "sand dune";
+    entry.tags = {"holiday"};
+    entry.paletteFamilies = {"red"};
+    entry.families.insert("red");
+    const std::pair<const char*, int> words[] = {
+        {"summer", 1000}, {"post", 700}, {"beach", 600}, {"bea", 500}, {"sale", 300},
+        {"oda", 150},     {"sand", 200}, {"dun", 100},   {"zzz", 0},
+    };
+    for (const auto& [word, expected] : words) EXPECT_EQ(LibraryQuery::score(entry, asked(word)), expected) << word;
+
+    LibraryQuery::Asked colour = asked("red");
+    colour.colour = "red";
+    EXPECT_EQ(LibraryQuery::score(entry, colour), 400);
+    LibraryQuery::Asked tag = asked("holi");
+    tag.tag = true;
+    EXPECT_EQ(LibraryQuery::score(entry, tag), 60);
+    tag.word = "summer"; // a tag word looks at tags only
+    EXPECT_EQ(LibraryQuery::score(entry, tag), 0);
+    tag.word = "";
+    EXPECT_EQ(LibraryQuery::score(entry, tag), 60);
+    LibraryQuery::Asked fixed = asked("sumer");
+    fixed.fixes = {"zzzz", "summer"};
+    EXPECT_EQ(LibraryQuery::score(entry, fixed), 600);
+    LibraryQuery::Asked meant = asked("seaside");
+    meant.meanings = {"beach"};
+    EXPECT_EQ(LibraryQuery::score(entry, meant), 180);
+}
+
+TEST(LibraryQueryScoring, aColourWordInTheTitleKeepsItsTitleScore) {
+    LibraryQuery::Entry entry;
+    entry.title = "red door";
+    entry.families.insert("red");
+    LibraryQuery::Asked colour = asked("red");
+    colour.colour = "red";
+    EXPECT_EQ(LibraryQuery::score(entry, colour), 1000);
+    entry.title = "door";
+    entry.ocr = "red";
+    EXPECT_EQ(LibraryQuery::score(entry, colour), 400);
+}
+
+TEST(LibraryQueryScoring, searchesRankTitleAboveLabelsAndFixTyposOfRareWords) {
+    LibraryQuery query({item("label", "Photo", 3), item("title", "Dog park", 1), item("part", "Dogged", 2)}, "en-US",
+                       {{"label", "dog"}});
+    EXPECT_EQ(search(query, "dog"), (Ids{"title", "part", "label"}));
+
+    LibraryQuery typo({item("a", "Dashboard mockup"), item("b", "Landing page")}, "en-US");
+    EXPECT_EQ(search(typo, "dashbaord"), Ids{"a"});
+    EXPECT_EQ(search(typo, "mokcup"), Ids{"a"});
+    EXPECT_TRUE(search(typo, "zzzzzz").empty());
+}
+
+TEST(LibraryQueryScoring, aRealWordFoundOnceIsNotSecondGuessed) {
+    LibraryQuery query({item("a", "Pastel tones"), item("b", "Poster wall")}, "en-US");
+    EXPECT_EQ(search(query, "pastel"), Ids{"a"});
+    // "postel" exists nowhere: it is widened to both words one edit away.
+    EXPECT_EQ(search(query, "postel").size(), 2u);
+}
+
+TEST(LibraryQueryScoring, accentsCaseAndWidthFold) {
+    LibraryQuery query({item("a", "Café Crème"), item("b", "ｆｕｌｌ width"), item("c", "plain")}, "en-US");
+    EXPECT_EQ(search(query, "cafe"), Ids{"a"});
+    EXPECT_EQ(search(query, "CRÈME"), Ids{"a"});
+    EXPECT_EQ(search(query, "full"), Ids{"b"});
+    EXPECT_EQ(search(query, "ＦＵＬＬ"), Ids{"b"});
+}
+
+TEST(LibraryQueryScoring, allButOneWordWhenNoItemHoldsEvery) {
+    LibraryQuery query({item("a", "red poster", 2), item("b", "blue poster", 1), item("c", "green field", 3)}, "en-US");
+    EXPECT_EQ(search(query, "red poster"), Ids{"a"});
+    EXPECT_EQ(search(query, "poster qqqqqq"), (Ids{"a", "b"}));
+    EXPECT_TRUE(search(query, "qqqqqq").empty());
+}
+
+TEST(LibraryQueryScoring, tagWordsLookAtTagsOnly) {
+    LibraryQuery query({item("a", "poster", 2), item("b", "other", 1, "image", [](LibraryItem& i) { i.tags = {"Posters"}; }),
+                        item("c", "untagged", 3)},
+                       "en-US");
+    EXPECT_EQ(search(query, "#post"), Ids{"b"});
+    EXPECT_EQ(search(query, "#"), Ids{"b"});
+}
+
+TEST(LibraryQueryScoring, paletteColoursMatchColourWords) {
+    LibraryQuery query({item("a", "Door", 1, "image", [](LibraryItem& i) { i.palette = {"#ff0000"}; }),
+                        item("b", "Red car", 2), item("c", "Sky", 3, "image", [](LibraryItem& i) { i.palette = {"#0000ff"}; })},
+                       "en-US");
+    Ids red = search(query, "red", LibrarySort::oldest);
+    EXPECT_EQ(red, (Ids{"a", "b"}));
+    EXPECT_EQ(search(query, "f00", LibrarySort::oldest), Ids{"a"});
+    // With a "#" in front it is a tag word, and nothing here has tags.
+    EXPECT_TRUE(search(query, "#f00").empty());
+}
+
+TEST(LibraryQueryScoring, rareWordsWidenThroughMeanings) {
+    Meanings meanings(std::make_shared<FixedEmbedding>());
+    std::vector<LibraryItem> items{item("sofa", "Sofa photo", 1), item("couch", "Couch corner", 2),
+                                   item("settee", "Old settee", 3), item("chair", "Chair", 4)};
+    LibraryQuery query(items, "en-US");
+    query.useMeanings(&meanings);
+    EXPECT_EQ(search(query, "sofa"), (Ids{"sofa", "settee", "couch"}));
+
+    // With ten or more matches the word is not widened.
+    for (int i = 0; i < 10; ++i) items.push_back(item("s" + std::to_string(i), "sofa " + std::to_string(i), 10 + i));
+    LibraryQuery many(items, "en-US");
+    many.useMeanings(&meanings);
+    EXPECT_EQ(search(many, "sofa").size(), 11u);
+    // Without an embedding no meanings are added.
+    LibraryQuery plain({items[0], items[1]}, "en-US");
+    EXPECT_EQ(search(plain, "sofa"), Ids{"sofa"});
+}
+
+TEST(LibraryQueryScoring, findReturnsEveryItemMatchingAnyWordBestFirst) {
+    LibraryQuery query({item("both", "red poster", 1), item("red", "red car", 5), item("poster", "poster", 3),
+                        item("font", "red font", 9, "font"),
+                        item("gone", "red poster", 9, "image", [](LibraryItem& i) { i.deleted = true; })},
+                       "en-US");
+    EXPECT_EQ(idsOf(query.find({"Red", "poster"})), (Ids{"both", "font", "red", "poster"}));
+    EXPECT_EQ(idsOf(query.find({"red"}, std::string("font"))), Ids{"font"});
+    EXPECT_TRUE(query.find({"", ""}).empty());
+}
+
+// --- scopes and filters --------------------------------------------------------------------------
+
+class LibraryQueryFilters : public ::testing::Test {
+protected:
+    static constexpr double kDay = 86400000.0;
+    // Wednesday 2025-01-15 12:00 UTC.
+    static constexpr double kNow = 1736942400000.0;
+
+    LibraryQuery query{{
+        item("img", "Photo", 50, "image", [](LibraryItem& i) { i.tags = {"Poster"}; i.folder = "Mood"; }),
+        item("vid", "Clip", 40, "video", [](LibraryItem& i) { i.folder = ""; }),
+        item("lnk", "Site", 30, "link", [](LibraryItem& i) { i.tags = {"poster"}; }),
+        item("fnt", "Inter", 20, "font", [](LibraryItem& i) { i.folder = "Mood"; }),
+        item("ico", "Arrow", 10, "icon", [](LibraryItem& i) { i.palette = {"#00ff00"}; }),
+        item("del", "Deleted", 60, "image", [](LibraryItem& i) { i.deleted = true; }),
+    }, "en-US"};
+
+    LibraryQuery dated{{
+        item("today", "a", static_cast<std::uint64_t>(kNow - 3600000)),
+        item("thursday", "b", static_cast<std::uint64_t>(kNow - 6 * kDay - 12 * 3600000.0)), // Thu 00:00
+        item("wednesday", "c", static_cast<std::uint64_t>(kNow - 7 * kDay)),
+        item("lastweek", "d", static_cast<std::uint64_t>(kNow - 13 * kDay - 12 * 3600000.0)),
+        item("older", "e", static_cast<std::uint64_t>(kNow - 14 * kDay)),
+        item("december", "f", static_cast<std::uint64_t>(kNow - 20 * kDay)),
+        item("november", "g", static_cast<std::uint64_t>(kNow - 60 * kDay)),
+        item("zero", "h", 0),
+    }, "en-US"};
+};
+
+TEST_F(LibraryQueryFilters, narrowing) {
+    LibraryFilter plain;
+    EXPECT_FALSE(plain.isNarrowing());
+    auto with = [](const std::function<void(LibraryFilter&)>& change) {
+        LibraryFilter filter;
+        change(filter);
+        return filter.isNarrowing();
+    };
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.query = " "; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.tag = "x"; }));
+    EXPECT_FALSE(with([](LibraryFilter& f) { f.tag = ""; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.folder = "b"; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.kind = "font"; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.untagged = true; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.date = "today"; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.color = "red"; }));
+    EXPECT_FALSE(with([](LibraryFilter& f) { f.color = ""; }));
+    EXPECT_TRUE(with([](LibraryFilter& f) { f.like = std::vector<std::string>{}; }));
+}
+
+TEST_F(LibraryQueryFilters, eachScopeOffersItsItems) {
+    LibraryFilter plain;
+    LibraryFilter space;
+    space.query = " ";
+    EXPECT_EQ(run(query, plain), (Ids{"img", "vid", "lnk"}));
+    EXPECT_EQ(run(query, space), (Ids{"img", "vid", "lnk", "fnt", "ico"}));
+    EXPECT_EQ(run(query, plain, LibraryScope::unsorted), (Ids{"vid", "lnk"}));
+    EXPECT_EQ(run(query, plain, LibraryScope::trash), Ids{"del"});
+    EXPECT_EQ(run(query, plain, LibraryScope::saved, {"lnk", "del", "nope", "img"}), (Ids{"img", "lnk"}));
+    EXPECT_EQ(run(query, plain, LibraryScope::recent, {}, {}, {"lnk", "gone", "del", "fnt", "img"}),
+              (Ids{"lnk", "fnt", "img"}));
+    EXPECT_EQ(run(query, plain, LibraryScope::everything), run(query, plain, LibraryScope::all));
+    EXPECT_EQ(run(query, plain, LibraryScope::fonts), Ids{"fnt"});
+    EXPECT_EQ(run(query, plain, LibraryScope::icons), Ids{"ico"});
+}
+
+TEST_F(LibraryQueryFilters, hiddenIdsShowOnlyInTheTrash) {
+    LibraryFilter plain;
+    ItemIdSet hidden{"img", "fnt"};
+    EXPECT_EQ(run(query, plain, LibraryScope::all, {}, hidden), (Ids{"vid", "lnk"}));
+    EXPECT_EQ(run(query, plain, LibraryScope::recent, {}, hidden, {"img", "lnk"}), Ids{"lnk"});
+    EXPECT_EQ(run(query, plain, LibraryScope::saved, {"img", "vid"}, hidden), Ids{"vid"});
+    EXPECT_EQ(run(query, plain, LibraryScope::fonts, {}, hidden), Ids{});
+    EXPECT_EQ(run(query, plain, LibraryScope::trash, {}, hidden), (Ids{"del", "img", "fnt"}));
+}
+
+TEST_F(LibraryQueryFilters, tagBoardKindUntaggedAndColour) {
+    auto filtered = [&](const std::function<void(LibraryFilter&)>& change) {
+        LibraryFilter filter;
+        change(filter);
+        return run(query, filter);
+    };
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.tag = "Poster"; }), Ids{"img"}); // bytes, not letters
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.tag = "poster"; }), Ids{"lnk"});
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.folder = "Mood"; }), (Ids{"img", "fnt"}));
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.folder = "mood"; }), Ids{});
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.kind = "font"; }), Ids{"fnt"});
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.kind = "sound"; }), Ids{});
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.untagged = true; }), (Ids{"vid", "fnt", "ico"}));
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.color = "green"; }), Ids{"ico"});
+    EXPECT_EQ(filtered([](LibraryFilter& f) { f.color = "green"; f.kind = "image"; }), Ids{});
+}
+
+TEST_F(LibraryQueryFilters, dateWords) {
+    auto on = [&](const char* word) {
+        const LibraryFilter filter{.date = std::string(word)};
+        return run(dated, filter, LibraryScope::all, {}, {}, {}, LibrarySort::newest, kNow / 1000);
+    };
+    EXPECT_EQ(on("today"), Ids{"today"});
+    EXPECT_EQ(on("week"), (Ids{"today", "thursday"}));
+    EXPECT_EQ(on("last-week"), (Ids{"wednesday", "lastweek"}));
+    EXPECT_EQ(on("month"), (Ids{"today", "thursday", "wednesday", "lastweek", "older"}));
+    EXPECT_EQ(on("last-month"), Ids{"december"});
+    EXPECT_EQ(on("someday").size(), 7u); // every item with a save time
+}
+
+TEST_F(LibraryQueryFilters, dateRangesFollowTheLocalDay) {
+    Calendar paris("Europe/Paris", "en_US");
+    // 2025-01-15 00:30 in Paris is 2025-01-14 23:30 UTC.
+    const double now = 1736897400000.0;
+    auto [start, end] = LibraryFilter::dateRange("today", now, paris);
+    EXPECT_EQ(start, 1736895600000.0); // 2025-01-14 23:00 UTC
+    EXPECT_TRUE(std::isinf(end));
+    auto lastMonth = LibraryFilter::dateRange("last-month", now, paris);
+    EXPECT_EQ(lastMonth.first, 1733007600000.0);  // 2024-12-01 00:00 Paris
+    EXPECT_EQ(lastMonth.second, 1735686000000.0); // 2025-01-01 00:00 Paris
+}
+
+TEST_F(LibraryQueryFilters, lookAlikesKeepTheirOwnOrder) {
+    LibraryFilter like;
+    like.like = std::vector<std::string>{"lnk", "nope", "fnt", "img"};
+    EXPECT_EQ(run(query, like, LibraryScope::all, {}, {}, {}, LibrarySort::oldest), (Ids{"lnk", "fnt", "img"}));
+    like.query = "photo";
+    EXPECT_EQ(run(query, like), Ids{"img"});
+    LibraryFilter none;
+    none.like = std::vector<std::string>{};
+    EXPECT_TRUE(run(query, none).empty());
+}
+
+// --- orders --------------------------------------------------------------------------------------
+
+TEST(LibraryQueryOrder, equalTimesKeepItemOrderAndSortsOverrideScores) {
+    LibraryQuery query({item("b", "poster", 5), item("a", "poster wall", 5), item("c", "old poster", 1),
+                        item("d", "Posterboard", 9)},
+                       "en-US");
+    EXPECT_EQ(search(query, ""), (Ids{"d", "b", "a", "c"}));
+    EXPECT_EQ(search(query, "poster"), (Ids{"b", "a", "c", "d"})); // whole words first, then newer
+    EXPECT_EQ(search(query, "poster", LibrarySort::oldest), (Ids{"c", "b", "a", "d"}));
+    EXPECT_EQ(search(query, "poster", LibrarySort::name), (Ids{"c", "b", "a", "d"}));
+}
+
+TEST(LibraryQueryOrder, recentKeepsItsOwnOrderForNewest) {
+    LibraryQuery query({item("r1", "poster one", 1), item("r2", "poster two", 2), item("r3", "poster three", 3),
+                        item("x", "other", 4)},
+                       "en-US");
+    const Ids recent{"r3", "r1", "x", "r2"};
+    EXPECT_EQ(search(query, "poster", LibrarySort::newest, LibraryScope::recent, recent), (Ids{"r3", "r1", "r2"}));
+    EXPECT_EQ(search(query, "", LibrarySort::oldest, LibraryScope::recent, recent), (Ids{"r1", "r2", "r3", "x"}));
+    EXPECT_EQ(search(query, "", LibrarySort::name, LibraryScope::recent, recent), (Ids{"x", "r1", "r3", "r2"}));
+}
+
+TEST(LibraryQueryOrder, colourSearchesOrderByCloseness) {
+    auto painted = [](std::string id, std::vector<std::string> palette, std::uint64_t at) {
+        return item(std::move(id), "thing", at, "image", [&](LibraryItem& i) { i.palette = palette; });
+    };
+    LibraryQuery query({painted("third", {"#0000ff", "#00ff00", "#ff0000"}, 5), painted("first", {"#ff0000", "#0000ff"}, 5),
+                        painted("none", {"#0000ff"}, 5)},
+                       "en-US");
+    LibraryFilter colour;
+    colour.color = "red";
+    EXPECT_EQ(run(query, colour), (Ids{"first", "third"}));
+    EXPECT_EQ(search(query, "red"), (Ids{"first", "third"}));
+    EXPECT_EQ(search(query, " GRAY "), Ids{});
+    EXPECT_EQ(run(query, colour, LibraryScope::all, {}, {}, {}, LibrarySort::name), (Ids{"third", "first"}));
+
+    // The whole list stays, closeness and recency deciding; all times 0 leaves closeness alone.
+    std::vector<std::size_t> ranked = query.colourRank({2, 0, 1}, "red");
+    EXPECT_EQ(ranked, (std::vector<std::size_t>{1, 0, 2}));
+    EXPECT_NEAR(query.colourCloseness(0, "red"), (1 - 2.0 / 3) * 0.6 + (1.0 / 3) * 0.4, 1e-12);
+    EXPECT_EQ(query.colourCloseness(2, "red"), 0);
+}
+
+TEST(LibraryQueryOrder, namesSortInTheLanguagesOrder) {
+    LibraryQuery query({item("b", "banana"), item("B", "Apple"), item("e", "éclair"), item("a", "apple"),
+                        item("z", "Zebra"), item("E", "eclair")},
+                       "en-US");
+    EXPECT_EQ(search(query, " ", LibrarySort::name), (Ids{"a", "B", "b", "E", "e", "z"}));
+}
