@@ -1,0 +1,286 @@
+// The library search on generated libraries of 10,000 and 100,000 items (titles, tags, words read
+// from pictures, palettes): building the index, one typed query (one word, two words, a misspelt
+// word, a colour word), and for the same words an SQLite FTS5 prefix query over the same texts.
+
+#include "base/Calendar.h"
+#include "library/LibraryQuery.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+using namespace roza;
+
+namespace {
+
+const char* const kSyllables[] = {"ka", "lo", "mi", "ra", "ten", "vo", "sel", "dun", "pa", "ri", "mos", "tal",
+                                  "ber", "ni", "cor", "fa", "gle", "hu", "jan", "quo", "ste", "wy", "zer", "oth"};
+const char* const kPalette[] = {"#d23c2a", "#f08a24", "#f2d43a", "#3fa34d", "#2f6fd6", "#7b3fc4",
+                                "#e46fb4", "#6b4423", "#111111", "#f4f4f4", "#8a8a8a"};
+
+struct Generated {
+    std::vector<LibraryItem> items;
+    std::vector<std::string> vocabulary;
+    std::vector<std::string> misspelt; // distinct typing errors of common words
+};
+
+std::string syllableWord(std::mt19937& random) {
+    std::uniform_int_distribution<int> count(2, 4), pick(0, std::size(kSyllables) - 1);
+    std::string word;
+    for (int n = count(random); n > 0; --n) word += kSyllables[pick(random)];
+    return word;
+}
+
+Generated generate(std::size_t size) {
+    std::mt19937 random(42);
+    Generated out;
+    std::map<std::string, bool> seen;
+    while (out.vocabulary.size() < 20000) {
+        std::string word = syllableWord(random);
+        if (!seen[word]) {
+            seen[word] = true;
+            out.vocabulary.push_back(word);
+        }
+    }
+    // Word use is skewed: a few words are common, most are rare.
+    std::vector<double> weights;
+    for (std::size_t i = 0; i < out.vocabulary.size(); ++i) weights.push_back(1.0 / static_cast<double>(i + 10));
+    std::discrete_distribution<std::size_t> word(weights.begin(), weights.end());
+    std::uniform_int_distribution<int> titleWords(1, 4), ocrWords(0, 30), tagCount(0, 3), colours(0, 5),
+        colour(0, std::size(kPalette) - 1), percent(0, 99);
+    const char* kinds[] = {"image", "image", "image", "video", "link", "font", "icon"};
+    std::uniform_int_distribution<int> kind(0, std::size(kinds) - 1);
+    out.items.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        LibraryItem item;
+        item.id = "i" + std::to_string(i);
+        item.kind = kinds[kind(random)];
+        for (int n = titleWords(random); n > 0; --n) item.title += (item.title.empty() ? "" : " ") + out.vocabulary[word(random)];
+        if (percent(random) < 10) item.title += " Café";
+        for (int n = tagCount(random); n > 0; --n) item.tags.push_back(out.vocabulary[word(random) % 300]);
+        if (percent(random) < 40) item.folder = "Board " + std::to_string(i % 50);
+        std::string ocr;
+        for (int n = ocrWords(random); n > 0; --n) ocr += (ocr.empty() ? "" : " ") + out.vocabulary[word(random)];
+        if (!ocr.empty()) item.ocr = ocr;
+        for (int n = colours(random); n > 0; --n) item.palette.push_back(kPalette[colour(random)]);
+        item.source = percent(random) < 50 ? "Pasted" : "pinterest.com";
+        item.format = "JPG";
+        item.addedAt = 1700000000000ull + i * 60000;
+        out.items.push_back(std::move(item));
+    }
+    for (std::size_t i = 0; out.misspelt.size() < 400 && i < out.vocabulary.size(); ++i) {
+        std::string typo = out.vocabulary[i];
+        if (typo.size() < 6) continue;
+        std::swap(typo[2], typo[3]);
+        if (!seen.contains(typo)) out.misspelt.push_back(typo);
+    }
+    return out;
+}
+
+const Generated& library(std::size_t size) {
+    static std::map<std::size_t, std::unique_ptr<Generated>> made;
+    auto& slot = made[size];
+    if (!slot) slot = std::make_unique<Generated>(generate(size));
+    return *slot;
+}
+
+const LibraryQuery& index(std::size_t size) {
+    static std::map<std::size_t, std::unique_ptr<LibraryQuery>> built;
+    auto& slot = built[size];
+    if (!slot) slot = std::make_unique<LibraryQuery>(library(size).items, "en-US");
+    return *slot;
+}
+
+std::size_t typed(const LibraryQuery& query, const std::string& text) {
+    static const Calendar calendar = Calendar::current();
+    LibraryFilter filter;
+    filter.query = text;
+    return query.runIndices(LibraryScope::all, filter, LibrarySort::newest, {}, {}, {}, 1.8e9, calendar).size();
+}
+
+// The same texts in an FTS5 table, one row per item.
+class Fts {
+public:
+    explicit Fts(const Generated& generated) {
+        sqlite3_open(":memory:", &db_);
+        exec("CREATE VIRTUAL TABLE items USING fts5(title, rest, ocr, colours)");
+        exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db_, "INSERT INTO items(rowid, title, rest, ocr, colours) VALUES (?, ?, ?, ?, ?)", -1, &insert,
+                           nullptr);
+        for (std::size_t i = 0; i < generated.items.size(); ++i) {
+            const LibraryItem& item = generated.items[i];
+            std::string rest;
+            for (const std::string& tag : item.tags) rest += tag + " ";
+            rest += item.folder.value_or("") + " " + item.source + " " + item.format;
+            std::string colours;
+            for (const std::string& colour : item.palette) colours += colourWordOfPalette(colour) + " ";
+            sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i));
+            sqlite3_bind_text(insert, 2, item.title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, rest.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, item.ocr.value_or("").c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 5, colours.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+        sqlite3_prepare_v2(db_, "SELECT rowid FROM items WHERE items MATCH ? ORDER BY rank", -1, &select_, nullptr);
+    }
+    ~Fts() {
+        sqlite3_finalize(select_);
+        sqlite3_close(db_);
+    }
+
+    // Every word as a prefix ("word*"), all of them required, best first.
+    std::size_t prefixQuery(const std::vector<std::string>& words) {
+        std::string match;
+        for (const std::string& word : words) match += (match.empty() ? "\"" : " \"") + word + "\"*";
+        sqlite3_bind_text(select_, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+        std::size_t rows = 0;
+        while (sqlite3_step(select_) == SQLITE_ROW) ++rows;
+        sqlite3_reset(select_);
+        return rows;
+    }
+
+private:
+    static std::string colourWordOfPalette(const std::string& colour);
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string text = error ? error : "unknown";
+            sqlite3_free(error);
+            throw std::runtime_error(text);
+        }
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+};
+
+std::string Fts::colourWordOfPalette(const std::string& colour) {
+    static const std::map<std::string, std::string> words{
+        {"#d23c2a", "red"},    {"#f08a24", "orange"}, {"#f2d43a", "yellow"}, {"#3fa34d", "green"},
+        {"#2f6fd6", "blue"},   {"#7b3fc4", "purple"}, {"#e46fb4", "pink"},   {"#6b4423", "brown"},
+        {"#111111", "black"},  {"#f4f4f4", "white"},  {"#8a8a8a", "grey"}};
+    return words.at(colour);
+}
+
+Fts& fts(std::size_t size) {
+    static std::map<std::size_t, std::unique_ptr<Fts>> made;
+    auto& slot = made[size];
+    if (!slot) slot = std::make_unique<Fts>(library(size));
+    return *slot;
+}
+
+// Typed texts: a common word, two words, and a colour word.
+std::string oneWord(std::size_t size) { return library(size).vocabulary[40]; }
+std::string twoWords(std::size_t size) { return library(size).vocabulary[12] + " " + library(size).vocabulary[60]; }
+
+void BM_IndexBuild(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const Generated& generated = library(size);
+    for (auto _ : state) {
+        LibraryQuery query(generated.items, "en-US");
+        benchmark::DoNotOptimize(query.entries().data());
+    }
+}
+
+void BM_IndexRebuildAfterOneChange(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    std::vector<LibraryItem> items = library(size).items;
+    const LibraryQuery& previous = index(size);
+    items[size / 2].title += " changed";
+    for (auto _ : state) {
+        LibraryQuery query(items, "en-US", {}, &previous);
+        benchmark::DoNotOptimize(query.entries().data());
+    }
+}
+
+void BM_QueryOneWord(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const LibraryQuery& query = index(size);
+    const std::string text = oneWord(size);
+    std::size_t found = 0;
+    for (auto _ : state) found = typed(query, text);
+    state.counters["results"] = static_cast<double>(found);
+}
+
+void BM_QueryTwoWords(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const LibraryQuery& query = index(size);
+    const std::string text = twoWords(size);
+    std::size_t found = 0;
+    for (auto _ : state) found = typed(query, text);
+    state.counters["results"] = static_cast<double>(found);
+}
+
+// Each iteration types a new misspelt word, so its fixes are worked out afresh, as for a keystroke.
+void BM_QueryMisspelt(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const LibraryQuery& query = index(size);
+    const std::vector<std::string>& words = library(size).misspelt;
+    std::size_t next = 0, found = 0;
+    for (auto _ : state) found += typed(query, words[next++ % words.size()]);
+    state.counters["results"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+
+void BM_QueryColourWord(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const LibraryQuery& query = index(size);
+    std::size_t found = 0;
+    for (auto _ : state) found = typed(query, "red");
+    state.counters["results"] = static_cast<double>(found);
+}
+
+void BM_FtsOneWord(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    Fts& db = fts(size);
+    std::size_t found = 0;
+    for (auto _ : state) found = db.prefixQuery({oneWord(size)});
+    state.counters["results"] = static_cast<double>(found);
+}
+
+void BM_FtsTwoWords(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    Fts& db = fts(size);
+    std::size_t found = 0;
+    for (auto _ : state) found = db.prefixQuery({library(size).vocabulary[12], library(size).vocabulary[60]});
+    state.counters["results"] = static_cast<double>(found);
+}
+
+void BM_FtsMisspelt(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    Fts& db = fts(size);
+    const std::vector<std::string>& words = library(size).misspelt;
+    std::size_t next = 0, found = 0;
+    for (auto _ : state) found += db.prefixQuery({words[next++ % words.size()]});
+    state.counters["results"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+
+void BM_FtsColourWord(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    Fts& db = fts(size);
+    std::size_t found = 0;
+    for (auto _ : state) found = db.prefixQuery({"red"});
+    state.counters["results"] = static_cast<double>(found);
+}
+
+} // namespace
+
+BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRebuildAfterOneChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtsOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryTwoWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtsTwoWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryMisspelt)->Arg(10000)->Arg(100000)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtsMisspelt)->Arg(10000)->Arg(100000)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryColourWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FtsColourWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
