@@ -1,7 +1,10 @@
 #include "intake/LooksReader.h"
 
+#include "app/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
+#include "intake/PictureLook.h"
 #include "cloud/CloudPlace.h"
 #include "library/Channel.h"
 #include "library/LibraryReading.h"
@@ -25,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kMaxField = 65535;
+// The pass keeps what it worked out every this many pictures, so a pass cut short keeps its work.
+constexpr std::size_t kPrintsPerWrite = 50;
 // How far back from a cut-short end the labels writer looks for the last whole line.
 constexpr std::size_t kCutLookBack = 4096;
 
@@ -255,6 +260,99 @@ std::optional<fs::path> LooksReader::source(const LibraryItem& item, const Libra
         return fs::path(*thumb);
     }
     return std::nullopt;
+}
+
+LooksReader& LooksReader::shared() {
+    static LooksReader* reader = new LooksReader;
+    return *reader;
+}
+
+LooksReader::Analysis LooksReader::analyse(const fs::path& picture, bool wantPrint, bool wantLabels) {
+    Analysis analysis;
+    if (!wantPrint && !wantLabels) return analysis;
+    if (wantPrint) {
+        Picture::DecodeOptions options;
+        options.maxSide = PictureLook::kDecodeSide;
+        if (const std::optional<Picture::Pixels> pixels = Picture::decode(picture, options)) {
+            Print print = PictureLook::printOf(*pixels);
+            if (!print.empty()) analysis.print = std::move(print);
+        }
+    }
+    if (wantLabels) analysis.labels = std::vector<std::string>{};
+    return analysis;
+}
+
+std::size_t LooksReader::readLooksNow(const LibraryReading& reading) {
+    const fs::path file = cacheURL(reading.root());
+    const PrintTable known = readPrintFile(file);
+    std::vector<std::pair<std::string, Print>> found;
+    std::size_t added = 0;
+    const auto keep = [&] {
+        writePrintFile(found, file);
+        added += found.size();
+        found.clear();
+    };
+    for (const LibraryItem* item : reading.liveItems()) {
+        if (known.count(item->id)) continue;
+        const std::optional<fs::path> picture = source(*item, reading);
+        if (!picture) continue;
+        Analysis analysis = analyse(*picture, true, false);
+        if (!analysis.print) continue;
+        found.emplace_back(item->id, std::move(*analysis.print));
+        if (found.size() == kPrintsPerWrite) keep();
+    }
+    keep();
+    return added;
+}
+
+std::size_t LooksReader::writeLabelsNow(const LibraryReading& reading) {
+    const fs::path file = labelsURL(reading.root());
+    const LabelTable known = readLabelFile(file);
+    std::vector<std::pair<std::string, std::vector<std::string>>> found;
+    for (const LibraryItem* item : reading.liveItems()) {
+        if (known.count(item->id)) continue;
+        const std::optional<fs::path> picture = source(*item, reading);
+        if (!picture) continue;
+        Analysis analysis = analyse(*picture, false, true);
+        // Only labels worth keeping are written, so a picture is labelled again once there is
+        // something to label it with.
+        if (analysis.labels && !analysis.labels->empty()) found.emplace_back(item->id, std::move(*analysis.labels));
+    }
+    writeLabelFile(found, file);
+    return found.size();
+}
+
+bool LooksReader::startOnce(std::set<std::string>& running, const std::string& root, std::function<void()> work,
+                            std::function<void()> completion) {
+    {
+        std::lock_guard guard(lock_);
+        if (!running.insert(root).second) return false;
+    }
+    ThreadPool::utility().async([this, &running, root, work = std::move(work), completion = std::move(completion)] {
+        work();
+        {
+            std::lock_guard guard(lock_);
+            running.erase(root);
+        }
+        if (completion) completion();
+    });
+    return true;
+}
+
+void LooksReader::readLibrary(const LibraryReading& reading, std::function<void()> completion) {
+    const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
+    startOnce(
+        readingLooks_, root,
+        [reading] {
+            readLooksNow(reading);
+            LaunchClock::shared().mark("looks-done");
+        },
+        std::move(completion));
+}
+
+void LooksReader::ensureLabels(const LibraryReading& reading) {
+    const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
+    startOnce(labelling_, root, [reading] { writeLabelsNow(reading); }, {});
 }
 
 } // namespace roza

@@ -12,8 +12,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +36,9 @@ public:
         std::optional<Print> print;
         std::optional<std::vector<std::string>> labels;
     };
+
+    // The one reader whose passes run in the background.
+    static LooksReader& shared();
 
     // The looks file of a folder (or file): the support folder's "looks", then the lower-case hex
     // SHA-256 of the folder's standardised path and ".v1".
@@ -76,6 +82,33 @@ public:
         return source(item, reading);
     }
 
+
+    // Reads a picture (decoded by its content, not its name) and works out what is asked: the
+    // print (none when the picture cannot be decoded) and the labels, which are an empty list
+    // since no classifier ships with the program. Neither when neither is asked for.
+    static Analysis analyse(const std::filesystem::path& picture, bool wantPrint, bool wantLabels);
+
+    // The library pass on a utility thread: reads the prints of the reading's pictures that have
+    // none in the looks file and adds them to it; a request while a pass for the same library runs
+    // is dropped. Marks "looks-done" on the launch clock and calls `completion` (on any thread).
+    void readLibrary(const LibraryReading& reading, std::function<void()> completion = {});
+    // Works out the labels of the library's pictures that have none and writes the labels file, at
+    // most once at a time per library path.
+    void ensureLabels(const LibraryReading& reading);
+
+    // The passes' work on the calling thread; each gives the number of records it added.
+    static std::size_t readLooksNow(const LibraryReading& reading);
+    static std::size_t writeLabelsNow(const LibraryReading& reading);
+
+private:
+    // Starts `work` for the library unless one of that set runs, then `completion` once the library
+    // may start again; false when it was dropped.
+    bool startOnce(std::set<std::string>& running, const std::string& root, std::function<void()> work,
+                   std::function<void()> completion);
+
+    std::mutex lock_;
+    std::set<std::string> readingLooks_;
+    std::set<std::string> labelling_;
 };
 
 } // namespace roza
