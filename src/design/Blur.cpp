@@ -1,0 +1,148 @@
+#include "design/Blur.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+namespace roza::Blur {
+
+void boxSizes(double sigma, int sizes[3]) {
+    // The ideal width of three equal boxes, then the nearest odd widths below and above it,
+    // mixed so the total variance is that of the Gaussian.
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    lower = std::max(lower, 1);
+    const int upper = lower + 2;
+    const double m = (12 * sigma * sigma - 3.0 * lower * lower - 4.0 * 3 * lower - 3 * 3) / (-4.0 * lower - 4);
+    const int count = int(std::lround(m));
+    for (int i = 0; i < 3; ++i) sizes[i] = i < count ? lower : upper;
+}
+
+namespace {
+
+// One box pass along rows (stride 1) or columns (stride = width) of one channel plane.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int length, int lines, int step, int lineStep,
+             int radius) {
+    const float scale = 1.0f / float(2 * radius + 1);
+    for (int line = 0; line < lines; ++line) {
+        const int base = line * lineStep;
+        float sum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            const int j = std::clamp(i, -1, length);
+            sum += (j < 0 || j >= length) ? 0.0f : in[base + j * step];
+        }
+        for (int i = 0; i < length; ++i) {
+            out[base + i * step] = sum * scale;
+            const int add = i + radius + 1, drop = i - radius;
+            sum += (add < length ? in[base + add * step] : 0.0f) - (drop >= 0 ? in[base + drop * step] : 0.0f);
+        }
+    }
+}
+
+} // namespace
+
+void gaussian(QImage& image, double sigma) {
+    if (sigma <= 0.01 || image.isNull()) return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = image.width(), h = image.height();
+    int sizes[3];
+    boxSizes(sigma, sizes);
+    std::vector<float> plane(size_t(w) * h), scratch(plane.size());
+    for (int channel = 0; channel < 4; ++channel) {
+        const int shift = channel * 8;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+            for (int x = 0; x < w; ++x) plane[size_t(y) * w + x] = float((row[x] >> shift) & 0xff);
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            const int radius = (sizes[pass] - 1) / 2;
+            boxPass(plane, scratch, w, h, 1, w, radius);
+            boxPass(scratch, plane, h, w, w, 1, radius);
+        }
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                const quint32 value = quint32(std::clamp(std::lround(plane[size_t(y) * w + x]), 0L, 255L));
+                row[x] = (row[x] & ~(0xffu << shift)) | (value << shift);
+            }
+        }
+    }
+}
+
+namespace {
+
+struct Cache {
+    static constexpr size_t most = 256;
+    std::list<std::string> order; // most recent first
+    std::unordered_map<std::string, std::pair<Shape, std::list<std::string>::iterator>> shapes;
+};
+
+Cache& cache() {
+    static Cache kept;
+    return kept;
+}
+
+std::string keyOf(const QPainterPath& path, const QColor& color, double sigma, double scale) {
+    std::string key;
+    key.reserve(64 + size_t(path.elementCount()) * 16);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%08x|%.3f|%.3f|%d|", color.rgba(), sigma, scale, int(path.fillRule()));
+    key += buffer;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto e = path.elementAt(i);
+        std::snprintf(buffer, sizeof buffer, "%d:%.3f,%.3f;", int(e.type), e.x, e.y);
+        key += buffer;
+    }
+    return key;
+}
+
+} // namespace
+
+const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, double scale) {
+    Cache& kept = cache();
+    const std::string key = keyOf(path, color, sigma, scale);
+    if (auto found = kept.shapes.find(key); found != kept.shapes.end()) {
+        kept.order.splice(kept.order.begin(), kept.order, found->second.second);
+        return found->second.first;
+    }
+    const double margin = std::ceil(sigma * 3 + 1);
+    const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
+    const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))),
+                       std::max(1, int(std::ceil(bounds.height() * scale))));
+    Shape made;
+    made.origin = bounds.topLeft();
+    made.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    made.image.fill(Qt::transparent);
+    {
+        QPainter painter(&made.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        painter.translate(-bounds.topLeft());
+        painter.fillPath(path, color);
+    }
+    gaussian(made.image, sigma * scale);
+    made.image.setDevicePixelRatio(scale);
+    if (kept.order.size() >= Cache::most) {
+        kept.shapes.erase(kept.order.back());
+        kept.order.pop_back();
+    }
+    kept.order.push_front(key);
+    auto [at, inserted] = kept.shapes.emplace(key, std::make_pair(std::move(made), kept.order.begin()));
+    (void)inserted;
+    return at->second.first;
+}
+
+void clearCache() {
+    cache().shapes.clear();
+    cache().order.clear();
+}
+
+int cacheCount() { return int(cache().shapes.size()); }
+
+} // namespace roza::Blur

@@ -1,0 +1,94 @@
+#include "design/FrostBackdrop.h"
+
+#include "design/Blur.h"
+#include "design/Colours.h"
+#include "design/Shapes.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+
+namespace roza {
+
+double FrostBackdrop::maskRadius(double height) const {
+    if (cornerRadius) return *cornerRadius;
+    const double half = height / 2;
+    return std::min(half, corner.value_or(half));
+}
+
+int FrostBackdrop::roundedMaskCap(double radius) { return int(std::ceil(1.6 * radius - 1e-9)); }
+
+QPainterPath FrostBackdrop::outline(const QRectF& rect) const {
+    if (cornerRadius) return Shapes::continuousRect(rect, *cornerRadius);
+    const double r = maskRadius(rect.height());
+    QPainterPath path;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource, double scale) {
+    if (!source || rectInSource.isEmpty()) return {};
+    // Sample a margin around the area so the blur near the edges has something to spread.
+    const double margin = std::ceil(blurDeviation * 2);
+    const QRect area = rectInSource.adjusted(-margin, -margin, margin, margin).toAlignedRect();
+    QImage image(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    source->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    Blur::gaussian(image, blurDeviation * scale);
+    // Keep only the asked area.
+    const QRect inner(QPoint(int(std::lround((rectInSource.left() - area.left()) * scale)),
+                             int(std::lround((rectInSource.top() - area.top()) * scale))),
+                      QSize(int(std::ceil(rectInSource.width() * scale)), int(std::ceil(rectInSource.height() * scale))));
+    QImage cut = image.copy(inner);
+    cut.setDevicePixelRatio(scale);
+    return cut;
+}
+
+void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, QWidget* source, const QRectF& rectInSource) const {
+    const QTransform& t = painter.deviceTransform();
+    const double scale = std::max(1.0, std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())));
+    const QPainterPath shape = outline(rect);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(shape, Qt::IntersectClip);
+    const QImage content = blurredContent(source, rectInSource, scale);
+    if (!content.isNull()) painter.drawImage(rect, content);
+    // The heads-up material: a veil that keeps text over the blur readable.
+    const bool dark = alwaysDark || Appearances::current() == Appearance::dark;
+    painter.fillPath(shape, dark ? QColor::fromRgbF(0.1, 0.1, 0.1, 0.55) : QColor::fromRgbF(0.97, 0.97, 0.97, 0.55));
+    painter.restore();
+}
+
+namespace DarkFrost {
+
+void paint(QPainter& painter, const QRectF& rect, double corner, bool behindWindow, bool drawnStill, QWidget* source,
+           const QRectF& rectInSource) {
+    const QPainterPath outline = Shapes::continuousRect(rect, corner);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (drawnStill) {
+        painter.setOpacity(0.6);
+        painter.fillPath(outline, Colours::frostInk.color());
+        painter.setOpacity(1);
+    } else {
+        FrostBackdrop backdrop;
+        backdrop.alwaysDark = true;
+        backdrop.corner = corner;
+        backdrop.behindWindow = behindWindow;
+        DrawingAppearance dark(Appearance::dark);
+        backdrop.paint(painter, rect, source, rectInSource);
+    }
+    painter.fillPath(outline, Colours::darkFrostTint.color());
+    QPen pen(Colours::hudDivider.color(), 1);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Shapes::continuousRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, corner - 0.5)));
+    painter.restore();
+}
+
+} // namespace DarkFrost
+
+} // namespace roza

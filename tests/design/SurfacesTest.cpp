@@ -1,0 +1,196 @@
+#include "design/Blur.h"
+#include "design/DesignSystem.h"
+#include "design/FrostBackdrop.h"
+#include "design/Shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace roza {
+namespace {
+
+TEST(RaisedFaceTest, ColoursByState) {
+    using DesignSystem::raisedFaceColours;
+    struct Case {
+        RaisedState state;
+        const ColourToken* raisedEdge;
+        const ColourToken* flatEdge;
+        const ColourToken* face;
+    };
+    const Case cases[]{
+        {RaisedState::rest, &Colours::glassEdge, &Colours::popover, &Colours::popover},
+        {RaisedState::hover, &Colours::glassEdge, &Colours::glassEdge, &Colours::raisedHover},
+        {RaisedState::pressed, &Colours::glassStroke, &Colours::glassStroke, &Colours::raisedHover},
+        {RaisedState::typing, &Colours::focusEdge, &Colours::focusEdge, &Colours::popover},
+        {RaisedState::on, &Colours::glassStroke, &Colours::glassStroke, &Colours::fillSelected},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(raisedFaceColours(true, c.state), std::make_pair(c.raisedEdge, c.face));
+        EXPECT_EQ(raisedFaceColours(false, c.state), std::make_pair(c.flatEdge, c.face));
+        for (const ColourToken* token : {c.raisedEdge, c.face}) {
+            EXPECT_EQ(token->light().alpha, 1);
+            EXPECT_EQ(token->dark().alpha, 1);
+        }
+    }
+}
+
+TEST(RaisedFaceTest, TheInnerShapeIsOnePointSmallerOnEverySide) {
+    const QRectF frame(10, 10, 80, 28);
+    for (const InsettableShape& shape :
+         {InsettableShape::circle(), InsettableShape::capsule(), InsettableShape::rounded(999), InsettableShape::rounded(8)}) {
+        const QRectF outer = shape.path(frame).boundingRect(), inner = shape.path(frame, 1).boundingRect();
+        EXPECT_NEAR(inner.left() - outer.left(), 1, 1e-6);
+        EXPECT_NEAR(outer.right() - inner.right(), 1, 1e-6);
+        EXPECT_NEAR(inner.top() - outer.top(), 1, 1e-6);
+        EXPECT_NEAR(outer.bottom() - inner.bottom(), 1, 1e-6);
+    }
+}
+
+TEST(ShapesTest, ContinuousCornersStayInsideTheirRectangle) {
+    const QRectF rect(0, 0, 100, 40);
+    for (double radius : {0.0, 4.0, 12.0, 16.0, 20.0, 999.0}) {
+        const QPainterPath path = Shapes::continuousRect(rect, radius);
+        EXPECT_NEAR(path.boundingRect().width(), 100, 1e-6) << radius;
+        EXPECT_NEAR(path.boundingRect().height(), 40, 1e-6) << radius;
+        EXPECT_TRUE(path.contains(QPointF(50, 20)));
+        if (radius > 0) {
+            EXPECT_FALSE(path.contains(QPointF(0.3, 0.3))) << radius;
+        }
+    }
+    // A capsule's ends are half circles: the point at 45° on the end circle lies on the edge.
+    const QPainterPath capsule = Shapes::continuousRect(rect, 999);
+    EXPECT_TRUE(capsule.contains(QPointF(20 - 19.5 * 0.7071, 20 - 19.5 * 0.7071)));
+    EXPECT_FALSE(capsule.contains(QPointF(20 - 20.5 * 0.7071, 20 - 20.5 * 0.7071)));
+    EXPECT_TRUE(Shapes::continuousRect(QRectF(), 4).isEmpty());
+}
+
+TEST(ShapesTest, HairlineRingRadii) {
+    // A capsule in a 20-point-high rectangle; with width 1 the inner outline has radius 9.
+    EXPECT_EQ(Shapes::hairlineRingRadii(QRectF(0, 0, 60, 20), std::nullopt, 1), std::make_pair(10.0, 9.0));
+    // A corner radius below the width gives a square inner outline.
+    EXPECT_EQ(Shapes::hairlineRingRadii(QRectF(0, 0, 60, 20), 0.5, 1), std::make_pair(0.5, 0.0));
+    EXPECT_EQ(Shapes::hairlineRingRadii(QRectF(0, 0, 60, 20), 6, 2), std::make_pair(6.0, 4.0));
+    const QPainterPath ring = Shapes::hairlineRing(QRectF(0, 0, 60, 20), std::nullopt, 2);
+    EXPECT_TRUE(ring.contains(QPointF(30, 1)));
+    EXPECT_FALSE(ring.contains(QPointF(30, 10)));
+}
+
+TEST(FrostBackdropTest, MaskSizes) {
+    FrostBackdrop pill;
+    EXPECT_EQ(pill.maskRadius(30), 15);
+    EXPECT_EQ(FrostBackdrop::pillMaskSide(pill.maskRadius(30)), 31);
+    pill.corner = 8;
+    EXPECT_EQ(pill.maskRadius(30), 8);
+    EXPECT_EQ(FrostBackdrop::pillMaskSide(8), 17);
+    EXPECT_EQ(FrostBackdrop::roundedMaskCap(10), 16);
+    EXPECT_EQ(FrostBackdrop::roundedMaskSide(10), 33);
+    EXPECT_EQ(FrostBackdrop::roundedMaskCap(12), 20);
+    EXPECT_EQ(FrostBackdrop::roundedMaskSide(12), 41);
+    FrostBackdrop fixed;
+    fixed.cornerRadius = 12;
+    fixed.corner = 3;
+    EXPECT_EQ(fixed.maskRadius(30), 12);
+}
+
+TEST(BlurTest, BoxesMatchTheGaussianAndKeepTheInk) {
+    int sizes[3];
+    Blur::boxSizes(5, sizes);
+    double variance = 0;
+    for (int size : sizes) {
+        EXPECT_EQ(size % 2, 1);
+        variance += (double(size) * size - 1) / 12;
+    }
+    EXPECT_NEAR(variance, 25, 2.5);
+
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.fillRect(QRect(28, 28, 8, 8), Qt::black);
+    }
+    auto total = [](const QImage& picture) {
+        double sum = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) sum += qAlpha(picture.pixel(x, y));
+        return sum;
+    };
+    const double before = total(image);
+    Blur::gaussian(image, 3);
+    EXPECT_NEAR(total(image), before, before * 0.02);
+    EXPECT_GT(qAlpha(image.pixel(25, 32)), 0);   // ink spread past the edge
+    EXPECT_LT(qAlpha(image.pixel(32, 32)), 255); // and the middle is still the darkest
+    EXPECT_GT(qAlpha(image.pixel(32, 32)), qAlpha(image.pixel(26, 32)));
+}
+
+TEST(BlurTest, ShapesAreKeptAndReused) {
+    Blur::clearCache();
+    QPainterPath path;
+    path.addRect(0, 0, 20, 10);
+    const auto& first = Blur::shape(path, Qt::black, 2, 2);
+    const auto& again = Blur::shape(path, Qt::black, 2, 2);
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(Blur::cacheCount(), 1);
+    Blur::shape(path, Qt::red, 2, 2);
+    EXPECT_EQ(Blur::cacheCount(), 2);
+    EXPECT_EQ(first.image.devicePixelRatio(), 2);
+    EXPECT_LT(first.origin.x(), 0);
+}
+
+// A 200 × 200 picture, one pixel per point, with `draw` painted into it over a clear ground.
+template <typename Draw>
+QImage render(Draw draw) {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+TEST(SurfaceTest, ModalShadowShowsARingAndSoftShadowsBelow) {
+    DrawingAppearance light(Appearance::light);
+    const QRectF card(50, 40, 100, 80);
+    const QImage image = render([&](QPainter& p) {
+        DesignSystem::surface(p, card, Colours::popover, &ShadowStyle::modal(), 16);
+    });
+    EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));          // the fill
+    EXPECT_GT(image.pixelColor(100, 135).alpha(), 0);                  // shadow below
+    EXPECT_GT(image.pixelColor(100, 135).alpha(), image.pixelColor(100, 30).alpha()); // more below than above
+    // Without a shadow, nothing outside the shape.
+    const QImage plain = render([&](QPainter& p) { DesignSystem::surface(p, card, Colours::popover, nullptr, 16); });
+    EXPECT_EQ(plain.pixelColor(100, 135).alpha(), 0);
+    EXPECT_EQ(plain.pixelColor(100, 80), QColor(Qt::white));
+}
+
+TEST(SurfaceTest, InsetPressedIsStrongestAlongTheTop) {
+    DrawingAppearance light(Appearance::light);
+    const QRectF card(50, 40, 100, 80);
+    const QImage image = render([&](QPainter& p) {
+        DesignSystem::surface(p, card, Colours::white, &ShadowStyle::insetPressed(), 12);
+    });
+    const int top = image.pixelColor(100, 41).lightness(), bottom = image.pixelColor(100, 118).lightness();
+    EXPECT_LT(top, bottom);
+    EXPECT_EQ(image.pixelColor(100, 80).lightness(), 255);
+}
+
+TEST(GlassTest, ShadowsNeverShowInsideTheCard) {
+    DrawingAppearance dark(Appearance::dark);
+    const QRectF card(50, 40, 100, 80);
+    const auto split = splitShadowLayers(&ShadowStyle::menu());
+    const QImage image = render([&](QPainter& p) { DesignSystem::shadowCutout(p, card, split.drops, 16); });
+    EXPECT_EQ(image.pixelColor(100, 110).alpha(), 0); // inside, where the offset shadows fall
+    EXPECT_GT(image.pixelColor(100, 128).alpha(), 0); // below the card
+    // The whole glass with a translucent tint: interior is the popover fill under the tint, no shadow.
+    const QImage glass = render([&](QPainter& p) {
+        DesignSystem::glassSurface(p, card, ShadowStyle::menu(), false, Colours::menuCard, 16);
+    });
+    QImage reference = render([&](QPainter& p) {
+        p.fillRect(card, Colours::popover.color());
+        p.fillRect(card, Colours::menuCard.color());
+    });
+    EXPECT_EQ(glass.pixelColor(100, 100), reference.pixelColor(100, 100));
+}
+
+} // namespace
+} // namespace roza
