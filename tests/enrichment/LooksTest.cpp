@@ -1,6 +1,7 @@
 #include "intake/LooksReader.h"
 #include "intake/PictureLook.h"
 
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "enrichment/DrawnPictures.h"
 #include "library/LibraryReading.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -112,7 +112,7 @@ TEST(LooksReader, analyseWorksOutOnlyWhatIsAsked) {
 TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
     ensureGuiApplication();
     TempLibrary home;
-    ::setenv("XDG_DATA_HOME", (home.root / "data").c_str(), 1);
+    Environment::Override data("XDG_DATA_HOME", (home.root / "data").string());
     TempLibrary library;
     fs::create_directories(library.root / "files");
     fs::create_directories(library.root / "thumbs");
@@ -138,5 +138,4 @@ TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
     // Without a classifier no labels are written, and the pass says so.
     EXPECT_EQ(LooksReader::writeLabelsNow(reading), 0u);
     EXPECT_FALSE(fs::exists(LooksReader::labelsURL(library.root)));
-    ::unsetenv("XDG_DATA_HOME");
 }
