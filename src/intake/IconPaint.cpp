@@ -244,4 +244,90 @@ std::optional<std::string> svgPaint(std::string_view path, std::string_view file
     return std::nullopt;
 }
 
+namespace {
+
+// Comments inside a drawing are dropped whole: taking away only their markers would bring their
+// text (which may hold markup) to life.
+std::string withoutComments(std::string_view text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto open = text.find("<!--", at);
+        if (open == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, open - at));
+        const auto close = text.find("-->", open + 4);
+        if (close == std::string_view::npos) break;
+        at = close + 3;
+    }
+    return out;
+}
+
+bool isPlainViewBox(std::string_view value) {
+    for (char c : value)
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' || isSpace(c)))
+            return false;
+    return value.find_first_not_of(" \t\n\r\f") != std::string_view::npos;
+}
+
+bool isPlainLength(std::string_view value) {
+    if (value.empty() || value.size() > 16) return false;
+    for (char c : value)
+        if (!((c >= '0' && c <= '9') || c == '.')) return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<ParsedSVG> parseSVG(std::string_view svg) {
+    std::optional<std::size_t> contentStart;
+    std::string_view rootAttributes;
+    forEachStartTag(svg, [&](std::string_view name, std::string_view attributes) {
+        if (!isSVGTagName(name)) return true;
+        rootAttributes = attributes;
+        const std::size_t end = std::size_t(attributes.data() - svg.data()) + attributes.size();
+        const bool selfClosing = !attributes.empty() && attributes.back() == '/';
+        contentStart = selfClosing ? svg.size() : std::min(svg.size(), end + 1);
+        return false;
+    });
+    if (!contentStart) return std::nullopt;
+    // The root's content runs to its last end tag.
+    std::string lowered(svg.substr(*contentStart));
+    for (char& c : lowered) c = lower(c);
+    std::size_t contentEnd = lowered.size();
+    for (std::size_t at = lowered.rfind("</"); at != std::string::npos; at = at ? lowered.rfind("</", at - 1) : std::string::npos) {
+        std::size_t p = at + 2;
+        while (p < lowered.size() && !isSpace(lowered[p]) && lowered[p] != '>') ++p;
+        if (isSVGTagName(std::string_view(lowered).substr(at + 2, p - at - 2))) {
+            contentEnd = at;
+            break;
+        }
+        if (at == 0) break;
+    }
+    std::string inner = withoutComments(svg.substr(*contentStart, contentEnd));
+    std::size_t first = 0, last = inner.size();
+    while (first < last && isSpace(inner[first])) ++first;
+    while (last > first && isSpace(inner[last - 1])) --last;
+    inner = inner.substr(first, last - first);
+
+    ParsedSVG parsed;
+    const std::string paint = safePaint(rootAttributes);
+    parsed.drawing = paint.empty() ? inner : "<g" + paint + ">" + inner + "</g>";
+    std::optional<std::string> viewBox, width, height;
+    forEachAttribute(rootAttributes, [&](std::string_view name, std::string_view value) {
+        if (name == "viewBox" && !viewBox) viewBox = std::string(value);
+        if (name == "width" && !width) width = std::string(value);
+        if (name == "height" && !height) height = std::string(value);
+    });
+    if (viewBox)
+        parsed.viewBox = isPlainViewBox(*viewBox) ? *viewBox : std::string(kDefaultViewBox);
+    else if (width && height && isPlainLength(*width) && isPlainLength(*height))
+        parsed.viewBox = "0 0 " + *width + " " + *height;
+    else
+        parsed.viewBox = std::string(kDefaultViewBox);
+    return parsed;
+}
+
 } // namespace roza::IconPaint

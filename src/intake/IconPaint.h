@@ -44,4 +44,19 @@ bool hasPaint(std::string_view svg);
 std::optional<std::string> svgPaint(std::string_view path, std::string_view file, const std::filesystem::path& root,
                                     Memo& memo);
 
+inline constexpr std::string_view kDefaultViewBox = "0 0 24 24";
+
+// An icon's SVG split into what an icon item keeps.
+struct ParsedSVG {
+    // The markup inside the root <svg> element, comments dropped, trimmed, and wrapped in a <g>
+    // that carries the root's safe paint when it has any.
+    std::string drawing;
+    // The root's view box when it holds only digits, signs, points, "e", "E" and white space; a
+    // root without one but with plain numeric width and height gets "0 0 <width> <height>";
+    // otherwise "0 0 24 24".
+    std::string viewBox;
+};
+// Nothing when the text has no <svg> element.
+std::optional<ParsedSVG> parseSVG(std::string_view svg);
+
 } // namespace roza::IconPaint

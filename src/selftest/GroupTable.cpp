@@ -26,6 +26,7 @@ const std::vector<Group>& groupTable() {
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},
         {"settings", true, {{Form::awaited, settings}}},
+        {"intake", true, {{Form::direct, intake}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };

@@ -9,5 +9,6 @@ void prefs();
 void betamerge();
 void chat();
 void settings();
+void intake();
 
 } // namespace roza::SelfTest

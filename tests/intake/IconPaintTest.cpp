@@ -90,3 +90,34 @@ TEST(IconPaint, aFileThatGaveNoPaintIsNotReadAgain) {
     folder.write("late.svg", "<!--" + std::string(8200, ' ') + "-->" + starFile);
     EXPECT_FALSE(IconPaint::svgPaint("<path/>", "late.svg", folder.root, memo));
 }
+
+namespace roza {
+namespace {
+
+TEST(IconPaintParse, DrawingAndViewBox) {
+    const auto plain = IconPaint::parseSVG(R"(<!-- x --><svg viewBox="0 0 32 32"><path d="M1 1"/></svg>)");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->drawing, R"(<path d="M1 1"/>)");
+    EXPECT_EQ(plain->viewBox, "0 0 32 32");
+    EXPECT_EQ(IconPaint::parseSVG(R"(<svg viewBox="0 0 javascript"></svg>)")->viewBox, "0 0 24 24");
+    EXPECT_EQ(IconPaint::parseSVG(R"(<svg width="16" height="12"><path d="M0 0"/></svg>)")->viewBox, "0 0 16 12");
+    EXPECT_EQ(IconPaint::parseSVG(R"(<svg width="1em" height="12"/>)")->viewBox, "0 0 24 24");
+    EXPECT_FALSE(IconPaint::parseSVG("<html><body/></html>"));
+}
+
+TEST(IconPaintParse, RootPaintWrapsTheDrawingAndCommentsGoWhole) {
+    const auto styled = IconPaint::parseSVG(
+        R"(<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-linecap="round" onload="x">)"
+        R"(<path stroke="none" d="M0 0h24v24H0z" fill="none"/><path d="M5 12h14"/></svg>)");
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->drawing, R"(<g fill="none" stroke="currentColor" stroke-linecap="round">)"
+                               R"(<path stroke="none" d="M0 0h24v24H0z" fill="none"/><path d="M5 12h14"/></g>)");
+    const auto commented =
+        IconPaint::parseSVG("<SVG viewBox='0 0 8 8'> <!-- <script>alert(1)</script> --><circle r='1'/> </SVG>");
+    ASSERT_TRUE(commented);
+    EXPECT_EQ(commented->drawing, "<circle r='1'/>");
+    EXPECT_EQ(commented->viewBox, "0 0 8 8");
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,74 @@
+#include "selftest/Fixtures.h"
+
+#include "base/Digest.h"
+#include "platform/Picture.h"
+#include "platform/Places.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza::SelfTest {
+
+fs::path makeTempLibrary(std::string_view tag) {
+    const fs::path folder = Places::temporary() / ("roza-selftest-" + std::string(tag) + "-" + uuidString());
+    std::error_code ignored;
+    fs::create_directories(folder / "files", ignored);
+    fs::create_directories(folder / "thumbs", ignored);
+    return folder;
+}
+
+fs::path tempPictureFile(std::string_view tag) {
+    return Places::temporary() / ("roza-selftest-" + std::string(tag) + "-" + uuidString() + ".png");
+}
+
+std::optional<std::string> makePNG(int width, int height, const std::vector<unsigned char>& rgb) {
+    Picture::Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.bands = 3;
+    pixels.data.assign(rgb.begin(), rgb.end());
+    return Picture::encodePNG(pixels);
+}
+
+std::string makeGreyPNG(int width, int height, double grey) {
+    const auto level = static_cast<unsigned char>(std::lround(std::clamp(grey, 0.0, 1.0) * 255));
+    return makePNG(width, height, std::vector<unsigned char>(std::size_t(width) * height * 3, level)).value_or("");
+}
+
+std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines) {
+    const int n = int(lines.size());
+    QImage image(900, 120 * n + 40, QImage::Format_RGB32);
+    if (image.isNull()) return std::nullopt;
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font;
+        font.setPixelSize(56);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int k = 0; k < n; ++k) painter.drawText(30, 100 + 120 * k, QString::fromStdString(lines[std::size_t(k)]));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
+    return bytes.toStdString();
+}
+
+void removeQuietly(const fs::path& url) {
+    std::error_code ignored;
+    fs::remove_all(url, ignored);
+}
+
+fs::path fixtureFolder(std::string_view name) {
+    // This file sits in src/selftest of the source tree; the fixtures in tests/data beside src.
+    const fs::path here = fs::path(__FILE__).parent_path();
+    return (here / ".." / ".." / "tests" / "data" / std::string(name)).lexically_normal();
+}
+
+} // namespace roza::SelfTest

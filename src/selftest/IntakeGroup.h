@@ -1,0 +1,25 @@
+#pragma once
+
+// The self-test group "intake": one long run of checks in a fixed order over the intake and the
+// save enrichment. Its steps live in files of their own (IntakeChecks.cpp holds the group and the
+// checks of saving files and pictures); each step takes the group's shared state.
+
+#include <filesystem>
+
+namespace roza::SelfTest {
+
+struct IntakeRun {
+    // The throw-away library "intake" that the link saves, the drops and the later sub-checks share.
+    std::filesystem::path library;
+};
+
+// Steps of the group, in the group's order (see intake() in IntakeChecks.cpp).
+void intakeSizes();                   // labels 1-9
+void intakeMovingPictures();          // labels 12-13
+void intakeLibraryReads();            // labels 24-26
+void intakeFontsVideosAndIconText();  // labels 28-33
+void intakeIconPaint();               // the SVG paint sub-check
+void convertChecks();                 // video conversion
+void designChecks();                  // design files
+
+} // namespace roza::SelfTest
