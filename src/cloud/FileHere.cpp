@@ -1,0 +1,81 @@
+#include "cloud/FileHere.h"
+
+#include "base/Environment.h"
+#include "base/Files.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <locale>
+#include <sstream>
+
+namespace roza::FileHere {
+
+namespace {
+
+std::mutex sharedLock;
+std::shared_ptr<Pretending>& sharedSlot() {
+    static std::shared_ptr<Pretending> slot;
+    return slot;
+}
+
+// The whole text as a number in the C locale; nothing when anything else is in it.
+std::optional<double> wholeNumber(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    double value = 0;
+    stream >> value;
+    if (stream.fail() || stream.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+Pretending::Pretending(bool on, std::set<std::string> names, double delay)
+    : names_(std::move(names)), delay_(delay), on_(on) {}
+
+std::shared_ptr<Pretending> Pretending::shared() {
+    std::lock_guard guard(sharedLock);
+    auto& slot = sharedSlot();
+    if (!slot) slot = fromEnvironment();
+    return slot;
+}
+
+std::shared_ptr<Pretending> Pretending::replaceShared(std::shared_ptr<Pretending> pretending) {
+    std::lock_guard guard(sharedLock);
+    auto& slot = sharedSlot();
+    std::swap(slot, pretending);
+    return pretending;
+}
+
+std::shared_ptr<Pretending> Pretending::fromEnvironment() {
+    auto file = Environment::value("ROZA_PRETEND_IN_CLOUD");
+    if (!file) return std::make_shared<Pretending>(false, std::set<std::string>{}, 0);
+    auto text = readFile(*file);
+    if (!text) return std::make_shared<Pretending>(false, std::set<std::string>{}, 0);
+    std::set<std::string> names;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        if (end > start) names.insert(text->substr(start, end - start));
+        start = end + 1;
+    }
+    double delay = 2;
+    if (auto seconds = Environment::value("ROZA_PRETEND_FETCH_SECONDS"))
+        if (auto value = wholeNumber(*seconds)) delay = *value;
+    return std::make_shared<Pretending>(true, std::move(names), delay);
+}
+
+bool Pretending::isPretended(std::string_view path) const {
+    if (!on_) return false;
+    std::size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.ends_with(".thumb.v2.jpg")) name.remove_suffix(std::string_view(".thumb.v2.jpg").size());
+    if (name.ends_with(".grid.v1.jpg")) name.remove_suffix(std::string_view(".grid.v1.jpg").size());
+    std::lock_guard guard(lock_);
+    return names_.count(std::string(name)) > 0;
+}
+
+} // namespace roza::FileHere

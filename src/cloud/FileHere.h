@@ -1,0 +1,38 @@
+#pragma once
+
+// Whether a file is on this machine. The pretend mode (ROZA_PRETEND_IN_CLOUD names a text file with
+// one file name a line) makes chosen files count as lying only in the cloud, for the checks.
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace roza::FileHere {
+
+class Pretending {
+public:
+    Pretending(bool on, std::set<std::string> names, double delay);
+
+    // The shared object, made from the environment on first use.
+    static std::shared_ptr<Pretending> shared();
+    // Puts another object in the shared place (checks); gives the one it replaced.
+    static std::shared_ptr<Pretending> replaceShared(std::shared_ptr<Pretending> pretending);
+    static std::shared_ptr<Pretending> fromEnvironment();
+
+    // Whether the pretend mode holds that file back: its name, without a thumbnail ending, is one of
+    // the names. Always false while the mode is off.
+    bool isPretended(std::string_view path) const;
+
+    bool on() const { return on_; }
+    double delay() const { return delay_; }
+
+private:
+    mutable std::mutex lock_;
+    std::set<std::string> names_;
+    double delay_;
+    bool on_;
+};
+
+} // namespace roza::FileHere
