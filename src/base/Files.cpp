@@ -138,6 +138,15 @@ void writeReplacing(const fs::path& destination, std::string_view data) {
     writeReplacing(destination, data, temporary);
 }
 
+void writeFresh(const fs::path& path, std::string_view data) {
+    ::unlink(path.c_str());
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) fail("cannot create", path, errno);
+    writeAll(fd.get(), data, path);
+    if (::fsync(fd.get()) != 0) fail("cannot flush", path, errno);
+    if (::close(fd.release()) != 0) fail("cannot close", path, errno);
+}
+
 bool createExclusive(const fs::path& destination, std::string_view data) {
     try {
         writeFlushed(destination, data, O_CREAT | O_EXCL);

@@ -45,6 +45,10 @@ void writeReplacing(const fs::path& destination, std::string_view data, const fs
 // The same with a temporary name of its own beside the destination.
 void writeReplacing(const fs::path& destination, std::string_view data);
 
+// Writes `data` as a new file at `path`, flushed, in place of whatever stood there (a symbolic link
+// is replaced, never written through). Throws FileError; a half-written file may then remain.
+void writeFresh(const fs::path& path, std::string_view data);
+
 // Creates `destination` holding `data`, flushed, only when nothing is there yet. Returns false when
 // something already is; throws FileError on any other failure (and leaves nothing behind).
 bool createExclusive(const fs::path& destination, std::string_view data);

@@ -1,0 +1,463 @@
+#include "library/LibraryStore.h"
+
+#include "base/Files.h"
+#include "base/Environment.h"
+#include "base/JSONParser.h"
+#include "base/Text.h"
+#include "base/ThreadPool.h"
+#include "intake/MotionPreviews.h"
+#include "library/Channel.h"
+#include "library/Journal.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/ManifestText.h"
+#include "library/NameIds.h"
+#include "library/ReadMemory.h"
+#include "library/SyncIdentity.h"
+#include "platform/FolderLock.h"
+#include "platform/InstanceLock.h"
+#include "platform/Places.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kThumbSuffix = ".thumb.v2.jpg";
+constexpr std::string_view kGridSuffix = ".grid.v1.jpg";
+
+bool fileExists(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool entryExists(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    if (error) names.clear();
+    return names;
+}
+
+// Where a file's download would be started. Linux has no file provider that keeps files only in
+// the cloud and fetches them on request; the placeholder names of a synced folder are still read as
+// "not here yet".
+void startDownloading(const fs::path&) {}
+
+// A text of exactly "+"? digits, or "-" and zeros only, within 64 bits.
+std::optional<std::uint64_t> strictUnsigned(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative && value != 0) return std::nullopt;
+    return value;
+}
+
+// The name as a key of the sets below: canonically equivalent names are one name.
+std::string nameKey(std::string_view name) { return nfc(name); }
+
+} // namespace
+
+// --- reading for change ------------------------------------------------------------------------------
+
+Manifest LibraryStore::readManifest(bool beginTurn) const {
+    if (auto other = openElsewhere()) throw LibraryWriteError::openElsewhere(*other);
+    if (LibraryLine::isMoved(root)) throw LibraryWriteError::moved();
+    std::error_code error;
+    if (!fs::is_directory(root, error)) throw LibraryWriteError::folderMissing();
+    if (isListDownloading()) throw LibraryWriteError::indexMissing();
+
+    fs::path list = root / kListName;
+    bool held = LibraryLine::isHeld(root);
+    std::string before = held ? Journal::fileStamp(list) : std::string();
+    LibraryReading reading(root);
+    Manifest manifest = reading.manifest();
+    if (manifest.fileUnreadable || !manifest.unreadableItems.empty() || !manifest.unreadableGroups.empty() ||
+        !manifest.unreadableImports.empty())
+        quarantineList();
+    if (held) {
+        Journal::noteRead(manifest, root, Journal::stampIfSame(before, list));
+        if (beginTurn) Journal::beginTurn(manifest, root);
+    }
+    return manifest;
+}
+
+bool LibraryStore::isListDownloading() const {
+    if (entryExists(root / kPlaceholderName)) {
+        startDownloading(root / kListName);
+        return true;
+    }
+    fs::path list = root / kListName;
+    struct stat info {};
+    if (::stat(list.c_str(), &info) == 0) {
+        if (info.st_size > 63) return false;
+        auto text = readFile(list);
+        if (text && !trimmed(validUtf8(*text)).empty()) return false;
+    }
+    std::vector<std::string> names = namesIn(root);
+    bool anyVisible = false;
+    for (const std::string& name : names)
+        if (!name.starts_with(".")) anyVisible = true;
+    if (anyVisible) {
+        for (const fs::path& candidate : SyncIdentity::identityFileCandidates(root)) {
+            if (entryExists(candidate)) return true;
+            fs::path placeholder = candidate.parent_path() / ("." + candidate.filename().string() + ".icloud");
+            if (entryExists(placeholder)) {
+                startDownloading(candidate);
+                return true;
+            }
+        }
+    }
+    for (const std::string& name : namesIn(root / "thumbs")) {
+        if (name.find(".preview.") != std::string::npos) continue;
+        if (name.ends_with(kThumbSuffix) || name.ends_with(kGridSuffix)) return true;
+        if (name.starts_with(".") && name.ends_with(".icloud")) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> LibraryStore::openElsewhere() const {
+    const Channel& other = Channel::stable();
+    if (Channel::current().id == other.id) return std::nullopt;
+    if (!InstanceLock::isHeld(other.id)) return std::nullopt;
+    auto text = readFile(Places::supportFolder(other.id) / "prefs.json");
+    if (!text) return std::nullopt;
+    auto prefs = JSONValue::decode(*text);
+    if (!prefs || !prefs->objectValue()) return std::nullopt;
+    fs::path folder;
+    const JSONValue* libraryRoot = prefs->valueForKey("libraryRoot");
+    if (libraryRoot && libraryRoot->stringValue() && !libraryRoot->stringValue()->empty())
+        folder = *libraryRoot->stringValue();
+    else
+        folder = Places::pictures() / other.libraryFolder;
+    if (resolvedPath(folder) != resolvedPath(root)) return std::nullopt;
+    return other.name;
+}
+
+void LibraryStore::quarantineList() const {
+    fs::path list = root / kListName;
+    struct stat info {};
+    if (::stat(list.c_str(), &info) != 0) return;
+    std::int64_t millis = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    fs::path copy = root / (std::string(kQuarantinePrefix) + std::to_string(millis) + "-" +
+                            std::to_string(static_cast<long long>(info.st_size)));
+    if (entryExists(copy)) return;
+    auto bytes = readFile(list);
+    if (!bytes) return;
+    try {
+        createExclusive(copy, *bytes);
+    } catch (const FileError&) {
+    }
+}
+
+std::uint64_t LibraryStore::nowSeconds() {
+    if (auto value = Environment::value("ROZA_TEST_NOW_SECS"); value && !value->empty())
+        if (auto seconds = strictUnsigned(*value)) return *seconds;
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+std::string LibraryStore::changeStamp() const {
+    return Journal::fileStamp(root / kListName) + "|" + Journal::fileStamp(root / "thumbs");
+}
+
+// --- writing -----------------------------------------------------------------------------------------
+
+void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
+    fs::path list = root / kListName;
+    fs::path temporary = root / kTemporaryName;
+    std::optional<NameIds::Catalogue> idsBefore = NameIds::read(root);
+    std::string bytes;
+    std::string written;
+    std::shared_ptr<const Manifest> saved;
+    try {
+        bytes = manifestText(manifest, pretty);
+        // Another process saving this library (a shared folder, the other flavour) takes the same
+        // lock, so neither ever renames the other's half-written file into place.
+        FolderLock lock(root);
+        writeFresh(temporary, bytes);
+        written = Journal::fileStamp(temporary);
+        if (::rename(temporary.c_str(), list.c_str()) != 0) {
+            int code = errno;
+            throw FileError("cannot save " + list.string() + ": " + std::strerror(code), list, code);
+        }
+        syncFolder(root);
+        // Still under the lock: the file in place is ours exactly when its stamp is the one written.
+        if (Journal::fileStamp(list) == written) {
+            if (auto stamp = ReadMemory::Stamp::read(list)) {
+                saved = std::make_shared<const Manifest>(manifest);
+                ReadMemory::shared().storeManifest(saved, list, *stamp);
+            }
+        }
+    } catch (...) {
+        NameIds::dropStaged(root);
+        throw;
+    }
+    const Manifest& after = saved ? *saved : manifest;
+    NameIds::update(after, root);
+    Journal::recordSave(after, root, idsBefore, written, bytes);
+}
+
+void LibraryStore::save(const Manifest& manifest, bool pretty) const {
+    if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
+    LibraryLine::Guard line(root);
+    writeManifest(manifest, pretty);
+}
+
+void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const {
+    if (previous && resolvedPath(*previous) != resolvedPath(root)) {
+        LibraryStore other(*previous);
+        ThreadPool::userInitiated().async([other] { other.pauseRunningImports(); });
+    }
+    LibraryLine::clearMoved(root);
+    if (openElsewhere()) return;
+    bool hadList = fileExists(root / kListName);
+    if (!hadList && isListDownloading()) throw LibraryActionError(std::string(kListComingText));
+    for (const char* folder : {"files", "thumbs"}) {
+        std::error_code error;
+        fs::create_directories(root / folder, error);
+        if (error) throw FileError("cannot create " + (root / folder).string() + ": " + error.message(), root / folder,
+                                   error.value());
+    }
+    if (hadList) {
+        LibraryStore self(*this);
+        ThreadPool::userInitiated().async([self] { self.pauseRunningImports(); });
+        return;
+    }
+    SyncIdentity::setAsideStaleRecords(root);
+    LibraryLine::Guard line(root);
+    save(Manifest::empty(), true);
+}
+
+void LibraryStore::pauseRunningImports() const {
+    try {
+        LibraryLine::Guard line(root);
+        Manifest manifest = readManifest(true);
+        bool changed = false;
+        for (BoardImportJob& job : manifest.boardImports) {
+            if (job.status != "running") continue;
+            job.status = "paused";
+            job.error = std::string(kImportPausedText);
+            changed = true;
+        }
+        if (changed) save(manifest, false);
+    } catch (...) {
+    }
+}
+
+// --- item changes ------------------------------------------------------------------------------------
+
+LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
+    const JSONObject* members = patch.objectValue();
+    if (!members) return item;
+    if (const JSONValue* starred = members->find("starred"))
+        if (auto value = starred->boolValue()) item.starred = *value;
+    if (const JSONValue* deleted = members->find("deleted")) {
+        if (auto value = deleted->boolValue()) {
+            item.deleted = *value;
+            if (*value)
+                item.deletedAt = nowSeconds();
+            else
+                item.deletedAt.reset();
+        }
+    }
+    if (const JSONValue* deletedAt = members->find("deletedAt"))
+        if (auto value = deletedAt->integerValue(); value && *value >= 0) item.deletedAt = static_cast<std::uint64_t>(*value);
+    if (const JSONValue* title = members->find("title"))
+        if (const std::string* text = title->stringValue()) item.title = *text;
+    if (const JSONValue* url = members->find("url"))
+        if (const std::string* text = url->stringValue()) item.url = *text;
+    if (const JSONValue* folder = members->find("folder")) {
+        if (const std::string* text = folder->stringValue())
+            item.folder = *text;
+        else
+            item.folder.reset();
+    }
+    if (const JSONValue* tags = members->find("tags")) {
+        if (const JSONValue::Array* elements = tags->arrayValue()) {
+            item.tags.clear();
+            for (const JSONValue& element : *elements)
+                if (const std::string* text = element.stringValue()) item.tags.push_back(*text);
+        }
+    }
+    if (const JSONValue* notes = members->find("notes"))
+        if (const JSONValue::Array* elements = notes->arrayValue()) item.notes = *elements;
+    return item;
+}
+
+int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const {
+    Manifest manifest = readManifest(false);
+    Journal::noteListsBefore(manifest, root);
+    int count = 0;
+    std::vector<std::string> tags, boards;
+    std::unordered_set<std::string> seenTags, seenBoards;
+    for (LibraryItem& item : manifest.items) {
+        std::optional<JSONValue> patch = choose(item);
+        if (!patch) continue;
+        LibraryItem before = item;
+        item = applyPatch(*patch, std::move(item));
+        Journal::notePair(before, item, root);
+        ++count;
+        for (const std::string& tag : item.tags)
+            if (seenTags.insert(nameKey(tag)).second) tags.push_back(tag);
+        if (item.folder && seenBoards.insert(nameKey(*item.folder)).second) boards.push_back(*item.folder);
+    }
+    if (count == 0) return 0;
+    auto appendMissing = [](std::vector<std::string>& list, const std::vector<std::string>& names) {
+        std::unordered_set<std::string> held;
+        for (const std::string& name : list) held.insert(nameKey(name));
+        for (const std::string& name : names)
+            if (held.insert(nameKey(name)).second) list.push_back(name);
+    };
+    appendMissing(manifest.tags, tags);
+    appendMissing(manifest.folders, boards);
+    save(manifest, true);
+    return count;
+}
+
+int LibraryStore::updateItems(const std::set<std::string>& ids, const JSONValue& patch) const {
+    return updateChosen([&](const LibraryItem& item) -> std::optional<JSONValue> {
+        if (ids.count(item.id) == 0) return std::nullopt;
+        return patch;
+    });
+}
+
+int LibraryStore::updateItemsEach(const std::set<std::string>& ids, const PatchMaker& maker) const {
+    return updateChosen([&](const LibraryItem& item) -> std::optional<JSONValue> {
+        if (ids.count(item.id) == 0) return std::nullopt;
+        return maker(item);
+    });
+}
+
+int LibraryStore::updateAllItems(const PatchMaker& maker) const { return updateChosen(maker); }
+
+int LibraryStore::updateItemsByPatch(const std::vector<std::pair<std::string, JSONValue>>& patches) const {
+    std::map<std::string, JSONValue> byId;
+    for (const auto& [id, patch] : patches) byId.insert_or_assign(id, patch);
+    LibraryLine::Guard line(root);
+    return updateAllItems([&](const LibraryItem& item) -> std::optional<JSONValue> {
+        auto found = byId.find(item.id);
+        if (found == byId.end()) return std::nullopt;
+        return found->second;
+    });
+}
+
+bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<std::string>& title,
+                                   const std::optional<std::string>& description,
+                                   const std::optional<std::string>& image) const {
+    Manifest manifest = readManifest(false);
+    LibraryItem* link = nullptr;
+    for (LibraryItem& item : manifest.items)
+        if (item.id == id && item.kind == "link") {
+            link = &item;
+            break;
+        }
+    if (!link) return false;
+    Journal::noteListsBefore(manifest, root);
+    LibraryItem before = *link;
+    if (!link->previewTitle && title) link->previewTitle = title;
+    if (!link->previewDescription && description) link->previewDescription = description;
+    if (!link->previewImage && image) link->previewImage = image;
+    if (link->isEqual(before)) return false;
+    Journal::notePair(before, *link, root);
+    save(manifest, true);
+    return true;
+}
+
+int LibraryStore::removeItems(const std::set<std::string>& ids) const {
+    Manifest manifest = readManifest(true);
+    std::vector<LibraryItem> removed;
+    std::vector<LibraryItem> kept;
+    kept.reserve(manifest.items.size());
+    for (LibraryItem& item : manifest.items) {
+        if (ids.count(item.id))
+            removed.push_back(std::move(item));
+        else
+            kept.push_back(std::move(item));
+    }
+    if (removed.empty()) return 0;
+    manifest.items = std::move(kept);
+    std::set<std::string> gone;
+    for (const LibraryItem& item : removed) gone.insert(item.id);
+    Journal::declare(Journal::Declared::gone(std::move(gone)), root);
+    save(manifest, true);
+    dropRemovedFiles(removed, manifest);
+    return static_cast<int>(removed.size());
+}
+
+int LibraryStore::removeItemList(const std::vector<std::string>& ids) const {
+    if (ids.empty()) return 0;
+    LibraryLine::Guard line(root);
+    return removeItems(std::set<std::string>(ids.begin(), ids.end()));
+}
+
+void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, const Manifest& after) const {
+    std::unordered_set<std::string> kept;
+    for (const LibraryItem& item : after.items) {
+        if (!item.file.empty()) kept.insert(nameKey(item.file));
+        if (item.originalFile) kept.insert(nameKey(*item.originalFile));
+        if (item.previewImage) kept.insert(nameKey(*item.previewImage));
+    }
+    for (const JSONValue& raw : after.unreadableItems)
+        for (const char* member : {"file", "originalFile", "previewImage"})
+            if (const JSONValue* value = raw.valueForKey(member))
+                if (const std::string* text = value->stringValue()) kept.insert(nameKey(*text));
+    auto isKept = [&](const std::string& name) { return kept.count(nameKey(name)) > 0; };
+
+    std::unordered_set<std::string> removedHashes;
+    for (const LibraryItem& item : removed)
+        if (item.hash) removedHashes.insert(*item.hash);
+    std::unordered_set<std::string> neededHashes;
+    if (!removedHashes.empty())
+        for (const LibraryItem& item : after.items)
+            if (!item.file.empty() && item.hash && removedHashes.count(*item.hash) && !fileExists(item.filePath(root)))
+                neededHashes.insert(*item.hash);
+
+    // Only names below the library's own folders are ever removed: an absolute font file, or a name
+    // that would climb out, stays where it is.
+    fs::path files = root / "files";
+    fs::path thumbs = root / "thumbs";
+    for (const LibraryItem& item : removed) {
+        if (item.originalFile && !isKept(*item.originalFile)) removeBelow(files, *item.originalFile);
+        if (item.kind != "link" && !item.file.empty() && !isKept(item.file) &&
+            !(item.hash && neededHashes.count(*item.hash))) {
+            if (!item.file.starts_with("/")) {
+                removeBelow(files, item.file);
+                removeBelow(thumbs, item.file + std::string(kThumbSuffix));
+                removeBelow(thumbs, item.file + std::string(kGridSuffix));
+            }
+            MotionPreviews::forget(item.file, root);
+        }
+        if (item.previewImage && !isKept(*item.previewImage)) removeBelow(thumbs, *item.previewImage);
+    }
+}
+
+} // namespace roza

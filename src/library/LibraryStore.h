@@ -1,0 +1,105 @@
+#pragma once
+
+// The one way a library is read for change and written back. Every change holds the folder's
+// library line (LibraryLine), reads the manifest with readManifest (which refuses libraries that
+// must not be changed), changes the records and saves with save: library.json is written through
+// "library.json.tmp" and a rename, then the read cache, "ids.json" and the journal follow. A save
+// that fails leaves all four as they were.
+//
+// A store is a value naming a folder; two stores of one folder are the same store.
+
+#include "base/JSONValue.h"
+#include "library/LibraryItem.h"
+#include "library/LibraryWriteError.h"
+#include "library/Manifest.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+struct LibraryStore {
+    std::filesystem::path root;
+
+    static constexpr std::string_view kListName = "library.json";
+    static constexpr std::string_view kTemporaryName = "library.json.tmp";
+    static constexpr std::string_view kPlaceholderName = ".library.json.icloud";
+    static constexpr std::string_view kQuarantinePrefix = "library.json.unreadable-";
+    static constexpr std::string_view kImportPausedText = "Library changed. Resume when you return to this library.";
+    static constexpr std::string_view kListComingText =
+        "This library's list is missing or still downloading, so Roza didn't start an empty one. Try again in a "
+        "moment.";
+
+    // A patch of an item's fields (a JSON object), or none, for one item.
+    using PatchMaker = std::function<std::optional<JSONValue>(const LibraryItem&)>;
+
+    explicit LibraryStore(std::filesystem::path folder) : root(std::move(folder)) {}
+
+    // --- reading and writing -----------------------------------------------------------------------
+
+    // Reads the manifest for change. Throws LibraryWriteError, in this order: open in the other
+    // flavour, moved away this run, folder missing, list still to come. Under the folder's line it
+    // also tells the journal of the read and, with `beginTurn`, begins the thread's journal turn.
+    // An unreadable list is set aside as a copy and comes back marked unreadable (never written).
+    Manifest readManifest(bool beginTurn = true) const;
+    // Writes library.json from the manifest and brings the cache, "ids.json" and the journal after
+    // it. Throws LibraryWriteError::unreadable for an unreadable manifest and FileError when the file
+    // cannot be written or renamed into place; then nothing changed.
+    void writeManifest(const Manifest& manifest, bool pretty) const;
+    // writeManifest under the folder's line (counted when the caller did not hold it already).
+    void save(const Manifest& manifest, bool pretty = true) const;
+
+    // Makes sure the folder holds a library: "files" and "thumbs", and an empty list when it has
+    // none (unless one may still be downloading, which throws LibraryActionError). Pauses the board
+    // imports of the previous library in the background.
+    void ensureLibrary(const std::optional<std::filesystem::path>& previous = std::nullopt) const;
+    // Pauses every running board import of the library; never throws.
+    void pauseRunningImports() const;
+    // Whether the list is still to come: a placeholder of it, or no list (or a blank one) beside
+    // signs that a library was here (an identity record, thumbnails).
+    bool isListDownloading() const;
+    // The name of the other flavour when it runs and has this library open.
+    std::optional<std::string> openElsewhere() const;
+    // Copies an unreadable list aside once per version ("library.json.unreadable-<ms>-<size>").
+    void quarantineList() const;
+    // Seconds since 1970: ROZA_TEST_NOW_SECS when it reads wholly as a number, else the clock.
+    static std::uint64_t nowSeconds();
+    // Changes when the list or the set of thumbnails changes.
+    std::string changeStamp() const;
+
+    // --- item changes ------------------------------------------------------------------------------
+
+    // The same patch for every item whose id is in the set; the count of patched items.
+    int updateItems(const std::set<std::string>& ids, const JSONValue& patch) const;
+    // The maker's patch, when it gives one, for every item whose id is in the set.
+    int updateItemsEach(const std::set<std::string>& ids, const PatchMaker& maker) const;
+    // The maker's patch, when it gives one, for every item.
+    int updateAllItems(const PatchMaker& maker) const;
+    // A patch per id (a later pair for one id wins), read and saved under the line.
+    int updateItemsByPatch(const std::vector<std::pair<std::string, JSONValue>>& patches) const;
+    // The item with the patch applied; touches no file.
+    static LibraryItem applyPatch(const JSONValue& patch, LibraryItem item);
+    // Fills a link's preview fields that are still empty; whether it saved.
+    bool fillLinkPreview(const std::string& id, const std::optional<std::string>& title,
+                         const std::optional<std::string>& description,
+                         const std::optional<std::string>& image) const;
+    // Removes the items for good, then the files nothing uses any more; the count removed.
+    int removeItems(const std::set<std::string>& ids) const;
+    // removeItems under the line; 0 at once for no ids.
+    int removeItemList(const std::vector<std::string>& ids) const;
+    // Deletes the files, thumbnails, preview pictures and motion previews the removed items leave
+    // behind, keeping whatever `after` still uses; never a file outside the library folder.
+    void dropRemovedFiles(const std::vector<LibraryItem>& removed, const Manifest& after) const;
+
+private:
+    int updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const;
+};
+
+} // namespace roza

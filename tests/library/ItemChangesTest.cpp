@@ -1,0 +1,217 @@
+#include "library/LibraryStore.h"
+
+#include "library/Journal.h"
+#include "library/LibraryLine.h"
+#include "library/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ItemChanges : StoreFixture {
+    JSONValue patch(const std::string& json) { return *JSONValue::decode(json); }
+};
+
+} // namespace
+
+TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
+    Environment::Override now("ROZA_TEST_NOW_SECS", std::string("1700000000"));
+    LibraryItem base = item("i1");
+    base.folder = "Board";
+    base.tags = {"old"};
+    base.deleted = true;
+    base.deletedAt = 5;
+    struct Case {
+        const char* patch;
+        std::function<void(LibraryItem&)> expect;
+    } cases[] = {
+        {R"({"folder": null})", [](LibraryItem& i) { i.folder.reset(); }},
+        {R"({"folder": 5})", [](LibraryItem& i) { i.folder.reset(); }},
+        {R"({"folder": "Other"})", [](LibraryItem& i) { i.folder = "Other"; }},
+        {R"({"tags": ["a", 3, "b", "a"]})", [](LibraryItem& i) { i.tags = {"a", "b", "a"}; }},
+        {R"({"tags": "a"})", [](LibraryItem&) {}},
+        {R"({"deleted": true})", [](LibraryItem& i) { i.deletedAt = 1700000000; }},
+        {R"({"deleted": false})", [](LibraryItem& i) { i.deleted = false; i.deletedAt.reset(); }},
+        {R"({"deletedAt": -1})", [](LibraryItem&) {}},
+        {R"({"deletedAt": 42})", [](LibraryItem& i) { i.deletedAt = 42; }},
+        {R"({"deleted": true, "deletedAt": 7})", [](LibraryItem& i) { i.deletedAt = 7; }},
+        {R"({"starred": true, "title": "T", "url": "https://a.example/"})",
+         [](LibraryItem& i) { i.starred = true; i.title = "T"; i.url = "https://a.example/"; }},
+        {R"({"starred": 1, "title": 2, "id": "x", "file": "y"})", [](LibraryItem&) {}},
+        {R"({"notes": [{"text": "hi"}, 3]})",
+         [](LibraryItem& i) { i.notes = *JSONValue::decode(R"([{"text": "hi"}, 3])")->arrayValue(); }},
+        {R"([1])", [](LibraryItem&) {}},
+    };
+    for (const Case& test : cases) {
+        LibraryItem expected = base;
+        test.expect(expected);
+        EXPECT_EQ(LibraryStore::applyPatch(patch(test.patch), base), expected) << test.patch;
+    }
+}
+
+TEST_F(ItemChanges, UpdatesSaveOnlyWhenAnItemIsChosen) {
+    Manifest manifest;
+    manifest.items = {item("i1"), item("i2")};
+    manifest.items[0].starred = true;
+    writeList(manifest);
+    std::string stamp = Journal::fileStamp(library.root / "library.json");
+    EXPECT_EQ(store.updateItems({"nope"}, patch(R"({"starred": false})")), 0);
+    EXPECT_EQ(Journal::fileStamp(library.root / "library.json"), stamp);
+
+    EXPECT_EQ(store.updateItems({"i1"}, patch(R"({"starred": true})")), 1);
+    EXPECT_NE(Journal::fileStamp(library.root / "library.json"), stamp);
+    EXPECT_EQ(store.updateItems({"i1", "i2"}, patch("{}")), 2);
+}
+
+TEST_F(ItemChanges, NewBoardsAndTagsJoinTheLists) {
+    Manifest manifest;
+    manifest.items = {item("i1"), item("i2"), item("i3")};
+    manifest.folders = {"A"};
+    manifest.tags = {"x"};
+    writeList(manifest);
+    int changed = store.updateItemsEach({"i1", "i2", "i3"}, [&](const LibraryItem& i) -> std::optional<JSONValue> {
+        if (i.id == "i1") return patch(R"({"folder": "C", "tags": ["y", "x"]})");
+        if (i.id == "i2") return patch(R"({"folder": "B", "tags": ["z", "y"]})");
+        return std::nullopt;
+    });
+    EXPECT_EQ(changed, 2);
+    Manifest after = onDisk();
+    EXPECT_EQ(after.folders, (std::vector<std::string>{"A", "C", "B"}));
+    EXPECT_EQ(after.tags, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(after.items[0].folder, "C");
+    EXPECT_EQ(after.items[2].folder, std::nullopt);
+}
+
+TEST_F(ItemChanges, UpdateAllItemsAndPatchesByIdLaterPairsWin) {
+    Manifest manifest;
+    manifest.items = {item("i1"), item("i2")};
+    writeList(manifest);
+    EXPECT_EQ(store.updateItemsByPatch({{"i1", patch(R"({"title": "first"})")},
+                                        {"i2", patch(R"({"title": "two"})")},
+                                        {"i1", patch(R"({"title": "second"})")},
+                                        {"gone", patch(R"({"title": "x"})")}}),
+              2);
+    Manifest after = onDisk();
+    EXPECT_EQ(after.items[0].title, "second");
+    EXPECT_EQ(after.items[1].title, "two");
+    EXPECT_FALSE(LibraryLine::isHeld(library.root));
+
+    EXPECT_EQ(store.updateAllItems([&](const LibraryItem&) { return std::optional<JSONValue>(patch(R"({"starred": true})")); }), 2);
+    EXPECT_TRUE(onDisk().items[1].starred);
+}
+
+TEST_F(ItemChanges, LinkPreviewsFillOnlyWhatIsMissing) {
+    Manifest manifest;
+    manifest.items = {item("p1"), item("l1", "link"), item("l2", "link")};
+    manifest.items[2].previewTitle = "T";
+    manifest.items[2].previewDescription = "D";
+    manifest.items[2].previewImage = "l2.png";
+    writeList(manifest);
+    EXPECT_FALSE(store.fillLinkPreview("p1", "T", "D", "x.png"));
+    EXPECT_FALSE(store.fillLinkPreview("l2", "New", "New", "new.png"));
+    EXPECT_FALSE(store.fillLinkPreview("missing", "T", std::nullopt, std::nullopt));
+    EXPECT_TRUE(store.fillLinkPreview("l1", "Title", std::nullopt, "l1.png"));
+    Manifest after = onDisk();
+    EXPECT_EQ(after.items[1].previewTitle, "Title");
+    EXPECT_EQ(after.items[1].previewDescription, std::nullopt);
+    EXPECT_EQ(after.items[1].previewImage, "l1.png");
+    EXPECT_EQ(after.items[2].previewTitle, "T");
+    EXPECT_FALSE(store.fillLinkPreview("l1", "Other", std::nullopt, std::nullopt));
+}
+
+TEST_F(ItemChanges, RemovingItemsDeletesOnlyWhatNothingElseUses) {
+    for (const char* name : {"files/shared.jpg", "thumbs/shared.jpg.thumb.v2.jpg", "files/own.jpg",
+                             "thumbs/own.jpg.thumb.v2.jpg", "thumbs/own.jpg.grid.v1.jpg", "files/own.orig.png",
+                             "files/twin.jpg", "files/link.html", "thumbs/link.png", "thumbs/kept.png",
+                             "files/raw.jpg"})
+        library.write(name, "x");
+    Manifest manifest;
+    manifest.items = {item("a", "image", "shared.jpg"), item("b", "image", "shared.jpg"),
+                      item("c", "image", "shared.jpg"), item("d", "image", "own.jpg"),
+                      item("e", "image", "twin.jpg"), item("f", "image", "missing.jpg"),
+                      item("g", "link", "link.html"), item("h", "link"), item("k", "link")};
+    manifest.items[3].originalFile = "own.orig.png";
+    manifest.items[4].hash = "same";
+    manifest.items[5].hash = "same"; // its file is gone, so the twin's file is still needed
+    manifest.items[6].previewImage = "link.png";
+    manifest.items[7].previewImage = "kept.png";
+    manifest.items[8].previewImage = "kept.png";
+    manifest.unreadableItems = {*JSONValue::decode(R"({"id": 3, "file": "raw.jpg"})")};
+    manifest.items.push_back(item("r", "image", "raw.jpg"));
+    writeList(manifest);
+    EXPECT_EQ(store.removeItems({"a", "b", "d", "e", "g", "h", "r", "none"}), 7);
+    auto here = [&](const char* name) { return fs::exists(library.root / name); };
+    EXPECT_TRUE(here("files/shared.jpg"));
+    EXPECT_TRUE(here("thumbs/shared.jpg.thumb.v2.jpg"));
+    EXPECT_FALSE(here("files/own.jpg"));
+    EXPECT_FALSE(here("thumbs/own.jpg.thumb.v2.jpg"));
+    EXPECT_FALSE(here("thumbs/own.jpg.grid.v1.jpg"));
+    EXPECT_FALSE(here("files/own.orig.png"));
+    EXPECT_TRUE(here("files/twin.jpg"));
+    EXPECT_TRUE(here("files/link.html")); // a link's file is never deleted
+    EXPECT_FALSE(here("thumbs/link.png"));
+    EXPECT_TRUE(here("thumbs/kept.png"));
+    EXPECT_TRUE(here("files/raw.jpg")); // named by the unreadable entry
+    Manifest after = onDisk();
+    ASSERT_EQ(after.items.size(), 3u);
+    EXPECT_EQ(after.items[0].id, "c");
+    EXPECT_EQ(after.unreadableItems.size(), 1u);
+}
+
+TEST_F(ItemChanges, RemovingNeverReachesOutsideTheLibrary) {
+    TempLibrary outside;
+    outside.write("font.ttf", "font");
+    outside.write("victim.jpg", "keep me");
+    outside.write("victim.jpg.thumb.v2.jpg", "keep me");
+    fs::create_directories(library.root / "files");
+    fs::create_directories(library.root / "thumbs");
+    fs::create_directory_symlink(outside.root, library.root / "files" / "away");
+    fs::create_directory_symlink(outside.root, library.root / "thumbs" / "away");
+    Manifest manifest;
+    manifest.items = {item("font", "font", (outside.root / "font.ttf").string()), item("linked", "image", "away/victim.jpg")};
+    writeList(manifest);
+    EXPECT_EQ(store.removeItems({"font", "linked"}), 2);
+    EXPECT_TRUE(fs::exists(outside.root / "font.ttf"));
+    EXPECT_TRUE(fs::exists(outside.root / "victim.jpg"));
+    EXPECT_TRUE(fs::exists(outside.root / "victim.jpg.thumb.v2.jpg"));
+    EXPECT_TRUE(onDisk().items.empty());
+}
+
+TEST_F(ItemChanges, ARefusedReadChangesNothingAndAnEmptyListReadsNothing) {
+    LibraryStore missing(library.root / "nothing");
+    EXPECT_EQ(missing.removeItemList({}), 0);
+    EXPECT_THROW(missing.removeItemList({"a"}), LibraryWriteError);
+    EXPECT_THROW(missing.updateItems({"a"}, JSONValue::object({})), LibraryWriteError);
+    EXPECT_FALSE(LibraryLine::isHeld(missing.root));
+}
+
+TEST_F(ItemChanges, ManyThreadsPatchingOneLibraryLoseNoChange) {
+    Manifest manifest;
+    constexpr int kThreads = 8, kEach = 12;
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i) manifest.items.push_back(item("t" + std::to_string(t) + "-" + std::to_string(i)));
+    writeList(manifest);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                // Each change reads and saves under the line, as every caller must.
+                LibraryLine::Guard line(library.root);
+                store.updateItems({"t" + std::to_string(t) + "-" + std::to_string(i)},
+                                  *JSONValue::decode(R"({"starred": true, "tags": ["done"]})"));
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    Manifest after = onDisk();
+    ASSERT_EQ(after.items.size(), manifest.items.size());
+    for (const LibraryItem& changed : after.items) {
+        EXPECT_TRUE(changed.starred) << changed.id;
+        EXPECT_EQ(changed.tags, std::vector<std::string>{"done"}) << changed.id;
+    }
+    EXPECT_EQ(after.tags, std::vector<std::string>{"done"});
+}

@@ -1,0 +1,290 @@
+#include "library/LibraryStore.h"
+
+#include "library/Channel.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/NameIds.h"
+#include "library/StoreFixture.h"
+#include "platform/InstanceLock.h"
+#include "platform/Places.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Store : StoreFixture {};
+
+std::string refusal(const LibraryStore& store) {
+    try {
+        store.readManifest();
+    } catch (const LibraryWriteError& error) {
+        return error.what();
+    }
+    return "read";
+}
+
+const std::string kMissingFolder = "Couldn't find this library's folder, so nothing changed";
+const std::string kMissingList = "Couldn't find this library's list, so nothing changed";
+const std::string kMoved = "The library moved, so that change wasn't saved. Try again.";
+
+} // namespace
+
+TEST_F(Store, RefusesFoldersThatAreNotThere) {
+    EXPECT_EQ(refusal(LibraryStore(library.root / "nothing")), kMissingFolder);
+    library.write("plain", "x");
+    EXPECT_EQ(refusal(LibraryStore(library.root / "plain")), kMissingFolder);
+}
+
+TEST_F(Store, RefusesAListThatIsStillToCome) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        bool downloading;
+    } cases[] = {
+        {{{"thumbs/a.jpg.thumb.v2.jpg", "x"}}, true},
+        {{{"thumbs/a.jpg.grid.v1.jpg", "x"}}, true},
+        {{{"thumbs/.a.jpg.icloud", "x"}}, true},
+        {{{"thumbs/a.preview.thumb.v2.jpg", "x"}}, false},
+        {{{".library.json.icloud", ""}}, true},
+        {{{"library.json", std::string(40, ' ') + "\n\n"}, {"thumbs/a.jpg.thumb.v2.jpg", "x"}}, true},
+        {{{"library.json", std::string(64, ' ')}, {"thumbs/a.jpg.thumb.v2.jpg", "x"}}, false},
+        {{{"files/a.jpg", "x"}, {".roza-sync/identity.json", "{}"}}, true},
+        {{{"files/a.jpg", "x"}, {"sync/.identity.json.icloud", ""}}, true},
+        {{{".hidden", "x"}, {".roza-sync/identity.json", "{}"}}, false}, // nothing but dot names
+        {{}, false},
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        TempLibrary folder;
+        for (const auto& [name, bytes] : test.files) folder.write(name, bytes);
+        LibraryStore other(folder.root);
+        EXPECT_EQ(other.isListDownloading(), test.downloading) << "case " << index;
+        if (test.downloading) {
+            EXPECT_EQ(refusal(other), kMissingList) << "case " << index;
+        }
+        ++index;
+    }
+}
+
+TEST_F(Store, AnEmptyFolderReadsAsTheEmptyManifest) {
+    Manifest manifest = store.readManifest();
+    EXPECT_TRUE(manifest.items.empty());
+    EXPECT_FALSE(manifest.fileUnreadable);
+}
+
+TEST_F(Store, AMovedLibraryIsRefusedUntilItIsMadeSureOfAgain) {
+    LibraryLine::markMoved(library.root);
+    EXPECT_EQ(refusal(store), kMoved);
+    store.ensureLibrary();
+    EXPECT_EQ(refusal(store), "read");
+}
+
+TEST_F(Store, TheOtherFlavourKeepsItsOpenLibrary) {
+    // Only the native flavour looks for the stable one.
+    Channel::BundleIdOverride native(std::string("com.gantrelle.roza.native"));
+    support.write("com.gantrelle.roza/prefs.json", "{\"libraryRoot\":\"" + library.root.string() + "\"}");
+    EXPECT_EQ(store.openElsewhere(), std::nullopt); // not running
+    InstanceLock running("com.gantrelle.roza");
+    ASSERT_TRUE(running.locked());
+    EXPECT_EQ(store.openElsewhere(), "Roza");
+    LibraryLine::markMoved(library.root);
+    EXPECT_EQ(refusal(store), "Quit Roza to change this library"); // before moved
+    LibraryLine::clearMoved(library.root);
+    EXPECT_EQ(LibraryStore(library.root / "files").openElsewhere(), std::nullopt);
+
+    support.write("com.gantrelle.roza/prefs.json", "{\"libraryRoot\":\"\"}");
+    Environment::Override home("HOME", support.root.string());
+    Environment::Override config("XDG_CONFIG_HOME", (support.root / "config").string());
+    fs::create_directories(support.root / "Pictures" / "Roza Library");
+    EXPECT_EQ(LibraryStore(support.root / "Pictures" / "Roza Library").openElsewhere(), "Roza");
+    support.write("com.gantrelle.roza/prefs.json", "[1]");
+    EXPECT_EQ(LibraryStore(support.root / "Pictures" / "Roza Library").openElsewhere(), std::nullopt);
+}
+
+TEST_F(Store, TheStableFlavourNeverFindsItselfElsewhere) {
+    Channel::BundleIdOverride stable(std::string("com.gantrelle.roza"));
+    support.write("com.gantrelle.roza/prefs.json", "{\"libraryRoot\":\"" + library.root.string() + "\"}");
+    InstanceLock running("com.gantrelle.roza");
+    EXPECT_EQ(store.openElsewhere(), std::nullopt);
+}
+
+TEST_F(Store, ASaveLeavesTheListTheIdsAndTheIdentityAndNoTemporary) {
+    Manifest manifest;
+    manifest.items = {item("i1"), item("i2", "link")};
+    manifest.items[0].tags = {"red"};
+    manifest.items[0].folder = "Moodboard";
+    manifest.folders = {"Moodboard"};
+    manifest.tags = {"red"};
+    store.save(manifest);
+    EXPECT_EQ(listText(), manifestText(manifest, true));
+    EXPECT_FALSE(fs::exists(library.root / "library.json.tmp"));
+    EXPECT_TRUE(fs::exists(library.root / ".roza-sync" / "identity.json"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(library.root / ".roza-sync" / "macs"), fs::directory_iterator()), 1);
+    auto ids = NameIds::read(library.root);
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->boards.count("Moodboard"), 1u);
+    EXPECT_EQ(ids->tags.count("red"), 1u);
+    EXPECT_EQ(store.readManifest().items.size(), 2u);
+
+    store.save(manifest, false);
+    EXPECT_EQ(listText(), manifestText(manifest, false));
+}
+
+TEST_F(Store, AnUnreadableListIsNeverWrittenBack) {
+    library.write("library.json", "{\"items\": [ this is not json");
+    Manifest manifest = store.readManifest();
+    EXPECT_TRUE(manifest.fileUnreadable);
+    try {
+        store.save(manifest);
+        FAIL() << "saved";
+    } catch (const LibraryWriteError& error) {
+        EXPECT_EQ(std::string(error.what()), "Couldn't read this library, so nothing changed");
+        EXPECT_EQ(error.kind(), LibraryWriteError::Kind::unreadable);
+    }
+    EXPECT_EQ(listText(), "{\"items\": [ this is not json");
+    EXPECT_FALSE(fs::exists(library.root / ".roza-sync" / "ids.json"));
+}
+
+TEST_F(Store, AnUnreadableListIsCopiedAsideOncePerVersion) {
+    library.write("library.json", "{\"items\": [1, {\"id\": 2}]}");
+    auto list = library.root / "library.json";
+    struct timespec times[2] = {{3, 250000000}, {3, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
+    store.readManifest();
+    store.readManifest();
+    std::string copy = "library.json.unreadable-3250-" + std::to_string(fs::file_size(list));
+    EXPECT_EQ(readFile(library.root / copy), readFile(list));
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(library.root))
+        copies += entry.path().filename().string().starts_with("library.json.unreadable-");
+    EXPECT_EQ(copies, 1);
+
+    library.write("library.json", "{\"items\": [1, 2, 3]}");
+    struct timespec later[2] = {{9, 0}, {9, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), later, 0), 0);
+    store.readManifest();
+    EXPECT_TRUE(fs::exists(library.root / ("library.json.unreadable-9000-" + std::to_string(fs::file_size(list)))));
+    EXPECT_TRUE(fs::exists(library.root / copy));
+}
+
+TEST_F(Store, AFailedRenameLeavesTheOldListAndTheNewTemporary) {
+    Manifest before;
+    before.items = {item("i1")};
+    writeList(before);
+    // A folder in the list's place (with something in it) makes the rename fail.
+    fs::path blocked = library.root / "blocked";
+    fs::create_directories(blocked / "library.json" / "x");
+    LibraryStore other(blocked);
+    Manifest after;
+    after.items = {item("i2")};
+    NameIds::stage({NameIds::Staged::Restored{NameIds::Kind::board, "B"}}, blocked);
+    try {
+        other.save(after);
+        FAIL() << "saved";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), blocked / "library.json");
+    }
+    EXPECT_EQ(readFile(blocked / "library.json.tmp"), manifestText(after, true));
+    EXPECT_TRUE(fs::is_directory(blocked / "library.json"));
+    EXPECT_FALSE(fs::exists(blocked / ".roza-sync" / "ids.json"));
+}
+
+TEST_F(Store, TheTestClockReadsOnlyWholeNumbers) {
+    struct Case {
+        const char* value;
+        std::optional<std::uint64_t> seconds; // nothing: the real clock
+    } cases[] = {
+        {"1700000000", 1700000000}, {"+5", 5}, {"-0", 0}, {"-000", 0}, {"18446744073709551615", 18446744073709551615ULL},
+        {"-5", {}}, {"12a", {}}, {"", {}}, {" 5", {}}, {"5 ", {}}, {"+", {}}, {"18446744073709551616", {}},
+        {"0x10", {}}, {"+-1", {}},
+    };
+    for (const Case& test : cases) {
+        Environment::Override now("ROZA_TEST_NOW_SECS", std::string(test.value));
+        std::uint64_t real = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+        std::uint64_t seconds = LibraryStore::nowSeconds();
+        if (test.seconds)
+            EXPECT_EQ(seconds, *test.seconds) << test.value;
+        else
+            EXPECT_NEAR(static_cast<double>(seconds), static_cast<double>(real), 2) << '"' << test.value << '"';
+    }
+}
+
+TEST_F(Store, EnsureLibraryMakesAnEmptyLibraryOnlyWhereNoListCanBeComing) {
+    store.ensureLibrary();
+    EXPECT_TRUE(fs::is_directory(library.root / "files"));
+    EXPECT_TRUE(fs::is_directory(library.root / "thumbs"));
+    EXPECT_EQ(listText(), manifestText(Manifest::empty(), true));
+
+    TempLibrary coming;
+    coming.write("thumbs/a.jpg.thumb.v2.jpg", "x");
+    try {
+        LibraryStore(coming.root).ensureLibrary();
+        FAIL() << "made a library";
+    } catch (const LibraryActionError& error) {
+        EXPECT_EQ(std::string(error.what()), LibraryStore::kListComingText);
+    }
+    EXPECT_FALSE(fs::exists(coming.root / "library.json"));
+}
+
+TEST_F(Store, EnsureLibrarySetsAsideTheRecordsOfALibraryThatIsGone) {
+    library.write(".roza-sync/identity.json", "{\"library\":\"lstale0000000\",\"made\":1,\"v\":1}\n");
+    store.ensureLibrary();
+    bool setAside = false;
+    for (const auto& entry : fs::directory_iterator(library.root))
+        setAside |= entry.path().filename().string().starts_with(".roza-sync-old-");
+    EXPECT_TRUE(setAside);
+    auto identity = readFile(library.root / ".roza-sync" / "identity.json");
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->find("lstale"), std::string::npos);
+}
+
+TEST_F(Store, PausingImportsPausesOnlyRunningOnes) {
+    Manifest manifest;
+    for (const char* status : {"running", "queued", "completed"}) {
+        BoardImportJob job;
+        job.id = std::string("job-") + status;
+        job.status = status;
+        manifest.boardImports.push_back(job);
+    }
+    writeList(manifest);
+    store.pauseRunningImports();
+    Manifest after = onDisk();
+    ASSERT_EQ(after.boardImports.size(), 3u);
+    EXPECT_EQ(after.boardImports[0].status, "paused");
+    EXPECT_EQ(after.boardImports[0].error, std::string(LibraryStore::kImportPausedText));
+    EXPECT_EQ(after.boardImports[1].status, "queued");
+    EXPECT_EQ(after.boardImports[2].status, "completed");
+    EXPECT_EQ(listText(), manifestText(after, false)); // the compact form
+    LibraryStore(library.root / "nothing").pauseRunningImports(); // refused: nothing happens
+}
+
+TEST_F(Store, TheChangeStampFollowsTheListAndTheThumbnails) {
+    std::string empty = store.changeStamp();
+    EXPECT_EQ(empty, "|");
+    store.ensureLibrary();
+    std::string made = store.changeStamp();
+    fs::create_directories(library.root / "thumbs");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    library.write("thumbs/a.jpg.thumb.v2.jpg", "x");
+    EXPECT_NE(store.changeStamp(), made);
+}
+
+TEST_F(Store, SavesWithoutTheLineAreCounted) {
+    std::int64_t before = LibraryLine::unlinedCount();
+    store.save(Manifest::empty());
+    EXPECT_EQ(LibraryLine::unlinedCount(), before + 1);
+    {
+        LibraryLine::Guard line(library.root);
+        store.save(Manifest::empty());
+    }
+    EXPECT_EQ(LibraryLine::unlinedCount(), before + 1);
+}
