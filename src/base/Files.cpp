@@ -207,4 +207,21 @@ void appendToFile(const fs::path& path, std::string_view data) {
     writeAll(fd.get(), data, path);
 }
 
+std::string fileURLText(const fs::path& path, bool folder) {
+    static constexpr std::string_view kept = "-._~/!$&'()*+,;=:@";
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path.string()) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept.find(static_cast<char>(c)) != std::string_view::npos) {
+            url.push_back(static_cast<char>(c));
+        } else {
+            url.push_back('%');
+            url.push_back(digits[c >> 4]);
+            url.push_back(digits[c & 15]);
+        }
+    }
+    if (folder && url.back() != '/') url.push_back('/');
+    return url;
+}
+
 } // namespace roza

@@ -65,6 +65,9 @@ bool removeBelow(const fs::path& folder, std::string_view relative);
 // Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
 void syncFolder(const fs::path& folder);
 
+// The "file://" URL text of an absolute path, percent-encoded as URL paths are; a folder's ends in "/".
+std::string fileURLText(const fs::path& path, bool folder);
+
 // Appends bytes to a file, creating it when missing; throws FileError.
 void appendToFile(const fs::path& path, std::string_view data);
 

@@ -97,3 +97,9 @@ TEST_F(FilesTest, readFileOfAFolderOrNothingIsNothing) {
     EXPECT_FALSE(readFile(folder / "none").has_value());
     EXPECT_THROW(readFileOrThrow(folder / "none"), FileError);
 }
+
+TEST(FileURLText, pathsArePercentEncodedAndFoldersEndInASlash) {
+    EXPECT_EQ(fileURLText("/home/a/Pictures/Roza Library", true), "file:///home/a/Pictures/Roza%20Library/");
+    EXPECT_EQ(fileURLText("/x/caf\xC3\xA9#1?.txt", false), "file:///x/caf%C3%A9%231%3F.txt");
+    EXPECT_EQ(fileURLText("/", true), "file:///");
+}
