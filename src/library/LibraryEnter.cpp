@@ -3,6 +3,7 @@
 #include "base/SerialQueue.h"
 #include "cloud/CloudPlace.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryStore.h"
 #include "library/MacPrivacy.h"
 #include "platform/Places.h"
 
@@ -68,7 +69,8 @@ void throwWhenRefused(const fs::path& folder) {
 Holds holds(const fs::path& folder) {
     beforeLook(folder);
     throwWhenRefused(folder);
-    if (entryExists(folder / "library.json")) return Holds::of(Holds::Case::library);
+    if (entryExists(folder / "library.json") || LibraryStore(folder).isListDownloading())
+        return Holds::of(Holds::Case::library);
     std::vector<std::string> names = visibleNames(folder);
     if (names.empty()) return Holds::of(Holds::Case::empty);
     if (names.size() > kEntriesLookedAt) names.resize(kEntriesLookedAt);
@@ -78,6 +80,14 @@ Holds holds(const fs::path& folder) {
     if (libraries.empty()) return Holds::of(Holds::Case::notLibrary);
     if (libraries.size() == 1) return Holds::libraryInsideAt(libraries.front());
     return Holds::librariesCounted(static_cast<int>(libraries.size()));
+}
+
+void openLibraryFolder(const fs::path& folder, const std::optional<fs::path>& leaving) {
+    beforeLook(folder);
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) throw LibraryActionError("That folder is not there any more");
+    throwWhenRefused(folder);
+    LibraryStore(folder).ensureLibrary(leaving);
 }
 
 } // namespace LibraryEnter

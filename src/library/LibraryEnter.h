@@ -57,6 +57,11 @@ std::string noAnswerText(const std::filesystem::path& folder);
 // listed.
 Holds holds(const std::filesystem::path& folder);
 
+// The checks before a library folder is opened (it is still there, it may be listed), then makes
+// sure a library is there. Blocking file work; throws LibraryActionError or the store's errors.
+void openLibraryFolder(const std::filesystem::path& folder,
+                       const std::optional<std::filesystem::path>& leaving = std::nullopt);
+
 } // namespace LibraryEnter
 
 // The outcome of work that gives a T or throws.

@@ -52,6 +52,32 @@ TEST_F(LibraryEnterTest, whatAFolderHolds) {
     EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::library)) << "an entry of any kind";
 }
 
+TEST_F(LibraryEnterTest, aListStillOnItsWayCountsAsALibrary) {
+    touch(".library.json.icloud");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::library));
+}
+
+TEST_F(LibraryEnterTest, openingAFolderThatIsGoneMakesNothing) {
+    fs::path gone = folder / "gone";
+    try {
+        LibraryEnter::openLibraryFolder(gone);
+        ADD_FAILURE() << "opened a missing folder";
+    } catch (const LibraryActionError& error) {
+        EXPECT_STREQ(error.what(), "That folder is not there any more");
+    }
+    EXPECT_FALSE(fs::exists(gone));
+    touch("file");
+    EXPECT_THROW(LibraryEnter::openLibraryFolder(folder / "file"), LibraryActionError);
+}
+
+TEST_F(LibraryEnterTest, openingAnEmptyFolderMakesALibraryThere) {
+    Environment::Override data{"XDG_DATA_HOME", (folder / "data").string()};
+    fs::create_directories(folder / "lib");
+    LibraryEnter::openLibraryFolder(folder / "lib");
+    EXPECT_TRUE(fs::exists(folder / "lib" / "library.json"));
+    EXPECT_TRUE(fs::is_directory(folder / "lib" / "thumbs"));
+}
+
 TEST_F(LibraryEnterTest, onlyTheFirstEntriesAreLookedInto) {
     for (std::size_t i = 0; i < LibraryEnter::kEntriesLookedAt; ++i) fs::create_directory(folder / std::to_string(i));
     EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::notLibrary));
