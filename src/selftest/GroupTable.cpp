@@ -23,6 +23,7 @@ void liveIconsFile() {
 const std::vector<Group>& groupTable() {
     static const std::vector<Group> table = {
         {"prefs", true, {{Form::direct, prefs}}},
+        {"handover", true, {{Form::direct, handover}}},
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},
         {"settings", true, {{Form::awaited, settings}}},

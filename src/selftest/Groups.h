@@ -6,6 +6,7 @@
 namespace roza::SelfTest {
 
 void prefs();
+void handover();
 void betamerge();
 void chat();
 void settings();

@@ -1,15 +1,19 @@
-// The one-time moves that bring a user's data in at launch: the beta merge (and the hand-over).
+// The one-time moves that bring a user's data in at launch: the hand-over and the beta merge.
 
 #include "app/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "library/BetaMerge.h"
 #include "library/Channel.h"
+#include "library/Handover.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryReading.h"
 #include "platform/Places.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
+#include <set>
 
 namespace roza::SelfTest {
 
@@ -34,7 +38,91 @@ bool textIs(const JSONValue& value, std::string_view expected) {
     return text && *text == expected;
 }
 
+const LibraryItem* itemWithId(const LibraryReading& reading, std::string_view id) {
+    for (const auto& item : reading.manifest().items)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
+bool isStarred(const fs::path& library, std::string_view id) {
+    LibraryReading reading(library);
+    const LibraryItem* item = itemWithId(reading, id);
+    return item && item->starred;
+}
+
+std::set<std::string> liveIds(const fs::path& library) {
+    std::set<std::string> ids;
+    LibraryReading reading(library);
+    for (const LibraryItem* item : reading.liveItems()) ids.insert(item->id);
+    return ids;
+}
+
 } // namespace
+
+void handover() {
+    const fs::path work = Places::temporary() / ("roza-selftest-handover-" + uuidString());
+    std::error_code ignored;
+    fs::create_directories(work, ignored);
+    const fs::path library = work / "library", file = work / "handover.json", chats = work / "chats.json";
+    fs::copy(fixtureFolder("edge-library"), library, fs::copy_options::recursive, ignored);
+    try {
+        writeReplacing(file, R"({"starred":["a1","f1","gone"],"recent":["i1","gone","a1"],)"
+                             R"("chats":[{"id":"c1","title":"Hi","messages":[]}],"theme":"dark","view":{"layout":"uniform"}})");
+    } catch (const std::exception&) {
+    }
+    auto prefs = Prefs::open(work / "prefs.json");
+    const std::set<std::string> ids = liveIds(library);
+
+    auto read = Handover::read(file);
+    check("a handover file reads",
+          read && read->starred.size() == 3 && read->chats.size() == 1 && read->theme == std::optional<std::string>("dark"));
+    if (!read) {
+        removeFolder(work);
+        return;
+    }
+    check("it says what it will carry over", Handover::summary(*read, ids) == "2 Saved, 2 recently used, 1 chats");
+    try {
+        Handover::apply(*prefs, library, ids, chats, *read);
+    } catch (const std::exception& error) {
+        check(std::string("it applies: ") + error.what(), false);
+    }
+    check("Saved lands in the library's own starred field", isStarred(library, "f1") && isStarred(library, "a1"));
+    check("ids no longer in the library are dropped",
+          prefs->value("native.recent") ==
+              JSONValue::array({JSONValue::string("i1"), JSONValue::string("a1")}));
+    {
+        JSONValue view = prefs->value("native.view");
+        const JSONValue* layout = view.objectValue() ? view.valueForKey("layout") : nullptr;
+        check("the theme, the view and the chats come across",
+              textIs(prefs->value("theme"), "dark") && layout && textIs(*layout, "uniform") &&
+                  fs::exists(chats, ignored));
+    }
+    fs::remove(chats, ignored);
+    try {
+        Handover::apply(*prefs, library, ids, chats, *read);
+    } catch (const std::exception&) {
+    }
+    check("it runs once per Mac", !fs::exists(chats, ignored));
+
+    const fs::path second = work / "library2";
+    fs::copy(fixtureFolder("edge-library"), second, fs::copy_options::recursive, ignored);
+    const KnownLibrary known{"library2", second, "ROZA_LIBRARY"};
+    auto launch = Prefs::open(work / "launch" / "prefs.json");
+    {
+        Channel::BundleIdOverride native{Channel::native().id};
+        check("at launch, Roza Native's own identity takes nothing over",
+              !Handover::atLaunch(*launch, EnvironmentTable{}, known));
+    }
+    const EnvironmentTable environment = {{"ROZA_HANDOVER", file.string()}, {"ROZA_LIBRARY", second.string()}};
+    auto first = Handover::atLaunch(*launch, environment, known);
+    bool starred = isStarred(second, "f1");
+    bool chatsThere = fs::exists(work / "launch" / "chats.json", ignored);
+    auto again = Handover::atLaunch(*launch, environment, known);
+    check("at launch, a handover file comes across once",
+          first == std::optional<std::string>("2 Saved, 2 recently used, 1 chats") && starred && chatsThere && !again);
+
+    removeFolder(work);
+}
 
 void betamerge() {
     const fs::path work = Places::temporary() / ("roza-selftest-betamerge-" + uuidString());
