@@ -2,12 +2,34 @@
 
 #include "app/Application.h"
 #include "app/LaunchClock.h"
+#include "app/Prefs.h"
 #include "base/Environment.h"
+#include "library/BetaMerge.h"
+#include "library/FirstLibrary.h"
+#include "library/Handover.h"
+#include "library/KnownLibrary.h"
+#include "platform/Places.h"
 #include "selftest/SelfTestMode.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The application mode's preparation, before the window system starts: the beta merge, the first
+// library, the preferences and the hand-over. Each reports its own failures and never stops the launch.
+void prepareLibraries() {
+    using namespace roza;
+    betaMerge(Places::supportFolder(Channel::stable().id), Places::supportFolder("com.gantrelle.roza.beta"),
+              Channel::current());
+    FirstLibrary::atLaunch();
+    auto prefs = Prefs::load(Channel::current());
+    Handover::atLaunch(*prefs, Environment::snapshot(), KnownLibrary::current());
+    LaunchClock::shared().mark("old-settings");
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace roza;
@@ -29,5 +51,6 @@ int main(int argc, char** argv) {
 
     if (auto group = value("ROZA_SELFTEST")) return SelfTest::runMode(argc, argv, *group);
 
+    prepareLibraries();
     return runApplication(argc, argv);
 }
