@@ -9,6 +9,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 

@@ -22,12 +22,6 @@ void printLine(std::string_view text);
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);
 
-// A fixture folder of the source tree that built the program ("tests/data/<name>").
-std::filesystem::path fixtureFolder(std::string_view name);
-// A copy of the edge-library fixture in a new "roza-selftest-<name>-<UUID>" folder of the temporary
-// folder; empty when the copy fails.
-std::filesystem::path copyEdgeLibrary(std::string_view name);
-
 // The bodies a fake sender was handed, so a group can check what would have gone over the network.
 class SentBox {
 public:
