@@ -1,5 +1,7 @@
 #include "library/ItemIds.h"
 
+#include "library/SyncIdentity.h"
+
 #include "base/Clock.h"
 #include "base/Digest.h"
 
@@ -48,6 +50,12 @@ std::string itemIdFrom(std::uint64_t millis, std::uint64_t processId, std::strin
 std::string newItemId() { return makeId({}); }
 
 std::string newItemIdWithMacPart(std::string_view macPart) { return makeId(macPart); }
+
+std::string newItemIdInLibrary(const std::filesystem::path& library) {
+    auto identity = SyncIdentity::cached(library);
+    if (!identity) identity = SyncIdentity::ofLibrary(library, true);
+    return makeId(identity ? macPartOf(identity->mac) : processMacPart());
+}
 
 std::string macPartOf(std::string_view macId) {
     if (macId.empty()) return {};

@@ -4,6 +4,7 @@
 // characters of the Mac, and a process-wide counter; all numbers in lower-case hexadecimal.
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ private:
 
 // A new item id without a Mac part.
 std::string newItemId();
+// A new item id for the library: its Mac part from the library's sync identity on this machine
+// (cached, else loaded or made), or processMacPart() when it has none.
+std::string newItemIdInLibrary(const std::filesystem::path& library);
 // A new item id carrying `macPart` (six characters of the Mac's sync id).
 std::string newItemIdWithMacPart(std::string_view macPart);
 // The Mac part of a sync Mac id ("m" and sixteen hexadecimal digits): its first six after the "m".

@@ -1,5 +1,10 @@
 #include "library/ItemIds.h"
 #include "library/ItemTexts.h"
+#include "library/LibraryStore.h"
+#include "library/SyncIdentity.h"
+#include "library/TempLibrary.h"
+
+#include "base/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +84,18 @@ TEST(ItemTexts, webNames) {
     EXPECT_EQ(siteName("https://WWW.example.com/"), "example.com"); // hosts are lower-cased when parsed
     EXPECT_EQ(siteName("mailto:someone"), "Web");
     EXPECT_EQ(siteName("https://www./"), "Web");
+}
+
+TEST(ItemIds, anIdForALibraryCarriesItsMacPart) {
+    TempLibrary library;
+    TempLibrary support;
+    Environment::Override data{"XDG_DATA_HOME", support.root.string()};
+    LibraryStore(library.root).ensureLibrary();
+    auto identity = SyncIdentity::ofLibrary(library.root, true);
+    ASSERT_TRUE(identity);
+    std::string id = newItemIdInLibrary(library.root);
+    EXPECT_NE(id.find("m" + macPartOf(identity->mac)), std::string::npos) << id;
+
+    TempLibrary noLibrary; // no list: no identity can be made
+    EXPECT_NE(newItemIdInLibrary(noLibrary.root).find("m" + processMacPart()), std::string::npos);
 }
