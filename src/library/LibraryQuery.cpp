@@ -9,6 +9,9 @@
 #include "library/TagSuggest.h"
 
 #include <bit>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -48,13 +51,71 @@ private:
     std::vector<std::optional<Result>> slots_;
 };
 
-// The seven colour words `colourWord` gives, one bit each.
+// The eleven colour words `colourWord` gives, one bit each (asked for once per item in a search).
 int colourBit(std::string_view word) {
-    static constexpr std::string_view words[] = {"black", "white", "grey",   "red",  "orange", "yellow",
-                                                 "green", "blue",  "purple", "pink", "brown"};
-    for (int i = 0; i < 11; ++i)
-        if (words[i] == word) return i;
-    return -1;
+    switch (word.size()) {
+    case 3: return word == "red" ? 3 : -1;
+    case 4: return word == "grey" ? 2 : word == "blue" ? 7 : word == "pink" ? 9 : -1;
+    case 5: return word == "black" ? 0 : word == "white" ? 1 : word == "green" ? 6 : word == "brown" ? 10 : -1;
+    case 6: return word == "orange" ? 4 : word == "yellow" ? 5 : word == "purple" ? 8 : -1;
+    default: return -1;
+    }
+}
+
+// The first place of a non-empty needle in the haystack, or nothing. Words are short and the
+// texts many, so candidates are found 16 or 32 places at a time by the needle's first and last
+// bytes and only those are compared in full.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) const char* findBytesWide(const char* haystack, std::size_t size, std::string_view needle,
+                                                           std::size_t& done) {
+    const std::size_t k = needle.size();
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[k - 1]);
+    std::size_t i = 0;
+    for (; i + k - 1 + 32 <= size; i += 32) {
+        const __m256i blockFirst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i));
+        const __m256i blockLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(haystack + i + k - 1));
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(first, blockFirst), _mm256_cmpeq_epi8(last, blockLast))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(std::countr_zero(mask));
+            if (k == 2 || std::memcmp(haystack + i + bit + 1, needle.data() + 1, k - 2) == 0) return haystack + i + bit;
+            mask &= mask - 1;
+        }
+    }
+    done = i;
+    return nullptr;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+const char* findBytes(const char* haystack, std::size_t size, std::string_view needle) {
+    const std::size_t k = needle.size();
+    if (k > size) return nullptr;
+    if (k == 1) return static_cast<const char*>(std::memchr(haystack, needle[0], size));
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (kHasAvx2) {
+        if (const char* hit = findBytesWide(haystack, size, needle, i)) return hit;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[k - 1]);
+    for (; i + k - 1 + 16 <= size; i += 16) {
+        const __m128i blockFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i));
+        const __m128i blockLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + k - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, blockFirst), _mm_cmpeq_epi8(last, blockLast))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(std::countr_zero(mask));
+            if (k == 2 || std::memcmp(haystack + i + bit + 1, needle.data() + 1, k - 2) == 0) return haystack + i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    return static_cast<const char*>(memmem(haystack + i, size - i, needle.data(), k));
 }
 
 // 0 when the needle is not in the haystack, 1 when only inside words, 2 when as a whole word.
@@ -63,27 +124,61 @@ int occurrence(std::string_view haystack, std::string_view needle) {
     if (needle.size() > haystack.size()) return 0;
     const char* base = haystack.data();
     const std::size_t size = haystack.size();
-    const void* hit = memmem(base, size, needle.data(), needle.size());
+    const char* hit = findBytes(base, size, needle);
     if (!hit) return 0;
-    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+    std::size_t at = static_cast<std::size_t>(hit - base);
     for (;;) {
         const bool startOk = at == 0 || !isWordByte(static_cast<unsigned char>(base[at - 1]));
         const std::size_t after = at + needle.size();
         const bool endOk = after == size || !isWordByte(static_cast<unsigned char>(base[after]));
         if (startOk && endOk) return 2;
         if (after >= size) return 1;
-        hit = memmem(base + at + 1, size - at - 1, needle.data(), needle.size());
+        hit = findBytes(base + at + 1, size - at - 1, needle);
         if (!hit) return 1;
-        at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        at = static_cast<std::size_t>(hit - base);
     }
 }
 
+// The score of a needle found in the field (0 title, 1 rest, 2 ocr, 3 seen), whole or not.
+constexpr int kFieldWhole[] = {100, 60, 30, 20};
+constexpr int kFieldPart[] = {70, 50, 15, 10};
+
 int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
-    if (int hit = occurrence(entry.title, bytes)) return hit == 2 ? 100 : 70;
-    if (int hit = occurrence(entry.rest, bytes)) return hit == 2 ? 60 : 50;
-    if (int hit = occurrence(entry.ocr, bytes)) return hit == 2 ? 30 : 15;
-    if (int hit = occurrence(entry.seen, bytes)) return hit == 2 ? 20 : 10;
+    const std::string* fields[] = {&entry.title, &entry.rest, &entry.ocr, &entry.seen};
+    for (int f = 0; f < 4; ++f)
+        if (int hit = occurrence(*fields[f], bytes)) return hit == 2 ? kFieldWhole[f] : kFieldPart[f];
     return 0;
+}
+
+// The rules of an asked word's score, whatever tells the field score of a needle: field(0, 0) for
+// the word itself, field(1, j) for its fix j, field(2, j) for its meaning j.
+template <class Field>
+std::int64_t scoreWith(const LibraryQuery::Entry& entry, const LibraryQuery::Asked& asked, Field&& field) {
+    if (asked.tag) {
+        if (asked.word.empty()) return entry.tags.empty() ? 0 : 60;
+        for (const std::string& tag : entry.tags)
+            if (bytesContain(tag, asked.word)) return 60;
+        return 0;
+    }
+    const int own = field(0, 0);
+    std::int64_t s = 10 * own;
+    if (asked.colour && own < 41 && entry.families.contains(*asked.colour)) s = 400;
+    for (std::size_t j = 0; s == 0 && j < asked.fixes.size(); ++j) s = 6 * field(1, j);
+    for (std::size_t j = 0; s == 0 && j < asked.meanings.size(); ++j) s = 3 * field(2, j);
+    return s;
+}
+
+// What the scopes ask of an item, worked out once per index.
+enum Trait : std::uint8_t { shown = 1, font = 2, icon = 4, deleted = 8, unboarded = 16 };
+
+std::uint8_t traitsOf(const LibraryItem& item) {
+    std::uint8_t traits = 0;
+    if (item.kind == "image" || item.kind == "video" || item.kind == "link") traits |= shown;
+    if (item.kind == "font") traits |= font;
+    if (item.kind == "icon") traits |= icon;
+    if (item.deleted) traits |= deleted;
+    if (!item.folder || item.folder->empty()) traits |= unboarded;
+    return traits;
 }
 
 std::uint32_t lettersOf(std::string_view word) {
@@ -256,6 +351,22 @@ LibraryQuery::LibraryQuery(std::vector<LibraryItem> items, std::string locale, c
         }
     data->fresh = fresh.size();
 
+    std::size_t bytes = 0;
+    for (const Entry& entry : data->entries) bytes += entry.title.size() + entry.rest.size() + entry.ocr.size() + entry.seen.size() + 4;
+    data->text.reserve(bytes);
+    data->fieldStarts.reserve(4 * data->entries.size() + 1);
+    for (const Entry& entry : data->entries) {
+        for (const std::string* field : {&entry.title, &entry.rest, &entry.ocr, &entry.seen}) {
+            data->fieldStarts.push_back(data->text.size());
+            data->text += *field;
+            data->text.push_back('\0');
+        }
+    }
+    data->fieldStarts.push_back(data->text.size());
+
+    data->traits.reserve(all.size());
+    for (const LibraryItem& item : all) data->traits.push_back(traitsOf(item));
+
     data->firstById.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) data->firstById.emplace(all[i].id, i);
 
@@ -277,29 +388,41 @@ LibraryQuery::LibraryQuery(std::vector<LibraryItem> items, std::string locale, c
 
 // --- the spelling dictionary ---------------------------------------------------------------------
 
-std::unordered_map<std::string_view, std::int32_t> LibraryQuery::Spelling::countWords(const std::vector<Entry>& entries,
-                                                                                     const std::vector<LibraryItem>& items,
-                                                                                     std::size_t start, std::size_t end) {
-    std::unordered_map<std::string_view, std::int32_t> counts;
+std::size_t LibraryQuery::Spelling::partOf(std::string_view word) {
+    std::uint32_t h = static_cast<std::uint32_t>(word.size()) * 0x9E3779B1u;
+    for (std::size_t i = 0; i < word.size() && i < 4; ++i) h = (h ^ static_cast<unsigned char>(word[i])) * 0x01000193u;
+    h ^= static_cast<unsigned char>(word.back());
+    return (h ^ (h >> 15)) % kParts;
+}
+
+std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(const std::vector<Entry>& entries,
+                                                                             const std::vector<LibraryItem>& items,
+                                                                             std::size_t start, std::size_t end) {
+    std::vector<Counts> parts(kParts);
     for (std::size_t i = start; i < end; ++i) {
         if (items[i].deleted) continue;
-        eachWord(entries[i], [&](std::string_view word) { ++counts[word]; });
+        eachWord(entries[i], [&](std::string_view word) { ++parts[partOf(word)][word]; });
     }
-    return counts;
+    return parts;
 }
 
 LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& entries,
                                                      const std::vector<LibraryItem>& items) {
-    using Counts = std::unordered_map<std::string_view, std::int32_t>;
-    std::vector<Counts> slices = SliceResults<Counts>::collect(
+    std::vector<std::vector<Counts>> slices = SliceResults<std::vector<Counts>>::collect(
         entries.size(), [&](std::size_t start, std::size_t end) { return countWords(entries, items, start, end); });
     Spelling spelling;
     if (slices.empty()) return spelling;
-    Counts& merged = slices.front();
-    for (std::size_t i = 1; i < slices.size(); ++i)
-        for (const auto& [word, count] : slices[i]) merged[word] += count;
-    spelling.where_.reserve(merged.size());
-    for (const auto& [word, count] : merged) spelling.add(word, count);
+    // Each part merges the slices' maps of that part, in slice order, into the first slice's.
+    ThreadPool::userInitiated().parallelFor(kParts, [&](std::size_t part) {
+        Counts& merged = slices.front()[part];
+        for (std::size_t i = 1; i < slices.size(); ++i)
+            for (const auto& [word, count] : slices[i][part]) merged[word] += count;
+    });
+    std::size_t distinct = 0;
+    for (const Counts& part : slices.front()) distinct += part.size();
+    spelling.where_.reserve(distinct);
+    for (const Counts& part : slices.front())
+        for (const auto& [word, count] : part) spelling.add(word, count);
     return spelling;
 }
 
@@ -383,23 +506,69 @@ std::size_t LibraryQuery::Fixes::size() {
 // --- word matching -------------------------------------------------------------------------------
 
 std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
-    if (asked.tag) {
-        if (asked.word.empty()) return entry.tags.empty() ? 0 : 60;
-        for (const std::string& tag : entry.tags)
-            if (bytesContain(tag, asked.word)) return 60;
-        return 0;
-    }
-    const int field = fieldScore(entry, asked.word);
-    std::int64_t s = 10 * field;
-    if (asked.colour && entry.families.contains(*asked.colour) && field < 41) s = 400;
-    for (std::size_t i = 0; s == 0 && i < asked.fixes.size(); ++i) s = 6 * fieldScore(entry, asked.fixes[i]);
-    for (std::size_t i = 0; s == 0 && i < asked.meanings.size(); ++i) s = 3 * fieldScore(entry, asked.meanings[i]);
-    return s;
+    return scoreWith(entry, asked, [&](int kind, std::size_t j) {
+        const std::string& needle = kind == 0 ? asked.word : (kind == 1 ? asked.fixes[j] : asked.meanings[j]);
+        return fieldScore(entry, needle);
+    });
 }
 
-LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& candidates,
-                                            const std::vector<Asked>& asked) const {
+std::vector<std::uint8_t> LibraryQuery::scan(std::string_view needle) const {
+    const Data& data = *data_;
+    const std::size_t count = data.entries.size();
+    std::vector<std::uint8_t> scores(count, 0);
+    if (needle.empty() || needle.find('\0') != std::string_view::npos) {
+        // Such a needle could run across the ends of texts: look in each one by itself.
+        for (std::size_t i = 0; i < count; ++i) scores[i] = static_cast<std::uint8_t>(fieldScore(data.entries[i], needle));
+        return scores;
+    }
+    const char* text = data.text.data();
+    const std::vector<std::size_t>& starts = data.fieldStarts;
+    SliceResults<bool>::collect(count, [&](std::size_t first, std::size_t last) {
+        const std::size_t end = starts[4 * last];
+        std::size_t at = starts[4 * first];
+        std::size_t field = 4 * first; // the field the search stands in, moving forwards only
+        while (at < end) {
+            const char* hit = findBytes(text + at, end - at, needle);
+            if (!hit) break;
+            const std::size_t found = static_cast<std::size_t>(hit - text);
+            while (starts[field + 1] <= found) ++field;
+            // The first hit of an entry lies in the first of its texts that holds the needle.
+            const std::size_t entry = field / 4;
+            const std::size_t which = field % 4;
+            const std::string_view own(text + starts[field], starts[field + 1] - 1 - starts[field]);
+            const bool whole = occurrence(own, needle) == 2;
+            scores[entry] = static_cast<std::uint8_t>(whole ? kFieldWhole[which] : kFieldPart[which]);
+            field = 4 * (entry + 1);
+            at = starts[field];
+        }
+        return true;
+    });
+    return scores;
+}
+
+LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
+                                            FieldScores* scanned) const {
     const std::vector<Entry>& entries = data_->entries;
+    // Over most of the library one pass over the whole text per needle beats a look into each entry.
+    const bool wide = candidates.size() > 4 * kSlice && candidates.size() * 4 >= entries.size();
+    FieldScores own;
+    FieldScores& known = scanned ? *scanned : own;
+    using Lists = std::vector<const std::vector<std::uint8_t>*>;
+    std::vector<std::vector<Lists>> widened(asked.size());
+    auto scannedFor = [&](const std::string& needle) {
+        auto found = known.find(needle);
+        if (found == known.end()) found = known.emplace(needle, scan(needle)).first;
+        return &found->second;
+    };
+    if (wide) {
+        for (std::size_t w = 0; w < asked.size(); ++w) {
+            if (asked[w].tag) continue;
+            widened[w].resize(3);
+            widened[w][0].push_back(scannedFor(asked[w].word));
+            for (const std::string& fix : asked[w].fixes) widened[w][1].push_back(scannedFor(fix));
+            for (const std::string& meaning : asked[w].meanings) widened[w][2].push_back(scannedFor(meaning));
+        }
+    }
     auto scoreSlice = [&](std::size_t start, std::size_t end) {
         Scored part;
         part.hits.assign(asked.size(), 0);
@@ -407,7 +576,10 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
             const std::size_t index = candidates[c];
             Match match{index, 0, 0};
             for (std::size_t w = 0; w < asked.size(); ++w) {
-                const std::int64_t s = score(entries[index], asked[w]);
+                const std::int64_t s = wide && !asked[w].tag
+                                           ? scoreWith(entries[index], asked[w],
+                                                       [&](int kind, std::size_t j) { return (*widened[w][kind][j])[index]; })
+                                           : score(entries[index], asked[w]);
                 if (s <= 0) continue;
                 match.total += s;
                 ++match.matched;
@@ -444,7 +616,8 @@ std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(
         }
         asked.push_back(std::move(one));
     }
-    Scored scored = scoreAll(candidates, asked);
+    FieldScores scanned;
+    Scored scored = scoreAll(candidates, asked, &scanned);
 
     auto widenable = [&](const Asked& one) { return !one.tag && !one.colour; };
     bool fixed = false;
@@ -455,7 +628,7 @@ std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(
         asked[i].fixes = fixes_->of(asked[i].word, spelling());
         fixed = fixed || !asked[i].fixes.empty();
     }
-    if (fixed) scored = scoreAll(candidates, asked);
+    if (fixed) scored = scoreAll(candidates, asked, &scanned);
 
     Meanings& meanings = meanings_ ? *meanings_ : Meanings::shared();
     bool widened = false;
@@ -467,7 +640,7 @@ std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(
         }
         widened = widened || !asked[i].meanings.empty();
     }
-    if (widened) scored = scoreAll(candidates, asked);
+    if (widened) scored = scoreAll(candidates, asked, &scanned);
     return {std::move(scored.records), asked.size()};
 }
 
@@ -522,47 +695,35 @@ std::vector<LibraryItem> LibraryQuery::find(const std::vector<std::string>& word
 std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
                                                   const ItemIdSet& hidden, const std::vector<std::string>& recent) const {
     const std::vector<LibraryItem>& all = data_->items;
-    auto isHidden = [&](const LibraryItem& item) { return !hidden.empty() && hidden.contains(item.id); };
-    auto shownKind = [](const LibraryItem& item) {
-        return item.kind == "image" || item.kind == "video" || item.kind == "link";
-    };
+    const std::vector<std::uint8_t>& traits = data_->traits;
+    auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
     std::vector<std::size_t> out;
-    auto each = [&](auto&& keep) {
+    // Items with every bit of `need` and none of `refuse`, not hidden.
+    auto each = [&](std::uint8_t need, std::uint8_t refuse, auto&& keep) {
+        out.reserve(all.size());
         for (std::size_t i = 0; i < all.size(); ++i)
-            if (keep(all[i])) out.push_back(i);
+            if ((traits[i] & need) == need && !(traits[i] & refuse) && keep(i)) out.push_back(i);
     };
+    auto visible = [&](std::size_t i) { return !isHidden(i); };
     switch (scope) {
     case LibraryScope::all:
-    case LibraryScope::everything:
-        each([&](const LibraryItem& item) {
-            return !item.deleted && !isHidden(item) && (narrowing || shownKind(item));
-        });
-        break;
-    case LibraryScope::unsorted:
-        each([&](const LibraryItem& item) {
-            return !item.deleted && !isHidden(item) && shownKind(item) && (!item.folder || item.folder->empty());
-        });
-        break;
+    case LibraryScope::everything: each(narrowing ? 0 : shown, deleted, visible); break;
+    case LibraryScope::unsorted: each(shown | unboarded, deleted, visible); break;
     case LibraryScope::recent:
         for (const std::string& id : recent) {
             auto found = data_->firstById.find(id);
             if (found == data_->firstById.end()) continue;
-            const LibraryItem& item = all[found->second];
-            if (!item.deleted && !isHidden(item)) out.push_back(found->second);
+            if (!(traits[found->second] & deleted) && !isHidden(found->second)) out.push_back(found->second);
         }
         break;
     case LibraryScope::saved:
-        each([&](const LibraryItem& item) { return !item.deleted && !isHidden(item) && saved.contains(item.id); });
+        each(0, deleted, [&](std::size_t i) { return visible(i) && saved.contains(all[i].id); });
         break;
     case LibraryScope::trash:
-        each([&](const LibraryItem& item) { return item.deleted || isHidden(item); });
+        each(0, 0, [&](std::size_t i) { return (traits[i] & deleted) || isHidden(i); });
         break;
-    case LibraryScope::fonts:
-        each([&](const LibraryItem& item) { return !item.deleted && !isHidden(item) && item.kind == "font"; });
-        break;
-    case LibraryScope::icons:
-        each([&](const LibraryItem& item) { return !item.deleted && !isHidden(item) && item.kind == "icon"; });
-        break;
+    case LibraryScope::fonts: each(font, deleted, visible); break;
+    case LibraryScope::icons: each(icon, deleted, visible); break;
     }
     return out;
 }
@@ -593,22 +754,25 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
     auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
     std::optional<std::pair<double, double>> range;
     if (set(filter.date)) range = LibraryFilter::dateRange(*filter.date, nowSeconds * 1000.0, calendar);
+    const bool byTag = set(filter.tag), byFolder = set(filter.folder), byKind = filter.kind != "all",
+               byColour = set(filter.color);
     auto passes = [&](std::size_t i) {
         const LibraryItem& item = all[i];
-        if (set(filter.tag) && std::none_of(item.tags.begin(), item.tags.end(),
-                                            [&](const std::string& tag) { return utf8Equals(tag, *filter.tag); }))
+        if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
+                                  [&](const std::string& tag) { return utf8Equals(tag, *filter.tag); }))
             return false;
-        if (set(filter.folder) && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
-        if (filter.kind != "all" && item.kind != filter.kind) return false;
+        if (byFolder && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
+        if (byKind && item.kind != filter.kind) return false;
         if (filter.untagged && !item.tags.empty()) return false;
         if (range) {
             const double added = static_cast<double>(item.addedAt);
             if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
         }
-        if (set(filter.color) && !entries[i].families.contains(*filter.color)) return false;
+        if (byColour && !entries[i].families.contains(*filter.color)) return false;
         return true;
     };
-    std::erase_if(list, [&](std::size_t i) { return !passes(i); });
+    if (byTag || byFolder || byKind || filter.untagged || range || byColour)
+        std::erase_if(list, [&](std::size_t i) { return !passes(i); });
 
     if (filter.like) {
         std::unordered_map<std::string_view, std::size_t> position;
@@ -663,12 +827,10 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
 std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) const {
     // One collator per sort; every title is keyed once, and keys compare as collation does.
     Collator collator = Collator::open(data_->locale);
-    std::unordered_map<std::size_t, std::string> keys;
-    keys.reserve(list.size());
-    for (std::size_t i : list) keys.try_emplace(i, collator.sortKey(data_->items[i].title));
-    return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) {
-        return keys.at(a).compare(keys.at(b));
-    });
+    std::vector<std::string> keys(data_->items.size());
+    for (std::size_t i : list)
+        if (keys[i].empty()) keys[i] = collator.sortKey(data_->items[i].title);
+    return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]); });
 }
 
 double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour) const {
@@ -696,12 +858,11 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     }
     const double low = oldest.value_or(newest);
     const double span = std::max(newest - low, 1.0);
-    std::unordered_map<std::size_t, double> score;
-    score.reserve(list.size());
+    std::vector<double> score(all.size(), 0);
     for (std::size_t i : list)
-        score.try_emplace(i, 0.6 * colourCloseness(i, colour) + 0.4 * (static_cast<double>(all[i].addedAt) - low) / span);
+        score[i] = 0.6 * colourCloseness(i, colour) + 0.4 * (static_cast<double>(all[i].addedAt) - low) / span;
     return stableSorted(list, [&](std::size_t a, std::size_t b) {
-        const double sa = score.at(a), sb = score.at(b);
+        const double sa = score[a], sb = score[b];
         return sa > sb ? -1 : (sa < sb ? 1 : 0);
     });
 }

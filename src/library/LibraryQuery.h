@@ -71,10 +71,13 @@ public:
 
         // Counts the words of the entries of items that are not deleted, in parallel slices.
         static Spelling build(const std::vector<Entry>& entries, const std::vector<LibraryItem>& items);
-        // The word counts of one slice.
-        static std::unordered_map<std::string_view, std::int32_t> countWords(const std::vector<Entry>& entries,
-                                                                            const std::vector<LibraryItem>& items,
-                                                                            std::size_t start, std::size_t end);
+        // The word counts of one slice, spread over `kParts` maps by a cheap hash of the word, so that
+        // the slices' counts merge part by part in parallel.
+        static constexpr std::size_t kParts = 16;
+        using Counts = std::unordered_map<std::string_view, std::int32_t>;
+        static std::vector<Counts> countWords(const std::vector<Entry>& entries, const std::vector<LibraryItem>& items,
+                                              std::size_t start, std::size_t end);
+        static std::size_t partOf(std::string_view word);
         // Counts the word once more (adding it when new).
         void add(std::string_view word, std::int32_t times = 1);
         // Counts every word of an entry once more.
@@ -166,7 +169,10 @@ public:
     // of asked words.
     std::pair<std::vector<Match>, std::size_t> askWords(const std::vector<std::size_t>& candidates,
                                                         const std::vector<std::string>& words) const;
-    Scored scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked) const;
+    // Field scores of a needle for every entry, kept for the length of one search.
+    using FieldScores = std::unordered_map<std::string, std::vector<std::uint8_t>>;
+    Scored scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
+                    FieldScores* scanned = nullptr) const;
     // The candidates matching every word (or, failing any, all but one), and the scores by item index.
     std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> matchWords(const std::vector<std::size_t>& candidates,
                                                                              const std::vector<std::string>& words) const;
@@ -192,6 +198,13 @@ private:
     struct Data {
         std::vector<LibraryItem> items;
         std::vector<Entry> entries;
+        // Every entry's title, rest, ocr and seen texts, each ended by a zero byte, one entry after
+        // the other, and where each of those texts starts (four per entry, then the end): a word is
+        // looked for in one pass over all of it.
+        std::string text;
+        std::vector<std::size_t> fieldStarts;
+        // Per item, what the scopes ask of it (the bits of `Trait` in the source).
+        std::vector<std::uint8_t> traits;
         std::unordered_map<std::string, std::size_t> firstById;
         std::shared_ptr<const Spelling> spelling;
         std::string locale;
@@ -199,6 +212,8 @@ private:
         bool spellingExtended = false;
     };
 
+    // The field score (0 to 100) of the needle in every entry, from one pass over the whole text.
+    std::vector<std::uint8_t> scan(std::string_view needle) const;
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<std::int64_t>* scores) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace roza;
 
@@ -544,4 +545,67 @@ TEST(LibraryQueryOrder, namesSortInTheLanguagesOrder) {
                         item("z", "Zebra"), item("E", "eclair")},
                        "en-US");
     EXPECT_EQ(search(query, " ", LibrarySort::name), (Ids{"a", "B", "b", "E", "e", "z"}));
+}
+
+// --- the pass over the whole library -------------------------------------------------------------
+
+namespace {
+
+// Field scores worked out the plain way, to check the fast search against.
+int plainFieldScore(const LibraryQuery::Entry& entry, const std::string& needle) {
+    auto wordByte = [](char c) { return isWordByte(static_cast<unsigned char>(c)); };
+    const std::string* fields[] = {&entry.title, &entry.rest, &entry.ocr, &entry.seen};
+    const int whole[] = {100, 60, 30, 20}, part[] = {70, 50, 15, 10};
+    for (int f = 0; f < 4; ++f) {
+        const std::string& text = *fields[f];
+        std::size_t at = text.find(needle);
+        if (at == std::string::npos) continue;
+        for (; at != std::string::npos; at = text.find(needle, at + 1)) {
+            const std::size_t after = at + needle.size();
+            if ((at == 0 || !wordByte(text[at - 1])) && (after == text.size() || !wordByte(text[after]))) return whole[f];
+        }
+        return part[f];
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces{"po", "ster", "ab", "é", "x", "-", "lo", "ngword", "’s", "q", "zz", "a"};
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(0, 12), spaces(0, 3);
+    auto text = [&] {
+        std::string out;
+        for (std::size_t n = length(random); n > 0; --n) out += pieces[piece(random)] + (spaces(random) == 0 ? " " : "");
+        return out;
+    };
+    std::vector<LibraryItem> items;
+    ItemLabels labels;
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back(item("i" + std::to_string(i), text(), 1 + i % 97, "image", [&](LibraryItem& one) {
+            one.ocr = text();
+            one.source = text();
+        }));
+        if (i % 3 == 0) labels["i" + std::to_string(i)] = text();
+    }
+    LibraryQuery query(items, "en-US", labels);
+    int compared = 0;
+    for (const char* word : {"po", "poster", "ster", "a", "ab", "x", "xq", "ngwordlo", "stera", "zzzz", "-x", "e’s",
+                             "lo", "longwordposterab", "q-"}) {
+        const std::string needle = LibraryQuery::folded(word);
+        std::vector<std::pair<int, std::size_t>> expected;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (int score = plainFieldScore(query.entries()[i], needle)) expected.emplace_back(score, i);
+        if (expected.size() < 2) continue; // rarer words are widened by spelling fixes
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first > b.first;
+            return items[a.second].addedAt > items[b.second].addedAt;
+        });
+        Ids ids;
+        for (const auto& [score, index] : expected) ids.push_back(items[index].id);
+        EXPECT_EQ(search(query, word), ids) << word;
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
 }
