@@ -4,6 +4,7 @@
 
 #include "base/Calendar.h"
 #include "library/LibraryQuery.h"
+#include "library/TagSuggest.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -283,8 +284,26 @@ void BM_FtsColourWord(benchmark::State& state) {
     state.counters["results"] = static_cast<double>(found);
 }
 
+// The tag picker's list for a keystroke, in a library of 300 tags.
+void BM_TagListKeystroke(benchmark::State& state) {
+    TagSuggest::Context context;
+    context.picks = 1;
+    const Generated& generated = library(10000);
+    for (std::size_t i = 0; i < 300; ++i) {
+        const std::string& tag = generated.vocabulary[i];
+        context.tags.push_back(tag);
+        context.folded[tag] = TagSuggest::key(tag);
+        context.counts[tag] = static_cast<int>(i % 40);
+    }
+    const std::string typed = generated.vocabulary[3].substr(0, 4);
+    std::size_t rows = 0;
+    for (auto _ : state) rows = TagSuggest::list(typed, context).rows.size();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 } // namespace
 
+BENCHMARK(BM_TagListKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRebuildAfterOneChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

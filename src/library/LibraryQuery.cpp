@@ -858,13 +858,16 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     }
     const double low = oldest.value_or(newest);
     const double span = std::max(newest - low, 1.0);
-    std::vector<double> score(all.size(), 0);
+    // Each item's score is worked out once and sorted next to its index.
+    std::vector<std::pair<double, std::size_t>> ranked;
+    ranked.reserve(list.size());
     for (std::size_t i : list)
-        score[i] = 0.6 * colourCloseness(i, colour) + 0.4 * (static_cast<double>(all[i].addedAt) - low) / span;
-    return stableSorted(list, [&](std::size_t a, std::size_t b) {
-        const double sa = score[a], sb = score[b];
-        return sa > sb ? -1 : (sa < sb ? 1 : 0);
-    });
+        ranked.emplace_back(0.6 * colourCloseness(i, colour) + 0.4 * (static_cast<double>(all[i].addedAt) - low) / span, i);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::size_t> out;
+    out.reserve(ranked.size());
+    for (const auto& pair : ranked) out.push_back(pair.second);
+    return out;
 }
 
 std::vector<LibraryItem> LibraryQuery::itemsAt(const std::vector<std::size_t>& indices) const {
