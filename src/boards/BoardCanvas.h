@@ -157,6 +157,23 @@ struct BoardCanvas {
     // Writes the board's file through a hidden temporary file and a rename. Held; throws.
     static Written writeFile(const std::filesystem::path& library, std::string_view board,
                              const std::vector<Thing>& things, const JSONObject& rest);
+    // Whether a readable library list no longer names the board (a library without a list, one whose
+    // list is still downloading or does not read, names every board).
+    static bool boardGone(const std::filesystem::path& library, std::string_view board);
+    // Saves the board's canvas unless the board left the library, refusing to write over a file that
+    // does not read as its canvas (CanvasUnreadable), and hands the write to the canvas journal.
+    // `dropped` are the picture things let go because their items left the library; `hadKeys` the
+    // things the writer last knew, or nothing. Gives the new file's stamp, or nothing when nothing
+    // was written. Throws LibraryWriteError (open in the other flavour, moved) and write errors.
+    static std::optional<std::string> save(const std::filesystem::path& library, std::string_view board,
+                                           const std::vector<Thing>& things, const JSONObject& rest,
+                                           const std::set<std::string>& dropped,
+                                           const std::optional<std::set<std::string>>& hadKeys);
+    // The same under the canvas line the caller holds.
+    static std::optional<std::string> saveHeld(const std::filesystem::path& library, std::string_view board,
+                                               const std::vector<Thing>& things, const JSONObject& rest,
+                                               const std::set<std::string>& dropped,
+                                               const std::optional<std::set<std::string>>& hadKeys);
     // The canvas files, sorted by name: ".json" names not beginning with "."; empty when the folder
     // cannot be listed.
     static std::vector<std::filesystem::path> canvasFiles(const std::filesystem::path& library);

@@ -5,6 +5,9 @@
 #include "boards/CanvasJournal.h"
 #include "library/Journal.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "library/NameIds.h"
 
 #include <algorithm>
 #include <system_error>
@@ -52,6 +55,15 @@ BoardCanvas::Written writeAt(const fs::path& file, std::string_view board, const
     return written;
 }
 
+// The board's id in the library's id catalogue, when it has one.
+std::optional<std::string> boardIdOf(const fs::path& library, std::string_view board) {
+    auto catalogue = NameIds::read(library);
+    if (!catalogue) return std::nullopt;
+    auto found = catalogue->boards.find(board);
+    if (found == catalogue->boards.end()) return std::nullopt;
+    return found->second;
+}
+
 } // namespace
 
 fs::path BoardCanvas::canvasFolder(const fs::path& library) { return library / kCanvasFolder; }
@@ -80,6 +92,41 @@ BoardCanvas::Current BoardCanvas::readCurrent(const fs::path& library, std::stri
 BoardCanvas::Written BoardCanvas::writeFile(const fs::path& library, std::string_view board,
                                             const std::vector<Thing>& things, const JSONObject& rest) {
     return writeAt(fileURL(library, board), board, things, rest);
+}
+
+bool BoardCanvas::boardGone(const fs::path& library, std::string_view board) {
+    std::error_code error;
+    if (!fs::exists(library / LibraryStore::kListName, error)) return false;
+    if (LibraryStore(library).isListDownloading()) return false;
+    LibraryReading reading(library);
+    if (reading.manifest().fileUnreadable) return false;
+    const auto& folders = reading.manifest().folders;
+    return std::none_of(folders.begin(), folders.end(), [&](const std::string& name) { return canonicallyEqual(name, board); });
+}
+
+std::optional<std::string> BoardCanvas::save(const fs::path& library, std::string_view board,
+                                             const std::vector<Thing>& things, const JSONObject& rest,
+                                             const std::set<std::string>& dropped,
+                                             const std::optional<std::set<std::string>>& hadKeys) {
+    if (auto app = LibraryStore(library).openElsewhere()) throw LibraryWriteError::openElsewhere(*app);
+    LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
+    return saveHeld(library, board, things, rest, dropped, hadKeys);
+}
+
+std::optional<std::string> BoardCanvas::saveHeld(const fs::path& library, std::string_view board,
+                                                 const std::vector<Thing>& things, const JSONObject& rest,
+                                                 const std::set<std::string>& dropped,
+                                                 const std::optional<std::set<std::string>>& hadKeys) {
+    if (LibraryLine::isMoved(library)) throw LibraryWriteError::moved();
+    auto boardID = boardIdOf(library, board);
+    // A save that comes after its board took a new name or was deleted leaves nothing behind.
+    if (boardGone(library, board)) return std::nullopt;
+    Current current = readCurrent(library, board);
+    if (current.read.kind == Read::Kind::unreadable) throw CanvasUnreadable();
+    Written written = writeFile(library, board, things, rest);
+    CanvasJournal::journalWrite(library, board, boardID, stateOf(current), {things, written.bytes, written.stamp},
+                                "canvas", dropped, hadKeys);
+    return written.stamp;
 }
 
 std::vector<fs::path> BoardCanvas::canvasFiles(const fs::path& library) {
@@ -123,7 +170,7 @@ void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBo
         // file; a fold continues the canvas that was already there.
         bool plain = !fold && onto.read.kind == Read::Kind::none;
         CanvasJournal::FileState after{result.things, written.bytes, written.stamp};
-        CanvasJournal::journalWrite(library, newBoard, std::nullopt, plain ? stateOf(old) : stateOf(onto), after,
+        CanvasJournal::journalWrite(library, newBoard, boardIdOf(library, newBoard), plain ? stateOf(old) : stateOf(onto), after,
                                     "rename", {}, std::nullopt);
 
         std::error_code ignored;

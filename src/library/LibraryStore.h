@@ -9,6 +9,8 @@
 // A store is a value naming a folder; two stores of one folder are the same store.
 
 #include "base/JSONValue.h"
+#include "library/BoardEdits.h"
+#include "library/BoardError.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryWriteError.h"
 #include "library/Manifest.h"
@@ -98,7 +100,43 @@ struct LibraryStore {
     // behind, keeping whatever `after` still uses; never a file outside the library folder.
     void dropRemovedFiles(const std::vector<LibraryItem>& removed, const Manifest& after) const;
 
+    // --- boards, groups and tags -----------------------------------------------------------------
+    // "Held" operations need the caller to hold the folder's library line; the others take it.
+    // BoardError refusals come before anything is announced or written.
+    using BoardError = roza::BoardError;
+    using BoardPlace = roza::BoardPlace;
+
+    static std::string tidyBoardName(std::string_view raw) { return roza::tidyBoardName(raw); }
+    // Adds a board (true) or a tag (false) by its tidied name; a board takes the colour when given.
+    void addBoard(bool board, std::string_view rawName, const std::optional<std::string>& color) const;
+    // Held.
+    void reorderBoards(const std::vector<std::string>& order) const;
+    void setBoardColor(std::string_view board, std::string_view color) const;
+    void setBoardIcon(std::string_view board, std::string_view icon) const;
+    void makeGroup(std::string_view rawName, const std::vector<std::string>& boards) const;
+    void makeGroupHeld(const std::vector<std::string>& boards, std::string_view tidiedName) const; // held
+    void deleteGroup(std::string_view name) const;                                                  // held
+    void renameGroup(std::string_view oldName, std::string_view rawNewName) const;
+    void renameGroupHeld(std::string_view tidiedNewName, std::string_view oldName) const; // held
+
+    // Deletes a board (its items stay in All, or go to Trash with `trash`) or a tag. Held.
+    void deleteBoard(bool board, std::string_view name, bool trash) const;
+    static BoardPlace placeOfBoard(std::string_view board, const Manifest& manifest) {
+        return BoardEdits::placeOfBoard(board, manifest);
+    }
+    // The Undo of a board's delete, from what the caller noted before it. Held.
+    void restoreBoard(std::string_view board, const std::optional<BoardPlace>& place,
+                      const std::optional<std::string>& color, const std::optional<std::string>& icon,
+                      const std::vector<std::string>& itemIds) const;
+    void restoreBoardUnderLine(std::string_view board, const std::optional<BoardPlace>& place,
+                               const std::optional<std::string>& color, const std::optional<std::string>& icon,
+                               const std::vector<std::string>& itemIds) const;
+    // Renames a board or a tag everywhere, folding it into one of the new name. Held.
+    void renameBoard(std::string_view newRawName, std::string_view oldName, bool board) const;
+    void renameBoardUnderLine(bool board, std::string_view oldName, std::string_view newRawName) const;
+
 private:
+    void setBoardValue(bool color, std::string_view board, std::string_view value) const;
     int updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const;
 };
 

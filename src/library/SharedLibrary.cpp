@@ -1,0 +1,159 @@
+#include "library/SharedLibrary.h"
+
+#include "base/Clock.h"
+#include "base/Files.h"
+#include "base/JSONValue.h"
+#include "base/JSONWriter.h"
+#include "library/Channel.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/Manifest.h"
+#include "library/SyncIdentity.h"
+#include "sync/SyncBridgeProblem.h"
+
+#include <cmath>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSharedRecord = "shared.json";
+
+// Until sync installs its bridge, a join cannot start or turn one, and refuses before the shared
+// folder is marked.
+class NoBridge : public SharedCopyBridge {
+public:
+    void startSharedCopy(const fs::path&, const fs::path&) override { throw SharedCopyUnavailable(); }
+    void turnSharedCopy(const fs::path&, const fs::path&) override { throw SharedCopyUnavailable(); }
+};
+
+std::mutex bridgeLock;
+std::shared_ptr<SharedCopyBridge>& installedBridge() {
+    static std::shared_ptr<SharedCopyBridge> bridge = std::make_shared<NoBridge>();
+    return bridge;
+}
+
+// The modification time of a file in milliseconds since 1970, truncated; nothing when unreadable.
+std::optional<std::uint64_t> modifiedMillis(const fs::path& file) {
+    struct stat facts {};
+    if (::stat(file.c_str(), &facts) != 0 || facts.st_mtim.tv_sec < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(facts.st_mtim.tv_sec) * 1000 +
+           static_cast<std::uint64_t>(facts.st_mtim.tv_nsec) / 1000000;
+}
+
+std::string sharedRecordText(std::uint64_t baseAt, std::string_view libraryId) {
+    std::string text = "{\"baseAt\":" + std::to_string(baseAt) + ",\"library\":";
+    appendJSONString(text, libraryId);
+    text += ",\"v\":1}\n";
+    return text;
+}
+
+} // namespace
+
+SharedCopyUnavailable::SharedCopyUnavailable()
+    : std::runtime_error("Sync isn't running on this computer, so this shared library can't be joined yet.") {}
+
+std::shared_ptr<SharedCopyBridge> sharedCopyBridge() {
+    std::lock_guard guard(bridgeLock);
+    return installedBridge();
+}
+
+void installSharedCopyBridge(std::shared_ptr<SharedCopyBridge> bridge) {
+    std::lock_guard guard(bridgeLock);
+    installedBridge() = bridge ? std::move(bridge) : std::make_shared<NoBridge>();
+}
+
+fs::path sharedCopiesFolder() { return Channel::current().supportFolder() / "shared"; }
+
+fs::path joinSharedLibrary(const fs::path& shared) { return joinSharedLibrary(shared, *sharedCopyBridge()); }
+
+fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridge) {
+    const fs::path shared = fs::absolute(sharedFolder).lexically_normal();
+    auto id = SyncIdentity::libraryId(shared);
+    // The id names a folder here: one that could climb out of the copies folder is no id.
+    if (!id || !SyncIdentity::isPathSafe(*id)) throw SyncBridgeProblem(SyncBridgeProblem::Case::noIdentity);
+    fs::path name = shared.has_filename() ? shared.filename() : shared.parent_path().filename();
+    const fs::path copy = sharedCopiesFolder() / *id / name;
+    if (fs::exists(copy / LibraryStore::kListName)) return copy;
+
+    const fs::path copySync = SyncIdentity::syncFolder(copy);
+    fs::create_directories(copySync);
+    for (const char* linked : {"files", "thumbs"}) {
+        fs::create_directories(shared / linked);
+        fs::create_symlink(shared / linked, copy / linked);
+    }
+    writeReplacing(copySync / "identity.json",
+                   SyncIdentity::identityText(*id, static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()))));
+
+    const fs::path sharedSync = SyncIdentity::syncFolder(shared);
+    if (fs::exists(sharedSync / kSharedRecord)) {
+        // Another machine joined first: start from an empty list and let the bridge bring the rest.
+        {
+            LibraryLine::Guard line(copy);
+            LibraryStore(copy).save(Manifest::empty(), true);
+        }
+        bridge.turnSharedCopy(copy, shared);
+        return copy;
+    }
+
+    auto baseAt = modifiedMillis(shared / LibraryStore::kListName);
+    fs::copy_file(shared / LibraryStore::kListName, copy / LibraryStore::kListName, fs::copy_options::overwrite_existing);
+    std::error_code ignored;
+    if (fs::exists(sharedSync / "ids.json", ignored))
+        fs::copy_file(sharedSync / "ids.json", copySync / "ids.json", fs::copy_options::overwrite_existing, ignored);
+    if (fs::is_directory(shared / "canvas", ignored)) {
+        // Links in a shared folder are not followed: a canvas folder holds plain files.
+        fs::copy(shared / "canvas", copy / "canvas",
+                 fs::copy_options::recursive | fs::copy_options::skip_symlinks | fs::copy_options::overwrite_existing,
+                 ignored);
+    }
+    bridge.startSharedCopy(copy, shared);
+    auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()));
+    fs::create_directories(sharedSync);
+    writeReplacing(sharedSync / kSharedRecord, sharedRecordText(baseAt.value_or(now), *id));
+    return copy;
+}
+
+std::optional<fs::path> filesLinkHome(const fs::path& folder) {
+    std::error_code error;
+    fs::path target = fs::read_symlink(folder / "files", error);
+    if (error) return std::nullopt;
+    return target.parent_path();
+}
+
+bool hasSharedRecord(const fs::path& folder) {
+    std::error_code ignored;
+    return fs::exists(SyncIdentity::syncFolder(folder) / kSharedRecord, ignored);
+}
+
+bool libraryIsShared(const fs::path& folder) { return filesLinkHome(folder).has_value() || hasSharedRecord(folder); }
+
+std::optional<std::uint64_t> sharedBaseAt(const fs::path& folder) {
+    auto bytes = readFile(SyncIdentity::syncFolder(folder) / kSharedRecord);
+    if (!bytes) return std::nullopt;
+    auto value = JSONValue::decode(*bytes);
+    const JSONValue* baseAt = value ? value->valueForKey("baseAt") : nullptr;
+    if (!baseAt) return std::nullopt;
+    if (auto integer = baseAt->integerValue()) {
+        if (*integer < 0) return std::nullopt;
+        return static_cast<std::uint64_t>(*integer);
+    }
+    if (const JSONValue::Number* number = baseAt->numberValue()) {
+        if (!number->integerText.empty()) {
+            try {
+                return std::stoull(number->integerText);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+        if (std::isfinite(number->value) && number->value >= 0 && number->value < 1.8e19)
+            return static_cast<std::uint64_t>(number->value);
+    }
+    return std::nullopt;
+}
+
+} // namespace roza

@@ -1,0 +1,54 @@
+#pragma once
+
+// Libraries kept in a folder that several machines share. Such a library is not worked on in place:
+// each machine joins it with a local copy in its own support folder, whose "files" and "thumbs" are
+// symbolic links into the shared folder (pictures are never copied) and whose list, id catalogue and
+// canvases are its own; the sync bridge carries changes between the copy and the shared folder.
+// The first join leaves "shared.json" in the shared folder's sync folder.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace roza {
+
+// What the join needs of the sync bridge of a local copy.
+class SharedCopyBridge {
+public:
+    virtual ~SharedCopyBridge() = default;
+    // Starts the copy's bridge, feeding the copied library to the shared folder (the first join).
+    virtual void startSharedCopy(const std::filesystem::path& copy, const std::filesystem::path& shared) = 0;
+    // Runs one turn of the copy's bridge, which brings the shared library into the empty copy.
+    virtual void turnSharedCopy(const std::filesystem::path& copy, const std::filesystem::path& shared) = 0;
+};
+
+// The join could not reach a sync bridge on this machine.
+class SharedCopyUnavailable : public std::runtime_error {
+public:
+    SharedCopyUnavailable();
+};
+
+// The bridge joins use: the one sync installs, else one that refuses every join.
+std::shared_ptr<SharedCopyBridge> sharedCopyBridge();
+void installSharedCopyBridge(std::shared_ptr<SharedCopyBridge> bridge);
+
+// The folder "shared" in the flavour's support folder, where the local copies live.
+std::filesystem::path sharedCopiesFolder();
+
+// This machine's local copy of the shared library folder, made when there is none. Blocks while
+// the bridge works: call it off the main thread. Throws SyncBridgeProblem (noIdentity) for a folder
+// without a library id, file system errors as they come, and the bridge's errors unchanged.
+std::filesystem::path joinSharedLibrary(const std::filesystem::path& shared, SharedCopyBridge& bridge);
+std::filesystem::path joinSharedLibrary(const std::filesystem::path& shared);
+
+// A local copy ("files" is a symbolic link) or a shared library ("shared.json" in its sync folder).
+bool libraryIsShared(const std::filesystem::path& folder);
+// The folder that holds the target of the folder's "files" link; nothing when it is no link.
+std::optional<std::filesystem::path> filesLinkHome(const std::filesystem::path& folder);
+bool hasSharedRecord(const std::filesystem::path& folder);
+// The "baseAt" of the folder's "shared.json", or nothing.
+std::optional<std::uint64_t> sharedBaseAt(const std::filesystem::path& folder);
+
+} // namespace roza

@@ -1,0 +1,146 @@
+#include "library/SharedLibrary.h"
+
+#include "boards/BoardCanvas.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/StoreFixture.h"
+#include "library/SyncIdentity.h"
+#include "sync/SyncBridgeProblem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands in for the copy's sync bridge: notes its calls, and a turn brings the shared list in.
+class FakeBridge : public SharedCopyBridge {
+public:
+    std::vector<std::string> calls;
+    std::function<void()> failStart;
+
+    void startSharedCopy(const fs::path& copy, const fs::path& shared) override {
+        calls.push_back("start " + copy.string() + " " + shared.string());
+        if (failStart) failStart();
+    }
+    void turnSharedCopy(const fs::path& copy, const fs::path& shared) override {
+        calls.push_back("turn " + copy.string() + " " + shared.string());
+        auto bytes = readFile(shared / "library.json");
+        LibraryLine::Guard line(copy);
+        LibraryStore(copy).save(Manifest::parse(bytes.value_or("")), true);
+    }
+};
+
+struct SharedLibrary : StoreFixture {
+    // The shared folder: a library with one picture, its identity made.
+    void makeShared() {
+        Manifest manifest;
+        manifest.items = {item("1")};
+        manifest.folders = {"Posters"};
+        writeList(manifest);
+        library.write("files/1.jpg", "picture bytes");
+        library.write("thumbs/1.jpg.thumb.v2.jpg", "thumb bytes");
+        BoardCanvas::writeFile(library.root, "Posters", {BoardCanvas::noteThing("gold", "", {0, 0, 10, 10})}, {});
+        ASSERT_TRUE(SyncIdentity::ofLibrary(library.root, true));
+        store.addBoard(true, "Posters", std::nullopt); // writes "ids.json"
+    }
+    fs::path sharedSync() const { return SyncIdentity::syncFolder(library.root); }
+};
+
+} // namespace
+
+TEST_F(SharedLibrary, FirstJoinMakesALocalCopyWhoseFilesStayInTheSharedFolder) {
+    makeShared();
+    auto id = SyncIdentity::libraryId(library.root);
+    ASSERT_TRUE(id);
+    FakeBridge bridge;
+    fs::path copy = joinSharedLibrary(library.root, bridge);
+
+    EXPECT_EQ(copy, sharedCopiesFolder() / *id / library.root.filename());
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{"start " + copy.string() + " " + library.root.string()});
+    EXPECT_EQ(*readFile(copy / "library.json"), listText());
+    EXPECT_TRUE(fs::exists(SyncIdentity::syncFolder(copy) / "ids.json"));
+    EXPECT_EQ(BoardCanvas::readFile(copy, "Posters").kind, BoardCanvas::Read::Kind::canvas);
+    EXPECT_EQ(SyncIdentity::libraryId(copy), id);
+
+    // No picture was copied: "files" and "thumbs" are links into the shared folder.
+    EXPECT_TRUE(fs::is_symlink(copy / "files"));
+    EXPECT_TRUE(fs::is_symlink(copy / "thumbs"));
+    EXPECT_EQ(filesLinkHome(copy), library.root);
+    EXPECT_EQ(*readFile(copy / "files/1.jpg"), "picture bytes");
+    library.write("files/2.jpg", "new picture");
+    EXPECT_EQ(*readFile(copy / "files/2.jpg"), "new picture");
+
+    // The shared folder is marked, and both count as shared.
+    auto record = readFile(sharedSync() / "shared.json");
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->find("\"library\":\"" + *id + "\",\"v\":1}\n"), std::string::npos);
+    EXPECT_TRUE(sharedBaseAt(library.root));
+    EXPECT_TRUE(libraryIsShared(library.root));
+    EXPECT_TRUE(libraryIsShared(copy));
+
+    // Joining again gives the same copy and changes nothing.
+    std::string copyList = *readFile(copy / "library.json");
+    EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
+    EXPECT_EQ(bridge.calls.size(), 1u);
+    EXPECT_EQ(*readFile(copy / "library.json"), copyList);
+
+    // Removing an item from the copy removes its picture in the shared folder, which the copy's
+    // "files" link makes part of the library.
+    EXPECT_EQ(LibraryStore(copy).removeItemList({"1"}), 1);
+    EXPECT_FALSE(fs::exists(library.root / "files/1.jpg"));
+    EXPECT_FALSE(fs::exists(library.root / "thumbs/1.jpg.thumb.v2.jpg"));
+}
+
+TEST_F(SharedLibrary, ALaterJoinStartsEmptyAndTakesTheLibraryInThroughItsBridge) {
+    makeShared();
+    auto id = SyncIdentity::libraryId(library.root);
+    library.write(".roza-sync/shared.json", "{\"baseAt\":5,\"library\":\"" + *id + "\",\"v\":1}\n");
+    FakeBridge bridge;
+    fs::path copy = joinSharedLibrary(library.root, bridge);
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{"turn " + copy.string() + " " + library.root.string()});
+    EXPECT_FALSE(fs::exists(copy / "canvas"));
+    EXPECT_EQ(Manifest::parse(*readFile(copy / "library.json")).items.size(), 1u);
+    EXPECT_EQ(sharedBaseAt(library.root), 5u);
+}
+
+TEST_F(SharedLibrary, AFailedBridgeLeavesTheFolderUnmarked) {
+    makeShared();
+    FakeBridge bridge;
+    bridge.failStart = [] { throw SyncBridgeProblem(SyncBridgeProblem::Case::noIdentity); };
+    EXPECT_THROW(joinSharedLibrary(library.root, bridge), SyncBridgeProblem);
+    EXPECT_FALSE(hasSharedRecord(library.root));
+    // Until sync installs its bridge, the product's join refuses the same way.
+    fs::remove_all(sharedCopiesFolder());
+    EXPECT_THROW(joinSharedLibrary(library.root), SharedCopyUnavailable);
+    EXPECT_FALSE(hasSharedRecord(library.root));
+}
+
+TEST_F(SharedLibrary, AFolderWithoutAnIdentityCannotBeJoined) {
+    writeList(Manifest());
+    FakeBridge bridge;
+    try {
+        joinSharedLibrary(library.root, bridge);
+        ADD_FAILURE() << "joined";
+    } catch (const SyncBridgeProblem& problem) {
+        EXPECT_EQ(problem.which(), SyncBridgeProblem::Case::noIdentity);
+    }
+    EXPECT_FALSE(fs::exists(sharedCopiesFolder()));
+    EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST_F(SharedLibrary, PlainFoldersAndBaseTimes) {
+    library.write("files/1.jpg", "x");
+    EXPECT_FALSE(filesLinkHome(library.root));
+    EXPECT_FALSE(libraryIsShared(library.root));
+    for (const char* text : {"{\"library\":\"x\",\"v\":1}", "{\"baseAt\":\"5\"}", "[5]", "not json", "{\"baseAt\":-1}"}) {
+        library.write(".roza-sync/shared.json", text);
+        EXPECT_FALSE(sharedBaseAt(library.root)) << text;
+        EXPECT_TRUE(hasSharedRecord(library.root));
+    }
+    library.write(".roza-sync/shared.json", "{\"baseAt\":1700000000123.9}");
+    EXPECT_EQ(sharedBaseAt(library.root), 1700000000123u);
+}
