@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "chat/WebAddress.h"
 #include "intake/FormText.h"
+#include "intake/KnownExtensions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,14 +13,6 @@
 namespace roza {
 
 namespace {
-
-// Pictures and design files, then videos (those played and those converted on import).
-constexpr std::string_view kPictureExtensions[] = {
-    ".png", ".jpg", ".jpeg", ".webp", ".gif", ".svg", ".avif", ".heic", ".heif", ".bmp", ".tiff", ".tif",
-    ".ico", ".jfif", ".psd", ".pdf", ".dng", ".cr2", ".cr3", ".arw", ".nef", ".raf", ".orf", ".ai",
-    ".eps", ".sketch", ".fig", ".procreate", ".indd", ".afdesign", ".afphoto", ".afpub", ".xd"};
-constexpr std::string_view kVideoExtensions[] = {".mp4", ".mov", ".webm", ".m4v", ".3gp", ".3g2", ".mts", ".m2ts",
-                                                 ".mkv", ".avi", ".wmv", ".asf", ".flv", ".mpg", ".mpeg", ".ogv"};
 
 std::string asciiLower(std::string_view text) {
     std::string out(text);
@@ -223,17 +216,11 @@ std::optional<std::string> mediaExtensionOfAddress(std::string_view text) {
     const std::size_t dot = last.rfind('.');
     if (dot == std::string::npos || dot == 0) return std::nullopt;
     const std::string extension = last.substr(dot);
-    for (auto known : kPictureExtensions)
-        if (extension == known) return extension;
-    for (auto known : kVideoExtensions)
-        if (extension == known) return extension;
+    if (KnownExtensions::isPictureOrVideo(extension)) return extension;
     return std::nullopt;
 }
 
-bool isVideoExtension(std::string_view extension) {
-    const std::string lowered = asciiLower(extension);
-    return std::find(std::begin(kVideoExtensions), std::end(kVideoExtensions), lowered) != std::end(kVideoExtensions);
-}
+bool isVideoExtension(std::string_view extension) { return KnownExtensions::isVideo(extension); }
 
 bool savesLinkFirst(std::string_view text) {
     if (!webAddress(text)) return false;

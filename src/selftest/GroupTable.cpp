@@ -1,6 +1,7 @@
 #include "selftest/GroupTable.h"
 
 #include "base/MainActor.h"
+#include "intake/LinkPreviews.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -57,6 +58,11 @@ bool runTable(const std::string& name, const std::vector<Group>& table) {
     return failures() != 0;
 }
 
-bool run(const std::string& name) { return runTable(name, groupTable()); }
+bool run(const std::string& name) {
+    // No self-test reads link pages or reloads a window unless a group asks for it.
+    LinkPreviews::setWorker([](const std::filesystem::path&, const std::string&, bool) {});
+    LinkPreviews::setOnChange([] {});
+    return runTable(name, groupTable());
+}
 
 } // namespace roza::SelfTest
