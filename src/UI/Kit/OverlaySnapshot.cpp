@@ -1,0 +1,72 @@
+#include "UI/Kit/OverlaySnapshot.h"
+
+#include "UI/Kit/TokenSheet.h"
+#include "design/Colours.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+namespace roza::OverlaySnapshot {
+
+void renderView(QWidget& view, const QString& path, double width) {
+    // The appearance of the run, as the application resolves it now.
+    DrawingAppearance appearance(Appearances::effective());
+    const int w = int(std::lround(width));
+    const int h = std::max(1, view.hasHeightForWidth() ? view.heightForWidth(w) : view.sizeHint().height());
+    view.resize(w, h);
+    view.ensurePolished();
+    if (view.layout()) view.layout()->activate();
+    constexpr double scale = 2;
+    QImage image(QSize(int(w * scale), int(h * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed
+        file.close();
+    }
+    std::printf("[snapshot] rendered %dx%d → %s\n", image.width() / 2, image.height() / 2, path.toUtf8().constData());
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+namespace {
+
+// The sheet on the card colour, reaching under every edge.
+class TokenSnapshot : public QWidget {
+public:
+    TokenSnapshot() {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        body_ = new TokenSheetBody(this);
+        layout->addWidget(body_);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return body_->heightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Colours::card.color());
+    }
+
+private:
+    TokenSheetBody* body_;
+};
+
+} // namespace
+
+void renderTokens(const QString& path) {
+    TokenSnapshot sheet;
+    renderView(sheet, path, 1000);
+}
+
+} // namespace roza::OverlaySnapshot
