@@ -366,6 +366,18 @@ LibraryQuery::LibraryQuery(std::vector<LibraryItem> items, std::string locale, c
 
     data->traits.reserve(all.size());
     for (const LibraryItem& item : all) data->traits.push_back(traitsOf(item));
+    data->added.reserve(all.size());
+    for (const LibraryItem& item : all) data->added.push_back(static_cast<double>(item.addedAt));
+    data->palettes.reserve(all.size());
+    for (const Entry& entry : data->entries) {
+        // Up to fourteen colour words packed four bits each after a four-bit count; longer palettes
+        // are read from the entry.
+        const std::size_t n = entry.paletteFamilies.size();
+        std::uint64_t code = n < 15 ? n : 15;
+        for (std::size_t p = 0; p < n && p < 14; ++p)
+            code |= static_cast<std::uint64_t>(colourBit(entry.paletteFamilies[p]) & 15) << (4 * (p + 1));
+        data->palettes.push_back(code);
+    }
 
     data->firstById.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) data->firstById.emplace(all[i].id, i);
@@ -512,34 +524,40 @@ std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
     });
 }
 
-std::vector<std::uint8_t> LibraryQuery::scan(std::string_view needle) const {
+std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std::string_view>& needles) const {
     const Data& data = *data_;
     const std::size_t count = data.entries.size();
-    std::vector<std::uint8_t> scores(count, 0);
-    if (needle.empty() || needle.find('\0') != std::string_view::npos) {
-        // Such a needle could run across the ends of texts: look in each one by itself.
-        for (std::size_t i = 0; i < count; ++i) scores[i] = static_cast<std::uint8_t>(fieldScore(data.entries[i], needle));
-        return scores;
-    }
+    std::vector<std::vector<std::uint8_t>> scores(needles.size(), std::vector<std::uint8_t>(count, 0));
     const char* text = data.text.data();
     const std::vector<std::size_t>& starts = data.fieldStarts;
+    // One pass of the pool for all the needles: each slice of entries looks for every one of them.
     SliceResults<bool>::collect(count, [&](std::size_t first, std::size_t last) {
-        const std::size_t end = starts[4 * last];
-        std::size_t at = starts[4 * first];
-        std::size_t field = 4 * first; // the field the search stands in, moving forwards only
-        while (at < end) {
-            const char* hit = findBytes(text + at, end - at, needle);
-            if (!hit) break;
-            const std::size_t found = static_cast<std::size_t>(hit - text);
-            while (starts[field + 1] <= found) ++field;
-            // The first hit of an entry lies in the first of its texts that holds the needle.
-            const std::size_t entry = field / 4;
-            const std::size_t which = field % 4;
-            const std::string_view own(text + starts[field], starts[field + 1] - 1 - starts[field]);
-            const bool whole = occurrence(own, needle) == 2;
-            scores[entry] = static_cast<std::uint8_t>(whole ? kFieldWhole[which] : kFieldPart[which]);
-            field = 4 * (entry + 1);
-            at = starts[field];
+        for (std::size_t n = 0; n < needles.size(); ++n) {
+            const std::string_view needle = needles[n];
+            std::vector<std::uint8_t>& own = scores[n];
+            if (needle.empty() || needle.find('\0') != std::string_view::npos) {
+                // Such a needle could run across the ends of texts: look in each one by itself.
+                for (std::size_t i = first; i < last; ++i)
+                    own[i] = static_cast<std::uint8_t>(fieldScore(data.entries[i], needle));
+                continue;
+            }
+            const std::size_t end = starts[4 * last];
+            std::size_t at = starts[4 * first];
+            std::size_t field = 4 * first; // the field the search stands in, moving forwards only
+            while (at < end) {
+                const char* hit = findBytes(text + at, end - at, needle);
+                if (!hit) break;
+                const std::size_t found = static_cast<std::size_t>(hit - text);
+                while (starts[field + 1] <= found) ++field;
+                // The first hit of an entry lies in the first of its texts that holds the needle.
+                const std::size_t entry = field / 4;
+                const std::size_t which = field % 4;
+                const std::string_view inField(text + starts[field], starts[field + 1] - 1 - starts[field]);
+                const bool whole = occurrence(inField, needle) == 2;
+                own[entry] = static_cast<std::uint8_t>(whole ? kFieldWhole[which] : kFieldPart[which]);
+                field = 4 * (entry + 1);
+                at = starts[field];
+            }
         }
         return true;
     });
@@ -555,12 +573,22 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
     FieldScores& known = scanned ? *scanned : own;
     using Lists = std::vector<const std::vector<std::uint8_t>*>;
     std::vector<std::vector<Lists>> widened(asked.size());
-    auto scannedFor = [&](const std::string& needle) {
-        auto found = known.find(needle);
-        if (found == known.end()) found = known.emplace(needle, scan(needle)).first;
-        return &found->second;
-    };
+    auto scannedFor = [&](const std::string& needle) { return &known.at(needle); };
     if (wide) {
+        std::vector<std::string_view> missing;
+        auto want = [&](const std::string& needle) {
+            if (!known.contains(needle) && std::find(missing.begin(), missing.end(), needle) == missing.end())
+                missing.push_back(needle);
+        };
+        for (const Asked& one : asked) {
+            if (one.tag) continue;
+            want(one.word);
+            for (const std::string& fix : one.fixes) want(fix);
+            for (const std::string& meaning : one.meanings) want(meaning);
+        }
+        std::vector<std::vector<std::uint8_t>> found;
+        if (!missing.empty()) found = scan(missing);
+        for (std::size_t n = 0; n < missing.size(); ++n) known.emplace(std::string(missing[n]), std::move(found[n]));
         for (std::size_t w = 0; w < asked.size(); ++w) {
             if (asked[w].tag) continue;
             widened[w].resize(3);
@@ -795,7 +823,7 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
                                                const LibraryFilter& filter, LibrarySort sort,
                                                const std::vector<std::int64_t>* scores) const {
     const std::vector<LibraryItem>& all = data_->items;
-    auto added = [&](std::size_t i) { return static_cast<double>(all[i].addedAt); };
+    auto added = [&](std::size_t i) { return data_->added[i]; };
     auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
     auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
     if (scope == LibraryScope::recent) {
@@ -834,6 +862,18 @@ std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) con
 }
 
 double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour) const {
+    if (const std::uint64_t code = data_->palettes[index]; (code & 15) < 15) {
+        const int n = static_cast<int>(code & 15);
+        const int bit = colourBit(colour);
+        int first = -1, count = 0;
+        for (int p = 0; p < n; ++p) {
+            if (static_cast<int>((code >> (4 * (p + 1))) & 15) != bit) continue;
+            if (first < 0) first = p;
+            ++count;
+        }
+        if (first < 0 || bit < 0) return 0;
+        return (1 - static_cast<double>(first) / n) * 0.6 + (static_cast<double>(count) / n) * 0.4;
+    }
     const std::vector<std::string>& families = data_->entries[index].paletteFamilies;
     const double n = static_cast<double>(families.size());
     std::optional<std::size_t> first;
@@ -848,11 +888,11 @@ double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour)
 }
 
 std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>& list, std::string_view colour) const {
-    const std::vector<LibraryItem>& all = data_->items;
+    const std::vector<double>& added = data_->added;
     double newest = 0;
     std::optional<double> oldest;
     for (std::size_t i : list) {
-        const double t = static_cast<double>(all[i].addedAt);
+        const double t = added[i];
         newest = std::max(newest, t);
         if (t != 0) oldest = oldest ? std::min(*oldest, t) : t;
     }
@@ -862,7 +902,7 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     std::vector<std::pair<double, std::size_t>> ranked;
     ranked.reserve(list.size());
     for (std::size_t i : list)
-        ranked.emplace_back(0.6 * colourCloseness(i, colour) + 0.4 * (static_cast<double>(all[i].addedAt) - low) / span, i);
+        ranked.emplace_back(0.6 * colourCloseness(i, colour) + 0.4 * (added[i] - low) / span, i);
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::size_t> out;
     out.reserve(ranked.size());

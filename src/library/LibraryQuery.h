@@ -205,6 +205,10 @@ private:
         std::vector<std::size_t> fieldStarts;
         // Per item, what the scopes ask of it (the bits of `Trait` in the source).
         std::vector<std::uint8_t> traits;
+        // Per item, its palette's colour words packed small for the colour order.
+        std::vector<std::uint64_t> palettes;
+        // Per item, `addedAt` as the orders compare it.
+        std::vector<double> added;
         std::unordered_map<std::string, std::size_t> firstById;
         std::shared_ptr<const Spelling> spelling;
         std::string locale;
@@ -212,8 +216,8 @@ private:
         bool spellingExtended = false;
     };
 
-    // The field score (0 to 100) of the needle in every entry, from one pass over the whole text.
-    std::vector<std::uint8_t> scan(std::string_view needle) const;
+    // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
+    std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<std::int64_t>* scores) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
