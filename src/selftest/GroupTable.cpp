@@ -29,6 +29,7 @@ const std::vector<Group>& groupTable() {
         {"chat", true, {{Form::awaited, chat}}},
         {"settings", true, {{Form::awaited, settings}}},
         {"intake", true, {{Form::direct, intake}}},
+        {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };

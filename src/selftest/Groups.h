@@ -11,5 +11,6 @@ void betamerge();
 void chat();
 void settings();
 void intake();
+void linkPreviews();
 
 } // namespace roza::SelfTest

@@ -7,6 +7,7 @@
 #include "intake/VideoConverter.h"
 #include "library/ItemTexts.h"
 #include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "platform/ChildTool.h"
 #include "platform/Places.h"
@@ -15,6 +16,7 @@
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/IntakeGroup.h"
+#include "selftest/LinkChecks.h"
 #include "selftest/SelfTest.h"
 
 #include <chrono>
@@ -187,10 +189,22 @@ void intake() {
     intakeFontsVideosAndIconText();
     intakeIconPaint();
     IntakeRun run;
-    run.library = makeTempLibrary("intake");
+    LinkChecks links;
+    run.library = links.run([] {
+        const fs::path root = makeTempLibrary("intake");
+        try {
+            LibraryStore(root).ensureLibrary();
+        } catch (...) {
+            // shows up as failed checks
+        }
+        return root;
+    });
     convertChecks();
+    mediaLimitCheck();
     designChecks();
+    entityChecks();
     removeQuietly(run.library);
+    links.restoreWeb();
 }
 
 } // namespace roza::SelfTest
