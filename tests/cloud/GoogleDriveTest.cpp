@@ -68,6 +68,8 @@ TEST(GoogleDrive, ListingAccessIsRefusedOnlyForOperationNotPermitted) {
             if (MacPrivacy::isFolderRefused(folder / "no such folder here")) code |= 4;
             return code;
         });
+        // 100 and 101: the kernel offers no system-call filter here, so no guard can be stood in for.
+        if (status == 100 || status == 101) GTEST_SKIP() << "no seccomp filters on this machine";
         EXPECT_EQ(status, 0) << "errno " << c.error;
     }
 }
