@@ -30,14 +30,13 @@ QPainterPath InsettableShape::path(const QRectF& rect, double inset) const {
 
 namespace DesignSystem {
 
-namespace {
-
-double scaleOf(const QPainter& painter) {
-    // Pixels per point where the painter draws: the device's ratio times the painter's own scale.
+double pixelScale(const QPainter& painter) {
     const QTransform& t = painter.deviceTransform();
     const double scale = std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
     return scale > 0 ? scale : 1;
 }
+
+namespace {
 
 QPen strokePen(const QBrush& brush, double width, double miter = 10) {
     QPen pen(brush, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -59,7 +58,7 @@ void ringLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, 
 
 void dropLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double r, const QColor& fill) {
     const QPainterPath copy = Shapes::grownRect(rect, r, layer.spread);
-    const auto& shadow = Blur::shape(copy, layer.color.color(), layer.blur * 0.5, scaleOf(painter));
+    const auto& shadow = Blur::shape(copy, layer.color.color(), layer.blur * 0.5, pixelScale(painter));
     painter.drawImage(shadow.origin + QPointF(layer.x, layer.y), shadow.image);
     painter.fillPath(copy, fill);
 }
@@ -79,18 +78,21 @@ void insetLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer,
     QPainterPath band = Shapes::grownRect(rect, r, h);
     band.addPath(shape);
     band.setFillRule(Qt::OddEvenFill);
-    const auto& blurred = Blur::shape(band, layer.color.color(), layer.blur * 0.5, scaleOf(painter));
+    const auto& blurred = Blur::shape(band, layer.color.color(), layer.blur * 0.5, pixelScale(painter));
     painter.save();
     painter.setClipPath(shape, Qt::IntersectClip);
     painter.drawImage(blurred.origin + QPointF(layer.x, layer.y), blurred.image);
     painter.restore();
 }
 
-void drawShadowInContext(QPainter& painter, const ShadowStyle& shadow, const QPainterPath& path, const QColor& fill) {
-    for (const ShadowLayer& layer : shadow.layers) {
+} // namespace DesignSystem
+
+void ShadowStyle::drawInContext(QPainter& painter, const QPainterPath& path, const QColor& fill) const {
+    using DesignSystem::pixelScale;
+    for (const ShadowLayer& layer : layers) {
         if (layer.inset || !(layer.blur > 0)) continue;
         painter.save();
-        const auto& blurred = Blur::shape(path, layer.color.color(), layer.blur * 0.5, scaleOf(painter));
+        const auto& blurred = Blur::shape(path, layer.color.color(), layer.blur * 0.5, pixelScale(painter));
         painter.drawImage(blurred.origin + QPointF(layer.x, layer.y), blurred.image);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath filled = path;
@@ -99,6 +101,8 @@ void drawShadowInContext(QPainter& painter, const ShadowStyle& shadow, const QPa
         painter.restore();
     }
 }
+
+namespace DesignSystem {
 
 void surfaceBackground(QPainter& painter, const QRectF& rect, const ShadowLayerSplit& layers, const QColor& fill,
                        double cornerRadius) {
@@ -146,7 +150,7 @@ bool readSnapshotFlag() {
 void shadowCutout(QPainter& painter, const QRectF& rect, const std::vector<ShadowLayer>& drops, double cornerRadius) {
     if (drops.empty()) return;
     // Composed offscreen as one group, so the erasing touches only the group's own pixels.
-    const double scale = scaleOf(painter);
+    const double scale = pixelScale(painter);
     double reach = 0;
     for (const ShadowLayer& layer : drops)
         reach = std::max(reach, std::abs(layer.spread) + layer.blur * 1.5 + std::abs(layer.x) + std::abs(layer.y) + 2);

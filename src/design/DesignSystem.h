@@ -43,6 +43,9 @@ struct InsettableShape {
 
 namespace DesignSystem {
 
+// Pixels per point where the painter draws: the device's ratio times the painter's own scale.
+double pixelScale(const QPainter& painter);
+
 // --- the layers of one shadow layer around a rounded shape of radius r filling `rect` ---
 // A ring: the shape grown by spread (radius r + spread), moved by the offset, filled solid.
 void ringLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double r);
@@ -51,9 +54,6 @@ void ringLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, 
 void dropLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double r, const QColor& fill);
 // An inset: an inner line of width spread when blur is 0, else an inner shadow cut to the shape.
 void insetLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double r);
-// The drop layers of a shadow cast by `path` filled with `fill`, for views that paint into a plain
-// drawing context. Ring and inset layers are not drawn.
-void drawShadowInContext(QPainter& painter, const ShadowStyle& shadow, const QPainterPath& path, const QColor& fill);
 
 // --- the solid surface ---
 // Behind the content: the rings, the drops and the fill.

@@ -2,6 +2,7 @@
 
 #include "design/Blur.h"
 #include "design/Colours.h"
+#include "design/DesignSystem.h"
 #include "design/Shapes.h"
 
 #include <QPainter>
@@ -48,8 +49,7 @@ QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource
 }
 
 void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, QWidget* source, const QRectF& rectInSource) const {
-    const QTransform& t = painter.deviceTransform();
-    const double scale = std::max(1.0, std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21())));
+    const double scale = std::max(1.0, DesignSystem::pixelScale(painter));
     const QPainterPath shape = outline(rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,7 @@
 #include "design/IconDrawing.h"
 
 #include "design/Colours.h"
+#include "design/DesignSystem.h"
 #include "design/GlyphArt.h"
 
 #include <QLinearGradient>
@@ -86,8 +87,7 @@ bool IconDrawing::operator==(const IconDrawing& other) const {
 void IconDrawing::draw(QPainter& painter, const QRectF& rect, const QColor& foreground, bool shine) const {
     if (rect.width() <= 0 || rect.height() <= 0 || layerList().empty()) return;
     // The layers and the shine are composed in one group offscreen and laid on the canvas once.
-    const QTransform& device = painter.deviceTransform();
-    const double scale = std::max(1.0, std::sqrt(std::abs(device.m11() * device.m22() - device.m12() * device.m21())));
+    const double scale = std::max(1.0, DesignSystem::pixelScale(painter));
     QImage group(QSize(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     group.fill(Qt::transparent);
@@ -121,6 +121,12 @@ void IconDrawing::draw(QPainter& painter, const QRectF& rect, const QColor& fore
     }
     group.setDevicePixelRatio(scale);
     painter.drawImage(rect.topLeft(), group);
+}
+
+void Icon::paint(QPainter& painter, const QRectF& frame, const QColor& foreground) const {
+    if (size <= 0) return;
+    const QPointF centre = frame.center();
+    drawing.draw(painter, QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size), foreground, shine);
 }
 
 namespace {

@@ -133,4 +133,15 @@ struct IconDrawing {
     static const IconDrawing& commentSend();
 };
 
+// The view of a glyph: the drawing in a square of `size` points centred in the frame it is given, its
+// current-ink layers in the foreground colour of the place that shows it. It takes no clicks and
+// says nothing to assistive technologies; the control that holds it carries the meaning.
+struct Icon {
+    IconDrawing drawing;
+    double size = 16;
+    bool shine = false;
+
+    void paint(QPainter& painter, const QRectF& frame, const QColor& foreground) const;
+};
+
 } // namespace roza

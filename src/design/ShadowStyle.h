@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+class QPainterPath;
+
 namespace roza {
 
 struct ShadowLayer {
@@ -29,6 +32,10 @@ struct ShadowLayer {
 
 struct ShadowStyle {
     std::vector<ShadowLayer> layers;
+
+    // Paints the drop layers cast by `path` filled with `fill` into a plain drawing context, each on a
+    // fresh copy of its state so effects never pile up. Ring and inset layers are not drawn here.
+    void drawInContext(QPainter& painter, const QPainterPath& path, const QColor& fill) const;
 
     // The depth ladder and the two inset effects, built once on first use.
     static const ShadowStyle& panel();

@@ -192,5 +192,37 @@ TEST(GlassTest, ShadowsNeverShowInsideTheCard) {
     EXPECT_EQ(glass.pixelColor(100, 100), reference.pixelColor(100, 100));
 }
 
+TEST(GlassTest, InsetLayersDrawNothingAndRingsIgnoreTheirOffset) {
+    DrawingAppearance light(Appearance::light);
+    const QRectF card(50, 40, 100, 80);
+    auto glass = [&](const ShadowStyle& shadow) {
+        return render([&](QPainter& p) { DesignSystem::glassSurface(p, card, shadow, false, Colours::paletteCard, 16); });
+    };
+    const QImage bare = glass(ShadowStyle{});
+    EXPECT_EQ(glass(ShadowStyle{{{0, 4, 6, 3, true, {{0, 0, 0, 1}, {0, 0, 0, 1}}}}}), bare);
+    const ShadowLayer ring{0, 0, 0, 2, false, {{1, 0, 0, 1}, {1, 0, 0, 1}}};
+    ShadowLayer moved = ring;
+    moved.x = 5;
+    moved.y = -3;
+    const QImage ringed = glass(ShadowStyle{{ring}});
+    EXPECT_EQ(glass(ShadowStyle{{moved}}), ringed);
+    EXPECT_NE(ringed, bare);
+    EXPECT_EQ(ringed.pixelColor(100, 39).red(), 255); // the ring lies just outside the card
+    EXPECT_EQ(ringed.pixelColor(100, 35).alpha(), 0);
+}
+
+TEST(SurfaceTest, DrawInContextPaintsOnlyTheDrops) {
+    DrawingAppearance light(Appearance::light);
+    QPainterPath path;
+    path.addRect(50, 40, 100, 80);
+    const QImage image = render([&](QPainter& p) { ShadowStyle::modal().drawInContext(p, path, Qt::white); });
+    EXPECT_GT(image.pixelColor(100, 140).alpha(), 0);
+    // No ring: right at the edge above the shape, where only the 0.5-point ring would reach, the
+    // soft shadow is faint.
+    EXPECT_LT(image.pixelColor(100, 39).alpha(), 40);
+    const QImage rings = render([&](QPainter& p) { ShadowStyle{{ShadowStyle::modal().layers[0]}}.drawInContext(p, path, Qt::white); });
+    EXPECT_EQ(rings.pixelColor(100, 80).alpha(), 0);
+}
+
 } // namespace
 } // namespace roza

@@ -54,7 +54,7 @@ double iconGrid(QPainter* p, double x, double y, double width, const std::vector
         for (size_t i = 0; i < drawings.size(); ++i) {
             const int row = int(i) / columns, column = int(i) % columns;
             const double cx = x + column * (cell + 8) + cell / 2, top = y + row * (rowHeight + 16);
-            drawings[i].draw(*p, QRectF(cx - 8, top, 16, 16), Colours::textSecondary.color(), true);
+            Icon{drawings[i], 16, true}.paint(*p, QRectF(cx - 8, top, 16, 16), Colours::textSecondary.color());
             centredText(p, TextStyle::caption, cx, top + 22, cell, QString::fromStdString(drawings[i].name), Colours::textTertiary);
         }
     return rows == 0 ? 0 : rows * rowHeight + (rows - 1) * 16;
