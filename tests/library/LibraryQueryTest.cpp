@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 
 using namespace roza;
 
@@ -608,4 +609,20 @@ TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
         ++compared;
     }
     EXPECT_GE(compared, 10);
+}
+
+TEST(LibraryQueryWide, severalThreadsSearchOneIndexAtOnce) {
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 5000; ++i)
+        items.push_back(item("i" + std::to_string(i), (i % 7 ? "poster " : "dashboard ") + std::to_string(i), 1 + i));
+    const LibraryQuery query(items, "en-US");
+    const LibraryQuery copy = query; // copies share the cache of fixes
+    const Ids expected = search(query, "dashbaord");
+    ASSERT_EQ(expected.size(), 715u);
+    std::vector<std::thread> threads;
+    std::vector<Ids> found(8);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] { found[t] = search(t % 2 ? copy : query, t % 3 ? "dashbaord" : "dashboard"); });
+    for (auto& thread : threads) thread.join();
+    for (const Ids& ids : found) EXPECT_EQ(ids, expected);
 }
