@@ -463,7 +463,7 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     auto fetched = LiveWeb::get(*address,
                                 {{"User-Agent", std::string(LiveWeb::kBrowserUserAgent)},
                                  {"Accept", "text/html,application/xhtml+xml,image/*,video/*;q=0.9,*/*;q=0.8"}},
-                                LiveWeb::kMostMediaBytes + 1, LiveWeb::kPageSeconds);
+                                LiveWeb::kPageBytes + 1, LiveWeb::kPageSeconds);
     auto* reply = std::get_if<LiveWeb::Reply>(&fetched);
     if (!reply || reply->status < 200 || reply->status > 299) return;
 
@@ -476,8 +476,16 @@ void completeFromPage(const fs::path& root, const std::string& id) {
                          type.find("xml") != std::string::npos;
     auto extension = textual ? std::nullopt : LiveWeb::mediaExtension(reply->body, type, reply->finalAddress);
     if (extension && KnownExtensions::isPictureOrVideo(*extension)) {
-        // The address was a picture or a clip all along.
-        if (static_cast<std::int64_t>(reply->body.size()) > LiveWeb::kMostMediaBytes || reply->body.empty()) return;
+        // The address was a picture or a clip all along. A page is read only as far as a page's
+        // limit; a picture or clip longer than that is fetched again, whole, as media.
+        if (static_cast<std::int64_t>(reply->body.size()) > LiveWeb::kPageBytes) {
+            auto whole = LiveWeb::fetchMedia(reply->finalAddress);
+            auto* media = std::get_if<LiveWeb::Media>(&whole);
+            if (!media) return;
+            reply->body = std::move(media->bytes);
+            extension = media->extension;
+        }
+        if (reply->body.empty()) return;
         LibraryItem fields;
         fields.id = id;
         material.media = keepMediaFile(root, reply->body, *extension, webImageTitle(reply->finalAddress), fields);

@@ -365,3 +365,19 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
     LinkCovers::setPause(previousPause);
     LinkCovers::setFolder(previousFolder);
 }
+
+TEST_F(LinkSaveFixture, aLargePictureBehindALinkIsKeptWholeAndAPageOnlyToItsLimit) {
+    std::string big = greyPNG(40, 30);
+    big.resize(5 * 1024 * 1024, '\0');
+    web_->pages[kHost + "/big"] = {200, {{"content-type", "image/png"}}, big};
+    std::string page = "<title>Long</title>" + std::string(6 * 1024 * 1024, ' ');
+    web_->pages[kHost + "/long"] = {200, {{"content-type", "text/html"}}, page};
+    auto picture = Capture::saveAddress(kHost + "/big", library_.root);
+    auto longPage = Capture::saveAddress(kHost + "/long", library_.root);
+    ASSERT_TRUE(picture.item && longPage.item);
+    LinkPreviews::shared().waitUntilAllOperationsAreFinished();
+    auto kept = item(picture.item->id);
+    ASSERT_EQ(kept->kind, "image");
+    EXPECT_EQ(std::filesystem::file_size(library_.root / "files" / kept->file), big.size());
+    EXPECT_EQ(item(longPage.item->id)->title, "Long");
+}
