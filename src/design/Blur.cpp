@@ -46,15 +46,15 @@ void boxPass(const std::vector<float>& in, std::vector<float>& out, int length, 
 
 } // namespace
 
-void gaussian(QImage& image, double sigma) {
-    if (sigma <= 0.01 || image.isNull()) return;
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+namespace {
+
+// Blurs the channels of a premultiplied picture from `first` to 3 (3 is alpha).
+void blurChannels(QImage& image, double sigma, int first) {
     const int w = image.width(), h = image.height();
     int sizes[3];
     boxSizes(sigma, sizes);
     std::vector<float> plane(size_t(w) * h), scratch(plane.size());
-    for (int channel = 0; channel < 4; ++channel) {
+    for (int channel = first; channel < 4; ++channel) {
         const int shift = channel * 8;
         for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
@@ -75,6 +75,15 @@ void gaussian(QImage& image, double sigma) {
     }
 }
 
+} // namespace
+
+void gaussian(QImage& image, double sigma) {
+    if (sigma <= 0.01 || image.isNull()) return;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    blurChannels(image, sigma, 0);
+}
+
 namespace {
 
 struct Cache {
@@ -89,15 +98,19 @@ Cache& cache() {
 }
 
 std::string keyOf(const QPainterPath& path, const QColor& color, double sigma, double scale) {
+    // The raw bytes of what decides the picture: cheap to make and exact.
     std::string key;
-    key.reserve(64 + size_t(path.elementCount()) * 16);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%08x|%.3f|%.3f|%d|", color.rgba(), sigma, scale, int(path.fillRule()));
-    key += buffer;
+    key.reserve(32 + size_t(path.elementCount()) * 20);
+    auto put = [&key](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    put(color.rgba());
+    put(sigma);
+    put(scale);
+    put(int(path.fillRule()));
     for (int i = 0; i < path.elementCount(); ++i) {
         const auto e = path.elementAt(i);
-        std::snprintf(buffer, sizeof buffer, "%d:%.3f,%.3f;", int(e.type), e.x, e.y);
-        key += buffer;
+        put(int(e.type));
+        put(e.x);
+        put(e.y);
     }
     return key;
 }
@@ -115,18 +128,33 @@ const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, 
     const QRectF bounds = path.boundingRect().adjusted(-margin, -margin, margin, margin);
     const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))),
                        std::max(1, int(std::ceil(bounds.height() * scale))));
+    // A wide blur loses nothing when worked out on a smaller picture and scaled back up.
+    const double reduce = std::max(1.0, std::floor(sigma * scale / 3));
+    const QSize small(std::max(1, int(std::ceil(pixels.width() / reduce))), std::max(1, int(std::ceil(pixels.height() / reduce))));
+    QImage mask(small, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale / reduce, scale / reduce);
+        painter.translate(-bounds.topLeft());
+        painter.fillPath(path, Qt::black);
+    }
+    blurChannels(mask, sigma * scale / reduce, 3); // one colour: only the coverage needs blurring
+    if (reduce > 1) mask = mask.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     Shape made;
     made.origin = bounds.topLeft();
     made.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    made.image.fill(Qt::transparent);
-    {
-        QPainter painter(&made.image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        painter.translate(-bounds.topLeft());
-        painter.fillPath(path, color);
+    const QRgb ink = color.rgba();
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(made.image.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            const int coverage = qAlpha(in[x]);
+            const int a = qAlpha(ink) * coverage / 255;
+            out[x] = qRgba(qRed(ink) * a / 255, qGreen(ink) * a / 255, qBlue(ink) * a / 255, a);
+        }
     }
-    gaussian(made.image, sigma * scale);
     made.image.setDevicePixelRatio(scale);
     if (kept.order.size() >= Cache::most) {
         kept.shapes.erase(kept.order.back());

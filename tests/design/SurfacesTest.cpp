@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QWidget>
 #include <QPainter>
 
 namespace roza {
@@ -222,6 +224,46 @@ TEST(SurfaceTest, DrawInContextPaintsOnlyTheDrops) {
     EXPECT_LT(image.pixelColor(100, 39).alpha(), 40);
     const QImage rings = render([&](QPainter& p) { ShadowStyle{{ShadowStyle::modal().layers[0]}}.drawInContext(p, path, Qt::white); });
     EXPECT_EQ(rings.pixelColor(100, 80).alpha(), 0);
+}
+
+TEST(FrostBackdropTest, BlursTheContentUnderTheSurface) {
+    int argc = 0;
+    QApplication application(argc, nullptr);
+    // A window content half black, half white: the backdrop over the seam shows a grey blend.
+    class Halves : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(QRect(0, 0, width() / 2, height()), Qt::black);
+            p.fillRect(QRect(width() / 2, 0, width() - width() / 2, height()), Qt::white);
+        }
+    } content;
+    content.resize(200, 100);
+    FrostBackdrop frost;
+    frost.cornerRadius = 8;
+    DrawingAppearance light(Appearance::light);
+    const QImage image = render([&](QPainter& p) { frost.paint(p, QRectF(50, 20, 100, 60), &content, QRectF(50, 20, 100, 60)); });
+    const int seam = qGray(image.pixel(100, 50));
+    EXPECT_GT(seam, 60);
+    EXPECT_LT(seam, 230);
+    EXPECT_LT(qGray(image.pixel(55, 50)), qGray(image.pixel(145, 50)));
+    EXPECT_EQ(qAlpha(image.pixel(50, 20)), 0); // cut to the rounded corner
+    // Without a source it is the material alone.
+    const QImage material = render([&](QPainter& p) { frost.paint(p, QRectF(50, 20, 100, 60), nullptr, {}); });
+    EXPECT_EQ(material.pixel(60, 50), material.pixel(140, 50));
+}
+
+TEST(DarkFrostTest, StillPicturesUseTheFlatFill) {
+    DrawingAppearance light(Appearance::light);
+    const QImage still = render([&](QPainter& p) { DarkFrost::paint(p, QRectF(20, 20, 120, 40), 8, false, true); });
+    const QImage reference = render([&](QPainter& p) {
+        p.setOpacity(0.6);
+        p.fillRect(QRectF(20, 20, 120, 40), Colours::frostInk.color());
+        p.setOpacity(1);
+        p.fillRect(QRectF(20, 20, 120, 40), Colours::darkFrostTint.color());
+    });
+    EXPECT_EQ(still.pixel(80, 40), reference.pixel(80, 40));
+    EXPECT_GT(qAlpha(still.pixel(80, 40)), 0);
 }
 
 } // namespace
