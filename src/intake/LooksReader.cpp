@@ -6,6 +6,7 @@
 #include "base/ThreadPool.h"
 #include "intake/PictureLook.h"
 #include "cloud/CloudPlace.h"
+#include "cloud/FileHere.h"
 #include "library/Channel.h"
 #include "library/LibraryReading.h"
 
@@ -246,17 +247,21 @@ std::vector<std::string> LooksReader::nearestIds(const std::string& key, const P
     return ids;
 }
 
+bool LooksReader::isHere(const fs::path& file) {
+    return isRegularFile(file) && !FileHere::Pretending::shared()->isPretended(file.string());
+}
+
 std::optional<fs::path> LooksReader::source(const LibraryItem& item, const LibraryReading& reading) {
     if (item.deleted || item.file.empty()) return std::nullopt;
     if (item.kind == "image") {
         if (!isLooksPictureName(item.file)) return std::nullopt;
         fs::path file = item.filePath(reading.root());
-        if (!isRegularFile(file)) return std::nullopt;
+        if (!isHere(file)) return std::nullopt;
         return file;
     }
     if (item.kind == "video") {
         const std::optional<std::string> thumb = reading.thumbPath(item);
-        if (!thumb || !isRegularFile(*thumb)) return std::nullopt;
+        if (!thumb || !isHere(*thumb)) return std::nullopt;
         return fs::path(*thumb);
     }
     return std::nullopt;

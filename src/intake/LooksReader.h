@@ -74,6 +74,10 @@ public:
         return nearestIds(key, table, n);
     }
 
+    // Whether a file is on this machine to be read: a regular file that the pretend mode of the
+    // checks does not hold back as lying in the cloud.
+    static bool isHere(const std::filesystem::path& file);
+
     // The picture an item's looks are read from: a picture's own file (by its extension, when it is
     // here), a video's big thumbnail (when the reading lists it and it is here); none otherwise.
     static std::optional<std::filesystem::path> source(const LibraryItem& item, const LibraryReading& reading);

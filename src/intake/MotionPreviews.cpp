@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
 #include "cloud/CloudPlace.h"
+#include "intake/LooksReader.h"
 #include "library/Channel.h"
 #include "library/LibraryReading.h"
 #include "platform/MotionMovie.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace roza {
@@ -22,10 +22,7 @@ namespace {
 
 constexpr auto kLibraryPassDelay = std::chrono::seconds(5);
 
-bool isHere(const fs::path& file) {
-    struct stat info {};
-    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool isHere(const fs::path& file) { return LooksReader::isHere(file); }
 
 std::string baseName(std::string_view fileName) { return sha256Hex(fileName); }
 

@@ -1,5 +1,16 @@
 #include "intake/PaletteReader.h"
 
+#include "base/Files.h"
+#include "base/ThreadPool.h"
+#include "cloud/CloudPlace.h"
+#include "intake/DesignPreview.h"
+#include "intake/KnownExtensions.h"
+#include "intake/LooksReader.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "library/LibraryWriteError.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +18,8 @@
 #include <optional>
 
 namespace roza {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -214,6 +227,225 @@ std::vector<std::string> PaletteReader::read(const std::filesystem::path& pictur
     options.keepAlpha = true;
     const std::optional<Picture::Pixels> pixels = Picture::decode(picture, options);
     return pixels ? paletteOf(*pixels) : std::vector<std::string>{};
+}
+
+namespace {
+
+std::set<std::string> redoneIds(const fs::path& root) {
+    std::set<std::string> ids;
+    const std::optional<std::string> text = readFile(root / PaletteReader::kRedoProgressName);
+    if (!text) return ids;
+    std::size_t start = 0;
+    for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n', start)) {
+        if (end > start) ids.insert(text->substr(start, end - start));
+        start = end + 1;
+    }
+    return ids;
+}
+
+bool hasPictureFile(const LibraryItem& item) { return !item.deleted && item.kind == "image" && !item.file.empty(); }
+
+LibraryReading readingOrThrow(const fs::path& root) {
+    LibraryReading reading(root);
+    if (reading.manifest().fileUnreadable) throw LibraryWriteError::unreadable();
+    return reading;
+}
+
+std::string libraryKey(const fs::path& root) { return CloudPlace::standardizedPath(fs::absolute(root)); }
+
+} // namespace
+
+PaletteReader& PaletteReader::shared() {
+    static PaletteReader* reader = new PaletteReader;
+    return *reader;
+}
+
+std::vector<PaletteReader::Entry> PaletteReader::coloursWaiting(const fs::path& root, std::size_t limit,
+                                                                const std::set<std::string>& skip) {
+    const LibraryReading reading = readingOrThrow(root);
+    std::vector<Entry> waiting;
+    for (const LibraryItem* item : reading.liveItems()) {
+        if (waiting.size() >= limit) break;
+        if (!hasPictureFile(*item) || !item->palette.empty() || skip.count(item->id)) continue;
+        fs::path file = item->filePath(root);
+        if (LooksReader::isHere(file)) waiting.emplace_back(item->id, std::move(file));
+    }
+    return waiting;
+}
+
+std::vector<std::string> PaletteReader::readColours(const fs::path& file, const fs::path& root) {
+    const std::string extension = [&] {
+        std::string e = file.extension().string();
+        for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return e;
+    }();
+    if (KnownExtensions::isDesignFile(extension)) {
+        // A design file's colours are those of its own preview; its application's icon has none.
+        const DesignPreview preview = designPreview(file, extension);
+        if (preview.kind != DesignPreview::Kind::picture) return {};
+        Picture::DecodeOptions options;
+        options.maxSide = kDecodeSide;
+        options.keepAlpha = true;
+        const std::optional<Picture::Pixels> pixels = Picture::decodeData(preview.data, options);
+        return pixels ? paletteOf(*pixels) : std::vector<std::string>{};
+    }
+    std::vector<std::string> palette = read(file);
+    if (palette.empty()) {
+        // A picture the decoder cannot open may still have the big thumbnail made from it.
+        std::error_code error;
+        const fs::path relative = fs::relative(file, root / "files", error);
+        const fs::path thumb = root / "thumbs" / (relative.string() + std::string(LibraryReading::kThumbSuffix));
+        if (!error && LooksReader::isHere(thumb)) palette = read(thumb);
+    }
+    return palette;
+}
+
+std::vector<std::string> PaletteReader::keepColours(const fs::path& root, const std::vector<Result>& results) {
+    std::map<std::string, const std::vector<std::string>*> byId;
+    for (const Result& result : results)
+        if (!result.second.empty()) byId[result.first] = &result.second;
+    std::vector<std::string> kept;
+    if (byId.empty()) return kept;
+    LibraryLine::Guard line(root);
+    const LibraryStore store(root);
+    Manifest manifest = store.readManifest();
+    for (LibraryItem& item : manifest.items) {
+        const auto found = byId.find(item.id);
+        if (found == byId.end() || item.deleted) continue;
+        if (item.palette != *found->second) item.palette = *found->second;
+        kept.push_back(item.id);
+        byId.erase(found);
+    }
+    if (!kept.empty()) store.save(manifest);
+    return kept;
+}
+
+std::vector<std::string> PaletteReader::paletteOf(const fs::path& root, const std::string& id) {
+    LibraryLine::Guard line(root);
+    const LibraryStore store(root);
+    Manifest manifest = store.readManifest();
+    const auto item = std::find_if(manifest.items.begin(), manifest.items.end(),
+                                   [&](const LibraryItem& i) { return i.id == id; });
+    if (item == manifest.items.end()) return {};
+    if (!item->palette.empty() || item->file.empty()) return item->palette;
+    std::vector<std::string> palette = readColours(item->filePath(root), root);
+    if (!palette.empty()) {
+        item->palette = palette;
+        store.save(manifest);
+    }
+    return palette;
+}
+
+std::vector<PaletteReader::Entry> PaletteReader::palettesToRedo(const fs::path& root, std::size_t limit) {
+    if (fs::exists(root / kRedoneName)) return {};
+    const LibraryReading reading = readingOrThrow(root);
+    const std::set<std::string> done = redoneIds(root);
+    std::vector<Entry> entries;
+    for (const LibraryItem* item : reading.liveItems()) {
+        if (entries.size() >= limit) break;
+        if (!hasPictureFile(*item) || item->palette.empty() || done.count(item->id)) continue;
+        fs::path file = item->filePath(root);
+        if (LooksReader::isHere(file)) entries.emplace_back(item->id, std::move(file));
+    }
+    return entries;
+}
+
+std::vector<std::string> PaletteReader::redoPalettes(const fs::path& root, std::size_t batch) {
+    std::vector<std::string> changed;
+    for (;;) {
+        const std::vector<Entry> entries = palettesToRedo(root, std::max<std::size_t>(1, batch));
+        if (entries.empty()) break;
+        std::map<std::string, std::vector<std::string>> fresh;
+        for (const auto& [id, file] : entries)
+            if (std::vector<std::string> palette = readColours(file, root); !palette.empty()) fresh[id] = std::move(palette);
+        if (!fresh.empty()) {
+            LibraryLine::Guard line(root);
+            const LibraryStore store(root);
+            Manifest manifest = store.readManifest();
+            bool wrote = false;
+            for (LibraryItem& item : manifest.items) {
+                const auto found = fresh.find(item.id);
+                if (found == fresh.end() || item.deleted || item.palette == found->second) continue;
+                item.palette = found->second;
+                changed.push_back(item.id);
+                wrote = true;
+            }
+            if (wrote) store.save(manifest);
+        }
+        std::string lines;
+        for (const auto& entry : entries) lines += entry.first + "\n";
+        appendToFile(root / kRedoProgressName, lines);
+    }
+    if (!fs::exists(root / kRedoneName)) {
+        writeReplacing(root / kRedoneName, "");
+        std::error_code ignored;
+        fs::remove(root / kRedoProgressName, ignored);
+    }
+    return changed;
+}
+
+bool PaletteReader::hasWork(const LibraryReading& reading) {
+    std::set<std::string> givenUp;
+    {
+        std::lock_guard guard(lock_);
+        if (const auto found = givenUp_.find(libraryKey(reading.root())); found != givenUp_.end()) givenUp = found->second;
+    }
+    for (const LibraryItem* item : reading.liveItems())
+        if (hasPictureFile(*item) && item->palette.empty() && !givenUp.count(item->id) &&
+            LooksReader::isHere(item->filePath(reading.root())))
+            return true;
+    return false;
+}
+
+void PaletteReader::readLibrary(const fs::path& root, std::function<void()> completion) {
+    const std::string key = libraryKey(root);
+    {
+        std::lock_guard guard(lock_);
+        if (completion) completions_[key].push_back(std::move(completion));
+        if (!running_.insert(key).second) {
+            again_.insert(key);
+            return;
+        }
+    }
+    ThreadPool::utility().async([this, key, root] { runPass(key, root); });
+}
+
+void PaletteReader::runPass(const std::string& key, const fs::path& root) {
+    for (;;) {
+        std::set<std::string> tried; // each picture once a pass, whatever its write gave
+        try {
+            for (;;) {
+                std::set<std::string> skip = tried;
+                {
+                    std::lock_guard guard(lock_);
+                    skip.insert(givenUp_[key].begin(), givenUp_[key].end());
+                }
+                const std::vector<Entry> waiting = coloursWaiting(root, kBatchSize, skip);
+                if (waiting.empty()) break;
+                std::vector<Result> results;
+                for (const auto& [id, file] : waiting) {
+                    results.emplace_back(id, readColours(file, root));
+                    tried.insert(id);
+                }
+                keepColours(root, results);
+                std::lock_guard guard(lock_);
+                // Pictures that give no colours are not tried again in this run.
+                for (const Result& result : results)
+                    if (result.second.empty()) givenUp_[key].insert(result.first);
+            }
+        } catch (const std::exception&) {
+            // The library cannot be read or written now; a later reading asks again.
+        }
+        std::vector<std::function<void()>> done;
+        {
+            std::lock_guard guard(lock_);
+            if (again_.erase(key)) continue;
+            running_.erase(key);
+            done.swap(completions_[key]);
+        }
+        for (const auto& completion : done) completion();
+        return;
+    }
 }
 
 } // namespace roza

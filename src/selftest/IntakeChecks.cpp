@@ -184,8 +184,13 @@ void designChecks() {
 
 void intake() {
     intakeSizes();
+    intakePaletteSizes();
     intakeMovingPictures();
+    intakePalettes();
     intakeLibraryReads();
+    intakeLooks();
+    intakeLabels();
+    intakeAsk();
     intakeFontsVideosAndIconText();
     intakeIconPaint();
     IntakeRun run;

@@ -15,8 +15,13 @@ struct IntakeRun {
 
 // Steps of the group, in the group's order (see intake() in IntakeChecks.cpp).
 void intakeSizes();                   // labels 1-9
+void intakePaletteSizes();            // labels 10-11 (EnrichmentChecks.cpp)
 void intakeMovingPictures();          // labels 12-13
+void intakePalettes();                // labels 14-18 (EnrichmentChecks.cpp)
 void intakeLibraryReads();            // labels 24-26
+void intakeLooks();                   // the looks sub-check (EnrichmentChecks.cpp)
+void intakeLabels();                  // the labels sub-check
+void intakeAsk();                     // the ask sub-check
 void intakeFontsVideosAndIconText();  // labels 28-33
 void intakeIconPaint();               // the SVG paint sub-check
 void convertChecks();                 // video conversion

@@ -1,0 +1,306 @@
+// The intake group's checks of the save enrichment: palette arithmetic and palettes, the looks of
+// pictures, their labels, and the library search behind questions.
+
+#include "selftest/Fixtures.h"
+#include "selftest/IntakeGroup.h"
+#include "selftest/SelfTest.h"
+
+#include "base/Calendar.h"
+#include "base/Clock.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "chat/AskSearch.h"
+#include "intake/LooksReader.h"
+#include "intake/PaletteReader.h"
+#include "library/ColourWords.h"
+#include "library/LibraryQuery.h"
+#include "library/LibraryReading.h"
+#include "library/Manifest.h"
+#include "platform/Places.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+namespace roza::SelfTest {
+
+namespace {
+
+std::string paletteText(const std::vector<std::string>& palette) {
+    std::string text = "[";
+    for (std::size_t k = 0; k < palette.size(); ++k) text += (k ? ", \"" : "\"") + palette[k] + "\"";
+    return text + "]";
+}
+
+struct RGB {
+    int r, g, b;
+};
+
+// A 512 × 512 picture of horizontal bands written to its own temporary file, read and removed.
+std::vector<std::string> bandsPalette(std::string_view tag, const std::function<RGB(int)>& row) {
+    std::vector<unsigned char> rgb;
+    rgb.reserve(512 * 512 * 3);
+    for (int y = 0; y < 512; ++y) {
+        const RGB c = row(y);
+        for (int x = 0; x < 512; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g), static_cast<unsigned char>(c.b)});
+    }
+    const fs::path file = tempPictureFile(tag);
+    if (const auto png = makePNG(512, 512, rgb)) {
+        try {
+            writeReplacing(file, *png);
+        } catch (const std::exception&) {
+        }
+    }
+    std::vector<std::string> palette = PaletteReader::read(file);
+    removeQuietly(file);
+    return palette;
+}
+
+// The accent of the band pictures, given as the 24-bit number 0x2F59FD (red in the low byte).
+constexpr std::uint32_t kAccent = 3103229;
+constexpr RGB kAccentColour{kAccent & 0xff, (kAccent >> 8) & 0xff, (kAccent >> 16) & 0xff};
+
+void writeQuietly(const fs::path& file, std::string_view bytes) {
+    try {
+        writeReplacing(file, bytes);
+    } catch (const std::exception&) {
+    }
+}
+
+void appendQuietly(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string preferredLanguage() { return AskSearch::preferredLanguage(); }
+
+std::vector<std::string> queryIds(const LibraryQuery& query, const std::string& text) {
+    LibraryFilter filter;
+    filter.query = text;
+    std::vector<std::string> ids;
+    for (const LibraryItem& item : query.run(LibraryScope::all, filter, LibrarySort::newest, {}, {}, wallSeconds(),
+                                             Calendar::current()))
+        ids.push_back(item.id);
+    return ids;
+}
+
+using Ids = std::vector<std::string>;
+
+// A checkerboard of 8-pixel black and white squares, black at the top left.
+std::optional<std::string> makeCheckerPNG(int side) {
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<std::size_t>(side) * side * 3);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const unsigned char level = ((x >> 3) & 1) != ((y >> 3) & 1) ? 255 : 0;
+            rgb.insert(rgb.end(), {level, level, level});
+        }
+    return makePNG(side, side, rgb);
+}
+
+} // namespace
+
+void intakePaletteSizes() {
+    check("the palette shrinks to fit 48", PaletteReader::fitSize(40, 30, 48) == PaletteReader::Size{48, 36} &&
+                                               PaletteReader::fitSize(300, 2000, 48) == PaletteReader::Size{7, 48});
+    check("the nearest pixel is the expected one",
+          PaletteReader::nearestSource(0, 300, 7) == 21 && PaletteReader::nearestSource(6, 300, 7) == 278);
+}
+
+void intakePalettes() {
+    {
+        std::vector<unsigned char> rgb;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(x < 24 ? 80 : 208), 48, 21});
+        const fs::path reds = tempPictureFile("reds");
+        if (const auto png = makePNG(48, 48, rgb)) writeQuietly(reds, *png);
+        check("a palette keeps reds that differ in the top bit apart",
+              PaletteReader::read(reds) == Ids{"#503015", "#d03015"});
+        removeQuietly(reds);
+    }
+    const auto accent = bandsPalette("accent", [](int y) {
+        if (y < 160) return RGB{254, 254, 254};
+        if (y < 280) return RGB{16, 16, 16};
+        if (y < 400) return y >= 300 && y <= 302 ? kAccentColour : RGB{128, 128, 128};
+        return RGB{192, 192, 192};
+    });
+    check("a thin vivid line is the palette's accent: " + paletteText(accent),
+          accent.size() == 4 && accent.back() == "#fd592f" && colourWord(accent[3]) == "red");
+    const auto few = bandsPalette("accent-few", [](int y) {
+        if (y < 160) return RGB{254, 254, 254};
+        if (y < 400) return y >= 300 && y <= 302 ? kAccentColour : RGB{16, 16, 16};
+        return RGB{128, 128, 128};
+    });
+    check("a three-colour card keeps its accent: " + paletteText(few), few == Ids{"#101010", "#fefefe", "#808080", "#fd592f"});
+    const auto twice = bandsPalette("accent-twice", [](int y) {
+        if (y < 200) return RGB{176, 32, 32};
+        if (y < 300) return RGB{240, 240, 240};
+        if (y < 310) return RGB{255, 16, 16};
+        if (y < 420) return RGB{48, 48, 48};
+        return RGB{112, 96, 80};
+    });
+    check("a small red is not added when red is shown: " + paletteText(twice),
+          twice == Ids{"#b02020", "#303030", "#706050", "#f0f0f0"});
+    const auto dull = bandsPalette("accent-dull", [](int y) {
+        if (y < 200) return RGB{240, 240, 240};
+        if (y < 300) return RGB{48, 48, 48};
+        if (y < 310) return RGB{112, 128, 144};
+        if (y < 420) return RGB{160, 160, 160};
+        return RGB{96, 96, 96};
+    });
+    check("a dull small colour is no accent: " + paletteText(dull), dull == Ids{"#f0f0f0", "#a0a0a0", "#303030", "#606060"});
+}
+
+void intakeLooks() {
+    const fs::path work = Places::temporary() / ("roza-selftest-looks-" + uuidString());
+    std::error_code ignored;
+    fs::create_directories(work, ignored);
+    std::vector<std::pair<std::string, std::optional<std::string>>> pictures = {
+        {"checks", makeCheckerPNG(256)},
+        {"words", makeTextPicture({"Invoice 2048", "Pricing page"})},
+        {"words2", makeTextPicture({"Invoice 2049", "Pricing pages"})},
+    };
+    std::vector<std::pair<std::string, LooksReader::Print>> records;
+    for (const auto& [name, data] : pictures) {
+        const fs::path file = work / (name + ".png");
+        if (data) writeQuietly(file, *data);
+        LooksReader::Analysis analysis = LooksReader::analyse(file, true, false);
+        if (analysis.print) records.emplace_back(name, std::move(*analysis.print));
+    }
+    check("looks: each picture's look is worked out",
+          records.size() == 3 && std::all_of(records.begin(), records.end(), [](const auto& r) { return !r.second.empty(); }));
+
+    const fs::path looks = work / "looks.v1";
+    const std::size_t split = records.size() <= 2 ? records.size() : 2;
+    LooksReader::writePrintFile({records.begin(), records.begin() + static_cast<std::ptrdiff_t>(split)}, looks);
+    LooksReader::writePrintFile(records.size() <= 1 ? records
+                                                    : std::vector<std::pair<std::string, LooksReader::Print>>{records.back()},
+                                looks);
+    const LooksReader::PrintTable table = LooksReader::readPrintFile(looks);
+    const auto stored = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first == "words"; });
+    const auto read = table.find("words");
+    const bool sameWords = (stored == records.end() && read == table.end()) ||
+                           (stored != records.end() && read != table.end() && stored->second == read->second);
+    check("looks: kept and read back whole", table.size() == 3 && sameWords);
+    check("looks: the nearest look comes first", LooksReader::nearestIds("words", table, 5) == Ids{"words2", "checks"});
+    appendQuietly(looks, std::string("\x05\x00\x61", 3));
+    check("looks: a record cut short is left out", LooksReader::readPrintFile(looks).size() == 3);
+
+    const Manifest manifest = Manifest::parse(
+        "{\"items\":[\n"
+        " {\"id\":\"a\",\"kind\":\"image\",\"title\":\"Grey one\",\"file\":\"a.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"b\",\"kind\":\"image\",\"title\":\"Grey two\",\"file\":\"b.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"c\",\"kind\":\"image\",\"title\":\"Checks\",\"file\":\"c.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false}\n"
+        "]}");
+    const LibraryQuery query(manifest.items, preferredLanguage());
+    LibraryFilter alike;
+    alike.like = Ids{"c", "a"};
+    const auto run = [&](const std::string& text) {
+        alike.query = text;
+        Ids ids;
+        for (const LibraryItem& item :
+             query.run(LibraryScope::all, alike, LibrarySort::newest, {}, {}, wallSeconds(), Calendar::current()))
+            ids.push_back(item.id);
+        return ids;
+    };
+    check("looks: the grid shows only the look-alikes, nearest first", run("") == Ids{"c", "a"});
+    check("looks: typed words narrow them", run("grey") == Ids{"a"});
+    removeQuietly(work);
+}
+
+void intakeLabels() {
+    const fs::path work = Places::temporary() / ("roza-selftest-labels-" + uuidString());
+    std::error_code ignored;
+    fs::create_directories(work, ignored);
+    const fs::path page = work / "page.png";
+    if (const auto png = makeTextPicture({"Invoice 2048", "Pricing page", "Total due"})) writeQuietly(page, *png);
+
+    const LooksReader::Analysis both = LooksReader::analyse(page, true, true);
+    check("labels: a picture's look and labels come from one reading", both.print && !both.print->empty() && both.labels);
+    // Debian has no system picture of a zebra (nor a classifier to name one): passes unread.
+    const fs::path zebra = "/Library/User Pictures/Animals/Zebra.heic";
+    bool zebraOk = true;
+    if (fs::exists(zebra)) {
+        const auto labels = LooksReader::analyse(zebra, false, true).labels;
+        zebraOk = labels && std::find(labels->begin(), labels->end(), "zebra") != labels->end();
+    }
+    check("labels: a zebra is labelled a zebra", zebraOk);
+    check("labels: only what is asked for is worked out", !LooksReader::analyse(page, false, true).print);
+
+    const fs::path file = work / "library.labels.v1";
+    LooksReader::writeLabelFile({{"a", {"dog", "green beans"}}, {"b", {}}}, file);
+    const LooksReader::LabelTable two = {{"a", "dog green beans"}, {"b", ""}};
+    check("labels: kept and read back, a save with none included", LooksReader::readLabelFile(file) == two);
+    appendQuietly(file, "c\tbea");
+    check("labels: a line cut short is left out", LooksReader::readLabelFile(file) == two);
+    LooksReader::writeLabelFile({{"d", {"beach"}}}, file);
+    const LooksReader::LabelTable three = {{"a", "dog green beans"}, {"b", ""}, {"d", "beach"}};
+    check("labels: the next write drops the cut line, so that save is labelled again", LooksReader::readLabelFile(file) == three);
+    const fs::path looksFile = LooksReader::cacheURL("/Users/someone/Pictures/Library");
+    fs::path labelsFile = looksFile;
+    labelsFile.replace_extension("labels.v1");
+    check("labels: a library's labels sit beside its looks",
+          looksFile.parent_path() == labelsFile.parent_path() && labelsFile.filename().string().ends_with(".labels.v1"));
+
+    const Manifest manifest = Manifest::parse(
+        "{\"items\":[\n"
+        " {\"id\":\"l1\",\"kind\":\"image\",\"title\":\"IMG_2041\",\"file\":\"1.jpg\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"l2\",\"kind\":\"image\",\"title\":\"Dog walk poster\",\"file\":\"2.jpg\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"l3\",\"kind\":\"image\",\"title\":\"Screen 4\",\"file\":\"3.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false}\n"
+        "]}");
+    const ItemLabels labels = {{"l1", "animal canine dog mammal grass"}, {"l3", "document screenshot"}};
+    const LibraryQuery plain(manifest.items, preferredLanguage(), {});
+    check("labels: without labels a nameless photo is not found", queryIds(plain, "dog") == Ids{"l2"});
+    const LibraryQuery seen(manifest.items, preferredLanguage(), labels, &plain);
+    check("labels: a picture is found by what it shows, below one named so", queryIds(seen, "dog") == Ids{"l2", "l1"});
+    check("labels: a slip of the fingers finds a label too", queryIds(seen, "mamal") == Ids{"l1"});
+    bool agree = true;
+    for (const char* word : {"dog", "mamal", "screenshot", "grass", "zzqqx"}) {
+        const LibraryQuery fresh(manifest.items, preferredLanguage(), labels);
+        if (queryIds(seen, word) != queryIds(fresh, word)) {
+            agree = false;
+            break;
+        }
+    }
+    check("labels: a fresh matcher answers as one that kept its words", agree);
+    removeQuietly(work);
+}
+
+void intakeAsk() {
+    const fs::path root = Places::temporary() / ("roza-selftest-ask-" + uuidString());
+    std::error_code ignored;
+    fs::create_directories(root, ignored);
+    const fs::path labelsFile = LooksReader::labelsURL(root);
+    writeQuietly(root / "library.json",
+                 "{\"items\":[\n"
+                 " {\"id\":\"q1\",\"kind\":\"image\",\"title\":\"IMG_2041\",\"file\":\"1.jpg\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":4,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+                 " {\"id\":\"q2\",\"kind\":\"image\",\"title\":\"Dashboard pricing\",\"file\":\"2.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+                 " {\"id\":\"q3\",\"kind\":\"font\",\"title\":\"S\xc3\xb6hne\",\"file\":\"3.otf\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"OTF\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false,\"family\":\"S\xc3\xb6hne\",\"foundry\":\"Klim Type Foundry\"},\n"
+                 " {\"id\":\"q4\",\"kind\":\"image\",\"title\":\"Invoice March\",\"file\":\"4.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false}\n"
+                 "],\"tags\":[],\"folders\":[]}");
+    LooksReader::writeLabelFile({{"q1", {"animal", "canine", "dog", "mammal", "grass"}}, {"q2", {"document", "screenshot"}}},
+                                labelsFile);
+    {
+        const LibraryReading reading(root);
+        const auto askIds = [&](const char* question) {
+            Ids ids;
+            for (const LibraryItem& item : AskSearch::shared().find(question, 12, reading)) ids.push_back(item.id);
+            return ids;
+        };
+        check("ask: a photo with no words is found by what it shows", askIds("show me my dog photos") == Ids{"q1"});
+        const auto lines = AskSearch::shared().foundLines("dog photos", 12, reading);
+        check("ask: its line tells the model what it shows",
+              !lines.empty() && lines[0].find("shows: animal canine dog mammal grass") != std::string::npos);
+        check("ask: a typing slip still finds it", askIds("the dashbaord") == Ids{"q2"});
+        check("ask: a font is found by its foundry", askIds("klim fonts") == Ids{"q3"});
+        check("ask: saves holding more of the question's words come first",
+              askIds("dashboard pricing and an invoice") == Ids{"q2", "q4"});
+        check("ask: a kind and nothing else gives the newest of that kind", askIds("show me fonts") == Ids{"q3"});
+    }
+    removeQuietly(root);
+    removeQuietly(labelsFile);
+}
+
+} // namespace roza::SelfTest
