@@ -45,7 +45,7 @@ LinkSaveResult saveFetchedMedia(const fs::path& root, const LiveWeb::Media& medi
         if (LinkSaves::stagePending(root, manifest, *found, save)) return {std::nullopt, true};
     }
     LibraryItem fields;
-    fields.id = newItemId();
+    fields.id = newItemIdInLibrary(root);
     fields.title = title;
     fields.source = "web";
     fields.folder = board;

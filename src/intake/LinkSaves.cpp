@@ -177,7 +177,7 @@ std::optional<LibraryItem> keepMediaFile(const fs::path& root, std::string_view 
 
 LinkMaterial linkMaterial(const fs::path& root, std::string_view address, std::optional<std::string> html) {
     LinkMaterial material;
-    material.id = newItemId();
+    material.id = newItemIdInLibrary(root);
     const std::string trimmedAddress = trimmed(address);
     if (!isWeb(trimmedAddress)) return material;
     if (!html && !savesLinkFirst(trimmedAddress)) {
@@ -265,7 +265,7 @@ std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& ma
     LibraryStore store(root);
     LibraryLine::Guard line(root);
     Manifest manifest = store.readManifest();
-    LibraryItem item = newLink(material.id.empty() ? newItemId() : material.id, title, trimmedAddress, source, board);
+    LibraryItem item = newLink(material.id.empty() ? newItemIdInLibrary(root) : material.id, title, trimmedAddress, source, board);
     if (item.title.empty()) item.title = siteName(trimmedAddress);
     item.tags = tags;
     if (note && !trimmed(*note).empty())
@@ -403,7 +403,7 @@ LinkSaveResult beginLinkSave(const fs::path& root, std::string_view title, std::
         if (auto found = findSavedLink(trimmedAddress, manifest))
             if (stagePending(root, manifest, *found, linkPending(title, trimmedAddress, "Pasted", board, {}, std::nullopt)))
                 return {std::nullopt, true};
-        item = newLink(newItemId(), title, trimmedAddress, "Pasted", board);
+        item = newLink(newItemIdInLibrary(root), title, trimmedAddress, "Pasted", board);
         if (board) addMissingNames(manifest.folders, {*board});
         manifest.items.push_back(item);
         store.save(manifest);
