@@ -65,8 +65,13 @@ std::string codesOf(const IconDrawing& glyph) {
     return codes;
 }
 
-// The glyphs' layers by paint code, as the set is drawn.
-const std::pair<const char*, const char*> expectedCodes[]{
+struct GlyphSpec {
+    const char* name;
+    const char* codes;
+    double x0, x1, y0, y1;
+};
+
+const GlyphSpec expectedCodes[]{
 #include "GlyphPaintCodes.inc"
 };
 
@@ -120,10 +125,11 @@ TEST(GlyphSetTest, EveryGlyphKeepsTheRulesOfTheSet) {
     int gridless = 0;
     const std::set<std::string> wider{"coffee", "drop", "heart", "moon", "museum", "people", "umbrella", "weather"};
     ASSERT_EQ(std::size(expectedCodes), 165u);
-    for (const auto& [name, codes] : expectedCodes) {
+    for (const GlyphSpec& spec : expectedCodes) {
+        const std::string name = spec.name;
         const IconDrawing* glyph = IconDrawing::byName(name);
         ASSERT_NE(glyph, nullptr) << name;
-        EXPECT_EQ(codesOf(*glyph), codes) << name;
+        EXPECT_EQ(codesOf(*glyph), spec.codes) << name;
         QRectF ink;
         for (const IconLayer& layer : glyph->layerList()) {
             EXPECT_EQ(layer.color.kind, IconLayer::Ink::Kind::current) << name;
@@ -150,8 +156,11 @@ TEST(GlyphSetTest, EveryGlyphKeepsTheRulesOfTheSet) {
         EXPECT_LE(ink.right(), high + 1e-3) << name;
         EXPECT_LE(ink.bottom(), high + 1e-3) << name;
         if (ink.left() < 1 - 1e-3 || ink.top() < 1 - 1e-3 || ink.right() > 17 + 1e-3 || ink.bottom() > 17 + 1e-3) ++gridless;
-        EXPECT_GT(ink.width(), 4) << name;
-        EXPECT_GT(ink.height(), 1.5) << name;
+        // The ink fills the glyph's box, to within a little over half a unit.
+        EXPECT_NEAR(ink.left(), spec.x0, 0.6) << name;
+        EXPECT_NEAR(ink.right(), spec.x1, 0.6) << name;
+        EXPECT_NEAR(ink.top(), spec.y0, 0.6) << name;
+        EXPECT_NEAR(ink.bottom(), spec.y1, 0.6) << name;
     }
     EXPECT_LE(gridless, 8);
 }
