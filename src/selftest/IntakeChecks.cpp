@@ -2,10 +2,12 @@
 #include "intake/DesignPreview.h"
 #include "intake/FontNames.h"
 #include "intake/IconPaint.h"
+#include "intake/Importer.h"
 #include "intake/KnownExtensions.h"
 #include "intake/SaveThumbnails.h"
 #include "intake/VideoConverter.h"
 #include "library/ItemTexts.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -19,7 +21,11 @@
 #include "selftest/LinkChecks.h"
 #include "selftest/SelfTest.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
 
 namespace roza::SelfTest {
 
@@ -49,6 +55,32 @@ constexpr std::string_view kSafetyFixture = R"({"version":1,"items":[
  {"id":"x5","kind":"image","title":"the folder","file":"./","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":5,"tags":[],"notes":[],"starred":false,"deleted":true}
 ],"tags":[],"folders":[]})";
 
+std::string oneItemLibrary(std::string_view title) {
+    return R"({"version":1,"items":[{"id":"m1","kind":"image","title":")" + std::string(title) +
+           R"(","file":"m.png","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],)"
+           R"("notes":[],"starred":false,"deleted":false}],"tags":[],"folders":[]})";
+}
+
+bool thumbExists(const fs::path& library, const std::string& name) {
+    std::error_code error;
+    return fs::exists(library / "thumbs" / name, error);
+}
+
+std::optional<LibraryItem> itemWithId(const fs::path& library, const std::string& id) {
+    const LibraryReading reading(library);
+    for (const auto& item : reading.manifest().items)
+        if (item.id == id) return item;
+    return std::nullopt;
+}
+
+// The star icon, styled on its <svg> tag, as a file and as the drawing an icon item keeps.
+constexpr std::string_view kStarFile =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="currentColor" )"
+    R"(stroke-width="1.5"><path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/></svg>)";
+constexpr std::string_view kStyledStar =
+    R"(<g fill="none" stroke="currentColor" stroke-width="1.5"><path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 )"
+    R"(16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/></g>)";
+
 // A font every machine of this program has (fonts-dejavu-core), standing in for the Mac's Arial.
 constexpr std::string_view kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -76,6 +108,36 @@ void intakeMovingPictures() {
 
 void intakeLibraryReads() {
     const fs::path library = makeTempLibrary("memory");
+    const LibraryStore store(library);
+    auto firstTitle = [&]() -> std::optional<std::string> {
+        const LibraryReading reading(library);
+        if (reading.manifest().items.empty()) return std::nullopt;
+        return reading.manifest().items.front().title;
+    };
+    try {
+        store.save(Manifest::parse(oneItemLibrary("First")));
+    } catch (const std::exception&) {
+    }
+    const auto first = firstTitle();
+    writeQuietly(library / "library.json", oneItemLibrary("Other"));
+    const auto other = firstTitle();
+    {
+        // Rewritten in place: the same file with new content.
+        std::ofstream out(library / "library.json", std::ios::binary | std::ios::trunc);
+        out << oneItemLibrary("Third");
+    }
+    const auto third = firstTitle();
+    LibraryLine::hold(library);
+    try {
+        store.updateItems({"m1"}, JSONValue::object(JSONObject::fromMembers({{"starred", JSONValue::boolean(true)}})));
+    } catch (const std::exception&) {
+    }
+    LibraryLine::release();
+    const LibraryReading last(library);
+    const bool starred = !last.manifest().items.empty() && last.manifest().items.front().starred &&
+                         last.manifest().items.front().title == "Third";
+    check("save: a read after Roza's own change sees it; an outside change is read afresh",
+          first == "First" && other == "Other" && third == "Third" && starred);
     writeQuietly(library / "thumbs" / "new.grid.v1.jpg", " ");
     const LibraryReading reading(library);
     const auto& thumbs = reading.thumbs();
@@ -126,6 +188,165 @@ void intakeIconPaint() {
           tabler && tabler->drawing.starts_with(R"(<g fill="none" stroke="currentColor" stroke-linecap="round">)") &&
               IconPaint::hasPaint(tabler->drawing) &&
               !IconPaint::hasPaint(R"(<path stroke="none" fill="none" stroke-width="2"/>)"));
+
+    const fs::path library = makeTempLibrary("icon-paint");
+    writeQuietly(library / "star.svg", kStarFile);
+    std::optional<std::string> id;
+    try {
+        const auto items = IconPaint::ingest({(library / "star.svg").string()}, std::string("icon"), std::nullopt,
+                                             std::nullopt, LibraryStore(library));
+        if (!items.empty()) id = items.front().id;
+    } catch (const std::exception&) {
+    }
+    const auto saved = id ? itemWithId(library, *id) : std::nullopt;
+    check("an icon styled on <svg> is saved with its stroke",
+          saved && saved->kind == "icon" && saved->path == std::string(kStyledStar));
+    removeQuietly(library);
+}
+
+void intakeDrops(IntakeRun& run) {
+    const fs::path drop = run.library / "drop";
+    std::error_code ignored;
+    fs::create_directories(drop, ignored);
+    const std::string shot = makeGreyPNG(40, 30, 0.3);
+    writeQuietly(drop / "shot.png", shot);
+    writeQuietly(drop / "notes.txt", "x");
+    auto notices = std::make_shared<std::vector<Importer::Notice>>();
+    const auto kept = Importer::setOnNotice([notices](const Importer::Notice& notice) { notices->push_back(notice); });
+    const Importer importer(run.library);
+
+    Importer::ImportResult first;
+    try {
+        first = importer.importFilesAndFinish({(drop / "shot.png").string(), (drop / "notes.txt").string()});
+    } catch (const std::exception&) {
+    }
+    const LibraryItem* picture = first.items.empty() ? nullptr : &first.items.front();
+    check("a picture is saved with its size, fingerprint and origin",
+          picture && picture->width == 40 && picture->height == 30 && picture->hash &&
+              picture->originPath.value_or("").ends_with("shot.png"));
+    check("both thumbnails are made",
+          thumbExists(run.library, "shot.png.thumb.v2.jpg") && thumbExists(run.library, "shot.png.grid.v1.jpg"));
+    check("a file Roza does not keep is named, not saved", first.turnedAway == std::vector<std::string>{"notes.txt"});
+
+    Importer::ImportResult again;
+    try {
+        again = importer.importFilesAndFinish({(drop / "shot.png").string()});
+    } catch (const std::exception&) {
+    }
+    const std::string token = again.duplicates.empty() ? std::string() : again.duplicates.front().token;
+    check("the same bytes again wait in pending/",
+          again.items.empty() && !token.empty() && fs::exists(run.library / "pending" / token / "shot.png", ignored));
+    check("the window is told", std::any_of(notices->begin(), notices->end(), [](const Importer::Notice& notice) {
+              return notice.kind == Importer::Notice::Kind::duplicates;
+          }));
+
+    // "Keep it": the held-back copy goes, the library keeps what it had.
+    try {
+        if (!token.empty()) importer.discardPending({token}, false);
+    } catch (const std::exception&) {
+    }
+
+    const auto before = PendingSaves::shared().ids();
+    Importer::SaveResult held;
+    try {
+        held = importer.saveMediaData(shot, "Paste: one", "Pasted", "png", std::nullopt);
+    } catch (const std::exception&) {
+    }
+    std::vector<std::string> staged;
+    for (const auto& id : PendingSaves::shared().ids())
+        if (std::find(before.begin(), before.end(), id) == before.end()) staged.push_back(id);
+    std::vector<LibraryItem> replaced;
+    try {
+        replaced = importer.discardPending(staged, true);
+    } catch (const std::exception&) {
+    }
+    const LibraryReading reading(run.library);
+    const auto& items = reading.manifest().items;
+    const auto trashed = std::count_if(items.begin(), items.end(), [](const LibraryItem& item) { return item.deleted; });
+    const bool sourceKept = !replaced.empty() && std::any_of(items.begin(), items.end(), [&](const LibraryItem& item) {
+        return item.id == replaced.front().id && item.source == "Pasted";
+    });
+    check("Replace it puts the old one in Trash and saves the new",
+          held.alreadySaved && !held.item && !replaced.empty() && replaced.front().title == "Paste- one" &&
+              trashed == 1 && sourceKept);
+
+    std::vector<std::string> missing, made;
+    if (!replaced.empty()) {
+        fs::remove(run.library / "thumbs" / (replaced.front().file + ".grid.v1.jpg"), ignored);
+        try {
+            missing = importer.missingGridThumbs();
+            made = importer.makeMissingThumbs();
+        } catch (const std::exception&) {
+        }
+    }
+    check("the grid sweep makes what is missing", !replaced.empty() &&
+                                                     missing == std::vector<std::string>{replaced.front().file} &&
+                                                     made.size() == 1);
+    Importer::setOnNotice(kept);
+}
+
+void intakeTallPictures(IntakeRun& run) {
+    const Importer importer(run.library);
+    std::vector<unsigned char> pixels(std::size_t(1440) * 8000 * 3, 0);
+    const auto png = makePNG(1440, 8000, pixels);
+    std::optional<LibraryItem> item;
+    if (png) {
+        LibraryLine::hold(run.library);
+        try {
+            item = importer.saveData(*png, sha256Hex(*png), "tall", "", ".png", std::nullopt).item;
+        } catch (const std::exception&) {
+        }
+        LibraryLine::release();
+    }
+    if (!item) {
+        check("a tall picture saves", false);
+        return;
+    }
+    if ((item->kind == "image" || item->kind == "video") && !item->converting) importer.thumbnailURLForSave(item->file);
+    const fs::path big = run.library / "thumbs" / (item->file + ".thumb.v2.jpg");
+    const fs::path grid = run.library / "thumbs" / (item->file + ".grid.v1.jpg");
+    const auto bigSize = imagePixelSize(big, ".jpg");
+    check("a tall save's big thumbnail is 640 wide", bigSize && bigSize->width == 640);
+    check("a tall save's grid thumbnail stays small", imagePixelSize(grid, ".jpg") == PixelSize{86, 480});
+    auto due = [&]() -> std::optional<std::vector<std::string>> {
+        try {
+            return importer.thumbnailsToRedo();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    auto holds = [&](const std::optional<std::vector<std::string>>& list) {
+        return list && std::find(list->begin(), list->end(), item->file) != list->end();
+    };
+    const auto today = due();
+    check("a thumbnail made today is left alone", today && !holds(today));
+
+    writeThumbnailFile(big, big, 960, 92);
+    const auto oldSize = imagePixelSize(big, ".jpg");
+    check("a thumbnail from before the fix is found", oldSize && oldSize->width < 200 && holds(due()));
+
+    std::vector<std::string> batch, announced;
+    if (const auto list = due()) {
+        for (const auto& name : *list) {
+            if (importer.redoThumbnailFile(name)) batch.push_back(name);
+            if (batch.size() > 11) {
+                announced.insert(announced.end(), batch.begin(), batch.end());
+                batch.clear();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    announced.insert(announced.end(), batch.begin(), batch.end());
+    const auto redrawn = imagePixelSize(big, ".jpg");
+    const auto after = due();
+    check("the sweep redraws it and says so",
+          redrawn && redrawn->width == 640 && std::find(announced.begin(), announced.end(), item->file) != announced.end() &&
+              after && after->empty());
+    bool drafts = false;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(run.library / "thumbs", error))
+        if (entry.path().filename().string().ends_with(".redo.jpg")) drafts = true;
+    check("the sweep leaves no drafts", !drafts);
 }
 
 void convertChecks() {
@@ -149,17 +370,90 @@ void convertChecks() {
     const auto hevc = VideoProbe::probe(fixtures / "hevc-hev1.mp4");
     const bool hevcRight = hevc && !hevc->plays && hevc->width == 160 && hevc->height == 90;
     check("the Mac's player is asked first", hevcRight && !VideoProbe::probe(fixtures / "vp9-opus.webm"));
+
+    const fs::path library = makeTempLibrary("films");
+    writeQuietly(library / "damaged.mp4", "not really a film");
+    std::vector<LibraryItem> saved;
+    try {
+        saved = Importer(library).importFilesAndFinish({(fixtures / "vp9-opus.webm").string(),
+                                                         (fixtures / "hevc-hev1.mp4").string(),
+                                                         (library / "damaged.mp4").string()})
+                    .items;
+    } catch (const std::exception&) {
+    }
+    check("each is saved at once, waiting to convert, with no Quick Look picture",
+          saved.size() == 3 && std::all_of(saved.begin(), saved.end(), [&](const LibraryItem& item) {
+              return item.converting && !thumbExists(library, item.file + ".thumb.v2.jpg");
+          }));
+    check("a film the player can open keeps its shape", saved.size() >= 2 && saved[1].width == 160 && saved[1].height == 90);
+
+    std::vector<LibraryItem> items;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        items = LibraryReading(library).manifest().items;
+        if (items.empty() || std::none_of(items.begin(), items.end(), [](const LibraryItem& i) { return i.converting; }))
+            break;
+    } while (Clock::now() < deadline);
+    auto convertedWell = [&](const LibraryItem& item) {
+        std::error_code error;
+        const auto facts = VideoProbe::probe(library / "files" / item.file);
+        return item.format == "MP4" && item.width == 160 && item.height == 90 && facts && facts->plays &&
+               thumbExists(library, item.file + ".thumb.v2.jpg") && item.originalFile &&
+               fs::exists(library / "files" / *item.originalFile, error);
+    };
+    bool bothWell = true;
+    for (const char* name : {"vp9-opus.webm", "hevc-hev1.mp4"}) {
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&](const LibraryItem& item) { return item.originalFile == name; });
+        bothWell = bothWell && found != items.end() && convertedWell(*found);
+    }
+    check("each becomes an MP4 that plays, with its shape, picture and original, without a relaunch", bothWell);
+    const auto damaged = std::find_if(items.begin(), items.end(),
+                                      [](const LibraryItem& item) { return item.file == "damaged.mp4"; });
+    check("a damaged film is kept and says it can't play",
+          damaged != items.end() && damaged->convertError && !damaged->converting);
+    removeQuietly(library);
 }
 
 void designChecks() {
     const fs::path fixtures = fixtureFolder("design");
     const char* names[] = {"poster.ai", "logo.eps",       "screens.sketch", "landing.fig",    "sketchbook.procreate",
                            "brochure.indd", "old.fig",    "icons.afdesign", "stored.afdesign"};
-    std::vector<bool> icons;
-    for (const char* name : names) {
-        const auto preview = designPreview(fixtures / name, KnownExtensions::fileExtension(name));
-        icons.push_back(preview.kind != DesignPreview::Kind::picture);
+    const fs::path library = makeTempLibrary("design");
+    std::vector<std::string> paths;
+    for (const char* name : names) paths.push_back((fixtures / name).string());
+    std::optional<Importer::ImportResult> imported;
+    try {
+        imported = Importer(library).importFilesAndFinish(paths);
+    } catch (const std::exception&) {
     }
+    std::vector<std::string> formats;
+    bool allPictures = imported.has_value();
+    if (imported)
+        for (const auto& item : imported->items) {
+            formats.push_back(item.format);
+            allPictures = allPictures && item.kind == "image";
+        }
+    check("design files are saved as pictures with their format",
+          imported && formats == std::vector<std::string>{"AI", "EPS", "SKETCH", "FIG", "PROCREATE", "INDD", "FIG",
+                                                          "AFDESIGN", "AFDESIGN"} &&
+              allPictures && imported->turnedAway.empty());
+    bool thumbnails = imported && imported->items.size() == 9;
+    if (imported)
+        for (const auto& item : imported->items) {
+            if (!thumbnails) break;
+            thumbnails = imagePixelSize(library / "thumbs" / (item.file + ".thumb.v2.jpg"), ".jpg") &&
+                         imagePixelSize(library / "thumbs" / (item.file + ".grid.v1.jpg"), ".jpg");
+        }
+    check("each has both thumbnails: the picture inside, else its app's icon", thumbnails);
+
+    std::vector<bool> icons;
+    if (imported)
+        for (const auto& item : imported->items) {
+            const auto preview = designPreview(library / "files" / item.file, KnownExtensions::fileExtension(item.file));
+            icons.push_back(preview.kind != DesignPreview::Kind::picture);
+        }
     check("only a file with no picture inside, nor a PNG kept in an Affinity file, nor Finder's own, shows its app's "
           "icon",
           icons == std::vector<bool>{false, false, false, false, false, false, true, true, false});
@@ -180,6 +474,7 @@ void designChecks() {
     const auto whole = capped ? runToolCapped("/bin/cat", {spill.string()}, 300000, 5) : std::nullopt;
     check("a tool that says too much is cut off", capped && whole && whole->size() == 200000);
     removeQuietly(spill);
+    removeQuietly(library);
 }
 
 void intake() {
@@ -204,6 +499,8 @@ void intake() {
         }
         return root;
     });
+    intakeDrops(run);
+    intakeTallPictures(run);
     convertChecks();
     mediaLimitCheck();
     designChecks();

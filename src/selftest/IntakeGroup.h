@@ -24,6 +24,8 @@ void intakeLabels();                  // the labels sub-check
 void intakeAsk();                     // the ask sub-check
 void intakeFontsVideosAndIconText();  // labels 28-33
 void intakeIconPaint();               // the SVG paint sub-check
+void intakeDrops(IntakeRun& run);     // dropped files, duplicates and the grid sweep
+void intakeTallPictures(IntakeRun& run);
 void convertChecks();                 // video conversion
 void designChecks();                  // design files
 

@@ -1,0 +1,803 @@
+#include "intake/Importer.h"
+
+#include "base/Clock.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/Text.h"
+#include "base/ThreadPool.h"
+#include "intake/FontNames.h"
+#include "intake/IconPaint.h"
+#include "intake/KnownExtensions.h"
+#include "intake/LinkKey.h"
+#include "intake/SaveThumbnails.h"
+#include "intake/VideoConverter.h"
+#include "library/ItemIds.h"
+#include "library/ItemTexts.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "platform/VideoProbe.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace roza {
+
+namespace {
+
+constexpr std::string_view kImported = "Imported";
+
+// Releases the library line at the end of a scope, also when the body throws.
+struct LineHold {
+    explicit LineHold(const fs::path& root) { LibraryLine::hold(root); }
+    ~LineHold() { LibraryLine::release(); }
+    LineHold(const LineHold&) = delete;
+    LineHold& operator=(const LineHold&) = delete;
+};
+
+// Files a save copied in, removed again unless the save went through.
+struct Undo {
+    std::vector<fs::path> paths;
+    bool kept = false;
+    ~Undo() {
+        if (kept) return;
+        std::error_code ignored;
+        for (const auto& path : paths) fs::remove_all(path, ignored);
+    }
+};
+
+std::string nameOf(std::string_view path) {
+    const auto slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string stemOf(std::string_view name, std::string_view ending) {
+    if (!ending.empty() && name.size() > ending.size()) return std::string(name.substr(0, name.size() - ending.size()));
+    return std::string(name);
+}
+
+std::string newToken() {
+    std::string token = uuidString();
+    for (char& c : token)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return token;
+}
+
+// Now in milliseconds since 1970, on the checks' fixed clock when one is set.
+std::uint64_t nowMillis() {
+    if (const auto fixed = Environment::value("ROZA_TEST_NOW_SECS"); fixed && !fixed->empty())
+        return LibraryStore::nowSeconds() * 1000;
+    return std::uint64_t(wallMillis());
+}
+
+// Width, height, movement and conversion of a new item, by its kind.
+void fillFacts(LibraryItem& item, const fs::path& file, const std::string& ending) {
+    if (item.kind == "image") {
+        if (const auto size = imagePixelSize(file, ending)) {
+            item.width = size->width;
+            item.height = size->height;
+        }
+        item.animated = isMovingPicture(file, ending);
+    } else if (item.kind == "video") {
+        const auto facts = VideoProbe::probe(file);
+        if (facts) {
+            item.width = facts->width;
+            item.height = facts->height;
+        }
+        const bool toConvert = std::find(KnownExtensions::videosToConvert().begin(),
+                                         KnownExtensions::videosToConvert().end(),
+                                         ending) != KnownExtensions::videosToConvert().end();
+        // A film the player does not play, or cannot read at all, waits for conversion.
+        item.converting = toConvert || !facts || !facts->plays;
+    } else if (item.kind == "font") {
+        fillFontFields(item, file);
+    }
+}
+
+// An icon item's drawing from its SVG file; false when the file holds no SVG.
+bool fillIcon(LibraryItem& item, const fs::path& file) {
+    const auto text = readFile(file);
+    if (!text) return false;
+    const auto parsed = IconPaint::parseSVG(*text);
+    if (!parsed) return false;
+    item.path = parsed->drawing;
+    item.viewBox = parsed->viewBox;
+    return true;
+}
+
+void addBoard(Manifest& manifest, const std::optional<std::string>& board) {
+    if (!board || board->empty()) return;
+    if (std::find(manifest.folders.begin(), manifest.folders.end(), *board) == manifest.folders.end())
+        manifest.folders.push_back(*board);
+}
+
+DuplicateHit hitFor(const std::string& token, const std::string& title, const LibraryItem* existing,
+                    const fs::path& root, const std::optional<std::string>& incoming) {
+    DuplicateHit hit;
+    hit.token = token;
+    hit.title = title;
+    hit.incomingPath = incoming;
+    if (!existing) return hit;
+    hit.existingId = existing->id;
+    hit.existingTitle = existing->title;
+    hit.existingKind = existing->kind;
+    hit.existingAddedAt = existing->addedAt;
+    hit.existingFolder = existing->folder.value_or("");
+    hit.existingFilePath = existing->file.empty() ? std::string() : existing->filePath(root);
+    const fs::path thumb = SaveThumbnails::bigThumbPath(root, existing->file);
+    std::error_code error;
+    if (!existing->file.empty() && fs::exists(thumb, error)) hit.existingThumbPath = thumb.string();
+    hit.existingUrl = existing->url.value_or("");
+    return hit;
+}
+
+// Stages a held-back file under "pending/<token>/<name>"; its path relative to the library.
+std::optional<std::string> stageFile(const fs::path& root, const std::string& token, const fs::path& source,
+                                     const std::string& name) {
+    const fs::path folder = root / "pending" / token;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !Importer::copyIntoLibrary(source, folder / name)) return std::nullopt;
+    return "pending/" + token + "/" + name;
+}
+
+std::optional<std::string> stageBytes(const fs::path& root, const std::string& token, std::string_view bytes,
+                                      const std::string& name) {
+    const fs::path folder = root / "pending" / token;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return std::nullopt;
+    writeReplacing(folder / name, bytes);
+    return "pending/" + token + "/" + name;
+}
+
+std::mutex& noticeLock() {
+    static std::mutex lock;
+    return lock;
+}
+Importer::NoticeSink& noticeSink() {
+    static Importer::NoticeSink sink;
+    return sink;
+}
+
+std::mutex& conversionLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<void(const std::string&)>& conversionHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+// Per library path: whether a run goes on, and whether another was asked for meanwhile.
+std::map<std::string, bool>& conversionRuns() {
+    static std::map<std::string, bool> runs;
+    return runs;
+}
+
+void makeThumbnailsConcurrently(const Importer& importer, const std::vector<std::string>& names) {
+    ThreadPool::userInitiated().parallelFor(names.size(), [&](std::size_t i) { importer.thumbnailURLForSave(names[i]); });
+}
+
+bool hasThumbnails(const LibraryItem& item) {
+    return (item.kind == "image" || item.kind == "video") && !item.file.empty() && !item.converting &&
+           KnownExtensions::fileExtension(item.file) != ".svg";
+}
+
+} // namespace
+
+// --- names and new items --------------------------------------------------------------------------------
+
+std::string Importer::fileExtension(std::string_view nameOrPath) { return KnownExtensions::fileExtension(nameOrPath); }
+
+std::string Importer::sizeText(std::uint64_t bytes) { return formatFileSize(bytes); }
+
+std::string Importer::safeFileTitle(std::string_view title) {
+    std::string safe(title);
+    for (char& c : safe)
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) c = '-';
+    safe = trimmed(safe);
+    return safe.empty() ? std::string("capture") : safe;
+}
+
+std::string Importer::uniqueFileName(std::string_view stem, std::string_view ending) const {
+    const fs::path files = root / "files";
+    std::error_code error;
+    std::string name = std::string(stem) + std::string(ending);
+    for (int n = 2; fs::exists(files / name, error) || fs::is_symlink(files / name, error); ++n)
+        name = std::string(stem) + "-" + std::to_string(n) + std::string(ending);
+    return name;
+}
+
+std::string Importer::freeFileName(std::string_view title, std::string_view ending) const {
+    return uniqueFileName(safeFileTitle(title), ending);
+}
+
+LibraryItem Importer::makeItem(std::string_view fileName, std::string_view ending, std::string_view title,
+                               std::string_view source, const std::optional<std::string>& fingerprint) const {
+    LibraryItem item;
+    item.id = newItemId();
+    item.title = std::string(title);
+    item.file = std::string(fileName);
+    const fs::path file = root / "files" / std::string(fileName);
+    std::error_code error;
+    const auto bytes = fs::file_size(file, error);
+    item.bytes = error ? 0 : std::uint64_t(bytes);
+    item.size = sizeText(item.bytes);
+    std::string format(ending);
+    format.erase(0, format.find_first_not_of('.'));
+    item.format = fullUppercased(format);
+    item.source = std::string(source);
+    item.addedAt = nowMillis();
+    item.date = itemDateText(double(item.addedAt) / 1000.0);
+    item.hash = fingerprint ? fingerprint : sha256HexOfFile(file);
+    return item;
+}
+
+bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat info;
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    const fs::path temporary = destination.parent_path() / ("." + uuidString() + ".copying");
+    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = ::ioctl(out, FICLONE, in) == 0;
+    if (!ok) {
+        ok = true;
+        off_t left = info.st_size;
+        while (left > 0) {
+            const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(left), 0);
+            if (copied < 0 && errno == EINTR) continue;
+            if (copied <= 0) {
+                ok = false;
+                break;
+            }
+            left -= copied;
+        }
+        if (!ok) {
+            // copy_file_range refused (another file system, an old kernel): plain reads and writes.
+            ok = ::ftruncate(out, 0) == 0 && ::lseek(in, 0, SEEK_SET) == 0;
+            char buffer[1 << 16];
+            while (ok) {
+                const ssize_t got = ::read(in, buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    ok = got == 0;
+                    break;
+                }
+                for (ssize_t written = 0; ok && written < got;) {
+                    const ssize_t put = ::write(out, buffer + written, std::size_t(got - written));
+                    if (put < 0 && errno == EINTR) continue;
+                    ok = put > 0;
+                    written += std::max<ssize_t>(put, 0);
+                }
+            }
+        }
+    }
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ok = ok && ::fsync(out) == 0 && ::futimens(out, times) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (ok) ok = ::rename(temporary.c_str(), destination.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(destination.parent_path());
+    return true;
+}
+
+// --- files ----------------------------------------------------------------------------------------------
+
+Importer::ImportResult Importer::importFiles(const std::vector<std::string>& paths, ImportOptions options) const {
+    const LibraryStore store(root);
+    Manifest manifest = store.readManifest();
+    ImportResult result;
+    bool changed = false;
+    if (options.fillMissingPrints) changed = FilePrint::fillMissing(root / "files", manifest);
+    Undo undo;
+    std::uint64_t lastAdded = 0;
+    std::vector<std::pair<std::string, PendingSave>> staged;
+    std::error_code error;
+    fs::create_directories(root / "files", error);
+
+    for (const std::string& path : paths) {
+        const std::string name = nameOf(path);
+        const std::string ending = fileExtension(name);
+        const std::string kind = KnownExtensions::kindFor(ending, options.kindOverride.value_or(""));
+        if (kind.empty() || !fs::is_regular_file(path, error)) {
+            result.turnedAway.push_back(name);
+            continue;
+        }
+        std::optional<std::string> hash;
+        if (const auto given = options.prints.find(path); given != options.prints.end() && given->second.matches(path))
+            hash = given->second.hash;
+        else
+            hash = sha256HexOfFile(path);
+        if (!hash) {
+            result.turnedAway.push_back(name);
+            continue;
+        }
+        const std::string title = stemOf(name, ending);
+        // The manifest holds this call's earlier files too, so a twin within the call is held back.
+        const auto existing = FilePrint::firstItemWithPrint(*hash, manifest);
+        if (existing) {
+            const std::string token = newToken();
+            const auto heldAt = stageFile(root, token, path, name);
+            if (!heldAt) {
+                result.turnedAway.push_back(name);
+                continue;
+            }
+            undo.paths.push_back(root / "pending" / token);
+            PendingSave save;
+            save.staged = heldAt;
+            save.asKind = options.kindOverride;
+            save.setId = options.setId;
+            save.title = title;
+            save.source = std::string(kImported);
+            save.folder = options.board;
+            save.originPath = path;
+            save.existingId = manifest.items[*existing].id;
+            save.root = root.string();
+            result.duplicates.push_back(hitFor(token, title, &manifest.items[*existing], root, (root / *heldAt).string()));
+            result.duplicatePaths.push_back(path);
+            staged.emplace_back(token, std::move(save));
+            continue;
+        }
+        const std::string fileName = uniqueFileName(title, ending);
+        const fs::path destination = root / "files" / fileName;
+        if (!copyIntoLibrary(path, destination)) {
+            result.turnedAway.push_back(name);
+            continue;
+        }
+        undo.paths.push_back(destination);
+        LibraryItem item = makeItem(fileName, ending, title, kImported, hash);
+        item.kind = kind;
+        item.originPath = path;
+        item.folder = options.board;
+        item.setId = options.setId;
+        item.addedAt = std::max(item.addedAt, lastAdded + 1); // path order, also within one millisecond
+        lastAdded = item.addedAt;
+        if (kind == "icon" && !fillIcon(item, destination)) {
+            std::error_code ignored;
+            fs::remove(destination, ignored);
+            undo.paths.pop_back();
+            result.turnedAway.push_back(name);
+            continue;
+        }
+        fillFacts(item, destination, ending);
+        if (hasThumbnails(item)) result.savedEntries.push_back(fileName);
+        if (item.converting) result.waitsForConversion = true;
+        manifest.items.push_back(item);
+        result.items.push_back(std::move(item));
+    }
+    if (!result.items.empty()) addBoard(manifest, options.board);
+    if (changed || !result.items.empty()) {
+        store.save(manifest);
+        result.changed = true;
+    }
+    undo.kept = true;
+    for (auto& [token, save] : staged) PendingSaves::shared().add(token, std::move(save));
+    if (result.waitsForConversion) convertVideoInBackground(root, conversionHook());
+    return result;
+}
+
+Importer::ImportResult Importer::importFilesAndFinish(const std::vector<std::string>& paths,
+                                                      ImportOptions options) const {
+    if (options.prints.empty()) {
+        std::vector<std::string> accepted;
+        for (const auto& path : paths)
+            if (!KnownExtensions::kindFor(fileExtension(path), options.kindOverride.value_or("")).empty())
+                accepted.push_back(path);
+        options.prints = FilePrint::printsConcurrently(accepted);
+    }
+    ImportResult result;
+    {
+        LineHold line(root);
+        result = importFiles(paths, std::move(options));
+    }
+    makeThumbnailsConcurrently(*this, result.savedEntries);
+    if (result.changed) {
+        Notice live;
+        live.kind = Notice::Kind::liveItems;
+        for (const auto& item : Manifest::parse(readFile(root / "library.json").value_or("")).items)
+            if (!item.deleted) live.items.push_back(item);
+        notify(live);
+    }
+    if (!result.duplicates.empty()) {
+        Notice duplicates;
+        duplicates.kind = Notice::Kind::duplicates;
+        duplicates.duplicates = result.duplicates;
+        notify(duplicates);
+    }
+    return result;
+}
+
+std::vector<LibraryItem> Importer::importFilePaths(const std::vector<std::string>& paths) const {
+    return importFilesAndFinish(paths).items;
+}
+
+// --- bytes ----------------------------------------------------------------------------------------------
+
+Importer::SaveResult Importer::saveData(std::string_view bytes, const std::string& sha256, std::string_view title,
+                                        std::string_view source, std::string_view extension,
+                                        const std::optional<std::string>& board) const {
+    const std::string ending = KnownExtensions::normalised(extension);
+    const std::string kind = KnownExtensions::kindFor(ending);
+    if (kind.empty()) return {};
+    const LibraryStore store(root);
+    Manifest manifest = store.readManifest();
+    const std::string safeTitle = safeFileTitle(title);
+    if (const auto existing = FilePrint::firstItemWithPrint(sha256, manifest)) {
+        const std::string token = newToken();
+        Undo undo;
+        undo.paths.push_back(root / "pending" / token);
+        PendingSave save;
+        save.staged = stageBytes(root, token, bytes, safeTitle + ending);
+        save.title = std::string(title);
+        save.source = std::string(source);
+        save.folder = board;
+        save.existingId = manifest.items[*existing].id;
+        save.root = root.string();
+        undo.kept = true;
+        PendingSaves::shared().add(token, std::move(save));
+        Notice followUp;
+        followUp.kind = Notice::Kind::followUp;
+        followUp.pendingIds = {token};
+        notify(followUp);
+        return {std::nullopt, true};
+    }
+    std::error_code error;
+    fs::create_directories(root / "files", error);
+    const std::string fileName = uniqueFileName(safeTitle, ending);
+    const fs::path file = root / "files" / fileName;
+    Undo undo;
+    if (!createExclusive(file, bytes)) throw FileError("the file name was taken meanwhile", file, EEXIST);
+    undo.paths.push_back(file);
+    LibraryItem item = makeItem(fileName, ending, title, source, sha256);
+    item.kind = kind;
+    item.folder = board;
+    fillFacts(item, file, ending);
+    manifest.items.push_back(item);
+    addBoard(manifest, board);
+    store.save(manifest);
+    undo.kept = true;
+    if (item.converting) convertVideoInBackground(root, conversionHook());
+    return {std::move(item), false};
+}
+
+Importer::SaveResult Importer::saveMediaData(std::string_view bytes, std::string_view title, std::string_view source,
+                                             std::string_view extension,
+                                             const std::optional<std::string>& board) const {
+    const std::string hash = sha256Hex(bytes);
+    SaveResult result;
+    {
+        LineHold line(root);
+        result = saveData(bytes, hash, title, source, extension, board);
+    }
+    if (result.item && hasThumbnails(*result.item)) thumbnailURLForSave(result.item->file);
+    return result;
+}
+
+Importer::ImportResult Importer::saveNamedData(std::string_view fileName, std::string_view bytes) const {
+    const fs::path folder = fs::temp_directory_path() / ("roza-drop-" + newItemId());
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::string name = nameOf(fileName).empty() ? std::string("capture") : nameOf(fileName);
+    try {
+        writeReplacing(folder / name, bytes);
+        ImportResult result = importFilesAndFinish({(folder / name).string()});
+        fs::remove_all(folder, error);
+        return result;
+    } catch (...) {
+        fs::remove_all(folder, error);
+        throw;
+    }
+}
+
+// --- pending saves ----------------------------------------------------------------------------------------
+
+std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>& ids, bool replace) const {
+    std::vector<LibraryItem> saved;
+    for (const std::string& id : ids) {
+        // A token is a name under "pending/": never a path of its own.
+        if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") continue;
+        const auto save = PendingSaves::shared().take(id);
+        const fs::path folder = root / "pending" / id;
+        if (replace && save && save->staged) {
+            LineHold line(root);
+            const LibraryStore store(root);
+            Manifest manifest = store.readManifest();
+            const fs::path held = root / *save->staged;
+            const std::string name = nameOf(*save->staged);
+            const std::string ending = fileExtension(name);
+            const std::string kind = KnownExtensions::kindFor(ending, save->asKind.value_or(""));
+            std::error_code error;
+            if (!kind.empty() && fs::is_regular_file(held, error)) {
+                std::string title = save->title.value_or(stemOf(name, ending));
+                std::replace(title.begin(), title.end(), ':', '-');
+                const std::string fileName = uniqueFileName(safeFileTitle(title), ending);
+                const fs::path destination = root / "files" / fileName;
+                Undo undo;
+                if (!copyIntoLibrary(held, destination)) throw FileError("the held file could not be saved", held, EIO);
+                undo.paths.push_back(destination);
+                for (auto& item : manifest.items)
+                    if (!save->existingId.empty() && item.id == save->existingId && !item.deleted) {
+                        item.deleted = true;
+                        item.deletedAt = LibraryStore::nowSeconds();
+                    }
+                LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
+                item.kind = kind;
+                item.folder = save->folder;
+                item.setId = save->setId;
+                item.originPath = save->originPath;
+                if (kind == "icon") fillIcon(item, destination);
+                fillFacts(item, destination, ending);
+                manifest.items.push_back(item);
+                addBoard(manifest, save->folder);
+                store.save(manifest);
+                undo.kept = true;
+                if (hasThumbnails(item)) thumbnailURLForSave(item.file);
+                if (item.converting) convertVideoInBackground(root, conversionHook());
+                saved.push_back(std::move(item));
+            }
+        }
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    return saved;
+}
+
+void Importer::dropPending(const std::vector<std::string>& tokens, const fs::path& root) {
+    for (const auto& token : tokens) {
+        if (token.empty() || token.find('/') != std::string::npos || token == "." || token == "..") continue;
+        PendingSaves::shared().take(token);
+        std::error_code ignored;
+        fs::remove_all(root / "pending" / token, ignored);
+    }
+}
+
+// --- thumbnails -----------------------------------------------------------------------------------------
+
+std::optional<fs::path> Importer::thumbnailURLForSave(std::string_view fileName) const {
+    return SaveThumbnails::makeThumbnails(root, fileName);
+}
+
+std::vector<std::string> Importer::missingGridThumbs() const {
+    const Manifest manifest = Manifest::parse(readFile(root / "library.json").value_or(""));
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : manifest.items)
+        if (!item.deleted && hasThumbnails(item) && !fs::exists(SaveThumbnails::gridThumbPath(root, item.file), error))
+            names.push_back(item.file);
+    return names;
+}
+
+std::vector<std::string> Importer::makeMissingThumbs() const {
+    const Manifest manifest = Manifest::parse(readFile(root / "library.json").value_or(""));
+    std::vector<const LibraryItem*> wanted;
+    std::error_code error;
+    for (const auto& item : manifest.items)
+        if (!item.deleted && hasThumbnails(item) &&
+            (!fs::exists(SaveThumbnails::bigThumbPath(root, item.file), error) ||
+             !fs::exists(SaveThumbnails::gridThumbPath(root, item.file), error)) &&
+            fs::is_regular_file(root / "files" / item.file, error))
+            wanted.push_back(&item);
+    std::vector<char> made(wanted.size(), 0);
+    ThreadPool::userInitiated().parallelFor(wanted.size(), [&](std::size_t i) {
+        std::error_code quiet;
+        made[i] = thumbnailURLForSave(wanted[i]->file) &&
+                  fs::exists(SaveThumbnails::gridThumbPath(root, wanted[i]->file), quiet);
+    });
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (made[i]) ids.push_back(wanted[i]->id);
+    return ids;
+}
+
+std::vector<std::string> Importer::thumbnailsToRedo() const {
+    const auto bytes = readFile(root / "library.json");
+    std::error_code error;
+    if (!bytes && fs::exists(root / "library.json", error)) throw FileError("the library list cannot be read", root / "library.json", EIO);
+    const Manifest manifest = Manifest::parse(bytes.value_or(""));
+    if (manifest.fileUnreadable) throw FileError("the library list cannot be read", root / "library.json", EIO);
+    std::vector<std::string> names;
+    for (const auto& item : manifest.items) {
+        if (item.deleted || !hasThumbnails(item) || !fs::is_regular_file(root / "files" / item.file, error)) continue;
+        std::optional<PixelSize> size;
+        if (item.width > 0 && item.height > 0) size = PixelSize{item.width, item.height};
+        if (SaveThumbnails::isNarrowerThanToday(root, item.file, size)) names.push_back(item.file);
+    }
+    return names;
+}
+
+bool Importer::redoThumbnailFile(std::string_view fileName) const {
+    return SaveThumbnails::redrawBigThumbnail(root, fileName);
+}
+
+// --- links ------------------------------------------------------------------------------------------------
+
+Importer::AddLinkResult Importer::addLink(std::string_view title, std::string_view address, std::string_view source,
+                                          const std::optional<std::string>& board,
+                                          const std::vector<std::string>& tags, const fs::path& root) {
+    const std::string url = trimmed(address);
+    if (url.empty() || !url.starts_with("http")) return {};
+    LineHold line(root);
+    const LibraryStore store(root);
+    Manifest manifest = store.readManifest();
+    if (findSavedLink(url, manifest)) return {std::nullopt, true};
+    LibraryItem item;
+    item.id = newItemId();
+    item.kind = "link";
+    item.title = std::string(title);
+    item.url = url;
+    item.source = std::string(source);
+    item.folder = board;
+    item.tags = tags;
+    item.addedAt = nowMillis();
+    item.date = itemDateText(double(item.addedAt) / 1000.0);
+    item.size = sizeText(0);
+    manifest.items.push_back(item);
+    addBoard(manifest, board);
+    store.save(manifest);
+    return {item.id, false};
+}
+
+std::optional<LibraryItem> Importer::savedLinkItem(std::string_view address) const {
+    const LibraryStore store(root);
+    const Manifest manifest = store.readManifest(false);
+    const auto found = findSavedLink(address, manifest);
+    if (!found) return std::nullopt;
+    return manifest.items[*found];
+}
+
+std::size_t Importer::liveItems(const LibraryStore& store) {
+    const Manifest manifest = Manifest::parse(readFile(store.root / "library.json").value_or(""));
+    return std::size_t(std::count_if(manifest.items.begin(), manifest.items.end(),
+                                     [](const LibraryItem& item) { return !item.deleted; }));
+}
+
+// --- notices ----------------------------------------------------------------------------------------------
+
+Importer::NoticeSink Importer::setOnNotice(NoticeSink sink) {
+    std::lock_guard guard(noticeLock());
+    std::swap(noticeSink(), sink);
+    return sink;
+}
+
+void Importer::notify(const Notice& notice) {
+    NoticeSink sink;
+    {
+        std::lock_guard guard(noticeLock());
+        sink = noticeSink();
+    }
+    if (sink) sink(notice);
+}
+
+// --- conversion -------------------------------------------------------------------------------------------
+
+void Importer::setConversionHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard guard(conversionLock());
+    conversionHook() = std::move(hook);
+}
+
+void Importer::convertVideoInBackground(const fs::path& root, std::function<void(const std::string&)> completion) {
+    const std::string key = root.lexically_normal().string();
+    {
+        std::lock_guard guard(conversionLock());
+        auto [run, fresh] = conversionRuns().try_emplace(key, false);
+        if (!fresh) {
+            run->second = true; // one more run once this one ends
+            return;
+        }
+    }
+    std::thread([root, key, completion = std::move(completion)] {
+        const Importer importer(root);
+        std::set<std::string> tried;
+        for (;;) {
+            // The next film waiting, read afresh: the list may have changed meanwhile.
+            std::optional<LibraryItem> next;
+            for (const auto& item : Manifest::parse(readFile(root / "library.json").value_or("")).items)
+                if (item.converting && !item.deleted && !tried.count(item.id)) {
+                    next = item;
+                    break;
+                }
+            if (!next) {
+                std::lock_guard guard(conversionLock());
+                auto run = conversionRuns().find(key);
+                if (run != conversionRuns().end() && run->second) {
+                    run->second = false;
+                    tried.clear();
+                    continue;
+                }
+                conversionRuns().erase(key);
+                return;
+            }
+            tried.insert(next->id);
+            const fs::path input = root / "files" / next->file;
+            const auto converter = findVideoConverter();
+            std::optional<std::string> failure;
+            std::string converted;
+            const fs::path draft = root / "files" / ("." + uuidString() + ".converting.mp4");
+            if (!converter) {
+                failure = "No video converter was found";
+            } else {
+                failure = runVideoConverter(*converter, input, draft, true, true);
+            }
+            try {
+                LineHold line(root);
+                const LibraryStore store(root);
+                Manifest manifest = store.readManifest();
+                auto item = std::find_if(manifest.items.begin(), manifest.items.end(),
+                                         [&](const LibraryItem& it) { return it.id == next->id; });
+                if (item == manifest.items.end() || !item->converting) {
+                    std::error_code ignored;
+                    fs::remove(draft, ignored);
+                    continue;
+                }
+                if (!failure) {
+                    converted = importer.uniqueFileName(stemOf(item->file, fileExtension(item->file)), ".mp4");
+                    std::error_code error;
+                    fs::rename(draft, root / "files" / converted, error);
+                    if (error) failure = "The converted video could not be kept";
+                }
+                if (failure) {
+                    item->convertError = *failure;
+                } else {
+                    item->originalFile = item->file;
+                    item->file = converted;
+                    item->format = "MP4";
+                    std::error_code error;
+                    item->bytes = fs::file_size(root / "files" / converted, error);
+                    if (error) item->bytes = 0;
+                    item->size = sizeText(item->bytes);
+                    if (const auto facts = VideoProbe::probe(root / "files" / converted)) {
+                        item->width = facts->width;
+                        item->height = facts->height;
+                    }
+                    item->convertError.reset();
+                }
+                item->converting = false;
+                store.save(manifest);
+            } catch (...) {
+                std::error_code ignored;
+                fs::remove(draft, ignored);
+                continue; // the film stays waiting; the next run tries it again
+            }
+            if (!converted.empty()) importer.thumbnailURLForSave(converted);
+            if (completion) completion(next->id);
+        }
+    }).detach();
+}
+
+} // namespace roza
+
+namespace roza::IconPaint {
+
+std::vector<LibraryItem> ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
+                                const std::optional<std::string>& folder, const std::optional<std::string>& setId,
+                                const LibraryStore& store) {
+    ImportFilesOptions options;
+    options.kindOverride = kind;
+    options.board = folder;
+    options.setId = setId;
+    return Importer(store.root).importFilesAndFinish(paths, std::move(options)).items;
+}
+
+} // namespace roza::IconPaint

@@ -1,0 +1,196 @@
+#pragma once
+
+// Saving into a library: files copied in, bytes written as files, items made for them, repeats held
+// back as pending saves, thumbnails made after the save, videos converted in the background. An
+// Importer is a value for one library folder. Every operation blocks the calling thread; errors
+// of the store (LibraryWriteError) and of the file system (FileError) are thrown as they are, and a
+// save that fails leaves nothing half-saved behind: the files it had copied in are removed again.
+
+#include "intake/FilePrint.h"
+#include "intake/PendingSaves.h"
+#include "library/LibraryItem.h"
+#include "library/Manifest.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+struct LibraryStore;
+
+// What an import of files takes and gives.
+struct ImportFilesOptions {
+    std::optional<std::string> kindOverride; // "icon" lets SVG files in, as icons
+    std::optional<std::string> board;
+    std::optional<std::string> setId;
+    bool fillMissingPrints = false; // first give every live item without a fingerprint one
+    // Prints worked out before the library line was taken; a print whose file changed since is
+    // not used.
+    std::map<std::string, FilePrint> prints;
+};
+
+struct ImportFilesResult {
+    std::vector<LibraryItem> items;          // saved, in path order
+    std::vector<DuplicateHit> duplicates;    // held back
+    std::vector<std::string> turnedAway;     // names of the files not kept
+    std::vector<std::string> duplicatePaths; // the incoming paths of the held-back files
+    std::vector<std::string> savedEntries;   // file names whose thumbnails are to be made
+    bool changed = false;                    // the list was written
+    bool waitsForConversion = false;
+};
+
+class Importer {
+public:
+    explicit Importer(fs::path libraryRoot) : root(std::move(libraryRoot)) {}
+    fs::path root;
+
+    // --- names and new items -----------------------------------------------------------------------
+
+    // ".jpg" for "a/b.JPG"; empty for a name without an extension (".hidden" has none).
+    static std::string fileExtension(std::string_view nameOrPath);
+    // "512 B", "12 KB", "1.5 MB".
+    static std::string sizeText(std::uint64_t bytes);
+    // A title made safe for a file name: \ / : * ? " < > | each turned into "-", white space trimmed,
+    // "capture" when nothing is left.
+    static std::string safeFileTitle(std::string_view title);
+    // The stem and ending (with its dot) when no file of that name is in "files", else the stem
+    // followed by "-2", "-3" and so on; never fails.
+    std::string uniqueFileName(std::string_view stem, std::string_view ending) const;
+    // uniqueFileName of the title made safe.
+    std::string freeFileName(std::string_view title, std::string_view ending) const;
+    // A new item for a file in "files": a new id, no kind, the title, size and byte count of the
+    // file, the ending without its dots in capitals as the format, the source, today's date and now
+    // as `addedAt`, and the given fingerprint or else the file's SHA-256. Never fails.
+    LibraryItem makeItem(std::string_view fileName, std::string_view ending, std::string_view title,
+                         std::string_view source, const std::optional<std::string>& fingerprint) const;
+    // Copies a regular file (through a symbolic link to its target), cloning it where the volume
+    // allows, replacing what stands at the destination and keeping the source's modification time.
+    // False on any failure; never throws, and leaves no part of a file behind.
+    static bool copyIntoLibrary(const fs::path& source, const fs::path& destination);
+
+    // --- files ---------------------------------------------------------------------------------------
+
+    using ImportOptions = ImportFilesOptions;
+    using ImportResult = ImportFilesResult;
+
+    // Saves the files whose kind the library keeps (the caller holds the library line): each is
+    // copied under "files" keeping its name (a taken name gets "-2" before its ending) and recorded
+    // with source "Imported"; a file whose fingerprint a live item (or an earlier file of the same
+    // call) has is held back under "pending/<token>/<name>". Makes no thumbnail.
+    ImportResult importFiles(const std::vector<std::string>& paths, ImportOptions options = {}) const;
+    // Fingerprints the paths concurrently, runs importFiles under the library line, then makes the
+    // thumbnails of the saved entries concurrently, all before it returns; tells the notice sink
+    // the live items when the library changed and the duplicates when there are any.
+    ImportResult importFilesAndFinish(const std::vector<std::string>& paths, ImportOptions options = {}) const;
+    // importFilesAndFinish with every option absent; the saved items.
+    std::vector<LibraryItem> importFilePaths(const std::vector<std::string>& paths) const;
+
+    // --- bytes ---------------------------------------------------------------------------------------
+
+    struct SaveResult {
+        std::optional<LibraryItem> item;
+        bool alreadySaved = false; // held back as a pending save of a repeat
+    };
+    // Saves picture, video or font bytes as a new file named from the title (the caller holds the
+    // line). Bytes a live item already has make a pending save for that item, handed to the notice
+    // sink as follow-up work: (none, true). An extension the library does not keep: (none, false).
+    // Makes no thumbnail.
+    SaveResult saveData(std::string_view bytes, const std::string& sha256, std::string_view title,
+                        std::string_view source, std::string_view extension,
+                        const std::optional<std::string>& board) const;
+    // saveData under the library line with the bytes' SHA-256, then the thumbnails of a saved
+    // picture or video that does not wait for conversion.
+    SaveResult saveMediaData(std::string_view bytes, std::string_view title, std::string_view source,
+                             std::string_view extension, const std::optional<std::string>& board) const;
+    // Writes the bytes to a temporary file of that name and imports it as importFilesAndFinish does.
+    ImportResult saveNamedData(std::string_view fileName, std::string_view bytes) const;
+
+    // --- pending saves -------------------------------------------------------------------------------
+
+    // For each id: takes the pending save out of the table; with `replace`, puts the item it repeats
+    // in the Trash and completes the held-back save as a new item (":" in its title turned into
+    // "-"); then removes "pending/<id>". A missing record is no error. Gives the items saved.
+    std::vector<LibraryItem> discardPending(const std::vector<std::string>& ids, bool replace) const;
+    // Removes "pending/<token>" of each token; failures ignored.
+    static void dropPending(const std::vector<std::string>& tokens, const fs::path& root);
+
+    // --- thumbnails ------------------------------------------------------------------------------------
+
+    // The after-save step: the big thumbnail when missing (none for SVG) and then the grid picture.
+    std::optional<fs::path> thumbnailURLForSave(std::string_view fileName) const;
+    // File names of live picture and video items whose grid picture is missing.
+    std::vector<std::string> missingGridThumbs() const;
+    // Makes, concurrently, the thumbnails and grid pictures items lack; the ids it made them for.
+    std::vector<std::string> makeMissingThumbs() const;
+    // File names of picture and video items (live, not converting, here) whose big thumbnail is
+    // narrower than today's rule makes it. Throws when the library cannot be read.
+    std::vector<std::string> thumbnailsToRedo() const;
+    // Draws the big thumbnail again under today's rule and swaps it in; whether it did.
+    bool redoThumbnailFile(std::string_view fileName) const;
+
+    // --- links ----------------------------------------------------------------------------------------
+
+    struct AddLinkResult {
+        std::optional<std::string> id;
+        bool duplicate = false;
+    };
+    // A link saved without a fetch, under the library line: nothing for an empty address or one not
+    // beginning "http"; "duplicate" when a live item has an address of the same key; else a new
+    // link item (the board added to the board list when missing).
+    static AddLinkResult addLink(std::string_view title, std::string_view address, std::string_view source,
+                                 const std::optional<std::string>& board, const std::vector<std::string>& tags,
+                                 const fs::path& root);
+    // The live item saved with an address of the same key; throws when the list cannot be read.
+    std::optional<LibraryItem> savedLinkItem(std::string_view address) const;
+
+    // --- the library -----------------------------------------------------------------------------------
+
+    // The number of items not in the Trash.
+    static std::size_t liveItems(const LibraryStore& store);
+
+    // --- notices ---------------------------------------------------------------------------------------
+
+    struct Notice {
+        enum class Kind { liveItems, followUp, duplicates };
+        Kind kind = Kind::liveItems;
+        std::vector<LibraryItem> items;       // liveItems
+        std::vector<std::string> pendingIds;  // followUp: pending saves staged
+        std::vector<DuplicateHit> duplicates; // duplicates
+    };
+    using NoticeSink = std::function<void(const Notice&)>;
+    // Replaces the process-wide sink (does nothing by default) and gives the one it replaced.
+    static NoticeSink setOnNotice(NoticeSink sink);
+    static void notify(const Notice& notice);
+
+    // --- conversion ------------------------------------------------------------------------------------
+
+    // Returns at once. Converts, one at a time on a thread of its own, every item of the library
+    // whose `converting` is true; a request while a run goes on for the library queues one more run.
+    // A converted item gets a new MP4 file, format "MP4", the film's size, its thumbnail, and its
+    // `originalFile`; a failed one keeps its file and gets a `convertError`. `completion` is called
+    // with each converted (or failed) item's id, on that thread.
+    static void convertVideoInBackground(const fs::path& root, std::function<void(const std::string&)> completion = {});
+    // The process-wide completion of the conversions that saves start (nothing by default).
+    static void setConversionHook(std::function<void(const std::string&)> hook);
+};
+
+} // namespace roza
+
+namespace roza::IconPaint {
+
+// The intake's batch import of files already on disk (SVG files as icons with the kind "icon"):
+// fingerprinted, copied under "files", with both thumbnails for a picture; a repeat of a live item is
+// held back under "pending/". Gives the saved items.
+std::vector<LibraryItem> ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
+                                const std::optional<std::string>& folder, const std::optional<std::string>& setId,
+                                const LibraryStore& store);
+
+} // namespace roza::IconPaint

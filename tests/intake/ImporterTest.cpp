@@ -1,0 +1,172 @@
+#include "intake/Importer.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "library/TempLibrary.h"
+#include "platform/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace roza {
+namespace {
+
+std::string greyPNG(int width, int height, std::uint8_t level) {
+    Picture::Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.data.assign(std::size_t(width) * height * 3, level);
+    return *Picture::encodePNG(pixels);
+}
+
+struct ImporterTest : ::testing::Test {
+    TempLibrary library;
+    TempLibrary elsewhere;
+    TempLibrary support;
+    Environment::Override data{"XDG_DATA_HOME", support.root.string()};
+    Environment::Override state{"XDG_STATE_HOME", (support.root / "state").string()};
+    Importer importer{library.root};
+
+    void SetUp() override {
+        fs::create_directories(library.root / "files");
+        fs::create_directories(library.root / "thumbs");
+    }
+    std::string put(const std::string& name, std::string_view bytes) const {
+        writeReplacing(elsewhere.root / name, bytes);
+        return (elsewhere.root / name).string();
+    }
+    std::vector<LibraryItem> items() const { return LibraryReading(library.root).manifest().items; }
+};
+
+TEST_F(ImporterTest, SafeTitlesAndFreeNames) {
+    const std::pair<const char*, const char*> titles[] = {
+        {"Paste: one", "Paste- one"}, {" a/b\\c*d?e\"f<g>h|i ", "a-b-c-d-e-f-g-h-i"}, {"   ", "capture"}, {"", "capture"}};
+    for (const auto& [title, safe] : titles) EXPECT_EQ(Importer::safeFileTitle(title), safe) << title;
+    EXPECT_EQ(importer.freeFileName("pic", ".png"), "pic.png");
+    writeReplacing(library.root / "files" / "pic.png", "x");
+    writeReplacing(library.root / "files" / "pic-2.png", "x");
+    EXPECT_EQ(importer.uniqueFileName("pic", ".png"), "pic-3.png");
+}
+
+TEST_F(ImporterTest, CopyFollowsLinksKeepsTimesAndRefusesOthers) {
+    const std::string source = put("a.bin", "the bytes");
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    fs::create_symlink(source, elsewhere.root / "link.bin");
+    const fs::path destination = library.root / "files" / "copy.bin";
+    ASSERT_TRUE(Importer::copyIntoLibrary(elsewhere.root / "link.bin", destination));
+    EXPECT_FALSE(fs::is_symlink(destination));
+    EXPECT_EQ(readFile(destination), std::optional<std::string>("the bytes"));
+    struct stat info;
+    ASSERT_EQ(::stat(destination.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtim.tv_sec, 1000000000);
+    EXPECT_FALSE(Importer::copyIntoLibrary(elsewhere.root, library.root / "files" / "folder"));
+    EXPECT_FALSE(Importer::copyIntoLibrary(elsewhere.root / "missing", library.root / "files" / "none"));
+    for (const auto& entry : fs::directory_iterator(library.root / "files"))
+        EXPECT_EQ(entry.path().filename(), "copy.bin"); // no temporary left behind
+}
+
+TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
+    const std::string png = greyPNG(40, 30, 77);
+    const std::string first = put("shot.png", png);
+    const std::string twin = put("twin.png", png); // same bytes, another name, in the same call
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string icon = put("icon.svg", R"(<svg viewBox="0 0 24 24" stroke="red"><path d="M1 1"/></svg>)");
+    ImportFilesOptions toBoard;
+    toBoard.board = "Moodboard";
+    const auto result = importer.importFilesAndFinish(
+        {first, twin, font, icon, put("notes.txt", "x"), (elsewhere.root / "gone.png").string()}, toBoard);
+    ASSERT_EQ(result.items.size(), 2u);
+    EXPECT_EQ(result.items[0].kind, "image");
+    EXPECT_EQ(result.items[0].width, 40u);
+    EXPECT_EQ(result.items[0].source, "Imported");
+    EXPECT_EQ(result.items[0].folder, std::optional<std::string>("Moodboard"));
+    EXPECT_EQ(result.items[1].kind, "font");
+    EXPECT_EQ(result.items[1].family, std::optional<std::string>("DejaVu Sans"));
+    EXPECT_LT(result.items[0].addedAt, result.items[1].addedAt);
+    // Without the kind "icon" an SVG is turned away, like a text file and a missing picture.
+    EXPECT_EQ(result.turnedAway, (std::vector<std::string>{"icon.svg", "notes.txt", "gone.png"}));
+    ASSERT_EQ(result.duplicates.size(), 1u);
+    EXPECT_EQ(result.duplicates[0].existingId, result.items[0].id); // it repeats an earlier file of the call
+    EXPECT_TRUE(fs::exists(library.root / "pending" / result.duplicates[0].token / "twin.png"));
+    EXPECT_TRUE(fs::exists(library.root / "thumbs" / "shot.png.grid.v1.jpg"));
+    const auto saved = items();
+    ASSERT_EQ(saved.size(), 2u);
+    const auto& boards = LibraryReading(library.root).manifest().folders;
+    EXPECT_NE(std::find(boards.begin(), boards.end(), "Moodboard"), boards.end());
+
+    ImportFilesOptions asIcons;
+    asIcons.kindOverride = "icon";
+    const auto icons = importer.importFilesAndFinish({icon}, asIcons);
+    ASSERT_EQ(icons.items.size(), 1u);
+    EXPECT_EQ(icons.items[0].kind, "icon");
+    EXPECT_EQ(icons.items[0].path, std::optional<std::string>(R"(<g stroke="red"><path d="M1 1"/></g>)"));
+    EXPECT_FALSE(fs::exists(library.root / "thumbs" / "icon.svg.thumb.v2.jpg"));
+}
+
+TEST_F(ImporterTest, AFailedSaveLeavesNothingBehind) {
+    // The list cannot be put in place: its temporary name is taken by a folder.
+    fs::create_directories(library.root / "library.json.tmp" / "blocked");
+    const std::string png = put("a.png", greyPNG(4, 4, 1));
+    EXPECT_ANY_THROW(importer.importFilesAndFinish({png}));
+    EXPECT_TRUE(fs::is_empty(library.root / "files"));
+    LibraryLine::hold(library.root);
+    EXPECT_ANY_THROW(importer.saveData("bytes", sha256Hex("bytes"), "t", "", ".png", std::nullopt));
+    LibraryLine::release();
+    EXPECT_TRUE(fs::is_empty(library.root / "files"));
+}
+
+TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
+    const std::string png = greyPNG(8, 8, 200);
+    const auto saved = importer.saveMediaData(png, "Shot: 1", "Pasted", "PNG", std::string("Board"));
+    ASSERT_TRUE(saved.item);
+    EXPECT_EQ(saved.item->file, "Shot- 1.png");
+    EXPECT_EQ(saved.item->title, "Shot: 1");
+    EXPECT_EQ(saved.item->format, "PNG");
+    EXPECT_TRUE(fs::exists(library.root / "thumbs" / "Shot- 1.png.thumb.v2.jpg"));
+    EXPECT_FALSE(importer.saveMediaData("text", "t", "", "txt", std::nullopt).item);
+
+    std::vector<Importer::Notice> notices;
+    const auto kept = Importer::setOnNotice([&](const Importer::Notice& notice) { notices.push_back(notice); });
+    const auto again = importer.saveMediaData(png, "Again: 2", "Pasted", ".png", std::nullopt);
+    Importer::setOnNotice(kept);
+    EXPECT_FALSE(again.item);
+    EXPECT_TRUE(again.alreadySaved);
+    ASSERT_EQ(notices.size(), 1u);
+    ASSERT_EQ(notices[0].pendingIds.size(), 1u);
+    const std::string token = notices[0].pendingIds[0];
+    EXPECT_TRUE(fs::exists(library.root / "pending" / token));
+
+    const auto replaced = importer.discardPending({token, "../escape", "unknown"}, true);
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced[0].title, "Again- 2");
+    EXPECT_FALSE(fs::exists(library.root / "pending" / token));
+    const auto all = items();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].deleted);
+    EXPECT_FALSE(all[1].deleted);
+    EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
+}
+
+TEST_F(ImporterTest, LinksAreSavedOncePerKey) {
+    const auto first = Importer::addLink("Page", " https://Example.com/page/ ", "Pasted", std::string("Links"), {"a"},
+                                         library.root);
+    ASSERT_TRUE(first.id);
+    const auto again = Importer::addLink("Page", "https://example.com/page#top", "Pasted", std::nullopt, {}, library.root);
+    EXPECT_FALSE(again.id);
+    EXPECT_TRUE(again.duplicate);
+    EXPECT_FALSE(Importer::addLink("x", "ftp://example.com/", "", std::nullopt, {}, library.root).id);
+    const auto found = importer.savedLinkItem("HTTPS://EXAMPLE.COM/page");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, *first.id);
+    EXPECT_EQ(found->kind, "link");
+}
+
+} // namespace
+} // namespace roza
