@@ -225,7 +225,7 @@ std::string Importer::freeFileName(std::string_view title, std::string_view endi
 LibraryItem Importer::makeItem(std::string_view fileName, std::string_view ending, std::string_view title,
                                std::string_view source, const std::optional<std::string>& fingerprint) const {
     LibraryItem item;
-    item.id = newItemId();
+    item.id = newItemIdInLibrary(root);
     item.title = std::string(title);
     item.file = std::string(fileName);
     const fs::path file = root / "files" / std::string(fileName);
@@ -643,7 +643,7 @@ Importer::AddLinkResult Importer::addLink(std::string_view title, std::string_vi
     Manifest manifest = store.readManifest();
     if (findSavedLink(url, manifest)) return {std::nullopt, true};
     LibraryItem item;
-    item.id = newItemId();
+    item.id = newItemIdInLibrary(root);
     item.kind = "link";
     item.title = std::string(title);
     item.url = url;
