@@ -240,11 +240,14 @@ void intakeDrops(IntakeRun& run) {
               return notice.kind == Importer::Notice::Kind::duplicates;
           }));
 
-    // "Keep it": the held-back copy goes, the library keeps what it had.
+    bool keptOld = false;
     try {
         if (!token.empty()) importer.discardPending({token}, false);
+        keptOld = !token.empty() && !fs::exists(run.library / "pending" / token, ignored) &&
+                  Importer::liveItems(LibraryStore(run.library)) == 2;
     } catch (const std::exception&) {
     }
+    check("Keep it throws the new one away", keptOld);
 
     const auto before = PendingSaves::shared().ids();
     Importer::SaveResult held;
