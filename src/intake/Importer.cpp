@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/JSONParser.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "intake/FontNames.h"
@@ -665,6 +666,94 @@ std::optional<LibraryItem> Importer::savedLinkItem(std::string_view address) con
     const auto found = findSavedLink(address, manifest);
     if (!found) return std::nullopt;
     return manifest.items[*found];
+}
+
+// --- the inbox ------------------------------------------------------------------------------------------
+
+namespace {
+
+// The texts of a note beside a saved file or of a link note; empty when it is no JSON object.
+std::map<std::string, std::string> noteTexts(const fs::path& file) {
+    std::map<std::string, std::string> texts;
+    const auto bytes = readFile(file);
+    if (!bytes) return texts;
+    JSONParser parser;
+    const auto root = parser.parse(*bytes);
+    if (!root || !root->isObject()) return texts;
+    for (const char* key : {"url", "title", "source", "folder"})
+        if (const auto member = root->member(key))
+            if (const auto text = member->string()) texts[key] = std::string(*text);
+    return texts;
+}
+
+std::string textOr(const std::map<std::string, std::string>& texts, const std::string& key, std::string fallback) {
+    const auto found = texts.find(key);
+    return found == texts.end() || trimmed(found->second).empty() ? fallback : found->second;
+}
+
+} // namespace
+
+std::size_t Importer::sweepInbox(const fs::path& inbox) const {
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(inbox, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    if (error) return 0;
+    std::sort(entries.begin(), entries.end());
+    static constexpr std::string_view kLinkNote = ".link.roza.json";
+    std::size_t made = 0;
+    for (const fs::path& entry : entries) {
+        const std::string name = entry.filename().string();
+        const auto dot = name.find_last_of('.');
+        if (name == ".." || dot == std::string::npos || dot == 0) continue;
+        if (name.size() > kLinkNote.size() && name.ends_with(kLinkNote)) {
+            const auto note = noteTexts(entry);
+            const std::string url = textOr(note, "url", "");
+            if (!trimmed(url).starts_with("http")) continue;
+            std::optional<std::string> folder;
+            if (const auto board = textOr(note, "folder", ""); !board.empty()) folder = board;
+            const auto saved = addLink(textOr(note, "title", "Link"), url, textOr(note, "source", ""), folder, {}, root);
+            if (saved.id) ++made;
+            if (saved.id || saved.duplicate) fs::remove(entry, error);
+            continue;
+        }
+        const std::string ending = fileExtension(name);
+        if (!KnownExtensions::isPictureOrVideo(ending) || !fs::is_regular_file(entry, error)) continue;
+        // The note beside a file: "<name without its extension>.roza.json", or "<name>.roza.json".
+        fs::path notePath = entry.parent_path() / (stemOf(name, ending) + ".roza.json");
+        if (!fs::exists(notePath, error)) notePath = entry.parent_path() / (name + ".roza.json");
+        const bool hasNote = fs::is_regular_file(notePath, error);
+        const auto note = hasNote ? noteTexts(notePath) : std::map<std::string, std::string>{};
+        const auto bytes = readFile(entry);
+        if (!bytes) continue;
+        std::optional<std::string> folder;
+        if (const auto board = textOr(note, "folder", ""); !board.empty()) folder = board;
+        const auto before = PendingSaves::shared().ids();
+        SaveResult result;
+        {
+            LineHold line(root);
+            result = saveData(*bytes, sha256Hex(*bytes), textOr(note, "title", stemOf(name, ending)),
+                              textOr(note, "source", std::string(kImported)), ending, folder);
+        }
+        if (!result.item && !result.alreadySaved) continue;
+        if (result.item) {
+            ++made;
+            if (hasThumbnails(*result.item)) thumbnailURLForSave(result.item->file);
+        }
+        // The inbox never asks about repeats: the held-back copy goes with the file.
+        std::vector<std::string> staged;
+        {
+            auto& table = PendingSaves::shared();
+            std::lock_guard guard(table.lock);
+            for (const auto& [id, save] : table.saves)
+                if (save.root == root.string() && std::find(before.begin(), before.end(), id) == before.end())
+                    staged.push_back(id);
+        }
+        dropPending(staged, root);
+        fs::remove(entry, error);
+        if (hasNote) fs::remove(notePath, error);
+    }
+    return made;
 }
 
 std::size_t Importer::liveItems(const LibraryStore& store) {

@@ -151,6 +151,18 @@ public:
     // The live item saved with an address of the same key; throws when the list cannot be read.
     std::optional<LibraryItem> savedLinkItem(std::string_view address) const;
 
+    // --- the inbox -------------------------------------------------------------------------------------
+
+    // Takes what waits in an inbox folder (top level only; names without a dot, or whose only dot
+    // comes first, are passed over): a link note ("<name>.link.roza.json": "url", "title" (default
+    // "Link"), "source", "folder") with an "http" address is saved as a link, or found saved, and
+    // deleted; a picture or video is saved from its bytes with the note beside it ("<stem>.roza.json"
+    // or "<name>.roza.json": "title" (default the name without its extension), "folder", "source"
+    // (default "Imported")), then the file and its note are deleted, also when the library had it.
+    // Fonts and other files stay. Gives the number of new items; a folder that cannot be listed
+    // gives 0. Throws when a save fails.
+    std::size_t sweepInbox(const fs::path& inbox) const;
+
     // --- the library -----------------------------------------------------------------------------------
 
     // The number of items not in the Trash.

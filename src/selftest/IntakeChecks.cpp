@@ -15,6 +15,7 @@
 #include "platform/Places.h"
 #include "base/Digest.h"
 #include "platform/VideoProbe.h"
+#include "UI/FullView/SavedIcon.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/IntakeGroup.h"
@@ -80,6 +81,18 @@ constexpr std::string_view kStarFile =
 constexpr std::string_view kStyledStar =
     R"(<g fill="none" stroke="currentColor" stroke-width="1.5"><path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 )"
     R"(16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/></g>)";
+
+// The opaque pixels of an item's icon drawn at 48 in the light appearance.
+int opaquePixels(const std::optional<LibraryItem>& item) {
+    if (!item) return 0;
+    const auto image = SavedIcon::render(*item, Appearance::light, 48);
+    if (!image) return 0;
+    int count = 0;
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x)
+            if (qAlpha(image->pixel(x, y)) > 127) ++count;
+    return count;
+}
 
 // A font every machine of this program has (fonts-dejavu-core), standing in for the Mac's Arial.
 constexpr std::string_view kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -201,6 +214,35 @@ void intakeIconPaint() {
     const auto saved = id ? itemWithId(library, *id) : std::nullopt;
     check("an icon styled on <svg> is saved with its stroke",
           saved && saved->kind == "icon" && saved->path == std::string(kStyledStar));
+    check("the saved star draws on its card", opaquePixels(saved) > 40);
+
+    // An icon saved by an older build, without the styling of its <svg> tag.
+    std::optional<LibraryItem> blank;
+    try {
+        LibraryLine::hold(library);
+        const LibraryStore store(library);
+        Manifest manifest = store.readManifest();
+        for (auto& item : manifest.items)
+            if (id && item.id == *id) {
+                item.path = R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
+                blank = item;
+            }
+        try {
+            store.save(manifest);
+        } catch (const std::exception&) {
+        }
+        LibraryLine::release();
+    } catch (const std::exception&) {
+        LibraryLine::release();
+    }
+    if (!blank) {
+        check("an old blank icon gets its stroke back on open", false);
+    } else {
+        check("an old blank icon is the blank one", opaquePixels(blank) == 0);
+        const auto reopened = itemWithId(library, *id);
+        check("an old blank icon gets its stroke back on open",
+              reopened && reopened->path == std::string(kStyledStar) && opaquePixels(reopened) > 40);
+    }
     removeQuietly(library);
 }
 

@@ -170,3 +170,35 @@ TEST_F(ImporterTest, LinksAreSavedOncePerKey) {
 
 } // namespace
 } // namespace roza
+
+namespace roza {
+namespace {
+
+TEST_F(ImporterTest, TheInboxSweepTakesPicturesAndLinks) {
+    const fs::path inbox = elsewhere.root / "Roza Inbox";
+    fs::create_directories(inbox);
+    const std::string png = greyPNG(6, 6, 30);
+    writeReplacing(inbox / "Saved-k1.png", png);
+    writeReplacing(inbox / "Saved-k1.roza.json", R"({"title":"From the inbox","folder":"Inbox"})");
+    writeReplacing(inbox / "again.png", png); // the same bytes: a repeat, taken away without an item
+    writeReplacing(inbox / "page.link.roza.json", R"({"url":"https://example.com/a","title":"A page"})");
+    writeReplacing(inbox / "local.link.roza.json", R"({"url":"file:///etc/passwd"})");
+    writeReplacing(inbox / "font.ttf", "not kept here");
+    writeReplacing(inbox / "README", "no dot");
+    writeReplacing(inbox / ".hidden", "only dot first");
+    EXPECT_EQ(importer.sweepInbox(inbox), 2u); // the picture and the link
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(inbox)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".hidden", "README", "font.ttf", "local.link.roza.json"}));
+    const auto saved = items();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].title, "From the inbox");
+    EXPECT_EQ(saved[0].folder, std::optional<std::string>("Inbox"));
+    EXPECT_EQ(saved[1].kind, "link");
+    EXPECT_FALSE(fs::exists(library.root / "pending") && !fs::is_empty(library.root / "pending"));
+    EXPECT_EQ(importer.sweepInbox(elsewhere.root / "missing"), 0u);
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,41 @@
+#pragma once
+
+// Drawing a saved icon. Its markup came from anywhere, so it is never drawn as saved: every active
+// or outside-reaching part is cut out, the stroke width is held to a sane range, and the icon is
+// tinted in the window's ink for the light or dark appearance.
+
+#include "design/Appearance.h"
+#include "library/LibraryItem.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace roza {
+
+class SavedIcon : public QWidget {
+public:
+    SavedIcon(LibraryItem item, double side, QWidget* parent = nullptr);
+
+    // The safe SVG document of the icon for one appearance in a square of `side` points; nothing
+    // when the item has no drawing.
+    static std::optional<std::string> document(const LibraryItem& item, Appearance appearance, double side);
+    // The icon drawn `side` × `side` pixels (transparent around it); nothing when the item has no
+    // drawing or the document does not draw.
+    static std::optional<QImage> render(const LibraryItem& item, Appearance appearance, double side);
+
+    // The stroke width an icon is drawn with, and the shortest decimal text of it with a fraction.
+    static double strokeWidth(const LibraryItem& item);
+    static std::string strokeText(double width);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    LibraryItem item_;
+    double side_;
+};
+
+} // namespace roza
