@@ -22,11 +22,8 @@ std::string stampIfSame(const std::string& stamp, const fs::path& file) {
     return "?" + uuidString();
 }
 
-// The record step is where the journal takes part in every save; its books and lines fill it in.
-
+// What the journal bases do with a read for change (outside changes found by comparing it with the
+// base copies) belongs to them; without base copies there is nothing to compare.
 void noteRead(const Manifest&, const fs::path&, const std::string&) {}
-
-void recordSave(const Manifest&, const fs::path&, const std::optional<NameIds::Catalogue>&, const std::string&,
-                std::string_view) {}
 
 } // namespace roza::Journal

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "library/JournalReading.h"
+#include "library/SyncIdentity.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,7 +25,7 @@ std::string knownAddsKey(std::string_view itemId, std::string_view tag) {
 
 std::string folderKey(const fs::path& library) { return resolvedPath(library).string(); }
 
-fs::path journalFolder(const fs::path& library) { return library / ".roza-sync" / "journal"; }
+fs::path journalFolder(const fs::path& library) { return SyncIdentity::syncFolder(library) / "journal"; }
 
 std::optional<std::uint64_t> incarnationNumber(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -1,0 +1,84 @@
+// What the journal adds to one save of a 10,000-item library with one changed item: the whole save
+// through the store beside the journal's own part (taking the turn, the diff, the lines, the last
+// save), run on a throw-away library folder.
+
+#include "GeneratedLibrary.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "library/Journal.h"
+#include "library/JournalReading.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/ManifestText.h"
+#include "library/NameIds.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Library {
+    static inline int made = 0;
+    fs::path root;
+    roza::Environment::Override data;
+    roza::Environment::Override state;
+
+    explicit Library(int count)
+        : root(fs::temp_directory_path() / ("roza-bench-journal-" + std::to_string(::getpid()) + "-" + std::to_string(made++))),
+          data("XDG_DATA_HOME", (root / "support").string()), state("XDG_STATE_HOME", (root / "state").string()) {
+        fs::remove_all(root);
+        fs::create_directories(root / "library");
+        roza::writeReplacing(folder() / "library.json", roza::manifestText(roza::bench::generatedLibrary(count), true));
+        roza::LibraryLine::Guard line(folder());
+        roza::LibraryStore store(folder());
+        store.save(store.readManifest()); // makes the identity and the id catalogue
+    }
+    ~Library() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    fs::path folder() const { return root / "library"; }
+};
+
+void saveThroughTheStore(benchmark::State& state) {
+    Library library(static_cast<int>(state.range(0)));
+    roza::LibraryStore store(library.folder());
+    bool starred = false;
+    for (auto _ : state) {
+        roza::LibraryLine::Guard line(library.folder());
+        roza::Manifest manifest = store.readManifest();
+        starred = !starred;
+        manifest.items[manifest.items.size() / 2].starred = starred;
+        store.save(manifest);
+    }
+    if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");
+}
+
+void journalPartOfASave(benchmark::State& state) {
+    Library library(static_cast<int>(state.range(0)));
+    roza::LibraryStore store(library.folder());
+    roza::LibraryLine::Guard line(library.folder());
+    roza::Manifest before = store.readManifest(false);
+    roza::Manifest after = before;
+    const std::string bytes = roza::manifestText(after, true);
+    const auto ids = roza::NameIds::read(library.folder());
+    const std::string stamp = roza::Journal::fileStamp(library.folder() / "library.json");
+    bool starred = false;
+    for (auto _ : state) {
+        starred = !starred;
+        after.items[after.items.size() / 2].starred = starred;
+        roza::Journal::beginTurn(before, library.folder());
+        roza::Journal::recordSave(after, library.folder(), ids, stamp, bytes);
+        before.items[before.items.size() / 2].starred = starred;
+    }
+    if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");
+}
+
+} // namespace
+
+BENCHMARK(saveThroughTheStore)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(journalPartOfASave)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
