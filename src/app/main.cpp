@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/LaunchClock.h"
+#include "app/PreparedReading.h"
 #include "app/Prefs.h"
 #include "base/Environment.h"
 #include "library/BetaMerge.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // The application mode's preparation, before the window system starts: the beta merge, the first
-// library, the preferences and the hand-over. Each reports its own failures and never stops the launch.
+// library, the preferences, the hand-over and the start of the library's first read. Each reports its own failures and never stops the launch.
 void prepareLibraries() {
     using namespace roza;
     betaMerge(Places::supportFolder(Channel::stable().id), Places::supportFolder("com.gantrelle.roza.beta"),
@@ -27,6 +28,9 @@ void prepareLibraries() {
     auto prefs = Prefs::load(Channel::current());
     Handover::atLaunch(*prefs, Environment::snapshot(), KnownLibrary::current());
     LaunchClock::shared().mark("old-settings");
+    // The hand-over may have changed the current library. The read runs while the window system starts.
+    auto current = KnownLibrary::current();
+    FirstReading::shared().start(current ? std::optional<std::filesystem::path>(current->path) : std::nullopt);
 }
 
 } // namespace

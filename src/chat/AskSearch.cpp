@@ -54,13 +54,13 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
     return out;
 }
 
-ItemLabels labelsOf(const fs::path& file) {
+} // namespace
+
+ItemLabels AskSearch::labelsIn(const fs::path& file) {
     ItemLabels labels;
     for (auto& [id, words] : LooksReader::readLabelFile(file)) labels.emplace(id, std::move(words));
     return labels;
 }
-
-} // namespace
 
 AskSearch& AskSearch::shared() {
     static AskSearch* search = new AskSearch;
@@ -161,7 +161,7 @@ AskSearch::Matcher AskSearch::matcher(const LibraryReading& reading) {
     if (sameRoot && kept->stamp == stamp && kept->items == items &&
         kept->matcher.query.items().size() == items->items.size())
         return kept->matcher;
-    ItemLabels labels = sameRoot && kept->stamp == stamp ? kept->matcher.labels : labelsOf(labelsFile);
+    ItemLabels labels = sameRoot && kept->stamp == stamp ? kept->matcher.labels : labelsIn(labelsFile);
     const LibraryQuery* previous = sameRoot ? &kept->matcher.query : nullptr;
     Matcher built{LibraryQuery(items->items, preferredLanguage(), labels, previous), std::move(labels)};
     std::lock_guard guard(lock_);

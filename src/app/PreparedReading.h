@@ -1,0 +1,47 @@
+#pragma once
+
+// A read of a library made ready for the window: the reading, its search index (with the looks
+// labels of its pictures) and how long the read took. Made off the main thread, by every reload and
+// by the read the process starts at launch (FirstReading), which the window's first reload takes over.
+
+#include "library/LibraryQuery.h"
+#include "library/LibraryReading.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+
+namespace roza {
+
+struct PreparedReading {
+    LibraryReading reading;
+    LibraryQuery query;
+    std::int64_t readMilliseconds = 0;
+
+    // Reads and indexes the folder (reusing what it can of `prior`), hands the index to the chat's
+    // search and prints the "[startup] library read" line. Blocks for the length of the read.
+    static PreparedReading make(const std::filesystem::path& folder, const LibraryQuery* prior);
+};
+
+// The read of the current library started at launch, until the window's first reload takes it.
+class FirstReading {
+public:
+    using Task = std::shared_future<PreparedReading>;
+
+    static FirstReading& shared();
+    FirstReading() = default;
+
+    // Starts reading the folder in the background (nothing for none); a read started earlier and not
+    // taken is forgotten.
+    void start(const std::optional<std::filesystem::path>& folder);
+    // The read of exactly this folder, once; nothing otherwise.
+    std::optional<Task> take(const std::filesystem::path& folder);
+
+private:
+    std::mutex lock_;
+    std::optional<std::pair<std::filesystem::path, Task>> started_;
+};
+
+} // namespace roza
