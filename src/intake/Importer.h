@@ -7,7 +7,9 @@
 // save that fails leaves nothing half-saved behind: the files it had copied in are removed again.
 
 #include "intake/FilePrint.h"
+#include "intake/PaletteReader.h"
 #include "intake/PendingSaves.h"
+#include "intake/TextReader.h"
 #include "library/LibraryItem.h"
 #include "library/Manifest.h"
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +115,30 @@ public:
                              std::string_view extension, const std::optional<std::string>& board) const;
     // Writes the bytes to a temporary file of that name and imports it as importFilesAndFinish does.
     ImportResult saveNamedData(std::string_view fileName, std::string_view bytes) const;
+
+    // --- the save enrichment: words and colours (the work is TextReader's and PaletteReader's) -----
+
+    // The picture and video items waiting for their words, new ones first, then old pictures to read
+    // again until every language was read once.
+    std::vector<TextReader::Waiting> wordsWaiting(std::size_t limit) const { return TextReader::wordsWaiting(root, limit); }
+    // Reads one small batch of words and writes them; throws what the store throws.
+    TextReader::Batch readWordsBatch() const { return TextReader::readWordsBatch(root); }
+    // The words pass's work list: only items whose picture is here.
+    std::vector<TextReader::Waiting> wordsToRead(std::size_t limit) const { return TextReader::wordsToRead(root, limit); }
+    // Live pictures with a file here and no colours, not among `skip`.
+    std::vector<PaletteReader::Entry> coloursWaiting(std::size_t limit, const std::set<std::string>& skip) const {
+        return PaletteReader::coloursWaiting(root, limit, skip);
+    }
+    std::vector<std::string> readColours(const fs::path& file) const { return PaletteReader::readColours(file, root); }
+    std::vector<std::string> keepColours(const std::vector<PaletteReader::Result>& results) const {
+        return PaletteReader::keepColours(root, results);
+    }
+    // The item's palette, worked out and written when it has none (under the library line).
+    std::vector<std::string> paletteOf(const std::string& id) const { return PaletteReader::paletteOf(root, id); }
+    std::vector<PaletteReader::Entry> palettesToRedo(std::size_t limit) const { return PaletteReader::palettesToRedo(root, limit); }
+    std::vector<std::string> redoPalettes(std::size_t batch = PaletteReader::kBatchSize) const {
+        return PaletteReader::redoPalettes(root, batch);
+    }
 
     // --- pending saves -------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
-// The intake group's checks of the save enrichment: palette arithmetic and palettes, the looks of
-// pictures, their labels, and the library search behind questions.
+// The intake group's checks of the save enrichment: palette arithmetic and palettes, colours of
+// saves, words read from pictures, the looks of pictures, their labels, and the library search
+// behind questions.
 
 #include "selftest/Fixtures.h"
 #include "selftest/IntakeGroup.h"
@@ -10,11 +11,15 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "chat/AskSearch.h"
+#include "intake/Importer.h"
 #include "intake/LooksReader.h"
 #include "intake/PaletteReader.h"
+#include "intake/TextReader.h"
 #include "library/ColourWords.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "platform/Places.h"
 
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace roza::SelfTest {
 
@@ -301,6 +307,209 @@ void intakeAsk() {
     }
     removeQuietly(root);
     removeQuietly(labelsFile);
+}
+
+// Labels 19 to 22: an old palette redone once, and a new save waiting for its colours.
+void intakeSavedPalettes() {
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(x < 24 ? 80 : 208), 48, 21});
+    const auto png = makePNG(48, 48, rgb);
+    const std::string reds = png.value_or("");
+    const Ids redsPalette = {"#503015", "#d03015"};
+
+    {
+        const fs::path library = makeTempLibrary("redo");
+        const Importer importer(library);
+        bool ok = false;
+        try {
+            const Importer::SaveResult saved = importer.saveMediaData(reds, "reds", "", ".png", std::nullopt);
+            if (saved.item) {
+                {
+                    LibraryLine::Guard line(library);
+                    const LibraryStore store(library);
+                    Manifest manifest = store.readManifest();
+                    for (LibraryItem& item : manifest.items)
+                        if (item.id == saved.item->id) item.palette = {"#903015"};
+                    store.save(manifest);
+                }
+                const Ids redone = importer.redoPalettes(50);
+                const LibraryReading reading(library);
+                bool empty = false;
+                try {
+                    empty = importer.palettesToRedo(50).empty();
+                } catch (const std::exception&) {
+                }
+                ok = redone == Ids{saved.item->id} && !reading.manifest().items.empty() &&
+                     reading.manifest().items.front().palette == redsPalette &&
+                     fs::exists(library / PaletteReader::kRedoneName) && empty;
+            }
+        } catch (const std::exception&) {
+        }
+        check("an old palette is redone once, and the library marked done", ok);
+        removeQuietly(library);
+    }
+
+    const fs::path library = makeTempLibrary("palette-new");
+    const Importer importer(library);
+    std::optional<LibraryItem> saved;
+    try {
+        saved = importer.saveMediaData(reds, "reds", "", ".png", std::nullopt).item;
+    } catch (const std::exception&) {
+    }
+    if (!saved) {
+        check("a picture saved with no colours waits for them", false);
+        removeQuietly(library);
+        return;
+    }
+    std::vector<PaletteReader::Entry> waiting;
+    try {
+        waiting = importer.coloursWaiting(50, {});
+    } catch (const std::exception&) {
+    }
+    const bool firstWaits = PaletteReader::shared().somethingWaits(LibraryReading(library));
+    check("a picture saved with no colours waits for them", saved->palette.empty() && waiting.size() == 1 &&
+                                                                waiting.front().first == saved->id && firstWaits);
+    std::vector<PaletteReader::Result> results;
+    for (const auto& [id, file] : waiting) results.emplace_back(id, importer.readColours(file));
+    Ids kept;
+    try {
+        kept = importer.keepColours(results);
+    } catch (const std::exception&) {
+    }
+    bool nothingWaits = false;
+    try {
+        nothingWaits = importer.coloursWaiting(50, {}).empty();
+    } catch (const std::exception&) {
+    }
+    const LibraryReading reading(library);
+    check("…gets them worked out and kept, then nothing waits",
+          kept == Ids{saved->id} && !reading.manifest().items.empty() &&
+              reading.manifest().items.front().palette == redsPalette && nothingWaits &&
+              !PaletteReader::shared().somethingWaits(reading));
+    LibraryFilter brown;
+    brown.color = "brown";
+    Ids found;
+    const LibraryQuery query(reading.manifest().items, preferredLanguage());
+    for (const LibraryItem& item :
+         query.run(LibraryScope::all, brown, LibrarySort::newest, {}, {}, wallSeconds(), Calendar::current()))
+        found.push_back(item.id);
+    check("…and the colour filter finds it", found == Ids{saved->id});
+    removeQuietly(library);
+}
+
+// The words sub-check.
+void intakeWords() {
+    const fs::path library = makeTempLibrary("words");
+    const Importer importer(library);
+    const auto scan = makeTextPicture({"Invoice 2048", "デザイン"});
+    const auto saveOne = [&](const std::string& bytes, const std::string& title) -> std::optional<LibraryItem> {
+        try {
+            std::optional<LibraryItem> item;
+            {
+                LibraryLine::Guard line(library);
+                item = importer.saveData(bytes, sha256Hex(bytes), title, "", ".png", std::nullopt).item;
+            }
+            if (item) importer.thumbnailURLForSave(item->file);
+            return item;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<LibraryItem> first = scan ? saveOne(*scan, "scan") : std::nullopt;
+    if (!first) {
+        check("words: a picture with words is saved", false);
+        removeQuietly(library);
+        return;
+    }
+    const auto waitingIds = [&](const Importer& on) {
+        Ids ids;
+        try {
+            for (const auto& entry : on.wordsWaiting(5)) ids.push_back(entry.id);
+        } catch (const std::exception&) {
+        }
+        return ids;
+    };
+    const auto readBatch = [](const Importer& on) {
+        try {
+            return on.readWordsBatch();
+        } catch (const std::exception&) {
+            return TextReader::Batch{};
+        }
+    };
+    const auto wordsById = [](const fs::path& root) {
+        std::map<std::string, std::string> words;
+        const LibraryReading reading(root);
+        for (const LibraryItem& item : reading.manifest().items) words[item.id] = item.ocr.value_or("");
+        return words;
+    };
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    check("words: a new save waits for its words",
+          LibraryReading(library).anyWaitsForWords() && waitingIds(importer) == Ids{first->id});
+    const TextReader::Batch batch = readBatch(importer);
+    check("words: read in one small batch and written", batch.read == 1 && batch.ids == Ids{first->id});
+    const std::string text = wordsById(library)[first->id];
+    const bool both = lower(text).find("invoice") != std::string::npos && text.find("デザイン") != std::string::npos;
+    check("words: English and Japanese are both read", both);
+    if (!both) printLine("  read: \"" + text + "\"");
+    const bool stillWaits = LibraryReading(library).anyWaitsForWords();
+    const TextReader::Batch second = readBatch(importer);
+    check("words: nothing waits once read; the second reading is marked done",
+          !stillWaits && second.read == 0 && fs::exists(library / TextReader::kMarkerName));
+
+    Ids ids;
+    for (const char* line : {"Receipt 314", "Poster 59", "Ticket 26"})
+        if (const auto picture = makeTextPicture({line}))
+            if (const auto item = saveOne(*picture, line)) ids.push_back(item->id);
+    for (int round = 0; round < 5; ++round)
+        if (!waitingIds(importer).empty()) readBatch(importer);
+    const auto words = wordsById(library);
+    bool every = ids.size() == 3;
+    const char* starts[] = {"rece", "post", "tick"};
+    for (std::size_t k = 0; every && k < 3; ++k) every = lower(words.at(ids[k])).find(starts[k]) != std::string::npos;
+    check("words: every picture of a later batch is read, not only the first", every);
+    if (!every) {
+        std::string read = "  read: ";
+        for (std::size_t k = 0; k < ids.size(); ++k) read += (k ? ", \"" : "\"") + words.at(ids[k]) + "\"";
+        printLine(read);
+    }
+
+    const fs::path old = makeTempLibrary("words-old");
+    if (const auto coupon = makeTextPicture({"Coupon 77"})) writeQuietly(old / "thumbs" / "clip.mp4.thumb.v2.jpg", *coupon);
+    writeQuietly(old / "files" / "blank.png", makeGreyPNG(40, 40, 0.5));
+    try {
+        LibraryLine::Guard line(old);
+        LibraryStore(old).save(Manifest::parse(
+            "{\"version\":1,\"items\":[\n"
+            " {\"id\":\"v1\",\"kind\":\"video\",\"title\":\"clip\",\"file\":\"clip.mp4\",\"size\":\"1 KB\",\"bytes\":10,\"format\":\"MP4\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+            " {\"id\":\"b1\",\"kind\":\"image\",\"title\":\"blank\",\"file\":\"blank.png\",\"size\":\"1 KB\",\"bytes\":10,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false,\"ocr\":\"kept words\"}\n"
+            "],\"tags\":[],\"folders\":[]}"));
+    } catch (const std::exception&) {
+    }
+    const Importer oldImporter(old);
+    std::vector<TextReader::Waiting> waiting;
+    try {
+        waiting = oldImporter.wordsWaiting(5);
+    } catch (const std::exception&) {
+    }
+    check("words: a video is read from its thumbnail, then old pictures again",
+          waiting.size() == 2 && waiting[0].id == "v1" && waiting[1].id == "b1" && !waiting[0].readAgain &&
+              waiting[1].readAgain);
+    readBatch(oldImporter);
+    readBatch(oldImporter);
+    const auto oldWords = wordsById(old);
+    const bool coupon = lower(oldWords.count("v1") ? oldWords.at("v1") : "").find("coupon") != std::string::npos;
+    check("words: the video's frame is read", coupon);
+    if (!coupon) printLine("  read: \"" + (oldWords.count("v1") ? oldWords.at("v1") : "") + "\"");
+    check("words: a second reading that finds nothing keeps the old words",
+          oldWords.count("b1") && oldWords.at("b1") == "kept words");
+    readBatch(oldImporter);
+    check("words: the second reading happens once", fs::exists(old / TextReader::kMarkerName) && waitingIds(oldImporter).empty());
+    removeQuietly(old);
+    removeQuietly(library);
 }
 
 } // namespace roza::SelfTest

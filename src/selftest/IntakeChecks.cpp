@@ -315,6 +315,15 @@ void intakeDrops(IntakeRun& run) {
           held.alreadySaved && !held.item && !replaced.empty() && replaced.front().title == "Paste- one" &&
               trashed == 1 && sourceKept);
 
+    const auto newPicture = std::find_if(items.begin(), items.end(),
+                                         [](const LibraryItem& item) { return !item.deleted && item.kind == "image"; });
+    std::vector<std::string> colours;
+    try {
+        if (newPicture != items.end()) colours = importer.paletteOf(newPicture->id);
+    } catch (const std::exception&) {
+    }
+    check("its colours are worked out and kept", colours.size() == 1);
+
     std::vector<std::string> missing, made;
     if (!replaced.empty()) {
         fs::remove(run.library / "thumbs" / (replaced.front().file + ".grid.v1.jpg"), ignored);
@@ -511,6 +520,21 @@ void designChecks() {
     const bool none = !finderThumbnail(fixtures / "icons.afdesign");
     check("Finder's thumbnail service says at once when it has none", none && secondsSince(start) < 5.0);
 
+    bool iconHasNoColours = false, designHasColours = false;
+    if (imported && imported->items.size() >= 7) {
+        try {
+            iconHasNoColours = Importer(library).paletteOf(imported->items[6].id).empty();
+        } catch (const std::exception&) {
+        }
+        if (iconHasNoColours) {
+            try {
+                designHasColours = !Importer(library).paletteOf(imported->items[2].id).empty();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    check("an app's icon gives the colour filter no colours; a design's picture does", iconHasNoColours && designHasColours);
+
     check("a picture inside must really be one", isPictureData(makeGreyPNG(4, 4, 0.5)) && !isPictureData("<html>"));
 
     const fs::path spill = Places::temporary() / ("roza-selftest-spill-" + uuidString());
@@ -527,6 +551,8 @@ void intake() {
     intakePaletteSizes();
     intakeMovingPictures();
     intakePalettes();
+    intakeSavedPalettes();
+    intakeWords();
     intakeLibraryReads();
     intakeLooks();
     intakeLabels();

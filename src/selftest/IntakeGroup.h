@@ -18,6 +18,8 @@ void intakeSizes();                   // labels 1-9
 void intakePaletteSizes();            // labels 10-11 (EnrichmentChecks.cpp)
 void intakeMovingPictures();          // labels 12-13
 void intakePalettes();                // labels 14-18 (EnrichmentChecks.cpp)
+void intakeSavedPalettes();           // labels 19-22
+void intakeWords();                   // the words sub-check
 void intakeLibraryReads();            // labels 24-26
 void intakeLooks();                   // the looks sub-check (EnrichmentChecks.cpp)
 void intakeLabels();                  // the labels sub-check
