@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Text.h"
 #include "intake/FilePrint.h"
+#include "intake/Importer.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LinkKey.h"
 #include "intake/LiveWeb.h"
@@ -29,36 +30,18 @@ std::string linkTitle(std::string_view address, const std::optional<std::string>
 
 namespace {
 
-// A fetched picture or video kept as a new item, or held back when the library has the same bytes.
+// A fetched picture or video saved from its bytes, or held back when the library has the same bytes.
 LinkSaveResult saveFetchedMedia(const fs::path& root, const LiveWeb::Media& media, const std::optional<std::string>& board) {
-    const std::string title = webImageTitle(media.address);
-    LibraryStore store(root);
-    LibraryLine::Guard line(root);
-    Manifest manifest = store.readManifest();
-    if (FilePrint::fillMissing(root / "files", manifest)) store.save(manifest);
-    const std::string hash = sha256Hex(media.bytes);
-    if (auto found = FilePrint::firstItemWithPrint(hash, manifest)) {
-        PendingSave save;
-        save.title = title;
-        save.source = "web";
-        save.folder = board;
-        if (LinkSaves::stagePending(root, manifest, *found, save)) return {std::nullopt, true};
+    Importer importer(root);
+    Importer::SaveResult saved;
+    {
+        LibraryLine::Guard line(root);
+        saved = importer.saveData(media.bytes, sha256Hex(media.bytes), webImageTitle(media.address), "web",
+                                  media.extension, board);
     }
-    LibraryItem fields;
-    fields.id = newItemIdInLibrary(root);
-    fields.title = title;
-    fields.source = "web";
-    fields.folder = board;
-    fields.addedAt = LibraryStore::nowSeconds() * 1000;
-    fields.date = itemDateText(static_cast<double>(LibraryStore::nowSeconds()));
-    auto item = LinkSaves::keepMediaFile(root, media.bytes, media.extension, title, fields);
-    if (!item) return {};
-    if (board && std::none_of(manifest.folders.begin(), manifest.folders.end(),
-                              [&](const std::string& name) { return canonicallyEqual(name, *board); }))
-        manifest.folders.push_back(*board);
-    manifest.items.push_back(*item);
-    store.save(manifest);
-    return {item, false};
+    if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
+        importer.thumbnailURLForSave(saved.item->file);
+    return {saved.item, saved.alreadySaved};
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "chat/WebAddress.h"
 #include "intake/FilePrint.h"
 #include "intake/HTMLText.h"
+#include "intake/Importer.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LinkKey.h"
 #include "intake/LinkPreviews.h"
@@ -332,6 +333,11 @@ std::optional<std::string> stagePending(const fs::path& root, const Manifest& ma
         return std::nullopt;
     }
     PendingSaves::shared().add(token, std::move(save));
+    // The window hears of the held-back save as follow-up work.
+    Importer::Notice notice;
+    notice.kind = Importer::Notice::Kind::followUp;
+    notice.pendingIds = {token};
+    Importer::notify(notice);
     return token;
 }
 

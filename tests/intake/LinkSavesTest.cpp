@@ -5,6 +5,7 @@
 #include "intake/LinkPreviews.h"
 #include "intake/LinkSaves.h"
 #include "intake/LiveWeb.h"
+#include "library/ItemIds.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -380,4 +381,19 @@ TEST_F(LinkSaveFixture, aLargePictureBehindALinkIsKeptWholeAndAPageOnlyToItsLimi
     ASSERT_EQ(kept->kind, "image");
     EXPECT_EQ(std::filesystem::file_size(library_.root / "files" / kept->file), big.size());
     EXPECT_EQ(item(longPage.item->id)->title, "Long");
+}
+
+TEST_F(LinkSaveFixture, aSavedLinkIsMadeTaggedAndCommentedInTheJournal) {
+    LinkMaterial material;
+    material.id = newItemIdInLibrary(library_.root);
+    auto saved = LinkSaves::saveLinkWithMaterial(library_.root, "A page", "https://docs.example/page", "Pasted",
+                                                 std::nullopt, {"later"}, std::string("read"), material);
+    ASSERT_TRUE(saved.item);
+    EXPECT_EQ(saved.item->id, material.id);
+    std::string lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(library_.root))
+        if (entry.path().extension() == ".jsonl") lines += readFile(entry.path()).value_or("");
+    for (const char* op : {"create", "tagAdd", "commentAdd"})
+        EXPECT_NE(lines.find(std::string("\"") + op + "\""), std::string::npos) << op << " in " << lines.substr(0, 3000);
+    EXPECT_NE(lines.find(material.id), std::string::npos);
 }
