@@ -6,6 +6,7 @@
 #include "selftest/IntakeGroup.h"
 #include "selftest/SelfTest.h"
 
+#include "app/SearchChip.h"
 #include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
@@ -213,6 +214,13 @@ void intakeLooks() {
     };
     check("looks: the grid shows only the look-alikes, nearest first", run("") == Ids{"c", "a"});
     check("looks: typed words narrow them", run("grey") == Ids{"a"});
+    LibraryViewState view;
+    view.similar = LookAlike{"a", "A very long title for a poster wall", {"a", "c"}};
+    const std::vector<SearchChip> chips = SearchChip::makeChips(Route::of(Route::Case::all), view);
+    check("looks: a chip names it and clears it",
+          !chips.empty() && chips.front().kind == SearchChip::Case::similar && chips.front().text == "a" &&
+              chips.front().itemTitle == "A very long title for a poster wall" &&
+              chips.front().title() == "Like A very long title for a\u2026");
     removeQuietly(work);
 }
 
