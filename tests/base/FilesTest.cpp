@@ -103,3 +103,40 @@ TEST(FileURLText, pathsArePercentEncodedAndFoldersEndInASlash) {
     EXPECT_EQ(fileURLText("/x/caf\xC3\xA9#1?.txt", false), "file:///x/caf%C3%A9%231%3F.txt");
     EXPECT_EQ(fileURLText("/", true), "file:///");
 }
+
+TEST_F(FilesTest, resolvedPathsAreOneSpellingOfAFolder) {
+    fs::create_directories(folder / "real" / "inner");
+    fs::create_directory_symlink(folder / "real", folder / "link");
+    fs::path real = resolvedPath(folder / "real");
+    EXPECT_EQ(resolvedPath(folder / "link"), real);
+    EXPECT_EQ(resolvedPath(folder / "real" / "inner" / ".."), real);
+    EXPECT_EQ(resolvedPath((folder / "real").string() + "/"), real);
+    EXPECT_EQ(resolvedPath(folder / "link" / "not-yet"), real / "not-yet");
+}
+
+TEST_F(FilesTest, freshFilesReplaceALinkInsteadOfWritingThroughIt) {
+    writeReplacing(folder / "outside", "keep");
+    fs::create_symlink(folder / "outside", folder / "library.json.tmp");
+    writeFresh(folder / "library.json.tmp", "new");
+    EXPECT_EQ(readFile(folder / "outside"), "keep");
+    EXPECT_FALSE(fs::is_symlink(folder / "library.json.tmp"));
+    EXPECT_EQ(readFile(folder / "library.json.tmp"), "new");
+}
+
+TEST_F(FilesTest, removingBelowAFolderNeverLeavesIt) {
+    fs::create_directories(folder / "files" / "sub");
+    fs::create_directories(folder / "away");
+    writeReplacing(folder / "files" / "sub" / "a.jpg", "a");
+    writeReplacing(folder / "away" / "b.jpg", "b");
+    writeReplacing(folder / "files" / "c.jpg", "c");
+    fs::create_directory_symlink(folder / "away", folder / "files" / "link");
+    EXPECT_TRUE(removeBelow(folder / "files", "sub/a.jpg"));
+    EXPECT_FALSE(fs::exists(folder / "files" / "sub" / "a.jpg"));
+    for (const char* name : {"link/b.jpg", "../away/b.jpg", "sub/../../away/b.jpg", "/tmp/x", "", "sub/./a"})
+        EXPECT_FALSE(removeBelow(folder / "files", name)) << name;
+    EXPECT_TRUE(fs::exists(folder / "away" / "b.jpg"));
+    EXPECT_TRUE(removeBelow(folder / "files", "link")); // the link itself goes, not what it points to
+    EXPECT_TRUE(fs::exists(folder / "away" / "b.jpg"));
+    EXPECT_TRUE(removeBelow(folder / "files", "c.jpg"));
+    EXPECT_FALSE(removeBelow(folder / "files", "c.jpg"));
+}
