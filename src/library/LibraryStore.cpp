@@ -118,8 +118,9 @@ bool LibraryStore::isListDownloading() const {
     struct stat info {};
     if (::stat(list.c_str(), &info) == 0) {
         if (info.st_size > 63) return false;
+        // A small file that is not UTF-8 text counts as blank, as one that cannot be read does.
         auto text = readFile(list);
-        if (text && !trimmed(validUtf8(*text)).empty()) return false;
+        if (text && isValidUtf8(*text) && !trimmed(*text).empty()) return false;
     }
     std::vector<std::string> names = namesIn(root);
     bool anyVisible = false;

@@ -81,6 +81,8 @@ std::optional<std::string> uuidOfBlockDevice(dev_t device) {
 
 } // namespace
 
+bool VolumeFacts::keepsPersistentIds(long fileSystemType) { return !keepsNoPersistentIds(fileSystemType); }
+
 VolumeFacts VolumeFacts::of(const fs::path& path) {
     VolumeFacts facts;
     struct stat info {};
@@ -93,7 +95,7 @@ VolumeFacts VolumeFacts::of(const fs::path& path) {
         if (auto found = known.find(info.st_dev); found != known.end()) return found->second;
     }
     struct statfs system {};
-    if (::statfs(path.c_str(), &system) == 0) facts.persistentIds = !keepsNoPersistentIds(system.f_type);
+    if (::statfs(path.c_str(), &system) == 0) facts.persistentIds = keepsPersistentIds(system.f_type);
     // The folder's device number is the disk's own for most file systems; others (btrfs, for one)
     // number their mounts apart, so the disk is found through the mount table's source.
     facts.uuid = uuidOfBlockDevice(info.st_dev);

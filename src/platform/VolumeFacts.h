@@ -16,6 +16,8 @@ struct VolumeFacts {
 
     // The facts of the volume that holds `path`; no UUID and no persistent ids when it can't tell.
     static VolumeFacts of(const std::filesystem::path& path);
+    // Whether a file system of that type (statfs(2) f_type) keeps its files' numbers across mounts.
+    static bool keepsPersistentIds(long fileSystemType);
 };
 
 } // namespace roza

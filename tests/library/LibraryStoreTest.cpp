@@ -56,6 +56,7 @@ TEST_F(Store, RefusesAListThatIsStillToCome) {
         {{{".library.json.icloud", ""}}, true},
         {{{"library.json", std::string(40, ' ') + "\n\n"}, {"thumbs/a.jpg.thumb.v2.jpg", "x"}}, true},
         {{{"library.json", std::string(64, ' ')}, {"thumbs/a.jpg.thumb.v2.jpg", "x"}}, false},
+        {{{"library.json", "\xff\xfe{}"}, {"thumbs/a.jpg.thumb.v2.jpg", "x"}}, true}, // not UTF-8: blank
         {{{"files/a.jpg", "x"}, {".roza-sync/identity.json", "{}"}}, true},
         {{{"files/a.jpg", "x"}, {"sync/.identity.json.icloud", ""}}, true},
         {{{".hidden", "x"}, {".roza-sync/identity.json", "{}"}}, false}, // nothing but dot names

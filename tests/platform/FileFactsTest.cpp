@@ -127,3 +127,12 @@ TEST(VolumeFacts, TheSameVolumeGivesTheSameFacts) {
     EXPECT_FALSE(missing.uuid);
     EXPECT_FALSE(missing.persistentIds);
 }
+
+TEST(VolumeFacts, NetworkFuseAndOverlayFileSystemsKeepNoFileNumbers) {
+    struct Case {
+        long type;
+        bool keeps;
+    } cases[] = {{0xEF53, true}, {0x9123683E, true}, {0x58465342, true}, {0x01021994, true},
+                 {0x65735546, false}, {0x6969, false}, {0x794c7630, false}, {static_cast<long>(0xFF534D42), false}};
+    for (const Case& test : cases) EXPECT_EQ(VolumeFacts::keepsPersistentIds(test.type), test.keeps) << std::hex << test.type;
+}
