@@ -314,7 +314,11 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
     return item;
 }
 
+// Every change below holds the folder's line from its read to its save, so that a change made by
+// another thread in between is never written over; the read then also joins the journal's turn.
+
 int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const {
+    LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
     Journal::noteListsBefore(manifest, root);
     int count = 0;
@@ -374,6 +378,7 @@ int LibraryStore::updateItemsByPatch(const std::vector<std::pair<std::string, JS
 bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<std::string>& title,
                                    const std::optional<std::string>& description,
                                    const std::optional<std::string>& image) const {
+    LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
     LibraryItem* link = nullptr;
     for (LibraryItem& item : manifest.items)
@@ -394,6 +399,7 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
 }
 
 int LibraryStore::removeItems(const std::set<std::string>& ids) const {
+    LibraryLine::Guard line(root);
     Manifest manifest = readManifest(true);
     std::vector<LibraryItem> removed;
     std::vector<LibraryItem> kept;

@@ -77,6 +77,8 @@ struct LibraryStore {
     std::string changeStamp() const;
 
     // --- item changes ------------------------------------------------------------------------------
+    // Each holds the folder's line from its read to its save (the line is re-entrant, so callers may
+    // hold it around several of them).
 
     // The same patch for every item whose id is in the set; the count of patched items.
     int updateItems(const std::set<std::string>& ids, const JSONValue& patch) const;

@@ -200,8 +200,7 @@ TEST_F(ItemChanges, ManyThreadsPatchingOneLibraryLoseNoChange) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                // Each change reads and saves under the line, as every caller must.
-                LibraryLine::Guard line(library.root);
+                // No line held here: the store holds it from the read to the save by itself.
                 store.updateItems({"t" + std::to_string(t) + "-" + std::to_string(i)},
                                   *JSONValue::decode(R"({"starred": true, "tags": ["done"]})"));
             }
@@ -214,4 +213,25 @@ TEST_F(ItemChanges, ManyThreadsPatchingOneLibraryLoseNoChange) {
         EXPECT_EQ(changed.tags, std::vector<std::string>{"done"}) << changed.id;
     }
     EXPECT_EQ(after.tags, std::vector<std::string>{"done"});
+    EXPECT_FALSE(LibraryLine::isHeld(library.root));
+}
+
+TEST_F(ItemChanges, RemovalsAndPreviewsFromManyThreadsLoseNothingEither) {
+    Manifest manifest;
+    for (int i = 0; i < 40; ++i) manifest.items.push_back(item("l" + std::to_string(i), "link"));
+    writeList(manifest);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 40; i += 4) {
+                if (i % 2)
+                    store.removeItems({"l" + std::to_string(i)});
+                else
+                    store.fillLinkPreview("l" + std::to_string(i), "title " + std::to_string(i), std::nullopt, std::nullopt);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    Manifest after = onDisk();
+    ASSERT_EQ(after.items.size(), 20u);
+    for (const LibraryItem& link : after.items) EXPECT_EQ(link.previewTitle, "title " + link.id.substr(1)) << link.id;
 }
