@@ -80,21 +80,25 @@ TEST_F(SaveProcesses, TwoProcessesSavingInALoopLeaveOnlyWholeFiles) {
 TEST_F(SaveProcesses, AKilledSaveLeavesTheListOfOneSavedState) {
     store.save(SaveStates::state(0));
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pause(2, 40);
-    int cut = 0; // rounds that saved at least once before the kill
+    std::uniform_int_distribution<int> pause(0, 15);
     for (int round = 1; round <= 20; ++round) {
         pid_t child = startChildRole("save " + library.root.string() + " " + std::to_string(round * 1000) + " 0 1");
         ASSERT_GT(child, 0);
+        // Kill it in the middle of its loop of saves: once its first save is in place, at a random moment.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto k = stateOnDisk();
+            if (k && *k / 1000 == round) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         auto k = stateOnDisk();
         ASSERT_TRUE(k) << "round " << round;
-        EXPECT_TRUE(*k == 0 || *k / 1000 <= round) << *k;
-        cut += *k / 1000 == round;
+        EXPECT_EQ(*k / 1000, round) << *k;
     }
-    EXPECT_GT(cut, 0); // the kills did land among saves
     // The next save goes on from whatever a killed one left behind.
     store.save(SaveStates::state(5));
     EXPECT_EQ(stateOnDisk(), 5);
