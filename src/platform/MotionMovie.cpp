@@ -1,4 +1,5 @@
 #include "platform/MotionMovie.h"
+#include "platform/FFmpegInput.h"
 
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -22,63 +23,24 @@ namespace roza::MotionMovie {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace FFmpegInput;
 
 // A preview that takes longer than this to make is given up.
 constexpr auto kTimeLimit = std::chrono::seconds(60);
 // The most frames a preview decodes, whatever the file claims.
 constexpr int kMaxFrames = 2000;
 
-struct Deadline {
-    Clock::time_point at;
-};
-
-int interrupted(void* opaque) { return Clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0; }
-
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
 struct OutputCloser {
     void operator()(AVFormatContext* context) const {
         if (context->pb) avio_closep(&context->pb);
         avformat_free_context(context);
     }
 };
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
 struct ScalerFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
-using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
-using Frame = std::unique_ptr<AVFrame, FrameFreer>;
-using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
-
-Input openLocal(const fs::path& file, Deadline& deadline) {
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context) return {};
-    context->interrupt_callback.callback = interrupted;
-    context->interrupt_callback.opaque = &deadline;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + file.string();
-    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return {};
-    Input input(context);
-    if (avformat_find_stream_info(context, nullptr) < 0) return {};
-    return input;
-}
 
 struct Job {
     double maxSeconds = 0;   // 0: every frame

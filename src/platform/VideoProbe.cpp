@@ -1,4 +1,5 @@
 #include "platform/VideoProbe.h"
+#include "platform/FFmpegInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,48 +21,7 @@ namespace roza::VideoProbe {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-struct Deadline {
-    Clock::time_point at;
-};
-
-int interrupted(void* opaque) { return Clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0; }
-
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-using Format = std::unique_ptr<AVFormatContext, FormatCloser>;
-using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
-using Frame = std::unique_ptr<AVFrame, FrameFreer>;
-using Packet = std::unique_ptr<AVPacket, PacketFreer>;
-
-// Opens a local file and nothing else: the file protocol alone, a bounded time, quiet logs.
-Format openLocal(const fs::path& file, Deadline& deadline) {
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context) return {};
-    context->interrupt_callback.callback = interrupted;
-    context->interrupt_callback.opaque = &deadline;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + file.string();
-    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0) return {}; // the context is freed on failure
-    Format format(context);
-    if (avformat_find_stream_info(context, nullptr) < 0) return {};
-    return format;
-}
+using namespace FFmpegInput;
 
 bool isISOMedia(const AVFormatContext* context) {
     return context->iformat && std::string_view(context->iformat->name).find("mp4") != std::string_view::npos &&
@@ -183,7 +143,7 @@ std::optional<Picture::Pixels> toPixels(const AVFrame* frame, int maxSide) {
 std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds) {
     Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
-    Format format = openLocal(file, deadline);
+    Input format = openLocal(file, deadline);
     if (!format || !isISOMedia(format.get())) return std::nullopt;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return std::nullopt;
@@ -207,7 +167,7 @@ std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds) {
 std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds) {
     Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
-    Format format = openLocal(file, deadline);
+    Input format = openLocal(file, deadline);
     if (!format) return std::nullopt;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return std::nullopt;
