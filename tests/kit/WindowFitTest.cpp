@@ -80,6 +80,7 @@ TEST(WindowFit, ColumnReadsTheRoomOfTheReaderAroundIt) {
     auto* column = new DialogColumn(new FixedHeight(40), new FixedHeight(900), new FixedHeight(30), 48, false, surface);
     EXPECT_EQ(windowRoom(column), (WindowRoom{900, 500}));
     EXPECT_EQ(column->heightForWidth(300), 500 - 112);
+    window.show(); // hidden widgets put off their resize events
     column->setGeometry(0, 0, 300, column->heightForWidth(300));
     EXPECT_EQ(column->scroller()->geometry(), QRect(-12, 56 - 12, 324, 500 - 112 - 70 - 32 + 24));
 
