@@ -6,6 +6,7 @@
 #include "intake/DesignPreview.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LooksReader.h"
+#include "intake/ProgressFile.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -231,18 +232,6 @@ std::vector<std::string> PaletteReader::read(const std::filesystem::path& pictur
 
 namespace {
 
-std::set<std::string> redoneIds(const fs::path& root) {
-    std::set<std::string> ids;
-    const std::optional<std::string> text = readFile(root / PaletteReader::kRedoProgressName);
-    if (!text) return ids;
-    std::size_t start = 0;
-    for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n', start)) {
-        if (end > start) ids.insert(text->substr(start, end - start));
-        start = end + 1;
-    }
-    return ids;
-}
-
 bool hasPictureFile(const LibraryItem& item) { return !item.deleted && item.kind == "image" && !item.file.empty(); }
 
 LibraryReading readingOrThrow(const fs::path& root) {
@@ -339,7 +328,7 @@ std::vector<std::string> PaletteReader::paletteOf(const fs::path& root, const st
 std::vector<PaletteReader::Entry> PaletteReader::palettesToRedo(const fs::path& root, std::size_t limit) {
     if (fs::exists(root / kRedoneName)) return {};
     const LibraryReading reading = readingOrThrow(root);
-    const std::set<std::string> done = redoneIds(root);
+    const std::set<std::string> done = idsInProgressFile(root / PaletteReader::kRedoProgressName);
     std::vector<Entry> entries;
     for (const LibraryItem* item : reading.liveItems()) {
         if (entries.size() >= limit) break;

@@ -5,6 +5,7 @@
 #include "base/ThreadPool.h"
 #include "cloud/CloudPlace.h"
 #include "intake/LooksReader.h"
+#include "intake/ProgressFile.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -25,18 +26,6 @@ namespace {
 
 // Pictures are decoded at most this large for reading: screen text stays legible, photos stay cheap.
 constexpr int kReadSide = 2600;
-
-std::set<std::string> progressOf(const fs::path& root) {
-    std::set<std::string> ids;
-    const std::optional<std::string> text = readFile(root / TextReader::kProgressName);
-    if (!text) return ids;
-    std::size_t start = 0;
-    for (std::size_t end = text->find('\n'); end != std::string::npos; end = text->find('\n', start)) {
-        if (end > start) ids.insert(text->substr(start, end - start));
-        start = end + 1;
-    }
-    return ids;
-}
 
 // The file an item's words are read from, when it is here.
 std::optional<fs::path> pictureOf(const LibraryItem& item, const LibraryReading& reading) {
@@ -82,7 +71,7 @@ std::vector<TextReader::Waiting> TextReader::wordsWaiting(const fs::path& root, 
         if (auto picture = pictureOf(*item, reading)) waiting.push_back({item->id, std::move(*picture), false});
     }
     if (fs::exists(root / kMarkerName)) return waiting;
-    const std::set<std::string> done = progressOf(root);
+    const std::set<std::string> done = idsInProgressFile(root / TextReader::kProgressName);
     for (const LibraryItem* item : reading.liveItems()) {
         if (waiting.size() >= limit) break;
         if (!item->ocr || done.count(item->id)) continue;
