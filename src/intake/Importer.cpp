@@ -17,6 +17,7 @@
 #include "library/ItemTexts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "library/SharedLibrary.h"
 #include "platform/VideoProbe.h"
 
 #include <fcntl.h>
@@ -37,6 +38,17 @@ namespace roza {
 namespace {
 
 constexpr std::string_view kImported = "Imported";
+
+// The stem and ending when no file of that name is in the library's "files", else the stem followed
+// by "-2", "-3" and so on.
+std::string freeNameInFiles(const fs::path& root, std::string_view stem, std::string_view ending) {
+    const fs::path files = root / "files";
+    std::error_code error;
+    std::string name = std::string(stem) + std::string(ending);
+    for (int n = 2; fs::exists(files / name, error) || fs::is_symlink(files / name, error); ++n)
+        name = std::string(stem) + "-" + std::to_string(n) + std::string(ending);
+    return name;
+}
 
 // Releases the library line at the end of a scope, also when the body throws.
 struct LineHold {
@@ -211,12 +223,12 @@ std::string Importer::safeFileTitle(std::string_view title) {
 }
 
 std::string Importer::uniqueFileName(std::string_view stem, std::string_view ending) const {
-    const fs::path files = root / "files";
-    std::error_code error;
-    std::string name = std::string(stem) + std::string(ending);
-    for (int n = 2; fs::exists(files / name, error) || fs::is_symlink(files / name, error); ++n)
-        name = std::string(stem) + "-" + std::to_string(n) + std::string(ending);
-    return name;
+    if (!libraryIsShared(root)) return freeNameInFiles(root, stem, ending);
+    // Another machine may be saving a file of this stem into the shared folder right now: a part of
+    // a fresh id keeps the two names apart.
+    const std::string id = newItemIdInLibrary(root);
+    const std::string mark = id.substr(id.size() - std::min<std::size_t>(6, id.size()));
+    return freeNameInFiles(root, std::string(stem) + "-" + mark, ending);
 }
 
 std::string Importer::freeFileName(std::string_view title, std::string_view ending) const {
@@ -361,7 +373,7 @@ Importer::ImportResult Importer::importFiles(const std::vector<std::string>& pat
             staged.emplace_back(token, std::move(save));
             continue;
         }
-        const std::string fileName = uniqueFileName(title, ending);
+        const std::string fileName = freeNameInFiles(root, title, ending);
         const fs::path destination = root / "files" / fileName;
         if (!copyIntoLibrary(path, destination)) {
             result.turnedAway.push_back(name);
@@ -533,7 +545,7 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
             if (!kind.empty() && fs::is_regular_file(held, error)) {
                 std::string title = save->title.value_or(stemOf(name, ending));
                 std::replace(title.begin(), title.end(), ':', '-');
-                const std::string fileName = uniqueFileName(safeFileTitle(title), ending);
+                const std::string fileName = freeNameInFiles(root, safeFileTitle(title), ending);
                 const fs::path destination = root / "files" / fileName;
                 Undo undo;
                 if (!copyIntoLibrary(held, destination)) throw FileError("the held file could not be saved", held, EIO);
@@ -841,7 +853,7 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
                     continue;
                 }
                 if (!failure) {
-                    converted = importer.uniqueFileName(stemOf(item->file, fileExtension(item->file)), ".mp4");
+                    converted = freeNameInFiles(root, stemOf(item->file, fileExtension(item->file)), ".mp4");
                     std::error_code error;
                     fs::rename(draft, root / "files" / converted, error);
                     if (error) failure = "The converted video could not be kept";

@@ -65,7 +65,9 @@ public:
     // "capture" when nothing is left.
     static std::string safeFileTitle(std::string_view title);
     // The stem and ending (with its dot) when no file of that name is in "files", else the stem
-    // followed by "-2", "-3" and so on; never fails.
+    // followed by "-2", "-3" and so on; never fails. In a shared library the stem first gets "-" and
+    // the last six characters of a fresh item id, so that two machines saving one title at the same
+    // moment choose different names.
     std::string uniqueFileName(std::string_view stem, std::string_view ending) const;
     // uniqueFileName of the title made safe.
     std::string freeFileName(std::string_view title, std::string_view ending) const;

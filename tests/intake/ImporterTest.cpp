@@ -6,6 +6,8 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/SharedLibrary.h"
+#include "library/SyncIdentity.h"
 #include "library/TempLibrary.h"
 #include "platform/Picture.h"
 
@@ -52,6 +54,25 @@ TEST_F(ImporterTest, SafeTitlesAndFreeNames) {
     writeReplacing(library.root / "files" / "pic.png", "x");
     writeReplacing(library.root / "files" / "pic-2.png", "x");
     EXPECT_EQ(importer.uniqueFileName("pic", ".png"), "pic-3.png");
+}
+
+TEST_F(ImporterTest, SharedLibrariesMarkNewNamesWithAPartOfAFreshId) {
+    fs::create_directories(SyncIdentity::syncFolder(library.root));
+    writeReplacing(SyncIdentity::syncFolder(library.root) / "shared.json", "{\"baseAt\":5}");
+    ASSERT_TRUE(libraryIsShared(library.root));
+    writeReplacing(library.root / "files" / "pic.png", "x");
+    const std::string first = importer.freeFileName("pic", ".png");
+    const std::string second = importer.uniqueFileName("pic", ".png");
+    for (const std::string& name : {first, second}) {
+        ASSERT_EQ(name.size(), std::string("pic-123456.png").size()) << name;
+        EXPECT_EQ(name.substr(0, 4), "pic-") << name;
+        EXPECT_EQ(name.substr(10), ".png") << name;
+    }
+    EXPECT_NE(first, second);
+    // Imported files keep the name they came with.
+    const auto result = importer.importFilesAndFinish({put("shot.png", greyPNG(8, 8, 9))});
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].file, "shot.png");
 }
 
 TEST_F(ImporterTest, CopyFollowsLinksKeepsTimesAndRefusesOthers) {
