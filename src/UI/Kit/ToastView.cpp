@@ -56,7 +56,8 @@ public:
         tick_.setInterval(16);
         QObject::connect(&tick_, &QTimer::timeout, this, [this] {
             update();
-            if (!phase_.isMoving(FrameClock::now())) tick_.stop();
+            const double now = FrameClock::now();
+            if (!phase_.isMoving(now) && !leaving_.isMoving(now) && !bob_.isMoving(now)) tick_.stop();
         });
     }
 
@@ -65,8 +66,27 @@ public:
             phase_.set(1);
             return;
         }
-        phase_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, FrameClock::now());
+        const double now = FrameClock::now();
+        phase_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, now);
+        // A success badge pops in with an overshoot.
+        if (toast_.tone == Toasts::Tone::success) {
+            bob_.set(0.6);
+            bob_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, now);
+        }
         tick_.start();
+    }
+
+    // Sinks 4 points as it fades, then goes; at once when the change is not animated.
+    void leave(bool animated) {
+        if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
+            deleteLater();
+            return;
+        }
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        leaving_.tweenTo(1, Toasts::dismissMotion().seconds, Toasts::dismissMotion().curve, FrameClock::now());
+        tick_.start();
+        QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this,
+                           [this] { deleteLater(); });
     }
 
     bool badge() const { return !toast_.notice && toast_.tone != Toasts::Tone::defaultTone; }
@@ -100,10 +120,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double progress = phase_.value(FrameClock::now());
-        painter.setOpacity(std::clamp(progress, 0.0, 1.0));
-        const double scale = 0.96 + 0.04 * progress;
-        painter.translate(width() / 2.0, height() / 2.0 + 8 * (1 - progress));
+        const double now = FrameClock::now();
+        const double progress = phase_.value(now);
+        const double gone = leaving_.value(now);
+        painter.setOpacity(std::clamp(progress, 0.0, 1.0) * (1 - gone));
+        const double scale = (0.96 + 0.04 * progress) * (1 - 0.02 * gone);
+        painter.translate(width() / 2.0, height() / 2.0 + 8 * (1 - progress) + 4 * gone);
         painter.scale(scale, scale);
         painter.translate(-width() / 2.0, -height() / 2.0);
         const QRectF bounds = rect();
@@ -126,7 +148,9 @@ protected:
         }
         DarkFrost::paint(painter, bounds, 16, false, still);
         if (badge()) {
-            const QRectF icon(ToastCardLayout::leading(true), (height() - 18) / 2.0, 18, 18);
+            const double bob = bob_.value(FrameClock::now());
+            const QPointF centre(ToastCardLayout::leading(true) + 9, height() / 2.0);
+            const QRectF icon(centre.x() - 9 * bob, centre.y() - 9 * bob, 18 * bob, 18 * bob);
             badgeGlyph(toast_.tone).draw(painter, icon, badgeColour(toast_.tone), true);
         }
         painter.setFont(semibold(TextStyle::bodyEmphasis));
@@ -194,6 +218,8 @@ private:
     Toasts::Toast toast_;
     std::function<void()> run_;
     MotionValue phase_{0};
+    MotionValue leaving_{0};
+    MotionValue bob_{1};
     QTimer tick_;
     bool hover_ = false;
     bool pressed_ = false;
@@ -239,7 +265,11 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
         card->show();
         kept[id] = card;
     }
-    for (auto& [id, card] : cards_) card->deleteLater();
+    for (auto& [id, card] : cards_) {
+        // A leaving card keeps its place in the mask until it has gone.
+        QObject::connect(card, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { place(); }); });
+        static_cast<ToastCard*>(card)->leave(motion.has_value());
+    }
     cards_ = std::move(kept);
     place();
 }
@@ -259,8 +289,9 @@ void ToastView::place() {
         cards |= frame;
         bottom -= size.height() + 8;
     }
+    for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) cards |= child->geometry();
     setMask(cards.isEmpty() ? QRegion(0, 0, 1, 1) : cards);
-    setVisible(!stack.empty());
+    setVisible(!cards.isEmpty());
 }
 
 std::vector<QRect> ToastView::cardFrames() const {
