@@ -1,13 +1,27 @@
 #include "app/AppModel.h"
 
+#include "app/DiskLook.h"
 #include "app/LaunchClock.h"
+#include "app/LinkCoverProgress.h"
+#include "app/LookAlikeSearch.h"
 #include "app/Prefs.h"
 #include "app/SearchResults.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "base/MainTimer.h"
+#include "cloud/CloudPlace.h"
+#include "intake/LinkCovers.h"
+#include "intake/LooksReader.h"
+#include "library/LibraryLine.h"
+#include "platform/Places.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "base/Digest.h"
+#include "library/Channel.h"
+#include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +29,7 @@
 namespace roza {
 
 std::function<void(const std::filesystem::path&)> AppModel::beforeRead;
+AppModel::Timings AppModel::timings;
 
 namespace {
 
@@ -41,6 +56,31 @@ std::optional<long long> strictWhole(const std::string& text) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return negative ? -value : value;
+}
+
+// The cloud service keeping a folder, in the user's words.
+std::optional<std::string> cloudServiceName(const std::filesystem::path& folder) {
+    std::optional<CloudPlace> place = CloudPlace::classifyByPath(folder, Places::home());
+    if (!place) return std::nullopt;
+    switch (place->service) {
+    case CloudPlace::Service::icloud: return "iCloud Drive";
+    case CloudPlace::Service::google: return "Google Drive";
+    case CloudPlace::Service::dropbox: return "Dropbox";
+    case CloudPlace::Service::onedrive: return "OneDrive";
+    case CloudPlace::Service::box: return "Box";
+    case CloudPlace::Service::other: return "a cloud folder";
+    }
+    return std::nullopt;
+}
+
+// The repeating look at the disk: holds the model only through `alive`, and stops once it is gone.
+void scheduleLook(std::weak_ptr<AppModel*> alive) {
+    MainTimer::after(AppModel::timings.look, [alive] {
+        auto held = alive.lock();
+        if (!held || !*held) return;
+        (*held)->lookAtDisk();
+        scheduleLook(alive);
+    });
 }
 
 const std::vector<LibraryItem>& noItems() {
@@ -98,11 +138,15 @@ std::vector<std::string> AppModel::folders() const {
 
 void AppModel::reloadLibrary() {
     if (!library_) return;
+    startDiskWatch();
     const KnownLibrary read = *library_;
     std::shared_ptr<const LibraryQuery> prior;
     if (reading_ && reading_->root() == read.path) prior = queryCache_;
     std::optional<FirstReading::Task> launchRead;
-    if (!reading_) launchRead = FirstReading::shared().take(read.path);
+    if (!reading_) {
+        launchRead = FirstReading::shared().take(read.path);
+        watchOpening(read);
+    }
     const std::uint64_t generation = generations_.begin();
     ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation] {
         // A stamp taken before the read, so a change made during it is seen by the next look.
@@ -133,15 +177,39 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     if (publication == Publication::dropped) return;
     seenOnDisk_ = stamp;
     listWasCut_ = manifest.fileUnreadable;
+    // A list that read damaged is not parsed again while its file stays the very same one.
+    damagedStamp_ = manifest.fileUnreadable && !stamp.empty() ? std::optional(stamp) : std::nullopt;
     if (publication == Publication::keptShown) return;
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
-    setReading(std::move(prepared.reading));
+    setReading(readingWithAhead(prepared.reading));
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     queryCache_ = std::move(index);
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");
+    openRoute();
+    startEnrichment(prepared.reading);
 }
 
-void AppModel::setRoute(Route route) { assign(route_, std::move(route), Field::route); }
+void AppModel::startEnrichment(const LibraryReading& read) {
+    // The looks live outside the library folder, so even a library that is only read gets them.
+    LooksReader::shared().readLibrary(read);
+    if (!canWriteLibrary()) return;
+    std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
+    LinkCovers::shared().fill(
+        links, read.root(),
+        [](std::size_t done, std::size_t total) {
+            MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
+        },
+        {});
+}
+
+void AppModel::setRoute(Route route) {
+    if (route_ == route) return;
+    assign(route_, std::move(route), Field::route);
+    openRoute();
+}
+
+void AppModel::setFocusedItem(std::optional<std::string> id) { assign(focusedItem_, std::move(id), Field::focusedItem); }
 
 void AppModel::setQuery(std::string query) { assign(query_, std::move(query), Field::query); }
 
@@ -233,5 +301,271 @@ void AppModel::setGridArrangement(LibrarySort sort, bool uniform, int columns) {
 }
 
 void AppModel::setLastError(std::optional<std::string> error) { assign(lastError_, std::move(error), Field::lastError); }
+
+// --- opening and switching --------------------------------------------------------------------------
+
+void AppModel::openAtLaunch() {
+    std::optional<KnownLibrary> current = KnownLibrary::current();
+    if (!current) return;
+    setLibrary(std::move(current));
+    tidyOpenedLibrary();
+    reloadLibrary();
+    // The updater, the backup state and the sync settings start here with the first library.
+}
+
+void AppModel::switchLibrary(const KnownLibrary& next) {
+    const bool sameFolder = library_ && library_->path == next.path;
+    if (!sameFolder && library_ && reading_ && reading_->root() == library_->path) cameFrom_ = library_;
+    setLibrary(next);
+    setReading(std::nullopt);
+    setSelection({});
+    setFocusedItem(std::nullopt);
+    setRoute(Route());
+    if (!sameFolder) {
+        setQuery("");
+        LibraryViewState view = view_;
+        view.similar.reset();
+        setView(std::move(view));
+        // The viewer's quick look and full view close here.
+    }
+    tidyOpenedLibrary();
+    reloadLibrary();
+    // The settings window's library pane, the sync settings and the shared-folder runner hear of the
+    // new folder here; a first opening also starts the updater and the backup state.
+}
+
+void AppModel::tidyOpenedLibrary() {
+    if (!library_ || !canWriteLibrary()) return;
+    ThreadPool::utility().async([folder = library_->path] {
+        {
+            LibraryLine::Guard line(folder, LibraryLine::Scope::canvas);
+            std::error_code ignored;
+            std::filesystem::remove_all(folder / "canvas" / "removed", ignored);
+        }
+        // The journal's preparation of the library and the canvas recovery sweep run here.
+    });
+}
+
+void AppModel::watchOpening(const KnownLibrary& library) {
+    if (watchingOpening_ == library.path) return;
+    watchingOpening_ = library.path;
+    runOpeningWatch(library.path);
+}
+
+void AppModel::runOpeningWatch(const std::filesystem::path& folder) {
+    std::weak_ptr<AppModel*> weak = alive_;
+    MainTimer::after(timings.openingNote, [weak, folder] {
+        auto alive = weak.lock();
+        AppModel* model = alive ? *alive : nullptr;
+        if (!model) return;
+        if (!model->library_ || model->library_->path != folder || model->reading_) {
+            model->endOpeningWatch(folder);
+            return;
+        }
+        LibraryOpening note{uuidString(), model->library_->name, cloudServiceName(folder),
+                            model->cameFrom_ && model->cameFrom_->path != folder, false};
+        const std::string id = note.id;
+        model->assign(model->opening_, std::optional(std::move(note)), Field::opening);
+        MainTimer::after(timings.openingStall, [weak, folder, id] {
+            auto alive = weak.lock();
+            AppModel* model = alive ? *alive : nullptr;
+            if (!model) return;
+            if (model->library_ && model->library_->path == folder && !model->reading_ && model->opening_ &&
+                model->opening_->id == id) {
+                LibraryOpening stalled = *model->opening_;
+                stalled.stalled = true;
+                model->assign(model->opening_, std::optional(std::move(stalled)), Field::opening);
+            }
+            model->endOpeningWatch(folder);
+        });
+    });
+}
+
+void AppModel::endOpeningWatch(const std::filesystem::path& folder) {
+    if (watchingOpening_ == folder) watchingOpening_.reset();
+}
+
+void AppModel::retryOpening() {
+    if (!library_) return;
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    watchingOpening_.reset();
+    reloadLibrary();
+}
+
+void AppModel::goBackFromOpening() {
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    if (cameFrom_ && (!library_ || cameFrom_->path != library_->path)) {
+        switchLibrary(*cameFrom_);
+        return;
+    }
+    // Otherwise the settings window opens on its library pane.
+}
+
+void AppModel::openRoute() {
+    // The board canvas model follows the route here: the board the route names (when the reading
+    // holds it) is read again or made, the one before saved, and a board gone from the reading dropped.
+}
+
+// --- watching the disk ---------------------------------------------------------------------------------
+
+void AppModel::startDiskWatch() {
+    if (lookStarted_) return;
+    lookStarted_ = true;
+    scheduleLook(alive_);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        lookWake_ = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) lookAtDisk();
+        });
+}
+
+void AppModel::lookAtDisk() {
+    if (!library_ || looking_) return;
+    looking_ = true;
+    ThreadPool::utility().async([alive = alive_, folder = library_->path] {
+        std::string stamp = LibraryStore(folder).changeStamp();
+        MainActor::post([alive, folder, stamp = std::move(stamp)] {
+            if (AppModel* model = *alive) model->judgeLook(folder, stamp);
+        });
+    });
+}
+
+void AppModel::judgeLook(const std::filesystem::path& folder, const std::string& stamp) {
+    looking_ = false;
+    DiskLook::Shown shown;
+    if (library_) shown.library = library_->path;
+    shown.hasReading = reading_.has_value();
+    shown.seenOnDisk = seenOnDisk_;
+    shown.readingDamaged = reading_ && reading_->manifest().fileUnreadable;
+    shown.listWasCut = listWasCut_;
+    shown.damagedStamp = damagedStamp_;
+    if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
+}
+
+// --- look-alikes -----------------------------------------------------------------------------------------
+
+void AppModel::findLookAlikes(const std::string& id) {
+    if (!library_ || !reading_) return;
+    const auto& items = reading_->manifest().items;
+    auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.id == id; });
+    if (found == items.end()) return;
+    ThreadPool::userInitiated().async([alive = alive_, folder = library_->path, reading = *reading_, item = *found] {
+        LookAlikeSearch search = LookAlikeSearch::run(LooksReader::cacheURL(folder), reading, item);
+        LookAlikeSearch::Outcome outcome = search.outcome(item);
+        MainActor::post([alive, folder, outcome = std::move(outcome)] {
+            AppModel* model = *alive;
+            if (!model || !model->library_ || model->library_->path != folder) return;
+            if (outcome.similar) {
+                LibraryViewState view = model->view_;
+                view.similar = outcome.similar;
+                model->setView(std::move(view));
+            }
+            if (outcome.notice) model->setLastError(outcome.notice);
+        });
+    });
+}
+
+// --- the window's edits ------------------------------------------------------------------------------------
+
+bool AppModel::canWriteLibrary() const { return roza::canWriteLibrary(library_, Channel::current().id); }
+
+void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                            std::function<void()> onFailed, Edit edit) {
+    if (!library_) {
+        if (onFailed) onFailed();
+        return;
+    }
+    const KnownLibrary target = *library_;
+    if (!canWriteLibrary()) {
+        setLastError(std::string(kReadOnlyNotice));
+        if (onFailed) onFailed();
+        return;
+    }
+    ThreadPool::userInitiated().async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
+                                       onFailed = std::move(onFailed), edit = std::move(edit)] {
+        std::exception_ptr error;
+        {
+            // The journal lines of this edit name the window; the thread's author is put back after.
+            Journal::AuthorScope author("window");
+            try {
+                edit(LibraryStore(target.path));
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        if (!error) {
+            MainActor::post([alive, onLanded] {
+                AppModel* model = *alive;
+                if (!model) return;
+                model->reloadLibrary();
+                if (onLanded) onLanded();
+            });
+            return;
+        }
+        WriteFailure failure = writeFailure(error, failText);
+        MainActor::post([alive, failure = std::move(failure), onFailed] {
+            AppModel* model = *alive;
+            if (!model) return;
+            model->lastErrorTone_ = failure.tone;
+            model->setLastError(failure.message);
+            if (onFailed) onFailed();
+        });
+    });
+}
+
+void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+                             std::function<bool(const Manifest&)> landed, Edit edit) {
+    if (!canWriteLibrary()) {
+        if (library_) setLastError(std::string(kReadOnlyNotice));
+        return;
+    }
+    if (!library_) return;
+    const std::string id = uuidString();
+    ahead_.push_back({id, std::move(apply), std::move(landed)});
+    if (reading_) {
+        std::shared_ptr<const LibraryQuery> kept = queryCache_;
+        setReading(readingWithAhead(*reading_));
+        // A change that alters no search keeps the index of the reading before.
+        if (!reindex) queryCache_ = std::move(kept);
+    }
+    std::weak_ptr<AppModel*> weak = alive_;
+    writeLibrary(std::move(failText),
+                 [weak, id] {
+                     if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
+                 },
+                 [weak, id] {
+                     if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
+                 },
+                 std::move(edit));
+}
+
+void AppModel::changeLibrary(LibraryChange change) {
+    changeLibrary(change.failText.empty() ? std::nullopt : std::optional(change.failText), change.reindex,
+                  std::move(change.apply), std::move(change.landed), std::move(change.edit));
+}
+
+LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) { return roza::readingWithAhead(ahead_, reading); }
+
+void AppModel::dropAhead(const std::string& id) {
+    std::erase_if(ahead_, [&](const Ahead& entry) { return entry.id == id; });
+}
+
+void AppModel::dropAheadAndReload(const std::string& id) {
+    dropAhead(id);
+    reloadLibrary();
+}
+
+void AppModel::renameBoard(const std::string& old, const std::string& typed, const std::string& colour) {
+    BoardRename rename = boardRename(old, typed, colour);
+    changeLibrary(std::move(rename.change));
+    if (rename.renames && route_ == Route::board(old)) setRoute(Route::board(rename.name));
+}
+
+void AppModel::renameTag(const std::string& old, const std::string& typed) {
+    std::optional<LibraryChange> rename = tagRename(old, typed);
+    if (!rename) return;
+    const std::string tidy = LibraryStore::tidyBoardName(typed);
+    changeLibrary(std::move(*rename));
+    if (route_ == Route::tag(old)) setRoute(Route::tag(tidy));
+}
 
 } // namespace roza

@@ -6,6 +6,7 @@
 // are the plain functions of the app folder (routes, view state, chips, search results, publication).
 
 #include "app/Command.h"
+#include "app/LibraryEdits.h"
 #include "app/LibraryViewState.h"
 #include "app/PreparedReading.h"
 #include "app/ReadingPublication.h"
@@ -17,6 +18,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,17 +30,35 @@ namespace roza {
 
 class Prefs;
 
+// The note shown while a library is slow to open.
+struct LibraryOpening {
+    std::string id;                   // fresh each time the note is shown
+    std::string name;                 // the library's name
+    std::optional<std::string> cloud; // the cloud service keeping its folder, in the user's words
+    bool canGoBack = false;           // there is another library to return to
+    bool stalled = false;             // the opening has taken long
+    bool operator==(const LibraryOpening&) const = default;
+};
+
 class AppModel : public QObject {
     Q_OBJECT
 public:
     // The published fields.
     enum class Field {
-        library, reading, readMilliseconds, lastError, route, selection, query, view, recentIds,
+        library, reading, readMilliseconds, opening, lastError, route, selection, query, focusedItem, view, recentIds,
         sidebarCollapsed, sidebarWidth, inspectorOpen, inspectorWidth, hiddenTop, fullScreen, menuBarDrop
     };
     Q_ENUM(Field)
 
     static constexpr std::size_t kRecentKept = 50;
+
+    // The waits of the disk watch and of the opening note; checks shorten them.
+    struct Timings {
+        std::chrono::milliseconds look{5000};
+        std::chrono::milliseconds openingNote{1000};
+        std::chrono::milliseconds openingStall{60000};
+    };
+    static Timings timings;
 
     // Builds the model over the window's preferences, reading the saved panels, view and recent items.
     explicit AppModel(std::shared_ptr<Prefs> prefs);
@@ -65,6 +85,25 @@ public:
     const std::string& seenOnDisk() const { return seenOnDisk_; }
     bool listWasCut() const { return listWasCut_; }
 
+    // --- opening and switching libraries ---------------------------------------------------------------
+    // Opens the current library at launch (nothing when there is none).
+    void openAtLaunch();
+    // Shows another library (or the same one, read again from scratch).
+    void switchLibrary(const KnownLibrary& library);
+    const std::optional<KnownLibrary>& cameFrom() const { return cameFrom_; }
+    const std::optional<LibraryOpening>& opening() const { return opening_; }
+    // The opening note's two actions.
+    void retryOpening();
+    void goBackFromOpening();
+    // Brings the board canvas in line with the route and the reading.
+    void openRoute();
+
+    // --- watching the disk ------------------------------------------------------------------------------
+    // Starts the repeating look at the library folder (once), and looks when the application activates.
+    void startDiskWatch();
+    // One look at the folder's change stamp, off the main thread; reloads when the folder changed.
+    void lookAtDisk();
+
     // --- where the window is and what it shows ------------------------------------------------------
     const Route& route() const { return route_; }
     void setRoute(Route route);
@@ -75,6 +114,11 @@ public:
     void setView(LibraryViewState view);
     const std::set<std::string>& selection() const { return selection_; }
     void setSelection(std::set<std::string> ids);
+    const std::optional<std::string>& focusedItem() const { return focusedItem_; }
+    void setFocusedItem(std::optional<std::string> id);
+
+    // Narrows the view to the items that look like this one (worked out off the main thread).
+    void findLookAlikes(const std::string& id);
 
     std::vector<LibraryItem> searchResults();
     bool isNarrowed() const;
@@ -102,11 +146,41 @@ public:
 
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setLastError(std::optional<std::string> error);
+    Toasts::Tone lastErrorTone() const { return lastErrorTone_; }
+    void setLastErrorTone(Toasts::Tone tone) { lastErrorTone_ = tone; }
+
+    // --- the window's edits of the library ------------------------------------------------------------
+    using Edit = std::function<void(const LibraryStore&)>;
+    // Whether the current library may be written at all.
+    bool canWriteLibrary() const;
+    // Writes the library on a background thread as the "window"; on success reloads and calls
+    // onLanded, on failure sets the error line and calls onFailed.
+    void writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                      std::function<void()> onFailed, Edit edit);
+    // The same write with the change shown at once, ahead of the store, until it lands or fails.
+    void changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+                       std::function<bool(const Manifest&)> landed, Edit edit);
+    void changeLibrary(LibraryChange change);
+    // The reading with the edits still in flight replayed on it (those it holds already are dropped).
+    LibraryReading readingWithAhead(const LibraryReading& reading);
+    const std::vector<Ahead>& ahead() const { return ahead_; }
+    void dropAhead(const std::string& id);
+    void dropAheadAndReload(const std::string& id);
+
+    // Renames a board (a colour that is not empty colours it too) or a tag; the route follows.
+    void renameBoard(const std::string& old, const std::string& typed, const std::string& colour);
+    void renameTag(const std::string& old, const std::string& typed);
 
 signals:
     void changed(roza::AppModel::Field field);
 
 private:
+    void tidyOpenedLibrary();
+    void watchOpening(const KnownLibrary& library);
+    void runOpeningWatch(const std::filesystem::path& folder);
+    void endOpeningWatch(const std::filesystem::path& folder);
+    void judgeLook(const std::filesystem::path& folder, const std::string& stamp);
+    void startEnrichment(const LibraryReading& read);
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                         PreparedReading prepared);
     template <class T> void assign(T& field, T value, Field which);
@@ -115,6 +189,10 @@ private:
     std::optional<KnownLibrary> library_;
     std::optional<LibraryReading> reading_;
     std::optional<std::int64_t> readMilliseconds_;
+    std::optional<LibraryOpening> opening_;
+    std::optional<KnownLibrary> cameFrom_;
+    std::optional<std::filesystem::path> watchingOpening_;
+    std::optional<std::string> focusedItem_;
     std::optional<std::string> lastError_;
     Route route_;
     std::set<std::string> selection_;
@@ -126,9 +204,16 @@ private:
     bool inspectorOpen_ = false;
     double inspectorWidth_ = 280;
 
+    Toasts::Tone lastErrorTone_ = Toasts::Tone::error;
+    std::vector<Ahead> ahead_;
+
     std::shared_ptr<const LibraryQuery> queryCache_;
     std::string seenOnDisk_;
     bool listWasCut_ = false;
+    std::optional<std::string> damagedStamp_; // the stamp of the last read whose list read damaged
+    bool lookStarted_ = false;
+    bool looking_ = false;
+    QMetaObject::Connection lookWake_;
     ReloadGenerations generations_;
     CommandObserver reloadCommand_;
     // Lets reloads that finish after the model is gone see that it is.

@@ -1,6 +1,8 @@
 #include "base/Text.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -414,6 +416,19 @@ std::vector<std::string_view> splitNonEmpty(std::string_view text, char separato
         if (found == std::string_view::npos) break;
         start = found + 1;
     }
+    return out;
+}
+
+std::string groupedWhole(std::int64_t value, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    std::string out;
+    text.toUTF8String(out);
     return out;
 }
 

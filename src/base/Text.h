@@ -109,4 +109,7 @@ std::string clippedCharacters(std::string_view text, std::size_t count);
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
+// A whole number with the grouping separators of `locale` (the user's locale when empty).
+std::string groupedWhole(std::int64_t value, const std::string& locale = "");
+
 } // namespace roza

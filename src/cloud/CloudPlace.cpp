@@ -2,30 +2,10 @@
 
 #include "base/Text.h"
 
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
-
 #include <memory>
 #include <vector>
 
 namespace roza {
-
-namespace {
-
-std::string grouped(std::int64_t value, const std::string& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
-    if (U_FAILURE(status) || !format) return std::to_string(value);
-    format->setGroupingUsed(true);
-    icu::UnicodeString text;
-    format->format(static_cast<int64_t>(value), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-} // namespace
 
 std::string_view CloudPlace::rawText(Service service) {
     switch (service) {
@@ -134,8 +114,8 @@ std::optional<CloudPlace> CloudPlace::classifyByPath(const std::filesystem::path
 
 std::string CloudPlace::downloadingText(const std::optional<CloudPlace>& place, std::int64_t done, std::int64_t total,
                                         const std::string& locale) {
-    return "Downloading from " + std::string(progressWord(place)) + "\u2026 " + grouped(done, locale) + " of " +
-           grouped(total, locale);
+    return "Downloading from " + std::string(progressWord(place)) + "\u2026 " + groupedWhole(done, locale) + " of " +
+           groupedWhole(total, locale);
 }
 
 } // namespace roza

@@ -1,11 +1,19 @@
 #include "app/AppModel.h"
 
+#include "app/LinkCoverProgress.h"
+#include "app/LookAlikeSearch.h"
 #include "app/Prefs.h"
+#include "intake/LooksReader.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "library/Channel.h"
+#include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryWriteError.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +38,7 @@ protected:
     void SetUp() override { fs::create_directories(home); }
     void TearDown() override {
         AppModel::beforeRead = nullptr;
+        AppModel::timings = {};
         fs::remove_all(home);
     }
     std::shared_ptr<Prefs> prefsWith(const std::string& text) {
@@ -52,6 +61,15 @@ protected:
             manifest.items.push_back(item);
         }
         store.save(manifest);
+        return folder;
+    }
+    // A shown library of two items with the board "Posters".
+    fs::path shownLibrary(AppModel& model, const std::string& channel = "Roza") {
+        fs::path folder = libraryWith("lib", 2);
+        LibraryStore(folder).addBoard(true, "Posters", std::string("red"));
+        model.setLibrary(KnownLibrary{"lib", folder, channel});
+        model.reloadLibrary();
+        EXPECT_TRUE(loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(10)));
         return folder;
     }
     bool waitForReading(AppModel& model, std::size_t items) {
@@ -193,4 +211,245 @@ TEST_F(AppModelTest, chipsAndClearing) {
     model.setRoute(Route::tag("t"));
     model.clearSearch(true);
     EXPECT_EQ(model.route(), Route());
+}
+
+TEST_F(AppModelTest, anEditShowsAtOnceAndIsUndoneOnFailureWithItsMessage) {
+    struct Case {
+        std::function<void()> fail;
+        std::optional<std::string> failText;
+        std::string message;
+        Toasts::Tone tone;
+    } cases[] = {
+        {[] { throw LibraryWriteError::moved(); }, "Couldn't add it", LibraryWriteError::moved().what(), Toasts::Tone::error},
+        {[] { throw LibraryWriteError::openElsewhere("Roza Beta"); }, std::nullopt,
+         LibraryWriteError::openElsewhere("Roza Beta").what(), Toasts::Tone::standard},
+        {[] { throw std::runtime_error("disk full"); }, "Couldn't add it", "Couldn't add it", Toasts::Tone::error},
+        {[] { throw std::runtime_error("disk full"); }, std::nullopt, "Couldn't save that change", Toasts::Tone::error},
+    };
+    AppModel model(prefsWith("{}"));
+    shownLibrary(model);
+    for (const auto& c : cases) {
+        model.setLastError(std::nullopt);
+        model.setLastErrorTone(Toasts::Tone::error);
+        LibraryChange added = boardAddition("Prints", std::nullopt);
+        std::atomic<bool> release{false};
+        model.changeLibrary(c.failText, false, added.apply, added.landed, [&](const LibraryStore&) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            c.fail();
+        });
+        EXPECT_EQ(model.folders(), (std::vector<std::string>{"Posters", "Prints"})) << c.message;
+        release = true;
+        ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(*model.lastError(), c.message);
+        EXPECT_EQ(model.lastErrorTone(), c.tone) << c.message;
+        EXPECT_TRUE(model.ahead().empty());
+        ASSERT_TRUE(loop.runUntil([&] { return model.folders().size() == 1; }, std::chrono::seconds(10))) << c.message;
+    }
+}
+
+TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows) {
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    model.setRoute(Route::board("Posters"));
+    std::atomic<bool> release{false};
+    std::string author;
+    BoardRename rename = boardRename("Posters", " Prints ", "blue");
+    model.changeLibrary("Couldn't rename the board", true, rename.change.apply, rename.change.landed,
+                        [&, edit = rename.change.edit](const LibraryStore& store) {
+                            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                            author = Journal::threadAuthor();
+                            edit(store);
+                        });
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Prints"}));
+    // A reading from disk that still has the old name shows the new one.
+    model.reloadLibrary();
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Prints"}));
+    EXPECT_EQ(model.ahead().size(), 1u);
+    release = true;
+    ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(author, "window");
+    ASSERT_TRUE(loop.runUntil([&] { return LibraryStore(folder).readManifest().folders ==
+                                           std::vector<std::string>{"Prints"}; }, std::chrono::seconds(10)));
+    EXPECT_EQ(model.reading()->manifest().folderColors.at("Prints"), "blue");
+
+    model.renameBoard("Prints", "Type", "");
+    EXPECT_EQ(model.route(), Route::board("Posters")); // the route was not on this board
+    model.setRoute(Route::board("Type"));
+    model.renameBoard("Type", "Layout", "");
+    EXPECT_EQ(model.route(), Route::board("Layout"));
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Layout"}));
+    ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty() && model.folders() == std::vector<std::string>{"Layout"}; },
+                              std::chrono::seconds(10)));
+}
+
+TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
+    Channel::BundleIdOverride native{std::string(kReadOnlyBundleId)};
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    const std::string before = readFile(folder / "library.json").value_or("");
+    bool failed = false;
+    model.writeLibrary(std::nullopt, nullptr, [&] { failed = true; }, [](const LibraryStore& store) {
+        store.addBoard(true, "Never", std::nullopt);
+    });
+    EXPECT_TRUE(failed);
+    model.renameBoard("Posters", "Prints", "");
+    EXPECT_EQ(model.lastError(), std::optional<std::string>(std::string(kReadOnlyNotice)));
+    EXPECT_TRUE(model.ahead().empty());
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Posters"}));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(readFile(folder / "library.json").value_or(""), before);
+
+    model.setLibrary(KnownLibrary{"lib", folder, std::string(KnownLibrary::kOverrideChannel)});
+    ASSERT_TRUE(model.canWriteLibrary());
+    model.renameTag("none", "x"); // a tag the library lacks: the rename finds nothing to change
+    model.renameBoard("Posters", "Prints", "");
+    ASSERT_TRUE(loop.runUntil([&] { return LibraryStore(folder).readManifest().folders ==
+                                           std::vector<std::string>{"Prints"}; }, std::chrono::seconds(10)));
+}
+
+TEST_F(AppModelTest, anOutsideSaveShowsWithinTheWatchPeriod) {
+    AppModel::timings.look = std::chrono::milliseconds(100);
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    int readings = 0;
+    QObject::connect(&model, &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::reading) ++readings;
+    });
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(readings, 0); // nothing changed on disk: no reload
+    Manifest manifest = LibraryStore(folder).readManifest(false);
+    LibraryItem item = manifest.items.front();
+    item.id = "outside";
+    manifest.items.push_back(item);
+    LibraryStore(folder).save(manifest); // another program saves the list
+    EXPECT_TRUE(waitForReading(model, 3));
+}
+
+TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {
+    AppModel::timings.look = std::chrono::milliseconds(50);
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    std::atomic<int> reads{0};
+    AppModel::beforeRead = [&](const fs::path&) { ++reads; };
+    writeReplacing(folder / "library.json", "{\"items\": [");
+    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(10)));
+    const int afterDamage = reads;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(400));
+    EXPECT_EQ(reads, afterDamage); // the same damaged file is not read again at every look
+    libraryWith("lib", 4);
+    EXPECT_TRUE(waitForReading(model, 4));
+    EXPECT_FALSE(model.listWasCut());
+}
+
+TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
+    fs::path b = libraryWith("b", 5);
+    AppModel model(prefsWith("{}"));
+    fs::path a = shownLibrary(model);
+    auto narrowed = [&] {
+        model.setSelection({"lib0"});
+        model.setFocusedItem("lib0");
+        model.setRoute(Route::board("Posters"));
+        model.setQuery("blue");
+        LibraryViewState view = model.view();
+        view.similar = LookAlike{"lib0", "Item 0", {"lib0", "lib1"}};
+        view.cols = 7;
+        model.setView(view);
+    };
+    narrowed();
+    std::vector<AppModel::Field> order;
+    QObject::connect(&model, &AppModel::changed, [&](AppModel::Field field) { order.push_back(field); });
+    model.switchLibrary(KnownLibrary{"b", b, "Roza"});
+    using F = AppModel::Field;
+    EXPECT_EQ(order, (std::vector<F>{F::library, F::reading, F::selection, F::focusedItem, F::route, F::query, F::view}));
+    EXPECT_FALSE(model.reading());
+    EXPECT_EQ(model.cameFrom()->path, a);
+    EXPECT_EQ(model.route(), Route());
+    EXPECT_EQ(model.query(), "");
+    EXPECT_FALSE(model.view().similar);
+    EXPECT_EQ(model.view().cols, 7);
+    ASSERT_TRUE(waitForReading(model, 5));
+
+    // The library already shown: read again from scratch, the search and the narrowing stay.
+    narrowed();
+    model.switchLibrary(KnownLibrary{"b", b, "Roza"});
+    EXPECT_FALSE(model.reading());
+    EXPECT_TRUE(model.selection().empty());
+    EXPECT_EQ(model.query(), "blue");
+    EXPECT_TRUE(model.view().similar);
+    EXPECT_EQ(model.cameFrom()->path, a);
+    ASSERT_TRUE(waitForReading(model, 5));
+}
+
+TEST_F(AppModelTest, aSlowOpeningShowsItsNoteAndGoesBack) {
+    AppModel::timings.openingNote = std::chrono::milliseconds(50);
+    AppModel::timings.openingStall = std::chrono::milliseconds(150);
+    fs::path slow = libraryWith("slow", 1), other = libraryWith("other", 4);
+    AppModel model(prefsWith("{}"));
+    fs::path a = shownLibrary(model);
+    std::atomic<bool> release{false};
+    AppModel::beforeRead = [&](const fs::path& folder) {
+        if (folder != a)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    model.switchLibrary(KnownLibrary{"Slow", slow, "Roza"});
+    ASSERT_TRUE(loop.runUntil([&] { return model.opening().has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(model.opening()->name, "Slow");
+    EXPECT_TRUE(model.opening()->canGoBack);
+    EXPECT_FALSE(model.opening()->cloud);
+    EXPECT_FALSE(model.opening()->stalled);
+    ASSERT_TRUE(loop.runUntil([&] { return model.opening() && model.opening()->stalled; }, std::chrono::seconds(5)));
+    // Switching on while still opening keeps where the user came from.
+    model.switchLibrary(KnownLibrary{"Other", other, "Roza"});
+    EXPECT_EQ(model.cameFrom()->path, a);
+    model.goBackFromOpening();
+    EXPECT_FALSE(model.opening());
+    EXPECT_EQ(model.library()->path, a);
+    ASSERT_TRUE(waitForReading(model, 2));
+    release = true;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(model.library()->path, a);
+    EXPECT_EQ(model.items().size(), 2u);
+}
+
+TEST_F(AppModelTest, aQuickOpeningShowsNoNote) {
+    AppModel::timings.openingNote = std::chrono::milliseconds(300);
+    AppModel model(prefsWith("{}"));
+    shownLibrary(model);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(model.opening());
+}
+
+TEST_F(AppModelTest, moreLikeThisWorksOutAMissingLookOnTheSpot) {
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    fs::create_directories(folder / "files");
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "files" / "lib0.png").string())));
+    const fs::path looks = LooksReader::cacheURL(folder);
+    fs::remove(looks);
+    model.findLookAlikes("missing"); // not in the reading: nothing
+    model.findLookAlikes("lib0");
+    ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(*model.lastError(), LookAlikeSearch::kStillLooking); // only its own look is known
+    EXPECT_EQ(LooksReader::readPrintFile(looks).count("lib0"), 1u);
+    EXPECT_FALSE(model.view().similar);
+
+    LooksReader::appendPrints({{"lib1", LooksReader::readPrintFile(looks).at("lib0")}}, looks);
+    model.setLastError(std::nullopt);
+    model.findLookAlikes("lib0");
+    ASSERT_TRUE(loop.runUntil([&] { return model.view().similar.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(model.view().similar->order, (std::vector<std::string>{"lib0", "lib1"}));
+    EXPECT_FALSE(model.lastError()); // both pictures' looks are known
+    fs::remove(looks);
+}
+
+TEST(LinkCoverProgress, theLineCountsTheLinksUntilTheyAreDone) {
+    EXPECT_EQ(LinkCoverProgress::lineFor(3, 1500, "en_US"), std::optional<std::string>("Getting link previews 3 of 1,500"));
+    EXPECT_FALSE(LinkCoverProgress::lineFor(1500, 1500, "en_US"));
+    LinkCoverProgress::shared().report(1, 2);
+    EXPECT_TRUE(LinkCoverProgress::shared().line());
+    LinkCoverProgress::shared().report(2, 2);
+    EXPECT_FALSE(LinkCoverProgress::shared().line());
 }

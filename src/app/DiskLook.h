@@ -1,0 +1,31 @@
+#pragma once
+
+// What a look at the library folder decides. A look takes the folder's change stamp (full stat
+// stamps of library.json and the thumbs folder) and compares it with the one taken before the read
+// that is shown. A list that read damaged is read again at every look, unless the file is still the
+// very one that read damaged: then the look waits for it to change instead of parsing it again.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace roza {
+
+struct DiskLook {
+    std::filesystem::path folder; // the folder that was looked at
+    std::string stamp;            // its change stamp, taken on the look's thread
+
+    struct Shown {
+        std::optional<std::filesystem::path> library; // the folder of the library shown now
+        bool hasReading = false;
+        std::string seenOnDisk;          // the stamp taken before the shown reading was read
+        bool readingDamaged = false;     // the shown reading's list did not read whole
+        bool listWasCut = false;         // the last read list did not read whole
+        std::optional<std::string> damagedStamp; // the stamp of the read whose list read damaged
+    };
+
+    // Whether the look calls for a reload of the library shown.
+    bool callsForReload(const Shown& shown) const;
+};
+
+} // namespace roza
