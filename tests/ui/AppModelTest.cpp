@@ -39,7 +39,8 @@ protected:
     void TearDown() override {
         AppModel::beforeRead = nullptr;
         AppModel::timings = {};
-        fs::remove_all(home);
+        std::error_code ignored; // a background write of the last edit may still be finishing
+        fs::remove_all(home, ignored);
     }
     std::shared_ptr<Prefs> prefsWith(const std::string& text) {
         writeReplacing(prefsFile, text);
@@ -306,6 +307,7 @@ TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
     model.renameBoard("Posters", "Prints", "");
     ASSERT_TRUE(loop.runUntil([&] { return LibraryStore(folder).readManifest().folders ==
                                            std::vector<std::string>{"Prints"}; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
 }
 
 TEST_F(AppModelTest, anOutsideSaveShowsWithinTheWatchPeriod) {
