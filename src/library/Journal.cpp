@@ -22,8 +22,4 @@ std::string stampIfSame(const std::string& stamp, const fs::path& file) {
     return "?" + uuidString();
 }
 
-// What the journal bases do with a read for change (outside changes found by comparing it with the
-// base copies) belongs to them; without base copies there is nothing to compare.
-void noteRead(const Manifest&, const fs::path&, const std::string&) {}
-
 } // namespace roza::Journal

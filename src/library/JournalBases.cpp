@@ -1,26 +1,376 @@
 #include "library/JournalBases.h"
 
 #include "base/Clock.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
+#include "base/SerialQueue.h"
+#include "base/Text.h"
 #include "library/JournalBook.h"
-#include "library/JournalLines.h"
 #include "library/SyncIdentity.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/Places.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace roza::Journal {
+
+namespace {
+
+constexpr std::size_t kStampLimit = 128;
+
+bool entryThere(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Copies the whole content of `from` to `to`: a clone where the file system shares blocks, else the
+// kernel's copy. `plainToo` lets a read-and-write loop stand in where neither works.
+bool copyContent(int from, int to, bool plainToo) {
+    if (::ioctl(to, FICLONE, from) == 0) return true;
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+        ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 20, 0);
+        if (copied == 0) return true;
+        if (copied > 0) continue;
+        if (errno == EINTR) continue;
+        break;
+    }
+    if (!plainToo) return false;
+    if (::lseek(from, 0, SEEK_SET) != 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// The inode and size that bind a sidecar to the one file it speaks for.
+std::optional<std::string> binding(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return std::to_string(static_cast<unsigned long long>(info.st_ino)) + "/" +
+           std::to_string(static_cast<long long>(info.st_size));
+}
+
+bool writeSidecar(const fs::path& file, std::string_view name, std::string_view value) {
+    auto bound = binding(file);
+    if (!bound) return false;
+    try {
+        writeReplacing(ExtendedAttributes::sidecarFor(file, name), *bound + "\n" + std::string(value));
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+// An attribute of a base: the attribute itself, else a sidecar written for exactly this file.
+std::optional<std::string> readAttribute(const fs::path& file, std::string_view name, std::size_t limit) {
+    if (auto value = ExtendedAttributes::getOnFile(file, name, limit)) return value;
+    auto text = readFile(ExtendedAttributes::sidecarFor(file, name));
+    if (!text) return std::nullopt;
+    std::size_t end = text->find('\n');
+    auto bound = binding(file);
+    if (end == std::string::npos || !bound || text->compare(0, end, *bound) != 0) return std::nullopt;
+    if (text->size() - end - 1 > limit) return std::nullopt;
+    return text->substr(end + 1);
+}
+
+// Sets an attribute of a temporary; where the file system refuses attributes, a sidecar of the
+// temporary stands in, and the commit moves it beside the base.
+bool setAttribute(const fs::path& file, std::string_view name, std::string_view value) {
+    switch (ExtendedAttributes::setOnFile(file, name, value)) {
+    case ExtendedAttributes::Outcome::set:
+        removeQuietly(ExtendedAttributes::sidecarFor(file, name));
+        return true;
+    case ExtendedAttributes::Outcome::refused:
+        return writeSidecar(file, name, value);
+    case ExtendedAttributes::Outcome::failed:
+        break;
+    }
+    return false;
+}
+
+const std::string_view kAttributes[] = {kBaseStampAttribute, kBaseIdsAttribute};
+
+// Writes bytes to a file whole and on disk, replacing what was there.
+bool writeWhole(const fs::path& file, std::string_view bytes) {
+    Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.fd < 0) return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t put = ::write(out.fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return ::fsync(out.fd) == 0;
+}
+
+// Copies a file with its content, mode, times and attributes (sidecars rebound to the copy), the
+// destination removed first.
+bool copyEverything(const fs::path& from, const fs::path& to) {
+    removeQuietly(to);
+    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return false;
+    struct stat info {};
+    if (::fstat(in.fd, &info) != 0) return false;
+    bool copied;
+    {
+        Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777));
+        if (out.fd < 0) return false;
+        copied = copyContent(in.fd, out.fd, true) && ::fsync(out.fd) == 0;
+        if (copied) {
+            struct timespec times[2] = {info.st_atim, info.st_mtim};
+            ::futimens(out.fd, times);
+        }
+    }
+    if (!copied) {
+        removeQuietly(to);
+        return false;
+    }
+    ExtendedAttributes::copyAll(from, to);
+    for (std::string_view name : kAttributes) {
+        removeQuietly(ExtendedAttributes::sidecarFor(to, name));
+        if (ExtendedAttributes::getOnFile(to, name)) continue;
+        if (auto value = readAttribute(from, name, static_cast<std::size_t>(-1))) writeSidecar(to, name, *value);
+    }
+    return true;
+}
+
+fs::path computeRoot() {
+    if (Environment::value("ROZA_SELFTEST")) return Places::temporary() / "roza-selftest-bases";
+    return Places::sharedSupport() / "sync-base";
+}
+
+} // namespace
 
 std::string libraryKey(const fs::path& library, std::string_view mac) {
     return folderKey(library) + "\n" + std::string(mac);
 }
 
-// No base copies are kept yet: every library records freely and keeps its last save in memory.
-bool hasBase(const std::string&) { return false; }
+const fs::path& baseRoot() {
+    static const fs::path root = computeRoot();
+    return root;
+}
 
-bool cloneBase(const fs::path&, const std::string&, const std::string&, const std::string&) { return false; }
+SerialQueue& baseQueue() {
+    // Never destroyed: the flush at exit still runs on it.
+    static SerialQueue* queue = new SerialQueue("roza.journal.base");
+    return *queue;
+}
 
-void keepBase(const std::string& mac, const std::string& saved, std::string_view bytes, std::string_view ids) {
+void ensureBaseRoot() {
+    {
+        std::lock_guard guard(state().lock);
+        if (state().basesFolderMade) return;
+        state().basesFolderMade = true;
+    }
+    std::error_code ignored;
+    fs::create_directories(baseRoot(), ignored);
+}
+
+fs::path baseFile(const std::string& mac) { return baseRoot() / (mac + ".json"); }
+
+bool hasBase(const std::string& mac) { return entryThere(baseFile(mac)); }
+
+std::optional<std::string> baseStamp(const std::string& mac) {
+    auto value = readAttribute(baseFile(mac), kBaseStampAttribute, kStampLimit);
+    if (!value || value->empty()) return std::nullopt;
+    return validUtf8(*value);
+}
+
+std::optional<NameIds::Catalogue> baseIds(const std::string& mac) {
+    auto value = readAttribute(baseFile(mac), kBaseIdsAttribute, static_cast<std::size_t>(-1));
+    if (!value || value->empty()) return std::nullopt;
+    return NameIds::decode(*value);
+}
+
+bool tagBase(const fs::path& temporary, const std::string& stamp, const std::string& ids) {
+    if (!setAttribute(temporary, kBaseStampAttribute, stamp)) return false;
+    if (!ids.empty()) {
+        setAttribute(temporary, kBaseIdsAttribute, ids);
+    } else {
+        ExtendedAttributes::remove(temporary, kBaseIdsAttribute);
+    }
+    return true;
+}
+
+bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t expected, bool force) {
     std::lock_guard guard(state().lock);
-    state().pendingBases[mac] = State::PendingBase{saved, std::string(bytes), std::string(ids)};
+    State& journal = state();
+    if (!force) {
+        auto found = journal.baseGenerations.find(mac);
+        if ((found == journal.baseGenerations.end() ? 0 : found->second) != expected) return false;
+    }
+    const fs::path base = baseFile(mac);
+    if (::rename(temporary.c_str(), base.c_str()) != 0) return false;
+    // Sidecars follow their base; a base that has the attribute itself keeps no sidecar.
+    for (std::string_view name : kAttributes) {
+        fs::path waiting = ExtendedAttributes::sidecarFor(temporary, name);
+        fs::path beside = ExtendedAttributes::sidecarFor(base, name);
+        if (::rename(waiting.c_str(), beside.c_str()) != 0) removeQuietly(beside);
+    }
+    ++journal.baseGenerations[mac];
+    if (force) journal.pendingBases.erase(mac);
+    return true;
+}
+
+namespace {
+
+void removeTemporary(const fs::path& temporary) {
+    removeQuietly(temporary);
+    for (std::string_view name : kAttributes) removeQuietly(ExtendedAttributes::sidecarFor(temporary, name));
+}
+
+} // namespace
+
+bool cloneBase(const fs::path& library, const std::string& mac, const std::string& stamp, const std::string& ids) {
+    ensureBaseRoot();
+    const fs::path temporary = baseRoot() / ("." + mac + ".json.clone");
+    removeTemporary(temporary);
+    const fs::path list = library / "library.json";
+    bool cloned = false;
+    {
+        Descriptor in(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
+        Descriptor out(in.fd < 0 ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        cloned = out.fd >= 0 && copyContent(in.fd, out.fd, false) && ::fsync(out.fd) == 0;
+    }
+    if (cloned && fileStamp(list) == stamp && tagBase(temporary, stamp, ids) && commitBase(temporary, mac, 0, true))
+        return true;
+    removeTemporary(temporary);
+    return false;
+}
+
+void keepBase(const std::string& mac, const std::string& stamp, std::string_view bytes, std::string_view ids) {
+    bool observed;
+    {
+        std::lock_guard guard(state().lock);
+        state().pendingBases[mac] = State::PendingBase{stamp, std::string(bytes), std::string(ids)};
+        observed = state().exitFlushAdded;
+        state().exitFlushAdded = true;
+    }
+    if (!observed) {
+        baseQueue(); // made before the handler, so that it outlives it
+        std::atexit([] { flushBasesAtExit(); });
+    }
+    baseQueue().async([mac] { flushPendingBase(mac); });
+}
+
+void flushPendingBase(const std::string& mac) {
+    State::PendingBase pending;
+    std::int64_t expected = 0;
+    {
+        std::lock_guard guard(state().lock);
+        State& journal = state();
+        auto found = journal.pendingBases.find(mac);
+        if (auto generation = journal.baseGenerations.find(mac); generation != journal.baseGenerations.end())
+            expected = generation->second;
+        if (found == journal.pendingBases.end()) return;
+        pending = std::move(found->second);
+        journal.pendingBases.erase(found);
+    }
+    ensureBaseRoot();
+    const fs::path temporary = baseRoot() / ("." + mac + ".json.write");
+    removeTemporary(temporary);
+    if (!writeWhole(temporary, pending.bytes) || !tagBase(temporary, pending.stamp, pending.ids) ||
+        !commitBase(temporary, mac, expected, false))
+        removeTemporary(temporary);
+}
+
+void flushPendingBases() {
+    std::vector<std::string> macs;
+    {
+        std::lock_guard guard(state().lock);
+        for (const auto& [mac, pending] : state().pendingBases) macs.push_back(mac);
+    }
+    for (const std::string& mac : macs) flushPendingBase(mac);
+}
+
+void flushBasesAtExit() { baseQueue().sync([] { flushPendingBases(); }); }
+
+fs::path carryRecordPath(const fs::path& library) {
+    return baseRoot() / ("carry-" + sha256Hex(resolvedPath(library).string()));
+}
+
+void recordCarry(const fs::path& library) {
+    auto identity = SyncIdentity::cached(library);
+    if (!identity) return;
+    flushBasesAtExit();
+    ensureBaseRoot();
+    writeReplacing(carryRecordPath(library), identity->mac);
+}
+
+void carryBases(const fs::path& library, const std::string& mac) {
+    const fs::path record = carryRecordPath(library);
+    auto text = readFile(record);
+    if (!text) return;
+    const std::string old = validUtf8(*text);
+    if (old == mac) return;
+    removeQuietly(record);
+    // The record names a file in the root: anything that is not a plain id names nothing here.
+    if (!SyncIdentity::isPathSafe(old) || !hasBase(old)) return;
+    {
+        std::lock_guard guard(state().lock);
+        ++state().baseGenerations[mac];
+        state().pendingBases.erase(mac);
+    }
+    copyEverything(baseFile(old), baseFile(mac));
+
+    const fs::path from = baseRoot() / (old + "-canvas");
+    const fs::path to = baseRoot() / (mac + "-canvas");
+    std::error_code ignored;
+    fs::create_directories(to, ignored);
+    std::error_code listing;
+    for (fs::directory_iterator entry(from, listing), end; !listing && entry != end; entry.increment(listing)) {
+        const std::string name = entry->path().filename().string();
+        if (name.front() == '.' && name != ".begun" && name != ".pending") continue;
+        std::error_code kind;
+        if (entry->is_directory(kind)) {
+            std::error_code copyError;
+            fs::remove_all(to / name, copyError);
+            fs::copy(entry->path(), to / name, fs::copy_options::recursive, copyError);
+        } else {
+            copyEverything(entry->path(), to / name);
+        }
+    }
 }
 
 void holdLibrary(const std::string& key, const fs::path& library, const std::string& mac, const std::string& reason) {
@@ -41,6 +391,10 @@ void holdLibrary(const std::string& key, const fs::path& library, const std::str
     } catch (const FileError&) {
         // The hold stands in memory; the file only tells the next run.
     }
+}
+
+void releaseHold(const fs::path& library, const std::string& mac) {
+    removeQuietly(SyncIdentity::syncFolder(library) / "held" / (mac + ".json"));
 }
 
 } // namespace roza::Journal

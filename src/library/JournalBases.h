@@ -1,29 +1,85 @@
 #pragma once
 
-// What the journal writer asks of the journal bases: whether a library has a base copy, keeping the
-// saved file as its new base, and holding back a library whose journal cannot be trusted to follow
-// its file. The base copies themselves (their folder, their files, the outside changes found by
-// comparing with them) are the bases' own work.
+// This machine's base copies of its libraries' lists: for every library identity (by mac id), the
+// "library.json" the journal last accounted for, with the stamp of the file it was taken from and
+// the id catalogue that went with it. Bases live in one folder per user, outside every library;
+// they are taken by cloning the saved list on the caller's thread, else by a write queued on the
+// base queue, and ordered by a generation per base so that an older write never lands over a newer
+// base. A library whose folder moved takes its bases along through a carry record.
+//
+// Where the file system keeps no user attributes, a base's stamp and ids go to sidecar files beside
+// it; each sidecar names the inode and size of the base it was written for and counts only for it.
+
+#include "library/NameIds.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace roza::Journal {
+namespace roza {
+
+class SerialQueue;
+
+namespace Journal {
 
 namespace fs = std::filesystem;
+
+inline constexpr std::string_view kBaseStampAttribute = "com.gantrelle.roza.stamp";
+inline constexpr std::string_view kBaseIdsAttribute = "com.gantrelle.roza.ids";
 
 // The key of a library on this Mac: its folder key, a line feed and the mac id.
 std::string libraryKey(const fs::path& library, std::string_view mac);
 
+// The bases root, computed once per process: with ROZA_SELFTEST set, "roza-selftest-bases" in the
+// temporary folder; otherwise "sync-base" in the support folder all flavours share.
+const fs::path& baseRoot();
+// The serial queue "roza.journal.base" of queued base writes.
+SerialQueue& baseQueue();
+// Creates the root with its parents, once per process (until the bases are reset).
+void ensureBaseRoot();
+// The base file of a mac id: mac id + ".json" in the root.
+fs::path baseFile(const std::string& mac);
+
 // Whether a base of the mac id is kept.
 bool hasBase(const std::string& mac);
-// Keeps the saved library.json as the mac id's base; true when the base now holds it.
-bool cloneBase(const fs::path& library, const std::string& mac, const std::string& saved, const std::string& ids);
-// Keeps the bytes written as the mac id's pending base (a later call replaces an earlier one).
-void keepBase(const std::string& mac, const std::string& saved, std::string_view bytes, std::string_view ids);
-// Holds a library back with a reason: its saves are not recorded until the bases prepare it again.
-// Writes "held/<mac>.json" in its sync folder the first time the reason is set.
-void holdLibrary(const std::string& key, const fs::path& library, const std::string& mac, const std::string& reason);
+// The stamp the base was tagged with (at most 128 bytes), or nothing.
+std::optional<std::string> baseStamp(const std::string& mac);
+// The id catalogue the base was tagged with, or nothing.
+std::optional<NameIds::Catalogue> baseIds(const std::string& mac);
 
-} // namespace roza::Journal
+// Takes the library's "library.json" as the mac id's base by a copy-on-write clone (a plain copy in
+// the kernel where the file system cannot clone), when the file still has `stamp`; true when the
+// base now holds it. `ids` is the catalogue's text, empty for none.
+bool cloneBase(const fs::path& library, const std::string& mac, const std::string& stamp, const std::string& ids);
+// Queues the bytes as the mac id's base (a later call replaces an earlier one not yet written).
+void keepBase(const std::string& mac, const std::string& stamp, std::string_view bytes, std::string_view ids);
+// Writes the mac id's queued base, or every queued base. Run on the base queue.
+void flushPendingBase(const std::string& mac);
+void flushPendingBases();
+// Waits until every queued base is written (at the end of the process, and before relying on bases).
+void flushBasesAtExit();
+
+// Tags a base temporary with its stamp (required) and ids (optional, empty for none).
+bool tagBase(const fs::path& temporary, const std::string& stamp, const std::string& ids);
+// Renames the temporary over the mac id's base, unless (without `force`) another commit or carry
+// touched the base since `expected` was read.
+bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t expected, bool force);
+
+// The carry record of a library folder: "carry-" and the 64 hexadecimal digits of the SHA-256 of its
+// resolved path, in the root. Every writer and reader of carry records names them through this.
+fs::path carryRecordPath(const fs::path& library);
+// Writes the carry record of the library's own path with its cached mac id. Throws FileError.
+void recordCarry(const fs::path& library);
+// Copies the bases of the mac id the library's carry record names onto `mac` (and its canvas bases).
+void carryBases(const fs::path& library, const std::string& mac);
+
+// Holds a library back with a reason: its saves are not recorded until a check lifts the hold.
+// Writes "held/<mac>.json" in its sync folder when the reason changes.
+void holdLibrary(const std::string& key, const fs::path& library, const std::string& mac, const std::string& reason);
+// Removes the library's hold record.
+void releaseHold(const fs::path& library, const std::string& mac);
+
+} // namespace Journal
+
+} // namespace roza

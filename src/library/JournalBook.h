@@ -63,10 +63,13 @@ struct State {
     struct PendingBase {
         std::string stamp;
         std::string bytes;
-        std::string ids;
+        std::string ids; // the catalogue's text; empty when ids.json did not read
     };
     std::map<std::string, PendingBase> pendingBases; // mac id to the base to write
+    // Mac id to the number of commits and carries onto that base in this process; never lowered.
+    std::map<std::string, std::int64_t> baseGenerations;
     bool basesFolderMade = false;
+    bool exitFlushAdded = false;
 };
 State& state();
 

@@ -21,4 +21,14 @@ std::optional<std::string> get(const std::filesystem::path& file, std::string_vi
 // Removes the attribute and its sidecar; a missing one is no failure.
 void remove(const std::filesystem::path& file, std::string_view name);
 
+// The attribute itself, without a sidecar: set, refused by the file system (it keeps no user
+// attributes there), or failed for another reason (a missing file, say).
+enum class Outcome { set, refused, failed };
+Outcome setOnFile(const std::filesystem::path& file, std::string_view name, std::string_view value);
+// The attribute itself when it is there and at most `limit` bytes long; nothing otherwise.
+std::optional<std::string> getOnFile(const std::filesystem::path& file, std::string_view name,
+                                     std::size_t limit = static_cast<std::size_t>(-1));
+// Copies every user attribute of `from` onto `to`; false when one could not be copied.
+bool copyAll(const std::filesystem::path& from, const std::filesystem::path& to);
+
 } // namespace roza::ExtendedAttributes

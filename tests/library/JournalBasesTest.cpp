@@ -1,0 +1,243 @@
+#include "library/JournalBases.h"
+
+#include "StoreFixture.h"
+#include "base/Digest.h"
+#include "base/SerialQueue.h"
+#include "library/JournalBook.h"
+#include "library/JournalCheck.h"
+#include "library/JournalReading.h"
+#include "library/LibraryLine.h"
+#include "library/NameIds.h"
+#include "library/SyncIdentity.h"
+#include "platform/ExtendedAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace roza;
+
+namespace {
+
+// The bases of this test program live in a folder of its own, as a self-test run keeps them.
+struct BasesEnvironment : ::testing::Environment {
+    fs::path folder;
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("roza-bases-tests-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        Environment::set("TMPDIR", folder.string());
+        Environment::set("ROZA_SELFTEST", "journal");
+    }
+    void TearDown() override {
+        Journal::flushBasesAtExit();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+[[maybe_unused]] auto* const basesEnvironment = ::testing::AddGlobalTestEnvironment(new BasesEnvironment);
+
+struct JournalBasesTest : StoreFixture {
+    std::string mac = "m" + SyncIdentity::randomHex(8);
+
+    void SetUp() override { forget(); }
+    void TearDown() override { forget(); }
+    static void forget() {
+        Journal::resetState();
+        SyncIdentity::forgetCached();
+        NameIds::forgetCached();
+    }
+
+    std::string baseText() const {
+        auto text = readFile(Journal::baseFile(mac));
+        return text ? *text : std::string("<none>");
+    }
+
+    // Holds the base queue until the promise is kept.
+    static std::promise<void> blockQueue() {
+        std::promise<void> gate;
+        auto opened = std::make_shared<std::shared_future<void>>(gate.get_future().share());
+        Journal::baseQueue().async([opened] { opened->wait(); });
+        return gate;
+    }
+};
+
+} // namespace
+
+TEST_F(JournalBasesTest, basesLiveInTheSelfTestFolderUnderTheTemporaryFolder) {
+    EXPECT_EQ(Journal::baseRoot(), fs::path(*Environment::value("TMPDIR")) / "roza-selftest-bases");
+}
+
+TEST_F(JournalBasesTest, theCarryRecordIsNamedByTheFullDigestOfTheResolvedPath) {
+    fs::path link = support.root / "link";
+    fs::create_directory_symlink(library.root, link);
+    std::string expected = "carry-" + sha256Hex(resolvedPath(library.root).string());
+    EXPECT_EQ(Journal::carryRecordPath(library.root).filename().string(), expected);
+    EXPECT_EQ(Journal::carryRecordPath(link), Journal::carryRecordPath(library.root));
+    EXPECT_EQ(expected.size(), 6u + 64u);
+}
+
+TEST_F(JournalBasesTest, twoQueuedWritesLeaveTheSecondAndTheSecondBlockFindsNothing) {
+    auto gate = blockQueue();
+    Journal::keepBase(mac, "s1", "first", "");
+    Journal::keepBase(mac, "s2", "second", "");
+    gate.set_value();
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(baseText(), "second");
+    EXPECT_EQ(Journal::baseStamp(mac), "s2");
+    EXPECT_FALSE(Journal::baseIds(mac)); // written without ids
+}
+
+TEST_F(JournalBasesTest, aCloneWhileAWriteWaitsDropsTheWrite) {
+    writeList(Manifest{});
+    std::string stamp = Journal::fileStamp(library.root / "library.json");
+    auto gate = blockQueue();
+    Journal::keepBase(mac, "old", "queued", "");
+    ASSERT_TRUE(Journal::cloneBase(library.root, mac, stamp, NameIds::encode(NameIds::Catalogue{})));
+    gate.set_value();
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(baseText(), listText());
+    EXPECT_EQ(Journal::baseStamp(mac), stamp);
+    EXPECT_EQ(Journal::baseIds(mac), NameIds::Catalogue{});
+}
+
+TEST_F(JournalBasesTest, aWriteTakenBeforeACloneIsRefusedAndItsTemporaryRemoved) {
+    writeList(Manifest{});
+    Journal::ensureBaseRoot();
+    fs::path temporary = Journal::baseRoot() / ("." + mac + ".json.write");
+    writeReplacing(temporary, "stale");
+    ASSERT_TRUE(Journal::tagBase(temporary, "stale", ""));
+    std::int64_t taken = 0; // the generation the write read before the clone
+    ASSERT_TRUE(Journal::cloneBase(library.root, mac, Journal::fileStamp(library.root / "library.json"), ""));
+    EXPECT_FALSE(Journal::commitBase(temporary, mac, taken, false));
+    EXPECT_EQ(baseText(), listText());
+}
+
+TEST_F(JournalBasesTest, aListReplacedSinceItsStampGivesNoClone) {
+    writeList(Manifest{});
+    std::string stamp = Journal::fileStamp(library.root / "library.json");
+    Manifest other;
+    other.tags = {"moved on"};
+    writeList(other);
+    EXPECT_FALSE(Journal::cloneBase(library.root, mac, stamp, ""));
+    EXPECT_FALSE(Journal::hasBase(mac));
+    EXPECT_FALSE(fs::exists(Journal::baseRoot() / ("." + mac + ".json.clone")));
+}
+
+TEST_F(JournalBasesTest, aStampLongerThan128BytesReadsAsAbsent) {
+    Journal::keepBase(mac, std::string(129, 's'), "{}", "");
+    Journal::flushBasesAtExit();
+    EXPECT_TRUE(Journal::hasBase(mac));
+    EXPECT_FALSE(Journal::baseStamp(mac));
+    Journal::keepBase(mac, std::string(128, 's'), "{}", "");
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(Journal::baseStamp(mac), std::string(128, 's'));
+}
+
+TEST_F(JournalBasesTest, aSidecarCountsOnlyForTheBaseItWasWrittenFor) {
+    Journal::ensureBaseRoot();
+    fs::path base = Journal::baseFile(mac);
+    writeReplacing(base, "{}");
+    ExtendedAttributes::remove(base, Journal::kBaseStampAttribute);
+    struct stat info {};
+    ASSERT_EQ(::stat(base.c_str(), &info), 0);
+    std::string bound = std::to_string(info.st_ino) + "/" + std::to_string(info.st_size);
+    fs::path sidecar = ExtendedAttributes::sidecarFor(base, Journal::kBaseStampAttribute);
+    struct Case {
+        std::string content;
+        std::optional<std::string> read;
+    };
+    for (const Case& test : {Case{bound + "\nstamp-a", "stamp-a"}, Case{"1/2\nstamp-b", std::nullopt},
+                             Case{bound + "-\nstamp-c", std::nullopt}, Case{"stamp-d", std::nullopt}}) {
+        writeReplacing(sidecar, test.content);
+        EXPECT_EQ(Journal::baseStamp(mac), test.read) << test.content;
+    }
+    // A new base in its place (another inode) no longer takes the old sidecar.
+    writeReplacing(sidecar, bound + "\nstamp-a");
+    fs::remove(base);
+    writeReplacing(base, "{}");
+    EXPECT_FALSE(Journal::baseStamp(mac));
+}
+
+TEST_F(JournalBasesTest, carryRecordsByTheirContent) {
+    std::string old = "m" + SyncIdentity::randomHex(8);
+    fs::path record = Journal::carryRecordPath(library.root);
+    Journal::ensureBaseRoot();
+
+    // The library's own mac id: nothing is copied and the record stays.
+    writeReplacing(record, mac);
+    Journal::carryBases(library.root, mac);
+    EXPECT_TRUE(fs::exists(record));
+    EXPECT_FALSE(Journal::hasBase(mac));
+
+    // A mac id without a base: the record goes, nothing is copied.
+    writeReplacing(record, old);
+    Journal::carryBases(library.root, mac);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(Journal::hasBase(mac));
+
+    // A mac id with bases: the base with its stamp and ids, and the canvas bases, come along.
+    Journal::keepBase(old, "old-stamp", "old list", NameIds::encode(NameIds::Catalogue{}));
+    Journal::flushBasesAtExit();
+    fs::path canvas = Journal::baseRoot() / (old + "-canvas");
+    fs::create_directories(canvas);
+    for (std::string name : {"b1.json", ".begun", ".pending", ".other"}) writeReplacing(canvas / name, name);
+    writeReplacing(record, old);
+    Journal::carryBases(library.root, mac);
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_EQ(baseText(), "old list");
+    EXPECT_EQ(Journal::baseStamp(mac), "old-stamp");
+    EXPECT_EQ(Journal::baseIds(mac), NameIds::Catalogue{});
+    fs::path carried = Journal::baseRoot() / (mac + "-canvas");
+    for (std::string name : {"b1.json", ".begun", ".pending"}) EXPECT_EQ(readFile(carried / name), name);
+    EXPECT_FALSE(fs::exists(carried / ".other"));
+    EXPECT_TRUE(Journal::hasBase(old));
+    EXPECT_TRUE(fs::exists(canvas / ".other"));
+}
+
+TEST_F(JournalBasesTest, aRecordedCarryIsTakenAtTheNextOpenOfTheMovedLibrary) {
+    Manifest start;
+    start.items = {item("a")};
+    writeList(start);
+    Journal::prepareLibrary(library.root);
+    std::string oldMac = SyncIdentity::cached(library.root)->mac;
+    Journal::flushBasesAtExit();
+    ASSERT_TRUE(Journal::hasBase(oldMac));
+
+    // The folder moves: same content, a new place, so a new mac id there.
+    TempLibrary moved;
+    fs::remove_all(moved.root);
+    fs::copy(library.root, moved.root, fs::copy_options::recursive);
+    fs::remove_all(moved.root / ".roza-sync" / "macs");
+    {
+        auto cached = SyncIdentity::cached(library.root);
+        std::string record = cached->mac;
+        Journal::ensureBaseRoot();
+        writeReplacing(Journal::carryRecordPath(moved.root), record);
+    }
+    forget();
+    Journal::prepareLibrary(moved.root);
+    auto identity = SyncIdentity::cached(moved.root);
+    ASSERT_TRUE(identity);
+    EXPECT_NE(identity->mac, oldMac);
+    EXPECT_TRUE(Journal::hasBase(identity->mac));
+    EXPECT_FALSE(fs::exists(Journal::carryRecordPath(moved.root)));
+    EXPECT_TRUE(Journal::recentSavedStamps(moved.root, identity->mac).empty()) << "nothing recorded as outside";
+}
+
+TEST_F(JournalBasesTest, afterAResetPendingWritesAreDroppedAndARemovedRootComesBack) {
+    auto gate = blockQueue();
+    Journal::keepBase(mac, "s", "dropped", "");
+    Journal::resetBases();
+    gate.set_value();
+    Journal::flushBasesAtExit();
+    EXPECT_FALSE(Journal::hasBase(mac));
+
+    std::error_code ignored;
+    fs::remove_all(Journal::baseRoot(), ignored);
+    Journal::resetBases();
+    Journal::keepBase(mac, "s", "kept", "");
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(baseText(), "kept");
+}
