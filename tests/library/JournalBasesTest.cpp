@@ -27,8 +27,8 @@ struct BasesEnvironment : ::testing::Environment {
     void SetUp() override {
         folder = fs::temp_directory_path() / ("roza-bases-tests-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        Environment::set("TMPDIR", folder.string());
-        Environment::set("ROZA_SELFTEST", "journal");
+        roza::Environment::set("TMPDIR", folder.string());
+        roza::Environment::set("ROZA_SELFTEST", "journal");
     }
     void TearDown() override {
         Journal::flushBasesAtExit();
@@ -66,7 +66,7 @@ struct JournalBasesTest : StoreFixture {
 } // namespace
 
 TEST_F(JournalBasesTest, basesLiveInTheSelfTestFolderUnderTheTemporaryFolder) {
-    EXPECT_EQ(Journal::baseRoot(), fs::path(*Environment::value("TMPDIR")) / "roza-selftest-bases");
+    EXPECT_EQ(Journal::baseRoot(), fs::path(*roza::Environment::value("TMPDIR")) / "roza-selftest-bases");
 }
 
 TEST_F(JournalBasesTest, theCarryRecordIsNamedByTheFullDigestOfTheResolvedPath) {
@@ -156,7 +156,7 @@ TEST_F(JournalBasesTest, aSidecarCountsOnlyForTheBaseItWasWrittenFor) {
     // A new base in its place (another inode) no longer takes the old sidecar.
     writeReplacing(sidecar, bound + "\nstamp-a");
     fs::remove(base);
-    writeReplacing(base, "{}");
+    writeReplacing(base, "{\"items\":[]}");
     EXPECT_FALSE(Journal::baseStamp(mac));
 }
 

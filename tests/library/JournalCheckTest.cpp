@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+
 using namespace roza;
 
 namespace {
@@ -44,11 +47,12 @@ struct JournalCheckTest : StoreFixture {
     std::string key() const { return Journal::libraryKey(library.root, identity().mac); }
 
     // Every line of this Mac's segments of the library, in file order.
-    std::vector<std::string> journal() const {
+    std::vector<std::string> journal() const { return journal(identity().mac); }
+    std::vector<std::string> journal(const std::string& mac) const {
         std::vector<std::string> out;
         std::vector<fs::path> files;
         std::error_code error;
-        for (fs::directory_iterator entry(Journal::journalFolder(library.root) / identity().mac, error), end;
+        for (fs::directory_iterator entry(Journal::journalFolder(library.root) / mac, error), end;
              !error && entry != end; entry.increment(error))
             if (entry->path().extension() == ".jsonl") files.push_back(entry->path());
         std::sort(files.begin(), files.end());
@@ -68,9 +72,11 @@ struct JournalCheckTest : StoreFixture {
         return std::nullopt;
     }
     // A short word for each line: "create i1", "set starred i1", "name b…", "outside", "saved", ...
-    std::vector<std::string> summary() const {
+    std::vector<std::string> summary(const std::vector<std::string>& since = {}) const {
         std::vector<std::string> out;
+        std::set<std::string> old(since.begin(), since.end());
         for (const std::string& line : journal()) {
+            if (old.count(line)) continue;
             if (auto made = change(line)) {
                 std::string word = std::visit(
                     [](const auto& op) -> std::string {
@@ -79,10 +85,10 @@ struct JournalCheckTest : StoreFixture {
                         else if constexpr (std::is_same_v<Op, SyncOp::Set>) return "set " + op.field;
                         else if constexpr (std::is_same_v<Op, SyncOp::TagAdd>) return "tag+ " + op.tag;
                         else if constexpr (std::is_same_v<Op, SyncOp::TagRemove>) return "tag- " + op.tag;
-                        else return "other";
+                        else return "";
                     },
                     made->op.value);
-                out.push_back(word + " " + made->target.id);
+                if (!word.empty()) out.push_back(word + " " + made->target.id);
             } else if (line.find("\"outside\":") != std::string::npos) {
                 out.push_back("outside");
             } else if (line.find("\"saved\":") != std::string::npos) {
@@ -175,11 +181,10 @@ TEST_F(JournalCheckTest, anOlderVersionsEditsAreRecordedAtTheNextOpen) {
         if (it.folder) it.folder = "Mood";
     writeList(older);
 
-    auto earlier = journal().size();
+    SyncIdentity::ofLibrary(library.root, true);
+    auto earlier = journal();
     Journal::prepareLibrary(library.root);
-    auto all = summary();
-    std::vector<std::string> recorded(all.begin() + static_cast<std::ptrdiff_t>(earlier - 1), all.end());
-    EXPECT_EQ(recorded, (std::vector<std::string>{"set name " + boardId, "set starred i1", "set starred i2",
+    EXPECT_EQ(summary(earlier), (std::vector<std::string>{"set name " + boardId, "set starred i1", "set starred i2",
                                                   "create n1", "create n2", "create n3", "outside"}));
     EXPECT_EQ(idOf(NameIds::Kind::board, "Mood"), boardId);
     EXPECT_EQ(baseText(), listText());
@@ -234,11 +239,12 @@ TEST_F(JournalCheckTest, listsThatCannotBeCheckedHoldTheLibrary) {
         writeList(starter());
         edit([&](Manifest& m) { m.items.push_back(item("i3")); });
         const std::string base = baseText();
+        const std::string mac = identity().mac;
         forget();
-        NameIds::forgetCached();
         test.change(*this);
-        auto before = journal();
+        auto before = journal(mac);
         Journal::prepareLibrary(library.root);
+        ASSERT_EQ(identity().mac, mac);
         EXPECT_EQ(heldReason(), test.reason);
         auto record = holdRecord();
         ASSERT_TRUE(record);
@@ -300,7 +306,17 @@ TEST_F(JournalCheckTest, aCorruptOrLostBaseIsNotedAndTheListTakenAsFound) {
         std::vector<std::string> notes;
     };
     const std::vector<Case> cases = {
-        {"corrupt", [](const fs::path& base) { writeReplacing(base, "{\"items\": ["); }, true,
+        {"corrupt",
+         [](const fs::path& base) {
+             // Cut short in place: the same file, its stamp kept with it.
+             auto text = readFile(base).value_or("");
+             std::FILE* file = std::fopen(base.c_str(), "r+");
+             ASSERT_TRUE(file);
+             std::fwrite("[", 1, 1, file);
+             std::fclose(file);
+             (void)text;
+         },
+         true,
          {"journal: a library's base would not read; its list is taken as found"}},
         {"lost", [](const fs::path& base) { fs::remove(base); }, true,
          {"journal: a library's base was lost; its list is taken as found"}},
@@ -320,7 +336,8 @@ TEST_F(JournalCheckTest, aCorruptOrLostBaseIsNotedAndTheListTakenAsFound) {
         Manifest outside = onDisk();
         outside.items.push_back(item("x1"));
         writeList(outside);
-        auto before = journal();
+        const std::string mac = identity().mac;
+        auto before = journal(mac);
         forget();
         Journal::prepareLibrary(library.root);
         EXPECT_EQ(crashNotes(), test.notes);

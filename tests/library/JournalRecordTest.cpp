@@ -253,7 +253,8 @@ TEST_F(JournalRecordTest, anUnreadableCatalogueHoldsTheLibrary) {
     auto held = readFile(syncFolder() / "held" / (identity().mac + ".json"));
     ASSERT_TRUE(held);
     EXPECT_TRUE(startsWith(*held, "{\"at\":"));
-    EXPECT_TRUE(held->ends_with(",\"reason\":\"ids-unreadable\",\"v\":1}"));
+    // The second read finds a list that no journal line accounts for and cannot record it either.
+    EXPECT_TRUE(held->ends_with(",\"reason\":\"unrecorded\",\"v\":1}")) << *held;
     EXPECT_EQ(changesIn(segment()).size(), 0u);
 }
 
@@ -282,9 +283,12 @@ TEST_F(JournalRecordTest, aFailedAppendMovesToTheNextSegmentAndGivesTheCounterBa
     fs::create_directories(segment("-2"));
     edit([](Manifest& m) { m.items[0].starred = true; });
     edit([](Manifest& m) { m.items[0].starred = false; });
+    // The next read for change finds the unrecorded save and records it as an outside change in the
+    // next segment, which lifts the hold.
     unrecorded = lines(syncFolder() / "journal" / "unrecorded.jsonl");
-    ASSERT_EQ(unrecorded.size(), 3u);
-    EXPECT_NE(unrecorded[2].find("\"unrecorded\":\"outside-waiting\""), std::string::npos);
+    ASSERT_EQ(unrecorded.size(), 2u);
+    EXPECT_NE(unrecorded[1].find("\"unrecorded\":\"short-write\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(syncFolder() / "held" / (me.mac + ".json")));
 }
 
 TEST_F(JournalRecordTest, manyBrakedChangesAreHeldAsMass) {
