@@ -31,12 +31,6 @@ struct JournalCheckTest : StoreFixture {
         NameIds::forgetCached();
     }
 
-    void edit(const std::function<void(Manifest&)>& change) const {
-        LibraryLine::Guard line(library.root);
-        Manifest manifest = store.readManifest();
-        change(manifest);
-        store.save(manifest);
-    }
     // A read for change with nothing saved after it.
     void readForChange() const {
         LibraryLine::Guard line(library.root);

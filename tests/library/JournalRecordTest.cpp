@@ -28,13 +28,6 @@ struct JournalRecordTest : StoreFixture {
         NameIds::forgetCached();
     }
 
-    // A read for change, an edit and a save, under the folder's line.
-    void edit(const std::function<void(Manifest&)>& change) const {
-        LibraryLine::Guard line(library.root);
-        Manifest manifest = store.readManifest();
-        change(manifest);
-        store.save(manifest);
-    }
 
     SyncIdentity identity() const {
         auto cached = SyncIdentity::cached(library.root);

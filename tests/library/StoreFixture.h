@@ -4,12 +4,14 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
 #include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 struct StoreFixture : ::testing::Test {
@@ -42,4 +44,12 @@ struct StoreFixture : ::testing::Test {
 
     // The manifest as a fresh parse of the file (no cache).
     roza::Manifest onDisk() const { return roza::Manifest::parse(listText()); }
+
+    // A read for change, an edit and a save, under the folder's line.
+    void edit(const std::function<void(roza::Manifest&)>& change) const {
+        roza::LibraryLine::Guard line(library.root);
+        roza::Manifest manifest = store.readManifest();
+        change(manifest);
+        store.save(manifest);
+    }
 };
