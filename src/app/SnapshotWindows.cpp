@@ -1,5 +1,6 @@
 #include "app/SnapshotWindows.h"
 
+#include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
 
 #include <QCoreApplication>
@@ -8,12 +9,14 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 namespace roza::SnapshotWindows {
 
 Row rowFor(const std::string& window) {
     if (window == "backup-flow") return Row::backupFlow;
     if (window == "library-switch") return Row::librarySwitch;
+    if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (window == "tokens") return Row::tokens;
     return Row::unavailable;
 }
@@ -38,6 +41,16 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     switch (rowFor(name)) {
     case Row::backupFlow: endWith("[backup-flow] ✗ needs a stand-in ROZA_HOME"); return;
     case Row::librarySwitch: endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER"); return;
+    case Row::kitLive:
+        // The live kit check drives the real menus; it comes with them.
+        endWith("[kit] ✗ kit-live: the live menu checks are not in this build");
+        return;
+    case Row::kit:
+        QTimer::singleShot(500, [name, path, held] {
+            std::unique_ptr<QWidget> page(Kit::snapshotView(name));
+            OverlaySnapshot::renderView(*page, path, 1000);
+        });
+        return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
         return;

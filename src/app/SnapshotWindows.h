@@ -12,7 +12,7 @@ class QWidget;
 namespace roza::SnapshotWindows {
 
 // What a window name chooses, in the order the names are tested.
-enum class Row { backupFlow, librarySwitch, tokens, unavailable };
+enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, unavailable };
 Row rowFor(const std::string& window);
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless

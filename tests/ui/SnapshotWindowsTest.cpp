@@ -12,7 +12,11 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("tokens"), Row::tokens);
     EXPECT_EQ(SnapshotWindows::rowFor("backup-flow"), Row::backupFlow);
     EXPECT_EQ(SnapshotWindows::rowFor("library-switch"), Row::librarySwitch);
-    for (const char* other : {"Tokens", "tokens ", "", "kit-menu"}) EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable);
+    for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit"}) EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable);
+    // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.
+    for (const char* kit : {"kit", "kit-menu", "kit-toast", "kitchen", "kit-live ", "kit-Live"})
+        EXPECT_EQ(SnapshotWindows::rowFor(kit), Row::kit) << kit;
+    EXPECT_EQ(SnapshotWindows::rowFor("kit-live"), Row::kitLive);
 }
 
 TEST(TokenSheetTest, TextsOfThePage) {

@@ -19,15 +19,20 @@ void renderView(QWidget& view, const QString& path, double width) {
     // The appearance of the run, as the application resolves it now.
     DrawingAppearance appearance(Appearances::effective());
     const int w = int(std::lround(width));
-    const int h = std::max(1, view.hasHeightForWidth() ? view.heightForWidth(w) : view.sizeHint().height());
-    view.resize(w, h);
+    // A view narrower than the picture (its width fixed) is centred in it; the rest stays clear.
+    const int viewWidth = std::min(w, view.maximumWidth());
+    const int h = std::max(1, view.minimumHeight() == view.maximumHeight() ? view.maximumHeight()
+                              : view.hasHeightForWidth()                  ? view.heightForWidth(viewWidth)
+                                                                          : view.sizeHint().height());
+    view.resize(viewWidth, h);
     view.ensurePolished();
     if (view.layout()) view.layout()->activate();
     constexpr double scale = 2;
     QImage image(QSize(int(w * scale), int(h * scale)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    view.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    view.render(&image, QPoint((w - viewWidth) / 2, 0), QRegion(),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed

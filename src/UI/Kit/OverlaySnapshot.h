@@ -9,7 +9,8 @@ class QWidget;
 
 namespace roza::OverlaySnapshot {
 
-// Renders `view` at `width` points (its height its own for that width) to a PNG at `path`, prints
+// Renders `view` at `width` points (its height its own for that width; a view of a fixed smaller
+// width is centred, with clear sides) to a PNG at `path`, prints
 // "[snapshot] rendered <w>x<h> → <path>" (sizes in points) and asks the application to quit. The
 // line is printed whether or not the file could be written. Takes ownership of nothing.
 void renderView(QWidget& view, const QString& path, double width);

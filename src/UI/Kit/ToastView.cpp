@@ -47,185 +47,168 @@ QColor badgeColour(Toasts::Tone tone) {
                                                                       : Colours::hudForeground.color();
 }
 
-// One card or notice pill; it rises 8 points into place with the show curve as it comes in.
-class ToastCard : public QWidget {
-public:
-    ToastCard(Toasts::Toast toast, std::function<void()> run, QWidget* parent)
-        : QWidget(parent), toast_(std::move(toast)), run_(std::move(run)) {
-        setMouseTracking(true);
-        tick_.setInterval(16);
-        QObject::connect(&tick_, &QTimer::timeout, this, [this] {
-            update();
-            const double now = FrameClock::now();
-            if (!phase_.isMoving(now) && !leaving_.isMoving(now) && !bob_.isMoving(now)) tick_.stop();
-        });
-    }
-
-    void enter(bool animated) {
-        if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
-            phase_.set(1);
-            return;
-        }
-        const double now = FrameClock::now();
-        phase_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, now);
-        // A success badge pops in with an overshoot.
-        if (toast_.tone == Toasts::Tone::success) {
-            bob_.set(0.6);
-            bob_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, now);
-        }
-        tick_.start();
-    }
-
-    // Sinks 4 points as it fades, then goes; at once when the change is not animated.
-    void leave(bool animated) {
-        if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
-            deleteLater();
-            return;
-        }
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        leaving_.tweenTo(1, Toasts::dismissMotion().seconds, Toasts::dismissMotion().curve, FrameClock::now());
-        tick_.start();
-        QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this,
-                           [this] { deleteLater(); });
-    }
-
-    bool badge() const { return !toast_.notice && toast_.tone != Toasts::Tone::defaultTone; }
-    bool button() const { return !toast_.notice && toast_.actionTitle.has_value(); }
-
-    QSizeF buttonSize() const {
-        if (!button()) return {};
-        QFontMetricsF metrics(TextStyle::bodyEmphasis.font());
-        return {std::ceil(metrics.horizontalAdvance(QString::fromStdString(*toast_.actionTitle))) + 20, 28};
-    }
-
-    // The card's size for an offered width.
-    QSize sizeFor(double offered) const {
-        if (toast_.notice) {
-            double w = 12 + 16 + 8 + QFontMetricsF(semibold(TextStyle::body)).horizontalAdvance(text());
-            if (toast_.detail)
-                w += 8 + QFontMetricsF(TextStyle::body.font()).horizontalAdvance(QString::fromStdString(*toast_.detail));
-            return {static_cast<int>(std::ceil(w + 16)), static_cast<int>(ToastCardLayout::pillHeight)};
-        }
-        const double chrome = ToastCardLayout::leading(badge()) + ToastCardLayout::trailing(button()) +
-                              (badge() ? 18 + 8 : 0) + (button() ? buttonSize().width() + 12 : 0);
-        QFontMetricsF metrics(semibold(TextStyle::bodyEmphasis));
-        const double ideal = chrome + std::ceil(metrics.horizontalAdvance(text()));
-        const double w = ToastCardLayout::width(offered, ideal);
-        const double textHeight = textRect(w).height();
-        return {static_cast<int>(std::ceil(w)),
-                static_cast<int>(std::ceil(std::max(ToastCardLayout::minHeight, textHeight + 12)))};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double now = FrameClock::now();
-        const double progress = phase_.value(now);
-        const double gone = leaving_.value(now);
-        painter.setOpacity(std::clamp(progress, 0.0, 1.0) * (1 - gone));
-        const double scale = (0.96 + 0.04 * progress) * (1 - 0.02 * gone);
-        painter.translate(width() / 2.0, height() / 2.0 + 8 * (1 - progress) + 4 * gone);
-        painter.scale(scale, scale);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-        const QRectF bounds = rect();
-        const bool still = Kit::drawsStill();
-        if (toast_.notice) {
-            DarkFrost::paint(painter, bounds, 999, false, still);
-            const QRectF icon(12, (height() - 16) / 2.0, 16, 16);
-            IconDrawing::circleCheck().draw(painter, icon, Colours::hudForeground.color(), true);
-            painter.setFont(semibold(TextStyle::body));
-            painter.setPen(Colours::hudForeground.color());
-            const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(text());
-            painter.drawText(QRectF(36, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-            if (toast_.detail) {
-                painter.setFont(TextStyle::body.font());
-                painter.setPen(Colours::hudMuted.color());
-                painter.drawText(QRectF(36 + textWidth + 8, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                                 QString::fromStdString(*toast_.detail));
-            }
-            return;
-        }
-        DarkFrost::paint(painter, bounds, 16, false, still);
-        if (badge()) {
-            const double bob = bob_.value(FrameClock::now());
-            const QPointF centre(ToastCardLayout::leading(true) + 9, height() / 2.0);
-            const QRectF icon(centre.x() - 9 * bob, centre.y() - 9 * bob, 18 * bob, 18 * bob);
-            badgeGlyph(toast_.tone).draw(painter, icon, badgeColour(toast_.tone), true);
-        }
-        painter.setFont(semibold(TextStyle::bodyEmphasis));
-        painter.setPen(Colours::hudForeground.color());
-        const QRectF textBox = textRect(width());
-        painter.drawText(textBox.translated(0, (height() - textBox.height()) / 2.0 - textBox.top()),
-                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (button()) {
-            const QRectF frame = buttonFrame();
-            const bool error = toast_.tone == Toasts::Tone::error;
-            const bool lit = hover_ || pressed_;
-            const QPainterPath shape = Shapes::continuousRect(frame, 6);
-            if (error) {
-                painter.fillPath(shape, (lit ? Colours::red10 : Colours::red9).color());
-            } else {
-                painter.fillPath(shape, Colours::hudKey.color());
-                if (lit) painter.fillPath(shape, Colours::hudKey.color());
-            }
-            painter.setFont(TextStyle::bodyEmphasis.font());
-            painter.setPen((error ? Colours::onFill : Colours::hudForeground).color());
-            painter.drawText(frame, Qt::AlignCenter, QString::fromStdString(*toast_.actionTitle));
-        }
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override {
-        const bool over = button() && buttonFrame().contains(event->position());
-        if (over != hover_) {
-            hover_ = over;
-            update();
-        }
-    }
-    void leaveEvent(QEvent*) override {
-        hover_ = false;
-        update();
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        pressed_ = button() && buttonFrame().contains(event->position());
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool hit = pressed_ && buttonFrame().contains(event->position());
-        pressed_ = false;
-        update();
-        if (hit && run_) run_();
-    }
-
-private:
-    QString text() const { return QString::fromStdString(toast_.text); }
-
-    QRectF buttonFrame() const {
-        const QSizeF size = buttonSize();
-        return {width() - ToastCardLayout::trailing(true) - size.width(), (height() - size.height()) / 2.0,
-                size.width(), size.height()};
-    }
-
-    QRectF textRect(double cardWidth) const {
-        const double left = ToastCardLayout::leading(badge()) + (badge() ? 18 + 8 : 0);
-        const double right = ToastCardLayout::trailing(button()) + (button() ? buttonSize().width() + 12 : 0);
-        const double w = std::max(1.0, cardWidth - left - right);
-        QFontMetricsF metrics(semibold(TextStyle::bodyEmphasis));
-        const QRectF box = metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text());
-        return {left, 6, w, box.height()};
-    }
-
-    Toasts::Toast toast_;
-    std::function<void()> run_;
-    MotionValue phase_{0};
-    MotionValue leaving_{0};
-    MotionValue bob_{1};
-    QTimer tick_;
-    bool hover_ = false;
-    bool pressed_ = false;
-};
-
 } // namespace
+
+ToastCard::ToastCard(Toasts::Toast toast, std::function<void()> run, QWidget* parent)
+    : QWidget(parent), toast_(std::move(toast)), run_(std::move(run)) {
+    setMouseTracking(true);
+    tick_.setInterval(16);
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = FrameClock::now();
+        if (!phase_.isMoving(now) && !leaving_.isMoving(now) && !bob_.isMoving(now)) tick_.stop();
+    });
+}
+
+void ToastCard::enter(bool animated) {
+    if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
+        phase_.set(1);
+        return;
+    }
+    const double now = FrameClock::now();
+    phase_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, now);
+    // A success badge pops in with an overshoot.
+    if (toast_.tone == Toasts::Tone::success) {
+        bob_.set(0.6);
+        bob_.tweenTo(1, Toasts::showMotion().seconds, Toasts::showMotion().curve, now);
+    }
+    tick_.start();
+}
+
+void ToastCard::leave(bool animated) {
+    if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
+        deleteLater();
+        return;
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving_.tweenTo(1, Toasts::dismissMotion().seconds, Toasts::dismissMotion().curve, FrameClock::now());
+    tick_.start();
+    QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this,
+                       [this] { deleteLater(); });
+}
+
+bool ToastCard::badge() const { return !toast_.notice && toast_.tone != Toasts::Tone::defaultTone; }
+bool ToastCard::button() const { return !toast_.notice && toast_.actionTitle.has_value(); }
+
+QSizeF ToastCard::buttonSize() const {
+    if (!button()) return {};
+    QFontMetricsF metrics(TextStyle::bodyEmphasis.font());
+    return {std::ceil(metrics.horizontalAdvance(QString::fromStdString(*toast_.actionTitle))) + 20, 28};
+}
+
+QSize ToastCard::sizeFor(double offered) const {
+    if (toast_.notice) {
+        double w = 12 + 16 + 8 + QFontMetricsF(semibold(TextStyle::body)).horizontalAdvance(text());
+        if (toast_.detail)
+            w += 8 + QFontMetricsF(TextStyle::body.font()).horizontalAdvance(QString::fromStdString(*toast_.detail));
+        return {static_cast<int>(std::ceil(w + 16)), static_cast<int>(ToastCardLayout::pillHeight)};
+    }
+    const double chrome = ToastCardLayout::leading(badge()) + ToastCardLayout::trailing(button()) +
+                          (badge() ? 18 + 8 : 0) + (button() ? buttonSize().width() + 12 : 0);
+    QFontMetricsF metrics(semibold(TextStyle::bodyEmphasis));
+    const double ideal = chrome + std::ceil(metrics.horizontalAdvance(text()));
+    const double w = ToastCardLayout::width(offered, ideal);
+    const double textHeight = textRect(w).height();
+    return {static_cast<int>(std::ceil(w)),
+            static_cast<int>(std::ceil(std::max(ToastCardLayout::minHeight, textHeight + 12)))};
+}
+
+void ToastCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double now = FrameClock::now();
+    const double progress = phase_.value(now);
+    const double gone = leaving_.value(now);
+    painter.setOpacity(std::clamp(progress, 0.0, 1.0) * (1 - gone));
+    const double scale = (0.96 + 0.04 * progress) * (1 - 0.02 * gone);
+    painter.translate(width() / 2.0, height() / 2.0 + 8 * (1 - progress) + 4 * gone);
+    painter.scale(scale, scale);
+    painter.translate(-width() / 2.0, -height() / 2.0);
+    const QRectF bounds = rect();
+    const bool still = Kit::drawsStill();
+    if (toast_.notice) {
+        DarkFrost::paint(painter, bounds, 999, false, still);
+        const QRectF icon(12, (height() - 16) / 2.0, 16, 16);
+        IconDrawing::circleCheck().draw(painter, icon, Colours::hudForeground.color(), true);
+        painter.setFont(semibold(TextStyle::body));
+        painter.setPen(Colours::hudForeground.color());
+        const double textWidth = QFontMetricsF(painter.font()).horizontalAdvance(text());
+        painter.drawText(QRectF(36, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (toast_.detail) {
+            painter.setFont(TextStyle::body.font());
+            painter.setPen(Colours::hudMuted.color());
+            painter.drawText(QRectF(36 + textWidth + 8, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                             QString::fromStdString(*toast_.detail));
+        }
+        return;
+    }
+    DarkFrost::paint(painter, bounds, 16, false, still);
+    if (badge()) {
+        const double bob = bob_.value(FrameClock::now());
+        const QPointF centre(ToastCardLayout::leading(true) + 9, height() / 2.0);
+        const QRectF icon(centre.x() - 9 * bob, centre.y() - 9 * bob, 18 * bob, 18 * bob);
+        badgeGlyph(toast_.tone).draw(painter, icon, badgeColour(toast_.tone), true);
+    }
+    painter.setFont(semibold(TextStyle::bodyEmphasis));
+    painter.setPen(Colours::hudForeground.color());
+    const QRectF textBox = textRect(width());
+    painter.drawText(textBox.translated(0, (height() - textBox.height()) / 2.0 - textBox.top()),
+                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (button()) {
+        const QRectF frame = buttonFrame();
+        const bool error = toast_.tone == Toasts::Tone::error;
+        const bool lit = hover_ || pressed_;
+        const QPainterPath shape = Shapes::continuousRect(frame, 6);
+        if (error) {
+            painter.fillPath(shape, (lit ? Colours::red10 : Colours::red9).color());
+        } else {
+            painter.fillPath(shape, Colours::hudKey.color());
+            if (lit) painter.fillPath(shape, Colours::hudKey.color());
+        }
+        painter.setFont(TextStyle::bodyEmphasis.font());
+        painter.setPen((error ? Colours::onFill : Colours::hudForeground).color());
+        painter.drawText(frame, Qt::AlignCenter, QString::fromStdString(*toast_.actionTitle));
+    }
+}
+
+void ToastCard::mouseMoveEvent(QMouseEvent* event) {
+    const bool over = button() && buttonFrame().contains(event->position());
+    if (over != hover_) {
+        hover_ = over;
+        update();
+    }
+}
+void ToastCard::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+void ToastCard::mousePressEvent(QMouseEvent* event) {
+    pressed_ = button() && buttonFrame().contains(event->position());
+    update();
+}
+void ToastCard::mouseReleaseEvent(QMouseEvent* event) {
+    const bool hit = pressed_ && buttonFrame().contains(event->position());
+    pressed_ = false;
+    update();
+    if (hit && run_) run_();
+}
+
+QString ToastCard::text() const { return QString::fromStdString(toast_.text); }
+
+QRectF ToastCard::buttonFrame() const {
+    const QSizeF size = buttonSize();
+    return {width() - ToastCardLayout::trailing(true) - size.width(), (height() - size.height()) / 2.0,
+            size.width(), size.height()};
+}
+
+QRectF ToastCard::textRect(double cardWidth) const {
+    const double left = ToastCardLayout::leading(badge()) + (badge() ? 18 + 8 : 0);
+    const double right = ToastCardLayout::trailing(button()) + (button() ? buttonSize().width() + 12 : 0);
+    const double w = std::max(1.0, cardWidth - left - right);
+    QFontMetricsF metrics(semibold(TextStyle::bodyEmphasis));
+    const QRectF box = metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text());
+    return {left, 6, w, box.height()};
+}
 
 ToastView::ToastView(Toasts& toasts, QWidget* host) : QWidget(host), toasts_(toasts) {
     setAttribute(Qt::WA_NoSystemBackground);

@@ -4,9 +4,12 @@
 // hosts it, each with its tone badge, its text and at most one button, and a small pill for notices.
 
 #include "UI/Kit/Toasts.h"
+#include "design/Spring.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 namespace roza {
@@ -22,6 +25,43 @@ struct ToastCardLayout {
     static double width(double offered, double ideal);
     static double leading(bool badge) { return badge ? 12 : 16; }
     static double trailing(bool button) { return button ? 10 : 16; }
+};
+
+// One card or notice pill; it rises 8 points into place with the show curve as it comes in. `run`
+// is what its button does (the stack's perform, or nothing in still pictures).
+class ToastCard : public QWidget {
+public:
+    ToastCard(Toasts::Toast toast, std::function<void()> run, QWidget* parent);
+
+    void enter(bool animated);
+    // Sinks 4 points as it fades, then goes; at once when the change is not animated.
+    void leave(bool animated);
+    // The card's size for an offered width.
+    QSize sizeFor(double offered) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool badge() const;
+    bool button() const;
+    QSizeF buttonSize() const;
+    QString text() const;
+    QRectF buttonFrame() const;
+    QRectF textRect(double cardWidth) const;
+
+    Toasts::Toast toast_;
+    std::function<void()> run_;
+    MotionValue phase_{0};
+    MotionValue leaving_{0};
+    MotionValue bob_{1};
+    QTimer tick_;
+    bool hover_ = false;
+    bool pressed_ = false;
 };
 
 class ToastView : public QWidget {
