@@ -5,6 +5,14 @@
 #include "app/LinkCoverProgress.h"
 #include "app/LookAlikeSearch.h"
 #include "app/Prefs.h"
+#include "app/QuietReload.h"
+#include "app/UserActivityFilter.h"
+#include "UI/Kit/Sounds.h"
+#include "chat/AskSearch.h"
+#include "intake/Meanings.h"
+#include "intake/PaletteReader.h"
+#include "intake/TextReader.h"
+#include "library/JournalCheck.h"
 #include "app/SearchResults.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
@@ -90,7 +98,13 @@ const std::vector<LibraryItem>& noItems() {
 
 } // namespace
 
-AppModel::AppModel(std::shared_ptr<Prefs> prefs) : prefs_(std::move(prefs)), alive_(std::make_shared<AppModel*>(this)) {
+AppModel::AppModel(std::shared_ptr<Prefs> prefs)
+    : prefs_(std::move(prefs)),
+      searchCue_(std::make_unique<SearchSettledCue>(
+          [] { Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::searchSettled); }); })),
+      alive_(std::make_shared<AppModel*>(this)) {
+    // The quiet reload waits for the user to pause; it learns of their input from this filter.
+    UserActivityFilter::installOnce();
     sidebarCollapsed_ = prefs_->value("native.sidebarCollapsed").boolValue().value_or(false);
     sidebarWidth_ = widthOr(prefs_->value("panelWidth.sidebar"), 200, 180, 320);
     inspectorOpen_ = prefs_->value("native.inspectorOpen").boolValue() == true ||
@@ -127,8 +141,30 @@ void AppModel::setLibrary(std::optional<KnownLibrary> library) { assign(library_
 void AppModel::setReading(std::optional<LibraryReading> reading) {
     reading_ = std::move(reading);
     queryCache_.reset();
+    countsCache_.reset();
     emit changed(Field::reading);
 }
+
+AppModel::Counts AppModel::countsOf(const std::vector<LibraryItem>& items) {
+    Counts counts;
+    for (const LibraryItem& item : items) {
+        if (item.deleted) continue;
+        if (item.folder) ++counts.boards[*item.folder];
+        if (item.kind != "image" && item.kind != "video" && item.kind != "link") continue;
+        ++counts.all;
+        if (!item.folder) ++counts.unsorted;
+    }
+    return counts;
+}
+
+const AppModel::Counts& AppModel::counts() {
+    if (!countsCache_) countsCache_ = countsOf(items());
+    return *countsCache_;
+}
+
+std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); }
+
+void AppModel::scheduleQuietReload() { QuietReload::shared().schedule(); }
 
 const std::vector<LibraryItem>& AppModel::items() const { return reading_ ? reading_->manifest().items : noItems(); }
 std::vector<std::string> AppModel::tags() const { return reading_ ? reading_->manifest().tags : std::vector<std::string>{}; }
@@ -187,20 +223,35 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");
     openRoute();
+    warmUpMeanings();
     startEnrichment(prepared.reading);
 }
 
+void AppModel::warmUpMeanings() {
+    ThreadPool::utility().async([] {
+        Meanings::shared().loadEmbedding();
+        LaunchClock::shared().mark("meanings-ready");
+    });
+}
+
 void AppModel::startEnrichment(const LibraryReading& read) {
+    // Each pass keeps to one run per folder; when it has something new, the window reloads quietly.
+    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
+    const bool writable = canWriteLibrary();
+    // The words pass reports each batch it wrote rather than its end: a long pass shows its words
+    // as it goes, and the quiet reload's spacing folds the batches into one reload every 10 seconds.
+    if (writable && read.anyWaitsForWords()) TextReader::shared().recognise(read.root(), quietReload);
+    if (writable && PaletteReader::shared().hasWork(read)) PaletteReader::shared().readLibrary(read.root(), quietReload);
     // The looks live outside the library folder, so even a library that is only read gets them.
-    LooksReader::shared().readLibrary(read);
-    if (!canWriteLibrary()) return;
+    LooksReader::shared().readLibrary(read, quietReload);
+    if (!writable) return;
     std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
     LinkCovers::shared().fill(
         links, read.root(),
         [](std::size_t done, std::size_t total) {
             MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
         },
-        {});
+        {}, quietReload);
 }
 
 void AppModel::setRoute(Route route) {
@@ -211,7 +262,10 @@ void AppModel::setRoute(Route route) {
 
 void AppModel::setFocusedItem(std::optional<std::string> id) { assign(focusedItem_, std::move(id), Field::focusedItem); }
 
-void AppModel::setQuery(std::string query) { assign(query_, std::move(query), Field::query); }
+void AppModel::setQuery(std::string query) {
+    assign(query_, std::move(query), Field::query);
+    searchCue_->queryChanged(query_);
+}
 
 void AppModel::setView(LibraryViewState view) {
     if (view_ == view) return;
@@ -290,6 +344,14 @@ void AppModel::saveInspectorWidth() {
     prefs_->set("panelWidth.inspector", JSONValue::integer(static_cast<std::int64_t>(inspectorWidth_)));
 }
 
+AppModel::GridArrangement AppModel::gridArrangement() const {
+    return {view_.sort, view_.layout == LibraryViewState::Fit::uniform, view_.cols};
+}
+
+void AppModel::setHiddenTop(double points) { assign(hiddenTop_, points, Field::hiddenTop); }
+void AppModel::setFullScreen(bool fullScreen) { assign(fullScreen_, fullScreen, Field::fullScreen); }
+void AppModel::setMenuBarDrop(double points) { assign(menuBarDrop_, points, Field::menuBarDrop); }
+
 void AppModel::setGridArrangement(LibrarySort sort, bool uniform, int columns) {
     LibraryViewState next = view_;
     next.sort = sort;
@@ -342,7 +404,13 @@ void AppModel::tidyOpenedLibrary() {
             std::error_code ignored;
             std::filesystem::remove_all(folder / "canvas" / "removed", ignored);
         }
-        // The journal's preparation of the library and the canvas recovery sweep run here.
+        // The sync identity, the journal base and "ids.json", each under the folder's own line.
+        try {
+            Journal::prepareLibrary(folder);
+        } catch (const std::exception&) {
+            // tidying is best effort; the library opens either way
+        }
+        // The canvas recovery sweep runs here.
     });
 }
 

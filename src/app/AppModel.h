@@ -19,6 +19,7 @@
 #include <QObject>
 
 #include <chrono>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 namespace roza {
 
 class Prefs;
+class SearchSettledCue;
 
 // The note shown while a library is slow to open.
 struct LibraryOpening {
@@ -52,6 +54,24 @@ public:
 
     static constexpr std::size_t kRecentKept = 50;
 
+    // The sidebar's counts of a reading: everything, the items on no board, and each board.
+    struct Counts {
+        std::size_t all = 0;
+        std::size_t unsorted = 0;
+        std::map<std::string, std::size_t> boards;
+        bool operator==(const Counts&) const = default;
+    };
+    // The counts of these items: live pictures, videos and links.
+    static Counts countsOf(const std::vector<LibraryItem>& items);
+
+    // How the grid lays out the current view.
+    struct GridArrangement {
+        LibrarySort sort = LibrarySort::newest;
+        bool uniform = false;
+        int cols = 0;
+        bool operator==(const GridArrangement&) const = default;
+    };
+
     // The waits of the disk watch and of the opening note; checks shorten them.
     struct Timings {
         std::chrono::milliseconds look{5000};
@@ -74,6 +94,10 @@ public:
     const std::vector<LibraryItem>& items() const;
     std::vector<std::string> tags() const;
     std::vector<std::string> folders() const;
+    // The sidebar counts of the current reading, worked out once per reading.
+    const Counts& counts();
+    // The language the search index is built for: the user's first preferred one, or "en-US".
+    static std::string searchLanguage();
 
     // Renews the reading of the current library off the main thread (taking over the launch-time read
     // when nothing is shown yet) and publishes it when it may still be shown. Returns at once.
@@ -84,6 +108,9 @@ public:
     // that read found its list cut.
     const std::string& seenOnDisk() const { return seenOnDisk_; }
     bool listWasCut() const { return listWasCut_; }
+    // Asks for the one quiet reload after background work (shared by the whole process): at least
+    // 10 seconds after the last one, once the user pauses. Capture commands call it after saving.
+    static void scheduleQuietReload();
 
     // --- opening and switching libraries ---------------------------------------------------------------
     // Opens the current library at launch (nothing when there is none).
@@ -141,8 +168,18 @@ public:
     double inspectorWidth() const { return inspectorWidth_; }
     void setInspectorWidth(double width);
     void saveInspectorWidth();
+    GridArrangement gridArrangement() const;
     // Sort, uniform tiles and columns, each set (and saved) on its own.
     void setGridArrangement(LibrarySort sort, bool uniform, int columns);
+
+    // Full screen, kept by the main window: how much of its top is above the screen, and how far the
+    // menu bar has slid down over it.
+    double hiddenTop() const { return hiddenTop_; }
+    void setHiddenTop(double points);
+    bool fullScreen() const { return fullScreen_; }
+    void setFullScreen(bool fullScreen);
+    double menuBarDrop() const { return menuBarDrop_; }
+    void setMenuBarDrop(double points);
 
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setLastError(std::optional<std::string> error);
@@ -181,6 +218,7 @@ private:
     void endOpeningWatch(const std::filesystem::path& folder);
     void judgeLook(const std::filesystem::path& folder, const std::string& stamp);
     void startEnrichment(const LibraryReading& read);
+    static void warmUpMeanings();
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                         PreparedReading prepared);
     template <class T> void assign(T& field, T value, Field which);
@@ -203,6 +241,11 @@ private:
     double sidebarWidth_ = 200;
     bool inspectorOpen_ = false;
     double inspectorWidth_ = 280;
+    double hiddenTop_ = 0;
+    bool fullScreen_ = false;
+    double menuBarDrop_ = 0;
+    std::unique_ptr<SearchSettledCue> searchCue_;
+    std::optional<Counts> countsCache_;
 
     Toasts::Tone lastErrorTone_ = Toasts::Tone::error;
     std::vector<Ahead> ahead_;

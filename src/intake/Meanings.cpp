@@ -9,12 +9,38 @@ Meanings& Meanings::shared() {
     return *meanings;
 }
 
-Meanings::Meanings(std::shared_ptr<const WordEmbedding> embedding) : embedding_(std::move(embedding)) {}
+Meanings::Meanings(std::shared_ptr<const WordEmbedding> embedding) : source_(std::move(embedding)) {}
 
 void Meanings::setEmbedding(std::shared_ptr<const WordEmbedding> embedding) {
     std::lock_guard guard(lock_);
-    embedding_ = std::move(embedding);
+    source_ = std::move(embedding);
+    embedding_ = source_;
+    loaded_ = true;
     cache_.clear();
+}
+
+const std::shared_ptr<const WordEmbedding>& Meanings::embeddingLocked() {
+    if (!loaded_) {
+        embedding_ = source_;
+        loaded_ = true;
+    }
+    return embedding_;
+}
+
+void Meanings::loadEmbedding() {
+    std::lock_guard guard(lock_);
+    embeddingLocked();
+}
+
+void Meanings::releaseEmbedding() {
+    std::lock_guard guard(lock_);
+    embedding_.reset();
+    loaded_ = false;
+}
+
+bool Meanings::loaded() {
+    std::lock_guard guard(lock_);
+    return loaded_;
 }
 
 std::vector<std::string> Meanings::neighbours(std::string_view word) {
@@ -26,8 +52,9 @@ std::vector<std::string> Meanings::neighbours(std::string_view word) {
     std::string key(word);
     if (auto known = cache_.find(key); known != cache_.end()) return known->second;
     std::vector<std::string> near;
-    if (embedding_ && embedding_->contains(word)) {
-        for (auto& [neighbour, distance] : embedding_->nearest(word, 8)) {
+    const auto& embedding = embeddingLocked();
+    if (embedding && embedding->contains(word)) {
+        for (auto& [neighbour, distance] : embedding->nearest(word, 8)) {
             if (distance <= 0.96) near.push_back(std::move(neighbour));
             if (near.size() == 5) break;
         }

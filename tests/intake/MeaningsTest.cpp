@@ -39,3 +39,20 @@ TEST(Meanings, theNearestFiveWithinTheDistanceAndEachWordAskedOnce) {
     meanings.setEmbedding(nullptr);
     EXPECT_TRUE(meanings.neighbours("sofa").empty());
 }
+
+TEST(Meanings, theEmbeddingLoadsOnceAndALetGoOneLoadsAgainKeepingTheWordsAnswered) {
+    auto embedding = std::make_shared<CountingEmbedding>();
+    Meanings meanings(embedding);
+    EXPECT_FALSE(meanings.loaded());
+    meanings.loadEmbedding();
+    meanings.loadEmbedding();
+    EXPECT_TRUE(meanings.loaded());
+    EXPECT_EQ(meanings.neighbours("sofa").size(), 5u);
+    meanings.releaseEmbedding();
+    EXPECT_FALSE(meanings.loaded());
+    EXPECT_EQ(meanings.neighbours("sofa").size(), 5u); // kept, the embedding not asked again
+    EXPECT_EQ(embedding->asked.load(), 1);
+    EXPECT_EQ(meanings.neighbours("chair").size(), 5u); // loads it again
+    EXPECT_TRUE(meanings.loaded());
+    EXPECT_EQ(embedding->asked.load(), 2);
+}

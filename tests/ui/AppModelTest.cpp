@@ -1,9 +1,11 @@
 #include "app/AppModel.h"
 
+#include "app/LaunchClock.h"
 #include "app/LinkCoverProgress.h"
 #include "app/LookAlikeSearch.h"
 #include "app/Prefs.h"
 #include "intake/LooksReader.h"
+#include "intake/Meanings.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -152,6 +154,35 @@ TEST_F(AppModelTest, aReloadPublishesTheReadingWithItsIndex) {
     EXPECT_FALSE(model.listWasCut());
     EXPECT_FALSE(model.seenOnDisk().empty());
     EXPECT_EQ(model.searchResults().size(), 3u);
+}
+
+TEST_F(AppModelTest, aPublishedReadingWarmsUpTheWordMeanings) {
+    Meanings::shared().releaseEmbedding();
+    fs::path folder = libraryWith("lib", 1);
+    AppModel model(prefsWith("{}"));
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 1));
+    EXPECT_TRUE(loop.runUntil([] { return Meanings::shared().loaded() && LaunchClock::shared().has("meanings-ready"); },
+                              std::chrono::seconds(10)));
+}
+
+TEST(AppModelCounts, theSidebarCountsLivePicturesVideosAndLinksAndEachBoard) {
+    auto item = [](std::string kind, std::optional<std::string> board, bool deleted = false) {
+        LibraryItem made;
+        made.kind = std::move(kind);
+        made.folder = std::move(board);
+        made.deleted = deleted;
+        return made;
+    };
+    const std::vector<LibraryItem> items{item("image", std::nullopt), item("video", "Posters"),
+                                         item("link", std::nullopt),  item("font", std::nullopt),
+                                         item("icon", "Posters"),     item("image", "Posters", true),
+                                         item("image", "Type")};
+    const AppModel::Counts counts = AppModel::countsOf(items);
+    EXPECT_EQ(counts.all, 4u);
+    EXPECT_EQ(counts.unsorted, 2u);
+    EXPECT_EQ(counts.boards, (std::map<std::string, std::size_t>{{"Posters", 2}, {"Type", 1}}));
 }
 
 TEST_F(AppModelTest, aReadOfALibraryLeftBehindIsDropped) {
