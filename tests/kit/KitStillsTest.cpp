@@ -2,6 +2,7 @@
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/ToastView.h"
+#include "UI/Kit/Tooltips.h"
 #include "base/Environment.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,37 @@ TEST_F(KitToasts, EachButtonShowsItsToastForItsTime) {
 TEST(KitToastStack, TheKitKeepsItsOwnStack) {
     EXPECT_NE(&KitSection::toasts(), &Toasts::shared());
     EXPECT_EQ(&KitSection::toasts(), &KitSection::toasts());
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+TEST(KitStills, TooltipStillPlacesEachBubbleAsTheLiveTooltipWould) {
+    kitApp();
+    KitTooltipStill still;
+    auto* frame = findView<StillFrame>(&still);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "Tooltips: plain and with a key chip");
+    EXPECT_EQ(frame->cardRect().size(), QSize(900, 110));
+    std::vector<KitIconButton*> buttons;
+    std::vector<TooltipBubbleView*> bubbles;
+    for (auto* child : frame->content()->findChildren<QWidget*>()) {
+        if (auto* b = dynamic_cast<KitIconButton*>(child)) buttons.push_back(b);
+        if (auto* t = dynamic_cast<TooltipBubbleView*>(child)) bubbles.push_back(t);
+    }
+    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_EQ(bubbles.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buttons[i]->geometry(), QRect(i * 260 + 80, 60, 36, 36));
+        EXPECT_FALSE(buttons[i]->hover());
+        // Every sample, the widest included, fits on one line, 8 above its button and centred on it.
+        EXPECT_EQ(bubbles[i]->height(), i == 1 ? 24 : 20) << i; // the key chip is 20 high
+        EXPECT_EQ(bubbles[i]->geometry().bottom() + 1, 60 - 8) << i;
+        EXPECT_NEAR(bubbles[i]->geometry().center().x() + 0.5, buttons[i]->geometry().center().x() + 0.5, 1.0) << i;
+    }
 }
 
 } // namespace

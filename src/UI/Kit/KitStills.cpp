@@ -2,6 +2,7 @@
 
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/ToastView.h"
+#include "UI/Kit/Tooltips.h"
 #include "design/Colours.h"
 
 #include "base/Digest.h"
@@ -118,6 +119,27 @@ KitToastStill::KitToastStill(QWidget* parent) : QWidget(parent) {
     setFixedSize(frame->size());
 }
 
+KitTooltipStill::KitTooltipStill(QWidget* parent) : QWidget(parent) {
+    constexpr double width = 900, height = 110;
+    auto* content = new QWidget;
+    struct Sample {
+        const char* text;
+        std::optional<QString> shortcut;
+    };
+    const Sample samples[] = {{"Reload", std::nullopt}, {"Inspector", QString("⌥⌘I")}, {"Select something first", std::nullopt}};
+    const QRectF area(0, 0, width, height);
+    for (int i = 0; i < 3; ++i) {
+        const QRectF button(i * 260 + 80, 60, KitIconButton::side, KitIconButton::side);
+        auto* icon = new KitIconButton(i == 1 ? IconDrawing::sidebarRight() : IconDrawing::recheck(), content);
+        icon->move(button.topLeft().toPoint());
+        auto* bubble = new TooltipBubbleView(samples[i].text, samples[i].shortcut, content);
+        const QRectF placed = Tooltips::place(button, TooltipBubble(samples[i].text, samples[i].shortcut).size(), area);
+        bubble->move(int(std::lround(placed.x())), int(std::lround(placed.y())));
+    }
+    auto* frame = new StillFrame("Tooltips: plain and with a key chip", {width, height}, content, this);
+    setFixedSize(frame->size());
+}
+
 KitStills::KitStills(QWidget* parent) : QWidget(parent) {
     int y = 0;
     int width = 0;
@@ -145,6 +167,7 @@ const std::vector<Entry>& entries() {
     // Matched in this order; every still of the kit is reached by its name here.
     static const std::vector<Entry> table = {
         {"kit-toast", [] { return new KitToastStill; }, true},
+        {"kit-tooltip", [] { return new KitTooltipStill; }, true},
     };
     return table;
 }

@@ -17,6 +17,13 @@ public:
     explicit KitToastStill(QWidget* parent = nullptr);
 };
 
+// Three tooltip bubbles over three icon buttons, placed as the live tooltip places them: two plain,
+// one with a key chip.
+class KitTooltipStill : public QWidget {
+public:
+    explicit KitTooltipStill(QWidget* parent = nullptr);
+};
+
 // The stills of the sheet's page, one under the other: menus, tooltips, toasts, dialogs.
 class KitStills : public QWidget {
 public:

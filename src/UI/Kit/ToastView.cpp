@@ -1,5 +1,6 @@
 #include "UI/Kit/ToastView.h"
 
+#include "UI/Kit/HugWidth.h"
 #include "UI/Kit/Kit.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
@@ -21,8 +22,7 @@
 namespace roza {
 
 double ToastCardLayout::width(double offered, double ideal) {
-    const double held = std::clamp(offered, minWidth, maxWidth);
-    return std::min(held, std::max(ideal, minWidth));
+    return HugWidth{minWidth, maxWidth}.width(offered, ideal);
 }
 
 namespace {

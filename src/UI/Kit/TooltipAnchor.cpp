@@ -1,5 +1,6 @@
 #include "UI/Kit/TooltipAnchor.h"
 
+#include "UI/Kit/DialogSession.h"
 #include "UI/Kit/Tooltips.h"
 
 #include <QCursor>
@@ -26,7 +27,7 @@ QRectF tooltipRoom(const QWidget* window) {
 }
 
 TooltipAnchor::MenuGate& TooltipAnchor::menuGate() {
-    static MenuGate gate{[] { return false; }, [](const QWidget*) { return false; }};
+    static MenuGate gate{[] { return Dialogs::menuIsOpen(); }, [](const QWidget*) { return false; }};
     return gate;
 }
 

@@ -8,6 +8,7 @@
 #include "design/TextStyle.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,11 +20,6 @@
 #include <limits>
 
 namespace roza {
-
-double HugWidth::width(std::optional<double> proposed, double ideal) const {
-    const double offered = std::max(std::min(proposed.value_or(std::numeric_limits<double>::infinity()), max), min);
-    return std::min(offered, std::max(ideal, min));
-}
 
 namespace {
 
@@ -64,7 +60,11 @@ QSizeF TooltipBubble::keycapSize() const {
 }
 
 double TooltipBubble::textIdealWidth() const {
-    return std::ceil(bubbleTextStyle().width(text_));
+    // A last glyph that overhangs its advance makes the line breaker wrap it: its overhang counts.
+    const TextStyle style = bubbleTextStyle();
+    double overhang = 0;
+    if (!text_.isEmpty()) overhang = std::max(0.0, -QFontMetricsF(style.font()).rightBearing(text_.back()));
+    return std::ceil(style.width(text_) + overhang);
 }
 
 double TooltipBubble::textHeight(double width) const {

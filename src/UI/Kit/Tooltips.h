@@ -10,6 +10,7 @@
 
 #include "design/Spring.h"
 
+#include "UI/Kit/HugWidth.h"
 #include "UI/Kit/KitTimers.h"
 
 #include <QObject>
@@ -26,17 +27,6 @@
 class QTimer;
 
 namespace roza {
-
-// The layout that makes a view as wide as its content up to a limit (the bubble, toasts).
-struct HugWidth {
-    double min = 0;
-    double max = 0;
-
-    // The width for a proposal (none: unlimited) and the content's ideal width: the proposal held
-    // between min and max (capped at max, then raised to min), but no wider than the ideal width
-    // raised to min.
-    double width(std::optional<double> proposed, double ideal) const;
-};
 
 // The bubble alone: measures and draws the help text and the optional keycap.
 class TooltipBubble {
