@@ -3,6 +3,9 @@
 #include "UI/Kit/Toasts.h"
 #include "base/Environment.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+
 #include <gtest/gtest.h>
 
 namespace roza {
@@ -42,6 +45,41 @@ TEST_F(ToastViewClock, NewestCardIsLowestAndLongTextsWrap) {
     EXPECT_GT(frames[1].height(), 48);
     toasts.dismiss(toasts.stack()[0].id);
     EXPECT_EQ(view.cardFrames().size(), 2u);
+}
+
+TEST_F(ToastViewClock, TheColumnIsOneGroupAndEachCardOneNotificationWithItsButtonAsItsAction) {
+    kitApp();
+    static Environment::Override quietRun("ROZA_SELFTEST", "kit");
+    QWidget host;
+    host.resize(900, 600);
+    Toasts toasts;
+    ToastView view(toasts, &host);
+    int undone = 0;
+    toasts.show("Moved to Trash", Toasts::Tone::quiet, std::string("Undo"), std::nullopt, [&] { ++undone; });
+    toasts.showNotice("Ready in Mail", "Press Send there");
+
+    QAccessibleInterface* column = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->role(), QAccessible::Grouping);
+    ASSERT_EQ(column->childCount(), 2);
+
+    QAccessibleInterface* card = column->child(0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->role(), QAccessible::Notification);
+    EXPECT_EQ(card->text(QAccessible::Name), "Moved to Trash");
+    EXPECT_EQ(card->childCount(), 0); // the badge and the button are drawn, not elements of their own
+    QAccessibleActionInterface* actions = card->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_EQ(actions->localizedActionName(QAccessibleActionInterface::pressAction()), "Undo");
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(undone, 1);
+
+    QAccessibleInterface* pill = column->child(1);
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->role(), QAccessible::Notification);
+    EXPECT_EQ(pill->text(QAccessible::Name), "Ready in Mail, Press Send there");
+    EXPECT_TRUE(pill->actionInterface()->actionNames().isEmpty());
 }
 
 } // namespace

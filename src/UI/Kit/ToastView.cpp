@@ -2,6 +2,7 @@
 
 #include "UI/Kit/HugWidth.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/ToastAccessible.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/IconDrawing.h"
@@ -89,6 +90,10 @@ void ToastCard::leave(bool animated) {
 
 bool ToastCard::badge() const { return !toast_.notice && toast_.tone != Toasts::Tone::defaultTone; }
 bool ToastCard::button() const { return !toast_.notice && toast_.actionTitle.has_value(); }
+
+void ToastCard::pressButton() const {
+    if (button() && run_) run_();
+}
 
 QSizeF ToastCard::buttonSize() const {
     if (!button()) return {};
@@ -211,6 +216,7 @@ QRectF ToastCard::textRect(double cardWidth) const {
 }
 
 ToastView::ToastView(Toasts& toasts, QWidget* host) : QWidget(host), toasts_(toasts) {
+    ToastAccessible::install();
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (host) {

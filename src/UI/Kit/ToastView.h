@@ -38,6 +38,9 @@ public:
     void leave(bool animated);
     // The card's size for an offered width.
     QSize sizeFor(double offered) const;
+    const Toasts::Toast& toast() const { return toast_; }
+    // What its button does (assistive technologies press it through the card).
+    void pressButton() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
