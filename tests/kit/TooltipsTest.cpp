@@ -1,4 +1,5 @@
 #include "KitClock.h"
+#include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Kit/Tooltips.h"
 #include "design/Illustration.h"
@@ -106,6 +107,7 @@ TEST_F(TooltipService, ShowsAfterHalfASecondAboveTheControlAndGrowsIn) {
     KitTimers::advance(0.02);
     ASSERT_NE(tips_->panel(), nullptr);
     EXPECT_EQ(tips_->panel()->parentWidget(), window_.get());
+    EXPECT_EQ(OverlayStack::levelOf(tips_->panel()), OverlayStack::Level::tooltip);
     const QRectF bubble = tips_->panel()->bubbleFrame();
     const QRectF anchor = control({100, 200, 36, 36});
     EXPECT_NEAR(bubble.bottom(), anchor.top() - 8, 1.0);

@@ -1,6 +1,7 @@
 #include "UI/Kit/Tooltips.h"
 
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/OverlayStack.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/Illustration.h"
@@ -274,8 +275,8 @@ void Tooltips::showNow(const std::string& owner, const QString& text, const std:
     auto* panel = new TooltipPanel(TooltipModel{text, shortcut, false}, window->window());
     const QSizeF size = TooltipBubble(text, shortcut).size();
     panel->setBubbleFrame(place(*anchorRect, size, roomRect));
+    OverlayStack::place(panel, window->window(), OverlayStack::Level::tooltip);
     panel->show();
-    panel->raise();
     panel_ = panel;
     if (quick || IllustrationView::reduceMotion() || Kit::drawsStill()) {
         panel->reveal(false);

@@ -1,0 +1,24 @@
+#pragma once
+
+// The one in-window overlay stack: menus, dialogs, tooltips and toasts are layers over a window's
+// content, each a child of the window with a level. A layer lies above the window's own content and
+// every layer of a lower level, and below every layer of a higher one; among equals the latest
+// placed is on top.
+
+class QWidget;
+
+namespace roza::OverlayStack {
+
+namespace Level {
+constexpr int toasts = 50;
+constexpr int dialogs = 100;
+constexpr int menus = 101;   // the menu cards
+constexpr int tooltip = 102; // one above the menu cards
+} // namespace Level
+
+// Makes `layer` a layer of `window` at `level` and restacks the window's layers.
+void place(QWidget* layer, QWidget* window, int level);
+// The level of a layer; -1 for a widget that is none.
+int levelOf(const QWidget* widget);
+
+} // namespace roza::OverlayStack
