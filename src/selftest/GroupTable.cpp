@@ -27,6 +27,7 @@ const std::vector<Group>& groupTable() {
         {"handover", true, {{Form::direct, handover}}},
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},
+        {"grid", true, {{Form::direct, grid}}},
         {"settings", true, {{Form::awaited, settings}}},
         {"intake", true, {{Form::direct, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},

@@ -9,6 +9,7 @@ void prefs();
 void handover();
 void betamerge();
 void chat();
+void grid();
 void settings();
 void intake();
 void linkPreviews();

@@ -1,0 +1,25 @@
+#pragma once
+
+// The grid group's shared pieces: its test item and the layouts its first checks make, which the
+// checks that follow them read again in the same run.
+
+#include "app/GridLayout.h"
+#include "library/LibraryItem.h"
+
+#include <cstdint>
+
+namespace roza::SelfTest {
+
+// An image item "x" of that pixel size, read from the fixed JSON text of a saved item.
+LibraryItem makeGridItem(std::uint32_t width, std::uint32_t height);
+
+struct GridLayouts {
+    GridLayout five;  // the five cards at 928 wide, 3 tiles
+    GridLayout fixed; // the same in the uniform fit
+    GridLayout big;   // 10,402 cards at 1036 wide, 5 tiles
+};
+
+// The columns, sizes, placement and windowing checks; gives back the layouts they made.
+GridLayouts gridArithmetic();
+
+} // namespace roza::SelfTest

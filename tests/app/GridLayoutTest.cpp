@@ -1,0 +1,281 @@
+#include "app/GridLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+const std::unordered_map<std::string, double> kNothingMeasured;
+
+std::vector<CardShape> fiveCards() {
+    return {CardShape::ratio(1), CardShape::ratio(2), CardShape::ratio(0.5), CardShape::link(), CardShape::font()};
+}
+
+GridLayout lay(const std::vector<CardShape>& shapes, bool fixed = false, double width = 928, int tiles = 3,
+               const std::vector<std::string>& ids = {},
+               const std::unordered_map<std::string, double>& measured = kNothingMeasured) {
+    return GridLayout::make(shapes, ids, tiles, fixed, measured, width);
+}
+
+void expectFrame(const GridRect& frame, double x, double y, double w, double h) {
+    EXPECT_NEAR(frame.x, x, 1e-9);
+    EXPECT_NEAR(frame.y, y, 1e-9);
+    EXPECT_NEAR(frame.width, w, 1e-9);
+    EXPECT_NEAR(frame.height, h, 1e-9);
+}
+
+LibraryItem item(std::string id, std::string kind, std::uint64_t addedAt = 1) {
+    LibraryItem made;
+    made.id = std::move(id);
+    made.kind = std::move(kind);
+    made.title = made.id;
+    made.addedAt = addedAt;
+    return made;
+}
+
+std::vector<std::string> ids(const std::vector<LibraryItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& it : items) out.push_back(it.id);
+    return out;
+}
+
+} // namespace
+
+TEST(GridLayoutTest, ColumnCountsFollowWidthAndTiles) {
+    struct Case {
+        int tiles;
+        double inner;
+        int columns;
+    };
+    for (const Case& c : std::vector<Case>{{5, 432, 3}, {5, 900, 5}, {10, 1400, 10}, {2, 1400, 2}, {5, 100, 1},
+                                           {0, 1400, 1}, {-3, 1400, 1}, {3, 0, 1}}) {
+        EXPECT_EQ(GridLayout::columnCount(c.tiles, c.inner), c.columns) << c.tiles << " " << c.inner;
+    }
+}
+
+TEST(GridLayoutTest, ColumnWidthsAtTheirCounts) {
+    // The layout adds 32 of outer margins to the inner width.
+    EXPECT_NEAR(lay({CardShape::ratio(1)}, false, 932, 5).columnWidth, 167.2, 1e-9);
+    EXPECT_NEAR(lay({CardShape::ratio(1)}, false, 1432, 10).columnWidth, 125.6, 1e-9);
+    EXPECT_EQ(lay({CardShape::ratio(1)}, false, 1432, 2).columns, 2);
+}
+
+TEST(GridLayoutTest, FiveCardsLandInTheirColumns) {
+    GridLayout layout = lay(fiveCards());
+    ASSERT_EQ(layout.frames.size(), 5u);
+    EXPECT_EQ(layout.columns, 3);
+    EXPECT_DOUBLE_EQ(layout.columnWidth, 288);
+    expectFrame(layout.frames[0], 16, 16, 288, 288);
+    expectFrame(layout.frames[1], 320, 16, 288, 144);
+    expectFrame(layout.frames[2], 624, 16, 288, 576);
+    expectFrame(layout.frames[3], 320, 176, 288, 288 / 1.91 + 34);
+    expectFrame(layout.frames[4], 16, 320, 288, 110);
+    EXPECT_NEAR(layout.frames[3].height, 184.78534031413614, 1e-9);
+    EXPECT_DOUBLE_EQ(layout.contentHeight, 624);
+    EXPECT_DOUBLE_EQ(layout.masonryTop, 16);
+    EXPECT_EQ(layout.iconColumns, 1);
+}
+
+TEST(GridLayoutTest, EqualColumnsPreferTheLeftAndNearTiesCountAsEqual) {
+    GridLayout squares = lay({CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1)});
+    expectFrame(squares.frames[3], 16, 320, 288, 288);
+    // A column less than half a point shorter does not win over the leftmost.
+    GridLayout nearTie = lay({CardShape::ratio(288.0 / 288.4), CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1)});
+    EXPECT_DOUBLE_EQ(nearTie.frames[3].x, 16);
+}
+
+TEST(GridLayoutTest, TallPicturesAreHeldAtTheFloorRatio) {
+    LibraryItem tall = item("t", "image");
+    tall.width = 100;
+    tall.height = 1000;
+    EXPECT_EQ(CardShape::forItem(tall), CardShape::ratio(0.42));
+    EXPECT_NEAR(lay({CardShape::forItem(tall)}).frames[0].height, 685.7142857142858, 1e-9);
+}
+
+TEST(GridLayoutTest, ShapesOfItems) {
+    struct Case {
+        std::string kind;
+        std::uint32_t width, height;
+        CardShape shape;
+    };
+    for (const Case& c : std::vector<Case>{{"image", 400, 300, CardShape::ratio(400.0 / 300)},
+                                           {"video", 1920, 1080, CardShape::ratio(1920.0 / 1080)},
+                                           {"image", 0, 300, CardShape::unknownMedia()},
+                                           {"video", 300, 0, CardShape::unknownMedia()},
+                                           {"link", 10, 10, CardShape::link()},
+                                           {"font", 0, 0, CardShape::font()},
+                                           {"icon", 0, 0, CardShape::icon()},
+                                           {"design", 100, 100, CardShape::unknownMedia()}}) {
+        LibraryItem it = item("x", c.kind);
+        it.width = c.width;
+        it.height = c.height;
+        EXPECT_EQ(CardShape::forItem(it), c.shape) << c.kind;
+    }
+}
+
+TEST(GridLayoutTest, FixedFitMakesSquaresRowByRow) {
+    GridLayout layout = lay(fiveCards(), true);
+    for (const auto& frame : layout.frames) EXPECT_DOUBLE_EQ(frame.width, frame.height);
+    expectFrame(layout.frames[3], 16, 320, 288, 288);
+    expectFrame(layout.frames[4], 320, 320, 288, 288);
+}
+
+TEST(GridLayoutTest, UnsizedPicturesTakeTheirMeasuredRatio) {
+    std::unordered_map<std::string, double> measured = {{"b", 0.5}, {"c", 0.1}};
+    GridLayout layout = lay({CardShape::unknownMedia(), CardShape::unknownMedia(), CardShape::unknownMedia(),
+                             CardShape::unknownMedia()},
+                            false, 928, 3, {"a", "b", "c"}, measured);
+    EXPECT_DOUBLE_EQ(layout.frames[0].height, 216);
+    EXPECT_DOUBLE_EQ(layout.frames[1].height, 576);
+    EXPECT_NEAR(layout.frames[2].height, 288 / 0.42, 1e-9); // a tiny measured ratio counts as the floor
+    EXPECT_DOUBLE_EQ(layout.frames[3].height, 216);         // beyond the ids: nothing measured
+}
+
+TEST(GridLayoutTest, IconWallAboveTheMasonry) {
+    GridLayout layout = lay({CardShape::icon(), CardShape::icon(), CardShape::ratio(1)});
+    expectFrame(layout.frames[0], 20, 20, 64, 64);
+    EXPECT_NEAR(layout.frames[1].x - layout.frames[0].x, 81.81818181818181, 1e-9);
+    EXPECT_EQ(layout.iconColumns, 11);
+    EXPECT_DOUBLE_EQ(layout.masonryTop, 88);
+    EXPECT_DOUBLE_EQ(layout.frames[2].y, 88);
+
+    // Twelve icons wrap to a second row 76 below; the masonry starts under both rows.
+    std::vector<CardShape> twelve(12, CardShape::icon());
+    GridLayout rows = lay(twelve);
+    expectFrame(rows.frames[11], 20, 96, 64, 64);
+    EXPECT_DOUBLE_EQ(rows.masonryTop, 2 * 64 + 8 + 12 + 16);
+    EXPECT_EQ(rows.columns, 1);
+    EXPECT_DOUBLE_EQ(rows.columnWidth, 0);
+    EXPECT_DOUBLE_EQ(rows.contentHeight, rows.masonryTop + 16);
+}
+
+TEST(GridLayoutTest, NoShapes) {
+    GridLayout layout = lay({});
+    EXPECT_TRUE(layout.frames.empty());
+    EXPECT_EQ(layout.columns, 1);
+    EXPECT_DOUBLE_EQ(layout.columnWidth, 0);
+    EXPECT_EQ(layout.iconColumns, 1);
+    EXPECT_DOUBLE_EQ(layout.masonryTop, 16);
+    EXPECT_DOUBLE_EQ(layout.contentHeight, 32);
+    EXPECT_FALSE(layout.neighbour(std::nullopt, GridMove::down).has_value());
+}
+
+TEST(GridLayoutTest, HitsAndNearness) {
+    GridLayout layout = lay(fiveCards());
+    EXPECT_EQ(layout.indicesHit({312, 100, 20, 100}), (std::vector<std::size_t>{1, 3}));
+    EXPECT_TRUE(layout.indicesHit({308, 20, 8, 4}).empty());
+    // A rectangle that only touches an edge is near but not hit.
+    EXPECT_EQ(layout.indicesNear({304, 20, 16, 4}), (std::vector<std::size_t>{0, 1}));
+    EXPECT_TRUE(layout.indicesHit({304, 20, 16, 4}).empty());
+    EXPECT_EQ(layout.indicesNear({0, 0, 2000, 2000}), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(GridLayoutTest, ArrowNeighbours) {
+    GridLayout masonry = lay(fiveCards());
+    GridLayout uniform = lay(fiveCards(), true);
+    struct Case {
+        const GridLayout* layout;
+        std::optional<std::size_t> from;
+        GridMove move;
+        std::optional<std::size_t> to;
+    };
+    const std::optional<std::size_t> none;
+    for (const Case& c : std::vector<Case>{{&masonry, 0, GridMove::right, 1},
+                                           {&masonry, 0, GridMove::down, 3},
+                                           {&masonry, 0, GridMove::left, none},
+                                           {&masonry, none, GridMove::up, 0},
+                                           {&masonry, 9, GridMove::left, 0},
+                                           {&uniform, 0, GridMove::down, 3},
+                                           {&uniform, 4, GridMove::up, 1},
+                                           {&uniform, 3, GridMove::right, 4},
+                                           {&uniform, 4, GridMove::left, 3},
+                                           {&uniform, 2, GridMove::right, none}}) {
+        EXPECT_EQ(c.layout->neighbour(c.from, c.move), c.to)
+            << (c.from ? int(*c.from) : -1) << " move " << int(c.move);
+    }
+}
+
+TEST(GridLayoutTest, ResponsiveTileCount) {
+    struct Case {
+        double width;
+        bool roomy;
+        int tiles;
+    };
+    for (const Case& c : std::vector<Case>{{1200, false, 5}, {1200, true, 6}, {1900, false, 8}, {1900, true, 8},
+                                           {600, false, 5}, {600, true, 6}, {2360, false, 10}, {2560, true, 11},
+                                           {0, false, 5}}) {
+        EXPECT_EQ(GridLayout::responsiveTileCount(c.width, c.roomy), c.tiles) << c.width;
+    }
+}
+
+TEST(GridLayoutTest, SettingsReadTheSavedView) {
+    LibraryViewState view;
+    view.sort = LibrarySort::name;
+    view.layout = LibraryViewState::Fit::uniform;
+    view.cols = 7;
+    EXPECT_EQ(GridViewSettings::of(view), (GridViewSettings{GridSort::name, GridFit::fixed, 7}));
+    EXPECT_EQ(GridViewSettings::of(LibraryViewState{}), (GridViewSettings{GridSort::newest, GridFit::responsive, 5}));
+    EXPECT_EQ(gridFitFromRaw("uniform"), GridFit::fixed);
+    EXPECT_EQ(gridFitFromRaw("masonry"), GridFit::responsive);
+    EXPECT_FALSE(gridFitFromRaw("grid").has_value());
+    EXPECT_FALSE(gridSortFromRaw("Newest").has_value());
+}
+
+TEST(GridLayoutTest, SearchTextGathersEveryPart) {
+    LibraryItem it = item("x", "image");
+    it.title = "Blue Door";
+    it.tags = {"Porto", "doors"};
+    it.folder = "Trips";
+    it.notes = {JSONValue::string("Morning"), *JSONValue::decode(R"({"text":"LIGHT","by":"me"})"),
+                *JSONValue::decode(R"({"text":3})"), JSONValue::integer(5)};
+    it.source = "Pasted";
+    it.format = "JPG";
+    it.ocr = "OPEN";
+    EXPECT_EQ(gridSearchText(it), "blue door porto doors trips morning light   pasted jpg open");
+}
+
+TEST(GridLayoutTest, ReferencePassScopesAndSorts) {
+    std::vector<LibraryItem> items = {item("a", "image", 5), item("b", "video", 9), item("c", "font", 7),
+                                      item("d", "image", 5), item("e", "link", 1), item("f", "image", 3)};
+    items[0].folder = "Moodboard";
+    items[2].folder = "Moodboard";
+    items[3].starred = true;
+    items[5].deleted = true;
+    items[5].starred = true;
+    items[1].tags = {"Blue"};
+    items[2].title = "Inter";
+
+    EXPECT_EQ(ids(filterGridItems(items, Route(), "", GridSort::newest, {})),
+              (std::vector<std::string>{"b", "a", "d", "e"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route(), "inter", GridSort::newest, {})), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route(), "", GridSort::oldest, {})),
+              (std::vector<std::string>{"e", "a", "d", "b"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::of(Route::Case::trash), "", GridSort::newest, {})),
+              (std::vector<std::string>{"f"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::of(Route::Case::saved), "", GridSort::newest, {})),
+              (std::vector<std::string>{"d"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::board("Moodboard"), "", GridSort::newest, {})),
+              (std::vector<std::string>{"c", "a"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::of(Route::Case::unsorted), "", GridSort::newest, {})),
+              (std::vector<std::string>{"b", "d", "e"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::tag("Blue"), "", GridSort::newest, {})),
+              (std::vector<std::string>{"b"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::of(Route::Case::recent), "", GridSort::newest, {"e", "x", "f", "a"})),
+              (std::vector<std::string>{"e", "a"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route::of(Route::Case::recent), "", GridSort::oldest, {"e", "b", "a"})),
+              (std::vector<std::string>{"e", "a", "b"}));
+}
+
+TEST(GridLayoutTest, TagWordsAndPlainWordsMustAllPass) {
+    std::vector<LibraryItem> items = {item("a", "image"), item("b", "image"), item("c", "image")};
+    items[0].tags = {"Seaside"};
+    items[0].title = "Harbour at dawn";
+    items[1].tags = {"Seaside"};
+    items[1].title = "Pier";
+    items[2].title = "Seaside dawn"; // the word is in its title, not a tag
+    EXPECT_EQ(ids(filterGridItems(items, Route(), "#SEA  Dawn", GridSort::newest, {})),
+              (std::vector<std::string>{"a"}));
+    EXPECT_EQ(ids(filterGridItems(items, Route(), "\u3000dawn\t", GridSort::newest, {})),
+              (std::vector<std::string>{"a", "c"}));
+}
