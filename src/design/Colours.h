@@ -228,6 +228,11 @@ extern const ColourToken sweepMagenta;
 extern const ColourToken stackCardFill;
 extern const ColourToken skeletonTile;
 extern const ColourToken skeletonShimmer;
+// Unnamed tokens of the cards: the check on a picked icon tile and the stops of the waiting shimmer.
+extern const ColourToken pickedCheck;
+extern const ColourToken shineCyan;
+extern const ColourToken shineViolet;
+extern const ColourToken shineMagenta;
 
 // Canvas, full view and tiles.
 extern const ColourToken paperWhite;

@@ -51,5 +51,30 @@ TEST(SavedIconTest, ViewBoxAndInkFollowTheRules) {
     EXPECT_EQ(qAlpha(drawn->pixel(1, 1)), 0);
 }
 
+TEST(SavedIconColour, OnlyColourValuesReachTheMarkup) {
+    LibraryItem icon;
+    icon.id = "i";
+    icon.kind = "icon";
+    icon.path = "<path stroke=\"currentColor\" d=\"M1 1L5 5\"/>";
+    struct Case {
+        std::string colour;
+        bool kept;
+    };
+    for (const Case& c : std::vector<Case>{{"#FF0000", true},
+                                           {"#abc", true},
+                                           {"red", true},
+                                           {"currentColor", false},
+                                           {"\"/><script>alert(1)</script><x a=\"", false},
+                                           {"url(http://example.com/x)", false},
+                                           {"#12345", false},
+                                           {"notacolour", false}}) {
+        icon.color = c.colour;
+        const auto text = SavedIcon::document(icon, Appearance::light, 48);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->find("<script") == std::string::npos, true) << c.colour;
+        EXPECT_EQ(text->find("stroke=\"" + c.colour + "\"") != std::string::npos, c.kept) << c.colour;
+    }
+}
+
 } // namespace
 } // namespace roza

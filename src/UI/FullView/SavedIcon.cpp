@@ -2,6 +2,7 @@
 
 #include "design/Colours.h"
 
+#include <QColor>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -48,6 +49,21 @@ std::string cleaned(std::string markup, const std::string& stroke, const std::st
     return replaceAll(std::move(markup), "currentColor", colour);
 }
 
+// A colour value the markup may take: "#" and hex digits, a colour name, or currentColor. Anything else
+// could close the attribute it lands in and carry markup of its own.
+bool isColourValue(const std::string& word) {
+    if (word == "currentColor") return true;
+    if (word.size() >= 2 && word[0] == '#') {
+        const std::size_t digits = word.size() - 1;
+        return (digits == 3 || digits == 4 || digits == 6 || digits == 8) &&
+               word.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    }
+    if (word.empty() || word.size() > 32) return false;
+    if (!std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+        return false;
+    return QColor::isValidColorName(QString::fromStdString(word));
+}
+
 } // namespace
 
 SavedIcon::SavedIcon(LibraryItem item, double side, QWidget* parent)
@@ -68,7 +84,8 @@ std::string SavedIcon::strokeText(double width) {
 std::optional<std::string> SavedIcon::document(const LibraryItem& item, Appearance appearance, double side) {
     if (!item.path || !std::isfinite(side)) return std::nullopt;
     const std::string ink = inkText(appearance);
-    const std::string mode = item.color.value_or("currentColor");
+    std::string mode = item.color.value_or("currentColor");
+    if (!isColourValue(mode)) mode = "currentColor";
     const std::string whole = std::to_string(static_cast<long long>(side));
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + whole + "\" height=\"" + whole + "\" viewBox=\"" +
            viewBoxOf(item) + "\" fill=\"none\" color=\"" + ink + "\">" +
