@@ -23,6 +23,7 @@
 #include "library/LibraryLine.h"
 #include "platform/Places.h"
 #include "base/MainActor.h"
+#include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "base/Digest.h"
 #include "library/Channel.h"
@@ -32,7 +33,6 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <charconv>
 
 namespace roza {
 
@@ -48,22 +48,6 @@ double widthOr(const JSONValue& stored, double fallback, double least, double mo
     else if (const auto* number = stored.numberValue())
         width = number->value;
     return std::clamp(width, least, most);
-}
-
-// A whole number in decimal: an optional sign and digits only.
-std::optional<long long> strictWhole(const std::string& text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    long long value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return negative ? -value : value;
 }
 
 // The cloud service keeping a folder, in the user's words.
@@ -118,7 +102,7 @@ AppModel::AppModel(std::shared_ptr<Prefs> prefs)
     if (auto fit = Environment::value("ROZA_GRID_FIT"))
         view_.layout = *fit == "fixed" ? LibraryViewState::Fit::uniform : LibraryViewState::Fit::masonry;
     if (auto tiles = Environment::value("ROZA_GRID_TILES"))
-        if (auto columns = strictWhole(*tiles))
+        if (auto columns = wholeDecimal(*tiles))
             view_.cols = static_cast<int>(std::clamp<long long>(*columns, LibraryViewState::kFewestColumns,
                                                                 LibraryViewState::kMostColumns));
     recentIds_ = recentIdsIn(prefs_->value("native.recent"));

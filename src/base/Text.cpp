@@ -9,6 +9,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -430,6 +432,23 @@ std::string groupedWhole(std::int64_t value, const std::string& locale) {
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::optional<long long> wholeDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    unsigned long long magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    constexpr unsigned long long most = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    if (magnitude > most + (negative ? 1 : 0)) return std::nullopt;
+    if (negative) return magnitude == most + 1 ? std::numeric_limits<long long>::min() : -static_cast<long long>(magnitude);
+    return static_cast<long long>(magnitude);
 }
 
 } // namespace roza

@@ -45,6 +45,9 @@ std::optional<std::size_t> firstNonSpaceIndex(std::string_view text);
 std::optional<std::size_t> endOfNonSpaceIndex(std::string_view text);
 // The program's one trim: the text without leading and trailing White_Space scalars.
 std::string trimmed(std::string_view text);
+// A whole number in decimal: an optional "+" or "-", then ASCII digits only, within range; none for
+// anything else (blanks included).
+std::optional<long long> wholeDecimal(std::string_view text);
 
 // Full Unicode lowercasing with the Greek final-sigma rule, no locale rules, ASCII fast path.
 std::string fullLowercased(std::string_view text);

@@ -1,54 +1,38 @@
 #include "app/QuietReload.h"
 
+#include "VirtualClock.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <map>
 #include <vector>
 
 using namespace roza;
 
 namespace {
 
-// A virtual clock: waits queue up and run as the test moves time on; the user's input comes from a
-// list of moments.
-struct VirtualClock {
-    double now = 100;
-    std::multimap<double, std::function<void()>> due;
+// The quiet reload on a virtual clock, with the user's input from a list of moments.
+struct QuietClock : VirtualClock {
     std::vector<double> inputs; // moments of the user's input events
     std::vector<double> reloads;
 
     QuietReload make() {
-        return QuietReload(
-            {[this] { return now; },
-             [this] {
-                 double last = -1e9;
-                 for (double at : inputs)
-                     if (at <= now) last = std::max(last, at);
-                 return now - last;
-             },
-             [this](double seconds, std::function<void()> then) { due.emplace(now + seconds, std::move(then)); }},
-            [this] { reloads.push_back(now); });
-    }
-
-    // Runs every wait due up to `until`, in time order, moving the clock with them.
-    void runUntil(double until) {
-        while (!due.empty() && due.begin()->first <= until) {
-            auto next = due.begin();
-            now = next->first;
-            auto work = std::move(next->second);
-            due.erase(next);
-            work();
-        }
-        now = until;
+        return QuietReload({nowFunction(),
+                            [this] {
+                                double last = -1e9;
+                                for (double at : inputs)
+                                    if (at <= now) last = std::max(last, at);
+                                return now - last;
+                            },
+                            afterFunction()},
+                           [this] { reloads.push_back(now); });
     }
 };
 
 } // namespace
 
 TEST(QuietReload, passesFinishingTogetherCauseOneReload) {
-    VirtualClock clock;
+    QuietClock clock;
     QuietReload quiet = clock.make();
     for (int pass = 0; pass < 4; ++pass) quiet.schedule();
     EXPECT_TRUE(quiet.scheduled());
@@ -79,7 +63,7 @@ TEST(QuietReload, twoReloadsAreAtLeastTenSecondsApart) {
         {"a pass while the second waits, then one after it", {100, 101, 111}, {100, 110, 120}},
     };
     for (const auto& c : cases) {
-        VirtualClock clock;
+        QuietClock clock;
         QuietReload quiet = clock.make();
         for (double at : c.passes) {
             clock.runUntil(at);
@@ -103,7 +87,7 @@ TEST(QuietReload, waitsForThePauseOfTheUserAtMostFiveSeconds) {
         {"input a second ago counts as a pause", {99}, 100},
     };
     for (const auto& c : cases) {
-        VirtualClock clock;
+        QuietClock clock;
         clock.inputs = c.inputs;
         QuietReload quiet = clock.make();
         quiet.schedule();
@@ -116,7 +100,7 @@ TEST(QuietReload, waitsForThePauseOfTheUserAtMostFiveSeconds) {
 }
 
 TEST(QuietReload, theSpacingIsCountedFromTheReloadNotFromTheRequest) {
-    VirtualClock clock;
+    QuietClock clock;
     clock.inputs = {99.5, 100.5}; // the first reload waits for the user until 102
     QuietReload quiet = clock.make();
     quiet.schedule();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace roza;
 
 namespace {
@@ -184,4 +186,25 @@ TEST(Text, canonicalOrder) {
     EXPECT_TRUE(canonicalOrder(eCombining, "f") > 0);
     CanonicalMap<int> names{{eAcute, 1}};
     EXPECT_EQ(names.count(eCombining), 1u);
+}
+
+TEST(Text, wholeDecimalTakesASignAndDigitsOnlyWithinRange) {
+    struct Case {
+        const char* text;
+        std::optional<long long> value;
+    } cases[] = {{"42", 42},
+                 {"+7", 7},
+                 {"-3", -3},
+                 {"007", 7},
+                 {"9223372036854775807", 9223372036854775807LL},
+                 {"-9223372036854775808", std::numeric_limits<long long>::min()},
+                 {"9223372036854775808", std::nullopt},
+                 {"", std::nullopt},
+                 {"+", std::nullopt},
+                 {" 4", std::nullopt},
+                 {"4 ", std::nullopt},
+                 {"1.5", std::nullopt},
+                 {"0x10", std::nullopt},
+                 {"--1", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(wholeDecimal(c.text), c.value) << c.text;
 }

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,11 +63,9 @@ std::optional<MacKind> MacKind::named(std::string_view text) {
 }
 
 std::optional<MacKind> MacKind::ofChassis(std::string_view chassisType) {
-    const std::string text = trimmed(chassisType);
-    int type = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), type);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    switch (type) {
+    const std::optional<long long> type = wholeDecimal(trimmed(chassisType));
+    if (!type) return std::nullopt;
+    switch (*type) {
     case 8: case 9: case 10: case 11: case 14: case 30: case 31: case 32: return MacKind(laptop); // portables
     case 13: return MacKind(iMac);                                                               // all in one
     case 15: case 16: case 35: case 36: return MacKind(mini);      // space-saving, lunch box, mini and stick PCs
