@@ -203,10 +203,12 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    // The keep-on-this-computer card hears here which library is shown.
     queryCache_ = std::move(index);
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");
     openRoute();
+    // The AI-app access learns the open library's folder here.
     warmUpMeanings();
     startEnrichment(prepared.reading);
 }
