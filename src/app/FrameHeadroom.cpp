@@ -230,6 +230,12 @@ void FrameWatch::judge(int frames, int missed) {
     if (headroomLevel() != before) publish();
 }
 
+void FrameWatch::setThumbnailBudget(std::function<void(int megabytes, int workers)> sink) {
+    hooks_.setThumbnailBudget = std::move(sink);
+    if (lastLevel_ >= 0 && hooks_.setThumbnailBudget)
+        hooks_.setThumbnailBudget(Headroom::cacheMegabytes(lastLevel_), workerCount());
+}
+
 int FrameWatch::observe(std::function<void()> listener) {
     listeners_.emplace_back(++nextListener_, std::move(listener));
     return nextListener_;

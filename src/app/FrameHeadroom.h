@@ -109,6 +109,10 @@ public:
     int frames() const { return frames_; }
     int missed() const { return missed_; }
 
+    // Where the thumbnail cache takes its budget (megabytes, decodes at once) at every publication;
+    // told the current one at once when the level was published already.
+    void setThumbnailBudget(std::function<void(int megabytes, int workers)> sink);
+
     // Calls `listener` each time the level is published ("RozaHeadroomChanged"); gives an id to stop it.
     int observe(std::function<void()> listener);
     void stopObserving(int id);

@@ -145,6 +145,16 @@ TEST(FrameWatch, roughRunsStepTheCeilingDownAndCleanOnesBackUp) {
     EXPECT_EQ(w.reliefs, 2 + 11 + 1 + 12);
 }
 
+TEST(FrameWatch, aThumbnailCacheThatJoinsLateIsToldTheBudgetInForce) {
+    FrameWatch watch({4, false, 2}, 8, {});
+    std::vector<std::pair<int, int>> budgets;
+    watch.setThumbnailBudget([&](int megabytes, int workers) { budgets.emplace_back(megabytes, workers); });
+    EXPECT_TRUE(budgets.empty()); // nothing published yet
+    watch.watchSystem();
+    watch.setThumbnailBudget([&](int megabytes, int workers) { budgets.emplace_back(megabytes, workers); });
+    EXPECT_EQ(budgets, (std::vector<std::pair<int, int>>{{48, 4}, {48, 4}}));
+}
+
 TEST(FrameWatch, shortRunsAndRunsWithoutFramesAreNotJudgedButStillAskForRelief) {
     Watch w({2, false, 2});
     w.watch.watchSystem();
