@@ -2,10 +2,15 @@
 
 // Flags of the UI kit that every animated view reads.
 
+#include <optional>
+#include <string>
+
 namespace roza::Kit {
 
 // True in still snapshot runs: ROZA_SNAPSHOT is set and ROZA_SNAPSHOT_LIVE is not exactly "1". Read
 // once and kept for the run. Views that animate show still frames while it is true.
 bool drawsStill();
+// The rule itself, given the two variables (none when unset).
+bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live);
 
 } // namespace roza::Kit
