@@ -21,6 +21,12 @@ int ownHeight(const QWidget* widget, int width) {
     return std::max(0, widget->sizeHint().height());
 }
 
+// A middle may draw its first points above its place, over the gap under the head (a negative top
+// padding); it names how far and counts that much less in the column.
+int pullUpOf(const QWidget* widget) {
+    return widget ? std::max(0, widget->property(DialogColumn::pullUpProperty).toInt()) : 0;
+}
+
 } // namespace
 
 DialogColumn::DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double inset, bool pinsFoot,
@@ -57,7 +63,8 @@ std::vector<QWidget*> DialogColumn::parts() const {
 
 std::vector<double> DialogColumn::ownHeights(int width) const {
     std::vector<double> out;
-    for (auto* part : parts()) out.push_back(ownHeight(part, width));
+    for (auto* part : parts())
+        out.push_back(part == middle_ ? std::max(0, ownHeight(part, width) - pullUpOf(part)) : ownHeight(part, width));
     return out;
 }
 
@@ -91,7 +98,8 @@ void DialogColumn::resizeEvent(QResizeEvent* event) {
         const QRect frame(0, static_cast<int>(std::lround(tops[i])), w, static_cast<int>(std::lround(heights[i])));
         if (all[i] == middle_) {
             scroller_->setGeometry(frame.adjusted(-middlePad, -middlePad, middlePad, middlePad));
-            middle_->setGeometry(middlePad, middlePad, w, static_cast<int>(own[i]));
+            const int pull = pullUpOf(middle_);
+            middle_->setGeometry(middlePad, middlePad - pull, w, static_cast<int>(own[i]) + pull);
             scroller_->widget()->setMinimumHeight(static_cast<int>(own[i]) + 2 * middlePad);
         } else {
             all[i]->setGeometry(frame);

@@ -19,6 +19,9 @@ public:
     DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double inset, bool pinsFoot,
                  QWidget* parent = nullptr);
 
+    // The property (an int, points) by which a middle reaches above its place into the gap over it.
+    static constexpr const char* pullUpProperty = "dialogPullUp";
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
