@@ -15,6 +15,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 # design files that are ZIP containers
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# global hot keys: X11 key grabs over xcb
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -75,6 +75,10 @@ std::vector<Scalar> decodeUtf8(std::string_view text);
 Scalar decodeUtf8At(std::string_view text, std::size_t& at);
 void appendUtf8(std::string& out, Scalar c);
 std::string encodeUtf8(const std::vector<Scalar>& scalars);
+// The UTF-16 code units of a text, as text fields count offsets; and back, with a lone surrogate
+// (a cut through a pair) as U+FFFD.
+std::u16string utf16Units(std::string_view text);
+std::string fromUtf16Units(std::u16string_view units);
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);

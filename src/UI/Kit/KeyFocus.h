@@ -1,0 +1,137 @@
+#pragma once
+
+// The program's own keyboard focus in the main window. Views reachable from the keyboard register
+// as stops (FocusStop); Tab and Shift-Tab move between them in an order worked out afresh from
+// where they are on screen. A `press` stop shows a ring and is pressed with Return, Space or keypad
+// Enter; a `take` stop hands the keyboard to a control of its own. A click in the window drops the
+// ring, and the next Tab starts from the stop clicked.
+//
+// Frames are in the main window's content coordinates (top-left origin, y down). Everything runs on
+// the main thread.
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QEvent;
+class QKeyEvent;
+
+namespace roza {
+
+// A text field whose editor keeps the Tab key while it is being edited.
+class KeepsTab {
+public:
+    virtual ~KeepsTab() = default;
+};
+// A multi-line text editor in which Tab moves the focus on instead of typing.
+class TabMoves {
+public:
+    virtual ~TabMoves() = default;
+};
+
+class KeyFocus : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Area : int { sidebarHead = 0, sidebar = 1, sidebarFoot = 2, toolbar = 3, grid = 4, panel = 5, panelFoot = 6 };
+    static std::optional<Area> areaFromRaw(int raw);
+
+    struct Kind {
+        enum class Tag { press, take };
+        Tag tag = Tag::press;
+        std::function<void()> action;
+        static Kind press(std::function<void()> action) { return {Tag::press, std::move(action)}; }
+        static Kind take(std::function<void()> action) { return {Tag::take, std::move(action)}; }
+    };
+
+    struct Stop {
+        std::string id;
+        Area area = Area::toolbar;
+        QPointer<QWidget> anchor;
+        QUuid token;
+        Kind kind;
+        bool enabled = true;
+
+        // The anchor's rectangle in the main window's content; empty when the anchor is gone, in
+        // another window or hidden.
+        QRectF frame() const;
+    };
+
+    // What the focus needs of the window around it. Each is asked afresh at every key.
+    struct Surroundings {
+        std::function<bool()> sidebarCollapsed;
+        // True while something over the window owns the keys: a menu, a sheet, the full viewer,
+        // quick look, the welcome flow.
+        std::function<bool()> somethingOver;
+    };
+
+    static KeyFocus& shared();
+
+    // The main window (MainWindowSlot); none means no focus work at all.
+    QWidget* mainWindow() const;
+    QWidget* content() const;
+    void setSurroundings(Surroundings surroundings) { surroundings_ = std::move(surroundings); }
+
+    // Installs the one event monitor (mouse presses and key presses of the application), once.
+    void installMonitor();
+    bool monitorInstalled() const { return monitor_.has_value(); }
+
+    const std::optional<std::string>& current() const { return current_; }
+    bool visible() const { return visible_; }
+    const std::optional<std::pair<Area, QRectF>>& lastPlace() const { return lastPlace_; }
+    const std::optional<QPointF>& clickedAt() const { return clickedAt_; }
+
+    // The stop table, in the order the stops first registered.
+    const std::vector<Stop>& stops() const { return stops_; }
+    // Stores the stop under its token, in place when the token is already there.
+    void put(Stop stop);
+    void remove(const QUuid& token);
+
+    // The monitor's handler: true when the event was used and is swallowed. `receiver` is the
+    // widget the event was sent to (a key press goes to the active window's focus).
+    bool handle(QWidget* receiver, const QEvent& event);
+    bool handleKey(const QKeyEvent& event, QWidget* window);
+    // +1 for Tab, -1 for Shift-Tab.
+    bool move(int direction, QWidget* window);
+    void focus(const std::string& id);
+    bool press();
+    bool showsRing(const std::string& id) const { return visible_ && current_ == id; }
+    std::vector<Stop> orderedStops() const;
+
+    // Whether a goes before b in the Tab order.
+    static bool inOrder(Area areaA, const QRectF& a, Area areaB, const QRectF& b);
+    // Whether a stop at (area, frame) comes after the place (the vanished stop's area and frame).
+    static bool comesAfter(Area area, const QRectF& frame, Area placeArea, const QRectF& place);
+
+    // Between tests: forgets the stops, the surroundings and the state.
+    void reset();
+
+signals:
+    void changed(); // current or visible changed
+
+private:
+    KeyFocus() = default;
+    void land(const Stop& stop, QWidget* window);
+    void setCurrent(std::optional<std::string> id);
+    void setVisible(bool visible);
+
+    std::optional<std::string> current_;
+    bool visible_ = false;
+    std::vector<Stop> stops_;
+    std::optional<unsigned long long> monitor_;
+    std::optional<std::pair<Area, QRectF>> lastPlace_;
+    std::optional<QPointF> clickedAt_;
+
+    Surroundings surroundings_;
+};
+
+} // namespace roza

@@ -1,0 +1,16 @@
+#pragma once
+
+// The main window as the kit's services see it (keyboard focus, the board find): the window and
+// the view whose top-left corner is the origin of window content coordinates. The window's shell
+// fills it in when it builds the main window; with none set, those services do nothing.
+
+class QWidget;
+
+namespace roza::MainWindowSlot {
+
+// `content` defaults to a main window's central widget, else the window itself. Held weakly.
+void set(QWidget* window, QWidget* content = nullptr);
+QWidget* window();
+QWidget* content();
+
+} // namespace roza::MainWindowSlot

@@ -1,0 +1,80 @@
+#pragma once
+
+// The control that shows one global shortcut's keys and records a new combination from the
+// keyboard, and the line under it that says why a combination was refused.
+
+#include "UI/Kit/KeyMonitors.h"
+#include "UI/Kit/ShortcutsState.h"
+#include "design/TextStyle.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+class ShortcutRecorder : public QWidget {
+public:
+    ShortcutRecorder(std::string id, std::string name, ShortcutsState& state, QWidget* parent = nullptr);
+    ~ShortcutRecorder() override;
+
+    const std::string& id() const { return id_; }
+    bool listening() const { return monitor_.has_value(); }
+    bool hovered() const { return hover_; }
+
+    // A click on the control: starts recording, or cancels it.
+    void tap();
+    void clearTapped();
+    // A key press while recording; true when it was taken (every key is, while this one records).
+    bool handleKey(const QKeyEvent& event);
+
+    // The label read out and the value shown to assistive technologies.
+    QString accessibleLabel() const;
+    QString accessibleValue() const;
+    // Where the clear button sits, and whether it shows.
+    QRectF clearButtonRect() const;
+    bool clearButtonShown() const;
+
+    QSize sizeHint() const override { return {120, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    void startRecording();
+    void stopListening();
+    void stateChanged();
+    bool recordingHere() const { return state_.recording() == id_; }
+
+    std::string id_;
+    std::string name_;
+    ShortcutsState& state_;
+    bool hover_ = false;
+    std::optional<KeyMonitors::Token> monitor_;
+    std::vector<QMetaObject::Connection> leave_;
+};
+
+class ShortcutNoteLine : public QWidget {
+public:
+    ShortcutNoteLine(std::string id, ShortcutsState& state, TextStyle text, QWidget* parent = nullptr);
+    // The line shown now: the refusal note; else, while this shortcut records on a desktop without
+    // global hot keys, that fact; else nothing.
+    std::optional<std::string> line() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::string id_;
+    ShortcutsState& state_;
+    TextStyle text_;
+};
+
+} // namespace roza
