@@ -4,6 +4,8 @@
 #include "UI/Kit/ShortcutsState.h"
 #include "base/Digest.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,29 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     screen.tap();
     EXPECT_FALSE(state.recording());
     EXPECT_EQ(KeyMonitors::count(), monitors);
+}
+
+TEST_F(ShortcutRecorderTest, TheClearButtonShowsWhileThePointerIsOverAShortcutThatIsOn) {
+    auto prefs = freshPrefs();
+    ShortcutsState state(prefs, checks(), false);
+    ShortcutRecorder area("captureArea", "Area", state);
+    ShortcutRecorder screen("captureScreen", "Screen", state); // off
+    auto clearOf = [](ShortcutRecorder& recorder) { return recorder.findChildren<QWidget*>().value(0); };
+    ASSERT_TRUE(clearOf(area));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&area, &enter);
+    QApplication::sendEvent(&screen, &enter);
+    EXPECT_TRUE(area.clearButtonShown());
+    EXPECT_FALSE(clearOf(area)->isHidden());
+    EXPECT_EQ(clearOf(area)->accessibleName(), "Clear Area shortcut");
+    EXPECT_FALSE(screen.clearButtonShown());
+    EXPECT_TRUE(clearOf(screen)->isHidden());
+    area.tap(); // recording hides it
+    EXPECT_TRUE(clearOf(area)->isHidden());
+    area.tap();
+    QApplication::sendEvent(&area, &leave);
+    EXPECT_TRUE(clearOf(area)->isHidden());
 }
 
 TEST_F(ShortcutRecorderTest, TheControlGoingEndsItsRecording) {

@@ -1,6 +1,8 @@
 #include "UI/Kit/ShortcutRecorder.h"
 
+#include "UI/Kit/Kit.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Kit/TooltipAnchor.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
@@ -31,6 +33,14 @@ ShortcutRecorder::ShortcutRecorder(std::string id, std::string name, ShortcutsSt
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setFixedSize(120, 28);
+    // The clear button: a plain, unfocusable button at the trailing edge, with its tooltip.
+    clear_ = new QWidget(this);
+    clear_->setGeometry(clearButtonRect().toRect());
+    clear_->setFocusPolicy(Qt::NoFocus);
+    clear_->setAttribute(Qt::WA_NoSystemBackground);
+    clear_->installEventFilter(this);
+    clear_->hide();
+    new TooltipAnchor(clear_, Kit::drawsStill() ? std::nullopt : std::optional<QString>("Clear"), std::nullopt);
     connect(&state_, &ShortcutsState::revisionChanged, this, [this] { stateChanged(); });
     connect(&state_, &ShortcutsState::recordingChanged, this, [this] { stateChanged(); });
     stateChanged();
@@ -95,6 +105,11 @@ void ShortcutRecorder::stateChanged() {
     if (monitor_ && !recordingHere()) stopListening();
     setAccessibleName(accessibleLabel());
     setAccessibleDescription(accessibleValue());
+    if (clear_) {
+        clear_->setVisible(clearButtonShown());
+        const auto* shortcut = shortcutNamed(id_);
+        clear_->setAccessibleName("Clear " + QString::fromStdString(shortcut ? shortcut->title : name_) + " shortcut");
+    }
     update();
 }
 
@@ -149,20 +164,27 @@ QString ShortcutRecorder::accessibleValue() const {
 
 void ShortcutRecorder::enterEvent(QEnterEvent*) {
     hover_ = true;
-    update();
+    stateChanged();
 }
 
 void ShortcutRecorder::leaveEvent(QEvent*) {
     hover_ = false;
-    update();
+    stateChanged();
 }
 
 void ShortcutRecorder::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    if (clearButtonShown() && clearButtonRect().contains(event->position()))
-        clearTapped();
-    else
-        tap();
+    tap();
+}
+
+bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == clear_ && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && clear_->rect().contains(mouse->position().toPoint())) clearTapped();
+        return true;
+    }
+    if (watched == clear_ && event->type() == QEvent::MouseButtonPress) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShortcutRecorder::paintEvent(QPaintEvent*) {

@@ -45,6 +45,7 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void startRecording();
@@ -58,6 +59,7 @@ private:
     bool hover_ = false;
     std::optional<KeyMonitors::Token> monitor_;
     std::vector<QMetaObject::Connection> leave_;
+    QWidget* clear_ = nullptr; // the clear button, with its tooltip
 };
 
 class ShortcutNoteLine : public QWidget {
