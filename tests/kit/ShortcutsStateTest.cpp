@@ -181,6 +181,14 @@ TEST_F(ShortcutsStateTest, TheStillState) {
 
 class ShortcutRecorderTest : public ShortcutsStateTest {
 protected:
+    void SetUp() override {
+        ShortcutsStateTest::SetUp();
+        FrameClock::useVirtual(100);
+    }
+    void TearDown() override {
+        FrameClock::useReal();
+        ShortcutsStateTest::TearDown();
+    }
     bool press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         return KeyMonitors::offer(event);
@@ -228,6 +236,12 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     EXPECT_TRUE(press(Qt::Key_NumberSign, Qt::ShiftModifier | Qt::ControlModifier));
     EXPECT_EQ(state.note("captureScreen"), "Couldn't use ⇧⌘3: the Mac uses it.");
     EXPECT_EQ(screenNote.line(), "Couldn't use ⇧⌘3: the Mac uses it.");
+    EXPECT_EQ(screenNote.opacity(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(screenNote.opacity(), 0.5); // the glide is quick to start
+    EXPECT_LT(screenNote.opacity(), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(screenNote.opacity(), 1);
     EXPECT_EQ(stored(*prefs, "captureScreen"), "Control+Alt+Command+S");
     // The next recording takes the note away.
     screen.tap();

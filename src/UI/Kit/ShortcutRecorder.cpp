@@ -232,8 +232,31 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
 ShortcutNoteLine::ShortcutNoteLine(std::string id, ShortcutsState& state, TextStyle text, QWidget* parent)
     : QWidget(parent), id_(std::move(id)), state_(state), text_(text) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&state_, &ShortcutsState::revisionChanged, this, [this] { update(); });
-    connect(&state_, &ShortcutsState::recordingChanged, this, [this] { update(); });
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        if (!opacity_.isMoving(FrameClock::now())) tick_.stop();
+    });
+    connect(&state_, &ShortcutsState::revisionChanged, this, [this] { follow(); });
+    connect(&state_, &ShortcutsState::recordingChanged, this, [this] { follow(); });
+    follow();
+}
+
+void ShortcutNoteLine::follow() {
+    auto text = line();
+    const double target = text ? 1 : 0;
+    if (text) shown_ = text;
+    if (Kit::drawsStill()) {
+        opacity_.set(target);
+    } else if (opacity_.target() != target) {
+        opacity_.tweenTo(target, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+        tick_.start();
+    }
+    update();
+}
+
+double ShortcutNoteLine::opacity() const {
+    return opacity_.value(FrameClock::now());
 }
 
 std::optional<std::string> ShortcutNoteLine::line() const {
@@ -247,11 +270,12 @@ QSize ShortcutNoteLine::sizeHint() const {
 }
 
 void ShortcutNoteLine::paintEvent(QPaintEvent*) {
-    auto text = line();
-    if (!text) return;
+    const double alpha = opacity();
+    if (!shown_ || alpha <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    text_.draw(painter, QRectF(rect()), QString::fromStdString(*text), Colours::red11.color());
+    painter.setOpacity(alpha);
+    text_.draw(painter, QRectF(rect()), QString::fromStdString(*shown_), Colours::red11.color());
 }
 
 } // namespace roza

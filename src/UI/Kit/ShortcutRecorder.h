@@ -5,9 +5,11 @@
 
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/ShortcutsState.h"
+#include "design/Spring.h"
 #include "design/TextStyle.h"
 
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -68,15 +70,22 @@ public:
     // The line shown now: the refusal note; else, while this shortcut records on a desktop without
     // global hot keys, that fact; else nothing.
     std::optional<std::string> line() const;
+    // How much of the line shows now: it fades in and out over 0.08 s on the glide.
+    double opacity() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void follow();
+
     std::string id_;
     ShortcutsState& state_;
     TextStyle text_;
+    std::optional<std::string> shown_; // the text drawn, kept while it fades out
+    MotionValue opacity_{0};
+    QTimer tick_;
 };
 
 } // namespace roza

@@ -1,0 +1,236 @@
+#include "UI/Pick/PickCard.h"
+
+#include "UI/Pick/BoardFind.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Shapes.h"
+#include "design/ShadowStyle.h"
+#include "design/TextStyle.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace roza {
+
+std::optional<PickSpot::Place> PickSpot::reduce(const std::optional<Place>& soFar, const std::optional<Place>& next) {
+    if (!next) return soFar;
+    Place base = soFar.value_or(Place{});
+    return Place{next->search ? next->search : base.search, next->board ? next->board : base.board};
+}
+
+namespace PickCardGeometry {
+
+double height(const TypeToPick::List& list) {
+    const double n = std::min<double>(static_cast<double>(list.rows.size()), maxRows);
+    if (n > 0) return rowHeight * n + MenuGeometry::gap * (n - 1) + 2 * MenuGeometry::inset;
+    return list.note ? 28 + 2 * MenuGeometry::inset : 2 * MenuGeometry::inset;
+}
+
+double width(double fieldWidth) {
+    return std::max(216.0, fieldWidth);
+}
+
+MenuGeometry::Placed placeTags(const QRectF& search, const TypeToPick::List& list, QSizeF room) {
+    const double w = width(search.width());
+    return MenuGeometry::placeUnder(QRectF(search.left(), search.top(), w, search.height()), QSizeF(w, height(list)),
+                                    QRectF(QPointF(0, 0), room), false, MenuGeometry::Alignment::leading);
+}
+
+MenuGeometry::Placed placeBoard(const QRectF& board, const TypeToPick::List& list, QSizeF room) {
+    // The label line above the field (the section label's 16 points) and its 6-point gap.
+    const double rise = TextStyle::sectionLabel.lineHeight + 6;
+    return placeTags(QRectF(board.left(), board.top() - rise, board.width(), board.height() + rise), list, room);
+}
+
+} // namespace PickCardGeometry
+
+PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::function<void(std::size_t)> pick,
+                   QWidget* parent)
+    : QWidget(parent), light_(std::move(light)), pick_(std::move(pick)) {
+    setAccessibleName(label);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+QRectF PickCard::rowRect(std::size_t index, double cardWidth) {
+    const double top = MenuGeometry::inset + static_cast<double>(index) * (PickCardGeometry::rowHeight + MenuGeometry::gap);
+    return QRectF(MenuGeometry::inset, top, cardWidth - 2 * MenuGeometry::inset, PickCardGeometry::rowHeight);
+}
+
+double PickCard::contentHeight() const {
+    if (list_.rows.empty()) return PickCardGeometry::height(list_);
+    const double n = static_cast<double>(list_.rows.size());
+    return PickCardGeometry::rowHeight * n + MenuGeometry::gap * (n - 1) + 2 * MenuGeometry::inset;
+}
+
+void PickCard::setList(const TypeToPick::List& list) {
+    const bool litMoved = list.lit != list_.lit;
+    list_ = list;
+    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
+    if (litMoved) scrollToLit();
+    update();
+}
+
+void PickCard::scrollToLit() {
+    if (!list_.lit || *list_.lit >= list_.rows.size()) return;
+    // The smallest scroll that shows the lit row.
+    QRectF row = rowRect(*list_.lit, width());
+    const double viewTop = scroll_;
+    const double viewBottom = scroll_ + height();
+    if (row.top() - MenuGeometry::inset < viewTop)
+        scroll_ = std::max(0.0, row.top() - MenuGeometry::inset);
+    else if (row.bottom() + MenuGeometry::inset > viewBottom)
+        scroll_ = row.bottom() + MenuGeometry::inset - height();
+}
+
+std::optional<std::size_t> PickCard::rowAt(QPointF point) const {
+    for (std::size_t i = 0; i < list_.rows.size(); ++i)
+        if (rowRect(i, width()).translated(0, -scroll_).contains(point)) return i;
+    return {};
+}
+
+void PickCard::mouseMoveEvent(QMouseEvent* event) {
+    if (auto row = rowAt(event->position()); row && light_) light_(*row);
+}
+
+void PickCard::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void PickCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (auto row = rowAt(event->position()); row && pick_) pick_(*row);
+}
+
+void PickCard::wheelEvent(QWheelEvent* event) {
+    const double most = std::max(0.0, contentHeight() - height());
+    scroll_ = std::clamp(scroll_ - event->pixelDelta().y() - event->angleDelta().y() / 4.0, 0.0, most);
+    update();
+}
+
+void PickCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(0, 0, width(), height());
+    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
+        p.save();
+        p.setClipPath(Shapes::continuousRect(card, 16));
+        if (list_.rows.empty()) {
+            if (list_.note) {
+                const TextStyle& style = TextStyle::calloutEmphasis;
+                QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset, card.width() - 4 * MenuGeometry::inset, 28);
+                style.draw(p, QRectF(line.left(), line.center().y() - style.lineHeight / 2, line.width(), style.lineHeight),
+                           QString::fromStdString(*list_.note), Colours::gray9.color());
+            }
+            p.restore();
+            return;
+        }
+        p.translate(0, -scroll_);
+        const TextStyle& style = TextStyle::body;
+        for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+            const auto& row = list_.rows[i];
+            QRectF frame = rowRect(i, card.width());
+            if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+            if (list_.lit == i) p.fillPath(Shapes::continuousRect(frame, 8), Colours::rowHover.color());
+            double left = frame.left() + 10;
+            if (row.kind == TypeToPick::Row::Kind::tag) {
+                Icon{IconDrawing::tags(), 16}.paint(p, QRectF(left, frame.center().y() - 8, 16, 16),
+                                                    Colours::secondaryInk.color());
+                left += 24;
+            }
+            double right = frame.right() - 10;
+            if (row.isOn) {
+                // The tick of the current board.
+                QPainterPath tick;
+                QPointF c(right - 6, frame.center().y());
+                tick.moveTo(c + QPointF(-5, 0));
+                tick.lineTo(c + QPointF(-1.5, 3.5));
+                tick.lineTo(c + QPointF(5, -4));
+                p.setPen(QPen(Colours::gray12.color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(tick);
+                right -= 20;
+            } else if (row.hint) {
+                QString hint = QString::fromStdString(*row.hint);
+                double w = TextStyle::caption.width(hint);
+                TextStyle::caption.draw(p, QRectF(right - w, frame.center().y() - TextStyle::caption.lineHeight / 2, w + 1,
+                                                  TextStyle::caption.lineHeight),
+                                        hint, Colours::gray10.color());
+                right -= w + 8;
+            }
+            QString title = QFontMetricsF(style.font()).elidedText(QString::fromStdString(row.name), Qt::ElideRight,
+                                                                    std::max(0.0, right - left));
+            style.draw(p, QRectF(left, frame.center().y() - style.lineHeight / 2, std::max(0.0, right - left) + 1,
+                                 style.lineHeight),
+                       title, Colours::gray12.color());
+        }
+        p.restore();
+    });
+}
+
+PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(content) {
+    auto& find = BoardFind::shared();
+    board_ = new PickCard(
+        "Boards", [](std::size_t index) { BoardFind::shared().light(index); },
+        [](std::size_t index) { BoardFind::shared().pick(index); }, content);
+    board_->hide();
+    content->installEventFilter(this);
+    connect(&find, &BoardFind::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+PickCardLayer::~PickCardLayer() {
+    BoardFind::shared().cardFrame = {};
+    BoardFind::shared().fieldFrame = {};
+}
+
+void PickCardLayer::setBoardField(QWidget* field) {
+    if (field_) field_->removeEventFilter(this);
+    field_ = field;
+    if (field_) field_->installEventFilter(this);
+    refresh();
+}
+
+std::optional<QRectF> PickCardLayer::boardSlot() const {
+    if (!field_ || !content_ || !field_->isVisibleTo(content_)) return {};
+    return PickSpot::board(QRectF(QPointF(field_->mapTo(content_, QPoint(0, 0))), QSizeF(field_->size()))).board;
+}
+
+void PickCardLayer::refresh() {
+    if (!content_) return;
+    auto& find = BoardFind::shared();
+    auto slot = boardSlot();
+    find.fieldFrame = slot.value_or(QRectF());
+    if (!find.isOpen() || !slot) {
+        board_->hide();
+        find.cardFrame = {};
+        return;
+    }
+    auto placed = PickCardGeometry::placeBoard(*slot, find.list(), QSizeF(content_->size()));
+    board_->setGeometry(placed.frame.toAlignedRect());
+    board_->setList(find.list());
+    board_->show();
+    board_->raise();
+    find.cardFrame = placed.frame;
+}
+
+bool PickCardLayer::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == field_ || watched == content_) refresh();
+        break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace roza
