@@ -72,6 +72,7 @@ class PickCardLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kitApp();
+        FrameClock::useVirtual(100);
         BoardFind::shared().close();
         window.resize(1000, 700);
         window.show();
@@ -80,6 +81,7 @@ protected:
     void TearDown() override {
         BoardFind::shared().close();
         MainWindowSlot::set(nullptr);
+        FrameClock::useReal();
     }
     QWidget window;
 };
@@ -98,6 +100,10 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     for (int i = 0; i < 20; ++i) names.push_back("Board " + std::to_string(i));
     find.open(names, std::nullopt, {}, {});
     EXPECT_FALSE(layer->boardCard()->isHidden());
+    EXPECT_TRUE(layer->boardCard()->shown());
+    EXPECT_EQ(layer->boardCard()->appearance(), 0); // fades in over 0.14 s
+    FrameClock::advance(0.14);
+    EXPECT_EQ(layer->boardCard()->appearance(), 1);
     EXPECT_EQ(find.cardFrame, QRectF(700, 230, 216, 300));
     EXPECT_EQ(layer->boardCard()->accessibleName(), "Boards");
     // Lighting a row below the eighth scrolls it into view; the row under a point follows.
@@ -114,8 +120,10 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     find.setText("zzz");
     EXPECT_EQ(find.cardFrame.height(), 44);
     find.close();
-    EXPECT_TRUE(layer->boardCard()->isHidden());
+    EXPECT_FALSE(layer->boardCard()->shown());
     EXPECT_EQ(find.cardFrame, QRectF());
+    FrameClock::advance(0.08);
+    EXPECT_EQ(layer->boardCard()->appearance(), 0);
     layer->setBoardField(nullptr);
     EXPECT_EQ(find.fieldFrame, QRectF());
 }

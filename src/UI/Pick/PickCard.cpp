@@ -4,6 +4,8 @@
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "UI/Kit/Kit.h"
 #include "design/Shapes.h"
 #include "design/ShadowStyle.h"
 #include "design/TextStyle.h"
@@ -56,6 +58,33 @@ PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::f
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        if (appearance_.isMoving(FrameClock::now())) return;
+        tick_.stop();
+        if (!shown_) hide();
+    });
+}
+
+void PickCard::setShown(bool shown, QPointF origin) {
+    if (shown) origin_ = origin;
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (Kit::drawsStill()) {
+        appearance_.set(shown ? 1 : 0);
+        setVisible(shown);
+        return;
+    }
+    appearance_.tweenTo(shown ? 1 : 0, shown ? 0.14 : 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+    if (shown) {
+        show();
+        raise();
+    }
+    // Out of the way of the pointer at once; drawn until the fade ends.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    tick_.start();
+    update();
 }
 
 QRectF PickCard::rowRect(std::size_t index, double cardWidth) {
@@ -115,9 +144,19 @@ void PickCard::wheelEvent(QWheelEvent* event) {
 }
 
 void PickCard::paintEvent(QPaintEvent*) {
+    const double shownPart = std::clamp(appearance(), 0.0, 1.0);
+    if (shownPart <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
+    painter.setOpacity(shownPart);
+    if (!IllustrationView::reduceMotion() && shownPart < 1) {
+        const QPointF about(origin_.x() * card.width(), origin_.y() * card.height());
+        const double scale = 0.96 + 0.04 * shownPart;
+        painter.translate(about);
+        painter.scale(scale, scale);
+        painter.translate(-about);
+    }
     DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
         p.save();
         p.setClipPath(Shapes::continuousRect(card, 16));
@@ -208,15 +247,14 @@ void PickCardLayer::refresh() {
     auto slot = boardSlot();
     find.fieldFrame = slot.value_or(QRectF());
     if (!find.isOpen() || !slot) {
-        board_->hide();
+        board_->setShown(false, {});
         find.cardFrame = {};
         return;
     }
     auto placed = PickCardGeometry::placeBoard(*slot, find.list(), QSizeF(content_->size()));
     board_->setGeometry(placed.frame.toAlignedRect());
     board_->setList(find.list());
-    board_->show();
-    board_->raise();
+    board_->setShown(true, placed.origin);
     find.cardFrame = placed.frame;
 }
 

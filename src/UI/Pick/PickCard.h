@@ -10,9 +10,11 @@
 // field's #tag menu publishes the search slot when it comes.
 
 #include "UI/Menu/MenuGeometry.h"
+#include "design/Spring.h"
 #include "library/TypeToPick.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QRectF>
 #include <QWidget>
 
@@ -55,6 +57,11 @@ public:
     PickCard(QString label, std::function<void(std::size_t)> light, std::function<void(std::size_t)> pick,
              QWidget* parent = nullptr);
     void setList(const TypeToPick::List& list);
+    // Shows or hides the card: it fades in over 0.14 s and out over 0.08 s on the glide, scaling from
+    // 0.96 about `origin` (a unit point of the card) unless Reduce Motion is on.
+    void setShown(bool shown, QPointF origin);
+    bool shown() const { return shown_; }
+    double appearance() const { return appearance_.value(FrameClock::now()); }
     const TypeToPick::List& list() const { return list_; }
     double scrollOffset() const { return scroll_; }
     // The row under a point of the card, if any.
@@ -74,6 +81,10 @@ private:
     double contentHeight() const;
 
     TypeToPick::List list_;
+    bool shown_ = false;
+    QPointF origin_;
+    MotionValue appearance_{0};
+    QTimer tick_;
     std::function<void(std::size_t)> light_;
     std::function<void(std::size_t)> pick_;
     double scroll_ = 0;

@@ -1,0 +1,57 @@
+// The board card answering keystrokes: each keystroke of a typing run over 600 boards rebuilds the
+// list in the board find, places the card under its field and paints it once. The budget is 30 ms
+// a keystroke.
+
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Pick/BoardFind.h"
+#include "UI/Pick/PickCard.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void KeystrokeWithCard(benchmark::State& state) {
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    roza::MainWindowSlot::set(&window);
+    auto* layer = new roza::PickCardLayer(&window);
+    auto* field = new QWidget(&window);
+    field->setGeometry(900, 200, 220, 24);
+    field->show();
+    layer->setBoardField(field);
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) names.push_back("tag " + std::to_string(i));
+    auto& find = roza::BoardFind::shared();
+    find.open(names, std::string("tag 300"), {}, {});
+    QImage canvas(300, 320, QImage::Format_ARGB32_Premultiplied);
+    const char* const typing[] = {"t", "ta", "tag", "tag ", "tag 1", "tag 12", "tga 12", "tag 1", ""};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        find.setText(typing[next]);
+        QPainter painter(&canvas);
+        layer->boardCard()->render(&painter);
+        next = (next + 1) % std::size(typing);
+    }
+    find.close();
+    roza::MainWindowSlot::set(nullptr);
+}
+BENCHMARK(KeystrokeWithCard)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
