@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
+#include "UI/Kit/KeyMonitors.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +306,39 @@ TEST_F(KeyFocusTest, TextControlsDecideWhetherTabMoves) {
         EXPECT_FALSE(key(Qt::Key_Space));
         EXPECT_FALSE(KeyFocus::shared().visible());
     }
+}
+
+TEST_F(KeyFocusTest, LandingScrollsTheStopIntoViewWithRoomAboveAndBelow) {
+    auto* scroll = new QScrollArea(window.get());
+    scroll->setGeometry(0, 0, 300, 200);
+    auto* column = new QWidget;
+    column->resize(280, 2000);
+    add({"panel.board", Area::panel, {10, 1500, 200, 30}}, column);
+    scroll->setWidget(column);
+    window->show();
+    KeyFocus::shared().focus("panel.board");
+    EXPECT_EQ(current(), "panel.board");
+    const int value = scroll->verticalScrollBar()->value();
+    // The stop's bottom, 16 points to spare, at the view's bottom edge.
+    EXPECT_EQ(value, 1500 + 30 + 16 - scroll->viewport()->height());
+}
+
+TEST_F(KeyFocusTest, TheMonitorSeesKeysAndClicksOfTheMainWindow) {
+    add({"toolbar.add", Area::toolbar, {100, 10, 30, 28}});
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    KeyFocus::shared().installMonitor();
+    KeyFocus::shared().installMonitor(); // once
+    ASSERT_TRUE(KeyFocus::shared().monitorInstalled());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    EXPECT_TRUE(KeyMonitors::offer(tab));
+    EXPECT_EQ(current(), "toolbar.add");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), window->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &press);
+    EXPECT_FALSE(KeyFocus::shared().current());
+    EXPECT_EQ(KeyFocus::shared().clickedAt(), QPointF(5, 5));
 }
 
 TEST(FocusRingOutline, TheStrokeLiesBetweenTheGapAndTwoPointsOutTheHost) {
