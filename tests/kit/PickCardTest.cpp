@@ -3,6 +3,8 @@
 #include "UI/Pick/BoardFind.h"
 #include "UI/Pick/PickCard.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 namespace roza {
@@ -115,10 +117,23 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     EXPECT_LE(lit.bottom(), card->height());
     EXPECT_EQ(card->rowAt(lit.center()), 15u);
 
+    // Assistive technologies see the rows as buttons, the lit one selected, each picking as a click.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), "Boards");
+    EXPECT_EQ(element->childCount(), 21);
+    EXPECT_EQ(element->child(15)->text(QAccessible::Name), "Board 14");
+    EXPECT_TRUE(element->child(15)->state().selected);
+    EXPECT_FALSE(element->child(14)->state().selected);
+    EXPECT_EQ(element->child(15)->role(), QAccessible::Button);
+    EXPECT_EQ(PickCard::rowLabel({"poster", Row::Kind::tag, "3", false}), "poster, 3");
+    EXPECT_EQ(PickCard::rowValue({"Posters", Row::Kind::board, {}, true}), "Ticked");
+
     field->move(700, 600); // more room above: the card rises over the label
     EXPECT_EQ(find.cardFrame, QRectF(700, 600 - 28 - 300, 216, 300));
     find.setText("zzz");
     EXPECT_EQ(find.cardFrame.height(), 44);
+    EXPECT_EQ(element->childCount(), 0);
     find.close();
     EXPECT_FALSE(layer->boardCard()->shown());
     EXPECT_EQ(find.cardFrame, QRectF());

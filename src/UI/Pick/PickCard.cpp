@@ -10,6 +10,7 @@
 #include "design/ShadowStyle.h"
 #include "design/TextStyle.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,9 +52,108 @@ MenuGeometry::Placed placeBoard(const QRectF& board, const TypeToPick::List& lis
 
 } // namespace PickCardGeometry
 
+namespace {
+
+// The card is a container of its rows; each row one button element, selected while lit, whose
+// default action picks it.
+class RowElement : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RowElement(PickCard* card, std::size_t index) : card_(card), index_(index) {}
+
+    bool isValid() const override { return card_ && index_ < card_->list().rows.size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return card_ ? card_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return card_ ? QAccessible::queryAccessibleInterface(card_) : nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        if (kind == QAccessible::Name) return PickCard::rowLabel(card_->list().rows[index_]);
+        if (kind == QAccessible::Value) return PickCard::rowValue(card_->list().rows[index_]);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        QRectF row = PickCard::rowRect(index_, card_->width()).translated(0, -card_->scrollOffset());
+        return QRect(card_->mapToGlobal(row.topLeft().toPoint()), row.size().toSize());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = isValid() && card_->list().lit == index_;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) card_->press(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<PickCard> card_;
+    std::size_t index_;
+};
+
+class CardElement : public QAccessibleWidget {
+public:
+    explicit CardElement(PickCard* card) : QAccessibleWidget(card, QAccessible::List), card_(card) {}
+    ~CardElement() override {
+        for (auto id : ids_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return static_cast<int>(card_->list().rows.size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        auto& ids = const_cast<std::vector<QAccessible::Id>&>(ids_);
+        while (static_cast<int>(ids.size()) <= index) {
+            auto* row = new RowElement(card_, ids.size());
+            ids.push_back(QAccessible::registerAccessibleInterface(row));
+        }
+        return QAccessible::accessibleInterface(ids[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < ids_.size(); ++i)
+            if (QAccessible::accessibleInterface(ids_[i]) == child) return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    PickCard* card_;
+    std::vector<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* makeElement(const QString&, QObject* object) {
+    if (auto* card = dynamic_cast<PickCard*>(object)) return new CardElement(card);
+    return nullptr;
+}
+
+} // namespace
+
+QString PickCard::rowLabel(const TypeToPick::Row& row) {
+    QString label = QString::fromStdString(row.name);
+    if (row.hint) label += ", " + QString::fromStdString(*row.hint);
+    return label;
+}
+
+void PickCard::press(std::size_t index) {
+    if (index < list_.rows.size() && pick_) pick_(index);
+}
+
 PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::function<void(std::size_t)> pick,
                    QWidget* parent)
     : QWidget(parent), light_(std::move(light)), pick_(std::move(pick)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&makeElement);
+        return true;
+    }();
+    (void)accessible;
     setAccessibleName(label);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

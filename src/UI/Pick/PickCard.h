@@ -68,6 +68,11 @@ public:
     std::optional<std::size_t> rowAt(QPointF point) const;
     // A row's rectangle in the card, before scrolling.
     static QRectF rowRect(std::size_t index, double cardWidth);
+    // What assistive technologies hear of a row: its name (and hint), "Ticked" when it is on.
+    static QString rowLabel(const TypeToPick::Row& row);
+    static QString rowValue(const TypeToPick::Row& row) { return row.isOn ? "Ticked" : QString(); }
+    // A row's default action, as a click.
+    void press(std::size_t index);
 
 protected:
     void paintEvent(QPaintEvent*) override;
