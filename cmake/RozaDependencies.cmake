@@ -17,6 +17,6 @@ pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # global hot keys: X11 key grabs over xcb
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia Network)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -52,6 +52,8 @@ fs::path logs() { return xdgFolder("XDG_STATE_HOME", home() / ".local" / "state"
 
 fs::path logsFolder(std::string_view bundleId) { return logs() / std::string(bundleId); }
 
+fs::path autostart() { return configHome() / "autostart"; }
+
 fs::path caches() { return xdgFolder("XDG_CACHE_HOME", home() / ".cache"); }
 
 fs::path pictures() {

@@ -32,6 +32,8 @@ fs::path caches();
 fs::path pictures();
 // The temporary folder: $TMPDIR, default /tmp.
 fs::path temporary();
+// The login items: the desktop's autostart folder, $XDG_CONFIG_HOME/autostart (default ~/.config).
+fs::path autostart();
 
 // The bundle id of the shared support folder.
 inline constexpr std::string_view kSharedSupportName = "com.gantrelle.roza.shared";

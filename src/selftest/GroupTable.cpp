@@ -24,6 +24,7 @@ void liveIconsFile() {
 const std::vector<Group>& groupTable() {
     static const std::vector<Group> table = {
         {"prefs", true, {{Form::direct, prefs}}},
+        {"shell", true, {{Form::mainActor, shell}}},
         {"handover", true, {{Form::direct, handover}}},
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},

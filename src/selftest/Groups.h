@@ -6,6 +6,7 @@
 namespace roza::SelfTest {
 
 void prefs();
+void shell();
 void handover();
 void betamerge();
 void chat();

@@ -1,0 +1,292 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppIconReset.h"
+#include "app/Command.h"
+#include "app/CommandTarget.h"
+#include "app/HotKeys.h"
+#include "app/LaunchClock.h"
+#include "app/LaunchReport.h"
+#include "app/MainMenu.h"
+#include "app/Prefs.h"
+#include "app/SingleInstance.h"
+#include "app/SnapshotWindows.h"
+#include "app/StatusItem.h"
+#include "design/Appearance.h"
+#include "UI/Kit/Sounds.h"
+#include "library/Channel.h"
+#include "updates/CrashLog.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace roza {
+
+namespace {
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QPointer<QWidget> mainWindow; // the process's main window, while it lives
+
+// The application-wide appearance: ROZA_APPEARANCE when it is exactly "dark" or "light", else the
+// preference "theme" ("light", "dark"; "system" and any other word follow the desktop).
+std::optional<Appearance> themeOfTheRun() {
+    const auto forced = Environment::value("ROZA_APPEARANCE");
+    if (forced == "dark") return Appearance::dark;
+    if (forced == "light") return Appearance::light;
+    const JSONValue theme = Prefs::load(Channel::current())->value("theme");
+    const std::string* word = theme.stringValue();
+    return Appearances::fromThemeWord(word ? *word : std::string());
+}
+
+} // namespace
+
+// --- the deferred steps ----------------------------------------------------------------------------
+
+void DeferredSteps::begin(QWidget* window, const EnvironmentTable& environment) {
+    window_ = window;
+    if (processEnvironmentValue("ROZA_SNAPSHOT", environment)) {
+        // A snapshot run pictures the window as it is made: shown at once, with no reveal mark.
+        shown_ = true;
+        shownAt_ = steadySeconds();
+        drain();
+        return;
+    }
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return;
+    waiting_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (!window_ || window_->isVisible()) reveal();
+    });
+}
+
+void DeferredSteps::reveal() {
+    if (shown_) return;
+    disconnect(waiting_);
+    LaunchClock::shared().mark("window-revealed");
+    shown_ = true;
+    shownAt_ = steadySeconds();
+    drain();
+}
+
+void DeferredSteps::afterReveal(std::string name, std::function<void()> step) {
+    steps_.push_back({std::move(name), std::move(step)});
+    if (shown_) drain();
+}
+
+void DeferredSteps::drain() {
+    if (draining_ || steps_.empty()) return;
+    draining_ = true;
+    const double delay = std::max(0.0, shownAt_ + 0.3 - steadySeconds());
+    QTimer::singleShot(static_cast<int>(delay * 1000), this, &DeferredSteps::runNext);
+}
+
+void DeferredSteps::runNext() {
+    if (steps_.empty()) {
+        draining_ = false;
+        return;
+    }
+    Step step = std::move(steps_.front());
+    steps_.erase(steps_.begin());
+    ran_.push_back(step.name);
+    step.run();
+    // Each step in a turn of its own, so input between them is served.
+    QTimer::singleShot(10, this, &DeferredSteps::runNext);
+}
+
+// --- the delegate -------------------------------------------------------------------------------
+
+AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {
+    if (options_.instanceName.isEmpty()) options_.instanceName = SingleInstance::currentSocketName();
+    if (!options_.terminate) options_.terminate = [] { QTimer::singleShot(0, [] { QCoreApplication::quit(); }); };
+    instance_ = new SingleInstance(options_.instanceName, this);
+    connect(instance_, &SingleInstance::activateRequested, this, &AppDelegate::activateFromSecondStart);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
+    buildLaunch();
+}
+
+AppDelegate::~AppDelegate() {
+    HotKeys::unregisterHotKeys();
+    delete menuBar_;
+}
+
+QWidget* AppDelegate::window() const { return window_.get(); }
+
+QWidget* AppDelegate::currentWindow() { return mainWindow.data(); }
+
+bool AppDelegate::backgroundSnapshot() const {
+    return processEnvironmentValue("ROZA_SNAPSHOT_BACKGROUND", environment_) == "1";
+}
+
+const std::vector<std::string>& AppDelegate::deferredStepNames() {
+    static const std::vector<std::string> names = {"scroll-watch", "frame-watch", "app-icon", "status-item",
+                                                   "hot-keys",     "capture",     "shelf"};
+    return names;
+}
+
+void AppDelegate::applicationDidFinishLaunching() { launch_.run(); }
+
+void AppDelegate::buildLaunch() {
+    LaunchClock& clock = LaunchClock::shared();
+    launch_.add("launching", [&clock] {
+        clock.mark("launching");
+        LaunchReport::startMeter();
+    });
+    launch_.addStopping("single-instance", [this] {
+        // A background snapshot run never brings the other copy forward; it only says why it ends.
+        const bool background = Environment::value("ROZA_SNAPSHOT_BACKGROUND") == "1";
+        if (!instance_->refuseSecondCopy(!background)) return LaunchSequence::Next::goOn;
+        if (background) {
+            std::printf("[snapshot] another %s is running (%lld): quitting\n", Channel::current().id.c_str(),
+                        static_cast<long long>(instance_->otherProcessId()));
+            std::fflush(stdout);
+        }
+        options_.terminate();
+        return LaunchSequence::Next::stop;
+    });
+    launch_.add("prefs", [] {
+        auto prefs = Prefs::load(Channel::current());
+        prefs->keepOldHotkeys();
+        prefs->keepHotkeysInUse();
+    });
+    launch_.add("name", [this] {
+        // The desktop entry's name and version stand where the Mac's bundle keeps them.
+        const QString name = QCoreApplication::applicationName();
+        name_ = name.isEmpty() ? Channel::current().name : name.toStdString();
+        const QString version = QCoreApplication::applicationVersion();
+        version_ = version.isEmpty() ? "?" : version.toStdString();
+    });
+    launch_.add("menu", [this, &clock] {
+        delete menuBar_;
+        menuBar_ = MainMenu::build(name_);
+        clock.mark("menu");
+    });
+    launch_.add("theme", [&clock] {
+        Appearances::setApplicationOwn(themeOfTheRun());
+        clock.mark("theme");
+    });
+    launch_.add("diagnostics", [&clock] {
+        CrashLog::installUncaughtExceptionHandler();
+        clock.mark("diagnostics");
+    });
+    launch_.add("sounds", [] {
+        Sounds& sounds = Sounds::shared();
+        if (!sounds.quiet() && !sounds.isLoaded()) sounds.preload();
+    });
+    launch_.add("environment", [this] { environment_ = Environment::snapshot(); });
+    // The front look of snapshot runs comes with the window probes; until then windows keep theirs.
+    launch_.add("front-look", [] {});
+    launch_.add("window", [this, &clock] {
+        window_ = std::make_unique<QMainWindow>();
+        window_->setWindowTitle(QString::fromStdString(Channel::current().name));
+        window_->setWindowIcon(StatusItem::applicationIcon());
+        window_->resize(1280, 800);
+        window_->setMinimumSize(960, 600);
+        if (menuBar_) {
+            window_->setMenuBar(menuBar_); // the window owns it from here
+            menuBar_ = nullptr;
+        }
+        clock.mark("window-made");
+        mainWindow = window_.get();
+        QPointer<QWidget> current(window_.get()); // empty once the window is gone
+        installWindowCommandActions([current] { return current.data(); }, [this] { return backgroundSnapshot(); });
+        // Closing only hides the window while the tray icon can bring it back; otherwise it quits.
+        new WindowCloseGuard(
+            window_.get(), [] { return StatusItem::closeHidesWindow(); },
+            [] { QCoreApplication::quit(); });
+    });
+    // The keyboard-focus monitor comes with the focus model; until then keys go where Qt sends them.
+    launch_.add("key-focus", [] {});
+    launch_.add("reveal", [this] { deferred_.begin(window_.get(), environment_); });
+    launch_.add("show", [this] {
+        if (backgroundSnapshot()) {
+            window_->setAttribute(Qt::WA_ShowWithoutActivating);
+            window_->show();
+        } else {
+            window_->show();
+            window_->raise();
+            window_->activateWindow();
+        }
+    });
+    launch_.add("window-shown", [this, &clock] {
+        clock.mark("window-shown");
+        LaunchReport::watch({window_.get(), nullptr, nullptr});
+    });
+    launch_.add("deferred", [this] { queueDeferredSteps(); });
+    // "settings" opens the settings window and "backUpNow" starts a backup here once the settings
+    // window and the backups are built; every other command is left to its own observers.
+    launch_.add("commands", [] {});
+    // The probes of the web page's memory, the speed and the scrolling come with those probes.
+    launch_.add("webpage-memory", [] {});
+    launch_.add("snapshots", [this] { SnapshotWindows::dispatch(window_.get(), environment_); });
+    launch_.add("speed-probe", [] {});
+    launch_.add("memory-trim", [] {});
+    launch_.add("scroll-probe", [] {});
+    launch_.add("launched", [&clock] { clock.mark("launched"); });
+}
+
+void AppDelegate::queueDeferredSteps() {
+    LaunchClock& clock = LaunchClock::shared();
+    // The scroll watch and the frame headroom watcher start here once they are built.
+    deferred_.afterReveal("scroll-watch", [] {});
+    deferred_.afterReveal("frame-watch", [] {});
+    deferred_.afterReveal("app-icon", [&clock] {
+        auto prefs = Prefs::load(Channel::current());
+        resetCustomAppIcon(*prefs, Channel::current(), appIconRecordFile(),
+                           [] { QApplication::setWindowIcon(StatusItem::applicationIcon()); });
+        clock.mark("app-icon");
+    });
+    deferred_.afterReveal("status-item", [this, &clock] {
+        StatusItem::update(*Prefs::load(Channel::current()), name_, version_);
+        clock.mark("status-item");
+    });
+    deferred_.afterReveal("hot-keys", [&clock] {
+        HotKeys::registerHotKeys(*Prefs::load(Channel::current()));
+        clock.mark("hot-keys");
+    });
+    deferred_.afterReveal("capture", [&clock] {
+        // The capture commands and the local bridge start here once they are built.
+        clock.mark("capture");
+        clock.mark("extension-link");
+    });
+    deferred_.afterReveal("shelf", [&clock] {
+        // The drag watch starts here once the drop shelf is built (never in a snapshot or
+        // speed-report run).
+        clock.mark("shelf");
+    });
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    clearDockBadge();
+    if (backgroundSnapshot()) {
+        std::printf("[snapshot] ✗ came forward in background mode (D128): stepping back\n");
+        std::fflush(stdout);
+        if (window_) window_->lower();
+    }
+}
+
+bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+    if (!hasVisibleWindows && window_) {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+    return true;
+}
+
+void AppDelegate::activateFromSecondStart() {
+    // Brings back a hidden or minimised window too.
+    if (window_) bringMainWindowForward();
+}
+
+} // namespace roza

@@ -1,0 +1,176 @@
+#include "app/LaunchReport.h"
+
+#include "app/LaunchClock.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/JSONValue.h"
+#include "base/JSONWriter.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace roza::LaunchReport {
+
+namespace {
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds since the process started.
+double sinceStart() { return (nowSeconds() - LaunchClock::shared().started()) * 1000.0; }
+
+// Everything below is touched on the main thread only.
+struct Meter {
+    QTimer timer;
+    double last = 0; // seconds since 1970 at the last pass
+    std::vector<Stall> stalls;
+    std::string phase;
+};
+std::unique_ptr<Meter> meter;
+Watched watched;
+QPointer<QWidget> watchedWindow;
+QMetaObject::Connection frameObserver;
+bool written = false;
+std::optional<double> settleStart;
+
+std::pair<std::size_t, std::size_t> cardsOfWindow() {
+    if (!watchedWindow || !watched.visibleCards) return {0, 0};
+    return watched.visibleCards();
+}
+
+double rounded(double value, double scale) { return std::round(value * scale) / scale; }
+
+} // namespace
+
+const std::optional<std::string>& path() {
+    static const std::optional<std::string> value = [] {
+        auto text = Environment::value("ROZA_LAUNCH_REPORT");
+        return text && !text->empty() ? text : std::nullopt;
+    }();
+    return value;
+}
+
+const std::vector<std::string>& awaitedMarks() {
+    static const std::vector<std::string> marks = {"sweeps-done",    "words-done", "looks-done",
+                                                   "meanings-ready", "update-checked", "whats-new"};
+    return marks;
+}
+
+void startMeter() {
+    if (!path() || meter) return;
+    meter = std::make_unique<Meter>();
+    meter->last = nowSeconds();
+    meter->timer.setTimerType(Qt::PreciseTimer);
+    meter->timer.setInterval(4);
+    QObject::connect(&meter->timer, &QTimer::timeout, [] {
+        if (!meter) return;
+        const double now = nowSeconds();
+        const double gap = (now - meter->last) * 1000.0;
+        if (gap > 50)
+            meter->stalls.push_back({(meter->last - LaunchClock::shared().started()) * 1000.0, gap, meter->phase});
+        meter->last = now;
+        tick();
+    });
+    meter->timer.start();
+}
+
+void watch(Watched next) {
+    if (!path()) return;
+    watched = std::move(next);
+    watchedWindow = watched.window;
+    // The first time the event loop is about to wait, the window's first frame is on the screen.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        frameObserver = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+            LaunchClock::shared().mark("first-frame");
+            QObject::disconnect(frameObserver);
+        });
+    }
+    QTimer::singleShot(40000, [] { write(); });
+}
+
+void tick() {
+    if (written) return;
+    LaunchClock& clock = LaunchClock::shared();
+    if (meter) meter->phase = clock.latest();
+    if (!watchedWindow) return;
+    if (watched.readingItems && watched.readingItems()) {
+        const auto [cards, settled] = cardsOfWindow();
+        if (cards > 0) {
+            clock.mark("grid-cards");
+            if (settled == cards) clock.mark("grid-pictures");
+        }
+    }
+    const auto pictures = clock.millis("grid-pictures");
+    if (!pictures) return; // only the deadline writes a report without the grid's pictures
+    const double now = sinceStart();
+    for (const auto& mark : awaitedMarks())
+        if (!clock.has(mark) && now - *pictures <= 5000) return;
+    if (!settleStart) settleStart = now;
+    if (now - *settleStart > 1000) write();
+}
+
+std::string encode(const Contents& contents) {
+    JSONObject marks;
+    for (const auto& [name, ms] : contents.marks) marks.set(name, JSONValue::number(rounded(ms, 10)));
+    JSONValue::Array stalls;
+    for (const auto& stall : contents.stalls) {
+        JSONObject one;
+        one.set("at", JSONValue::integer(static_cast<std::int64_t>(std::llround(stall.at))));
+        one.set("ms", JSONValue::integer(static_cast<std::int64_t>(std::llround(stall.ms))));
+        one.set("phase", JSONValue::string(stall.phase));
+        stalls.push_back(JSONValue::object(std::move(one)));
+    }
+    JSONValue::Array load;
+    for (double average : contents.load) load.push_back(JSONValue::number(rounded(average, 100)));
+    JSONObject report;
+    report.set("marks", JSONValue::object(std::move(marks)));
+    report.set("stalls", JSONValue::array(std::move(stalls)));
+    report.set("items", JSONValue::integer(static_cast<std::int64_t>(contents.items)));
+    report.set("cards", JSONValue::integer(static_cast<std::int64_t>(contents.cards)));
+    report.set("pictures", JSONValue::integer(static_cast<std::int64_t>(contents.pictures)));
+    report.set("load", JSONValue::array(std::move(load)));
+    JSONWriter writer(true);
+    writer.writeValue(JSONValue::object(std::move(report)));
+    return writer.takeBytes();
+}
+
+void write() {
+    if (written || !path()) return;
+    written = true;
+    Contents contents;
+    if (meter) {
+        meter->timer.stop();
+        contents.stalls = std::move(meter->stalls);
+        meter.reset();
+    }
+    QObject::disconnect(frameObserver);
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        for (int i = 0; i < 3; ++i) contents.load[i] = load[i];
+    if (watchedWindow) {
+        std::tie(contents.cards, contents.pictures) = cardsOfWindow();
+        if (watched.readingItems) contents.items = watched.readingItems().value_or(0);
+    }
+    contents.marks = LaunchClock::shared().marks();
+    try {
+        writeReplacing(*path(), encode(contents));
+    } catch (const std::exception&) {
+        // A report that cannot be written is lost; the run still ends.
+    }
+    std::printf("[launch] report → %s\n", path()->c_str());
+    std::fflush(stdout);
+    const bool paused = Environment::value("ROZA_LAUNCH_PAUSE") == "1";
+    QTimer::singleShot(paused ? 5000 : 0, [] { QCoreApplication::quit(); });
+}
+
+} // namespace roza::LaunchReport

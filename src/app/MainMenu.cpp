@@ -1,0 +1,244 @@
+#include "app/MainMenu.h"
+
+#include "app/Command.h"
+#include "app/CommandTarget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace roza::MainMenu {
+
+namespace {
+
+constexpr const char* keyProperty = "roza.keyEquivalent";
+constexpr const char* modifiersProperty = "roza.keyModifiers";
+
+using M = Modifier;
+
+// Sends `slot` to the focused widget, or the first of its parents that has it, as the Mac's
+// responder chain does. Nothing when none has it.
+void sendToResponders(const char* slot) {
+    for (QObject* responder = QApplication::focusWidget(); responder; responder = responder->parent()) {
+        const QMetaObject* meta = responder->metaObject();
+        if (meta->indexOfMethod(QMetaObject::normalizedSignature((std::string(slot) + "()").c_str())) >= 0) {
+            QMetaObject::invokeMethod(responder, slot);
+            return;
+        }
+    }
+    if (QWidget* window = targetWindow()) {
+        if (window->metaObject()->indexOfMethod((std::string(slot) + "()").c_str()) >= 0)
+            QMetaObject::invokeMethod(window, slot);
+    }
+}
+
+void onWindow(const std::function<void(QWidget*)>& act) {
+    if (QWidget* window = targetWindow()) act(window);
+}
+
+struct Row {
+    std::string title;
+    std::string key;
+    ModifierFlags modifiers;
+    std::optional<Command> command;
+    std::function<void()> standard; // for a row of the window system
+    bool separator = false;
+    // Shown only: the shortcut itself belongs to an earlier row with the same keys.
+    bool showsOnly = false;
+};
+
+Row command(std::string title, Command command, std::string key = {}, ModifierFlags modifiers = {}) {
+    return Row{std::move(title), std::move(key), modifiers, command, nullptr};
+}
+Row standard(std::string title, std::function<void()> act, std::string key = {}, ModifierFlags modifiers = {}) {
+    return Row{std::move(title), std::move(key), modifiers, std::nullopt, std::move(act)};
+}
+Row separator() {
+    Row row;
+    row.separator = true;
+    return row;
+}
+
+// A menu-bar item: a menu with that title holding the rows in order.
+QMenu* topItem(QMenuBar* bar, const std::string& title, const std::vector<Row>& rows) {
+    QMenu* menu = bar->addMenu(QString::fromStdString(title));
+    for (const Row& row : rows) {
+        if (row.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(row.title));
+        if (!row.key.empty()) setKeyEquivalent(action, row.key, row.modifiers);
+        if (row.showsOnly) action->setShortcutContext(Qt::WidgetShortcut); // the menu alone: no clash
+        if (row.command) {
+            action->setData(QString::fromUtf8(row.command->rawValue().data(),
+                                              static_cast<qsizetype>(row.command->rawValue().size())));
+            QObject::connect(action, &QAction::triggered, &CommandTarget::shared(), &CommandTarget::run);
+        } else if (row.standard) {
+            QObject::connect(action, &QAction::triggered, action, row.standard);
+        }
+    }
+    return menu;
+}
+
+void toggleFullScreen(QWidget* window) {
+    window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+}
+
+void toggleMaximized(QWidget* window) {
+    window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
+}
+
+} // namespace
+
+QWidget* targetWindow() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isWindow() && !(widget->windowFlags() & Qt::Popup) && widget->inherits("QMainWindow"))
+            return widget;
+    return nullptr;
+}
+
+QKeySequence keySequence(std::string_view character, ModifierFlags modifiers) {
+    if (character.size() != 1) return {};
+    const unsigned char c = static_cast<unsigned char>(character[0]);
+    int key = 0;
+    switch (c) {
+    case '\b': key = Qt::Key_Backspace; break;
+    case '\r': key = Qt::Key_Return; break;
+    case '\t': key = Qt::Key_Tab; break;
+    case 0x1b: key = Qt::Key_Escape; break;
+    default:
+        if (c < 0x20 || c >= 0x7f) return {};
+        // Qt names printable ASCII keys by their character, letters by their capital.
+        key = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    }
+    int mods = 0;
+    if (modifiers.contains(M::command)) mods |= Qt::ControlModifier;
+    if (modifiers.contains(M::control)) mods |= Qt::MetaModifier;
+    if (modifiers.contains(M::option)) mods |= Qt::AltModifier;
+    if (modifiers.contains(M::shift) || (c >= 'A' && c <= 'Z')) mods |= Qt::ShiftModifier;
+    return QKeySequence(key | mods);
+}
+
+void setKeyEquivalent(QAction* row, std::string_view character, ModifierFlags modifiers) {
+    int bits = 0;
+    for (M m : {M::command, M::option, M::control, M::shift})
+        if (modifiers.contains(m)) bits |= static_cast<int>(m);
+    row->setProperty(keyProperty, QString::fromUtf8(character.data(), static_cast<qsizetype>(character.size())));
+    row->setProperty(modifiersProperty, bits);
+    row->setShortcut(keySequence(character, modifiers));
+}
+
+std::string keyEquivalent(const QAction* row) { return row->property(keyProperty).toString().toStdString(); }
+
+ModifierFlags keyModifiers(const QAction* row) {
+    const int bits = row->property(modifiersProperty).toInt();
+    ModifierFlags flags;
+    for (M m : {M::command, M::option, M::control, M::shift})
+        if (bits & static_cast<int>(m)) flags.insert(m);
+    return flags;
+}
+
+QMenuBar* build(const std::string& name) {
+    auto* bar = new QMenuBar();
+    const std::string version = QCoreApplication::applicationVersion().toStdString();
+
+    // The Mac's Services, Hide Others and Show All have no counterpart on the Linux desktops.
+    topItem(bar, name,
+            {standard("About " + name,
+                      [name, version] {
+                          QMessageBox::about(targetWindow(), QString::fromStdString("About " + name),
+                                             QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
+                      }),
+             separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
+             standard(
+                 "Hide " + name,
+                 [] {
+                     for (QWidget* widget : QApplication::topLevelWidgets())
+                         if (widget->isWindow() && widget->isVisible() && !(widget->windowFlags() & Qt::Popup))
+                             widget->showMinimized();
+                 },
+                 "h", {M::command}),
+             separator(), standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
+
+    topItem(bar, "File",
+            {command("Import", Command::importMedia, "o", {M::command}),
+             command("New Board", Command::newBoard, "n", {M::shift, M::command}),
+             command("Group Boards", Command::groupBoards, "g", {M::command}), separator(),
+             command("Back Up Now", Command::backUpNow), separator(),
+             command("Capture Area", Command::captureArea), command("Capture Screen", Command::captureScreen),
+             separator(), standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
+
+    topItem(bar, "Edit",
+            {standard("Undo", [] { sendToResponders("undo"); }, "z", {M::command}),
+             standard("Redo", [] { sendToResponders("redo"); }, "z", {M::shift, M::command}), separator(),
+             standard("Cut", [] { sendToResponders("cut"); }, "x", {M::command}),
+             standard("Copy", [] { sendToResponders("copy"); }, "c", {M::command}),
+             standard("Paste", [] { sendToResponders("paste"); }, "v", {M::command}),
+             standard("Select All", [] { sendToResponders("selectAll"); }, "a", {M::command}), separator(),
+             command("Move to Trash", Command::moveToTrash, "\b", {M::command}), separator(),
+             command("Find", Command::find, "f", {M::command}), command("Search", Command::find, "k", {M::command})});
+
+    topItem(bar, "View",
+            {command("Refresh", Command::reload, "r", {M::command}), separator(),
+             command("Sidebar", Command::toggleSidebar, "b", {M::command}),
+             command("Inspector", Command::toggleInspector, "i", {M::option, M::command}),
+             command("Chat", Command::toggleChat, "c", {M::option, M::command}), separator(),
+             command("Zoom In", Command::zoomIn, "=", {M::command}),
+             command("Zoom Out", Command::zoomOut, "-", {M::command}),
+             command("Actual Size", Command::zoomFit, "0", {M::command}), separator(),
+             standard("Enter Full Screen", [] { onWindow(toggleFullScreen); }, "f", {M::control, M::command})});
+
+    topItem(bar, "Go",
+            {command("Back", Command::goBack, "[", {M::command}),
+             command("Forward", Command::goForward, "]", {M::command})});
+
+    Row close = standard("Close", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command});
+    close.showsOnly = true; // File's "Close Window" carries the shortcut
+    topItem(bar, "Window",
+            {standard("Minimize", [] { onWindow([](QWidget* w) { w->showMinimized(); }); }, "m", {M::command}),
+             standard("Zoom", [] { onWindow(toggleMaximized); }), separator(), close});
+
+    topItem(bar, "Help",
+            {command("Keyboard Shortcuts", Command::keyboardShortcuts, "/", {M::command}),
+             command("Feature Tour", Command::featureTour)});
+    return bar;
+}
+
+namespace {
+
+std::optional<std::string> searchMenu(const QList<QAction*>& rows, std::string_view character, ModifierFlags wanted) {
+    for (const QAction* row : rows) {
+        if (row->isSeparator()) continue;
+        const std::string key = keyEquivalent(row);
+        if (!key.empty()) {
+            ModifierFlags modifiers = keyModifiers(row);
+            std::string lower = key;
+            for (char& c : lower)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (key.size() == 1 && lower != key) modifiers.insert(M::shift);
+            if (lower == character && modifiers == wanted) return row->text().toStdString();
+        }
+        if (const QMenu* submenu = row->menu())
+            if (auto found = searchMenu(submenu->actions(), character, wanted)) return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> titleForShortcut(const QMenuBar* menu, std::uint32_t, std::string_view character,
+                                            ModifierFlags modifiers) {
+    if (!menu) return std::nullopt;
+    return searchMenu(menu->actions(), character, modifiers);
+}
+
+} // namespace roza::MainMenu

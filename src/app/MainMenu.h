@@ -1,0 +1,44 @@
+#pragma once
+
+// The window's menu bar: the application menu, File, Edit, View, Go, Window and Help. Rows of the
+// program send their Command through CommandTarget; rows of the window system (about, hide, quit,
+// the edit actions, window handling) act on the focused widget or the active window. Command is
+// Ctrl, Control is Meta.
+
+#include "app/Accelerator.h"
+
+#include <QKeySequence>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace roza::MainMenu {
+
+// The menu bar for `applicationName`; the caller owns it (a window takes it with setMenuBar).
+QMenuBar* build(const std::string& applicationName);
+
+// The row's key equivalent (one character, "" for none) and its modifiers.
+std::string keyEquivalent(const QAction* row);
+ModifierFlags keyModifiers(const QAction* row);
+
+// The title of the first row, depth first, whose key equivalent is `character` with exactly
+// `modifiers`; a capital key equivalent counts as having shift. The key code is not compared.
+std::optional<std::string> titleForShortcut(const QMenuBar* menu, std::uint32_t keyCode, std::string_view character,
+                                            ModifierFlags modifiers);
+
+// The key sequence that types `character` with `modifiers`; empty when the character has no key.
+QKeySequence keySequence(std::string_view character, ModifierFlags modifiers);
+
+// Gives a row its key equivalent: shown in the menu, and its shortcut while the window is in front.
+void setKeyEquivalent(QAction* row, std::string_view character, ModifierFlags modifiers);
+
+// The widget that window-system rows act on: the active window, else the main window.
+QWidget* targetWindow();
+
+} // namespace roza::MainMenu

@@ -1,0 +1,53 @@
+#include "app/LaunchReport.h"
+
+#include "base/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+TEST(LaunchReport, writesSortedKeysRoundedMarksWholeStallsAndTheLoad) {
+    LaunchReport::Contents contents;
+    contents.marks = {{"main", 3.25}, {"menu", 40.04}, {"window-revealed", 120.25}};
+    contents.stalls = {{101.5, 62.4, "window-made"}, {300.2, 50.6, "launched"}};
+    contents.items = 3;
+    contents.cards = 2;
+    contents.pictures = 1;
+    contents.load[0] = 0.126;
+    contents.load[1] = 1.5;
+    contents.load[2] = 2.004;
+    const std::string text = LaunchReport::encode(contents);
+    const auto report = JSONValue::decode(text);
+    ASSERT_TRUE(report);
+
+    // Keys in sorted order, pretty-printed.
+    const std::vector<std::string> order = {"\"cards\"", "\"items\"", "\"load\"", "\"marks\"", "\"pictures\"",
+                                            "\"stalls\""};
+    std::size_t last = 0;
+    for (const auto& key : order) {
+        const auto at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    EXPECT_NE(text.find('\n'), std::string::npos);
+
+    const auto number = [](const JSONValue* value) {
+        if (!value) return -1.0;
+        if (auto whole = value->integerValue()) return static_cast<double>(*whole);
+        return value->numberValue() ? value->numberValue()->value : -1.0;
+    };
+    const JSONValue* marks = report->valueForKey("marks");
+    ASSERT_TRUE(marks);
+    EXPECT_DOUBLE_EQ(number(marks->valueForKey("main")), 3.3); // half away from zero
+    EXPECT_DOUBLE_EQ(number(marks->valueForKey("menu")), 40.0);
+    EXPECT_DOUBLE_EQ(number(marks->valueForKey("window-revealed")), 120.3);
+    EXPECT_EQ(report->valueForKey("stalls")->encoded(), R"([{"at":102,"ms":62,"phase":"window-made"},{"at":300,"ms":51,"phase":"launched"}])");
+    const auto* load = report->valueForKey("load")->arrayValue();
+    ASSERT_TRUE(load && load->size() == 3);
+    EXPECT_DOUBLE_EQ(number(&(*load)[0]), 0.13);
+    EXPECT_DOUBLE_EQ(number(&(*load)[1]), 1.5);
+    EXPECT_DOUBLE_EQ(number(&(*load)[2]), 2.0);
+    EXPECT_EQ(report->valueForKey("items")->encoded(), "3");
+    EXPECT_EQ(report->valueForKey("pictures")->encoded(), "1");
+}

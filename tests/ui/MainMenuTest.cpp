@@ -1,0 +1,89 @@
+#include "app/MainMenu.h"
+
+#include "app/Command.h"
+#include "base/MainActor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace roza;
+using M = Modifier;
+
+namespace {
+
+QAction* rowTitled(const QMenuBar& bar, const QString& title) {
+    for (QAction* top : bar.actions())
+        if (top->menu())
+            for (QAction* row : top->menu()->actions())
+                if (row->text() == title) return row;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MainMenu, findsTheRowThatUsesACombination) {
+    int argc = 1;
+    char name[] = "roza-tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
+
+    struct Case {
+        const char* character;
+        ModifierFlags modifiers;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"k", {M::command}, "Search"},
+        {"z", {M::shift, M::command}, "Redo"},
+        {"z", {M::command}, "Undo"},
+        {"i", {M::option, M::command}, "Inspector"},
+        {"f", {M::control, M::command}, "Enter Full Screen"},
+        {"\b", {M::command}, "Move to Trash"},
+        {"q", {M::option, M::command}, std::nullopt},
+        {"w", {M::command}, "Close Window"}, // File's row comes before Window's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MainMenu::titleForShortcut(bar.get(), 0, c.character, c.modifiers), c.title) << c.character;
+
+    // A capital key equivalent carries shift of its own.
+    QMenu* extra = bar->addMenu("Extra");
+    QAction* capital = extra->addAction("Capital");
+    MainMenu::setKeyEquivalent(capital, "P", {M::command});
+    EXPECT_EQ(MainMenu::titleForShortcut(bar.get(), 0, "p", {M::shift, M::command}), "Capital");
+    EXPECT_EQ(MainMenu::titleForShortcut(bar.get(), 0, "p", {M::command}), std::nullopt);
+    EXPECT_EQ(capital->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+}
+
+TEST(MainMenu, commandRowsPerformTheirCommandsWithCtrlAsCommand) {
+    int argc = 1;
+    char name[] = "roza-tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    MainLoop loop;
+    std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
+    std::vector<std::string> heard;
+    auto observer = Command::observe([&](Command c) { heard.emplace_back(c.rawValue()); });
+
+    for (const char* title : {"Search", "Find", "Actual Size", "Import", "Back Up Now"}) {
+        QAction* row = rowTitled(*bar, title);
+        ASSERT_NE(row, nullptr) << title;
+        row->trigger();
+    }
+    loop.drain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"search", "search", "zoom-fit", "import", "back-up-now"}));
+
+    EXPECT_EQ(rowTitled(*bar, "Settings")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(rowTitled(*bar, "New Board")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    EXPECT_EQ(rowTitled(*bar, "Enter Full Screen")->shortcut(), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F));
+    EXPECT_EQ(rowTitled(*bar, "Move to Trash")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    // Two rows show Ctrl+W; only File's holds the shortcut, so the keys are never ambiguous.
+    EXPECT_EQ(rowTitled(*bar, "Close")->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_EQ(rowTitled(*bar, "Close Window")->shortcutContext(), Qt::WindowShortcut);
+}
