@@ -5,6 +5,8 @@
 #include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Kit/DialogColumn.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Kit/Tooltips.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
@@ -82,8 +84,9 @@ QWidget* contentView(QWidget* window) {
 void show(QWidget* contentView, const std::string& title, std::vector<DialogButton> buttons, int focus,
           bool dismissible, std::function<void()> onCancel, const CardBuilder& card) {
     lastTitleValue() = title;
-    // Open menus and the tooltip would stand over the veil; the window's menus and tooltips are not
-    // built into this kit yet, so there is nothing of theirs to take down.
+    // The tooltip would stand over the veil. (The window's menus are not built into the kit yet, so
+    // no menu can be open to close.)
+    Tooltips::shared().hide();
     auto session = DialogSession::make(std::move(buttons), focus);
     session->dismissible = dismissible;
     session->onCancel = std::move(onCancel);
@@ -91,8 +94,8 @@ void show(QWidget* contentView, const std::string& title, std::vector<DialogButt
     auto* frame = new DialogOverlayFrame(contentView);
     auto* hosting = new WindowRoomReader(frame);
     hosting->setContent(new DialogOverlay(session, cardView));
+    OverlayStack::place(frame, contentView, OverlayStack::Level::dialogs);
     frame->show();
-    frame->raise();
     session->present(frame);
 }
 

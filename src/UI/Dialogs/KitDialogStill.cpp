@@ -3,6 +3,7 @@
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
+#include "UI/Kit/KitSheet.h"
 #include "design/Colours.h"
 
 #include <QApplication>
@@ -35,20 +36,20 @@ std::vector<RepeatSavePair> samplePairs(std::size_t n) {
     return pairs;
 }
 
-void deleteBoardDemo(QWidget* window, std::function<void(const DemoToast&)> toast) {
+void deleteBoardDemo(QWidget* window, Toasts& stack) {
     Dialogs::deleteBoard("Moodboard", 24, window ? window : QApplication::activeWindow(),
-                         [toast = std::move(toast)](std::optional<bool> answer) {
-                             if (!answer || !toast) return;
-                             toast({*answer ? "Board deleted, pictures in Trash" : "Board deleted", ToastTone::quiet,
-                                    "Undo", 8});
+                         [&stack](std::optional<bool> answer) {
+                             if (!answer) return;
+                             KitSection::toast(stack, *answer ? "Board deleted, pictures in Trash" : "Board deleted",
+                                               Toasts::Tone::quiet, "Undo", [] {}, 8);
                          });
 }
 
-void repeatSaveDemo(QWidget* window, std::function<void(const DemoToast&)> toast) {
+void repeatSaveDemo(QWidget* window, Toasts& stack) {
     Dialogs::repeatSave(samplePairs(1), window ? window : QApplication::activeWindow(),
-                        [toast = std::move(toast)](RepeatSaveChoice choice) {
-                            if (choice == RepeatSaveChoice::replace && toast)
-                                toast({"Replaced", ToastTone::success, std::nullopt, 2});
+                        [&stack](RepeatSaveChoice choice) {
+                            if (choice == RepeatSaveChoice::replace)
+                                KitSection::toast(stack, "Replaced", Toasts::Tone::success, std::nullopt, {}, 2);
                         });
 }
 
@@ -75,6 +76,7 @@ KitDialogWash::KitDialogWash(QWidget* parent) : QWidget(parent) {
                                                     std::make_shared<RepeatSavePick>(RepeatSaveChoice::replace)),
                                  this);
     resize(stillWidth, stillHeight);
+    place();
 }
 
 void KitDialogWash::paintEvent(QPaintEvent*) {
@@ -83,6 +85,10 @@ void KitDialogWash::paintEvent(QPaintEvent*) {
 }
 
 void KitDialogWash::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void KitDialogWash::place() {
     // Side by side, 16 points apart, centred on the card both ways.
     const int gap = 16;
     QSize sizes[2];
@@ -98,6 +104,13 @@ void KitDialogWash::resizeEvent(QResizeEvent*) {
         cards[i]->setGeometry(x, (height() - sizes[i].height()) / 2, sizes[i].width(), sizes[i].height());
         x += sizes[i].width() + gap;
     }
+}
+
+KitDialogStill::KitDialogStill(QWidget* parent) : QWidget(parent) {
+    wash_ = new KitDialogWash;
+    auto* frame = new StillFrame(KitDialogWash::title, {KitDialogWash::stillWidth, KitDialogWash::stillHeight}, wash_,
+                                 this);
+    setFixedSize(frame->size());
 }
 
 } // namespace roza

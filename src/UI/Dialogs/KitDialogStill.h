@@ -5,7 +5,7 @@
 // over the page wash a dialog lays over the window.
 
 #include "UI/Dialogs/RepeatSaveBody.h"
-#include "UI/Kit/ToastTone.h"
+#include "UI/Kit/Toasts.h"
 
 #include <QWidget>
 
@@ -22,18 +22,10 @@ namespace KitDialogs {
 // three days ago, of the image kind.
 std::vector<RepeatSavePair> samplePairs(std::size_t n);
 
-// What a demo reports once answered: a kit toast's text, tone, action title and time shown.
-struct DemoToast {
-    std::string text;
-    ToastTone tone;
-    std::optional<std::string> actionTitle;
-    double seconds;
-};
-
 // The demos of the sheet's dialog buttons: each opens its dialog over `window` (the key window when
-// null) and tells `toast` what the answer shows, if anything.
-void deleteBoardDemo(QWidget* window, std::function<void(const DemoToast&)> toast);
-void repeatSaveDemo(QWidget* window, std::function<void(const DemoToast&)> toast);
+// null, else the window the dialogs choose) and shows what the answer did as a kit toast on `stack`.
+void deleteBoardDemo(QWidget* window, Toasts& stack);
+void repeatSaveDemo(QWidget* window, Toasts& stack);
 
 } // namespace KitDialogs
 
@@ -41,7 +33,6 @@ void repeatSaveDemo(QWidget* window, std::function<void(const DemoToast&)> toast
 // ticked) and the repeat-save dialog (the new side picked), centred side by side. Neither dialog is
 // presented; each keeps the focus on its first button.
 class KitDialogWash : public QWidget {
-    Q_OBJECT
 public:
     static constexpr int stillWidth = 900;
     static constexpr int stillHeight = 470;
@@ -58,8 +49,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void place();
+
     QWidget* deleteBoard_;
     QWidget* repeatSave_;
+};
+
+// The dialog still of the kit sheet: the wash and its two dialogs in a titled still card.
+class KitDialogStill : public QWidget {
+public:
+    explicit KitDialogStill(QWidget* parent = nullptr);
+    KitDialogWash* wash() const { return wash_; }
+
+private:
+    KitDialogWash* wash_;
 };
 
 } // namespace roza

@@ -50,6 +50,8 @@ DialogColumn::DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double
         middle_->setParent(padded);
         padded->setContentsMargins(middlePad, middlePad, middlePad, middlePad);
         scroller_->setWidget(padded);
+        // The scroll area makes its widget paint the window colour; the middle shows the card through.
+        padded->setAutoFillBackground(false);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Kit/KitStills.h"
 
+#include "UI/Dialogs/KitDialogStill.h"
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
@@ -168,6 +169,7 @@ const std::vector<Entry>& entries() {
     static const std::vector<Entry> table = {
         {"kit-toast", [] { return new KitToastStill; }, true},
         {"kit-tooltip", [] { return new KitTooltipStill; }, true},
+        {"kit-dialog", [] { return new KitDialogStill; }, true},
     };
     return table;
 }
