@@ -1,0 +1,192 @@
+// Scrolling the library grid over 10,000 pictures offscreen: every frame scrolls 32 points, lets the
+// thumbnails that arrived land and repaints the window; the frame times (median and 99th percentile)
+// are printed against the 16.7 ms of a 60 Hz frame. Also the time from a new grid to its first
+// screen of cards with their pictures. Run: build/bench/bench_grid_scroll
+
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridContainer.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/Thumbnails.h"
+#include "app/AppModel.h"
+#include "app/Prefs.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "platform/Picture.h"
+#include "platform/qt/QtMainActor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace roza;
+
+constexpr int kItems = 10000;
+constexpr int kDistinct = 40;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new QApplication(argc, argv);
+        bindMainActorToQt();
+        return made;
+    }();
+    return *instance;
+}
+
+// A library folder of 10,000 pictures whose grid thumbnails are links to 40 real ones.
+struct Library {
+    fs::path root = fs::temp_directory_path() / ("roza-bench-grid-" + uuidString());
+    Manifest manifest;
+    LibraryReading::ThumbNames thumbs;
+
+    Library() {
+        fs::create_directories(root / "thumbs");
+        fs::create_directories(root / "files");
+        const int sizes[][2] = {{480, 640}, {640, 480}, {600, 600}, {640, 360}, {400, 800}};
+        std::vector<fs::path> made;
+        for (int n = 0; n < kDistinct; ++n) {
+            const int w = sizes[n % 5][0];
+            const int h = sizes[n % 5][1];
+            Picture::Pixels pixels;
+            pixels.width = w;
+            pixels.height = h;
+            pixels.data.resize(std::size_t(w) * h * 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::uint8_t* p = &pixels.data[(std::size_t(y) * w + x) * 3];
+                    p[0] = std::uint8_t(x + n * 9);
+                    p[1] = std::uint8_t(y + n * 5);
+                    p[2] = std::uint8_t((x ^ y) + n);
+                }
+            const fs::path file = root / ("source-" + std::to_string(n) + ".jpg");
+            writeReplacing(file, *Picture::encodeJPEG(pixels, 85));
+            made.push_back(file);
+        }
+        for (int i = 0; i < kItems; ++i) {
+            LibraryItem item;
+            item.id = "item" + std::to_string(i);
+            item.kind = "image";
+            item.title = "Picture " + std::to_string(i);
+            item.file = item.id + ".jpg";
+            item.format = "JPG";
+            item.width = std::uint32_t(sizes[(i % kDistinct) % 5][0]);
+            item.height = std::uint32_t(sizes[(i % kDistinct) % 5][1]);
+            item.addedAt = std::uint64_t(2000000 - i);
+            const std::string name = item.file + ".grid.v1.jpg";
+            fs::create_hard_link(made[std::size_t(i % kDistinct)], root / "thumbs" / name);
+            thumbs.insert(name);
+            manifest.items.push_back(std::move(item));
+        }
+    }
+    ~Library() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    static Library& shared() {
+        static Library library;
+        return library;
+    }
+};
+
+struct Window {
+    std::unique_ptr<AppModel> model;
+    GridController controller;
+    std::unique_ptr<GridContainer> container;
+
+    explicit Window(const fs::path& prefs) {
+        model = std::make_unique<AppModel>(Prefs::open(prefs));
+        container = std::make_unique<GridContainer>(&controller);
+        container->resize(1240, 800);
+        container->show();
+        Library& library = Library::shared();
+        model->setReading(LibraryReading(library.root, library.manifest, library.thumbs));
+        controller.attach(model.get());
+    }
+    bool settled() const {
+        auto [shown, done] = container->canvas()->visibleCards();
+        return shown > 0 && done == shown;
+    }
+    void waitSettled(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!settled() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+};
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+void scroll10000(benchmark::State& state) {
+    app();
+    Library::shared();
+    const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");
+    Window window(prefs);
+    window.waitSettled(5000);
+    GridCanvas* canvas = window.container->canvas();
+    std::vector<double> frames;
+    for (auto _ : state) {
+        frames.clear();
+        const double most = canvas->height() - window.container->scroll()->viewport()->height();
+        double y = 0;
+        // Down 1,200 frames of 32 points (about 20 s of steady scrolling at 60 Hz).
+        for (int f = 0; f < 1200 && y < most; ++f) {
+            QElapsedTimer clock;
+            clock.start();
+            y += 32;
+            canvas->scrollTo(y);
+            QApplication::processEvents(QEventLoop::AllEvents);
+            window.container->repaint();
+            frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        canvas->scrollTo(0);
+        QApplication::processEvents();
+    }
+    const double median = percentile(frames, 0.5);
+    const double p99 = percentile(frames, 0.99);
+    state.counters["median_ms"] = median;
+    state.counters["p99_ms"] = p99;
+    state.counters["frames"] = double(frames.size());
+    std::printf("[grid-scroll] %zu frames over %d items: median %.2f ms, 99th percentile %.2f ms (budget 16.7 ms)\n",
+                frames.size(), kItems, median, p99);
+    std::error_code ignored;
+    fs::remove(prefs, ignored);
+}
+BENCHMARK(scroll10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void firstCards10000(benchmark::State& state) {
+    app();
+    Library::shared();
+    for (auto _ : state) {
+        const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");
+        Thumbnails::shared().empty(); // a cold start: nothing decoded yet
+        QElapsedTimer clock;
+        clock.start();
+        Window window(prefs);
+        window.waitSettled(10000);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        std::printf("[grid-cards] first screen of %d cards with pictures in %.1f ms (aim under 500 ms)\n",
+                    window.container->canvas()->visibleCards().first, ms);
+        std::error_code ignored;
+        fs::remove(prefs, ignored);
+    }
+}
+BENCHMARK(firstCards10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,220 @@
+#pragma once
+
+// One card of the library grid, as a light paint object that its owner (the grid canvas, or the
+// board canvas in the bare look) places, configures, restyles and paints. It shows one item as a
+// rounded tile with its picture or face, a corner badge, pick and expand controls, resting and hover
+// shadows and a selection ring. It never takes mouse events: the owner hit-tests the rectangles given
+// here. Main thread only.
+
+#include "app/GridLayout.h"
+#include "UI/Grid/LayerKit.h"
+#include "UI/Grid/Thumbnails.h"
+#include "library/LibraryItem.h"
+#include "library/LibraryReading.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QPainter;
+
+namespace roza {
+
+struct CardLook {
+    GridFit fit = GridFit::responsive;
+    double chipInset = 6;
+    bool trash = false;
+    bool bare = false;
+    double scale = 1;
+    bool operator==(const CardLook&) const = default;
+};
+
+struct CardState {
+    enum class Part { none, pick, expand };
+    enum class Hold { none, frame, still };
+    bool selected = false;
+    bool picked = false;
+    bool picking = false;
+    bool hovered = false;
+    Part hoverPart = Part::none;
+    bool playing = false;
+    bool autoplay = false;
+    Hold hold = Hold::none;
+    bool operator==(const CardState&) const = default;
+};
+
+// A plain layer of the card: a frame in its parent's coordinates and the few looks it takes.
+struct CardLayer {
+    QRectF frame;
+    bool hidden = false;
+    double opacity = 1;
+    QColor background;
+    QColor border;
+    double borderWidth = 0;
+    double cornerRadius = 0;
+};
+
+struct CardTextLayer {
+    QRectF frame;
+    bool hidden = false;
+    bool wraps = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    AttributedText text;
+};
+
+class CardView {
+public:
+    // The last picture request, kept to skip repeated work.
+    struct Requested {
+        std::string id;
+        int width = 0;
+        int height = 0;
+        Thumbnails::Crop crop;
+        bool wide = false;
+        bool operator==(const Requested&) const = default;
+    };
+
+    // `host` is the widget the card paints in; it is asked to repaint the card's area.
+    explicit CardView(QWidget* host);
+    ~CardView();
+    CardView(const CardView&) = delete;
+    CardView& operator=(const CardView&) = delete;
+
+    // --- the owner's calls -------------------------------------------------------------------------
+    void configure(const LibraryItem& item, const LibraryReading& reading, const CardLook& look, const CardState& state);
+    void reset();
+    void applyState(const CardLook& look, const CardState& state);
+    bool isPlaying() const;
+    bool needsRefresh(const std::optional<LibraryItem>& other) const;
+    void restyle(bool animated, bool pop);
+    void loadPicture();
+
+    // The frame in the host's coordinates; a new size runs the layout hook.
+    const QRectF& frame() const { return frame_; }
+    void setFrame(const QRectF& frame);
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    // The appearance or the backing scale changed.
+    void appearanceChanged();
+    void backingChanged();
+
+    // Paints the card at its frame; `exposed` is the host's dirty rectangle.
+    void paint(QPainter& painter) const;
+    // Whether a running animation (pick pop, shimmer, fade) wants more frames.
+    bool animating() const;
+
+    // --- hit areas, in card coordinates --------------------------------------------------------------
+    QRectF pickHitArea() const;
+    QRectF iconCheckHitArea() const;
+    QRectF expandHitArea() const;
+
+    // --- rules of the faces, plain functions ------------------------------------------------------------
+    static std::string linkHost(const LibraryItem& item);
+    static std::string linkTitle(const LibraryItem& item);
+    static std::string badgeWords(const LibraryItem& item);
+    static std::string fontStylesText(std::uint32_t styles);
+    static bool isPlayableVideo(const LibraryItem& item);
+    static bool isAnimatedPicture(const LibraryItem& item);
+    static double linkBarHeight(const LibraryItem& item, GridFit fit, double contentWidth);
+
+    // --- state the owner and the checks read -----------------------------------------------------------
+    std::string itemID;
+    std::optional<LibraryItem> item;
+    std::optional<LibraryReading> reading;
+    CardLook look;
+    CardState state;
+    std::function<void(const std::string&, double)> onMeasured;
+    std::shared_ptr<Thumbnails::Ticket> ticket;
+    std::optional<std::string> requestKey;
+    std::optional<Requested> requested;
+    QSizeF laidOut{-1, -1};
+    std::optional<std::pair<std::string, QSizeF>> badgeSized;
+    bool hasPicture = false;
+    bool answered = false;
+    bool opening = false;
+    int turn = 0;
+    bool stillCleared = false;
+    bool holdsSize = false;
+    bool heldSize = false;
+    bool linkWaiting = false;
+    bool notHere = false;
+
+    // The layer tree, in drawing order.
+    ShadowStack restShadow;
+    ShadowStack hoverShadow;
+    CardLayer ringOuter, ringGap, shell, well, picture, shine, previewRing;
+    IconShapeLayer linkMark, notHereMark;
+    CardTextLayer notHereWords, linkWaitWords, specimen;
+    CardLayer playDisc;
+    IconShapeLayer playGlyph;
+    QPointF playGlyphAt;
+    CardTextLayer title, fontName, fontStyles;
+    CardLayer iconSurface, iconGlyph, iconCheck;
+    IconShapeLayer iconCheckGlyph;
+    CardLayer badge;
+    CardTextLayer badgeText;
+    CardLayer pick, pickVeil;
+    IconShapeLayer pickGlyph;
+    CardLayer expand;
+    IconShapeLayer expandGlyph;
+    QImage pictureContents;
+    QImage iconContents;
+    bool pictureFills = true; // aspect fill, else aspect fit
+
+    // How many times each kind of work ran, for the checks of the card's economy.
+    struct Counts {
+        int layouts = 0;
+        int restyles = 0;
+        int animatedRestyles = 0;
+        int pops = 0;
+        int pictureRequests = 0;
+    } counts;
+
+private:
+    void relayout(bool restyle, bool reload);
+    void layoutLayers(double badgeTextWidth);
+    void layoutHook();
+    void layoutLinkWait();
+    void layoutNotHere();
+    void showNotHere();
+    void restyleFace();
+    void drawIcon();
+    void startShine();
+    void stopShine();
+    void pictureArrived(const std::optional<QImage>& image, bool cachedNow, bool unmeasured);
+    void checkFile();
+    void updatePlayback();
+    void setPlaying(bool on, bool pauseOnly);
+    void popPick();
+    bool wantsPlay(const CardLook& look, const CardState& state) const;
+    Appearance appearance() const;
+    double backingScale() const;
+    void requestPaint() const;
+    void paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const;
+    void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
+
+    QPointer<QWidget> host_;
+    QRectF frame_;
+    bool hidden_ = false;
+    std::shared_ptr<CardView*> alive_;
+    QElapsedTimer popClock_;
+    QElapsedTimer shineClock_;
+    QElapsedTimer fadeClock_;
+    bool shineRunning_ = false;
+    QPointF linkMarkAt_;
+    QPointF notHereMarkAt_;
+    QColor shineColours_[5];
+    mutable QPixmap wellCache_;
+    mutable QString wellCacheKey_;
+};
+
+} // namespace roza

@@ -1,0 +1,370 @@
+#include "UI/Grid/GridCanvas.h"
+
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridNotices.h"
+#include "UI/Grid/Thumbnails.h"
+#include "base/MainActor.h"
+#include "intake/MotionPreviews.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+QRectF toQt(const GridRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
+GridRect toGrid(const QRectF& r) { return GridRect{r.x(), r.y(), r.width(), r.height()}; }
+
+bool meets(const QRectF& a, const QRectF& b) {
+    return a.bottom() >= b.top() && a.top() <= b.bottom() && a.right() >= b.left() && a.left() <= b.right();
+}
+
+} // namespace
+
+GridCanvas::GridCanvas(GridController* controller)
+    : QWidget(nullptr), controller_(controller), alive_(std::make_shared<GridCanvas*>(this)) {
+    layoutInfo_.columns = 1;
+    layoutInfo_.iconColumns = 1;
+    layoutInfo_.masonryTop = 0;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    resize(0, 0);
+
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] { tickAnimations(); });
+
+    auto& notices = GridNotices::shared();
+    connect(&notices, &GridNotices::thumbnailsArrived, this, [this](const std::set<std::string>& names) {
+        thumbnailsChanged(names);
+    });
+    connect(&notices, &GridNotices::thumbnailsSharpened, this, [this](const std::set<std::string>& names) {
+        thumbnailsChanged(names);
+    });
+    connect(&notices, &GridNotices::headroomChanged, this, [this] {
+        if (!hasWindow()) return;
+        buildWindow(true, false);
+        if (!moving_) refreshAutoplay();
+    });
+    connect(&notices, &GridNotices::autoplayChanged, this, [this] { refreshAutoplay(); });
+    Thumbnails::joinHeadroom();
+}
+
+GridCanvas::~GridCanvas() = default;
+
+bool GridCanvas::hasWindow() const { return window() != this && window()->windowHandle() != nullptr; }
+
+WidthMotion& GridCanvas::widthMotion() {
+    if (!widthMotion_) {
+        QPointer<GridCanvas> self(this);
+        widthMotion_ = std::make_unique<WidthMotion>([self] {
+            if (self) self->settle();
+        });
+    }
+    return *widthMotion_;
+}
+
+QScrollArea* GridCanvas::scrollView() const {
+    QWidget* viewport = parentWidget();
+    return viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+}
+
+double GridCanvas::scrollOffset() const {
+    QScrollArea* scroll = scrollView();
+    return scroll ? double(scroll->verticalScrollBar()->value()) : 0.0;
+}
+
+QRectF GridCanvas::visibleRect() const {
+    QScrollArea* scroll = scrollView();
+    if (!scroll) return QRectF();
+    const QWidget* viewport = scroll->viewport();
+    const QRectF shown(0, scrollOffset(), viewport->width(), viewport->height());
+    return shown.intersected(QRectF(0, 0, width(), height()));
+}
+
+void GridCanvas::scrollTo(double y) {
+    if (QScrollArea* scroll = scrollView()) scroll->verticalScrollBar()->setValue(int(std::lround(y)));
+}
+
+// --- reload and layout ---------------------------------------------------------------------------
+
+void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
+    // Cards move to their new frames at once: the grid keeps no implicit motion of its own.
+    GridController* c = controller_.data();
+    if (!c) return;
+    shapes_.clear();
+    shapes_.reserve(c->items.size());
+    for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
+    laidOutWidth_ = -1;
+    layoutCards(false);
+    if (scrollTarget) {
+        if (QScrollArea* scroll = scrollView()) {
+            const double most = std::max(double(height()) - scroll->viewport()->height(), 0.0);
+            scrollTo(std::min(*scrollTarget, most));
+        }
+    }
+    AppModel* model = c->model.data();
+    if (model && model->reading()) {
+        for (auto& [id, card] : built_) {
+            auto found = c->position.find(id);
+            if (found == c->position.end() || found->second >= c->items.size()) continue;
+            configureCard(*card, id);
+        }
+    }
+    buildWindow(true, false);
+    refreshAutoplay();
+    if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
+    if (onReload) onReload();
+}
+
+void GridCanvas::layoutCards(bool lazy) {
+    GridController* c = controller_.data();
+    QScrollArea* scroll = scrollView();
+    if (!c || !scroll || !c->model) return;
+    AppModel* model = c->model.data();
+    const double W = scroll->viewport()->width();
+    if (W <= 0) return;
+    ++layoutPasses_;
+    look_.fit = model->gridArrangement().uniform ? GridFit::fixed : GridFit::responsive;
+    look_.chipInset = hasWindow() ? std::clamp(window()->width() * 0.0045, 6.0, 12.0) : 6.0;
+    look_.trash = model->route().kind() == Route::Case::trash;
+    look_.bare = false;
+    look_.scale = 1;
+
+    int cap = GridLayout::responsiveTileCount(W, model->sidebarCollapsed() && !model->inspectorOpen());
+    if (widthMotion().moving() && laidOutTiles_) cap = *laidOutTiles_;
+    laidOutTiles_ = cap;
+
+    std::vector<std::string> ids;
+    ids.reserve(c->items.size());
+    for (const auto& item : c->items) ids.push_back(item.id);
+    layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W);
+    laidOutWidth_ = W;
+
+    if (!widthMotion().moving()) {
+        const int wantedHeight =
+            int(std::ceil(std::max(layoutInfo_.contentHeight, double(scroll->viewport()->height()))));
+        const int wantedWidth = int(std::floor(W));
+        if (width() != wantedWidth || height() != wantedHeight) resize(wantedWidth, wantedHeight);
+    }
+    buildWindow(true, lazy);
+    scrolled();
+}
+
+void GridCanvas::configureCard(CardView& card, const std::string& id) {
+    GridController* c = controller_.data();
+    if (!c || !c->model) return;
+    AppModel* model = c->model.data();
+    auto found = c->position.find(id);
+    if (found == c->position.end() || found->second >= c->items.size() || !model->reading()) return;
+    card.configure(c->items[found->second], *model->reading(), look_, cardState(id));
+}
+
+void GridCanvas::buildWindow(bool force, bool lazy) {
+    GridController* c = controller_.data();
+    if (!c) return;
+    const QRectF V = visibleRect();
+    if (V.height() <= 0) return;
+    const double margin = GridHeadroom::margin(GridHeadroom::level());
+    const QRectF B(V.x(), V.y() - margin, V.width(), V.height() + 2 * margin);
+    if (!force && !builtWindow_.isNull() && std::abs(B.top() - builtWindow_.top()) < kRebuildStep &&
+        std::abs(B.height() - builtWindow_.height()) < kRebuildStep)
+        return;
+    builtWindow_ = B;
+
+    std::vector<std::size_t> wanted;
+    for (std::size_t i : layoutInfo_.indicesNear(toGrid(B)))
+        if (i < c->items.size()) wanted.push_back(i);
+    std::unordered_map<std::string, std::size_t> wantedIds;
+    for (std::size_t i : wanted) wantedIds.emplace(c->items[i].id, i);
+    const QRectF N(V.x(), V.y() - kNearBand, V.width(), V.height() + 2 * kNearBand);
+
+    for (auto it = built_.begin(); it != built_.end();) {
+        if (wantedIds.count(it->first)) {
+            ++it;
+            continue;
+        }
+        std::unique_ptr<CardView> card = std::move(it->second);
+        it = built_.erase(it);
+        stack_.erase(std::remove(stack_.begin(), stack_.end(), card.get()), stack_.end());
+        card->reset();
+        card->setHidden(true);
+        if (pool_.size() > kPoolMost - 1) continue; // the card is dropped
+        pool_.push_back(std::move(card));
+    }
+
+    AppModel* model = c->model.data();
+    for (std::size_t i : wanted) {
+        const QRectF F = toQt(layoutInfo_.frames[i]);
+        const LibraryItem& item = c->items[i];
+        if (auto found = built_.find(item.id); found != built_.end()) {
+            CardView& card = *found->second;
+            if (card.frame() == F) continue;
+            if (!lazy || meets(F, N) || meets(card.frame(), N)) {
+                card.holdsSize = widthMotion().moving();
+                card.setFrame(F);
+            }
+            continue;
+        }
+        if (built_.count(item.id)) continue;
+        std::unique_ptr<CardView> card;
+        if (!pool_.empty()) {
+            card = std::move(pool_.back());
+            pool_.pop_back();
+        } else {
+            card = std::make_unique<CardView>(this);
+            ++made_;
+            std::weak_ptr<GridCanvas*> weak = alive_;
+            card->onMeasured = [weak](const std::string& id, double ratio) {
+                if (auto self = weak.lock()) (*self)->measured(id, ratio);
+            };
+        }
+        card->setFrame(F);
+        card->setHidden(false);
+        CardView* placed = card.get();
+        stack_.insert(stack_.begin(), placed); // behind every other card
+        built_.emplace(item.id, std::move(card));
+        if (model && model->reading() && c->position.count(item.id)) configureCard(*placed, item.id);
+    }
+    tickAnimations();
+}
+
+void GridCanvas::widthChanged() {
+    QScrollArea* scroll = scrollView();
+    if (!scroll) return;
+    const double W = scroll->viewport()->width();
+    if (std::abs(W - laidOutWidth_) <= 0.5 && height() >= scroll->viewport()->height()) return;
+    if (laidOutWidth_ > 0 && std::abs(W - laidOutWidth_) > 0.5) widthMotion().changed();
+    layoutCards(true);
+}
+
+void GridCanvas::settle() {
+    layoutCards(true);
+    for (auto& [id, card] : built_) {
+        card->holdsSize = false;
+        if (!card->heldSize) continue;
+        card->heldSize = false;
+        if (card->look.bare || (card->item && (card->item->kind == "link" || card->item->kind == "font")))
+            card->restyle(false, false);
+        card->loadPicture();
+    }
+    if (onRest) onRest();
+}
+
+void GridCanvas::measured(const std::string& id, double ratio) {
+    if (look_.fit != GridFit::responsive) return;
+    if (auto found = measured_.find(id); found != measured_.end() && std::abs(found->second - ratio) <= 0.01) return;
+    measured_[id] = ratio;
+    if (measureQueued_) return;
+    measureQueued_ = true;
+    std::weak_ptr<GridCanvas*> weak = alive_;
+    MainActor::post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        (*self)->measureQueued_ = false;
+        (*self)->layoutCards(false);
+    });
+}
+
+// --- states --------------------------------------------------------------------------------------
+
+CardState GridCanvas::cardState(const std::string& id) const {
+    CardState state;
+    GridController* c = controller_.data();
+    AppModel* model = c ? c->model.data() : nullptr;
+    const bool picked = model && model->selection().count(id) > 0;
+    const bool focused = model && model->focusedItem() && *model->focusedItem() == id;
+    state.selected = picked || focused;
+    state.picked = picked;
+    state.picking = model && !model->selection().empty();
+    state.hovered = hovered_ && *hovered_ == id;
+    state.hoverPart = state.hovered ? hoverPart_ : CardState::Part::none;
+    state.playing = false;
+    state.autoplay = autoplaying_.count(id) > 0;
+    state.hold = moving_ ? CardState::Hold::frame : CardState::Hold::none;
+    return state;
+}
+
+void GridCanvas::restyleCards() {
+    for (auto& [id, card] : built_) card->applyState(look_, cardState(id));
+    tickAnimations();
+}
+
+void GridCanvas::setHover(std::optional<std::string> id, CardState::Part part) {
+    hovered_ = std::move(id);
+    hoverPart_ = hovered_ ? part : CardState::Part::none;
+    restyleCards();
+}
+
+std::pair<int, int> GridCanvas::visibleCards() const {
+    const QRectF V = visibleRect();
+    int shown = 0;
+    int settled = 0;
+    for (const auto& [id, card] : built_) {
+        if (card->isHidden() || !card->frame().intersects(V)) continue;
+        ++shown;
+        if (card->hasPicture || !card->requestKey || card->answered) ++settled;
+    }
+    return {shown, settled};
+}
+
+std::optional<std::size_t> GridCanvas::firstVisibleIndex() const {
+    const GridRect V = toGrid(visibleRect());
+    for (std::size_t i = 0; i < layoutInfo_.frames.size(); ++i)
+        if (layoutInfo_.frames[i].intersects(V)) return i;
+    return std::nullopt;
+}
+
+// Autoplay, hover tracking and scroll rest belong to the grid's motion; these stay their call sites.
+void GridCanvas::refreshAutoplay() {}
+void GridCanvas::hoverAfterScroll() {}
+void GridCanvas::scrolled() {}
+
+void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {
+    for (auto& [id, card] : built_) {
+        if (!card->item || !names.count(card->item->file)) continue;
+        card->requestKey.reset();
+        card->requested.reset();
+        card->loadPicture();
+    }
+}
+
+// --- painting ------------------------------------------------------------------------------------
+
+void GridCanvas::tickAnimations() {
+    bool any = false;
+    for (CardView* card : stack_) {
+        if (card->animating()) {
+            any = true;
+            update(card->frame().adjusted(-12, -12, 12, 12).toAlignedRect());
+        }
+    }
+    if (any && !frames_.isActive()) frames_.start();
+    if (!any && frames_.isActive()) frames_.stop();
+}
+
+void GridCanvas::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRectF dirty = event->rect();
+    for (CardView* card : stack_) {
+        if (card->isHidden()) continue;
+        if (!card->frame().adjusted(-12, -12, 12, 12).intersects(dirty)) continue;
+        card->paint(painter);
+    }
+}
+
+void GridCanvas::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        for (auto& [id, card] : built_) card->appearanceChanged();
+    }
+}
+
+} // namespace roza

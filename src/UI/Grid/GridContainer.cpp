@@ -1,0 +1,318 @@
+#include "UI/Grid/GridContainer.h"
+
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridNotices.h"
+#include "UI/Grid/LayerKit.h"
+#include "UI/Kit/ScrollThumb.h"
+#include "base/Environment.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace roza {
+
+namespace {
+
+std::optional<double> numberIn(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    double value = 0;
+    const char* end = text->data() + text->size();
+    auto result = std::from_chars(text->data(), end, value);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> integerIn(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    long long value = 0;
+    const char* begin = text->data();
+    const char* end = begin + text->size();
+    if (*begin == '+') ++begin;
+    auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// --- the scroll view ------------------------------------------------------------------------------
+
+GridScrollView::GridScrollView(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    // The clip view never paints: the container's background shows through.
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    setContentsMargins(0, 0, 0, 0);
+    setViewportMargins(0, 0, 0, 0);
+}
+
+// --- the thin scroller ----------------------------------------------------------------------------
+
+ThinScroller::ThinScroller(QScrollArea* scroll, QWidget* parent)
+    : QWidget(parent), scroll_(scroll), animation_(this, "alpha") {
+    setAttribute(Qt::WA_TranslucentBackground);
+    settle_.setSingleShot(true);
+    settle_.setInterval(800);
+    connect(&settle_, &QTimer::timeout, this, [this] { fade(); });
+    alpha_ = ScrollThumbFlash::stillThumb() ? 1 : 0;
+}
+
+void ThinScroller::setAlpha(double alpha) {
+    alpha_ = alpha;
+    update();
+}
+
+QRectF ThinScroller::knobRect(const QRectF& slot, const QRectF& knob, double boundsMaxX) {
+    const double p = slot.height() > knob.height() ? (knob.top() - slot.top()) / (slot.height() - knob.height()) : 0;
+    const double T = std::max(slot.height() - 16, 0.0);
+    const double proportional = slot.height() <= 1 ? knob.height() * T : knob.height() * T / slot.height();
+    const double L = std::min(std::max(proportional, 24.0), T);
+    return QRectF(boundsMaxX - 8, slot.top() + 8 + (T - L) * p, 4, L);
+}
+
+QRectF ThinScroller::platformKnob() const {
+    const QRectF slot(0, 0, width(), height());
+    if (!scroll_ || !scroll_->widget()) return QRectF();
+    const double view = scroll_->viewport()->height();
+    const double content = scroll_->widget()->height();
+    if (content <= view || view <= 0) return QRectF();
+    const double length = slot.height() * view / content;
+    const double most = content - view;
+    const double offset = scroll_->verticalScrollBar()->value();
+    return QRectF(0, slot.top() + (slot.height() - length) * (offset / most), width(), length);
+}
+
+void ThinScroller::paintEvent(QPaintEvent*) {
+    if (alpha_ <= 0) return;
+    const QRectF knob = platformKnob();
+    if (knob.isNull()) return;
+    const QRectF drawn = knobRect(QRectF(0, 0, width(), height()), knob, width());
+    if (drawn.height() <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(alpha_);
+    QPainterPath path;
+    path.addRoundedRect(drawn, 2, 2);
+    painter.fillPath(path, resolvedCGColor(Colours::scrollKnob, Appearances::effective()));
+}
+
+void ThinScroller::wake() {
+    settle_.stop();
+    animation_.stop();
+    setAlpha(1);
+    if (!dragging_ && !ScrollThumbFlash::stillThumb()) settle_.start();
+}
+
+void ThinScroller::fade() {
+    animation_.stop();
+    animation_.setDuration(140);
+    animation_.setStartValue(alpha_);
+    animation_.setEndValue(0.0);
+    animation_.start();
+}
+
+void ThinScroller::mousePressEvent(QMouseEvent* event) {
+    dragging_ = true;
+    wake();
+    const QRectF knob = platformKnob();
+    grabOffset_ = knob.contains(event->position()) ? event->position().y() - knob.top() : knob.height() / 2;
+    mouseMoveEvent(event);
+}
+
+void ThinScroller::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !scroll_) return;
+    const QRectF knob = platformKnob();
+    const double room = height() - knob.height();
+    if (room <= 0) return;
+    const double p = std::clamp((event->position().y() - grabOffset_) / room, 0.0, 1.0);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(int(std::lround(p * bar->maximum())));
+}
+
+void ThinScroller::mouseReleaseEvent(QMouseEvent*) {
+    dragging_ = false;
+    wake();
+}
+
+// --- the top band ---------------------------------------------------------------------------------
+
+QRectF TopBlurState::frameFor(double width, double height) const {
+    (void)height;
+    double B = std::max(width - 12, 0.0);
+    if (!resting) B = frame.width() >= B ? frame.width() : B + 240;
+    // The container is not flipped: its top 32 points.
+    return QRectF(0, 0, B, 32);
+}
+
+void TopBlurState::followOffset(double y) {
+    isHidden = y <= 0.5;
+    alphaValue = std::min(std::max(y / 32, 0.0), 1.0);
+}
+
+// --- the container ----------------------------------------------------------------------------------
+
+GridContainer::GridContainer(GridController* controller, QWidget* parent) : QWidget(parent), controller_(controller) {
+    scroll_ = new GridScrollView(this);
+    canvas_ = new GridCanvas(controller);
+    scroll_->setWidget(canvas_);
+    scroller_ = new ThinScroller(scroll_, this);
+    scroller_->raise();
+    if (controller) controller->canvas = canvas_;
+
+    QPointer<GridContainer> self(this);
+    canvas_->onRest = [self] {
+        if (self) self->topBlur_.lightly = false;
+    };
+    canvas_->onReload = [self] {
+        if (self) self->tryStartupSwitches();
+    };
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolledBy(); });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scroller_->update(); });
+}
+
+GridContainer::~GridContainer() = default;
+
+WidthMotion& GridContainer::pageMotion() {
+    if (!pageMotion_) {
+        QPointer<GridContainer> self(this);
+        pageMotion_ = std::make_unique<WidthMotion>([self] {
+            if (!self) return;
+            self->topBlur_.resting = true;
+            self->topBlur_.frame = QRectF(0, 0, std::max(self->width() - 12.0, 0.0), 32);
+        });
+        // The window is never held still on this desktop, so the settling has nothing to give back.
+        pageMotion_->onSettle = [] {};
+    }
+    return *pageMotion_;
+}
+
+void GridContainer::applyBlurFrame() {
+    const QRectF frame = topBlur_.frameFor(width(), height());
+    if (frame != topBlur_.frame) topBlur_.frame = frame;
+}
+
+void GridContainer::layoutNow() {
+    scroll_->setGeometry(rect());
+    scroller_->setGeometry(int(width() - ThinScroller::kWidth), 0, int(ThinScroller::kWidth), height());
+    if (std::abs(width() - widthSeen_) > 0.5) {
+        widthSeen_ = width();
+        const bool dragging = pageMotion().changed();
+        topBlur_.resting = !dragging;
+        applyBlurFrame();
+    }
+    applyBlurFrame();
+    topBlur_.followOffset(canvas_->scrollOffset());
+    canvas_->widthChanged();
+    tryStartupSwitches();
+}
+
+void GridContainer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutNow();
+}
+
+void GridContainer::scrolledBy() {
+    if (GridHeadroom::level() <= 1) topBlur_.lightly = true;
+    topBlur_.followOffset(canvas_->scrollOffset());
+    scroller_->wake();
+    canvas_->buildWindow(false, false);
+    canvas_->hoverAfterScroll();
+    canvas_->scrolled();
+    // The scroll recorder comes with the grid's timing tools; it has nothing to record here yet.
+}
+
+void GridContainer::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), resolvedCGColor(Colours::card, Appearances::effective()));
+}
+
+void GridContainer::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) update();
+}
+
+void GridContainer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    canvas_->setFocus();
+    startAutoscroll();
+}
+
+void GridContainer::tryStartupSwitches() {
+    if (demoDone_ || !controller_ || controller_->items.empty()) return;
+    demoDone_ = true;
+    const auto scrollTo = numberIn(Environment::value("ROZA_GRID_SCROLL"));
+    const auto pickCount = integerIn(Environment::value("ROZA_GRID_PICK"));
+    const auto hover = integerIn(Environment::value("ROZA_GRID_HOVER"));
+    const bool hoverPick = Environment::value("ROZA_GRID_HOVER_PART") == std::optional<std::string>("pick");
+    QPointer<GridContainer> self(this);
+    QTimer::singleShot(0, this, [self, scrollTo, pickCount, hover, hoverPick] {
+        if (!self || !self->controller_) return;
+        GridController& controller = *self->controller_;
+        if (scrollTo) self->canvas_->scrollTo(*scrollTo);
+        if (pickCount && *pickCount > 0) {
+            std::vector<std::string> ids;
+            for (std::size_t i = 0; i < controller.items.size() && i < std::size_t(*pickCount); ++i)
+                ids.push_back(controller.items[i].id);
+            controller.pick(ids);
+            controller.restyle();
+        }
+        if (hover && *hover >= 0 && std::size_t(*hover) < controller.items.size())
+            self->canvas_->setHover(controller.items[std::size_t(*hover)].id,
+                                    hoverPick ? CardState::Part::pick : CardState::Part::none);
+    });
+}
+
+void GridContainer::startAutoscroll() {
+    if (autoscroll_ || Environment::value("ROZA_AUTOSCROLL") != std::optional<std::string>("1")) return;
+    const double seconds = numberIn(Environment::value("ROZA_AUTOSCROLL_SECONDS")).value_or(30);
+    autoscroll_ = std::make_unique<QTimer>();
+    autoscroll_->setInterval(1000 / 60);
+    struct Pass {
+        double direction = 1;
+        int count = 0;
+        QElapsedTimer clock;
+        double y = 0;
+    };
+    auto pass = std::make_shared<Pass>();
+    pass->clock.start();
+    QPointer<GridContainer> self(this);
+    connect(autoscroll_.get(), &QTimer::timeout, [self, pass, seconds] {
+        if (!self) return;
+        GridCanvas* canvas = self->canvas_;
+        const double m = std::max(double(canvas->height()) - self->scroll_->viewport()->height(), 0.0);
+        if (m <= 0) return;
+        double y = pass->y + m / (seconds * 60) * pass->direction;
+        if (y >= m || y <= 0) {
+            ++pass->count;
+            char line[256];
+            std::snprintf(line, sizeof line, "[autoscroll] pass %d %s %lld pt in %.1fs, %zu cards built", pass->count,
+                          pass->direction > 0 ? "down" : "up", static_cast<long long>(m),
+                          double(pass->clock.elapsed()) / 1000.0, canvas->built().size());
+            std::cout << line << std::endl;
+            pass->direction = -pass->direction;
+            pass->clock.restart();
+            y = std::clamp(y, 0.0, m);
+        }
+        pass->y = y;
+        canvas->scrollTo(y);
+    });
+    autoscroll_->start();
+}
+
+} // namespace roza

@@ -1,0 +1,214 @@
+#include "UI/Grid/GridController.h"
+
+#include "UI/Grid/CardView.h"
+#include "UI/Grid/GridCanvas.h"
+#include "base/Environment.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <chrono>
+#include <set>
+
+namespace roza {
+
+namespace {
+
+QPointer<GridController>& currentSlot() {
+    static QPointer<GridController> slot;
+    return slot;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+} // namespace
+
+std::function<void(const std::string&)> GridController::openFullHook = [](const std::string&) {};
+std::function<void(const std::string&, bool)> GridController::quickLookHook = [](const std::string&, bool) {};
+std::function<bool()> GridController::viewerShowingHook = [] { return false; };
+std::function<void()> GridController::closeQuickLookHook = [] {};
+
+GridController::GridController() = default;
+GridController::~GridController() = default;
+
+GridController* GridController::current() { return currentSlot().data(); }
+
+std::optional<std::vector<double>>& GridController::refreshTimes() {
+    static std::optional<std::vector<double>> times = [] {
+        return Environment::value("ROZA_SNAPSHOT") ? std::optional<std::vector<double>>(std::vector<double>{})
+                                                   : std::nullopt;
+    }();
+    return times;
+}
+
+std::optional<Route> GridController::routeFromText(std::string_view text) {
+    if (text == "all") return Route::of(Route::Case::all);
+    if (text == "recent") return Route::of(Route::Case::recent);
+    if (text == "saved") return Route::of(Route::Case::saved);
+    if (text == "trash") return Route::of(Route::Case::trash);
+    if (startsWith(text, "board:")) return Route::board(std::string(text.substr(6)));
+    if (startsWith(text, "tag:")) return Route::tag(std::string(text.substr(4)));
+    return std::nullopt;
+}
+
+void GridController::attach(AppModel* attached) {
+    if (model || !attached) return;
+    model = attached;
+    currentSlot() = this;
+    route = attached->route();
+    if (auto text = Environment::value("ROZA_ROUTE")) {
+        std::optional<Route> parsed = routeFromText(*text);
+        attached->setRoute(parsed ? *parsed : attached->route());
+    }
+    QPointer<GridController> self(this);
+    observer_ = Command::observe([self](Command command) {
+        if (self && command == Command::moveToTrash) self->moveToTrash(self->targetIds());
+    });
+    refresh(false);
+}
+
+void GridController::moveToTrash(const std::vector<std::string>&) {
+    // The item actions come with the grid's menus; until then the command reaches nothing here.
+}
+
+void GridController::refresh(bool animated) {
+    AppModel* m = model.data();
+    if (!m) return;
+    const auto start = std::chrono::steady_clock::now();
+
+    if (!(m->route() == route)) {
+        if (canvas) scrollMemory[route] = canvas->scrollOffset();
+        route = m->route();
+    }
+    items = m->searchResults();
+    position.clear();
+    position.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) position.emplace(items[i].id, i); // first occurrence stays
+
+    const bool wasEmpty = isEmpty_;
+    const int wasCount = count_;
+    const bool wasLoaded = loaded_;
+    isEmpty_ = items.empty();
+    count_ = int(items.size());
+    loaded_ = m->reading().has_value();
+
+    std::set<std::string> kept;
+    for (const auto& id : m->selection())
+        if (position.count(id)) kept.insert(id);
+    if (kept.size() != m->selection().size()) m->setSelection(std::move(kept));
+    if (m->focusedItem() && !position.count(*m->focusedItem())) m->setFocusedItem(std::nullopt);
+    if (anchor && !position.count(*anchor)) anchor.reset();
+
+    if (canvas) {
+        std::optional<double> target;
+        if (auto found = scrollMemory.find(route); found != scrollMemory.end()) target = found->second;
+        canvas->reload(target, animated);
+    }
+    if (board) board->refreshPlacedCards();
+
+    if (wasEmpty != isEmpty_ || wasCount != count_ || wasLoaded != loaded_) emit publishedChanged();
+    if (auto& times = refreshTimes())
+        times->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
+std::vector<std::string> GridController::targetIds() const {
+    AppModel* m = model.data();
+    if (!m) return {};
+    if (!m->selection().empty()) {
+        std::vector<std::string> out;
+        for (const auto& it : items)
+            if (m->selection().count(it.id)) out.push_back(it.id);
+        return out;
+    }
+    if (m->focusedItem()) return {*m->focusedItem()};
+    return {};
+}
+
+std::optional<LibraryItem> GridController::item(const std::string& id) const {
+    auto found = position.find(id);
+    if (found == position.end() || found->second >= items.size()) return std::nullopt;
+    return items[found->second];
+}
+
+void GridController::focus(std::optional<std::string> id, bool open) {
+    AppModel* m = model.data();
+    if (!m) return;
+    m->setFocusedItem(id);
+    anchor = id;
+    if (id) {
+        if (!m->selection().empty()) m->setSelection({});
+        if (open) m->noteRecent(*id);
+    }
+}
+
+void GridController::clearPicks() {
+    AppModel* m = model.data();
+    if (!m) return;
+    if (!m->selection().empty()) m->setSelection({});
+    if (m->focusedItem()) m->setFocusedItem(std::nullopt);
+}
+
+void GridController::pick(const std::vector<std::string>& ids) {
+    AppModel* m = model.data();
+    if (!m) return;
+    m->setSelection(std::set<std::string>(ids.begin(), ids.end()));
+    m->setFocusedItem(ids.empty() ? std::nullopt : std::optional<std::string>(ids.back()));
+}
+
+void GridController::extendPick(const std::string& id) {
+    AppModel* m = model.data();
+    if (!m) return;
+    const std::string end = anchor ? *anchor : m->focusedItem() ? *m->focusedItem() : id;
+    auto a = position.find(end);
+    auto b = position.find(id);
+    if (a != position.end() && b != position.end()) {
+        const std::size_t low = std::min(a->second, b->second);
+        const std::size_t high = std::max(a->second, b->second);
+        std::set<std::string> range;
+        for (std::size_t i = low; i <= high && i < items.size(); ++i) range.insert(items[i].id);
+        m->setSelection(std::move(range));
+        m->setFocusedItem(id);
+        return;
+    }
+    m->setSelection({id});
+    m->setFocusedItem(id);
+    if (!anchor) anchor = id;
+}
+
+void GridController::togglePick(const std::string& id, bool additive) {
+    AppModel* m = model.data();
+    if (!m) return;
+    std::set<std::string> picks = additive ? m->selection() : std::set<std::string>{};
+    if (!picks.erase(id)) picks.insert(id);
+    const bool holds = picks.count(id) > 0;
+    std::optional<std::string> focused;
+    if (holds) {
+        focused = id;
+    } else {
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (picks.count(it->id)) {
+                focused = it->id;
+                break;
+            }
+    }
+    m->setSelection(std::move(picks));
+    m->setFocusedItem(focused);
+    anchor = id;
+}
+
+void GridController::selectAll() {
+    AppModel* m = model.data();
+    if (!m || items.empty()) return;
+    m->setFocusedItem(std::nullopt);
+    std::set<std::string> all;
+    for (const auto& it : items) all.insert(it.id);
+    m->setSelection(std::move(all));
+    if (!m->inspectorOpen()) m->setInspectorOpen(true);
+}
+
+void GridController::restyle() {
+    if (canvas) canvas->restyleCards();
+    if (board) board->refreshPlacedCards();
+}
+
+} // namespace roza

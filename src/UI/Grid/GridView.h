@@ -1,0 +1,90 @@
+#pragma once
+
+// The library grid as the main window places it: the grid container (through its host), or in its
+// place the loading skeleton while the library is read, with a short fade under the window's top
+// edge laid over it. It owns the window's grid controller and refreshes it whenever the model's
+// reading, route, search or view change. Main thread only.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace roza {
+
+class AppModel;
+class GridContainer;
+class GridController;
+
+// The bridge that makes the grid container once for its controller.
+class GridHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit GridHost(GridController* controller, QWidget* parent = nullptr);
+    GridContainer* container() const { return container_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    GridContainer* container_;
+};
+
+// Nine placeholder tiles in the columns the grid would show, with a sheen sweeping across them.
+class SkeletonGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit SkeletonGrid(QWidget* parent = nullptr);
+    void setRoomy(bool roomy);
+    bool roomy() const { return roomy_; }
+    bool sweeping() const { return sweep_; }
+    // The number of columns for a width.
+    static int columnsFor(double width, bool roomy);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool roomy_ = false;
+    bool sweep_ = false;
+    int timer_ = 0;
+    qint64 started_ = 0;
+};
+
+class GridView : public QWidget {
+    Q_OBJECT
+public:
+    GridView(AppModel* model, QWidget* parent = nullptr);
+    ~GridView() override;
+
+    GridController* controller() const { return controller_.get(); }
+    GridHost* host() const { return host_; }
+    SkeletonGrid* skeleton() const { return skeleton_; }
+    // The main window has been shown for the first time.
+    void setLaunchShown(bool shown);
+
+    // What the grid area shows now.
+    enum class Showing { nothing, grid, skeleton, openingNote, emptyState };
+    Showing showing() const { return showing_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void modelChanged(int field);
+    void scheduleRefresh();
+    void update_();
+
+    QPointer<AppModel> model_;
+    std::unique_ptr<GridController> controller_;
+    GridHost* host_;
+    SkeletonGrid* skeleton_;
+    QWidget* topFade_;
+    bool launchShown_ = false;
+    bool refreshQueued_ = false;
+    Showing showing_ = Showing::nothing;
+};
+
+} // namespace roza

@@ -1,0 +1,276 @@
+#include "UI/Grid/LayerKit.h"
+
+#include "design/Blur.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <cmath>
+#include <mutex>
+
+namespace roza {
+
+QColor resolvedCGColor(const ColourToken& colour, Appearance appearance) { return colour.color(appearance); }
+
+QFont nsFont(const TextStyle& style) { return style.measuringFont(); }
+
+namespace {
+
+QFont withKerning(QFont font, double kerning) {
+    if (kerning != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, kerning);
+    return font;
+}
+
+} // namespace
+
+double AttributedText::naturalWidth() const {
+    return QFontMetricsF(withKerning(font, kerning)).horizontalAdvance(text);
+}
+
+double AttributedText::boundingHeight(double width) const {
+    if (text.isEmpty()) return 0;
+    QTextLayout layout(text, withKerning(font, kerning));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+        if (lines * lineHeight > 10000) break;
+    }
+    layout.endLayout();
+    return lines * lineHeight;
+}
+
+void AttributedText::draw(QPainter& painter, const QRectF& box, bool wrap, Qt::Alignment alignment) const {
+    if (text.isEmpty() || box.width() <= 0 || box.height() <= 0) return;
+    const QFont drawn = withKerning(font, kerning);
+    const QFontMetricsF metrics(drawn);
+    const double above = std::max(lineHeight - metrics.height(), 0.0) / 2;
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.setFont(drawn);
+    painter.setPen(color);
+    QTextLayout layout(text, drawn);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    option.setAlignment(alignment);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, y + above));
+        y += lineHeight;
+        if (y > box.height() + lineHeight) break;
+    }
+    layout.endLayout();
+    layout.draw(&painter, box.topLeft());
+    painter.restore();
+}
+
+AttributedText attributed(const TextStyle& style, const QString& text, const QColor& colour, std::optional<QFont> font) {
+    AttributedText out;
+    out.text = style.uppercase ? text.toUpper() : text;
+    out.font = font ? *font : nsFont(style);
+    out.color = colour;
+    out.lineHeight = style.lineHeight;
+    out.kerning = style.trackingEm * style.size;
+    return out;
+}
+
+AttributedText fitAttributedText(int lines, double width, double lineHeight, const AttributedText& text) {
+    if (width <= 0) return text;
+    const double allowed = lineHeight * lines + 0.5;
+    auto fits = [&](const AttributedText& candidate) {
+        if (lines <= 1) return candidate.naturalWidth() <= width;
+        AttributedText measured = candidate;
+        measured.lineHeight = lineHeight;
+        return measured.boundingHeight(width) <= allowed;
+    };
+    if (fits(text)) return text;
+
+    std::vector<int> ends; // the end of each user-perceived character
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.text);
+    for (qsizetype at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) ends.push_back(int(at));
+    auto candidate = [&](int n) {
+        AttributedText cut = text;
+        QString prefix = text.text.left(n == 0 ? 0 : ends[std::size_t(n - 1)]);
+        while (!prefix.isEmpty() && (prefix.back() == ' ' || prefix.back() == '\t')) prefix.chop(1);
+        while (!prefix.isEmpty() && (prefix.front() == ' ' || prefix.front() == '\t')) prefix.remove(0, 1);
+        cut.text = prefix + QStringLiteral("…");
+        return cut;
+    };
+    int low = 0;
+    int high = int(ends.size());
+    bool any = false;
+    while (low < high) {
+        const int probe = (low + high + 1) / 2;
+        if (fits(candidate(probe))) {
+            low = probe;
+            any = true;
+        } else {
+            high = probe - 1;
+        }
+    }
+    if (!any && !fits(candidate(0))) {
+        AttributedText ellipsis = text;
+        ellipsis.text = QStringLiteral("…");
+        return ellipsis;
+    }
+    return candidate(low);
+}
+
+// --- shadows -------------------------------------------------------------------------------------
+
+namespace {
+
+// A blurred rounded square cut into nine pieces: the corners are drawn as they are and the edges
+// and middle stretched, so one small picture serves every card size.
+struct NinePatch {
+    QImage image;
+    double inset = 0; // points from the picture's edge to the stretchable middle
+    double pad = 0;   // points the picture reaches beyond the shape on each side
+};
+
+NinePatch ninePatch(double radius, const QColor& colour, double sigma, double scale) {
+    static std::mutex lock;
+    static QHash<QString, NinePatch> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(radius).arg(colour.rgba()).arg(sigma).arg(scale);
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = cache.find(key);
+    if (found != cache.end()) return *found;
+    NinePatch patch;
+    patch.pad = std::ceil(sigma * 3) + 1;
+    const double core = std::max(radius, 1.0) * 2 + 2; // a square with room for both corners
+    const double side = core + patch.pad * 2;
+    QImage image(int(std::ceil(side * scale)), int(std::ceil(side * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(scale, scale);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(patch.pad, patch.pad, core, core), radius, radius);
+        p.fillPath(path, colour);
+    }
+    if (sigma > 0) Blur::gaussian(image, sigma * scale);
+    image.setDevicePixelRatio(scale);
+    patch.image = image;
+    patch.inset = patch.pad + std::max(radius, 1.0);
+    if (cache.size() > 256) cache.clear();
+    cache.insert(key, patch);
+    return patch;
+}
+
+void drawNinePatch(QPainter& painter, const NinePatch& patch, const QRectF& shape) {
+    const QRectF outer = shape.adjusted(-patch.pad, -patch.pad, patch.pad, patch.pad);
+    const double scale = patch.image.devicePixelRatio();
+    const double side = patch.image.width() / scale;
+    const double i = std::min(patch.inset, std::min(outer.width(), outer.height()) / 2);
+    const double srcXs[4] = {0, i, side - i, side};
+    const double dstXs[4] = {outer.left(), outer.left() + i, outer.right() - i, outer.right()};
+    const double dstYs[4] = {outer.top(), outer.top() + i, outer.bottom() - i, outer.bottom()};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF target(QPointF(dstXs[col], dstYs[row]), QPointF(dstXs[col + 1], dstYs[row + 1]));
+            const QRectF source(QPointF(srcXs[col] * scale, srcXs[row] * scale),
+                                QPointF(srcXs[col + 1] * scale, srcXs[row + 1] * scale));
+            if (target.width() <= 0 || target.height() <= 0) continue;
+            painter.drawImage(target, patch.image, source);
+        }
+}
+
+} // namespace
+
+void ShadowStack::apply(const ShadowStyle* style, Appearance appearance, double newRadius, double yFactor) {
+    shadowSpec = style ? std::optional<ShadowStyle>(*style) : std::nullopt;
+    radius = newRadius;
+    entries_.clear();
+    if (style) {
+        for (const ShadowLayer& layer : style->layers) {
+            if (layer.inset) continue;
+            entries_.push_back({layer.color.color(appearance), layer.blur, layer.spread, layer.x, yFactor * layer.y});
+        }
+    }
+    const std::optional<QSizeF> was = fitted;
+    fitted.reset();
+    if (was) fit(*was);
+}
+
+void ShadowStack::fit(const QSizeF& size) {
+    if (dormant) return;
+    if (fitted && *fitted == size) return;
+    fitted = size;
+}
+
+void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale) const {
+    if (hidden || dormant || !fitted || opacity <= 0) return;
+    const QRectF bounds(origin, *fitted);
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const Entry& entry : entries_) {
+        const QRectF frame = bounds.adjusted(-entry.spread, -entry.spread, entry.spread, entry.spread);
+        const double cornerRadius = radius + entry.spread;
+        if (entry.blur != 0) {
+            if (entry.blur < 0) continue;
+            const NinePatch patch = ninePatch(cornerRadius, entry.colour, entry.blur * 0.5, scale);
+            drawNinePatch(painter, patch, frame.translated(entry.x, entry.y));
+        } else {
+            QPainterPath path;
+            path.addRoundedRect(frame, cornerRadius, cornerRadius);
+            painter.fillPath(path, entry.colour);
+        }
+    }
+    painter.restore();
+}
+
+// --- glyphs --------------------------------------------------------------------------------------
+
+double IconShapeLayer::shapeOpacity(double opacity) {
+    return opacity >= 1 ? opacity : opacity + (1 - opacity) * 0.06666666666666664;
+}
+
+void IconShapeLayer::show(const IconDrawing& glyph, const QColor& newColour, double newSize) {
+    if (!drawing || drawing->name != glyph.name) {
+        drawing = glyph;
+        ++builds_;
+    }
+    colour = newColour;
+    size = newSize;
+}
+
+void IconShapeLayer::paint(QPainter& painter, const QPointF& origin) const {
+    if (hidden || !drawing || size <= 0) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(origin);
+    painter.scale(size / 18, size / 18);
+    const double base = painter.opacity();
+    for (const IconLayer& layer : drawing->layerList()) {
+        painter.setOpacity(base * shapeOpacity(layer.opacity));
+        if (layer.paint.kind == IconLayer::Paint::Kind::stroke) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(IconLayer::pen(layer.paint, colour));
+            painter.drawPath(layer.path);
+        } else {
+            QPainterPath path = layer.path;
+            path.setFillRule(layer.paint.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+            painter.fillPath(path, colour);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace roza

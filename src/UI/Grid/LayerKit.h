@@ -1,0 +1,111 @@
+#pragma once
+
+// The small kit through which cards and the grid paint the design system's tokens as light paint
+// objects: colours resolved for an appearance, type styles as fonts and styled text, text cut to fit
+// with an ellipsis, stacked drop shadows fitted to a size, and one-colour glyphs.
+
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/ShadowStyle.h"
+#include "design/TextStyle.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace roza {
+
+// The token's colour in that appearance.
+QColor resolvedCGColor(const ColourToken& colour, Appearance appearance);
+
+// The system font of the style's size (monospaced for a monospaced style), medium or semibold when
+// the style is, regular for every other weight.
+QFont nsFont(const TextStyle& style);
+
+// Text with its one set of attributes, as cards draw it.
+struct AttributedText {
+    QString text;
+    QFont font;
+    QColor color;
+    double lineHeight = 0;
+    double kerning = 0; // points between characters
+    bool operator==(const AttributedText&) const = default;
+
+    // Its natural width on one line.
+    double naturalWidth() const;
+    // Its height set at `width`, wrapping at word boundaries, one line height a line.
+    double boundingHeight(double width) const;
+    // Draws it in `box` from the top left, one line (cut at the box's edge) or wrapped.
+    void draw(QPainter& painter, const QRectF& box, bool wrap, Qt::Alignment alignment = Qt::AlignLeft) const;
+};
+
+// The text in the style (upper-cased when the style says so), in a colour and a font (the style's
+// own when none is given).
+AttributedText attributed(const TextStyle& style, const QString& text, const QColor& colour,
+                          std::optional<QFont> font = std::nullopt);
+
+// The text when it fits in `lines` lines of `width`, else its longest prefix (by user-perceived
+// characters, blanks trimmed) that fits with "…" after it; "…" alone when nothing does.
+AttributedText fitAttributedText(int lines, double width, double lineHeight, const AttributedText& text);
+
+// A stack of drop shadows under a rounded shape: one entry per outer layer of its style.
+class ShadowStack {
+public:
+    struct Entry {
+        QColor colour;
+        double blur = 0;
+        double spread = 0;
+        double x = 0;
+        double y = 0;
+    };
+
+    std::optional<ShadowStyle> shadowSpec;
+    double radius = 0;
+    std::optional<QSizeF> fitted;
+    bool dormant = false;
+    bool hidden = false;
+    double opacity = 1;
+
+    void apply(const ShadowStyle* style, Appearance appearance, double radius, double yFactor);
+    // Takes the size to draw at; nothing while dormant or when the size has not changed.
+    void fit(const QSizeF& size);
+    const std::vector<Entry>& entries() const { return entries_; }
+    // Paints the stack under a host whose top left is `origin`, at `scale` pixels a point.
+    void paint(QPainter& painter, const QPointF& origin, double scale) const;
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// One glyph in one colour, drawn from its 18-point grid at a size; anchored at its top left.
+class IconShapeLayer {
+public:
+    std::optional<IconDrawing> drawing;
+    QColor colour;
+    double size = 0;
+    bool hidden = false;
+
+    // Keeps the glyph's shapes when the name is the same; colour and size only restyle them.
+    void show(const IconDrawing& glyph, const QColor& colour, double size);
+    // How many times the shapes were rebuilt (a new glyph name each time).
+    int builds() const { return builds_; }
+    void paint(QPainter& painter, const QPointF& origin) const;
+
+    // The opacity a glyph layer is drawn at: faint parts are lifted by just under a fifteenth.
+    static double shapeOpacity(double opacity);
+
+private:
+    int builds_ = 0;
+};
+
+} // namespace roza

@@ -1,0 +1,261 @@
+#include "GridApp.h"
+
+#include "UI/FullView/SavedIcon.h"
+#include "UI/Grid/CardView.h"
+#include "UI/Grid/LayerKit.h"
+
+#include <QPainter>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+LibraryItem itemOf(std::string kind) {
+    LibraryItem item;
+    item.id = "i";
+    item.kind = std::move(kind);
+    item.title = "Item";
+    item.file = "i.jpg";
+    item.format = "JPG";
+    item.width = 400;
+    item.height = 300;
+    return item;
+}
+
+class CardViewTest : public ::testing::Test {
+protected:
+    QApplication& app = gridApp();
+    QWidget host;
+    LibraryReading reading{std::filesystem::temp_directory_path() / "roza-no-library", Manifest{}, {}};
+
+    std::unique_ptr<CardView> card(const LibraryItem& item, CardLook look = {}, CardState state = {},
+                                   QRectF frame = QRectF(16, 16, 200, 150)) {
+        auto made = std::make_unique<CardView>(&host);
+        made->setFrame(frame);
+        made->configure(item, reading, look, state);
+        return made;
+    }
+};
+
+} // namespace
+
+TEST(CardFaces, LinkTitles) {
+    struct Case {
+        std::optional<std::string> url;
+        std::string title;
+        std::optional<std::string> preview;
+        std::string shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"https://www.example.com/", " HTTPS://WWW.example.com/ ", std::nullopt, "example.com"},
+             {"https://www.example.com/", "Example", std::string("  A page  "), "A page"},
+             {"https://www.example.com/", "Example", std::string("   "), "Example"},
+             {std::nullopt, "", std::nullopt, "Link"},
+             {"not an address", "", std::nullopt, "Link"},
+             {"https://WWW.Example.com/a", "", std::nullopt, "WWW.Example.com"},
+             {"https://site.org/page", "site.org", std::nullopt, "site.org"},
+             {"https://site.org/page", "Site.ORG/", std::nullopt, "site.org"},
+         }) {
+        LibraryItem item = itemOf("link");
+        item.url = c.url;
+        item.title = c.title;
+        item.previewTitle = c.preview;
+        EXPECT_EQ(CardView::linkTitle(item), c.shown) << c.title;
+    }
+}
+
+TEST(CardFaces, BadgesAndStyles) {
+    LibraryItem video = itemOf("video");
+    video.format = "mov";
+    EXPECT_EQ(CardView::badgeWords(video), "mov");
+    EXPECT_TRUE(CardView::isPlayableVideo(video));
+    video.convertError = "broken";
+    EXPECT_EQ(CardView::badgeWords(video), "MOV · can't play");
+    EXPECT_FALSE(CardView::isPlayableVideo(video));
+    video.converting = true;
+    EXPECT_EQ(CardView::badgeWords(video), "Converting…");
+    EXPECT_EQ(CardView::badgeWords(itemOf("link")), "");
+    EXPECT_EQ(CardView::badgeWords(itemOf("icon")), "");
+    EXPECT_EQ(CardView::fontStylesText(1), "1 style");
+    EXPECT_EQ(CardView::fontStylesText(12), "12 styles");
+    LibraryItem gif = itemOf("image");
+    gif.format = "gif";
+    EXPECT_TRUE(CardView::isAnimatedPicture(gif));
+}
+
+TEST_F(CardViewTest, StateChangesDoTheLeastWork) {
+    auto c = card(itemOf("image"));
+    const int layouts = c->counts.layouts;
+    CardState hovered;
+    hovered.hovered = true;
+    c->applyState(c->look, hovered);
+    EXPECT_EQ(c->counts.animatedRestyles, 1);
+    EXPECT_EQ(c->counts.layouts, layouts); // a state change restyles without a layout
+    CardState playing = hovered;
+    playing.playing = true;
+    c->applyState(c->look, playing);
+    EXPECT_EQ(c->counts.animatedRestyles, 1);
+    const int restyles = c->counts.restyles;
+    c->applyState(c->look, playing); // nothing changed
+    EXPECT_EQ(c->counts.restyles, restyles);
+
+    CardState picked = playing;
+    picked.picked = true;
+    c->applyState(c->look, picked);
+    EXPECT_EQ(c->counts.pops, 1);
+    c->applyState(c->look, playing); // turning the pick off does not pop
+    EXPECT_EQ(c->counts.pops, 1);
+
+    c->setFrame(QRectF(40, 40, 200, 150)); // moved, same size: no layout
+    EXPECT_EQ(c->counts.layouts, layouts);
+    c->setFrame(QRectF(40, 40, 220, 150));
+    EXPECT_EQ(c->counts.layouts, layouts + 1);
+}
+
+TEST_F(CardViewTest, RingsShadowsAndControls) {
+    CardState selected;
+    selected.selected = true;
+    auto picture = card(itemOf("image"), {}, selected);
+    EXPECT_FALSE(picture->ringOuter.hidden);
+    EXPECT_FALSE(picture->ringGap.hidden);
+    EXPECT_TRUE(picture->restShadow.hidden && picture->hoverShadow.hidden);
+    auto icon = card(itemOf("icon"), {}, selected);
+    EXPECT_FALSE(icon->ringOuter.hidden);
+    EXPECT_TRUE(icon->ringGap.hidden);
+
+    CardLook bare;
+    bare.bare = true;
+    bare.scale = 0.3;
+    EXPECT_TRUE(card(itemOf("image"), bare)->restShadow.hidden);
+    bare.scale = 0.35;
+    auto shown = card(itemOf("image"), bare);
+    EXPECT_FALSE(shown->restShadow.hidden);
+    EXPECT_TRUE(shown->hoverShadow.dormant);
+
+    CardLook trash;
+    trash.trash = true;
+    CardState all;
+    all.hovered = all.picked = all.picking = true;
+    EXPECT_TRUE(card(itemOf("image"), trash, all)->pick.hidden);
+    CardState picking;
+    picking.picking = true;
+    EXPECT_FALSE(card(itemOf("image"), {}, picking)->pick.hidden);
+    EXPECT_TRUE(card(itemOf("icon"), {}, picking)->pick.hidden);
+    EXPECT_FALSE(card(itemOf("icon"), {}, picking)->iconCheck.hidden);
+}
+
+TEST_F(CardViewTest, GeometryOfTheChrome) {
+    auto c = card(itemOf("image"), {}, {}, QRectF(0, 0, 200, 150));
+    EXPECT_EQ(c->pickHitArea(), QRectF(200 - 6 - 22, 6 + 8 - 14, 28, 28));
+    EXPECT_EQ(c->expandHitArea(), QRectF(200 - 6 - 20, 150 - 6 - 20, 20, 20));
+    EXPECT_EQ(c->ringOuter.frame, QRectF(-2.5, -2.5, 205, 155));
+    CardLook fixed;
+    fixed.fit = GridFit::fixed;
+    auto tile = card(itemOf("image"), fixed, {}, QRectF(0, 0, 200, 200));
+    EXPECT_EQ(tile->well.frame, QRectF(8, 8, 184, 184));
+
+    LibraryItem font = itemOf("font");
+    font.styles = 3;
+    auto f = card(font, {}, {}, QRectF(0, 0, 200, 110));
+    EXPECT_EQ(f->well.frame.height(), 80);
+    EXPECT_FALSE(f->fontStyles.hidden);
+    font.styles.reset();
+    auto g = card(font, {}, {}, QRectF(0, 0, 200, 300));
+    EXPECT_EQ(g->well.frame.height(), 80); // the responsive fit: 80 whatever the height
+    EXPECT_TRUE(g->fontStyles.hidden);
+    EXPECT_EQ(g->fontName.frame.width(), 200 - 16);
+
+    auto icon = card(itemOf("icon"), {}, {}, QRectF(0, 0, 64, 64));
+    EXPECT_EQ(icon->iconSurface.frame, QRectF(4, 4, 56, 56));
+    EXPECT_EQ(icon->iconCheckHitArea(), QRectF(4 + 3 - 4, 4 + 3 - 4, 20, 20));
+}
+
+TEST_F(CardViewTest, AReusedCardShowsItsNewIcon) {
+    LibraryItem first = itemOf("icon");
+    first.path = "<path d=\"M2 2h20v20H2z\" stroke=\"currentColor\"/>";
+    auto c = card(first, {}, {}, QRectF(0, 0, 64, 64));
+    ASSERT_FALSE(c->iconContents.isNull());
+    const qint64 firstKey = c->iconContents.cacheKey();
+    LibraryItem second = first;
+    second.id = "other";
+    second.path = "<circle cx=\"12\" cy=\"12\" r=\"8\" fill=\"currentColor\"/>";
+    c->reset();
+    EXPECT_TRUE(c->iconContents.isNull());
+    c->configure(second, reading, {}, {});
+    ASSERT_FALSE(c->iconContents.isNull());
+    EXPECT_NE(c->iconContents.cacheKey(), firstKey);
+    EXPECT_EQ(c->itemID, "other");
+}
+
+TEST_F(CardViewTest, PaintsWithoutAWindow) {
+    LibraryItem link = itemOf("link");
+    link.url = "https://example.com";
+    CardState state;
+    state.selected = state.hovered = true;
+    auto c = card(link, {}, state, QRectF(10, 10, 200, 150));
+    QImage image(240, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    c->paint(painter);
+    painter.end();
+    EXPECT_NE(image.pixelColor(10, 80), QColor(Qt::white)); // the tile is drawn at the card's frame
+}
+
+TEST(LayerKit, FontsAndFitting) {
+    gridApp();
+    TextStyle bold = TextStyle::body;
+    bold.weight = TextStyle::Weight::bold;
+    EXPECT_EQ(nsFont(bold).weight(), QFont::Normal);
+    TextStyle mono = TextStyle::code;
+    mono.weight = TextStyle::Weight::medium;
+    EXPECT_EQ(nsFont(mono).weight(), QFont::Medium);
+
+    const AttributedText text = attributed(TextStyle::body, QStringLiteral("A long title that will not fit"), Qt::black);
+    EXPECT_EQ(fitAttributedText(1, 0, 18, text), text);
+    const double whole = text.naturalWidth();
+    const AttributedText cut = fitAttributedText(1, whole * 0.5, 18, text);
+    EXPECT_TRUE(cut.text.endsWith(QStringLiteral("…")));
+    EXPECT_FALSE(cut.text.contains(QStringLiteral(" …")));
+    EXPECT_LE(cut.naturalWidth(), whole * 0.5);
+    EXPECT_EQ(fitAttributedText(1, 1, 18, text).text, QStringLiteral("…"));
+    EXPECT_EQ(fitAttributedText(2, whole * 0.7, 18, text), text); // two lines of 18 hold it
+    TextStyle upper = TextStyle::caption;
+    upper.uppercase = true;
+    EXPECT_EQ(attributed(upper, QStringLiteral("mov"), Qt::white).text, QStringLiteral("MOV"));
+}
+
+TEST(LayerKit, ShadowStacksAndGlyphs) {
+    gridApp();
+    ShadowStyle style;
+    style.layers.push_back(ShadowLayer{0, 1, 2, 0, false, Colours::black});
+    style.layers.push_back(ShadowLayer{0, 0, 0, 1, false, Colours::black});
+    style.layers.push_back(ShadowLayer{0, 0, 4, 0, true, Colours::black});
+    ShadowStack stack;
+    stack.apply(&style, Appearance::light, 8, 1);
+    ASSERT_EQ(stack.entries().size(), 2u);
+    EXPECT_EQ(stack.entries()[1].spread, 1);
+    EXPECT_EQ(stack.entries()[1].blur, 0);
+    ShadowStyle one;
+    one.layers.push_back(style.layers[0]);
+    stack.apply(&one, Appearance::light, 8, 1);
+    EXPECT_EQ(stack.entries().size(), 1u);
+    stack.dormant = true;
+    stack.fit(QSizeF(100, 100));
+    EXPECT_FALSE(stack.fitted);
+    stack.dormant = false;
+    stack.fit(QSizeF(100, 100));
+    EXPECT_EQ(stack.fitted, std::optional<QSizeF>(QSizeF(100, 100)));
+
+    IconShapeLayer glyph;
+    glyph.show(IconDrawing::play(), Qt::black, 16);
+    glyph.show(IconDrawing::play(), Qt::red, 12);
+    EXPECT_EQ(glyph.builds(), 1);
+    EXPECT_EQ(glyph.colour, QColor(Qt::red));
+    glyph.show(IconDrawing::pause(), Qt::red, 12);
+    EXPECT_EQ(glyph.builds(), 2);
+    EXPECT_NEAR(IconShapeLayer::shapeOpacity(0.4), 0.44, 1e-9);
+    EXPECT_EQ(IconShapeLayer::shapeOpacity(1), 1);
+}

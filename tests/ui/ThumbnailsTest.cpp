@@ -1,0 +1,177 @@
+#include "GridApp.h"
+
+#include "UI/Grid/Thumbnails.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "platform/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ThumbnailsTest : public ::testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("roza-thumbs-" + uuidString());
+
+    void SetUp() override {
+        gridApp();
+        fs::create_directories(folder / "thumbs");
+        Thumbnails::shared().empty();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    std::string picture(const std::string& name, int width, int height) {
+        Picture::Pixels pixels;
+        pixels.width = width;
+        pixels.height = height;
+        pixels.data.resize(std::size_t(width) * height * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = &pixels.data[(std::size_t(y) * width + x) * 3];
+                // A red band across the top tenth, blue below: a cut that keeps the top starts red.
+                p[0] = y < height / 10 ? 220 : 10;
+                p[1] = 20;
+                p[2] = y < height / 10 ? 10 : 220;
+            }
+        const fs::path path = folder / "thumbs" / name;
+        writeReplacing(path, *Picture::encodeJPEG(pixels, 90));
+        return path.string();
+    }
+};
+
+} // namespace
+
+TEST(ThumbnailsBudget, EnvironmentValues) {
+    const std::size_t MiB = 1048576;
+    struct Case {
+        std::optional<std::string> value;
+        std::size_t bytes;
+        bool pins;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, 48 * MiB, false},
+                                           {"200", 209715200, true},
+                                           {"+200", 209715200, true},
+                                           {"0", 0, true},
+                                           {"abc", 48 * MiB, true},
+                                           {"", 48 * MiB, true},
+                                           {"12.5", 48 * MiB, true},
+                                           {"-5", 48 * MiB, false},
+                                           {"-0", 0, true},
+                                           {"99999999999999999999999", SIZE_MAX, true},
+                                           {"17592186044416", SIZE_MAX, true}}) {
+        EXPECT_EQ(Thumbnails::budgetFor(c.value), c.bytes) << c.value.value_or("(unset)");
+        EXPECT_EQ(Thumbnails::pinsBudget(c.value), c.pins) << c.value.value_or("(unset)");
+    }
+}
+
+TEST(ThumbnailsKeys, SizesShareSixtyFourPixelSteps) {
+    Thumbnails::Request a{{"/lib/thumbs/a.jpg.grid.v1.jpg", "/lib/files/a.jpg"}, 300, 200, Thumbnails::Crop::none()};
+    Thumbnails::Request b = a;
+    b.pixelWidth = 320;
+    EXPECT_EQ(a.cacheKey(), "/lib/thumbs/a.jpg.grid.v1.jpg|320x256|none");
+    EXPECT_EQ(a.cacheKey(), b.cacheKey());
+    b.pixelWidth = 321;
+    EXPECT_NE(a.cacheKey(), b.cacheKey());
+    EXPECT_EQ(Thumbnails::Request({}, 0, 0, Thumbnails::Crop::top(0.42)).cacheKey(), "|0x0|top(0.42)");
+    EXPECT_EQ(Thumbnails::Crop::fit().text(), "fit");
+    EXPECT_EQ(Thumbnails::Crop::top(-0.0).hash(), Thumbnails::Crop::top(0.0).hash());
+    EXPECT_EQ(Thumbnails::Crop::top(0.5), Thumbnails::Crop::top(0.5));
+    EXPECT_FALSE(Thumbnails::Crop::top(0.5) == Thumbnails::Crop::top(0.6));
+    EXPECT_EQ(Thumbnails::arrivalName("/lib/thumbs/a b.jpg.thumb.v2.jpg"), "a b.jpg");
+    EXPECT_EQ(Thumbnails::arrivalName("/lib/thumbs/a.png.grid.v1.jpg"), "a.png");
+    EXPECT_EQ(Thumbnails::arrivalName("/lib/files/a.png"), "a.png");
+}
+
+TEST_F(ThumbnailsTest, TheFirstSourceLargeEnoughIsDecodedAtTheNeededSize) {
+    const std::string grid = picture("a.grid.v1.jpg", 400, 300);
+    const std::string large = picture("a.thumb.v2.jpg", 1600, 1200);
+    auto small = Thumbnails::decode({{grid, large}, 384, 288, Thumbnails::Crop::none()});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(std::max(small->width(), small->height()), 384);
+    auto big = Thumbnails::decode({{grid, large}, 800, 600, Thumbnails::Crop::none()});
+    ASSERT_TRUE(big);
+    EXPECT_EQ(std::max(big->width(), big->height()), 800);
+    // Never scaled up beyond the file.
+    auto huge = Thumbnails::decode({{grid}, 4000, 3000, Thumbnails::Crop::none()});
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->width(), 400);
+    EXPECT_FALSE(Thumbnails::decode({{(folder / "missing.jpg").string()}, 100, 100, Thumbnails::Crop::none()}));
+    EXPECT_FALSE(Thumbnails::decode({{}, 100, 100, Thumbnails::Crop::none()}));
+    // A missing first source is skipped for the next.
+    EXPECT_TRUE(Thumbnails::decode({{(folder / "missing.jpg").string(), grid}, 100, 100, Thumbnails::Crop::fit()}));
+}
+
+TEST_F(ThumbnailsTest, TopCropKeepsTheTop) {
+    const std::string tall = picture("tall.jpg", 1000, 3000);
+    auto cut = Thumbnails::decode({{tall}, 400, 0, Thumbnails::Crop::top(0.42)});
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->width(), 400);
+    EXPECT_EQ(cut->height(), 952);
+    EXPECT_GT(cut->pixelColor(200, 10).red(), 150); // the red band: the top is kept, not the middle
+    EXPECT_LT(cut->pixelColor(200, 940).red(), 100);
+    const std::string wide = picture("wide.jpg", 2000, 1000);
+    auto uncut = Thumbnails::decode({{wide}, 400, 0, Thumbnails::Crop::top(0.42)});
+    ASSERT_TRUE(uncut);
+    EXPECT_EQ(uncut->height(), 200);
+    EXPECT_FALSE(Thumbnails::cutToTop(*uncut, 0));
+    EXPECT_FALSE(Thumbnails::cutToTop(*uncut, -1));
+}
+
+TEST_F(ThumbnailsTest, CachedRequestsAnswerAtOnceAndCancelledOnesNever) {
+    const std::string grid = picture("b.grid.v1.jpg", 400, 300);
+    Thumbnails::Request request{{grid}, 300, 200, Thumbnails::Crop::none()};
+    int answers = 0;
+    bool gotPicture = false;
+    auto ticket = Thumbnails::shared().request(request, [&](std::optional<QImage> image) {
+        ++answers;
+        gotPicture = image.has_value();
+    });
+    EXPECT_EQ(answers, 0); // not cached yet: later, on the main thread
+    ASSERT_TRUE(spinUntil([&] { return answers == 1; }));
+    EXPECT_TRUE(gotPicture);
+
+    request.pixelWidth = 320; // the same 64-pixel step
+    bool atOnce = false;
+    auto second = Thumbnails::shared().request(request, [&](std::optional<QImage> image) { atOnce = image.has_value(); });
+    EXPECT_TRUE(atOnce);
+    EXPECT_TRUE(second->operation.expired());
+
+    Thumbnails::Request other{{picture("c.grid.v1.jpg", 400, 300)}, 300, 200, Thumbnails::Crop::none()};
+    bool cancelledRan = false;
+    auto cancelled = Thumbnails::shared().request(other, [&](std::optional<QImage>) { cancelledRan = true; });
+    cancelled->cancel();
+    spinFor(300);
+    EXPECT_FALSE(cancelledRan);
+
+    Thumbnails::Request nothing{{(folder / "none.jpg").string()}, 300, 200, Thumbnails::Crop::none()};
+    std::optional<bool> empty;
+    Thumbnails::shared().request(nothing, [&](std::optional<QImage> image) { empty = !image; });
+    ASSERT_TRUE(spinUntil([&] { return empty.has_value(); }));
+    EXPECT_TRUE(*empty);
+}
+
+TEST_F(ThumbnailsTest, TheBudgetEvictsAndSharpeningEmpties) {
+    Thumbnails& t = Thumbnails::shared();
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    t.store("one", image);
+    t.store("two", image);
+    EXPECT_EQ(t.totalCost(), 2u * 64 * 64 * 4);
+    EXPECT_TRUE(t.cached("one"));
+    if (!t.budgetPinned()) {
+        t.applyHeadroom(0, 2); // a zero budget means no limit
+        EXPECT_EQ(t.costLimit(), 0u);
+        t.applyHeadroom(48, 4);
+        EXPECT_EQ(t.costLimit(), 48u * 1048576);
+    }
+    EXPECT_EQ(t.queueWidth(), 4);
+    t.sharpened({"x.jpg"});
+    EXPECT_EQ(t.entryCount(), 0u);
+    EXPECT_EQ(t.totalCost(), 0u);
+}
