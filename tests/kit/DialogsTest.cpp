@@ -18,7 +18,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -360,6 +363,26 @@ TEST_F(DialogsTest, CancelAllClosesTheWindowsOwnDialogsOnly) {
     EXPECT_TRUE(Dialogs::isShowing(&b));
     Dialogs::cancelAll(&a); // nothing left there
     EXPECT_EQ(answers.size(), 2u);
+}
+
+TEST_F(DialogsTest, ACallFromAnotherThreadIsShownAndAnsweredOnTheMainThread) {
+    std::vector<std::optional<bool>> answers;
+    bool answeredOnMain = false;
+    Window window;
+    std::thread caller([&] {
+        Dialogs::deleteBoard("Moodboard", 2, &window, [&](std::optional<bool> answer) {
+            answeredOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+            answers.push_back(answer);
+        });
+    });
+    caller.join();
+    EXPECT_TRUE(Dialogs::openSessions().empty()); // not yet: it waits for the main thread
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Dialogs::openSessions().size(), 1u);
+    EXPECT_EQ(open()->host()->window(), &window);
+    open()->press(1);
+    EXPECT_EQ(answers, std::vector<std::optional<bool>>{false});
+    EXPECT_TRUE(answeredOnMain);
 }
 
 TEST_F(DialogsTest, HostWindowPrefersTheKeyWindowAndSkipsWhatCannotBeMain) {
