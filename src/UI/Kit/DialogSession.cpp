@@ -1,5 +1,8 @@
 #include "UI/Kit/DialogSession.h"
 
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuController.h"
+
 #include "base/Digest.h"
 
 #include <QApplication>
@@ -61,6 +64,9 @@ void DialogSession::willChange(const std::optional<Motion>& motion) {
 
 void DialogSession::present(QWidget* host) {
     if (closed_) return;
+    // A dialog comes up over the window: the open menus and the tooltip go first.
+    MenuController::shared().closeAll(false);
+    Tooltips::shared().hide();
     host_ = host;
     table().push_back(weak_from_this());
     std::weak_ptr<DialogSession> weak = weak_from_this();
@@ -194,7 +200,7 @@ void cancelAll(const QWidget* window) {
 }
 
 bool menuIsOpen() {
-    return false;
+    return MenuController::shared().isOpen();
 }
 
 } // namespace Dialogs

@@ -108,7 +108,7 @@ namespace Dialogs {
 std::vector<std::shared_ptr<DialogSession>> openSessions();
 // Cancels every open dialog hosted in `window`.
 void cancelAll(const QWidget* window);
-// Whether a menu of the window's own menu system is open; menus are not built yet, so none is.
+// Whether a menu of the window's own menu system is open.
 bool menuIsOpen();
 
 } // namespace Dialogs

@@ -40,7 +40,7 @@ public:
     QRectF room() const;
 
     // While a menu is open only anchors inside menu cards show tooltips. The menus tell the anchors
-    // through these; until they do, no menu is ever open.
+    // through these.
     struct MenuGate {
         std::function<bool()> menuOpen;
         std::function<bool(const QWidget*)> inMenuPanel;
