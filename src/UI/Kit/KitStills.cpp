@@ -4,6 +4,7 @@
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
+#include "UI/Menu/KitMenuStill.h"
 #include "design/Colours.h"
 
 #include "base/Digest.h"
@@ -169,6 +170,7 @@ const std::vector<Entry>& entries() {
     static const std::vector<Entry> table = {
         {"kit-toast", [] { return new KitToastStill; }, true},
         {"kit-tooltip", [] { return new KitTooltipStill; }, true},
+        {"kit-menu", [] { return new KitMenuStill; }, true},
         {"kit-dialog", [] { return new KitDialogStill; }, true},
     };
     return table;

@@ -1,0 +1,31 @@
+#pragma once
+
+// The kit's sample menus and their still picture. The "Fit" sample shows every kind of row (a
+// heading, rows that are on and off, a value with a flyout, shortcuts, a disabled row with a
+// tooltip, a destructive row); the board sample is the card a right-click on a board opens. The
+// still draws the "Fit" sample open under its button with its flyout beside it, and the board card.
+
+#include "UI/Menu/MenuEntry.h"
+
+#include <QWidget>
+
+#include <vector>
+
+namespace roza {
+
+namespace KitMenus {
+
+// Made afresh at each call.
+std::vector<MenuEntry> fitSample();
+std::vector<MenuEntry> boardSample();
+
+} // namespace KitMenus
+
+class KitMenuStill : public QWidget {
+public:
+    static constexpr double stillWidth = 900;
+    static constexpr double stillHeight = 470;
+    explicit KitMenuStill(QWidget* parent = nullptr);
+};
+
+} // namespace roza
