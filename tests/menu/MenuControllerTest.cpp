@@ -428,6 +428,16 @@ TEST_F(MenuControllerTest, TheClickThatClosesAControlsMenuDoesNotReopenIt) {
     controller().openUnder(cardMenu(), button, window.get(), 216, 300, true);
     ASSERT_TRUE(card(0).tab.has_value());
     EXPECT_EQ(*card(0).tab, onScreen);
+    // Work that waits for the joined card runs once its backdrop has drawn.
+    int waited = 0;
+    card(0).whenDrawn([&] { ++waited; });
+    EXPECT_EQ(waited, 0);
+    ASSERT_TRUE(card(0).panel);
+    QApplication::processEvents();
+    card(0).panel->grab();
+    QApplication::processEvents();
+    EXPECT_TRUE(card(0).drawn());
+    EXPECT_EQ(waited, 1);
 }
 
 TEST_F(MenuControllerTest, RightClickCatcherOpensAtThePointer) {

@@ -1,10 +1,12 @@
 #include "UI/Menu/KitMenuStill.h"
 
+#include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/KitSheet.h"
 #include "UI/Menu/MenuGeometry.h"
 #include "UI/Menu/MenuLevel.h"
 #include "UI/Menu/MenuPanel.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include <memory>
@@ -63,7 +65,9 @@ std::vector<MenuEntry> boardSample() {
     MenuItem blue = row("Blue", "circle");
     blue.isOn = true;
     icon.children = {MenuEntry::heading("Colour"), MenuEntry(blue), MenuEntry(row("Green", "circle"))};
-    MenuItem remove = row("Delete board", "trash");
+    MenuItem remove = row("Delete board", "trash", [] {
+        Dialogs::deleteBoard("Moodboard", 24, QApplication::activeWindow(), [](std::optional<bool>) {});
+    });
     remove.role = MenuItem::Role::destructive;
     return {MenuEntry::header("Moodboard", QStringLiteral("24 items · Board")), MenuEntry::separator(),
             MenuEntry(row("Rename", "pencil", kitToast("Rename", Toasts::Tone::defaultTone, "Got it", 6))),

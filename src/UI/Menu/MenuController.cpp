@@ -1,5 +1,6 @@
 #include "UI/Menu/MenuController.h"
 
+#include "UI/Dialogs/AttachedOutline.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuPanel.h"
 #include "design/Spring.h"
@@ -31,14 +32,6 @@ bool narrowable(const QString& characters) {
     return std::all_of(characters.begin(), characters.end(), [](QChar c) {
         return c.isLetterOrNumber() || c.isPunct() || c.isSymbol() || c == QLatin1Char(' ');
     });
-}
-
-// A card hangs joined under its button when it lies below it, spans it and is flush with its start
-// or its end.
-bool hangsJoined(const QRectF& button, const QRectF& card) {
-    const bool flush = std::abs(card.left() - button.left()) < 1 || std::abs(card.right() - button.right()) < 1;
-    return flush && card.top() >= button.bottom() - 0.5 && card.left() <= button.left() + 0.5 &&
-           card.right() >= button.right() - 0.5;
 }
 
 } // namespace
@@ -195,7 +188,7 @@ void MenuController::openUnder(std::vector<MenuEntry> entries, const QRectF& con
     if (!level) return;
     const auto placed = MenuGeometry::placeUnder(anchor, QSizeF(level->width(), level->layout().height), bounds_,
                                                  false, MenuGeometry::Alignment::leading);
-    if (joined && hangsJoined(anchor, placed.frame)) level->tab = anchor;
+    if (joined && AttachedOutline::joins(anchor, placed.frame)) level->tab = anchor;
     showLevel(level, placed);
     keyDepth_ = 0;
 }

@@ -26,7 +26,7 @@ namespace roza {
 
 class MenuPanel;
 
-class MenuLevel : public QObject {
+class MenuLevel : public QObject, public std::enable_shared_from_this<MenuLevel> {
     Q_OBJECT
 public:
     // The glide of the pill and of opening cards, and the fade of closing ones.

@@ -1,6 +1,7 @@
 #include "UI/Menu/MenuPanel.h"
 
 #include "UI/Kit/Kit.h"
+#include "UI/Dialogs/AttachedOutline.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Menu/MenuRows.h"
 #include "design/Colours.h"
@@ -182,8 +183,28 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
         }
         p.restore();
     };
-    if (visibleCard.height() > 0.5)
+    if (level.tab) {
+        // Joined to its button: the body and its neck drawn as one piece, the rows clipped to its inside.
+        const QRectF tab = *level.tab;
+        const AttachedOutline outline{card.width(), visibleCard.height(), tab.left() - level.cardFrame.left(),
+                                      tab.right() - level.cardFrame.left(),
+                                      level.cardFrame.top() - tab.bottom() + 3, 16};
+        painter.save();
+        // Closing, the backdrop fades over its last 12 points.
+        if (level.closing()) painter.setOpacity(painter.opacity() * std::min(1.0, visibleCard.height() / 12));
+        std::weak_ptr<const MenuLevel> weak = level.weak_from_this();
+        AttachedCardBackdrop backdrop(outline, margin, [weak] {
+            if (auto live = std::const_pointer_cast<MenuLevel>(weak.lock())) live->markDrawn();
+        });
+        backdrop.placeAt(QPointF(margin, margin));
+        const QPointF shift = card.topLeft() - QPointF(margin, margin);
+        painter.translate(shift);
+        backdrop.render(&painter, backdrop.pos(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+        content(painter);
+    } else if (visibleCard.height() > 0.5) {
         DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, {}, content);
+    }
 
     painter.restore();
 }
@@ -192,15 +213,6 @@ void MenuPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const MenuLevel& level = *level_;
     paintCard(painter, level, offset_, FrameClock::now());
-    if (level.tab && !level.drawn()) {
-        std::weak_ptr<MenuLevel> weak = level_;
-        QMetaObject::invokeMethod(
-            this,
-            [weak] {
-                if (auto live = weak.lock()) live->markDrawn();
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 } // namespace roza
