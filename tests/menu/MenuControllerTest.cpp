@@ -1,4 +1,5 @@
 #include "UI/Kit/DialogSession.h"
+#include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
 #include "kit/KitClock.h"
@@ -482,6 +483,95 @@ TEST_F(MenuControllerTest, OnCloseRunsAfterTheFadeAndWindowMovesCloseAtOnce) {
     window->move(10, 10);
     QApplication::processEvents();
     EXPECT_FALSE(controller().isOpen());
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+TEST_F(MenuControllerTest, OpenedFromTheKeyboardLightsTheRowThatIsOn) {
+    MenuItem off = runs("Grid");
+    MenuItem on = runs("List");
+    on.isOn = true;
+    open({MenuEntry::heading("View"), MenuEntry(off), MenuEntry(on)});
+    controller().lightFirstRow();
+    EXPECT_TRUE(controller().openedByKeys());
+    EXPECT_EQ(card(0).lit(), 2);
+    open({MenuEntry(runs("Grid")), MenuEntry(runs("List"))});
+    EXPECT_FALSE(controller().openedByKeys());
+    controller().lightFirstRow();
+    EXPECT_EQ(card(0).lit(), 0);
+}
+
+TEST_F(MenuControllerTest, ARowsTooltipIsAskedForWhileThePointerRestsOnIt) {
+    MenuItem paste = runs("Paste");
+    paste.isEnabled = false;
+    paste.tooltip = "Nothing to paste";
+    open({MenuEntry(runs("Copy")), MenuEntry(paste)});
+    controller().mouseMoved(centreOf(0, 1));
+    ASSERT_TRUE(Tooltips::shared().owner().has_value());
+    EXPECT_EQ(*Tooltips::shared().owner(), "menu-row");
+    EXPECT_TRUE(Tooltips::shared().pending());
+    controller().mouseMoved(centreOf(0, 0));
+    EXPECT_FALSE(Tooltips::shared().owner().has_value());
+    controller().mouseMoved(centreOf(0, 1));
+    controller().closeAll(false);
+    EXPECT_FALSE(Tooltips::shared().owner().has_value());
+}
+
+TEST_F(MenuControllerTest, ATallCardScrollsItsRowsIntoView) {
+    std::vector<MenuEntry> many;
+    for (int i = 0; i < 30; ++i) many.emplace_back(runs(QString("Row %1").arg(i)));
+    open(std::move(many), {100, 20});
+    MenuLevel& tall = card(0);
+    ASSERT_TRUE(tall.scrolls());
+    EXPECT_LT(tall.cardFrame.bottom(), 600);
+    menuTakes(Qt::Key_End);
+    EXPECT_EQ(tall.lit(), 29);
+    // Just into view: the last row's bottom on the card's bottom.
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, tall.layout().frames[29].bottom() - tall.cardFrame.height());
+    EXPECT_DOUBLE_EQ(tall.rowFrame(29).bottom(), tall.cardFrame.bottom());
+    menuTakes(Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, tall.layout().frames[0].top());
+    // The wheel scrolls within the content.
+    ASSERT_TRUE(tall.panel);
+    tall.panel->scrollBy(100000);
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, tall.layout().height - tall.cardFrame.height());
+    tall.panel->scrollBy(-100000);
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, 0);
+    // A card that fits does not scroll.
+    open(cardMenu());
+    EXPECT_FALSE(card(0).scrolls());
+}
+
+TEST_F(MenuControllerTest, AClickOutsideThroughTheWindowClosesAndReachesTheWidget) {
+    struct Counter : QWidget {
+        using QWidget::QWidget;
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    };
+    auto* under = new Counter(target);
+    under->setGeometry(600, 400, 100, 100);
+    under->show();
+    open(cardMenu());
+    const QPointF inside = under->mapToGlobal(QPointF(50, 50));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), QPointF(50, 50), inside, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(77);
+    QApplication::sendEvent(under, &press);
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_EQ(under->presses, 1);
+    // A press on a card is swallowed before the widget it was sent to hears of it.
+    open(cardMenu(), under->mapToGlobal(QPointF(10, 10)) - QPointF(20, 20));
+    const QPointF onRow = centreOf(0, 0);
+    QMouseEvent onCard(QEvent::MouseButtonPress, under->mapFromGlobal(onRow), under->mapFromGlobal(onRow), onRow,
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    onCard.setTimestamp(78);
+    QApplication::sendEvent(under, &onCard);
+    EXPECT_TRUE(controller().isOpen());
+    EXPECT_EQ(under->presses, 1);
 }
 
 } // namespace
