@@ -3,15 +3,21 @@
 #include "app/AppIconReset.h"
 #include "app/Command.h"
 #include "app/CommandTarget.h"
+#include "app/DesktopHotKeys.h"
+#include "app/FrameHeadroomSystem.h"
 #include "app/HotKeys.h"
 #include "app/LaunchClock.h"
 #include "app/LaunchReport.h"
 #include "app/MainMenu.h"
+#include "app/MemoryTrimSystem.h"
 #include "app/Prefs.h"
 #include "app/SingleInstance.h"
 #include "app/SnapshotWindows.h"
 #include "app/StatusItem.h"
 #include "design/Appearance.h"
+#include "UI/Kit/KeyFocus.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
 #include "library/Channel.h"
 #include "updates/CrashLog.h"
@@ -198,6 +204,7 @@ void AppDelegate::buildLaunch() {
         }
         clock.mark("window-made");
         mainWindow = window_.get();
+        MainWindowSlot::set(window_.get());
         QPointer<QWidget> current(window_.get()); // empty once the window is gone
         installWindowCommandActions([current] { return current.data(); }, [this] { return backgroundSnapshot(); });
         // Closing only hides the window while the tray icon can bring it back; otherwise it quits.
@@ -205,8 +212,10 @@ void AppDelegate::buildLaunch() {
             window_.get(), [] { return StatusItem::closeHidesWindow(); },
             [] { QCoreApplication::quit(); });
     });
-    // The keyboard-focus monitor comes with the focus model; until then keys go where Qt sends them.
-    launch_.add("key-focus", [] {});
+    launch_.add("key-focus", [] {
+        KeyFocus& focus = KeyFocus::shared();
+        if (!focus.monitorInstalled()) focus.installMonitor();
+    });
     launch_.add("reveal", [this] { deferred_.begin(window_.get(), environment_); });
     launch_.add("show", [this] {
         if (backgroundSnapshot()) {
@@ -230,16 +239,16 @@ void AppDelegate::buildLaunch() {
     launch_.add("webpage-memory", [] {});
     launch_.add("snapshots", [this] { SnapshotWindows::dispatch(window_.get(), environment_); });
     launch_.add("speed-probe", [] {});
-    launch_.add("memory-trim", [] {});
+    launch_.add("memory-trim", [] { MemoryTrimSystem::start(); });
     launch_.add("scroll-probe", [] {});
     launch_.add("launched", [&clock] { clock.mark("launched"); });
 }
 
 void AppDelegate::queueDeferredSteps() {
     LaunchClock& clock = LaunchClock::shared();
-    // The scroll watch and the frame headroom watcher start here once they are built.
+    // The scroll watch starts here once it is built.
     deferred_.afterReveal("scroll-watch", [] {});
-    deferred_.afterReveal("frame-watch", [] {});
+    deferred_.afterReveal("frame-watch", [] { FrameHeadroomSystem::watchSystem(); });
     deferred_.afterReveal("app-icon", [&clock] {
         auto prefs = Prefs::load(Channel::current());
         resetCustomAppIcon(*prefs, Channel::current(), appIconRecordFile(),
@@ -251,6 +260,18 @@ void AppDelegate::queueDeferredSteps() {
         clock.mark("status-item");
     });
     deferred_.afterReveal("hot-keys", [&clock] {
+        HotKeys::setGrabber(&DesktopHotKeys::shared());
+        // The shortcut settings register the keys again after every change, release them while a
+        // new combination is being recorded, and show the new keys in the tray menu.
+        ShortcutsState::installSystemHooks({
+            [](Prefs& prefs) { HotKeys::registerHotKeys(prefs); },
+            [] { HotKeys::unregisterHotKeys(); },
+            [] {
+                if (!StatusItem::rememberedName().empty()) // only once the launch made it
+                    StatusItem::update(*Prefs::load(Channel::current()), StatusItem::rememberedName(),
+                                       StatusItem::rememberedVersion());
+            },
+        });
         HotKeys::registerHotKeys(*Prefs::load(Channel::current()));
         clock.mark("hot-keys");
     });
