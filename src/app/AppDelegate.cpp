@@ -22,7 +22,6 @@
 #include "library/Channel.h"
 #include "updates/CrashLog.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -67,16 +66,21 @@ void DeferredSteps::begin(QWidget* window, const EnvironmentTable& environment) 
         drain();
         return;
     }
-    auto* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher) return;
-    waiting_ = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-        if (!window_ || window_->isVisible()) reveal();
+    // Revealed on the first turn of the event loop that finds the window on the screen (its first
+    // frame has gone to the window system by then), one second on at the latest.
+    auto* look = new QTimer(this);
+    look->setInterval(5);
+    connect(look, &QTimer::timeout, this, [this, look] {
+        if (!shown_ && window_ && !window_->isVisible()) return;
+        look->deleteLater();
+        reveal();
     });
+    look->start();
+    QTimer::singleShot(1000, this, &DeferredSteps::reveal);
 }
 
 void DeferredSteps::reveal() {
     if (shown_) return;
-    disconnect(waiting_);
     LaunchClock::shared().mark("window-revealed");
     shown_ = true;
     shownAt_ = steadySeconds();

@@ -33,8 +33,8 @@ class DeferredSteps : public QObject {
     Q_OBJECT
 public:
     // Prepares the reveal of `window`: in a snapshot run (ROZA_SNAPSHOT set) it counts as shown at
-    // once; otherwise it is revealed ("window-revealed") the first time the event loop waits after
-    // the window is visible.
+    // once; otherwise it is revealed ("window-revealed") on the first turn of the event loop that
+    // finds the window visible, one second on at the latest.
     void begin(QWidget* window, const EnvironmentTable& environment);
     void afterReveal(std::string name, std::function<void()> step);
 
@@ -58,7 +58,6 @@ private:
     bool draining_ = false;
     double shownAt_ = 0; // seconds, steady clock
     QPointer<QWidget> window_;
-    QMetaObject::Connection waiting_;
 };
 
 class AppDelegate : public QObject {

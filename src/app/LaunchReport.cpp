@@ -6,7 +6,6 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -39,7 +38,6 @@ struct Meter {
 std::unique_ptr<Meter> meter;
 Watched watched;
 QPointer<QWidget> watchedWindow;
-QMetaObject::Connection frameObserver;
 bool written = false;
 std::optional<double> settleStart;
 
@@ -88,13 +86,9 @@ void watch(Watched next) {
     if (!path()) return;
     watched = std::move(next);
     watchedWindow = watched.window;
-    // The first time the event loop is about to wait, the window's first frame is on the screen.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        frameObserver = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
-            LaunchClock::shared().mark("first-frame");
-            QObject::disconnect(frameObserver);
-        });
-    }
+    // The first turn of the event loop after the window was shown hands its first frame to the
+    // window system.
+    QTimer::singleShot(0, [] { LaunchClock::shared().mark("first-frame"); });
     QTimer::singleShot(40000, [] { write(); });
 }
 
@@ -153,7 +147,6 @@ void write() {
         contents.stalls = std::move(meter->stalls);
         meter.reset();
     }
-    QObject::disconnect(frameObserver);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)
         for (int i = 0; i < 3; ++i) contents.load[i] = load[i];
