@@ -483,6 +483,15 @@ TEST_F(MenuControllerTest, OnCloseRunsAfterTheFadeAndWindowMovesCloseAtOnce) {
     window->move(10, 10);
     QApplication::processEvents();
     EXPECT_FALSE(controller().isOpen());
+    // A window that goes away takes its menus with it.
+    auto other = std::make_unique<QWidget>();
+    other->setGeometry(0, 0, 400, 300);
+    other->show();
+    controller().openAt(cardMenu(), other.get(), {50, 50});
+    ASSERT_TRUE(controller().isOpen());
+    other.reset();
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_FALSE(controller().monitored());
 }
 
 } // namespace

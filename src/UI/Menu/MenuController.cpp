@@ -165,6 +165,8 @@ std::shared_ptr<MenuLevel> MenuController::openRoot(std::vector<MenuEntry> entri
     Tooltips::shared().hide();
     window_ = window;
     bounds_ = bounds;
+    // Cards of a window that goes away go with it.
+    if (window) windowGone_ = connect(window, &QObject::destroyed, this, [this] { closeAll(false); });
     auto level = std::make_shared<MenuLevel>(std::move(entries), 0, nullptr, minWidth, maxWidth);
     installMonitors();
     return level;
@@ -208,7 +210,7 @@ void MenuController::removeMonitors() {
         filter_->deleteLater();
         filter_ = nullptr;
     }
-    restoreMouseMoved_.reset();
+    disconnect(windowGone_);
     if (QCoreApplication::instance()) hideRowTooltip();
 }
 

@@ -144,7 +144,7 @@ private:
     QRectF bounds_;
     std::optional<KeyMonitors::Token> keyMonitor_;
     Filter* filter_ = nullptr;
-    std::optional<bool> restoreMouseMoved_;
+    QMetaObject::Connection windowGone_;
     KitTimers::Handle flyoutTimer_;
     KitTimers::Handle aimTimer_;
     std::weak_ptr<MenuLevel> pressed_;
