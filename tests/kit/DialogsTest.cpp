@@ -12,6 +12,7 @@
 #include "UI/Kit/WindowRoomReader.h"
 #include "design/Colours.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -273,6 +274,15 @@ TEST_F(DialogsTest, ConfirmCardIsDrawnOverTheVeilWithItsButtonsAtTheEnd) {
     EXPECT_NEAR(card->geometry().center().y(), window.rect().center().y(), 1);
     EXPECT_DOUBLE_EQ(card->effect()->opacity(), 1);
     EXPECT_DOUBLE_EQ(card->effect()->scale(), 1);
+    QAccessibleInterface* container = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->role(), QAccessible::Dialog);
+    EXPECT_TRUE(container->state().modal);
+    EXPECT_EQ(container->text(QAccessible::Name), "Delete 3 pictures?");
+    auto texts = card->header()->findChildren<DialogText*>();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(texts[0])->role(), QAccessible::Heading);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(texts[1])->role(), QAccessible::StaticText);
     auto buttons = card->buttonRow()->buttons();
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0]->text(), "Cancel");

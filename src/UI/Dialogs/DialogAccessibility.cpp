@@ -1,6 +1,8 @@
 #include "UI/Dialogs/DialogAccessibility.h"
 
+#include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/RepeatSaveBody.h"
+#include "UI/Dialogs/RozaDialog.h"
 #include "UI/Dialogs/RozaSwitch.h"
 #include "UI/Dialogs/RozaTickBox.h"
 
@@ -107,7 +109,32 @@ private:
     mutable std::vector<QAccessible::Id> cards_;
 };
 
+// The card: one modal container of everything in it, named by its title.
+class CardAccessible : public QAccessibleWidget {
+public:
+    explicit CardAccessible(RozaDialog* card) : QAccessibleWidget(card, QAccessible::Dialog, card->title()) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = true;
+        return state;
+    }
+};
+
+// A text of the card; its title reads as a heading.
+class TextAccessible : public QAccessibleWidget {
+public:
+    explicit TextAccessible(DialogText* text) : QAccessibleWidget(text, QAccessible::StaticText) {}
+    QAccessible::Role role() const override {
+        return static_cast<DialogText*>(widget())->isHeading() ? QAccessible::Heading : QAccessible::StaticText;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
+    if (className == QLatin1String("roza::RozaDialog"))
+        if (auto* card = qobject_cast<RozaDialog*>(object)) return new CardAccessible(card);
+    if (className == QLatin1String("roza::DialogText"))
+        if (auto* text = qobject_cast<DialogText*>(object))
+            return new TextAccessible(text);
     if (className == QLatin1String("roza::RozaTickBox"))
         if (auto* box = qobject_cast<RozaTickBox*>(object))
             return new ControlAccessible(

@@ -1,5 +1,7 @@
 #include "UI/Dialogs/DialogText.h"
 
+#include "UI/Dialogs/DialogAccessibility.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -15,6 +17,7 @@ DialogText::DialogText(QString text, const TextStyle& style, const ColourToken& 
     setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(text_);
+    DialogAccessibility::install();
 }
 
 void DialogText::setText(const QString& text) {

@@ -19,6 +19,9 @@ public:
     const QString& text() const { return text_; }
     // Points of room kept free on the trailing side (clear of the close mark).
     void setTrailing(double trailing);
+    // A dialog's title reads as a heading to assistive tools.
+    void setHeading(bool heading) { heading_ = heading; }
+    bool isHeading() const { return heading_; }
 
     // The number of lines the text takes at a width, and the height of those lines.
     static int lineCount(const TextStyle& style, const QString& text, double width);
@@ -37,6 +40,7 @@ private:
     const TextStyle& style_;
     const ColourToken& colour_;
     double trailing_ = 0;
+    bool heading_ = false;
 };
 
 } // namespace roza

@@ -31,7 +31,7 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         title_ = new DialogText(title, TextStyle::dialogTitle, Colours::gray12, this);
-        title_->setAccessibleDescription("heading");
+        title_->setHeading(true);
         if (message) message_ = new DialogText(*message, TextStyle::body, Colours::gray10, this);
     }
     bool hasHeightForWidth() const override { return true; }
