@@ -10,6 +10,7 @@
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/WindowRoomReader.h"
+#include "UI/Menu/MenuController.h"
 #include "design/Colours.h"
 
 #include <QAccessible>
@@ -393,6 +394,15 @@ TEST_F(DialogsTest, ACallFromAnotherThreadIsShownAndAnsweredOnTheMainThread) {
     open()->press(1);
     EXPECT_EQ(answers, std::vector<std::optional<bool>>{false});
     EXPECT_TRUE(answeredOnMain);
+}
+
+TEST_F(DialogsTest, PuttingADialogUpClosesTheOpenMenuAtOnce) {
+    Window window;
+    MenuController::shared().openAt({MenuEntry(MenuItem("Rename", [] {}))}, &window, window.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(Dialogs::menuIsOpen());
+    Dialogs::deleteBoard("Moodboard", 0, &window, [](std::optional<bool>) {});
+    EXPECT_FALSE(Dialogs::menuIsOpen());
+    EXPECT_EQ(MenuController::shared().closingCount(), 0u); // no fade left running
 }
 
 TEST_F(DialogsTest, HostWindowPrefersTheKeyWindowAndSkipsWhatCannotBeMain) {

@@ -8,6 +8,7 @@
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Kit/WindowRoomReader.h"
+#include "UI/Menu/MenuController.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 
@@ -84,8 +85,8 @@ QWidget* contentView(QWidget* window) {
 void show(QWidget* contentView, const std::string& title, std::vector<DialogButton> buttons, int focus,
           bool dismissible, std::function<void()> onCancel, const CardBuilder& card) {
     lastTitleValue() = title;
-    // The tooltip would stand over the veil. (The window's menus are not built into the kit yet, so
-    // no menu can be open to close.)
+    // Open menus and the tooltip would stand over the veil: they go at once, without their fade.
+    MenuController::shared().closeAll(false);
     Tooltips::shared().hide();
     auto session = DialogSession::make(std::move(buttons), focus);
     session->dismissible = dismissible;
