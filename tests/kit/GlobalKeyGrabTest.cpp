@@ -165,6 +165,78 @@ TEST_F(GlobalKeyGrabTest, APressOfAGrabbedCombinationRunsItsCallbackWhateverTheL
     EXPECT_EQ(area, expected);
 }
 
+// Puts `sym` on `keycode` alone in the keyboard's mapping (NoSymbol for 0).
+void mapKey(xcb_connection_t* connection, std::uint8_t keycode, xcb_keysym_t sym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    auto cookie = xcb_get_keyboard_mapping(connection, setup->min_keycode,
+                                           static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
+    auto* reply = xcb_get_keyboard_mapping_reply(connection, cookie, nullptr);
+    ASSERT_TRUE(reply);
+    std::vector<xcb_keysym_t> syms(reply->keysyms_per_keycode, 0);
+    syms[0] = sym;
+    xcb_change_keyboard_mapping(connection, 1, keycode, reply->keysyms_per_keycode, syms.data());
+    std::free(reply);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+TEST_F(GlobalKeyGrabTest, AGrabFollowsItsKeysymWhenTheKeyboardIsRemapped) {
+    GlobalKeyGrab mine(ours);
+    GlobalKeyGrab other(theirs);
+    int pressed = 0;
+    const auto keysK = keys("Control+Alt+Command+K");
+    ASSERT_EQ(mine.grab(keysK, [&] { ++pressed; }).outcome, GlobalKeyGrab::Outcome::grabbed);
+    const std::uint8_t before = *mine.keycodeOf(XK_k);
+    // A key with no symbol below the K key's, to move K to.
+    std::uint8_t spare = 0;
+    {
+        const xcb_setup_t* setup = xcb_get_setup(ours);
+        auto cookie = xcb_get_keyboard_mapping(ours, setup->min_keycode,
+                                               static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1));
+        auto* reply = xcb_get_keyboard_mapping_reply(ours, cookie, nullptr);
+        ASSERT_TRUE(reply);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+        const int per = reply->keysyms_per_keycode;
+        for (int code = setup->min_keycode; code < before && !spare; ++code) {
+            bool empty = true;
+            for (int column = 0; column < per; ++column) empty = empty && syms[(code - setup->min_keycode) * per + column] == 0;
+            if (empty) spare = static_cast<std::uint8_t>(code);
+        }
+        std::free(reply);
+    }
+    ASSERT_NE(spare, 0);
+    mapKey(theirs, before, 0);
+    mapKey(theirs, spare, XK_k);
+    ASSERT_EQ(mine.keycodeOf(XK_k), spare);
+    // The server tells every client; our grabs follow when we read it.
+    bool remapped = false;
+    for (int tries = 0; tries < 200 && !remapped; ++tries) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(ours)) {
+            if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+                EXPECT_FALSE(mine.handleEvent(event));
+                remapped = true;
+            }
+            std::free(event);
+        }
+        if (!remapped) usleep(5000);
+    }
+    ASSERT_TRUE(remapped);
+    EXPECT_TRUE(other.takenElsewhere(keysK));
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(ours)).data->root;
+    xcb_key_press_event_t press{};
+    press.response_type = XCB_KEY_PRESS;
+    press.event = root;
+    press.state = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_4 | XCB_MOD_MASK_1;
+    press.detail = spare;
+    EXPECT_TRUE(mine.handleEvent(&press));
+    press.detail = before;
+    EXPECT_FALSE(mine.handleEvent(&press));
+    EXPECT_EQ(pressed, 1);
+    mine.releaseAll();
+    EXPECT_FALSE(other.takenElsewhere(keysK));
+    mapKey(theirs, spare, 0);
+    mapKey(theirs, before, XK_k);
+}
+
 TEST(GlobalKeyGrabPlain, WithoutX11NothingIsGrabbedAndNothingIsTaken) {
     GlobalKeyGrab none(nullptr);
     EXPECT_FALSE(none.available());

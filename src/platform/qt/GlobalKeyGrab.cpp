@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace roza {
@@ -149,7 +150,7 @@ GlobalKeyGrab::Grab GlobalKeyGrab::grab(const Accelerator& keys, Pressed pressed
         if (entry.keycode == *keycode && entry.mask == mask) held = true;
     if (!held && !grabAll(*keycode, mask)) return {Outcome::taken};
     Id id = nextId_++;
-    grabs_.push_back({id, *keycode, mask, std::move(pressed)});
+    grabs_.push_back({id, *sym, *keycode, mask, std::move(pressed)});
     return {Outcome::grabbed, id};
 }
 
@@ -159,6 +160,7 @@ void GlobalKeyGrab::release(Id id) {
         auto keycode = it->keycode;
         auto mask = it->mask;
         grabs_.erase(it);
+        if (keycode == 0) return; // no key on this keyboard, nothing held (0 would be any key)
         for (const auto& entry : grabs_)
             if (entry.keycode == keycode && entry.mask == mask) return;
         ungrabAll(keycode, mask);
@@ -183,16 +185,43 @@ bool GlobalKeyGrab::takenElsewhere(const Accelerator& keys) {
     return false;
 }
 
+void GlobalKeyGrab::remap() {
+    // Every combination is given back first, so two that trade keys both land.
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> held;
+    for (const auto& entry : grabs_)
+        if (entry.keycode != 0 &&
+            std::find(held.begin(), held.end(), std::pair{entry.keycode, entry.mask}) == held.end())
+            held.push_back({entry.keycode, entry.mask});
+    for (auto [keycode, mask] : held) ungrabAll(keycode, mask);
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> regrabbed;
+    for (auto& entry : grabs_) {
+        auto keycode = keycodeOf(entry.keysym);
+        // A keysym the keyboard no longer has keeps its entry without a key until it comes back.
+        entry.keycode = keycode.value_or(0);
+        if (!keycode) continue;
+        std::pair key{*keycode, entry.mask};
+        if (std::find(regrabbed.begin(), regrabbed.end(), key) != regrabbed.end()) continue;
+        regrabbed.push_back(key);
+        grabAll(*keycode, entry.mask);
+    }
+}
+
 bool GlobalKeyGrab::handleEvent(const void* message) {
     if (!available() || !message) return false;
     auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_MAPPING_NOTIFY) {
+        auto* mapping = static_cast<const xcb_mapping_notify_event_t*>(message);
+        if (mapping->request == XCB_MAPPING_KEYBOARD && !grabs_.empty()) remap();
+        return false; // the toolkit reads the new mapping too
+    }
     if ((event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
     auto* press = static_cast<const xcb_key_press_event_t*>(message);
     if (press->event != root_) return false;
     std::uint16_t state = press->state & meaningfulMask;
     std::vector<Pressed> due;
     for (const auto& entry : grabs_)
-        if (entry.keycode == press->detail && entry.mask == state && entry.pressed) due.push_back(entry.pressed);
+        if (entry.keycode != 0 && entry.keycode == press->detail && entry.mask == state && entry.pressed)
+            due.push_back(entry.pressed);
     if (due.empty()) return false;
     // A callback may release grabs; run copies.
     for (auto& pressed : due) pressed();

@@ -56,7 +56,8 @@ public:
     bool takenElsewhere(const Accelerator& keys);
 
     // Offers an event read from the connection; true when it was the press of a grabbed
-    // combination (its `pressed` has run). The application's event filter calls it.
+    // combination (its `pressed` has run). A change of the keyboard's mapping moves every grab to
+    // the keys that now type its keysyms. The application's event filter calls it.
     bool handleEvent(const void* xcbGenericEvent);
 
     // The X keysym and modifier mask a combination is grabbed with (Command is Ctrl, Control the
@@ -69,6 +70,7 @@ public:
 private:
     struct Entry {
         Id id;
+        std::uint32_t keysym;
         std::uint8_t keycode;
         std::uint16_t mask;
         Pressed pressed;
@@ -78,6 +80,7 @@ private:
     // when the server refused any of them.
     bool grabAll(std::uint8_t keycode, std::uint16_t mask);
     void ungrabAll(std::uint8_t keycode, std::uint16_t mask);
+    void remap();
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
