@@ -32,6 +32,7 @@ const std::vector<Group>& groupTable() {
         {"settings", true, {{Form::awaited, settings}}},
         {"intake", true, {{Form::direct, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
+        {"kit", true, {{Form::mainActor, kit}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };

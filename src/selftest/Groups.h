@@ -14,5 +14,6 @@ void grid();
 void settings();
 void intake();
 void linkPreviews();
+void kit();
 
 } // namespace roza::SelfTest
