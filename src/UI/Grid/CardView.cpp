@@ -760,8 +760,31 @@ QRectF CardView::expandHitArea() const { return expand.frame; }
 // --- painting ------------------------------------------------------------------------------------
 
 void CardView::paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const {
-    if (layer.hidden || layer.text.text.isEmpty()) return;
-    layer.text.draw(painter, layer.frame.translated(origin), layer.wraps, layer.alignment);
+    if (layer.hidden || layer.text.text.isEmpty() || layer.frame.isEmpty()) return;
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5@%6|%7|%8|%9")
+                            .arg(layer.text.text, layer.text.font.key())
+                            .arg(layer.text.color.rgba())
+                            .arg(layer.text.lineHeight)
+                            .arg(layer.frame.width())
+                            .arg(layer.frame.height())
+                            .arg(dpr)
+                            .arg(layer.wraps)
+                            .arg(int(layer.alignment))
+                            .arg(layer.text.kerning);
+    if (key != layer.drawnKey) {
+        QPixmap pixmap(QSize(int(std::ceil(layer.frame.width() * dpr)), int(std::ceil(layer.frame.height() * dpr))));
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        layer.text.draw(p, QRectF(QPointF(0, 0), layer.frame.size()), layer.wraps, layer.alignment);
+        p.end();
+        layer.drawn = pixmap;
+        layer.drawnKey = key;
+    }
+    painter.drawPixmap(layer.frame.translated(origin).topLeft(), layer.drawn);
 }
 
 void CardView::paintPicture(QPainter& painter, const QPointF& wellOrigin) const {

@@ -69,6 +69,9 @@ struct CardTextLayer {
     bool wraps = false;
     Qt::Alignment alignment = Qt::AlignLeft;
     AttributedText text;
+    // The text set once at the screen's scale, so that scrolling only copies it.
+    mutable QPixmap drawn;
+    mutable QString drawnKey;
 };
 
 class CardView {
