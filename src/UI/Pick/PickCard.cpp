@@ -1,5 +1,6 @@
 #include "UI/Pick/PickCard.h"
 
+#include "UI/Menu/MenuRows.h"
 #include "UI/Pick/BoardFind.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
@@ -271,43 +272,18 @@ void PickCard::paintEvent(QPaintEvent*) {
             return;
         }
         p.translate(0, -scroll_);
-        const TextStyle& style = TextStyle::body;
         for (std::size_t i = 0; i < list_.rows.size(); ++i) {
             const auto& row = list_.rows[i];
             QRectF frame = rowRect(i, card.width());
             if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
             if (list_.lit == i) p.fillPath(Shapes::continuousRect(frame, 8), Colours::rowHover.color());
-            double left = frame.left() + 10;
-            if (row.kind == TypeToPick::Row::Kind::tag) {
-                Icon{IconDrawing::tags(), 16}.paint(p, QRectF(left, frame.center().y() - 8, 16, 16),
-                                                    Colours::secondaryInk.color());
-                left += 24;
-            }
-            double right = frame.right() - 10;
-            if (row.isOn) {
-                // The tick of the current board.
-                QPainterPath tick;
-                QPointF c(right - 6, frame.center().y());
-                tick.moveTo(c + QPointF(-5, 0));
-                tick.lineTo(c + QPointF(-1.5, 3.5));
-                tick.lineTo(c + QPointF(5, -4));
-                p.setPen(QPen(Colours::gray12.color(), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                p.setBrush(Qt::NoBrush);
-                p.drawPath(tick);
-                right -= 20;
-            } else if (row.hint) {
-                QString hint = QString::fromStdString(*row.hint);
-                double w = TextStyle::caption.width(hint);
-                TextStyle::caption.draw(p, QRectF(right - w, frame.center().y() - TextStyle::caption.lineHeight / 2, w + 1,
-                                                  TextStyle::caption.lineHeight),
-                                        hint, Colours::gray10.color());
-                right -= w + 8;
-            }
-            QString title = QFontMetricsF(style.font()).elidedText(QString::fromStdString(row.name), Qt::ElideRight,
-                                                                    std::max(0.0, right - left));
-            style.draw(p, QRectF(left, frame.center().y() - style.lineHeight / 2, std::max(0.0, right - left) + 1,
-                                 style.lineHeight),
-                       title, Colours::gray12.color());
+            // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end unless the
+            // tick of the current board takes its place.
+            MenuItem item(QString::fromStdString(row.name));
+            if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
+            if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+            item.isOn = row.isOn;
+            MenuRowView::paint(p, item, frame, list_.lit == i, false);
         }
         p.restore();
     });
