@@ -106,10 +106,6 @@ AppModel::AppModel(std::shared_ptr<Prefs> prefs)
             view_.cols = static_cast<int>(std::clamp<long long>(*columns, LibraryViewState::kFewestColumns,
                                                                 LibraryViewState::kMostColumns));
     recentIds_ = recentIdsIn(prefs_->value("native.recent"));
-
-    reloadCommand_ = Command::observe([this](Command command) {
-        if (command.value() == Command::reload) reloadLibrary();
-    });
 }
 
 AppModel::~AppModel() { *alive_ = nullptr; }

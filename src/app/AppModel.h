@@ -183,8 +183,8 @@ public:
 
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setLastError(std::optional<std::string> error);
-    Toasts::Tone lastErrorTone() const { return lastErrorTone_; }
-    void setLastErrorTone(Toasts::Tone tone) { lastErrorTone_ = tone; }
+    ToastTone lastErrorTone() const { return lastErrorTone_; }
+    void setLastErrorTone(ToastTone tone) { lastErrorTone_ = tone; }
 
     // --- the window's edits of the library ------------------------------------------------------------
     using Edit = std::function<void(const LibraryStore&)>;
@@ -247,7 +247,7 @@ private:
     std::unique_ptr<SearchSettledCue> searchCue_;
     std::optional<Counts> countsCache_;
 
-    Toasts::Tone lastErrorTone_ = Toasts::Tone::error;
+    ToastTone lastErrorTone_ = ToastTone::error;
     std::vector<Ahead> ahead_;
 
     std::shared_ptr<const LibraryQuery> queryCache_;
@@ -258,7 +258,6 @@ private:
     bool looking_ = false;
     QMetaObject::Connection lookWake_;
     ReloadGenerations generations_;
-    CommandObserver reloadCommand_;
     // Lets reloads that finish after the model is gone see that it is.
     std::shared_ptr<AppModel*> alive_;
 };

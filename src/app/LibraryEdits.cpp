@@ -60,10 +60,10 @@ WriteFailure writeFailure(const std::exception_ptr& error, const std::optional<s
     try {
         std::rethrow_exception(error);
     } catch (const LibraryWriteError& failure) {
-        return {failure.what(), failure.kind() == LibraryWriteError::Kind::openElsewhere ? Toasts::Tone::standard
-                                                                                          : Toasts::Tone::error};
+        return {failure.what(), failure.kind() == LibraryWriteError::Kind::openElsewhere ? ToastTone::defaultTone
+                                                                                          : ToastTone::error};
     } catch (...) {
-        return {failText ? *failText : std::string(kSaveFailedNotice), Toasts::Tone::error};
+        return {failText ? *failText : std::string(kSaveFailedNotice), ToastTone::error};
     }
 }
 

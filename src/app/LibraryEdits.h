@@ -5,6 +5,7 @@
 // failed write tells the user, and the name edits (board and tag renames and additions) as the three
 // functions such an edit is made of.
 
+#include "app/ToastTone.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 
@@ -18,11 +19,6 @@
 namespace roza {
 
 class LibraryStore;
-
-// The tones of the window's notices.
-struct Toasts {
-    enum class Tone { standard, error };
-};
 
 inline constexpr std::string_view kReadOnlyNotice = "Read-only in Roza. Your library is safe.";
 inline constexpr std::string_view kSaveFailedNotice = "Couldn't save that change";
@@ -46,7 +42,7 @@ LibraryReading readingWithAhead(std::vector<Ahead>& ahead, const LibraryReading&
 // What the window says after a write failed with `error`.
 struct WriteFailure {
     std::string message;
-    Toasts::Tone tone = Toasts::Tone::error;
+    ToastTone tone = ToastTone::error;
 };
 WriteFailure writeFailure(const std::exception_ptr& error, const std::optional<std::string>& failText);
 

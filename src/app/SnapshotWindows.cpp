@@ -2,23 +2,51 @@
 
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
+#include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace roza::SnapshotWindows {
 
-Row rowFor(const std::string& window) {
+namespace {
+
+bool startsWith(const std::string& text, std::string_view head) { return text.rfind(head, 0) == 0; }
+
+// The names the other rows take, whose runners come with the parts of the window they picture.
+bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
+    static const char* exact[] = {"notch-sheet", "shelf-sheet", "drop-overlay", "shelf-probe", "notice-shot",
+                                  "drop-box-sheet", "drop-clip", "drop-live", "board-clicks", "grid-drag",
+                                  "restore-flow", "fullscreen-check", "icons", "keep-on-mac", "motion-check",
+                                  "shelf-motion", "panel-kept"};
+    for (const char* name : exact)
+        if (w == name) return true;
+    for (std::string_view head : {"sidebar-", "settings", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
+        if (startsWith(w, head)) return true;
+    return toolbarVariables;
+}
+
+const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE", "ROZA_SNAPSHOT_QUERY", "ROZA_SNAPSHOT_ROUTE",
+                                         "ROZA_SNAPSHOT_FILTER", "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
+                                         "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FREE", "ROZA_SNAPSHOT_FOCUS",
+                                         "ROZA_SNAPSHOT_SIZE", "ROZA_SNAPSHOT_TYPE"};
+
+} // namespace
+
+Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
     if (window == "library-switch") return Row::librarySwitch;
     if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (window == "tokens") return Row::tokens;
-    return Row::unavailable;
+    if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
+    return Row::window;
 }
 
 namespace {
@@ -38,7 +66,10 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     const std::string name = processEnvironmentValue("ROZA_SNAPSHOT_WINDOW", environment).value_or("");
     const QString path = QString::fromStdString(*picture);
     QPointer<QWidget> held(window); // the window stays until the runner has run
-    switch (rowFor(name)) {
+    bool toolbarVariables = false;
+    for (const char* variable : kToolbarVariables)
+        toolbarVariables = toolbarVariables || processEnvironmentValue(variable, environment).has_value();
+    switch (rowFor(name, toolbarVariables)) {
     case Row::backupFlow: endWith("[backup-flow] ✗ needs a stand-in ROZA_HOME"); return;
     case Row::librarySwitch: endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER"); return;
     case Row::kitLive:
@@ -59,6 +90,11 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         // run ends at once rather than waiting for a picture that never comes.
         const std::string line = "[snapshot] ✗ no snapshot window \"" + name + "\" in this build";
         endWith(line.c_str());
+        return;
+    }
+    case Row::window: {
+        const double delay = Snapshot::windowDelay(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment));
+        QTimer::singleShot(int(std::lround(delay * 1000)), [path, held] { Snapshot::writeWindowSnapshot(held.data(), path); });
         return;
     }
     }

@@ -11,9 +11,11 @@ class QWidget;
 
 namespace roza::SnapshotWindows {
 
-// What a window name chooses, in the order the names are tested.
-enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, unavailable };
-Row rowFor(const std::string& window);
+// What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
+// does not have yet; `window`: the plain window snapshot, for every name no other row takes.
+enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, unavailable, window };
+// `toolbarVariables`: one of the toolbar snapshot's variables is set.
+Row rowFor(const std::string& window, bool toolbarVariables = false);
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
 // ROZA_SNAPSHOT is set.

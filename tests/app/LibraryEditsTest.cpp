@@ -47,15 +47,15 @@ TEST(LibraryEdits, aFailedWriteSaysWhyInItsTone) {
         std::exception_ptr error;
         std::optional<std::string> failText;
         std::string message;
-        Toasts::Tone tone;
+        ToastTone tone;
     } cases[] = {
         {std::make_exception_ptr(LibraryWriteError::moved()), "Couldn't rename the board",
-         LibraryWriteError::moved().what(), Toasts::Tone::error},
+         LibraryWriteError::moved().what(), ToastTone::error},
         {std::make_exception_ptr(LibraryWriteError::openElsewhere("Roza Beta")), std::nullopt,
-         LibraryWriteError::openElsewhere("Roza Beta").what(), Toasts::Tone::standard},
+         LibraryWriteError::openElsewhere("Roza Beta").what(), ToastTone::defaultTone},
         {std::make_exception_ptr(std::runtime_error("disk")), "Couldn't rename the board", "Couldn't rename the board",
-         Toasts::Tone::error},
-        {std::make_exception_ptr(std::runtime_error("disk")), std::nullopt, "Couldn't save that change", Toasts::Tone::error},
+         ToastTone::error},
+        {std::make_exception_ptr(std::runtime_error("disk")), std::nullopt, "Couldn't save that change", ToastTone::error},
     };
     for (const auto& c : cases) {
         WriteFailure failure = writeFailure(c.error, c.failText);

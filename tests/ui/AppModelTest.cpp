@@ -250,19 +250,19 @@ TEST_F(AppModelTest, anEditShowsAtOnceAndIsUndoneOnFailureWithItsMessage) {
         std::function<void()> fail;
         std::optional<std::string> failText;
         std::string message;
-        Toasts::Tone tone;
+        ToastTone tone;
     } cases[] = {
-        {[] { throw LibraryWriteError::moved(); }, "Couldn't add it", LibraryWriteError::moved().what(), Toasts::Tone::error},
+        {[] { throw LibraryWriteError::moved(); }, "Couldn't add it", LibraryWriteError::moved().what(), ToastTone::error},
         {[] { throw LibraryWriteError::openElsewhere("Roza Beta"); }, std::nullopt,
-         LibraryWriteError::openElsewhere("Roza Beta").what(), Toasts::Tone::standard},
-        {[] { throw std::runtime_error("disk full"); }, "Couldn't add it", "Couldn't add it", Toasts::Tone::error},
-        {[] { throw std::runtime_error("disk full"); }, std::nullopt, "Couldn't save that change", Toasts::Tone::error},
+         LibraryWriteError::openElsewhere("Roza Beta").what(), ToastTone::defaultTone},
+        {[] { throw std::runtime_error("disk full"); }, "Couldn't add it", "Couldn't add it", ToastTone::error},
+        {[] { throw std::runtime_error("disk full"); }, std::nullopt, "Couldn't save that change", ToastTone::error},
     };
     AppModel model(prefsWith("{}"));
     shownLibrary(model);
     for (const auto& c : cases) {
         model.setLastError(std::nullopt);
-        model.setLastErrorTone(Toasts::Tone::error);
+        model.setLastErrorTone(ToastTone::error);
         LibraryChange added = boardAddition("Prints", std::nullopt);
         std::atomic<bool> release{false};
         model.changeLibrary(c.failText, false, added.apply, added.landed, [&](const LibraryStore&) {

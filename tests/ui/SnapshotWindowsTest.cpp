@@ -12,11 +12,18 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("tokens"), Row::tokens);
     EXPECT_EQ(SnapshotWindows::rowFor("backup-flow"), Row::backupFlow);
     EXPECT_EQ(SnapshotWindows::rowFor("library-switch"), Row::librarySwitch);
-    for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit"}) EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable);
+    for (const char* other : {"grid-drag", "screen-update-clicks", "chat-history-search", "settings", "icons", "toolbar"})
+        EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
+    // Every name no other row takes, an absent one included, is the plain window snapshot.
+    for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window"})
+        EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
+    EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::unavailable); // a toolbar variable takes the run
+    EXPECT_EQ(SnapshotWindows::rowFor("tokens", true), Row::tokens);
     // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.
     for (const char* kit : {"kit", "kit-menu", "kit-toast", "kitchen", "kit-live ", "kit-Live"})
         EXPECT_EQ(SnapshotWindows::rowFor(kit), Row::kit) << kit;
     EXPECT_EQ(SnapshotWindows::rowFor("kit-live"), Row::kitLive);
+    EXPECT_EQ(SnapshotWindows::rowFor("kit-menu", true), Row::kit);
 }
 
 TEST(TokenSheetTest, TextsOfThePage) {

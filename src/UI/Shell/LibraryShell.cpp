@@ -1,0 +1,197 @@
+#include "UI/Shell/LibraryShell.h"
+
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/ToastView.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Shell/FullScreenWindowButtons.h"
+#include "UI/Shell/ResizeHandle.h"
+#include "UI/Shell/WindowDragArea.h"
+#include "app/LibraryEdits.h"
+#include "design/Colours.h"
+#include "design/Illustration.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+// A region of the shell: an empty area of the right size until its view fills it.
+template <class View = QWidget> View* region(QWidget* parent, const char* name) {
+    auto* widget = new View(parent);
+    widget->setObjectName(name);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return widget;
+}
+
+QRect pixels(const QRectF& rect) { return rect.toAlignedRect(); }
+
+} // namespace
+
+LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
+    : QWidget(parent), model_(model), toasts_(toasts) {
+    setObjectName("libraryShell");
+    sidebarColumn_ = new QWidget(this); // clips the sidebar, which keeps its width while folded away
+    sidebarColumn_->setObjectName("sidebarColumn");
+    sidebar_ = region(sidebarColumn_, "sidebar");
+    toolbarColumn_ = new QWidget(this);
+    toolbarColumn_->setObjectName("toolbarColumn");
+    page_ = region(toolbarColumn_, "page");
+    // The band drags the window; what the toolbar's own controls do not take reaches it.
+    toolbar_ = region<WindowDragArea>(toolbarColumn_, "toolbar"); // above the page
+    right_ = region(this, "rightSide");
+    handle_ = new ResizeHandle({[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }},
+                               {180, 320}, 200, "Resize sidebar", ResizeHandle::Grows::right,
+                               [this] { model_.saveSidebarWidth(); }, this);
+    handle_->setObjectName("sidebarHandle");
+    buttons_ = new FullScreenWindowButtons(this);
+    buttons_->setObjectName("windowButtons");
+    buttons_->hide();
+    toastView_ = new ToastView(toasts_, this);
+
+    rightWidth_.set(rightTarget());
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        if (!rightWidth_.isMoving(FrameClock::now())) tick_.stop();
+        place();
+    });
+    connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
+    resize(1280, 800);
+}
+
+LibraryShell::~LibraryShell() = default;
+
+void LibraryShell::setGridHost(QWidget* host) {
+    if (host == gridHost_) return;
+    delete gridHost_;
+    gridHost_ = host;
+    if (host) page_->layout()->addWidget(host);
+}
+
+QWidget* LibraryShell::toolbarRegion() const { return toolbar_; }
+
+double LibraryShell::rightTarget() const {
+    if (!model_.inspectorOpen()) return 0;
+    const double body = width() - (model_.sidebarCollapsed() ? 0 : model_.sidebarWidth());
+    return ShellLayout::inspectorShownWidth(body, model_.inspectorWidth());
+}
+
+void LibraryShell::modelChanged(AppModel::Field field) {
+    using F = AppModel::Field;
+    switch (field) {
+    case F::inspectorOpen: moveRightSide(true); break;
+    case F::sidebarCollapsed:
+    case F::sidebarWidth:
+    case F::inspectorWidth: moveRightSide(false); break;
+    case F::fullScreen:
+    case F::hiddenTop:
+    case F::menuBarDrop: place(); break;
+    case F::lastError: showLastError(); break;
+    default: break;
+    }
+}
+
+// Opening springs in, closing eases out; other changes of the width follow at once.
+void LibraryShell::moveRightSide(bool animated) {
+    const double target = rightTarget();
+    const double now = FrameClock::now();
+    if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
+        rightWidth_.set(target);
+    } else if (model_.inspectorOpen()) {
+        rightWidth_.springTo(target, SpringCurve{0.14, 1.0}, now);
+    } else {
+        rightWidth_.tweenTo(target, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
+    }
+    if (rightWidth_.isMoving(now)) tick_.start();
+    place();
+}
+
+void LibraryShell::resizeEvent(QResizeEvent*) {
+    // The inspector's shown width depends on the body's; a window resize takes it at once.
+    if (!rightWidth_.isMoving(FrameClock::now())) rightWidth_.set(rightTarget());
+    place();
+}
+
+void LibraryShell::place() {
+    ShellLayout::Inputs in;
+    in.width = width();
+    in.height = height();
+    in.sidebarCollapsed = model_.sidebarCollapsed();
+    in.sidebarWidth = model_.sidebarWidth();
+    in.rightWidth = std::round(rightWidth_.value(FrameClock::now()));
+    in.fullScreen = model_.fullScreen();
+    in.hiddenTop = model_.hiddenTop();
+    in.menuBarDrop = model_.menuBarDrop();
+    in.buttonsWidth = FullScreenWindowButtons::groupSize().width();
+    frames_ = ShellLayout::compute(in);
+
+    sidebarColumn_->setGeometry(pixels(frames_.sidebarColumn));
+    // Folded away, the column takes no clicks and is hidden from accessibility.
+    sidebarColumn_->setVisible(!in.sidebarCollapsed);
+    sidebar_->setGeometry(QRect(0, 0, int(std::lround(frames_.sidebar.width())), int(std::lround(frames_.sidebar.height()))));
+    const QRectF column = frames_.toolbar.united(frames_.page);
+    toolbarColumn_->setGeometry(pixels(column));
+    toolbar_->setGeometry(pixels(frames_.toolbar.translated(-column.topLeft())));
+    page_->setGeometry(pixels(frames_.page.translated(-column.topLeft())));
+    right_->setGeometry(pixels(frames_.rightSide));
+    right_->setVisible(frames_.rightSide.width() > 0);
+    // The handle's outer 4 points lie above the toolbar column.
+    handle_->setVisible(!in.sidebarCollapsed);
+    handle_->setGeometry(pixels(frames_.handle));
+    handle_->raise();
+    buttons_->setVisible(in.fullScreen);
+    if (in.fullScreen) {
+        buttons_->setGeometry(pixels(frames_.windowButtons));
+        buttons_->raise();
+    }
+    toastView_->raise();
+}
+
+ToastTone LibraryShell::noticeTone(const std::string& text, ToastTone set) {
+    return text == kReadOnlyNotice ? ToastTone::defaultTone : set;
+}
+
+void LibraryShell::showLastError() {
+    const std::optional<std::string> text = model_.lastError();
+    if (!text) return;
+    toasts_.show(*text, noticeTone(*text, model_.lastErrorTone()));
+    model_.setLastErrorTone(ToastTone::error);
+    model_.setLastError(std::nullopt); // comes back here and does nothing
+}
+
+void LibraryShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    appear();
+}
+
+void LibraryShell::appear() {
+    // The screens coordinator and the board-import flow are installed here once they exist.
+    if (commands_.isActive()) return; // one registration for the shell's life
+    commands_ = Command::observe([this](Command command) { handleCommand(command); });
+}
+
+void LibraryShell::handleCommand(Command command) {
+    switch (command.value()) {
+    case Command::reload: model_.reloadLibrary(); break;
+    case Command::toggleInspector: {
+        model_.setInspectorOpen(!model_.inspectorOpen());
+        const bool open = model_.inspectorOpen();
+        Sounds::onMain([open](Sounds& sounds) { sounds.playEvent(open ? Sounds::Event::panelOpen : Sounds::Event::panelClose); });
+        break;
+    }
+    default: break; // other observers of the bus own the rest
+    }
+}
+
+void LibraryShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Colours::card.color());
+}
+
+} // namespace roza

@@ -1,0 +1,90 @@
+#pragma once
+
+// The root of the main window: the sidebar column, the toolbar column (the toolbar band over the
+// page) and the right side in one row, with the window-wide layers over it (the full-screen window
+// buttons, the toasts). It keeps no state of its own: every decision reads the window's AppModel.
+// The areas of the window fill its regions; the grid's host goes into the page.
+
+#include "UI/Kit/ToastTone.h"
+#include "UI/Shell/ShellLayout.h"
+#include "app/AppModel.h"
+#include "app/Command.h"
+#include "design/Spring.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace roza {
+
+class FullScreenWindowButtons;
+class ResizeHandle;
+class Toasts;
+class ToastView;
+class WindowDragArea;
+
+class LibraryShell : public QWidget {
+    Q_OBJECT
+public:
+    LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent = nullptr);
+    ~LibraryShell() override;
+
+    AppModel& model() const { return model_; }
+
+    // The regions the window's areas fill; each lays its children out to its whole size.
+    QWidget* sidebarRegion() const { return sidebar_; }
+    QWidget* toolbarRegion() const;
+    QWidget* pageRegion() const { return page_; }
+    QWidget* rightRegion() const { return right_; }
+
+    // Puts the grid's view host in the page, filling it; the shell owns it from then on. A host put
+    // there before is deleted.
+    void setGridHost(QWidget* host);
+    QWidget* gridHost() const { return gridHost_; }
+
+    // The frames of the regions as last laid out.
+    const ShellLayout& frames() const { return frames_; }
+    // The right side's width as it will settle (the inspector's shown width while open, else 0).
+    double rightTarget() const;
+    ResizeHandle& sidebarHandle() const { return *handle_; }
+    FullScreenWindowButtons& windowButtons() const { return *buttons_; }
+
+    // The tone a notice is shown in: the read-only notice always in the plain tone, any other text
+    // in the tone its caller set.
+    static ToastTone noticeTone(const std::string& text, ToastTone set);
+    // Turns the model's waiting notice into a toast and clears it.
+    void showLastError();
+
+    // The shell's share of the command bus: adding files, reloading, the inspector and saving a link.
+    void handleCommand(Command command);
+    // The appear actions, run when the shell is first shown (and only then).
+    void appear();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void modelChanged(AppModel::Field field);
+    void moveRightSide(bool animated);
+    void place();
+
+    AppModel& model_;
+    Toasts& toasts_;
+    QWidget* sidebarColumn_;
+    QWidget* sidebar_;
+    QWidget* toolbarColumn_;
+    WindowDragArea* toolbar_;
+    ResizeHandle* handle_;
+    FullScreenWindowButtons* buttons_;
+    QWidget* page_;
+    QWidget* right_;
+    QWidget* gridHost_ = nullptr;
+    ToastView* toastView_;
+    ShellLayout frames_;
+    MotionValue rightWidth_{0};
+    QTimer tick_;
+    CommandObserver commands_;
+};
+
+} // namespace roza

@@ -1,0 +1,46 @@
+#pragma once
+
+// Where the library shell puts its regions: the sidebar column on the left, the toolbar column
+// (the 64-point toolbar band over the page) in the middle and the right side (the inspector or the
+// Ask AI rail). Plain arithmetic over the model's panel values, in points, y growing downwards.
+
+#include <QRectF>
+
+namespace roza {
+
+struct ShellLayout {
+    static constexpr double toolbarHeight = 64;
+    static constexpr double handleWidth = 12;
+    static constexpr double handleReach = 4; // how far the sidebar's handle reaches past its edge
+    static constexpr double buttonsInset = 24;
+
+    // What the layout reads.
+    struct Inputs {
+        double width = 1280;
+        double height = 800;
+        bool sidebarCollapsed = false;
+        double sidebarWidth = 200;
+        double rightWidth = 0; // the right side's width as it is drawn now (it moves as it opens)
+        bool fullScreen = false;
+        double hiddenTop = 0;
+        double menuBarDrop = 0;
+        double buttonsWidth = 0; // the full-screen window buttons' own width
+    };
+
+    QRectF sidebarColumn; // the column as wide as the shown sidebar (0 when collapsed)
+    QRectF sidebar;       // the sidebar itself, always its full width, clipped by the column
+    QRectF handle;        // the sidebar's resize handle; empty when collapsed
+    QRectF toolbar;       // the toolbar band, which also drags the window
+    QRectF page;          // the page under the band: the header and the grid or a board's canvas
+    QRectF rightSide;
+    QRectF windowButtons; // the full-screen window buttons; empty outside full screen
+    double bodyWidth = 0; // the window less the shown sidebar
+
+    static ShellLayout compute(const Inputs& in);
+
+    // The width the inspector takes on the right side while open: its stored width, but never more
+    // than the body leaves beside a 480-point page and a 24-point margin, held between 240 and 420.
+    static double inspectorShownWidth(double bodyWidth, double inspectorWidth);
+};
+
+} // namespace roza

@@ -1,0 +1,40 @@
+#pragma once
+
+// Pictures of whole windows for snapshot runs: the bitmap a view is drawn into (at the scale that
+// ROZA_SNAPSHOT_SCALE asks for, else the view's own), and the window snapshot that writes the window
+// as a PNG, logs its geometry and ends the run.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace roza::Snapshot {
+
+// The scale ROZA_SNAPSHOT_SCALE asks for: a number greater than 0, else none.
+std::optional<double> requestedScale(const std::optional<std::string>& value);
+// The wait before the plain window snapshot, from ROZA_SNAPSHOT_DELAY: a decimal number with nothing
+// before or after it, else 1.5 s (a negative wait is no wait).
+double windowDelay(const std::optional<std::string>& value);
+// A number as the log writes it: the shortest decimal that reads back the same, always with a
+// fractional part ("7.0", "13.5").
+std::string decimal(double value);
+
+// A blank bitmap for drawing `rect` of `view`: scale × the rect's size in pixels (each truncated),
+// its size in points the rect's, when a scale is asked for; else the view's own scale.
+QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect);
+
+// The window as the screen composites it, when ROZA_SNAPSHOT_COMPOSITED is "1" and the window system
+// gives it; else null.
+QImage captureCompositedWindow(QWidget& window);
+
+// Writes `window` as a PNG at `path` (a write error is ignored), prints the lines of its window
+// buttons and "[snapshot] window <w>x<h> → <path>", and asks the application to quit. Nothing
+// happens without a window.
+void writeWindowSnapshot(QWidget* window, const QString& path);
+
+} // namespace roza::Snapshot

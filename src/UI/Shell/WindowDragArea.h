@@ -1,0 +1,41 @@
+#pragma once
+
+// The area behind the toolbar band that makes the band behave like a title bar: dragging it moves
+// the window, and a double-click whose two clicks both land on it maximises or restores the window,
+// as a double-click on the desktop's own title bar does. Presses that the band's own controls do
+// not take reach it, since it is their parent.
+
+#include <QPoint>
+#include <QWidget>
+
+namespace roza {
+
+class WindowDragArea : public QWidget {
+    Q_OBJECT
+public:
+    enum class Act { drag, zoom, nothing };
+
+    // What the n-th click of a run does: the second one zooms only when the first landed here too;
+    // any other click starts a window drag. `firstPressHere` is updated for the next click.
+    static Act onPress(int clickCount, bool& firstPressHere);
+
+    explicit WindowDragArea(QWidget* parent = nullptr);
+
+    // Maximises the window, or restores a maximised one (nothing in full screen).
+    static void zoom(QWidget* window);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void press(QMouseEvent* event, int clickCount);
+
+    bool firstPressHere_ = false;
+    bool mayDrag_ = false;
+    QPoint pressAt_;
+};
+
+} // namespace roza

@@ -1,0 +1,220 @@
+#include "app/LaunchReveal.h"
+
+#include "app/AppModel.h"
+#include "app/LaunchClock.h"
+#include "app/MainWindow.h"
+#include "base/Clock.h"
+#include "base/Environment.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+LaunchShown& LaunchShown::shared() {
+    static LaunchShown* instance = new LaunchShown;
+    return *instance;
+}
+
+void LaunchShown::setShown() {
+    if (shown_) return;
+    shown_ = true;
+    emit shownChanged(true);
+}
+
+namespace LaunchReveal {
+
+namespace {
+
+double now() { return monotonicSeconds(); }
+
+// Notes the time of every input event the application sees.
+class InputWatch : public QObject {
+public:
+    double last = now();
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TabletPress: last = now(); break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+InputWatch& inputWatch() {
+    static InputWatch* watch = [] {
+        auto* made = new InputWatch;
+        if (auto* app = QCoreApplication::instance()) app->installEventFilter(made);
+        return made;
+    }();
+    return *watch;
+}
+
+struct State {
+    std::deque<std::function<void()>> steps;
+    bool draining = false;
+    std::optional<double> shownAt;
+    QMetaObject::Connection observer;
+    bool revealed = false;
+    std::optional<double> cardsSeenAt;
+    std::uint64_t generation = 0; // a reset cancels the timers of the run before it
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void later(double seconds, std::function<void()> work) {
+    const std::uint64_t generation = state().generation;
+    QTimer::singleShot(int(std::lround(std::max(0.0, seconds) * 1000)), QCoreApplication::instance(),
+                       [generation, work = std::move(work)] {
+                           if (state().generation == generation) work();
+                       });
+}
+
+void drain();
+
+void runNext() {
+    State& s = state();
+    if (s.steps.empty()) {
+        s.draining = false;
+        return;
+    }
+    const double t = now();
+    if (auto wait = busyWait(idleSeconds(), t - s.shownAt.value_or(t))) {
+        later(*wait, runNext);
+        return;
+    }
+    std::function<void()> step = std::move(s.steps.front());
+    s.steps.pop_front();
+    step();
+    later(stepGap, runNext);
+}
+
+void drain() {
+    State& s = state();
+    if (s.draining || s.steps.empty()) return;
+    s.draining = true;
+    const double t = now();
+    later(std::max(0.0, s.shownAt.value_or(t) + firstStepDelay - t), runNext);
+}
+
+void markShown() {
+    LaunchShown::shared().setShown();
+    state().shownAt = now();
+}
+
+void reveal(QPointer<QWidget> window) {
+    State& s = state();
+    if (s.revealed) return;
+    s.revealed = true;
+    QObject::disconnect(s.observer);
+    if (window) window->setWindowOpacity(1);
+    LaunchClock::shared().mark("window-revealed");
+    markShown();
+    drain();
+}
+
+// The first widget of the tree, depth first, that is the grid's canvas.
+const RevealGrid* findGrid(QWidget* root) {
+    if (!root) return nullptr;
+    if (auto* grid = dynamic_cast<const RevealGrid*>(root)) return grid;
+    for (QObject* child : root->children())
+        if (child->isWidgetType())
+            if (const RevealGrid* grid = findGrid(static_cast<QWidget*>(child))) return grid;
+    return nullptr;
+}
+
+bool windowReady(QWidget* window) {
+    Look look;
+    const auto* main = qobject_cast<MainWindow*>(window);
+    if (main) {
+        look.hasLibrary = main->model().library().has_value();
+        look.hasReading = main->model().reading().has_value();
+    } else {
+        look.hasLibrary = false; // a window without a model shows no library
+    }
+    if (const RevealGrid* grid = findGrid(window)) {
+        const auto* widget = dynamic_cast<const QWidget*>(grid);
+        look.hasGrid = widget && widget->window() == window;
+        look.loaded = grid->revealLoaded();
+        look.empty = grid->revealEmpty();
+        if (look.hasGrid && look.loaded && !look.empty) look.cards = grid->revealCards();
+    }
+    return isReady(look, state().cardsSeenAt, now());
+}
+
+} // namespace
+
+bool isReady(const Look& look, std::optional<double>& cardsSeenAt, double at) {
+    if (!look.hasLibrary) return true;
+    if (!look.hasReading) return false;
+    if (!look.hasGrid) return true; // the window shows no grid
+    if (!look.loaded) return false;
+    if (look.empty) return true;
+    if (look.cards.shown <= 0) return false;
+    if (!cardsSeenAt) cardsSeenAt = at;
+    return look.cards.settled >= look.cards.shown || at - *cardsSeenAt >= 0.15;
+}
+
+std::optional<double> busyWait(double idle, double sinceShown) {
+    if (idle < 0.2 && sinceShown < 3) return std::max(0.2 - idle, 0.02);
+    return std::nullopt;
+}
+
+void begin(QWidget* window) {
+    inputWatch();
+    if (Environment::value("ROZA_SNAPSHOT")) {
+        markShown();
+        drain();
+        return;
+    }
+    QPointer<QWidget> held(window);
+    if (window) window->setWindowOpacity(0);
+    // Each time the main loop is about to wait for events, the window is looked at once more.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        state().observer = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [held] {
+            if (!state().revealed && windowReady(held.data())) reveal(held);
+        });
+    }
+    later(fallbackSeconds, [held] { reveal(held); });
+}
+
+void afterReveal(std::function<void()> step) {
+    state().steps.push_back(std::move(step));
+    if (LaunchShown::shared().shown()) drain();
+}
+
+double idleSeconds() { return std::max(0.0, now() - inputWatch().last); }
+
+std::size_t waiting() { return state().steps.size(); }
+
+void resetForChecks() {
+    State& s = state();
+    QObject::disconnect(s.observer);
+    const std::uint64_t generation = s.generation + 1;
+    s = State{};
+    s.generation = generation;
+    LaunchShown::shared().resetForChecks();
+}
+
+} // namespace LaunchReveal
+
+} // namespace roza

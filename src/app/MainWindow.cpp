@@ -1,0 +1,140 @@
+#include "app/MainWindow.h"
+
+#include "UI/Kit/Toasts.h"
+#include "UI/Shell/LibraryShell.h"
+#include "app/AppModel.h"
+#include "app/Prefs.h"
+#include "library/Channel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace roza {
+
+std::function<bool()> MainWindow::statusItemShown;
+
+namespace {
+
+QPointer<MainWindow>& currentWindow() {
+    static QPointer<MainWindow> window;
+    return window;
+}
+
+// The desktop keeps no frames for us: they live beside the preferences, one entry per window name.
+QString frameFile() { return QString::fromStdString((Channel::current().supportFolder() / "window-frames.ini").string()); }
+
+} // namespace
+
+MainWindow::MainWindow() {
+    prefs_ = Prefs::load(Channel::current());
+    model_ = std::make_unique<AppModel>(prefs_);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        menuBarHeight_ = std::max(0, screen->availableGeometry().top() - screen->geometry().top());
+
+    setWindowTitle(QString::fromStdString(Channel::current().name));
+    resize(contentSize);
+    setMinimumSize(leastSize);
+    shell_ = new LibraryShell(*model_, Toasts::shared(), this);
+    setCentralWidget(shell_);
+
+    frameSave_.setSingleShot(true);
+    frameSave_.setInterval(500);
+    connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
+
+    model_->openAtLaunch();
+    restoreFrame();
+}
+
+MainWindow::~MainWindow() {
+    if (currentWindow() == this) currentWindow() = nullptr;
+    // The shell reads the model until it goes.
+    delete takeCentralWidget();
+}
+
+MainWindow* MainWindow::current() { return currentWindow().data(); }
+void MainWindow::setCurrent(MainWindow* window) { currentWindow() = window; }
+
+bool MainWindow::closeHides(const JSONValue& menuBarIcon, bool statusItemShown) {
+    if (menuBarIcon.boolValue() == false) return false;
+    return statusItemShown;
+}
+
+MainWindow::Chrome MainWindow::chromeFor(bool fullScreen, const QRect& frame, std::optional<QRect> screen,
+                                         std::optional<QRect> available, double menuBarHeight) {
+    Chrome chrome;
+    chrome.fullScreen = fullScreen;
+    chrome.menuBarHeight = menuBarHeight;
+    if (fullScreen) {
+        const QRect top = screen.value_or(frame);
+        chrome.hiddenTop = std::max(0, top.top() - frame.top());
+    } else if (screen && available && available->top() > screen->top()) {
+        chrome.menuBarHeight = available->top() - screen->top();
+    }
+    return chrome;
+}
+
+void MainWindow::publishChrome() {
+    std::optional<QRect> screen, available;
+    if (QScreen* on = this->screen()) {
+        screen = on->geometry();
+        available = on->availableGeometry();
+    }
+    const Chrome chrome = chromeFor(isFullScreen(), frameGeometry(), screen, available, menuBarHeight_);
+    menuBarHeight_ = chrome.menuBarHeight;
+    model_->setHiddenTop(chrome.hiddenTop);
+    model_->setFullScreen(chrome.fullScreen);
+    // No desktop here slides a menu bar over a full-screen window.
+    model_->setMenuBarDrop(0);
+}
+
+void MainWindow::saveFrame() const {
+    // A full-screen or maximised window keeps the frame it will return to.
+    QSettings settings(frameFile(), QSettings::IniFormat);
+    settings.setValue(frameName, saveGeometry());
+    settings.sync();
+}
+
+void MainWindow::restoreFrame() {
+    QSettings settings(frameFile(), QSettings::IniFormat);
+    const QByteArray saved = settings.value(frameName).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved)) return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    saveFrame();
+    const JSONValue menuBarIcon = Prefs::load(Channel::current())->value("menuBarIcon");
+    if (closeHides(menuBarIcon, statusItemShown && statusItemShown())) {
+        hide(); // the status item brings it back
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) publishChrome();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (isVisible()) frameSave_.start();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    publishChrome();
+    if (isVisible()) frameSave_.start();
+}
+
+} // namespace roza

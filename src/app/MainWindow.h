@@ -1,0 +1,83 @@
+#pragma once
+
+// The application's one main window: it holds the library shell and owns the window's model, an
+// AppModel over preferences of its own. It decides its size, its saved frame and its title; the
+// desktop draws its title bar. It tells the model whether it is in full screen and how much of it
+// lies above the screen, and it hides instead of closing while the status item offers a way back.
+
+#include "base/JSONValue.h"
+
+#include <QMainWindow>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace roza {
+
+class AppModel;
+class LibraryShell;
+class Prefs;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // Makes the window and its model and opens the current library (main thread, once per run).
+    MainWindow();
+    ~MainWindow() override;
+
+    // The window the launch made, while it exists.
+    static MainWindow* current();
+    static void setCurrent(MainWindow* window);
+
+    AppModel& model() const { return *model_; }
+    LibraryShell& shell() const { return *shell_; }
+
+    // The name its frame is saved under.
+    static constexpr const char* frameName = "RozaNativeMain";
+    static constexpr QSize contentSize{1280, 800};
+    static constexpr QSize leastSize{960, 600};
+
+    // Whether the status item is showing in the desktop's tray, so a hidden window can be brought
+    // back; the status item answers it once it is up. Unset, or answering false, a close quits.
+    static std::function<bool()> statusItemShown;
+
+    // Whether closing only hides the window: not when the preference "menuBarIcon" is the boolean
+    // false, nor when no status item shows; in every other case (true, null, absent, not a boolean).
+    static bool closeHides(const JSONValue& menuBarIcon, bool statusItemShown);
+
+    // What the window tells its model about its place on the screen.
+    struct Chrome {
+        double hiddenTop = 0;  // in full screen, the part of the window above the screen's top
+        bool fullScreen = false;
+        double menuBarHeight = 0; // the height of a panel along the screen's top, as last seen
+        bool operator==(const Chrome&) const = default;
+    };
+    // `screen` and `available` are the screen's whole and free rectangles (none: no screen).
+    static Chrome chromeFor(bool fullScreen, const QRect& frame, std::optional<QRect> screen, std::optional<QRect> available,
+                            double menuBarHeight);
+
+    // Tells the model the window's chrome now (only what changed reaches its observers).
+    void publishChrome();
+    // Writes the window's frame under its name at once.
+    void saveFrame() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void restoreFrame();
+
+    std::shared_ptr<Prefs> prefs_;
+    std::unique_ptr<AppModel> model_;
+    LibraryShell* shell_;
+    double menuBarHeight_ = 0;
+    QTimer frameSave_;
+};
+
+} // namespace roza

@@ -1,0 +1,142 @@
+#include "app/MainWindow.h"
+
+#include "UI/Shell/LibraryShell.h"
+#include "app/AppModel.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "library/Channel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& windowApp() {
+    static int argc = 1;
+    static char name[] = "shell";
+    static char* argv[] = {name};
+    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+    return *instance;
+}
+
+// A main window in a throw-away home: no library, preferences of its own.
+class MainWindowTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-window-" + uuidString());
+    Environment::Override homeVar{"HOME", home.string()};
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::Override library{"ROZA_LIBRARY", std::nullopt};
+    MainLoop loop;
+
+    void SetUp() override {
+        windowApp();
+        QApplication::setQuitOnLastWindowClosed(false); // closing the windows here ends no loop of other tests
+        fs::create_directories(home / "data");
+        MainWindow::statusItemShown = nullptr;
+    }
+    void TearDown() override {
+        MainWindow::statusItemShown = nullptr;
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    void writePrefs(const std::string& text) {
+        const fs::path file = Channel::current().supportFolder() / "prefs.json";
+        fs::create_directories(file.parent_path());
+        writeReplacing(file, text);
+    }
+};
+
+TEST(MainWindowRules, CloseHidesOnlyWithAWayBack) {
+    struct Case {
+        JSONValue menuBarIcon;
+        bool tray, hides;
+    };
+    const Case cases[] = {
+        {JSONValue::boolean(false), true, false}, {JSONValue::boolean(true), true, true},
+        {JSONValue(), true, true},                {JSONValue::integer(1), true, true},
+        {JSONValue::string("no"), true, true},    {JSONValue::boolean(true), false, false},
+        {JSONValue(), false, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MainWindow::closeHides(c.menuBarIcon, c.tray), c.hides);
+}
+
+TEST(MainWindowRules, ChromeOfTheWindow) {
+    const QRect screen(0, 0, 1440, 900);
+    const QRect below(0, 30, 1440, 870); // a panel 30 high along the top
+    // Outside full screen nothing hides, and the panel's height is learnt.
+    EXPECT_EQ(MainWindow::chromeFor(false, QRect(0, -50, 800, 600), screen, below, 24), (MainWindow::Chrome{0, false, 30}));
+    // A screen without a panel at its top leaves the height as it was.
+    EXPECT_EQ(MainWindow::chromeFor(false, QRect(10, 10, 800, 600), screen, screen, 24), (MainWindow::Chrome{0, false, 24}));
+    // In full screen the part above the screen's top hides; none when the window starts below it.
+    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, -30, 1440, 930), screen, below, 24), (MainWindow::Chrome{30, true, 24}));
+    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), screen, below, 24), (MainWindow::Chrome{0, true, 24}));
+    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), std::nullopt, std::nullopt, 24), (MainWindow::Chrome{0, true, 24}));
+}
+
+TEST_F(MainWindowTest, FirstWindowIsItsDefaultSizeAndTitled) {
+    MainWindow window;
+    EXPECT_EQ(window.size(), MainWindow::contentSize);
+    EXPECT_EQ(window.minimumSize(), MainWindow::leastSize);
+    EXPECT_EQ(window.windowTitle().toStdString(), Channel::current().name);
+    EXPECT_EQ(window.centralWidget(), &window.shell());
+    EXPECT_FALSE(window.model().library()); // a home without a library opens none
+}
+
+TEST_F(MainWindowTest, CloseWithAndWithoutTheStatusItem) {
+    struct Case {
+        const char* prefs;
+        bool tray, closes;
+    };
+    const Case cases[] = {
+        {R"({"menuBarIcon": false})", true, true},
+        {R"({"menuBarIcon": true})", true, false},
+        {R"({"menuBarIcon": 1})", true, false},
+        {R"({})", true, false},
+        {R"({"menuBarIcon": true})", false, true}, // no tray: closing must not leave it unreachable
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefs);
+        writePrefs(c.prefs);
+        MainWindow::statusItemShown = [tray = c.tray] { return tray; };
+        MainWindow window;
+        window.show();
+        QCloseEvent event;
+        QApplication::sendEvent(&window, &event);
+        EXPECT_EQ(event.isAccepted(), c.closes);
+        EXPECT_FALSE(window.isVisible()); // hidden either way; the status item brings a hidden one back
+    }
+}
+
+TEST_F(MainWindowTest, FrameIsSavedAndRestored) {
+    {
+        MainWindow window;
+        window.resize(1100, 700);
+        window.saveFrame();
+    }
+    MainWindow again;
+    EXPECT_EQ(again.size(), QSize(1100, 700));
+}
+
+TEST_F(MainWindowTest, ResizingLaysTheShellOut) {
+    MainWindow window;
+    window.show();
+    window.resize(1000, 700);
+    QApplication::processEvents();
+    const ShellLayout& frames = window.shell().frames();
+    EXPECT_EQ(frames.bodyWidth, window.shell().width() - window.model().sidebarWidth());
+    EXPECT_EQ(frames.page.bottom(), window.shell().height());
+    EXPECT_EQ(window.shell().pageRegion()->geometry().width(), int(frames.page.width()));
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,70 @@
+#include "UI/Shell/ShellLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+TEST(ShellLayoutTest, RegionsOfTheRow) {
+    struct Case {
+        const char* name;
+        ShellLayout::Inputs in;
+        double body, sidebarColumn, toolbarX, toolbarWidth, rightX, top, height;
+    };
+    const Case cases[] = {
+        {"sidebar shown", {1280, 800, false, 200, 0}, 1080, 200, 200, 1080, 1280, 0, 800},
+        {"sidebar folded", {1280, 800, true, 200, 0}, 1280, 0, 0, 1280, 1280, 0, 800},
+        {"inspector open", {1280, 800, false, 240, 300}, 1040, 240, 240, 740, 980, 0, 800},
+        {"hidden top", {1280, 800, false, 200, 0, true, 30}, 1080, 200, 200, 1080, 1280, 30, 770},
+        // The drop moves what is drawn, not the row's size.
+        {"menu bar drop", {1280, 800, false, 200, 0, true, 0, 24}, 1080, 200, 200, 1080, 1280, 24, 800},
+        {"right side wider than the body", {600, 600, false, 320, 400}, 280, 320, 320, 0, 320, 0, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShellLayout out = ShellLayout::compute(c.in);
+        EXPECT_EQ(out.bodyWidth, c.body);
+        EXPECT_EQ(out.sidebarColumn.width(), c.sidebarColumn);
+        EXPECT_EQ(out.sidebar.width(), c.in.sidebarWidth); // the sidebar keeps its width, clipped
+        EXPECT_EQ(out.toolbar.x(), c.toolbarX);
+        EXPECT_EQ(out.toolbar.width(), c.toolbarWidth);
+        EXPECT_EQ(out.toolbar.height(), ShellLayout::toolbarHeight);
+        EXPECT_EQ(out.page.width(), c.toolbarWidth);
+        EXPECT_EQ(out.page.top(), c.top + 64);
+        EXPECT_EQ(out.page.bottom(), c.top + c.height);
+        EXPECT_EQ(out.rightSide.x(), c.rightX);
+        EXPECT_EQ(out.toolbar.top(), c.top);
+        EXPECT_EQ(out.sidebarColumn.height(), c.height);
+    }
+}
+
+TEST(ShellLayoutTest, TheHandleStraddlesTheSidebarsEdge) {
+    const ShellLayout shown = ShellLayout::compute({1280, 800, false, 200});
+    EXPECT_EQ(shown.handle, QRectF(192, 0, 12, 800)); // 8 inside, 4 outside
+    EXPECT_TRUE(ShellLayout::compute({1280, 800, true, 200}).handle.isEmpty());
+}
+
+TEST(ShellLayoutTest, WindowButtonsOnlyInFullScreen) {
+    ShellLayout::Inputs in{1280, 800, false, 200};
+    in.buttonsWidth = 58;
+    EXPECT_TRUE(ShellLayout::compute(in).windowButtons.isEmpty());
+    in.fullScreen = true;
+    in.menuBarDrop = 10;
+    EXPECT_EQ(ShellLayout::compute(in).windowButtons, QRectF(24, 10, 58, 64));
+}
+
+TEST(ShellLayoutTest, InspectorWidthBesideThePage) {
+    struct Case {
+        double body, stored, shown;
+    };
+    const Case cases[] = {
+        {1080, 280, 280}, // room enough
+        {700, 280, 240},  // the body leaves 196: never below 240
+        {800, 420, 296},  // the body leaves 296: the stored width waits for a wider window
+        {2000, 420, 420}, {2000, 500, 420},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShellLayout::inspectorShownWidth(c.body, c.stored), c.shown) << c.body;
+}
+
+} // namespace
+} // namespace roza

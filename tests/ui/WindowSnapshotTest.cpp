@@ -1,0 +1,61 @@
+#include "UI/Shell/Snapshot.h"
+#include "base/Environment.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+QApplication& snapshotApp() {
+    static int argc = 1;
+    static char name[] = "snapshot";
+    static char* argv[] = {name};
+    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+    return *instance;
+}
+
+TEST(WindowSnapshotTest, ScaleAndDelayReadStrictly) {
+    using S = std::optional<std::string>;
+    EXPECT_EQ(Snapshot::requestedScale(S("2")), 2.0);
+    EXPECT_EQ(Snapshot::requestedScale(S("1.5")), 1.5);
+    for (const char* bad : {"0", "-1", "x", "", " 2", "2x"}) EXPECT_EQ(Snapshot::requestedScale(S(bad)), std::nullopt) << bad;
+    EXPECT_EQ(Snapshot::requestedScale(std::nullopt), std::nullopt);
+
+    EXPECT_EQ(Snapshot::windowDelay(std::nullopt), 1.5);
+    EXPECT_EQ(Snapshot::windowDelay(S("0")), 0);
+    EXPECT_EQ(Snapshot::windowDelay(S("2.5")), 2.5);
+    for (const char* bad : {"abc", " 2", "2s", "", "inf", "nan"}) EXPECT_EQ(Snapshot::windowDelay(S(bad)), 1.5) << bad;
+}
+
+TEST(WindowSnapshotTest, NumbersOfTheLog) {
+    EXPECT_EQ(Snapshot::decimal(7), "7.0");
+    EXPECT_EQ(Snapshot::decimal(13.5), "13.5");
+    EXPECT_EQ(Snapshot::decimal(1280), "1280.0");
+    EXPECT_EQ(Snapshot::decimal(0.1), "0.1");
+}
+
+TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
+    snapshotApp();
+    QWidget view;
+    view.resize(400, 300);
+    {
+        Environment::Override scale("ROZA_SNAPSHOT_SCALE", "2");
+        const QImage image = Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 400, 300));
+        EXPECT_EQ(image.size(), QSize(800, 600));
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(400, 300));
+    }
+    for (const char* own : {"0", "-1", "x"}) {
+        Environment::Override scale("ROZA_SNAPSHOT_SCALE", own);
+        const QImage image = Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 400, 300));
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(400, 300)) << own;
+        EXPECT_EQ(image.devicePixelRatio(), view.devicePixelRatioF()) << own;
+    }
+    Environment::Override scale("ROZA_SNAPSHOT_SCALE", "1.5");
+    EXPECT_EQ(Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 401, 301)).size(), QSize(601, 451)); // truncated
+}
+
+} // namespace
+} // namespace roza
