@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "UI/Kit/Toasts.h"
+#include "UI/Kit/WindowRoomReader.h"
 #include "UI/Shell/LibraryShell.h"
 #include "app/AppModel.h"
 #include "app/Prefs.h"
@@ -39,8 +40,11 @@ MainWindow::MainWindow() {
     setWindowTitle(QString::fromStdString(Channel::current().name));
     resize(contentSize);
     setMinimumSize(leastSize);
-    shell_ = new LibraryShell(*model_, Toasts::shared(), this);
-    setCentralWidget(shell_);
+    shell_ = new LibraryShell(*model_, Toasts::shared());
+    // The shell's whole size is the room that dialogs and flyouts inside it fit themselves to.
+    auto* room = new WindowRoomReader;
+    room->setContent(shell_);
+    setCentralWidget(room);
 
     frameSave_.setSingleShot(true);
     frameSave_.setInterval(500);

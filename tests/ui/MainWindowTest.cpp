@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "UI/Kit/WindowRoomReader.h"
 #include "UI/Shell/LibraryShell.h"
 #include "app/AppModel.h"
 #include "base/Digest.h"
@@ -88,7 +89,7 @@ TEST_F(MainWindowTest, FirstWindowIsItsDefaultSizeAndTitled) {
     EXPECT_EQ(window.size(), MainWindow::contentSize);
     EXPECT_EQ(window.minimumSize(), MainWindow::leastSize);
     EXPECT_EQ(window.windowTitle().toStdString(), Channel::current().name);
-    EXPECT_EQ(window.centralWidget(), &window.shell());
+    EXPECT_EQ(window.shell().parentWidget(), window.centralWidget());
     EXPECT_FALSE(window.model().library()); // a home without a library opens none
 }
 
@@ -136,6 +137,10 @@ TEST_F(MainWindowTest, ResizingLaysTheShellOut) {
     EXPECT_EQ(frames.bodyWidth, window.shell().width() - window.model().sidebarWidth());
     EXPECT_EQ(frames.page.bottom(), window.shell().height());
     EXPECT_EQ(window.shell().pageRegion()->geometry().width(), int(frames.page.width()));
+    // What lies in the shell fits itself to the shell's size.
+    const WindowRoom room = windowRoom(window.shell().pageRegion());
+    EXPECT_EQ(room.width, window.shell().width());
+    EXPECT_EQ(room.height, window.shell().height());
 }
 
 } // namespace

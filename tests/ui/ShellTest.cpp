@@ -3,6 +3,7 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/LibraryShell.h"
+#include "UI/Shell/OverlayHostingView.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Shell/WindowDragArea.h"
 #include "app/AppModel.h"
@@ -16,7 +17,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -292,6 +295,56 @@ TEST_F(ShellTest, TheGridHostFillsThePage) {
     EXPECT_EQ(host->parentWidget(), shell->pageRegion());
     EXPECT_EQ(host->size(), shell->pageRegion()->size());
     EXPECT_EQ(shell->pageRegion()->height(), 800 - 64);
+}
+
+// Counts what reaches the content under an overlay.
+class Counting : public QWidget {
+public:
+    using QWidget::QWidget;
+    int events = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++events; }
+    void wheelEvent(QWheelEvent*) override { ++events; }
+    void contextMenuEvent(QContextMenuEvent*) override { ++events; }
+};
+
+TEST(OverlayHostingViewTest, TheStopFollowsTheOverlay) {
+    shellApp();
+    Counting content;
+    content.resize(800, 600);
+    QWidget other;
+    auto* overlay = new OverlayHostingView(&content);
+    overlay->setGeometry(100, 50, 300, 200);
+    content.show();
+    OverlayClickStop* stop = overlay->stop();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->parentWidget(), &content);
+    EXPECT_EQ(stop->geometry(), QRect(100, 50, 300, 200));
+    const QObjectList& order = content.children();
+    EXPECT_EQ(order.indexOf(stop) + 1, order.indexOf(overlay)); // directly beneath the overlay
+    EXPECT_TRUE(stop->isVisible());
+
+    // Presses, scrolls and context clicks on the stop reach nothing beneath.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(stop, &press);
+    QWheelEvent wheel(QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(stop, &wheel);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(5, 5), stop->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(stop, &context);
+    EXPECT_EQ(content.events, 0);
+
+    overlay->hide();
+    EXPECT_FALSE(stop->isVisible());
+    overlay->show();
+    overlay->setParent(&other);
+    EXPECT_EQ(stop->parentWidget(), &other);
+    overlay->setParent(nullptr);
+    EXPECT_EQ(stop->parentWidget(), nullptr);
+    delete overlay;
+    EXPECT_TRUE(content.findChildren<OverlayClickStop*>().isEmpty());
 }
 
 } // namespace

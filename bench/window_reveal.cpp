@@ -1,0 +1,79 @@
+// From making the main window over a library of 10,000 items to its first reveal: the window and its
+// model, the library's read and publication, the shell's first layout, and the reveal's readiness
+// looks on every turn of the main loop (offscreen).
+
+#include "GeneratedLibrary.h"
+#include "app/AppModel.h"
+#include "app/LaunchReveal.h"
+#include "app/MainWindow.h"
+#include "library/LibraryStore.h"
+#include "platform/Places.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Home {
+    fs::path root;
+    explicit Home(int count) {
+        root = roza::Places::temporary() / ("roza-bench-reveal-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "data");
+        const fs::path library = root / "Library";
+        fs::create_directories(library);
+        roza::LibraryStore store(library);
+        store.ensureLibrary();
+        store.save(roza::bench::generatedLibrary(count));
+        ::setenv("HOME", root.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ::setenv("ROZA_LIBRARY", library.c_str(), 1);
+        ::unsetenv("ROZA_SNAPSHOT");
+    }
+    ~Home() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+void revealWindow(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    Home home(count);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name};
+    QApplication app(argc, argv);
+    int readFirst = 0;
+    for (auto _ : state) {
+        roza::LaunchReveal::resetForChecks();
+        QElapsedTimer clock;
+        clock.start();
+        {
+            roza::MainWindow window;
+            roza::LaunchReveal::begin(&window);
+            window.show();
+            while (!roza::LaunchShown::shared().shown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+            // Revealed by the reading rather than by the one-second fallback.
+            if (window.model().reading() && window.model().items().size() == std::size_t(count)) ++readFirst;
+        }
+    }
+    state.counters["read_first"] = benchmark::Counter(readFirst, benchmark::Counter::kAvgIterations);
+}
+
+} // namespace
+
+BENCHMARK(revealWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
