@@ -8,6 +8,7 @@
 #include "library/Channel.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -123,6 +124,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // With no icon to bring the window back the run ends with it.
+    QCoreApplication::quit();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -3,7 +3,8 @@
 // The application's one main window: it holds the library shell and owns the window's model, an
 // AppModel over preferences of its own. It decides its size, its saved frame and its title; the
 // desktop draws its title bar. It tells the model whether it is in full screen and how much of it
-// lies above the screen, and it hides instead of closing while the status item offers a way back.
+// lies above the screen, and it hides instead of closing while the status item offers a way back;
+// a close it allows ends the run.
 
 #include "base/JSONValue.h"
 

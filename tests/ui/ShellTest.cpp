@@ -149,11 +149,15 @@ protected:
         fs::remove_all(home, ignored);
     }
     JSONValue stored(const std::string& key) { return Prefs::open(prefsFile)->value(key); }
+    // Sends a mouse event at `x` points from where the target's leading edge was when the test began
+    // (the handle itself moves as the sidebar widens).
     void mouse(QWidget* target, QEvent::Type type, double x, Qt::MouseButtons buttons) {
-        const QPointF local(x, 10);
-        QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        if (!origin) origin = target->mapToGlobal(QPointF(0, 10));
+        const QPointF global = *origin + QPointF(x, 0);
+        QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
+    std::optional<QPointF> origin;
 };
 
 TEST_F(ShellTest, NoticesBecomeToastsAndClear) {
@@ -254,6 +258,7 @@ TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {
 
     // A press and release without moving leaves the width and still saves it.
     model->setSidebarWidth(250);
+    origin.reset();
     mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
     mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
     EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 250);
