@@ -6,7 +6,6 @@
 #include "base/Clock.h"
 #include "base/Environment.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -70,7 +69,7 @@ struct State {
     std::deque<std::function<void()>> steps;
     bool draining = false;
     std::optional<double> shownAt;
-    QMetaObject::Connection observer;
+    QTimer* observer = nullptr; // looks at the window on every turn of the main loop until the reveal
     bool revealed = false;
     std::optional<double> cardsSeenAt;
     std::uint64_t generation = 0; // a reset cancels the timers of the run before it
@@ -125,7 +124,11 @@ void reveal(QPointer<QWidget> window) {
     State& s = state();
     if (s.revealed) return;
     s.revealed = true;
-    QObject::disconnect(s.observer);
+    if (s.observer) {
+        s.observer->stop();
+        s.observer->deleteLater(); // it may be the caller
+        s.observer = nullptr;
+    }
     if (window) window->setWindowOpacity(1);
     LaunchClock::shared().mark("window-revealed");
     markShown();
@@ -188,12 +191,16 @@ void begin(QWidget* window) {
     }
     QPointer<QWidget> held(window);
     if (window) window->setWindowOpacity(0);
-    // Each time the main loop is about to wait for events, the window is looked at once more.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        state().observer = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [held] {
-            if (!state().revealed && windowReady(held.data())) reveal(held);
-        });
-    }
+    // The window is looked at on every turn of the main loop, at most once a frame. (Qt's GLib event
+    // dispatcher gives no signal before it waits.)
+    auto* observer = new QTimer;
+    observer->setInterval(8);
+    QObject::connect(observer, &QTimer::timeout, [held] {
+        if (!state().revealed && windowReady(held.data())) reveal(held);
+    });
+    if (state().observer) state().observer->deleteLater();
+    state().observer = observer;
+    observer->start();
     later(fallbackSeconds, [held] { reveal(held); });
 }
 
@@ -208,7 +215,10 @@ std::size_t waiting() { return state().steps.size(); }
 
 void resetForChecks() {
     State& s = state();
-    QObject::disconnect(s.observer);
+    if (s.observer) {
+        s.observer->stop();
+        s.observer->deleteLater();
+    }
     const std::uint64_t generation = s.generation + 1;
     s = State{};
     s.generation = generation;

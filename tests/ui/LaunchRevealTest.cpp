@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include "kit/KitClock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,14 +18,6 @@ namespace roza {
 namespace {
 
 using LaunchReveal::Look;
-
-QApplication& revealApp() {
-    static int argc = 1;
-    static char name[] = "reveal";
-    static char* argv[] = {name};
-    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *instance;
-}
 
 bool runUntil(const std::function<bool()>& done, int milliseconds) {
     QElapsedTimer clock;
@@ -84,7 +78,7 @@ TEST(LaunchRevealRules, BusyUsersHoldTheSteps) {
 class LaunchRevealTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        revealApp();
+        kitApp();
         LaunchReveal::resetForChecks();
     }
     void TearDown() override { LaunchReveal::resetForChecks(); }

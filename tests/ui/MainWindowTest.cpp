@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 
+#include "kit/KitClock.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,14 +22,6 @@ namespace roza {
 namespace {
 
 namespace fs = std::filesystem;
-
-QApplication& windowApp() {
-    static int argc = 1;
-    static char name[] = "shell";
-    static char* argv[] = {name};
-    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *instance;
-}
 
 // A main window in a throw-away home: no library, preferences of its own.
 class MainWindowTest : public ::testing::Test {
@@ -40,7 +34,7 @@ protected:
     MainLoop loop;
 
     void SetUp() override {
-        windowApp();
+        kitApp();
         QApplication::setQuitOnLastWindowClosed(false); // closing the windows here ends no loop of other tests
         fs::create_directories(home / "data");
         MainWindow::statusItemShown = nullptr;
@@ -111,9 +105,7 @@ TEST_F(MainWindowTest, CloseWithAndWithoutTheStatusItem) {
         MainWindow::statusItemShown = [tray = c.tray] { return tray; };
         MainWindow window;
         window.show();
-        QCloseEvent event;
-        QApplication::sendEvent(&window, &event);
-        EXPECT_EQ(event.isAccepted(), c.closes);
+        EXPECT_EQ(window.close(), c.closes);
         EXPECT_FALSE(window.isVisible()); // hidden either way; the status item brings a hidden one back
     }
 }

@@ -13,6 +13,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/MainActor.h"
 #include "design/Spring.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QTimer>
+
+#include "kit/KitClock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Grows = ResizeHandle::Grows;
-
-QApplication& shellApp() {
-    static int argc = 1;
-    static char name[] = "shell";
-    static char* argv[] = {name};
-    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *instance;
-}
 
 // Lets the shell's frame ticks run for a while of real time.
 void settle(int milliseconds = 60) {
@@ -121,13 +116,14 @@ protected:
     Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
     Environment::Override inspector{"ROZA_INSPECTOR", std::nullopt};
     fs::path prefsFile = home / "prefs.json";
+    MainLoop loop; // the command bus delivers on the main actor, which is this thread
     std::shared_ptr<Prefs> prefs;
     std::unique_ptr<AppModel> model;
     Toasts toasts;
     std::unique_ptr<LibraryShell> shell;
 
     void SetUp() override {
-        shellApp();
+        kitApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
         static Environment::Override quietRun("ROZA_SELFTEST", "shell");
@@ -315,7 +311,7 @@ protected:
 };
 
 TEST(OverlayHostingViewTest, TheStopFollowsTheOverlay) {
-    shellApp();
+    kitApp();
     Counting content;
     content.resize(800, 600);
     QWidget other;

@@ -4,18 +4,12 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "kit/KitClock.h"
+
 #include <gtest/gtest.h>
 
 namespace roza {
 namespace {
-
-QApplication& snapshotApp() {
-    static int argc = 1;
-    static char name[] = "snapshot";
-    static char* argv[] = {name};
-    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *instance;
-}
 
 TEST(WindowSnapshotTest, ScaleAndDelayReadStrictly) {
     using S = std::optional<std::string>;
@@ -38,7 +32,7 @@ TEST(WindowSnapshotTest, NumbersOfTheLog) {
 }
 
 TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
-    snapshotApp();
+    kitApp();
     QWidget view;
     view.resize(400, 300);
     {
