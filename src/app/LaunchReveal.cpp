@@ -3,11 +3,12 @@
 #include "app/AppModel.h"
 #include "app/LaunchClock.h"
 #include "app/MainWindow.h"
+#include "app/UserActivity.h"
+#include "app/UserActivityFilter.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,38 +33,6 @@ namespace LaunchReveal {
 namespace {
 
 double now() { return monotonicSeconds(); }
-
-// Notes the time of every input event the application sees.
-class InputWatch : public QObject {
-public:
-    double last = now();
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TabletPress: last = now(); break;
-        default: break;
-        }
-        return false;
-    }
-};
-
-InputWatch& inputWatch() {
-    static InputWatch* watch = [] {
-        auto* made = new InputWatch;
-        if (auto* app = QCoreApplication::instance()) app->installEventFilter(made);
-        return made;
-    }();
-    return *watch;
-}
 
 struct State {
     std::deque<std::function<void()>> steps;
@@ -97,7 +66,7 @@ void runNext() {
         return;
     }
     const double t = now();
-    if (auto wait = busyWait(idleSeconds(), t - s.shownAt.value_or(t))) {
+    if (auto wait = busyWait(UserActivity::idleSeconds(), t - s.shownAt.value_or(t))) {
         later(*wait, runNext);
         return;
     }
@@ -183,7 +152,7 @@ std::optional<double> busyWait(double idle, double sinceShown) {
 }
 
 void begin(QWidget* window) {
-    inputWatch();
+    UserActivityFilter::installOnce();
     if (Environment::value("ROZA_SNAPSHOT")) {
         markShown();
         drain();
@@ -208,8 +177,6 @@ void afterReveal(std::function<void()> step) {
     state().steps.push_back(std::move(step));
     if (LaunchShown::shared().shown()) drain();
 }
-
-double idleSeconds() { return std::max(0.0, now() - inputWatch().last); }
 
 std::size_t waiting() { return state().steps.size(); }
 

@@ -76,8 +76,6 @@ void begin(QWidget* window);
 // Queues a launch step to run after the reveal (at once when the window is shown already).
 void afterReveal(std::function<void()> step);
 
-// Seconds since the last input event the application saw (since the first call when none).
-double idleSeconds();
 // The number of steps not yet run (checks).
 std::size_t waiting();
 // Forgets every reveal and step (checks only).
