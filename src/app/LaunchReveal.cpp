@@ -1,5 +1,7 @@
 #include "app/LaunchReveal.h"
 
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
 #include "app/AppModel.h"
 #include "app/LaunchClock.h"
 #include "app/MainWindow.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace roza {
 
@@ -41,7 +44,9 @@ struct State {
     QTimer* observer = nullptr; // looks at the window on every turn of the main loop until the reveal
     bool revealed = false;
     std::optional<double> cardsSeenAt;
+    QPointer<GridCanvas> gridCanvas; // found in the window once, while it lives
     std::uint64_t generation = 0; // a reset cancels the timers of the run before it
+    std::vector<QPointer<QTimer>> timers; // the pending waits
 };
 
 State& state() {
@@ -50,11 +55,16 @@ State& state() {
 }
 
 void later(double seconds, std::function<void()> work) {
-    const std::uint64_t generation = state().generation;
-    QTimer::singleShot(int(std::lround(std::max(0.0, seconds) * 1000)), QCoreApplication::instance(),
-                       [generation, work = std::move(work)] {
-                           if (state().generation == generation) work();
-                       });
+    State& s = state();
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [timer, generation = s.generation, work = std::move(work)] {
+        timer->deleteLater();
+        if (state().generation == generation) work();
+    });
+    std::erase_if(s.timers, [](const QPointer<QTimer>& pending) { return pending.isNull(); });
+    s.timers.emplace_back(timer);
+    timer->start(int(std::lround(std::max(0.0, seconds) * 1000)));
 }
 
 void drain();
@@ -105,32 +115,36 @@ void reveal(QPointer<QWidget> window) {
 }
 
 // The first widget of the tree, depth first, that is the grid's canvas.
-const RevealGrid* findGrid(QWidget* root) {
+GridCanvas* findGrid(QWidget* root) {
     if (!root) return nullptr;
-    if (auto* grid = dynamic_cast<const RevealGrid*>(root)) return grid;
+    if (auto* canvas = qobject_cast<GridCanvas*>(root)) return canvas;
     for (QObject* child : root->children())
         if (child->isWidgetType())
-            if (const RevealGrid* grid = findGrid(static_cast<QWidget*>(child))) return grid;
+            if (GridCanvas* canvas = findGrid(static_cast<QWidget*>(child))) return canvas;
     return nullptr;
 }
 
 bool windowReady(QWidget* window) {
     Look look;
-    const auto* main = qobject_cast<MainWindow*>(window);
-    if (main) {
+    if (const auto* main = qobject_cast<MainWindow*>(window)) {
         look.hasLibrary = main->model().library().has_value();
         look.hasReading = main->model().reading().has_value();
-    } else {
-        look.hasLibrary = false; // a window without a model shows no library
     }
-    if (const RevealGrid* grid = findGrid(window)) {
-        const auto* widget = dynamic_cast<const QWidget*>(grid);
-        look.hasGrid = widget && widget->window() == window;
-        look.loaded = grid->revealLoaded();
-        look.empty = grid->revealEmpty();
-        if (look.hasGrid && look.loaded && !look.empty) look.cards = grid->revealCards();
+    State& s = state();
+    if (look.hasLibrary && look.hasReading) {
+        if (!s.gridCanvas) s.gridCanvas = findGrid(window);
+        GridCanvas* canvas = s.gridCanvas.data();
+        look.hasGrid = canvas && canvas->window() == window && canvas->controller();
+        if (look.hasGrid) {
+            look.loaded = canvas->controller()->loaded();
+            look.empty = canvas->controller()->isEmpty();
+            if (look.loaded && !look.empty) {
+                const auto [shown, settled] = canvas->visibleCards();
+                look.cards = {shown, settled};
+            }
+        }
     }
-    return isReady(look, state().cardsSeenAt, now());
+    return isReady(look, s.cardsSeenAt, now());
 }
 
 } // namespace
@@ -182,10 +196,8 @@ std::size_t waiting() { return state().steps.size(); }
 
 void resetForChecks() {
     State& s = state();
-    if (s.observer) {
-        s.observer->stop();
-        s.observer->deleteLater();
-    }
+    delete s.observer;
+    for (const QPointer<QTimer>& timer : s.timers) delete timer.data();
     const std::uint64_t generation = s.generation + 1;
     s = State{};
     s.generation = generation;

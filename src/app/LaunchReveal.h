@@ -33,21 +33,6 @@ private:
     bool shown_ = false;
 };
 
-// What the reveal asks of the grid's canvas, which it finds in the window by this type.
-class RevealGrid {
-public:
-    virtual ~RevealGrid() = default;
-    // The grid's controller has loaded its items.
-    virtual bool revealLoaded() const = 0;
-    virtual bool revealEmpty() const = 0;
-    // The cards shown that meet the visible rectangle, and how many of them are settled (have their
-    // picture, need none, or had their picture request answered).
-    struct Cards {
-        int shown = 0, settled = 0;
-    };
-    virtual Cards revealCards() const = 0;
-};
-
 namespace LaunchReveal {
 
 // Is the window ready to show?
@@ -57,7 +42,9 @@ struct Look {
     bool hasGrid = false; // a grid canvas in a window
     bool loaded = false;
     bool empty = false;
-    RevealGrid::Cards cards;
+    struct Cards {
+        int shown = 0, settled = 0; // cards shown that meet the visible rectangle, and of them those settled
+    } cards;
 };
 // `cardsSeenAt` is the time cards were first seen (set here the first time); `now` in seconds.
 bool isReady(const Look& look, std::optional<double>& cardsSeenAt, double now);

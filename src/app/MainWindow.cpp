@@ -1,9 +1,11 @@
 #include "app/MainWindow.h"
 
+#include "UI/Grid/GridView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Shell/LibraryShell.h"
 #include "app/AppModel.h"
+#include "app/LaunchReveal.h"
 #include "app/Prefs.h"
 #include "library/Channel.h"
 
@@ -46,6 +48,11 @@ MainWindow::MainWindow() {
     auto* room = new WindowRoomReader;
     room->setContent(shell_);
     setCentralWidget(room);
+    // The grid fills the page; it holds back its loading skeleton until the window has been shown.
+    auto* grid = new GridView(model_.get());
+    shell_->setGridHost(grid);
+    grid->setLaunchShown(LaunchShown::shared().shown());
+    connect(&LaunchShown::shared(), &LaunchShown::shownChanged, grid, [grid](bool shown) { grid->setLaunchShown(shown); });
 
     frameSave_.setSingleShot(true);
     frameSave_.setInterval(500);

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "kit/KitClock.h"
+#include "ShellApp.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(LaunchRevealRules, BusyUsersHoldTheSteps) {
 class LaunchRevealTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kitApp();
+        shellApp();
         LaunchReveal::resetForChecks();
     }
     void TearDown() override { LaunchReveal::resetForChecks(); }

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "UI/Kit/WindowRoomReader.h"
+#include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/LibraryShell.h"
 #include "app/AppModel.h"
 #include "base/Digest.h"
@@ -12,7 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 
-#include "kit/KitClock.h"
+#include "ShellApp.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
     MainLoop loop;
 
     void SetUp() override {
-        kitApp();
+        shellApp();
         QApplication::setQuitOnLastWindowClosed(false); // closing the windows here ends no loop of other tests
         fs::create_directories(home / "data");
         MainWindow::statusItemShown = nullptr;
@@ -133,6 +134,28 @@ TEST_F(MainWindowTest, ResizingLaysTheShellOut) {
     const WindowRoom room = windowRoom(window.shell().pageRegion());
     EXPECT_EQ(room.width, window.shell().width());
     EXPECT_EQ(room.height, window.shell().height());
+}
+
+TEST_F(MainWindowTest, FullScreenIsToldToTheShell) {
+    MainWindow window;
+    window.show();
+    window.showFullScreen();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.model().fullScreen());
+    EXPECT_EQ(window.model().hiddenTop(), 0);
+    EXPECT_TRUE(window.shell().windowButtons().isVisibleTo(&window.shell()));
+    window.showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.model().fullScreen());
+    EXPECT_FALSE(window.shell().windowButtons().isVisibleTo(&window.shell()));
+}
+
+TEST_F(MainWindowTest, TheGridFillsThePage) {
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.shell().gridHost());
+    EXPECT_EQ(window.shell().gridHost()->size(), window.shell().pageRegion()->size());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "kit/KitClock.h"
+#include "ShellApp.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(WindowSnapshotTest, NumbersOfTheLog) {
 }
 
 TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
-    kitApp();
+    shellApp();
     QWidget view;
     view.resize(400, 300);
     {
