@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
+#include "platform/qt/QtMainActor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,6 +55,7 @@ void revealWindow(benchmark::State& state) {
     char name[] = "bench";
     char* argv[] = {name};
     QApplication app(argc, argv);
+    roza::bindMainActorToQt(); // readings are published on the main actor, as in the application
     int readFirst = 0;
     for (auto _ : state) {
         roza::LaunchReveal::resetForChecks();
