@@ -12,6 +12,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -762,16 +763,18 @@ QRectF CardView::expandHitArea() const { return expand.frame; }
 void CardView::paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const {
     if (layer.hidden || layer.text.text.isEmpty() || layer.frame.isEmpty()) return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-    const QString key = QStringLiteral("%1|%2|%3|%4x%5@%6|%7|%8|%9")
-                            .arg(layer.text.text, layer.text.font.key())
-                            .arg(layer.text.color.rgba())
-                            .arg(layer.text.lineHeight)
-                            .arg(layer.frame.width())
-                            .arg(layer.frame.height())
-                            .arg(dpr)
-                            .arg(layer.wraps)
-                            .arg(int(layer.alignment))
-                            .arg(layer.text.kerning);
+    // Joined, not formatted: the words may hold "%" and digits of their own.
+    const QString key = QStringList{layer.text.text,
+                                    layer.text.font.key(),
+                                    QString::number(layer.text.color.rgba()),
+                                    QString::number(layer.text.lineHeight),
+                                    QString::number(layer.frame.width()),
+                                    QString::number(layer.frame.height()),
+                                    QString::number(dpr),
+                                    QString::number(int(layer.wraps)),
+                                    QString::number(int(layer.alignment)),
+                                    QString::number(layer.text.kerning)}
+                            .join(QChar(0x1F));
     if (key != layer.drawnKey) {
         QPixmap pixmap(QSize(int(std::ceil(layer.frame.width() * dpr)), int(std::ceil(layer.frame.height() * dpr))));
         pixmap.setDevicePixelRatio(dpr);
