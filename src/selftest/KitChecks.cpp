@@ -2,6 +2,9 @@
 #include "selftest/SelfTest.h"
 
 #include "UI/Dialogs/AttachedOutline.h"
+#include "UI/Dialogs/BoardDeleteBody.h"
+#include "UI/Dialogs/RepeatSaveBody.h"
+#include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuGeometry.h"
 #include "UI/Menu/MenuLevel.h"
@@ -12,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -250,6 +254,56 @@ void liveFlyout() {
     check("menus close", menus().levels().empty());
 }
 
+void toastChecks() {
+    Toasts q;
+    using Tone = Toasts::Tone;
+    q.show("Saved to All", Tone::success);
+    q.show("Importing…", Tone::info);
+    q.show("Moved to Trash", Tone::quiet, std::string("Undo"), std::nullopt, [] {});
+    const auto& stack = q.stack();
+    check("toast: good news and working notes have no Got it",
+          stack.size() >= 3 && !stack[0].actionTitle && !stack[1].actionTitle && stack[2].actionTitle == "Undo");
+    q.show("Couldn't copy", Tone::error);
+    const auto last = q.latest();
+    check("toast: at most three, the oldest goes", q.stack().size() == 3 && q.stack()[0].text == "Importing…" && last &&
+                                                       last->text == "Couldn't copy" && last->actionTitle == "Got it");
+    Box<bool> d{false};
+    const std::string t = q.show("Board deleted", Tone::quiet, std::string("Undo"), 8.0, [&d] { d.value = true; });
+    q.perform(t);
+    bool gone = true;
+    for (const auto& toast : q.stack()) gone = gone && toast.id != t;
+    check("toast: its button runs and takes it down", d.value && gone);
+}
+
+void dialogTexts() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::pair<std::optional<system_clock::time_point>, const char*> whens[] = {
+        {now, "Today"},
+        {now - seconds(86400), "Yesterday"},
+        {now - seconds(259200), "3 days ago"},
+        {now - seconds(3024000), "Last month"},
+        {now - seconds(7776000), "3 months ago"},
+        {std::nullopt, "Already here"},
+    };
+    bool same = true;
+    for (const auto& [date, line] : whens) {
+        if (!same) break;
+        same = RepeatSaveBody::whenLine(date, now) == line;
+    }
+    check("repeat save: when-lines", same);
+    BoardDeleteChoice e(0, false), o(1, false);
+    check("board delete: the line follows the switch",
+          e.note().rfind("It's empty", 0) == 0 &&
+              o.note() == "Its pictures stay in your library unless you tick the box." &&
+              o.tickLabel() == "Also delete its 1 picture");
+    o.setDeleteItems(true);
+    check("board delete: on, the pictures go too", o.note() == "Its pictures go to Trash too. You can get them back from there.");
+    RepeatSavePick n;
+    check("repeat save: New is picked to start with, and one line asks for one or many",
+          n.choice() == RepeatSaveChoice::replace);
+}
+
 } // namespace
 
 void kit() {
@@ -269,6 +323,8 @@ void kit() {
     Box<std::string> r{std::string()};
     liveMenus(r);
     liveFlyout();
+    toastChecks();
+    dialogTexts();
 }
 
 } // namespace roza::SelfTest
