@@ -24,6 +24,7 @@
 #include "platform/Places.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
 #include "base/Digest.h"
 #include "library/Channel.h"
@@ -530,8 +531,11 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
         if (onFailed) onFailed();
         return;
     }
-    ThreadPool::userInitiated().async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
-                                       onFailed = std::move(onFailed), edit = std::move(edit)] {
+    // One queue for every window edit: two edits made one after the other (a rename, then a rename of
+    // the renamed board) reach the disk in that order.
+    static SerialQueue edits("roza.window-edits");
+    edits.async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
+                 onFailed = std::move(onFailed), edit = std::move(edit)] {
         std::exception_ptr error;
         {
             // The journal lines of this edit name the window; the thread's author is put back after.
