@@ -5,6 +5,9 @@
 
 #include <optional>
 
+class QFont;
+class QString;
+
 namespace roza {
 
 struct HugWidth {
@@ -15,6 +18,10 @@ struct HugWidth {
     // between min and max (capped at max, then raised to min), but no wider than the ideal width
     // raised to min.
     double width(std::optional<double> proposed, double ideal) const;
+
+    // The ideal width of one line of text in whole points. A last glyph that overhangs its advance
+    // counts, since the line breaker would wrap it at the bare advance.
+    static double idealTextWidth(const QFont& font, const QString& text);
 };
 
 } // namespace roza

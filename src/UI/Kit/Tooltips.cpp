@@ -9,7 +9,6 @@
 #include "design/TextStyle.h"
 
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,11 +60,7 @@ QSizeF TooltipBubble::keycapSize() const {
 }
 
 double TooltipBubble::textIdealWidth() const {
-    // A last glyph that overhangs its advance makes the line breaker wrap it: its overhang counts.
-    const TextStyle style = bubbleTextStyle();
-    double overhang = 0;
-    if (!text_.isEmpty()) overhang = std::max(0.0, -QFontMetricsF(style.font()).rightBearing(text_.back()));
-    return std::ceil(style.width(text_) + overhang);
+    return HugWidth::idealTextWidth(bubbleTextStyle().font(), text_);
 }
 
 double TooltipBubble::textHeight(double width) const {
