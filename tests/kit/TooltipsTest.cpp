@@ -2,6 +2,7 @@
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "design/Illustration.h"
 
 #include <QApplication>
@@ -16,7 +17,8 @@
 namespace roza {
 namespace {
 
-TEST(TooltipPlacement, CentredAboveTheControlOrBelowItAtTheTop) {
+// The menus' own tests hold the worked placements; these are the tooltip's edges.
+TEST(TooltipPlacement, KeptInsideTheRoomsSidesAndAboveWhenItJustFits) {
     const QRectF room(0, 0, 1200, 800);
     struct Case {
         QRectF anchor;
@@ -24,14 +26,11 @@ TEST(TooltipPlacement, CentredAboveTheControlOrBelowItAtTheTop) {
         QSizeF size;
         QRectF placed;
     } cases[] = {
-        {{100, 100, 36, 36}, room, {60, 20}, {88, 72, 60, 20}},
-        {{100, 10, 36, 36}, room, {60, 20}, {88, 54, 60, 20}},   // no room above: 8 below
-        {{0, 100, 20, 20}, room, {60, 20}, {8, 72, 60, 20}},     // kept 8 in from the left
-        {{1180, 100, 20, 20}, room, {60, 20}, {1132, 72, 60, 20}}, // and from the right
+        {{1180, 100, 20, 20}, room, {60, 20}, {1132, 72, 60, 20}}, // kept 8 in from the right
         {{10, 100, 20, 20}, {0, 0, 50, 800}, {60, 20}, {8, 72, 60, 20}}, // too narrow: the left edge wins
         {{100, 28, 36, 36}, room, {60, 20}, {88, 0, 60, 20}},   // exactly at the room's top stays above
     };
-    for (const auto& c : cases) EXPECT_EQ(Tooltips::place(c.anchor, c.size, c.room), c.placed) << c.anchor.y();
+    for (const auto& c : cases) EXPECT_EQ(MenuGeometry::placeAbove(c.anchor, c.size, c.room), c.placed) << c.anchor.y();
 }
 
 TEST(TooltipBubble, HugWidthHoldsTheProposalBetweenItsLimits) {

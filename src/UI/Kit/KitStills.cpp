@@ -5,6 +5,7 @@
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/KitMenuStill.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "design/Colours.h"
 
 #include "base/Digest.h"
@@ -135,7 +136,7 @@ KitTooltipStill::KitTooltipStill(QWidget* parent) : QWidget(parent) {
         auto* icon = new KitIconButton(i == 1 ? IconDrawing::sidebarRight() : IconDrawing::recheck(), content);
         icon->move(button.topLeft().toPoint());
         auto* bubble = new TooltipBubbleView(samples[i].text, samples[i].shortcut, content);
-        const QRectF placed = Tooltips::place(button, TooltipBubble(samples[i].text, samples[i].shortcut).size(), area);
+        const QRectF placed = MenuGeometry::placeAbove(button, TooltipBubble(samples[i].text, samples[i].shortcut).size(), area);
         bubble->move(int(std::lround(placed.x())), int(std::lround(placed.y())));
     }
     auto* frame = new StillFrame("Tooltips: plain and with a key chip", {width, height}, content, this);

@@ -2,6 +2,7 @@
 
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlayStack.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/Illustration.h"
@@ -230,14 +231,6 @@ Tooltips& Tooltips::shared() {
     return *instance;
 }
 
-QRectF Tooltips::place(const QRectF& anchor, QSizeF size, const QRectF& room) {
-    double top = anchor.top() - 8 - size.height();
-    if (top < room.top()) top = anchor.bottom() + 8;
-    const double x = std::min(std::max(room.left() + 8, room.right() - 8 - size.width()),
-                              std::max(anchor.center().x() - size.width() / 2, room.left() + 8));
-    return {x, top, size.width(), size.height()};
-}
-
 void Tooltips::show(const std::string& owner, const QString& text, const std::optional<QString>& shortcut,
                     AnchorFunction anchor, RoomFunction room, QWidget* window) {
     if (suppressed_ == owner) return;
@@ -269,7 +262,7 @@ void Tooltips::showNow(const std::string& owner, const QString& text, const std:
     const QRectF roomRect = room ? room() : QRectF();
     auto* panel = new TooltipPanel(TooltipModel{text, shortcut, false}, window->window());
     const QSizeF size = TooltipBubble(text, shortcut).size();
-    panel->setBubbleFrame(place(*anchorRect, size, roomRect));
+    panel->setBubbleFrame(MenuGeometry::placeAbove(*anchorRect, size, roomRect));
     OverlayStack::place(panel, window->window(), OverlayStack::Level::tooltip);
     panel->show();
     panel_ = panel;

@@ -129,9 +129,6 @@ public:
     static constexpr double quickWindow = 0.4;
     static constexpr double delay = 0.5;
 
-    // Where a bubble of `size` goes for `anchor` within `room`.
-    static QRectF place(const QRectF& anchor, QSizeF size, const QRectF& room);
-
     // The state, for checks.
     const std::optional<std::string>& owner() const { return owner_; }
     const std::optional<std::string>& suppressed() const { return suppressed_; }
