@@ -382,7 +382,7 @@ TEST_F(TooltipAnchors, WhileAMenuIsOpenOnlyAnchorsInMenuCardsShow) {
     gate.inMenuPanel = [&card](const QWidget* w) { return w == card; };
     enter(button);
     EXPECT_FALSE(tips_->owner());
-    card = window_.get(); // the same control, now inside a menu card
+    card = button; // the same control, now inside a menu card
     enter(button);
     KitTimers::advance(0.5);
     EXPECT_NE(tips_->panel(), nullptr);

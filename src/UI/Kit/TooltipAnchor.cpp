@@ -1,12 +1,10 @@
 #include "UI/Kit/TooltipAnchor.h"
 
-#include "UI/Kit/DialogSession.h"
 #include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuPanel.h"
 
-#include <QCursor>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace roza {
 
@@ -14,20 +12,14 @@ namespace {
 unsigned long long nextOwner = 1;
 }
 
-QRectF tooltipRoom(const QWidget* window) {
-    QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF();
-    if (!window) return visible;
-    // The overlay lives inside the window, so its content area is the frame that counts.
-    const QRectF frame(window->mapToGlobal(QPoint(0, 0)), window->size());
-    const QRectF met = visible.intersected(frame);
-    return met.isEmpty() ? visible : met;
-}
-
 TooltipAnchor::MenuGate& TooltipAnchor::menuGate() {
-    static MenuGate gate{[] { return Dialogs::menuIsOpen(); }, [](const QWidget*) { return false; }};
+    static MenuGate gate{[] { return MenuController::shared().isOpen(); },
+                         [](const QWidget* control) {
+                             // Menu cards are layers of the window: a control inside one has a card above it.
+                             for (const QWidget* w = control; w; w = w->parentWidget())
+                                 if (dynamic_cast<const MenuPanel*>(w)) return true;
+                             return false;
+                         }};
     return gate;
 }
 
@@ -57,7 +49,7 @@ void TooltipAnchor::update(std::optional<QString> text, std::optional<QString> s
 
 bool TooltipAnchor::blockedByMenu() const {
     auto& gate = menuGate();
-    return gate.menuOpen && gate.menuOpen() && !(gate.inMenuPanel && control_ && gate.inMenuPanel(control_->window()));
+    return gate.menuOpen && gate.menuOpen() && !(gate.inMenuPanel && control_ && gate.inMenuPanel(control_));
 }
 
 std::optional<QRectF> TooltipAnchor::anchorRect() const {
@@ -66,7 +58,7 @@ std::optional<QRectF> TooltipAnchor::anchorRect() const {
 }
 
 QRectF TooltipAnchor::room() const {
-    return tooltipRoom(control_ ? control_->window() : nullptr);
+    return MenuController::anchorFrame(control_ ? control_->window() : nullptr);
 }
 
 void TooltipAnchor::hoverBegan() {
@@ -78,7 +70,7 @@ void TooltipAnchor::hoverBegan() {
             if (!self) return std::nullopt;
             return self->anchorRect();
         },
-        [self]() -> QRectF { return self ? self->room() : tooltipRoom(nullptr); }, control_->window());
+        [self]() -> QRectF { return self ? self->room() : MenuController::anchorFrame(nullptr); }, control_->window());
 }
 
 bool TooltipAnchor::eventFilter(QObject* watched, QEvent* event) {

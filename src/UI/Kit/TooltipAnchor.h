@@ -36,7 +36,8 @@ public:
 
     // The control's rectangle on the screen; none when it is gone, hidden or a menu owns the pointer.
     std::optional<QRectF> anchorRect() const;
-    // The room the bubble stays in: the visible part of the control's screen met with its window.
+    // The room the bubble stays in: the visible part of the control's screen met with its window, as
+    // the menus reckon it.
     QRectF room() const;
 
     // While a menu is open only anchors inside menu cards show tooltips. The menus tell the anchors
@@ -61,9 +62,5 @@ private:
     std::string owner_;
     Tooltips* service_;
 };
-
-// The room of a window: the visible frame of its screen (else the primary screen's) met with the
-// window's frame; the screen's visible frame alone when they do not meet.
-QRectF tooltipRoom(const QWidget* window);
 
 } // namespace roza
