@@ -526,6 +526,11 @@ Importer::ImportResult Importer::saveNamedData(std::string_view fileName, std::s
 
 // --- pending saves ----------------------------------------------------------------------------------------
 
+DuplicateHit Importer::duplicateHit(const std::string& token, const std::string& title, const LibraryItem* existing,
+                                    const fs::path& root, const std::optional<std::string>& incoming) {
+    return hitFor(token, title, existing, root, incoming);
+}
+
 std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>& ids, bool replace) const {
     std::vector<LibraryItem> saved;
     for (const std::string& id : ids) {

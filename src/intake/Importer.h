@@ -148,6 +148,10 @@ public:
     // in the Trash and completes the held-back save as a new item (":" in its title turned into
     // "-"); then removes "pending/<id>". A missing record is no error. Gives the items saved.
     std::vector<LibraryItem> discardPending(const std::vector<std::string>& ids, bool replace) const;
+    // The repeat-save question's record of a held-back save: the existing item's fields (with its
+    // file and big thumbnail in the library at `root`) and the held copy's path.
+    static DuplicateHit duplicateHit(const std::string& token, const std::string& title, const LibraryItem* existing,
+                                     const fs::path& root, const std::optional<std::string>& incoming);
     // Removes "pending/<token>" of each token; failures ignored.
     static void dropPending(const std::vector<std::string>& tokens, const fs::path& root);
 

@@ -1,3 +1,4 @@
+#include "UI/Drag/DropImporter.h"
 #include "base/Files.h"
 #include "intake/DesignPreview.h"
 #include "intake/FontNames.h"
@@ -534,6 +535,8 @@ void designChecks() {
         }
     }
     check("an app's icon gives the colour filter no colours; a design's picture does", iconHasNoColours && designHasColours);
+    check("a turned-away file is named, up to .procreate",
+          dropFailureText({"a.procreate"}) == "Couldn't import that .procreate file");
 
     check("a picture inside must really be one", isPictureData(makeGreyPNG(4, 4, 0.5)) && !isPictureData("<html>"));
 
@@ -572,6 +575,7 @@ void intake() {
     });
     intakeDrops(run);
     intakeTallPictures(run);
+    intakeSeveralFiles(run.library);
     convertChecks();
     mediaLimitCheck();
     designChecks();

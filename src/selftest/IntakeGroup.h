@@ -28,6 +28,7 @@ void intakeFontsVideosAndIconText();  // labels 28-33
 void intakeIconPaint();               // the SVG paint sub-check
 void intakeDrops(IntakeRun& run);     // dropped files, duplicates and the grid sweep
 void intakeTallPictures(IntakeRun& run);
+void intakeSeveralFiles(const std::filesystem::path& library); // several files dropped at once (IntakeSeveralFiles.cpp)
 void convertChecks();                 // video conversion
 void designChecks();                  // design files
 

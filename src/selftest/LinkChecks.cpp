@@ -1,5 +1,7 @@
 #include "selftest/LinkChecks.h"
 
+#include "UI/Drag/DropImporter.h"
+
 #include "base/Digest.h"
 #include "base/Text.h"
 #include "bridge/Capture.h"
@@ -326,6 +328,20 @@ void linkPreviews() {
     auto photo = save(at(host, "/photo"), std::string("Links"));
     auto clip = save(at(host, "/clip"), std::nullopt);
     auto trashed = save(at(host, "/trashed"), std::nullopt);
+    {
+        DropSnapshot dragged;
+        dragged.read.url = at(host, "/dragged");
+        dragged.read.uris = {at(host, "/dragged")};
+        std::optional<DropOutcome> outcome;
+        try {
+            outcome = DropImporter(library).importDrop(dragged, std::nullopt);
+        } catch (...) {
+        }
+        const auto* saved = outcome ? outcome->savedCase() : nullptr;
+        check("link first: a dragged page lands the same way",
+              saved && !saved->items.empty() && saved->items.front().kind == "link" &&
+                  previews.isReading(saved->items.front().id));
+    }
 
     {
         LinkCovers fresh;

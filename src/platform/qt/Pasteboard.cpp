@@ -1,0 +1,159 @@
+#include "platform/qt/Pasteboard.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+constexpr std::string_view kUriList = "text/uri-list";
+constexpr std::string_view kMozUrl = "text/x-moz-url";
+constexpr std::string_view kQtImage = "application/x-qt-image";
+
+struct MimeEntry {
+    std::string_view mime;
+    std::string_view type;
+};
+
+// The one table; text/uri-list and text/x-moz-url are read apart (they give items, not one type).
+constexpr MimeEntry kTable[] = {
+    {"text/html", Pasteboard::htmlType},
+    {"text/plain", Pasteboard::stringType},
+    {"image/png", Pasteboard::pngType},
+    {"image/jpeg", Pasteboard::jpegType},
+    {"image/tiff", Pasteboard::tiffType},
+    {Pasteboard::kItemIdsMime, Pasteboard::itemIdsType},
+};
+
+std::string toUtf8(const QString& text) { return text.toStdString(); }
+
+// Firefox writes text/x-moz-url in UTF-16; other programs in UTF-8.
+QString decodeMozUrl(const QByteArray& bytes) {
+    if (bytes.size() >= 2 && (bytes.contains('\0') || (uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+            .remove(QChar(0xFEFF));
+    return QString::fromUtf8(bytes);
+}
+
+void addType(std::vector<std::string>& types, std::string_view type) {
+    if (std::find(types.begin(), types.end(), type) == types.end()) types.emplace_back(type);
+}
+
+} // namespace
+
+std::string Pasteboard::mimeFor(std::string_view type) {
+    for (const auto& entry : kTable)
+        if (entry.type == type) return std::string(entry.mime);
+    return std::string(type);
+}
+
+std::string Pasteboard::typeFor(std::string_view mime) {
+    for (const auto& entry : kTable)
+        if (entry.mime == mime) return std::string(entry.type);
+    if (mime.starts_with("text/plain;")) return std::string(stringType);
+    if (mime == kQtImage) return std::string(pngType);
+    return std::string(mime);
+}
+
+Pasteboard::Pasteboard(const QMimeData* data) : data_(data) {
+    if (!data) return;
+    // The addresses of text/uri-list, one item each.
+    std::vector<std::pair<std::string, bool>> addresses; // text, is a file address
+    if (data->hasFormat(QString::fromLatin1(kUriList.data(), kUriList.size()))) {
+        const QString list = QString::fromUtf8(data->data(QString::fromLatin1(kUriList.data(), kUriList.size())));
+        for (const QString& line : list.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+            const QString entry = line.trimmed();
+            if (entry.isEmpty() || entry.startsWith('#')) continue;
+            addresses.emplace_back(toUtf8(entry), QUrl(entry).isLocalFile());
+        }
+    }
+    std::optional<std::pair<std::string, std::optional<std::string>>> mozUrl;
+    if (data->hasFormat(QString::fromLatin1(kMozUrl.data(), kMozUrl.size()))) {
+        const QStringList lines = decodeMozUrl(data->data(QString::fromLatin1(kMozUrl.data(), kMozUrl.size())))
+                                      .split(QRegularExpression(QStringLiteral("[\r\n]+")));
+        if (!lines.isEmpty() && !lines[0].trimmed().isEmpty()) {
+            std::optional<std::string> name;
+            if (lines.size() > 1 && !lines[1].isEmpty()) name = toUtf8(lines[1]);
+            mozUrl.emplace(toUtf8(lines[0]), name);
+        }
+    }
+
+    for (const auto& [address, isFile] : addresses)
+        items_.push_back(Item{{{std::string(isFile ? fileURLType : urlType), address}}});
+    if (mozUrl) {
+        // The link of a browser drag: it names the same address as the list's first entry, if any.
+        if (items_.empty() || addresses.front().second) items_.insert(items_.begin(), Item{{{std::string(urlType), mozUrl->first}}});
+        if (mozUrl->second) items_.front().strings.emplace_back(std::string(urlNameType), *mozUrl->second);
+    }
+    const auto onFirst = [this](std::string_view type, std::string text) {
+        if (items_.empty()) items_.emplace_back();
+        items_.front().strings.emplace_back(std::string(type), std::move(text));
+    };
+    if (data->hasHtml()) onFirst(htmlType, toUtf8(data->html()));
+    if (data->hasText()) onFirst(stringType, toUtf8(data->text()));
+
+    for (const QString& format : data->formats()) {
+        const std::string mime = format.toStdString();
+        if (mime == kUriList) {
+            for (const auto& [address, isFile] : addresses) addType(types_, isFile ? fileURLType : urlType);
+        } else if (mime == kMozUrl) {
+            if (mozUrl) addType(types_, urlType);
+            if (mozUrl && mozUrl->second) addType(types_, urlNameType);
+        } else {
+            addType(types_, typeFor(mime));
+        }
+    }
+}
+
+Pasteboard Pasteboard::general() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return Pasteboard(clipboard ? clipboard->mimeData() : nullptr);
+}
+
+bool Pasteboard::hasType(std::string_view type) const {
+    return std::find(types_.begin(), types_.end(), type) != types_.end();
+}
+
+std::optional<std::string> Pasteboard::itemString(std::size_t item, std::string_view type) const {
+    if (item >= items_.size()) return std::nullopt;
+    for (const auto& [name, text] : items_[item].strings)
+        if (name == type) return text;
+    return std::nullopt;
+}
+
+std::optional<std::string> Pasteboard::string(std::string_view type) const {
+    for (std::size_t item = 0; item < items_.size(); ++item)
+        if (auto text = itemString(item, type)) return text;
+    return std::nullopt;
+}
+
+std::optional<std::string> Pasteboard::data(std::string_view type) const {
+    if (auto text = string(type)) return text;
+    if (!data_) return std::nullopt;
+    const QString mime = QString::fromStdString(mimeFor(type));
+    if (data_->hasFormat(mime)) {
+        const QByteArray bytes = data_->data(mime);
+        return std::string(bytes.constData(), std::size_t(bytes.size()));
+    }
+    // A picture Qt holds only as an image of its own travels as PNG.
+    if (type == pngType && data_->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data_->imageData());
+        if (image.isNull()) return std::nullopt;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG")) return std::nullopt;
+        return std::string(bytes.constData(), std::size_t(bytes.size()));
+    }
+    return std::nullopt;
+}
+
+} // namespace roza

@@ -1,0 +1,272 @@
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Drag/WindowDropTarget.h"
+#include "UI/Kit/KitTimers.h"
+#include "app/AppModel.h"
+#include "app/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "base/Text.h"
+#include "design/Spring.h"
+#include "intake/LinkPreviews.h"
+#include "intake/PendingSaves.h"
+#include "library/LibraryStore.h"
+#include "platform/Picture.h"
+
+#include "DragApp.h"
+#include "ToastRecord.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string greyPNG(int side, unsigned char grey) {
+    Picture::Pixels pixels;
+    pixels.width = side;
+    pixels.height = side;
+    pixels.data.assign(std::size_t(side) * side * 3, grey);
+    return *Picture::encodePNG(pixels);
+}
+
+
+// A window model over a throw-away library, its drops saved for real; toasts on the virtual clock.
+class WindowDropTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-window-drop-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    MainLoop loop;
+    fs::path library = home / "lib";
+    std::unique_ptr<AppModel> model;
+    std::vector<ShownToast> shown;
+    std::size_t asked = 0;
+    std::size_t pairsAsked = 0;
+    RepeatSaveChoice answer = RepeatSaveChoice::keep;
+    LinkPreviews::Worker previousWorker;
+
+    void SetUp() override {
+        dragApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        fs::create_directories(library);
+        LibraryStore(library).ensureLibrary();
+        writeReplacing(home / "prefs.json", "{}");
+        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+        model->setLibrary(KnownLibrary{"lib", library, "Roza"});
+        recordToasts(&shown);
+        WindowDrop::hooks().askRepeatSave = [this](std::vector<RepeatSavePair> pairs,
+                                                   std::function<void(RepeatSaveChoice)> reply) {
+            ++asked;
+            pairsAsked = pairs.size();
+            reply(answer);
+        };
+        previousWorker = LinkPreviews::setWorker([](const fs::path&, const std::string&, bool) {});
+        WindowDrop::installNoticeHandler(*model);
+    }
+    void TearDown() override {
+        recordToasts(nullptr);
+        WindowDrop::removeNoticeHandler();
+        WindowDrop::hooks() = {};
+        LinkPreviews::shared().waitUntilAllOperationsAreFinished();
+        LinkPreviews::setWorker(previousWorker);
+        model.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    fs::path fileAt(const std::string& name, const std::string& bytes) {
+        const fs::path path = home / "in" / name;
+        fs::create_directories(path.parent_path());
+        writeReplacing(path, bytes);
+        return path;
+    }
+    std::size_t items() {
+        return LibraryStore(library).readManifest().items.size();
+    }
+    // Runs the main thread's work until the toasts reach `count`, then a little longer for stragglers.
+    bool waitForToasts(std::size_t count) {
+        const bool reached = loop.runUntil([&] { return shown.size() >= count; }, std::chrono::seconds(20));
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+        return reached;
+    }
+    bool waitFor(const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(20)); }
+};
+
+} // namespace
+
+TEST_F(WindowDropTest, FilesAreAnnouncedByToastsAndTheLibraryReloaded) {
+    WindowDrop::importDrop(DropSnapshot::ofFiles({fileAt("a.png", greyPNG(8, 1)).string(),
+                                                  fileAt("b.png", greyPNG(8, 2)).string(),
+                                                  fileAt("notes.txt", "words").string()}),
+                           *model);
+    ASSERT_TRUE(waitForToasts(2));
+    EXPECT_EQ(shown, (std::vector<ShownToast>{{"Saved 2 to All", "success", std::nullopt},
+                                              {"Couldn't import that .txt file", "error", "Got it"}}));
+    EXPECT_TRUE(waitFor([&] { return model->reading() && model->items().size() == 2; }));
+}
+
+TEST_F(WindowDropTest, AFileDropOfRepeatsAsksOnceAndReplaces) {
+    const fs::path picture = fileAt("a.png", greyPNG(8, 1));
+    WindowDrop::importDrop(DropSnapshot::ofFiles({picture.string()}), *model);
+    ASSERT_TRUE(waitForToasts(1));
+    EXPECT_EQ(shown.back().text, "Saved to All");
+
+    answer = RepeatSaveChoice::replace;
+    shown.clear();
+    WindowDrop::importDrop(DropSnapshot::ofFiles({picture.string(), fileAt("copy.png", greyPNG(8, 1)).string()}), *model);
+    ASSERT_TRUE(waitForToasts(1));
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(pairsAsked, 2u);
+    EXPECT_EQ(shown, (std::vector<ShownToast>{{"Replaced 2", "success", std::nullopt}}));
+    EXPECT_TRUE(PendingSaves::shared().ids().empty());
+}
+
+TEST_F(WindowDropTest, ARepeatedLinkIsAskedAboutOnceAndKeptLeavesNothingBehind) {
+    DropSnapshot link;
+    link.read.text = "https://pages.example/article";
+    link.read.uris = {"https://pages.example/article"};
+    WindowDrop::importDrop(link, *model);
+    ASSERT_TRUE(waitFor([&] { return items() == 1; }));
+    WindowDrop::importDrop(link, *model);
+    ASSERT_TRUE(waitFor([&] { return asked == 1; }));
+    EXPECT_TRUE(waitFor([] { return PendingSaves::shared().ids().empty(); }));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(asked, 1u);
+    EXPECT_TRUE(shown.empty()); // keep shows nothing further, and a saved link is the notch's to announce
+    EXPECT_EQ(items(), 1u);
+}
+
+TEST_F(WindowDropTest, NothingToSaveAndFailuresKeepTheirWords) {
+    DropSnapshot words;
+    words.read.text = "just words";
+    words.read.types = {"public.utf8-plain-text"};
+    WindowDrop::importDrop(words, *model);
+    ASSERT_TRUE(waitForToasts(1));
+    EXPECT_EQ(shown.back(), (ShownToast{"Nothing to save in that drag", "error", "Got it"}));
+
+    // A library folder that is no folder: the save throws, and the drop may be tried again.
+    fs::remove_all(library);
+    writeReplacing(library, "not a folder");
+    DropSnapshot link;
+    link.read.uris = {"https://pages.example/a"};
+    WindowDrop::importDrop(link, *model);
+    ASSERT_TRUE(waitForToasts(2));
+    EXPECT_EQ(shown.back(), (ShownToast{"Couldn't save that drop", "error", "Try again"}));
+    fs::remove(library);
+}
+
+TEST_F(WindowDropTest, AReadOnlyLibraryRefusesBeforeAnyProgress) {
+    model->setLibrary(std::nullopt);
+    WindowDrop::importDrop(DropSnapshot::ofFiles({fileAt("a.png", greyPNG(8, 1)).string()}), *model);
+    EXPECT_EQ(model->lastError(), "Read-only in Roza. Your library is safe.");
+    KitTimers::advance(1);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WindowDropTest, ABoardDropNamesTheBoardShortened) {
+    const std::string board(30, 'b');
+    WindowDrop::importToBoard(DropSnapshot::ofFiles({fileAt("a.png", greyPNG(8, 1)).string()}), board, *model);
+    ASSERT_TRUE(waitForToasts(1));
+    EXPECT_EQ(shown.back(), (ShownToast{"Saved to " + std::string(24, 'b') + "…", "success", std::nullopt}));
+    EXPECT_EQ(LibraryStore(library).readManifest().items.front().folder, board);
+    EXPECT_EQ(WindowDrop::shownBoardName(std::string(24, 'c')), std::string(24, 'c'));
+}
+
+TEST_F(WindowDropTest, ALinkDroppedWhileABoardIsShownGoesOnTheBoardAndIsAnnouncedByTheNotch) {
+    std::optional<std::string> announced;
+    WindowDrop::hooks().showSaved = [&](const LibraryItem& item, const fs::path&) { announced = item.folder; };
+    model->setRoute(Route::board("Posters"));
+    DropSnapshot link;
+    link.read.uris = {"https://pages.example/poster"};
+    WindowDrop::importDrop(link, *model);
+    ASSERT_TRUE(waitFor([&] { return announced.has_value(); }));
+    EXPECT_EQ(announced, "Posters");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WindowDropTest, TheDragFolderGoesOnceTheDropIsSettled) {
+    QMimeData data;
+    data.setData("image/png", QByteArray::fromStdString(greyPNG(9, 3)));
+    const DropSnapshot snapshot = DropSnapshot::fromPasteboard(Pasteboard(&data));
+    ASSERT_TRUE(snapshot.imagePath);
+    const fs::path folder = fs::path(*snapshot.imagePath).parent_path();
+    std::optional<std::string> announced;
+    WindowDrop::hooks().showSaved = [&](const LibraryItem& item, const fs::path&) { announced = item.file; };
+    WindowDrop::importDrop(snapshot, *model);
+    ASSERT_TRUE(waitFor([&] { return announced.has_value(); }));
+    EXPECT_EQ(announced, "dragged-image.png");
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(folder); }));
+}
+
+TEST_F(WindowDropTest, AFileDroppedOnTheWindowIsSaved) {
+    QWidget window;
+    window.resize(400, 300);
+    WindowDropTarget* target = WindowDropTarget::install(&window, *model);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(fileAt("dropped.png", greyPNG(8, 5)).string()))});
+    QDragEnterEvent enter(QPoint(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(WindowDropState::shared().visible());
+    EXPECT_FALSE(target->overlay()->isHidden());
+    QDropEvent drop(QPointF(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(WindowDropState::shared().visible());
+    ASSERT_TRUE(waitForToasts(1));
+    EXPECT_EQ(shown.back().text, "Saved to All");
+    EXPECT_EQ(items(), 1u);
+}
+
+TEST_F(WindowDropTest, TheProgramsOwnItemsAreRefused) {
+    QWidget window;
+    WindowDropTarget::install(&window, *model);
+    QMimeData data;
+    data.setData(QString::fromLatin1(Pasteboard::kItemIdsMime.data()), R"(["i1"])");
+    data.setUrls({QUrl(QStringLiteral("https://example.com/"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(WindowDropState::shared().visible());
+}
+
+TEST(WindowDropStateTest, CrossingKeepsTheOverlayAndLeavingHidesItAfterAMoment) {
+    dragApp();
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    WindowDropState state;
+    state.enter();
+    state.leave();
+    state.enter(); // crossed into another part of the window within 0.08 s
+    KitTimers::advance(0.1);
+    EXPECT_TRUE(state.visible());
+    state.enter();
+    state.leave();
+    KitTimers::advance(0.1);
+    EXPECT_TRUE(state.visible()); // one entry is still counted
+    state.leave();
+    KitTimers::advance(0.05);
+    EXPECT_TRUE(state.visible());
+    KitTimers::advance(0.05);
+    EXPECT_FALSE(state.visible());
+    state.leave(); // an exit of a refused drag
+    EXPECT_EQ(state.inside(), 0);
+    state.enter();
+    state.dropped();
+    EXPECT_FALSE(state.visible());
+    EXPECT_EQ(state.inside(), 0);
+    KitTimers::clear();
+    FrameClock::useReal();
+}
