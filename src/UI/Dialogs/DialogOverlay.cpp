@@ -7,7 +7,6 @@
 #include "design/Colours.h"
 #include "design/Illustration.h"
 
-#include <QContextMenuEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,8 +20,7 @@ namespace roza {
 
 // --- the frame ---
 
-DialogOverlayFrame::DialogOverlayFrame(QWidget* contentView) : QWidget(contentView) {
-    setAttribute(Qt::WA_NoSystemBackground);
+DialogOverlayFrame::DialogOverlayFrame(QWidget* contentView) : OverlayClickStop(contentView) {
     if (contentView) {
         setGeometry(contentView->rect());
         contentView->installEventFilter(this);
@@ -32,26 +30,6 @@ DialogOverlayFrame::DialogOverlayFrame(QWidget* contentView) : QWidget(contentVi
 bool DialogOverlayFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
-}
-
-// Nothing that reaches the frame travels on to the window's views beneath it.
-void DialogOverlayFrame::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-void DialogOverlayFrame::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-}
-void DialogOverlayFrame::mouseDoubleClickEvent(QMouseEvent* event) {
-    event->accept();
-}
-void DialogOverlayFrame::mouseMoveEvent(QMouseEvent* event) {
-    event->accept();
-}
-void DialogOverlayFrame::wheelEvent(QWheelEvent* event) {
-    event->accept();
-}
-void DialogOverlayFrame::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept();
 }
 
 // --- the overlay ---

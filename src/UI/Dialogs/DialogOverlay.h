@@ -6,6 +6,7 @@
 // toasts visible above the veil.
 
 #include "UI/Kit/DialogSession.h"
+#include "UI/Kit/OverlayClickStop.h"
 #include "design/Spring.h"
 
 #include <QTimer>
@@ -17,7 +18,7 @@ namespace roza {
 
 class RozaDialog;
 
-class DialogOverlayFrame : public QWidget {
+class DialogOverlayFrame : public OverlayClickStop {
     Q_OBJECT
 public:
     // Covers `contentView` and follows its size.
@@ -25,12 +26,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 class DialogOverlay : public QWidget {

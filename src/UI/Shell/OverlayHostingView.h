@@ -5,24 +5,12 @@
 // directly beneath it, above everything else, swallowing every press, drag, scroll and context click
 // the overlay itself does not take.
 
+#include "UI/Kit/OverlayClickStop.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace roza {
-
-class OverlayClickStop : public QWidget {
-    Q_OBJECT
-public:
-    explicit OverlayClickStop(QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-};
 
 class OverlayHostingView : public QWidget {
     Q_OBJECT
