@@ -107,6 +107,22 @@ double TextStyle::heightOf(int lines) const {
 
 double TextStyle::width(const QString& text) const { return QFontMetricsF(font()).horizontalAdvance(text); }
 
+int TextStyle::lineCount(const QString& text, double width) const {
+    if (text.isEmpty()) return 0;
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
 double TextStyle::draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
                        bool wrap) const {
     const double natural = naturalLineHeight();

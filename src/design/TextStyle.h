@@ -74,6 +74,8 @@ struct TextStyle {
                 bool wrap = false) const;
     // The width the text takes on one line.
     double width(const QString& text) const;
+    // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.
+    int lineCount(const QString& text, double width) const;
 };
 
 } // namespace roza

@@ -3,7 +3,6 @@
 #include "UI/Dialogs/DialogAccessibility.h"
 
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -34,24 +33,8 @@ void DialogText::setTrailing(double trailing) {
     update();
 }
 
-int DialogText::lineCount(const TextStyle& style, const QString& text, double width) {
-    if (text.isEmpty()) return 0;
-    QTextLayout layout(text, style.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1.0, width));
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
 double DialogText::heightFor(const TextStyle& style, const QString& text, double width) {
-    const int lines = lineCount(style, text, width);
+    const int lines = style.lineCount(text, width);
     return lines == 0 ? 0 : lines * std::max(style.lineHeight, style.naturalLineHeight());
 }
 

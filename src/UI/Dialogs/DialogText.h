@@ -23,8 +23,7 @@ public:
     void setHeading(bool heading) { heading_ = heading; }
     bool isHeading() const { return heading_; }
 
-    // The number of lines the text takes at a width, and the height of those lines.
-    static int lineCount(const TextStyle& style, const QString& text, double width);
+    // The height of the lines the text takes at a width.
     static double heightFor(const TextStyle& style, const QString& text, double width);
 
     bool hasHeightForWidth() const override { return true; }

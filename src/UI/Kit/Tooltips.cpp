@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,22 +27,6 @@ TextStyle bubbleTextStyle() {
     TextStyle style = TextStyle::callout;
     style.weight = TextStyle::Weight::medium;
     return style;
-}
-
-// Lines the text takes at `width`, wrapped as the drawing wraps it.
-int lineCount(const QString& text, const TextStyle& style, double width) {
-    QTextLayout layout(text, style.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return std::max(lines, 1);
 }
 
 constexpr double rowSpacing = 8;
@@ -66,7 +49,7 @@ double TooltipBubble::textIdealWidth() const {
 
 double TooltipBubble::textHeight(double width) const {
     const TextStyle style = bubbleTextStyle();
-    return style.heightOf(lineCount(text_, style, std::max(1.0, width)));
+    return style.heightOf(std::max(style.lineCount(text_, width), 1));
 }
 
 QSizeF TooltipBubble::size() const {
