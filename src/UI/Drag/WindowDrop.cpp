@@ -2,6 +2,7 @@
 
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/DropToasts.h"
+#include "UI/Kit/MainWindowSlot.h"
 #include "app/AppModel.h"
 #include "app/Command.h"
 #include "base/Files.h"
@@ -131,7 +132,7 @@ void askNext() {
         return;
     }
     // With no window to show it in, the dialog answers keep at once: the library keeps what it has.
-    Dialogs::repeatSave(settling->pairs, hooks().mainWindow ? hooks().mainWindow() : nullptr, answer);
+    Dialogs::repeatSave(settling->pairs, hooks().mainWindow ? hooks().mainWindow() : MainWindowSlot::window(), answer);
 }
 
 struct NoticeHits {
@@ -396,7 +397,7 @@ void removeNoticeHandler() {
 
 void chooseFiles(AppModel& model) {
     if (!writableRoot(model)) return;
-    QWidget* window = hooks().mainWindow ? hooks().mainWindow() : nullptr;
+    QWidget* window = hooks().mainWindow ? hooks().mainWindow() : MainWindowSlot::window();
     auto* dialog = new QFileDialog(window && window->isVisible() ? window : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Choose pictures, videos or other files to add"));

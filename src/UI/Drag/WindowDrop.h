@@ -43,7 +43,7 @@ struct Hooks {
     std::function<std::optional<std::string>(std::string_view)> boardSourceFromText;
     // The board import of these addresses, onto a board when one is named.
     std::function<void(std::vector<std::string>, std::optional<std::string>)> importBoards;
-    // The main window, for the open panel.
+    // The main window, for the open panel and the repeat-save dialog; unset, the kit's main window.
     std::function<QWidget*()> mainWindow;
 };
 Hooks& hooks();
