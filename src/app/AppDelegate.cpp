@@ -15,6 +15,8 @@
 #include "app/SnapshotWindows.h"
 #include "app/StatusItem.h"
 #include "design/Appearance.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/ShortcutsState.h"
@@ -51,6 +53,16 @@ std::optional<Appearance> themeOfTheRun() {
     const JSONValue theme = Prefs::load(Channel::current())->value("theme");
     const std::string* word = theme.stringValue();
     return Appearances::fromThemeWord(word ? *word : std::string());
+}
+
+// The visible and settled cards of the grid in `window`, found once (depth first) and held weakly.
+std::function<std::pair<std::size_t, std::size_t>()> gridCardsOf(QWidget* window) {
+    return [held = QPointer<QWidget>(window), canvas = QPointer<GridCanvas>()]() mutable {
+        if (!canvas && held) canvas = held->findChild<GridCanvas*>();
+        if (!canvas || !canvas->window()) return std::pair<std::size_t, std::size_t>{0, 0};
+        const auto [shown, settled] = canvas->visibleCards();
+        return std::pair<std::size_t, std::size_t>{static_cast<std::size_t>(shown), static_cast<std::size_t>(settled)};
+    };
 }
 
 } // namespace
@@ -233,7 +245,7 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("window-shown", [this, &clock] {
         clock.mark("window-shown");
-        LaunchReport::watch({window_.get(), nullptr, nullptr});
+        LaunchReport::watch({window_.get(), nullptr, gridCardsOf(window_.get())});
     });
     launch_.add("deferred", [this] { queueDeferredSteps(); });
     // "settings" opens the settings window and "backUpNow" starts a backup here once the settings
