@@ -8,7 +8,10 @@
 #include "app/HotKeys.h"
 #include "app/LaunchClock.h"
 #include "app/LaunchReport.h"
+#include "app/LaunchReveal.h"
 #include "app/MainMenu.h"
+#include "app/MainWindow.h"
+#include "app/AppModel.h"
 #include "app/MemoryTrimSystem.h"
 #include "app/Prefs.h"
 #include "app/SingleInstance.h"
@@ -26,23 +29,15 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace roza {
 
 namespace {
-
-double steadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-QPointer<QWidget> mainWindow; // the process's main window, while it lives
 
 // The application-wide appearance: ROZA_APPEARANCE when it is exactly "dark" or "light", else the
 // preference "theme" ("light", "dark"; "system" and any other word follow the desktop).
@@ -69,59 +64,11 @@ std::function<std::pair<std::size_t, std::size_t>()> gridCardsOf(QWidget* window
 
 // --- the deferred steps ----------------------------------------------------------------------------
 
-void DeferredSteps::begin(QWidget* window, const EnvironmentTable& environment) {
-    window_ = window;
-    if (processEnvironmentValue("ROZA_SNAPSHOT", environment)) {
-        // A snapshot run pictures the window as it is made: shown at once, with no reveal mark.
-        shown_ = true;
-        shownAt_ = steadySeconds();
-        drain();
-        return;
-    }
-    // Revealed on the first turn of the event loop that finds the window on the screen (its first
-    // frame has gone to the window system by then), one second on at the latest.
-    auto* look = new QTimer(this);
-    look->setInterval(5);
-    connect(look, &QTimer::timeout, this, [this, look] {
-        if (!shown_ && window_ && !window_->isVisible()) return;
-        look->deleteLater();
-        reveal();
-    });
-    look->start();
-    QTimer::singleShot(1000, this, &DeferredSteps::reveal);
-}
-
-void DeferredSteps::reveal() {
-    if (shown_) return;
-    LaunchClock::shared().mark("window-revealed");
-    shown_ = true;
-    shownAt_ = steadySeconds();
-    drain();
-}
-
 void DeferredSteps::afterReveal(std::string name, std::function<void()> step) {
-    steps_.push_back({std::move(name), std::move(step)});
-    if (shown_) drain();
-}
-
-void DeferredSteps::drain() {
-    if (draining_ || steps_.empty()) return;
-    draining_ = true;
-    const double delay = std::max(0.0, shownAt_ + 0.3 - steadySeconds());
-    QTimer::singleShot(static_cast<int>(delay * 1000), this, &DeferredSteps::runNext);
-}
-
-void DeferredSteps::runNext() {
-    if (steps_.empty()) {
-        draining_ = false;
-        return;
-    }
-    Step step = std::move(steps_.front());
-    steps_.erase(steps_.begin());
-    ran_.push_back(step.name);
-    step.run();
-    // Each step in a turn of its own, so input between them is served.
-    QTimer::singleShot(10, this, &DeferredSteps::runNext);
+    LaunchReveal::afterReveal([ran = ran_, name = std::move(name), step = std::move(step)] {
+        ran->push_back(name);
+        step();
+    });
 }
 
 // --- the delegate -------------------------------------------------------------------------------
@@ -144,7 +91,7 @@ AppDelegate::~AppDelegate() {
 
 QWidget* AppDelegate::window() const { return window_.get(); }
 
-QWidget* AppDelegate::currentWindow() { return mainWindow.data(); }
+QWidget* AppDelegate::currentWindow() { return MainWindow::current(); }
 
 bool AppDelegate::backgroundSnapshot() const {
     return processEnvironmentValue("ROZA_SNAPSHOT_BACKGROUND", environment_) == "1";
@@ -209,30 +156,25 @@ void AppDelegate::buildLaunch() {
     // The front look of snapshot runs comes with the window probes; until then windows keep theirs.
     launch_.add("front-look", [] {});
     launch_.add("window", [this, &clock] {
-        window_ = std::make_unique<QMainWindow>();
-        window_->setWindowTitle(QString::fromStdString(Channel::current().name));
+        window_ = std::make_unique<MainWindow>();
         window_->setWindowIcon(StatusItem::applicationIcon());
-        window_->resize(1280, 800);
-        window_->setMinimumSize(960, 600);
         if (menuBar_) {
             window_->setMenuBar(menuBar_); // the window owns it from here
             menuBar_ = nullptr;
         }
         clock.mark("window-made");
-        mainWindow = window_.get();
+        MainWindow::setCurrent(window_.get());
         MainWindowSlot::set(window_.get());
         QPointer<QWidget> current(window_.get()); // empty once the window is gone
         installWindowCommandActions([current] { return current.data(); }, [this] { return backgroundSnapshot(); });
         // Closing only hides the window while the tray icon can bring it back; otherwise it quits.
-        new WindowCloseGuard(
-            window_.get(), [] { return StatusItem::closeHidesWindow(); },
-            [] { QCoreApplication::quit(); });
+        MainWindow::statusItemShown = [] { return StatusItem::isShown(); };
     });
     launch_.add("key-focus", [] {
         KeyFocus& focus = KeyFocus::shared();
         if (!focus.monitorInstalled()) focus.installMonitor();
     });
-    launch_.add("reveal", [this] { deferred_.begin(window_.get(), environment_); });
+    launch_.add("reveal", [this] { LaunchReveal::begin(window_.get()); });
     launch_.add("show", [this] {
         if (backgroundSnapshot()) {
             window_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -245,7 +187,14 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("window-shown", [this, &clock] {
         clock.mark("window-shown");
-        LaunchReport::watch({window_.get(), nullptr, gridCardsOf(window_.get())});
+        MainWindow* window = window_.get();
+        LaunchReport::watch({window,
+                             [window]() -> std::optional<std::size_t> {
+                                 const auto& reading = window->model().reading();
+                                 if (!reading) return std::nullopt;
+                                 return reading->manifest().items.size();
+                             },
+                             gridCardsOf(window)});
     });
     launch_.add("deferred", [this] { queueDeferredSteps(); });
     // "settings" opens the settings window and "backUpNow" starts a backup here once the settings

@@ -19,45 +19,24 @@
 #include <string>
 #include <vector>
 
-class QMainWindow;
 class QMenuBar;
 class QWidget;
 
 namespace roza {
 
+class MainWindow;
 class SingleInstance;
 
-// The queue of launch steps that wait until the window has first been revealed. They run one at a
-// time, first in first out, from 0.3 s after the reveal and 10 ms apart.
-class DeferredSteps : public QObject {
-    Q_OBJECT
+// The launch's steps that wait for the window's first reveal, queued by name on the reveal's queue
+// (which runs them one at a time after the reveal), and the names of those that ran.
+class DeferredSteps {
 public:
-    // Prepares the reveal of `window`: in a snapshot run (ROZA_SNAPSHOT set) it counts as shown at
-    // once; otherwise it is revealed ("window-revealed") on the first turn of the event loop that
-    // finds the window visible, one second on at the latest.
-    void begin(QWidget* window, const EnvironmentTable& environment);
     void afterReveal(std::string name, std::function<void()> step);
-
-    bool shown() const { return shown_; }
     // The deferred steps run so far, in order.
-    const std::vector<std::string>& ran() const { return ran_; }
-    bool idle() const { return steps_.empty() && !draining_; }
+    const std::vector<std::string>& ran() const { return *ran_; }
 
 private:
-    void reveal();
-    void drain();
-    void runNext();
-
-    struct Step {
-        std::string name;
-        std::function<void()> run;
-    };
-    std::vector<Step> steps_;
-    std::vector<std::string> ran_;
-    bool shown_ = false;
-    bool draining_ = false;
-    double shownAt_ = 0; // seconds, steady clock
-    QPointer<QWidget> window_;
+    std::shared_ptr<std::vector<std::string>> ran_ = std::make_shared<std::vector<std::string>>();
 };
 
 class AppDelegate : public QObject {
@@ -102,7 +81,7 @@ private:
     LaunchSequence launch_;
     DeferredSteps deferred_;
     SingleInstance* instance_ = nullptr;
-    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<MainWindow> window_;
     QMenuBar* menuBar_ = nullptr; // handed to the window when it is made
     EnvironmentTable environment_;
     std::string name_;

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/LaunchClock.h"
+#include "app/MainWindow.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
@@ -73,9 +74,13 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
         EXPECT_GE(*clock.millis(mark), previous) << mark;
         previous = *clock.millis(mark);
     }
-    auto* window = qobject_cast<QMainWindow*>(delegate.window());
+    auto* window = qobject_cast<MainWindow*>(delegate.window());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(AppDelegate::currentWindow(), window);
+    EXPECT_EQ(MainWindow::current(), window);
+    // No tray offscreen: a close of the window ends the run.
+    ASSERT_TRUE(MainWindow::statusItemShown);
+    EXPECT_FALSE(MainWindow::statusItemShown());
     EXPECT_TRUE(window->isVisible());
     ASSERT_NE(window->menuBar(), nullptr);
     EXPECT_EQ(window->menuBar()->actions().size(), 7);
