@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Drag/WindowDropTarget.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
@@ -48,6 +50,8 @@ MainWindow::MainWindow() {
     auto* room = new WindowRoomReader;
     room->setContent(shell_);
     setCentralWidget(room);
+    // Drops anywhere on the shell are saved into the library, under the "Drop here" overlay.
+    WindowDropTarget::install(shell_, *model_);
     // The grid fills the page; it holds back its loading skeleton until the window has been shown.
     auto* grid = new GridView(model_.get());
     shell_->setGridHost(grid);
@@ -61,6 +65,8 @@ MainWindow::MainWindow() {
     model_->openAtLaunch();
     restoreFrame();
 }
+
+void MainWindow::paste() { WindowDrop::pasteFiles(*model_); }
 
 MainWindow::~MainWindow() {
     if (currentWindow() == this) currentWindow() = nullptr;

@@ -65,6 +65,10 @@ public:
     // Writes the window's frame under its name at once.
     void saveFrame() const;
 
+public slots:
+    // The Paste menu row when no text field has the keys: files on the clipboard are saved as a drop.
+    void paste();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

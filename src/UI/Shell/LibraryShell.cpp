@@ -1,5 +1,6 @@
 #include "UI/Shell/LibraryShell.h"
 
+#include "UI/Drag/DropImporter.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/ToastView.h"
@@ -178,6 +179,7 @@ void LibraryShell::appear() {
 
 void LibraryShell::handleCommand(Command command) {
     switch (command.value()) {
+    case Command::importMedia: DropImporter::chooseFiles(model_); break;
     case Command::reload: model_.reloadLibrary(); break;
     case Command::toggleInspector: {
         model_.setInspectorOpen(!model_.inspectorOpen());
