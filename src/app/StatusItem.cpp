@@ -157,41 +157,4 @@ int menuX(int iconMiddle, int menuWidth, int screenLeft, int screenRight) {
     return std::max(x, screenLeft + 8);
 }
 
-bool closeHidesWindow(const JSONValue& menuBarIcon, bool trayAvailable) {
-    const auto on = menuBarIcon.boolValue();
-    return trayAvailable && !(on && !*on);
-}
-
-bool closeHidesWindow() {
-    return closeHidesWindow(Prefs::load(Channel::current())->value("menuBarIcon"),
-                            QSystemTrayIcon::isSystemTrayAvailable());
-}
-
 } // namespace roza::StatusItem
-
-namespace roza {
-
-WindowCloseGuard::WindowCloseGuard(QWidget* window, std::function<bool()> hides, std::function<void()> quit)
-    : QObject(window), hides_(std::move(hides)), quit_(std::move(quit)) {
-    window->installEventFilter(this);
-}
-
-bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Close || !watched->isWidgetType()) return false;
-    auto* window = static_cast<QWidget*>(watched);
-    if (hides_ && hides_()) {
-        event->ignore();
-        window->hide();
-        return true;
-    }
-    // Quit once the close has gone through: the window's own handling may still refuse it.
-    QPointer<QWidget> held(window);
-    QMetaObject::invokeMethod(
-        this, [this, held] {
-            if (held && !held->isVisible() && quit_) quit_();
-        },
-        Qt::QueuedConnection);
-    return false;
-}
-
-} // namespace roza

@@ -37,12 +37,6 @@ const std::string& rememberedVersion();
 // kept 8 points inside the screen's right edge and, winning, its left edge.
 int menuX(int iconMiddle, int menuWidth, int screenLeft, int screenRight);
 
-// Whether closing the main window only hides it: only while the icon can bring it back, that is
-// `menuBarIcon` is not false and the desktop has a tray. Otherwise the close quits.
-bool closeHidesWindow(const JSONValue& menuBarIcon, bool trayAvailable);
-// The same for the running program: the flavour's preferences and the desktop's tray.
-bool closeHidesWindow();
-
 // The program's own icon (the one its desktop entry names).
 QIcon applicationIcon();
 
@@ -50,20 +44,5 @@ QIcon applicationIcon();
 std::string resourceFolder();
 
 } // namespace StatusItem
-
-// Watches a main window's close: hides it instead while `hides` says so, else lets it close and
-// calls `quit` (the program must not run on with no window and no icon to bring one back).
-class WindowCloseGuard : public QObject {
-    Q_OBJECT
-public:
-    WindowCloseGuard(QWidget* window, std::function<bool()> hides, std::function<void()> quit);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    std::function<bool()> hides_;
-    std::function<void()> quit_;
-};
 
 } // namespace roza
