@@ -1,6 +1,6 @@
 #include "library/JournalBases.h"
 
-#include "StoreFixture.h"
+#include "JournalFixture.h"
 #include "base/Digest.h"
 #include "base/SerialQueue.h"
 #include "library/JournalBook.h"
@@ -38,16 +38,8 @@ struct BasesEnvironment : ::testing::Environment {
 };
 [[maybe_unused]] auto* const basesEnvironment = ::testing::AddGlobalTestEnvironment(new BasesEnvironment);
 
-struct JournalBasesTest : StoreFixture {
+struct JournalBasesTest : JournalFixture {
     std::string mac = "m" + SyncIdentity::randomHex(8);
-
-    void SetUp() override { forget(); }
-    void TearDown() override { forget(); }
-    static void forget() {
-        Journal::resetState();
-        SyncIdentity::forgetCached();
-        NameIds::forgetCached();
-    }
 
     std::string baseText() const {
         auto text = readFile(Journal::baseFile(mac));

@@ -1,6 +1,6 @@
 #include "library/JournalCheck.h"
 
-#include "StoreFixture.h"
+#include "JournalFixture.h"
 #include "base/JSONParser.h"
 #include "library/JournalBases.h"
 #include "library/JournalBook.h"
@@ -21,14 +21,13 @@ using namespace roza;
 
 namespace {
 
-struct JournalCheckTest : StoreFixture {
+struct JournalCheckTest : JournalFixture {
     void SetUp() override { forget(); }
     void TearDown() override { forget(); }
+    // A relaunch: the bases waiting to be written are written first.
     static void forget() {
         Journal::flushBasesAtExit();
-        Journal::resetState();
-        SyncIdentity::forgetCached();
-        NameIds::forgetCached();
+        JournalFixture::forget();
     }
 
     // A read for change with nothing saved after it.

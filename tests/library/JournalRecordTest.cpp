@@ -1,6 +1,6 @@
 #include "library/JournalRecord.h"
 
-#include "StoreFixture.h"
+#include "JournalFixture.h"
 #include "base/Clock.h"
 #include "base/JSONParser.h"
 #include "library/JournalBases.h"
@@ -19,15 +19,7 @@ using namespace roza;
 
 namespace {
 
-struct JournalRecordTest : StoreFixture {
-    void SetUp() override { forget(); }
-    void TearDown() override { forget(); }
-    static void forget() {
-        Journal::resetState();
-        SyncIdentity::forgetCached();
-        NameIds::forgetCached();
-    }
-
+struct JournalRecordTest : JournalFixture {
 
     SyncIdentity identity() const {
         auto cached = SyncIdentity::cached(library.root);
