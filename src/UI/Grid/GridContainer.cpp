@@ -182,6 +182,15 @@ GridContainer::GridContainer(GridController* controller, QWidget* parent) : QWid
     };
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolledBy(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scroller_->update(); });
+    // The canvas is laid out for the clip view's width, and the clip view takes its size only once
+    // the scroll view does: for a container that was hidden while it was sized (an empty library
+    // whose first items arrive), that is after the container's own resize.
+    scroll_->viewport()->installEventFilter(this);
+}
+
+bool GridContainer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) canvas_->widthChanged();
+    return QWidget::eventFilter(watched, event);
 }
 
 GridContainer::~GridContainer() = default;
