@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -156,6 +158,49 @@ bool createExclusive(const fs::path& destination, std::string_view data) {
     }
     syncFolder(folderOf(destination));
     return true;
+}
+
+void copyExclusive(const fs::path& source, const fs::path& destination) {
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) fail("cannot open", source, errno);
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0) fail("cannot read", source, errno);
+    if (!S_ISREG(info.st_mode)) fail("cannot copy", source, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.get() < 0) fail("cannot create", destination, errno);
+    try {
+        if (::ioctl(out.get(), FICLONE, in.get()) != 0) {
+            // No clone across file systems or on this one: copy_file_range, then plain reads and writes.
+            bool ranged = true;
+            for (off_t left = info.st_size; left > 0;) {
+                const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, std::size_t(left), 0);
+                if (copied < 0 && errno == EINTR) continue;
+                if (copied <= 0) {
+                    ranged = false;
+                    break;
+                }
+                left -= copied;
+            }
+            if (!ranged) {
+                if (::ftruncate(out.get(), 0) != 0 || ::lseek(in.get(), 0, SEEK_SET) != 0 ||
+                    ::lseek(out.get(), 0, SEEK_SET) != 0)
+                    fail("cannot copy to", destination, errno);
+                char buffer[1 << 16];
+                for (;;) {
+                    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got < 0) fail("cannot read", source, errno);
+                    if (got == 0) break;
+                    writeAll(out.get(), std::string_view(buffer, std::size_t(got)), destination);
+                }
+            }
+        }
+        if (::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
+        if (::close(out.release()) != 0) fail("cannot close", destination, errno);
+    } catch (...) {
+        ::unlink(destination.c_str());
+        throw;
+    }
 }
 
 bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary) {

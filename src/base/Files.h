@@ -53,6 +53,11 @@ void writeFresh(const fs::path& path, std::string_view data);
 // something already is; throws FileError on any other failure (and leaves nothing behind).
 bool createExclusive(const fs::path& destination, std::string_view data);
 
+// Creates `destination` as a flushed copy of the regular file `source` (cloned where the file system
+// can), only when nothing is there yet. Throws FileError (EEXIST when something is) and then leaves
+// nothing behind.
+void copyExclusive(const fs::path& source, const fs::path& destination);
+
 // Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
 // complete or not at all. Returns false when `destination` already exists. The temporary is removed.
 bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary);
