@@ -9,6 +9,7 @@
 #include "../library/TempLibrary.h"
 #include "GridApp.h"
 
+#include <QFileDialog>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -337,4 +338,39 @@ TEST(ExportFlowPicks, idsPickTheFirstItemOfEachIdInTheirOrder) {
     EXPECT_EQ(picked[0].id, "c");
     EXPECT_EQ(picked[1].title, "first a");
     EXPECT_EQ(picked[2].id, "b");
+}
+
+TEST(ExportFlowPanels, thePanelsAskOnTheWindowAndAnswerOnlyWhenAccepted) {
+    gridApp();
+    TempLibrary place;
+    QWidget window;
+    window.show();
+    std::vector<fs::path> chosen;
+    const ExportFlow::Hooks panels = ExportFlow::defaultHooks();
+    auto lastDialog = [&window] {
+        const auto dialogs = window.findChildren<QFileDialog*>();
+        return dialogs.isEmpty() ? nullptr : dialogs.back();
+    };
+
+    panels.savePanel(&window, "Poster.jpg", [&](const fs::path& path) { chosen.push_back(path); });
+    QFileDialog* save = lastDialog();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(save->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(save->defaultSuffix(), "jpg");
+    ASSERT_EQ(save->nameFilters().size(), 1);
+    EXPECT_TRUE(save->nameFilters().front().endsWith("(*.jpg)")) << save->nameFilters().front().toStdString();
+    save->setDirectory(QString::fromStdString(place.root.string()));
+    save->selectFile(QStringLiteral("Poster.jpg"));
+    static_cast<QDialog*>(save)->accept();
+    EXPECT_EQ(chosen, std::vector<fs::path>{place.root / "Poster.jpg"});
+
+    panels.folderPanel(&window, "Choose where to put 2 items.", [&](const fs::path& path) { chosen.push_back(path); });
+    QFileDialog* folder = lastDialog();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(folder->labelText(QFileDialog::Accept), "Export");
+    EXPECT_EQ(folder->windowTitle(), "Choose where to put 2 items.");
+    folder->reject();
+    EXPECT_EQ(chosen.size(), 1u);
 }
