@@ -195,6 +195,8 @@ void copyExclusive(const fs::path& source, const fs::path& destination) {
                 }
             }
         }
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        if (::futimens(out.get(), times) != 0) fail("cannot date", destination, errno);
         if (::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
         if (::close(out.release()) != 0) fail("cannot close", destination, errno);
     } catch (...) {

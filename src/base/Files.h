@@ -54,7 +54,7 @@ void writeFresh(const fs::path& path, std::string_view data);
 bool createExclusive(const fs::path& destination, std::string_view data);
 
 // Creates `destination` as a flushed copy of the regular file `source` (cloned where the file system
-// can), only when nothing is there yet. Throws FileError (EEXIST when something is) and then leaves
+// can) with the source's access and modification times, only when nothing is there yet. Throws FileError (EEXIST when something is) and then leaves
 // nothing behind.
 void copyExclusive(const fs::path& source, const fs::path& destination);
 

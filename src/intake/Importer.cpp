@@ -21,8 +21,6 @@
 #include "platform/VideoProbe.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,58 +255,13 @@ LibraryItem Importer::makeItem(std::string_view fileName, std::string_view endin
 }
 
 bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat info;
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
     const fs::path temporary = destination.parent_path() / ("." + uuidString() + ".copying");
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        ::close(in);
+    try {
+        copyExclusive(source, temporary);
+    } catch (const FileError&) {
         return false;
     }
-    bool ok = ::ioctl(out, FICLONE, in) == 0;
-    if (!ok) {
-        ok = true;
-        off_t left = info.st_size;
-        while (left > 0) {
-            const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(left), 0);
-            if (copied < 0 && errno == EINTR) continue;
-            if (copied <= 0) {
-                ok = false;
-                break;
-            }
-            left -= copied;
-        }
-        if (!ok) {
-            // copy_file_range refused (another file system, an old kernel): plain reads and writes.
-            ok = ::ftruncate(out, 0) == 0 && ::lseek(in, 0, SEEK_SET) == 0;
-            char buffer[1 << 16];
-            while (ok) {
-                const ssize_t got = ::read(in, buffer, sizeof buffer);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) {
-                    ok = got == 0;
-                    break;
-                }
-                for (ssize_t written = 0; ok && written < got;) {
-                    const ssize_t put = ::write(out, buffer + written, std::size_t(got - written));
-                    if (put < 0 && errno == EINTR) continue;
-                    ok = put > 0;
-                    written += std::max<ssize_t>(put, 0);
-                }
-            }
-        }
-    }
-    const struct timespec times[2] = {info.st_atim, info.st_mtim};
-    ok = ok && ::fsync(out) == 0 && ::futimens(out, times) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (ok) ok = ::rename(temporary.c_str(), destination.c_str()) == 0;
-    if (!ok) {
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
