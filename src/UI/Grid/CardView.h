@@ -20,6 +20,7 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ struct CardLook {
     bool bare = false;
     double scale = 1;
     bool operator==(const CardLook&) const = default;
+
+    // The inset of a card's chips in a window `windowWidth` wide: 6 points in small windows,
+    // growing with the width to 12 in wide ones.
+    static double chipInsetFor(double windowWidth) { return std::clamp(windowWidth * 0.0045, 6.0, 12.0); }
 };
 
 struct CardState {

@@ -40,6 +40,7 @@ GridCanvas::GridCanvas(GridController* controller)
 
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { tickAnimations(); });
+    setUpEdgeClock();
 
     auto& notices = GridNotices::shared();
     connect(&notices, &GridNotices::thumbnailsArrived, this, [this](const std::set<std::string>& names) {
@@ -133,7 +134,7 @@ void GridCanvas::layoutCards(bool lazy) {
     if (W <= 0) return;
     ++layoutPasses_;
     look_.fit = model->gridArrangement().uniform ? GridFit::fixed : GridFit::responsive;
-    look_.chipInset = hasWindow() ? std::clamp(window()->width() * 0.0045, 6.0, 12.0) : 6.0;
+    look_.chipInset = hasWindow() ? CardLook::chipInsetFor(window()->width()) : 6.0;
     look_.trash = model->route().kind() == Route::Case::trash;
     look_.bare = false;
     look_.scale = 1;
@@ -324,7 +325,7 @@ std::optional<std::size_t> GridCanvas::firstVisibleIndex() const {
 
 // Autoplay, hover tracking and scroll rest belong to the grid's motion; these stay their call sites.
 void GridCanvas::refreshAutoplay() {}
-void GridCanvas::hoverAfterScroll() {}
+void GridCanvas::hoverAfterScroll() { updateMarquee(); }
 void GridCanvas::scrolled() {}
 
 void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {
@@ -358,6 +359,7 @@ void GridCanvas::paintEvent(QPaintEvent* event) {
         if (!card->frame().adjusted(-12, -12, 12, 12).intersects(dirty)) continue;
         card->paint(painter);
     }
+    paintMarquee(painter);
 }
 
 void GridCanvas::changeEvent(QEvent* event) {

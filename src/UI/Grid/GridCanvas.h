@@ -6,6 +6,7 @@
 // rebuilt only after more than 150 points of scroll, come from a pool of at most 48, are configured
 // only when placed, and are painted by this one widget. Main thread only.
 
+#include "app/EdgeScroll.h"
 #include "app/GridLayout.h"
 #include "UI/Grid/CardView.h"
 #include "app/WidthMotion.h"
@@ -22,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QPainter;
 class QScrollArea;
 
 namespace roza {
@@ -77,11 +79,65 @@ public:
     std::function<void()> onReload;
     std::function<void()> onRest;
 
+    // --- the rubber band ---------------------------------------------------------------------------
+    // A press on empty space at `at` (canvas coordinates) holds a band; nothing is drawn until the
+    // pointer moves 4 points. Shift adds to the picks held at the press, Control (or Meta) flips
+    // the touched cards against them, no modifier replaces them.
+    void beginMarquee(QPointF at, Qt::KeyboardModifiers mods);
+    // A band is held, from its press to its release (drawn or not yet).
+    bool hasMarquee() const { return marquee_.has_value(); }
+    // A band is held and drawn: the pointer has moved far enough from the press.
+    bool marqueeActive() const { return marquee_ && marquee_->active; }
+    // The pointer moved to `at` (canvas coordinates) with the button down; nothing without a band.
+    void dragMarquee(QPointF at);
+    // The button went up: the band ends; a band never drawn was a click on empty space, which
+    // clears the picks. Nothing without a band.
+    void endMarquee();
+    // Escape: a drawn band ends and the picks and focus held at its press come back. False, and
+    // nothing changed, when no band is drawn.
+    bool cancelMarquee();
+    // Draws the band from its start to the pointer and writes the picks it gives.
+    void updateMarquee();
+    // The band's rectangle while it is drawn (canvas coordinates).
+    std::optional<QRectF> marqueeBand() const;
+    // The speed the grid should scroll by itself now, points per second, positive downwards.
+    double edgeSpeed() const;
+    static double edgeScrollSpeed(double y, double top, double bottom);
+    void startEdgeClock();
+    void stopEdgeClock();
+    bool edgeClockRunning() const { return edgeClock_.isActive(); }
+    // One frame of the edge clock.
+    void edgeTick();
+    double currentEdgeSpeed() const { return edgeSpeed_; }
+    // While set, the edge clock does not end a band when no mouse button is down (a probe moves
+    // the band without a real button).
+    static bool probeHoldsBand;
+    // The clock the edge steps are timed by, in seconds; tests put a virtual one here.
+    std::function<double()> mediaClock;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Marquee {
+        QPointF start;   // canvas coordinates
+        MarqueeMode mode = MarqueeMode::replace;
+        std::set<std::string> base;
+        std::optional<std::string> baseSelected;
+        QPointF pressed; // window coordinates
+        QPointF pointer; // window coordinates
+        bool active = false;
+        bool armed = false;
+        std::optional<std::vector<std::size_t>> touched;
+    };
+    void setUpEdgeClock();
+    void hideMarquee();
+    void hoverAfterBand();
+    void paintMarquee(QPainter& painter) const;
+    QPointF toWindow(QPointF canvasPoint) const;
+    QPointF fromWindow(QPointF windowPoint) const;
+
     void thumbnailsChanged(const std::set<std::string>& names);
     void tickAnimations();
     void configureCard(CardView& card, const std::string& id);
@@ -108,6 +164,12 @@ private:
     std::size_t made_ = 0;
     int layoutPasses_ = 0;
     QTimer frames_;
+    std::optional<Marquee> marquee_;
+    std::optional<QRectF> marqueeShown_;
+    QTimer edgeClock_;
+    double edgeSpeed_ = 0;
+    double edgeLeftover_ = 0;
+    double edgeLast_ = 0;
     std::shared_ptr<GridCanvas*> alive_;
 };
 
