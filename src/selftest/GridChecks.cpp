@@ -1,10 +1,15 @@
 // The "grid" group: the arithmetic of the library grid without a window. How many columns a pane
-// holds, how big cards and dialog cards are, where the masonry puts each card and which cards the
-// canvas builds near the view.
+// holds, how big cards and dialog cards are, where the masonry puts each card, which cards the
+// canvas builds near the view, what the rubber band touches, how fast the edge auto-scroll runs,
+// where the arrow keys go, which items each route lists, and how fast the current library lays out.
 
+#include "UI/Grid/CardView.h"
+#include "app/EdgeScroll.h"
 #include "app/GridLayout.h"
 #include "UI/Kit/WindowFit.h"
 #include "base/JSONParser.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryReading.h"
 #include "selftest/GridGroup.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -12,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 namespace roza::SelfTest {
@@ -188,6 +194,163 @@ GridLayouts gridArithmetic() {
     return kept;
 }
 
-void grid() { (void)gridArithmetic(); }
+namespace {
+
+std::set<std::size_t> asSet(const std::vector<std::size_t>& indices) { return {indices.begin(), indices.end()}; }
+
+std::optional<GridRect> frameAt(const GridLayout& layout, std::optional<std::size_t> index) {
+    if (!index || *index >= layout.frames.size()) return std::nullopt;
+    return layout.frames[*index];
+}
+
+// The five items the route checks list, in this order.
+std::vector<LibraryItem> routeItems() {
+    auto make = [](const char* id) {
+        LibraryItem item = makeGridItem(1, 1);
+        item.id = id;
+        return item;
+    };
+    LibraryItem a = make("a");
+    a.addedAt = 3;
+    LibraryItem b = make("b");
+    b.title = "zebra";
+    b.addedAt = 3;
+    LibraryItem c = make("c");
+    c.addedAt = 9;
+    c.deleted = true;
+    LibraryItem d = make("d");
+    d.kind = "font";
+    d.title = "Inter";
+    d.addedAt = 5;
+    LibraryItem e = make("e");
+    e.addedAt = 1;
+    e.folder = "UX";
+    e.starred = true;
+    return {a, b, c, d, e};
+}
+
+std::string idsOf(const std::vector<LibraryItem>& items) {
+    std::string out;
+    for (const auto& item : items) out += item.id;
+    return out;
+}
+
+// The current library laid out as the grid lays it out, when there is one to read.
+void currentLibraryCheck() {
+    const std::optional<KnownLibrary> library = KnownLibrary::current();
+    if (!library) return;
+    {
+        std::ifstream list(library->path / LibraryReading::kListName);
+        if (!list.is_open()) return;
+    }
+    const LibraryReading reading(library->path);
+    const std::vector<LibraryItem> shown =
+        filterGridItems(reading.manifest().items, Route(), "", GridSort::newest, {});
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<CardShape> shapes;
+    std::vector<std::string> ids;
+    shapes.reserve(shown.size());
+    ids.reserve(shown.size());
+    for (const auto& item : shown) {
+        shapes.push_back(CardShape::forItem(item));
+        ids.push_back(item.id);
+    }
+    const GridLayout layout = GridLayout::make(shapes, ids, 5, false, {}, 1036);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto ms = std::int64_t(std::chrono::duration<double, std::milli>(elapsed).count());
+    const std::size_t top = layout.indicesNear(GridRect{0, 0, 1036, 1648}).size();
+    check(library->name + ": " + std::to_string(shown.size()) + " cards placed in " + std::to_string(ms) + " ms, " +
+              std::to_string(top) + " built at the top",
+          ms < 200 && top < 150);
+}
+
+} // namespace
+
+void gridBandKeysAndRoutes(const GridLayouts& kept) {
+    // 24-26: what the rubber band touches.
+    check("the rubber band touches cards 1 and 3",
+          asSet(kept.five.indicesHit({312, 100, 20, 100})) == std::set<std::size_t>{1, 3});
+    check("a band in a gutter touches nothing", kept.five.indicesHit({308, 20, 8, 4}).empty());
+    check("the band reaches cards that are not built", !kept.big.indicesHit({0, 60000, 1036, 10}).empty());
+
+    // 27-33: the edge auto-scroll, over a visible range from 0 to 600 (edge zones 48 deep).
+    const double top = 0;
+    const double bottom = 600;
+    check("away from the edges a held band rests", edgeScrollSpeed(300, top, bottom) == 0);
+    const double inside = edgeScrollSpeed(560, top, bottom);
+    check("inside the bottom edge it scrolls down, slowly", inside > 0 && inside < 100);
+    const double further = edgeScrollSpeed(640, top, bottom);
+    check("further past the edge is faster", further > inside);
+    {
+        const double far = edgeScrollSpeed(900, top, bottom);
+        const double farther = edgeScrollSpeed(5000, top, bottom);
+        check("the speed tops out", far > further && far == farther && edgeScrollSpeed(2000, top, bottom) == far);
+    }
+    {
+        bool mirrored = true;
+        for (double below : {560.0, 600.0, 640.0, 900.0, 5000.0}) {
+            const double above = top - (below - bottom);
+            mirrored = mirrored && std::abs(edgeScrollSpeed(above, top, bottom) + edgeScrollSpeed(below, top, bottom)) < 1e-9;
+        }
+        check("the top edge is the bottom's mirror", mirrored);
+    }
+    check("a short window keeps its middle free", edgeScrollSpeed(50, 0, 100) == 0.0);
+    {
+        const double frame = 1.0 / 60;
+        const double first = edgeSpeedStep(0, 600, frame);
+        const double turned = edgeSpeedStep(600, -600, frame);
+        check("the speed eases in and turns from rest",
+              first > 0 && first < 600 && turned < 0 && turned > -600 && turned == edgeSpeedStep(0, -600, frame));
+    }
+
+    // 34-39: the arrow keys.
+    check("→ from card 0 is card 1", kept.five.neighbour(0, GridMove::right) == std::optional<std::size_t>(1));
+    check("↓ from card 0 is card 3, the nearest centre below",
+          kept.five.neighbour(0, GridMove::down) == std::optional<std::size_t>(3));
+    check("Fixed rows: ↓ 0→3, ↑ 4→1, → 3→4, ← 4→3",
+          kept.fixed.neighbour(0, GridMove::down) == std::optional<std::size_t>(3) &&
+              kept.fixed.neighbour(4, GridMove::up) == std::optional<std::size_t>(1) &&
+              kept.fixed.neighbour(3, GridMove::right) == std::optional<std::size_t>(4) &&
+              kept.fixed.neighbour(4, GridMove::left) == std::optional<std::size_t>(3));
+    check("← from card 0 goes nowhere", !kept.five.neighbour(0, GridMove::left));
+    check("with nothing current, an arrow picks the first card",
+          kept.five.neighbour(std::nullopt, GridMove::down) == std::optional<std::size_t>(0));
+    {
+        const std::optional<GridRect> from = frameAt(kept.big, 5000);
+        const std::optional<GridRect> to = frameAt(kept.big, kept.big.neighbour(5000, GridMove::down));
+        const double drop = from && to ? to->midY() - from->midY() : 0;
+        check("↓ deep in the library reaches the next card below", from && to && drop > 4 && drop < 400);
+    }
+
+    // 40-46: the routes' lists.
+    const std::vector<LibraryItem> items = routeItems();
+    auto listed = [&](const Route& route, std::string_view search, GridSort sort,
+                      const std::vector<std::string>& recent = {}) {
+        return idsOf(filterGridItems(items, route, search, sort, recent));
+    };
+    check("All: newest first, ties keep their order, no fonts, no Trash", listed(Route(), "", GridSort::newest) == "abe");
+    check("a search lets fonts in", listed(Route(), "inter", GridSort::newest) == "d");
+    check("Trash shows only what is deleted", listed(Route::of(Route::Case::trash), "", GridSort::newest) == "c");
+    check("Saved is the starred field (D109)", listed(Route::of(Route::Case::saved), "", GridSort::newest) == "e");
+    check("a board shows its own", listed(Route::board("UX"), "", GridSort::newest) == "e");
+    check("Recent keeps the opened order",
+          listed(Route::of(Route::Case::recent), "", GridSort::newest, {"e", "c", "a"}) == "ea");
+    check("Oldest first", listed(Route(), "", GridSort::oldest) == "eab");
+
+    // 47: the chip inset follows the window.
+    {
+        const double narrow = CardLook::chipInsetFor(900);
+        const double middling = CardLook::chipInsetFor(2000);
+        const double wide = CardLook::chipInsetFor(3200);
+        check("chip inset grows with the window from 6 to 12",
+              narrow == 6 && middling > narrow && middling < wide && wide == 12);
+    }
+
+    // 48: the current library, read only.
+    currentLibraryCheck();
+}
+
+void grid() { gridBandKeysAndRoutes(gridArithmetic()); }
 
 } // namespace roza::SelfTest

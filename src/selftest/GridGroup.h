@@ -21,5 +21,7 @@ struct GridLayouts {
 
 // The columns, sizes, placement and windowing checks; gives back the layouts they made.
 GridLayouts gridArithmetic();
+// The rubber band, edge scroll, arrow key, route list and current library checks that follow.
+void gridBandKeysAndRoutes(const GridLayouts& kept);
 
 } // namespace roza::SelfTest
