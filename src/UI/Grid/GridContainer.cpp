@@ -4,9 +4,13 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/LayerKit.h"
+#include "UI/Grid/ProgressiveBlur.h"
+#include "UI/Grid/ScrollRecorder.h"
 #include "UI/Kit/ScrollThumb.h"
+#include "base/Clock.h"
 #include "base/Environment.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -169,13 +173,24 @@ GridContainer::GridContainer(GridController* controller, QWidget* parent) : QWid
     scroll_ = new GridScrollView(this);
     canvas_ = new GridCanvas(controller);
     scroll_->setWidget(canvas_);
+    blur_ = std::make_unique<ProgressiveBlur>();
+    blur_->install(this, [this](const QRect& rect, double scale) {
+        QImage image((QSizeF(rect.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(resolvedCGColor(Colours::card, Appearances::effective()));
+        const QPoint inCanvas = canvas_->mapFrom(this, rect.topLeft());
+        canvas_->render(&image, QPoint(), QRegion(QRect(inCanvas, rect.size())), QWidget::DrawChildren);
+        return image;
+    });
     scroller_ = new ThinScroller(scroll_, this);
     scroller_->raise();
     if (controller) controller->canvas = canvas_;
 
     QPointer<GridContainer> self(this);
     canvas_->onRest = [self] {
-        if (self) self->topBlur_.lightly = false;
+        if (!self) return;
+        self->topBlur_.lightly = false;
+        self->syncBlur(false);
     };
     canvas_->onReload = [self] {
         if (self) self->tryStartupSwitches();
@@ -202,6 +217,7 @@ WidthMotion& GridContainer::pageMotion() {
             if (!self) return;
             self->topBlur_.resting = true;
             self->topBlur_.frame = QRectF(0, 0, std::max(self->width() - 12.0, 0.0), 32);
+            self->syncBlur(false);
         });
         // The window is never held still on this desktop, so the settling has nothing to give back.
         pageMotion_->onSettle = [] {};
@@ -225,8 +241,21 @@ void GridContainer::layoutNow() {
     }
     applyBlurFrame();
     topBlur_.followOffset(canvas_->scrollOffset());
+    syncBlur(false);
     canvas_->widthChanged();
     tryStartupSwitches();
+}
+
+void GridContainer::syncBlur(bool strength) {
+    if (strength) {
+        const bool inWindow = window()->windowHandle() != nullptr;
+        blur_->setStrength(Appearances::effective(), inWindow ? devicePixelRatioF() : 2.0);
+    }
+    blur_->setFrame(topBlur_.frame);
+    blur_->setResting(topBlur_.resting);
+    blur_->setLightly(topBlur_.lightly);
+    blur_->setHidden(topBlur_.isHidden);
+    blur_->setAlphaValue(topBlur_.alphaValue);
 }
 
 void GridContainer::resizeEvent(QResizeEvent* event) {
@@ -235,13 +264,25 @@ void GridContainer::resizeEvent(QResizeEvent* event) {
 }
 
 void GridContainer::scrolledBy() {
+    const double began = monotonicSeconds();
     if (GridHeadroom::level() <= 1) topBlur_.lightly = true;
     topBlur_.followOffset(canvas_->scrollOffset());
+    syncBlur(false);
+    blur_->backdropChanged();
     scroller_->wake();
     canvas_->buildWindow(false, false);
     canvas_->hoverAfterScroll();
     canvas_->scrolled();
-    // The scroll recorder comes with the grid's timing tools; it has nothing to record here yet.
+    if (ScrollRecorder* recorder = ScrollRecorder::current()) recorder->recordScrollPass(began);
+}
+
+void GridContainer::startScrollRecorder() {
+    if (!window()->windowHandle() || !ScrollRecorder::enabled() || ScrollRecorder::current()) return;
+    // One recorder per process, running until the process ends.
+    auto* recorder = new ScrollRecorder(scroll_, ScrollRecorder::logFile());
+    recorder->setParent(QCoreApplication::instance());
+    ScrollRecorder::setCurrent(recorder);
+    recorder->start();
 }
 
 void GridContainer::paintEvent(QPaintEvent* event) {
@@ -251,11 +292,16 @@ void GridContainer::paintEvent(QPaintEvent* event) {
 
 void GridContainer::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) update();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        update();
+        syncBlur(true);
+    }
 }
 
 void GridContainer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    startScrollRecorder();
+    syncBlur(true);
     if (shownOnce_) return;
     shownOnce_ = true;
     canvas_->setFocus();

@@ -23,6 +23,7 @@ namespace roza {
 
 class GridCanvas;
 class GridController;
+class ProgressiveBlur;
 
 // The scroll view: no system scroll bars (the thin scroller overlays it) and no background.
 class GridScrollView : public QScrollArea {
@@ -93,6 +94,8 @@ public:
     GridCanvas* canvas() const { return canvas_; }
     ThinScroller* scroller() const { return scroller_; }
     const TopBlurState& topBlur() const { return topBlur_; }
+    // The blur band that draws the top edge from that state.
+    ProgressiveBlur* blurBand() const { return blur_.get(); }
     bool demoDone() const { return demoDone_; }
 
     // The start-up switches, tried at every layout and canvas reload.
@@ -110,6 +113,9 @@ private:
     void applyBlurFrame();
     void scrolledBy();
     void startAutoscroll();
+    void startScrollRecorder();
+    // The blur band takes the container's state of it; `strength` also its radii and tint.
+    void syncBlur(bool strength);
     WidthMotion& pageMotion();
 
     QPointer<GridController> controller_;
@@ -117,6 +123,7 @@ private:
     GridCanvas* canvas_ = nullptr;
     ThinScroller* scroller_ = nullptr;
     TopBlurState topBlur_;
+    std::unique_ptr<ProgressiveBlur> blur_;
     std::unique_ptr<QTimer> autoscroll_;
     bool demoDone_ = false;
     double widthSeen_ = -1;

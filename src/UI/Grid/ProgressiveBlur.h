@@ -1,0 +1,149 @@
+#pragma once
+
+// The soft top edge of the grid: cards scrolling out of view blur more and more towards the edge
+// and take a faint tint of the card colour. Five stacked blur levels of growing radius, each masked
+// to a smaller part of the band nearer the edge, and one tint on top. None of these views takes a
+// mouse event, so clicks, scrolling and hover reach the grid beneath. The grid container owns one,
+// gives it its frame, hides it at the top, sets its alpha by the scroll offset and tells it when it
+// is resizing (`resting` false: no blur) or short of headroom (`lightly`: two levels only).
+// Main thread only.
+
+#include "design/Appearance.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+class ProgressiveBlur : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::array<double, 5> kBaseRadii = {0.6, 1.04, 1.34, 1.59, 1.8};
+    static constexpr double kStartScale = 2;
+    static constexpr int kMaskSamples = 7;
+    static constexpr double kTintAlpha = 0.15;
+    static constexpr double kTintEnd = 0.4;
+    static constexpr int kFadeInMs = 140;
+
+    // The picture of a rectangle of the container (its coordinates) at a pixel scale: what the
+    // blur levels lie over.
+    using Backdrop = std::function<QImage(const QRect& rect, double pixelScale)>;
+
+    // One blur level: a view over the band that shows what lies beneath it blurred, faded in by its
+    // mask from its part of the band up to the top edge.
+    class PassThroughView : public QWidget {
+    public:
+        PassThroughView(ProgressiveBlur* owner, int level);
+        int level() const { return level_; }
+        // The blur radius in pixels; 0 shows what lies beneath as it is.
+        double radius() const { return radius_; }
+        void setRadius(double radius);
+        double fadeOpacity() const { return fadeOpacity_; }
+        bool fading() const { return fadeIn_.state() == QAbstractAnimation::Running; }
+        void fadeIn();
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        friend class ProgressiveBlur;
+        ProgressiveBlur* owner_;
+        int level_;
+        double radius_ = 0;
+        double fadeOpacity_ = 1;
+        QVariantAnimation fadeIn_;
+    };
+
+    // The tint over the blur levels: a gradient from the top edge down.
+    class FadeView : public QWidget {
+    public:
+        explicit FadeView(ProgressiveBlur* owner);
+        void paint(const QColor& top, const QColor& clear, double end);
+        QColor topColour() const { return top_; }
+        QColor clearColour() const { return clear_; }
+        double end() const { return end_; }
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        ProgressiveBlur* owner_;
+        QColor top_;
+        QColor clear_;
+        double end_ = kTintEnd;
+    };
+
+    ProgressiveBlur();
+    ~ProgressiveBlur() override;
+
+    // Adds the five levels, weakest first, and the tint on top to `container`.
+    void install(QWidget* container, Backdrop backdrop);
+    // New radii: `scale` × the base radius of each level; then the tint in that appearance.
+    void setStrength(Appearance appearance, double scale);
+    // Shows or hides each level by the rule and paints the tint in the appearance (the container's
+    // effective one when none is given).
+    void apply(std::optional<Appearance> appearance);
+    // The masks follow the levels' bounds.
+    void fitMasks();
+    // What lies beneath moved or changed: the levels paint again.
+    void backdropChanged();
+
+    QRectF frame() const { return frame_; }
+    void setFrame(const QRectF& frame);
+    bool isHidden() const { return isHidden_; }
+    void setHidden(bool hidden);
+    bool resting() const { return resting_; }
+    void setResting(bool resting);
+    bool lightly() const { return lightly_; }
+    void setLightly(bool lightly);
+    double alphaValue() const { return alphaValue_; }
+    void setAlphaValue(double alpha);
+
+    const std::vector<PassThroughView*>& blurs() const { return blurs_; }
+    FadeView* fade() const { return fade_; }
+
+    // The visibility rule of blur level `level`.
+    static bool levelShown(int level, bool hidden, bool reduceTransparency, bool resting, bool lightly);
+    static bool isLightLevel(int level) { return level == 2 || level == 4; }
+    // The mask of a level as (location, alpha) stops, location 0 at the band's bottom edge.
+    static std::vector<std::pair<double, double>> maskStops(int level);
+    // The system options the band follows, as the program has been told of them.
+    static void setReduceTransparency(bool on);
+    static bool reduceTransparency();
+    // The accessibility display options changed.
+    void accessibilityChanged() { apply(std::nullopt); }
+
+    // Blurs a premultiplied picture in place (three box passes approximating a Gaussian of `sigma`).
+    static void blurImage(QImage& image, double sigma);
+
+private:
+    friend class PassThroughView;
+    void applyHidden();
+    QImage backdropFor(int level, const QRect& rect, double pixelScale);
+
+    std::vector<PassThroughView*> blurs_;
+    FadeView* fade_ = nullptr;
+    QPointer<QWidget> container_;
+    Backdrop backdrop_;
+    QRectF frame_;
+    bool isHidden_ = true;
+    bool resting_ = true;
+    bool lightly_ = false;
+    double alphaValue_ = 1;
+    // One picture of what lies beneath serves every level of a paint pass.
+    QImage captured_;
+    int capturedBy_ = -1;
+};
+
+} // namespace roza
