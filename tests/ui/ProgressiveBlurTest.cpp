@@ -15,12 +15,12 @@ namespace {
 
 class ProgressiveBlurTest : public ::testing::Test {
 protected:
+    QApplication& app = gridApp();
     QWidget container;
     ProgressiveBlur blur;
     int captures = 0;
 
     void SetUp() override {
-        gridApp();
         container.resize(400, 300);
         blur.install(&container, [this](const QRect& rect, double scale) {
             ++captures;

@@ -43,25 +43,72 @@ std::array<int, 3> boxWidths(double sigma) {
     return widths;
 }
 
-// One box pass over `count` pixels `step` apart, edges extended; `scratch` holds `count` pixels.
-void boxLine(QRgb* line, int count, int step, int radius, std::vector<QRgb>& scratch) {
-    if (radius <= 0 || count <= 1) return;
-    for (int i = 0; i < count; ++i) scratch[std::size_t(i)] = line[std::ptrdiff_t(i) * step];
-    auto at = [&](int i) { return scratch[std::size_t(std::clamp(i, 0, count - 1))]; };
-    int a = 0, r = 0, g = 0, b = 0;
-    for (int i = -radius; i <= radius; ++i) {
-        const QRgb p = at(i);
-        a += qAlpha(p), r += qRed(p), g += qGreen(p), b += qBlue(p);
-    }
+// Packs four channel sums, each divided by the box width through a 16-bit fixed-point reciprocal.
+inline QRgb averaged(int a, int r, int g, int b, int reciprocal) {
+    const auto part = [reciprocal](int sum) { return (sum * reciprocal + (1 << 15)) >> 16; };
+    return qRgba(part(r), part(g), part(b), part(a));
+}
+
+// One horizontal box pass of radius `radius` over every row, edges extended.
+void boxRows(QRgb* pixels, int w, int h, int stride, int radius, std::vector<QRgb>& padded) {
     const int width = 2 * radius + 1;
-    for (int i = 0; i < count; ++i) {
-        line[std::ptrdiff_t(i) * step] = qRgba(r / width, g / width, b / width, a / width);
-        const QRgb in = at(i + radius + 1);
-        const QRgb out = at(i - radius);
-        a += qAlpha(in) - qAlpha(out);
-        r += qRed(in) - qRed(out);
-        g += qGreen(in) - qGreen(out);
-        b += qBlue(in) - qBlue(out);
+    const int reciprocal = (1 << 16) / width;
+    padded.resize(std::size_t(w + 2 * radius + 1));
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = pixels + std::ptrdiff_t(y) * stride;
+        for (int i = 0; i < radius; ++i) padded[std::size_t(i)] = line[0];
+        std::copy(line, line + w, padded.begin() + radius);
+        for (int i = 0; i <= radius; ++i) padded[std::size_t(radius + w + i)] = line[w - 1];
+        int a = 0, r = 0, g = 0, b = 0;
+        for (int i = 0; i < width; ++i) {
+            const QRgb p = padded[std::size_t(i)];
+            a += int(qAlpha(p)), r += int(qRed(p)), g += int(qGreen(p)), b += int(qBlue(p));
+        }
+        for (int x = 0; x < w; ++x) {
+            line[x] = averaged(a, r, g, b, reciprocal);
+            const QRgb in = padded[std::size_t(x + width)];
+            const QRgb out = padded[std::size_t(x)];
+            a += int(qAlpha(in)) - int(qAlpha(out));
+            r += int(qRed(in)) - int(qRed(out));
+            g += int(qGreen(in)) - int(qGreen(out));
+            b += int(qBlue(in)) - int(qBlue(out));
+        }
+    }
+}
+
+// One vertical box pass: running sums per column, row by row, reading a copy of the picture.
+void boxColumns(QRgb* pixels, int w, int h, int stride, int radius, std::vector<QRgb>& source,
+                std::vector<int>& sums) {
+    const int width = 2 * radius + 1;
+    const int reciprocal = (1 << 16) / width;
+    source.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::copy(pixels + std::ptrdiff_t(y) * stride, pixels + std::ptrdiff_t(y) * stride + w,
+                  source.begin() + std::ptrdiff_t(y) * w);
+    const auto row = [&](int y) { return source.data() + std::ptrdiff_t(std::clamp(y, 0, h - 1)) * w; };
+    sums.assign(std::size_t(w) * 4, 0);
+    int* s = sums.data();
+    for (int k = -radius; k <= radius; ++k) {
+        const QRgb* line = row(k);
+        for (int x = 0; x < w; ++x) {
+            s[4 * x] += int(qAlpha(line[x]));
+            s[4 * x + 1] += int(qRed(line[x]));
+            s[4 * x + 2] += int(qGreen(line[x]));
+            s[4 * x + 3] += int(qBlue(line[x]));
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* out = pixels + std::ptrdiff_t(y) * stride;
+        const QRgb* in = row(y + radius + 1);
+        const QRgb* gone = row(y - radius);
+        for (int x = 0; x < w; ++x) {
+            int* c = s + 4 * x;
+            out[x] = averaged(c[0], c[1], c[2], c[3], reciprocal);
+            c[0] += int(qAlpha(in[x])) - int(qAlpha(gone[x]));
+            c[1] += int(qRed(in[x])) - int(qRed(gone[x]));
+            c[2] += int(qGreen(in[x])) - int(qGreen(gone[x]));
+            c[3] += int(qBlue(in[x])) - int(qBlue(gone[x]));
+        }
     }
 }
 
@@ -98,21 +145,31 @@ void ProgressiveBlur::PassThroughView::fadeIn() {
 
 void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
     if (width() <= 0 || height() <= 0) return;
+    // The blur works in points: at a higher pixel scale the blurred picture is drawn enlarged,
+    // which a blur cannot tell from one made at full resolution, for a quarter of the work.
     const double scale = devicePixelRatioF();
-    QImage picture = owner_->backdropFor(level_, geometry(), scale);
+    const double sigma = scale > 0 ? radius_ / scale : radius_;
+    QImage picture = owner_->backdropFor(level_, geometry(), 1.0);
     if (picture.isNull()) return;
-    if (radius_ > 0) blurImage(picture, radius_);
+    // The mask hides the part of the band below this level's share, so only the rows above it
+    // (and a margin the blur reaches across) are blurred and drawn.
+    const double shown = 1 - level_ / 5.0;
+    const int rows = std::min(picture.height(), int(std::ceil(picture.height() * shown + 3 * sigma + 2)));
+    const double drawnHeight = height() * double(rows) / picture.height();
+    picture = picture.copy(0, 0, picture.width(), rows);
+    if (sigma > 0) blurImage(picture, sigma);
     {
         // The mask: absent below its part of the band, full above it.
         QPainter mask(&picture);
         mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         QLinearGradient ramp(QPointF(0, height()), QPointF(0, 0));
         for (const auto& [location, alpha] : maskStops(level_)) ramp.setColorAt(location, withAlpha(Qt::black, alpha));
-        mask.fillRect(QRectF(0, 0, width(), height()), ramp);
+        mask.fillRect(QRectF(0, 0, width(), drawnHeight), ramp);
     }
     QPainter painter(this);
     painter.setOpacity(owner_->alphaValue() * fadeOpacity_);
-    painter.drawImage(QRectF(0, 0, width(), height()), picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, width(), drawnHeight), picture);
 }
 
 // --- the tint ------------------------------------------------------------------------------------
@@ -285,11 +342,13 @@ void ProgressiveBlur::blurImage(QImage& image, double sigma) {
     const int h = image.height();
     const int stride = int(image.bytesPerLine() / 4);
     QRgb* pixels = reinterpret_cast<QRgb*>(image.bits());
-    std::vector<QRgb> scratch(std::size_t(std::max(w, h)));
+    std::vector<QRgb> scratch;
+    std::vector<int> sums;
     for (int width : boxWidths(sigma)) {
         const int radius = (width - 1) / 2;
-        for (int y = 0; y < h; ++y) boxLine(pixels + std::ptrdiff_t(y) * stride, w, 1, radius, scratch);
-        for (int x = 0; x < w; ++x) boxLine(pixels + x, h, stride, radius, scratch);
+        if (radius <= 0) continue;
+        boxRows(pixels, w, h, stride, radius, scratch);
+        boxColumns(pixels, w, h, stride, radius, scratch, sums);
     }
 }
 
