@@ -13,10 +13,15 @@ namespace roza::FileHere {
 
 namespace {
 
-std::mutex sharedLock;
+// Background passes ask for the shared switch until the process ends, after the statics' destructors
+// would have run; so the lock and the slot are never destroyed.
+std::mutex& sharedLockOf() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
 std::shared_ptr<Pretending>& sharedSlot() {
-    static std::shared_ptr<Pretending> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<Pretending>;
+    return *slot;
 }
 
 // The whole text as a number in the C locale; nothing when anything else is in it.
@@ -36,14 +41,14 @@ Pretending::Pretending(bool on, std::set<std::string> names, double delay)
     : names_(std::move(names)), delay_(delay), on_(on) {}
 
 std::shared_ptr<Pretending> Pretending::shared() {
-    std::lock_guard guard(sharedLock);
+    std::lock_guard guard(sharedLockOf());
     auto& slot = sharedSlot();
     if (!slot) slot = fromEnvironment();
     return slot;
 }
 
 std::shared_ptr<Pretending> Pretending::replaceShared(std::shared_ptr<Pretending> pretending) {
-    std::lock_guard guard(sharedLock);
+    std::lock_guard guard(sharedLockOf());
     auto& slot = sharedSlot();
     std::swap(slot, pretending);
     return pretending;
