@@ -165,7 +165,6 @@ void GridCanvas::updateMarquee() {
         if (picks.count(item.id)) ordered.push_back(item.id);
     c->pick(ordered);
     if (!ids.empty()) model->setFocusedItem(ids.back());
-    restyleCards();
 }
 
 void GridCanvas::paintMarquee(QPainter& painter) const {
