@@ -67,10 +67,6 @@ void GridController::attach(AppModel* attached) {
     refresh(false);
 }
 
-void GridController::moveToTrash(const std::vector<std::string>&) {
-    // The item actions come with the grid's menus; until then the command reaches nothing here.
-}
-
 void GridController::refresh(bool animated) {
     AppModel* m = model.data();
     if (!m) return;

@@ -8,6 +8,7 @@
 #include "app/AppModel.h"
 #include "app/Command.h"
 #include "app/Route.h"
+#include "base/JSONValue.h"
 #include "library/LibraryItem.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@
 namespace roza {
 
 class GridCanvas;
+struct LibraryStore;
 
 // What the board canvas view offers the grid: refreshing the cards of the items placed on it.
 class GridBoardView {
@@ -75,14 +77,59 @@ public:
     void restyle();
     static std::optional<Route> routeFromText(std::string_view text);
 
-    // The item actions that follow from the menus and keys; the command bus's Move to Trash lands here.
+    // --- item actions ------------------------------------------------------------------------------
+    // What the menus, the keys and the selection bar do to items, nearly always to `targetIds` or one
+    // card's id. Every change goes through `runChange`.
+
+    // A change of the library: runs off the main thread with the library's store and may throw.
+    using Change = std::function<void(const LibraryStore&)>;
+    // Writes the change to the current library as the window. A read-only library is refused (the
+    // window says so); without a library nothing happens. Only once the write has landed are the
+    // picks cleared (when asked) and the toast shown (when a text is given: the action's title, else
+    // "Got it"); a failed write leaves the picks and the window shows its failure.
+    void runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
+                   std::function<void()> action, Change change);
+
+    // Opens a shown item in the full viewer (not a font), focusing it as recently opened.
+    void open(const std::string& id);
+    // The pinned quick look of the focused item, else of the first target.
+    void quickLook();
+    // Saves the shown items not saved yet ("Saved", or "Saved N" with showCount); picks kept.
+    void save(const std::vector<std::string>& ids, bool showCount);
+    // Unsaves a saved item, or saves one that was not.
+    void toggleSaved(bool wasSaved, const std::string& id);
+    // The keyboard's save of the targets; the picks empty a moment after it landed.
+    void savePicked();
+    // The command bus's Move to Trash lands here too; the toast offers Undo.
     void moveToTrash(const std::vector<std::string>& ids);
+    void undoTrash(const std::vector<std::string>& ids);
+    void restore(const std::vector<std::string>& ids);
+    // Deletes for good, asking first when other machines share the library.
+    void confirmDeleteForever(const std::vector<std::string>& ids);
+    void deleteForever(const std::vector<std::string>& ids);
+    // Moves the items to the board, or with none takes them off every board.
+    void moveToBoard(const std::vector<std::string>& ids, const std::optional<std::string>& board);
+    // Asks the tag picker to add a tag to the items; the picker writes the tags.
+    void addTag(const std::vector<std::string>& ids);
+    // Puts the shown items' web addresses (links) or files on the clipboard.
+    void copy(const std::vector<std::string>& ids);
+    // Narrows the view to the items that look like this one.
+    void moreLikeThis(const std::string& id);
+
+    // How long after a keyboard save the picks empty, in seconds (none under Reduce Motion).
+    static constexpr double kSavedPicksLinger = 0.46;
 
 signals:
     // `isEmpty`, `count` or `loaded` changed.
     void publishedChanged();
 
 private:
+    void writeChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
+                     std::function<void()> action, Change change, std::function<void()> landed);
+    void saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed);
+    // The change that sets the same fields of every item of the set.
+    static Change patchChange(const std::vector<std::string>& ids, JSONValue patch);
+
     bool isEmpty_ = false;
     int count_ = 0;
     bool loaded_ = false;

@@ -118,6 +118,23 @@ Pasteboard Pasteboard::general() {
     return Pasteboard(clipboard ? clipboard->mimeData() : nullptr);
 }
 
+void Pasteboard::writeGeneralURLs(const std::vector<std::string>& urls) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    QList<QUrl> list;
+    QStringList lines;
+    for (const auto& text : urls) {
+        const QUrl url(QString::fromStdString(text));
+        list.push_back(url);
+        lines.push_back(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    }
+    auto* data = new QMimeData;
+    data->setUrls(list);
+    data->setText(lines.join(QChar('\n')));
+    clipboard->clear();
+    clipboard->setMimeData(data);
+}
+
 bool Pasteboard::hasType(std::string_view type) const {
     return std::find(types_.begin(), types_.end(), type) != types_.end();
 }

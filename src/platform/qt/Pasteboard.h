@@ -49,6 +49,9 @@ public:
     explicit Pasteboard(const QMimeData* data);
     // The clipboard's pasteboard, valid until the clipboard changes.
     static Pasteboard general();
+    // Empties the clipboard and puts these addresses (absolute URL texts) on it, one item each, with
+    // their text, one a line, for pasting as words.
+    static void writeGeneralURLs(const std::vector<std::string>& urls);
 
     // Every type present, as identifiers, in the order of the data's formats, without repeats.
     const std::vector<std::string>& types() const { return types_; }

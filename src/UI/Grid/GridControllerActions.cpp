@@ -1,0 +1,241 @@
+// The grid controller's item actions: opening, saving, the trash, deleting for good, boards, tags,
+// copying and look-alikes. Every change of the library runs through `runChange`.
+
+#include "UI/Grid/GridController.h"
+
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Tags/TagPicker.h"
+#include "base/Text.h"
+#include "design/Illustration.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/SharedLibrary.h"
+#include "platform/qt/Pasteboard.h"
+
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <set>
+
+namespace roza {
+
+namespace {
+
+constexpr double kToastSeconds = 6;
+constexpr double kCopiedSeconds = 2;
+constexpr std::size_t kBoardNameShown = 24;
+
+JSONValue patchOf(std::vector<JSONMember> members) { return JSONValue::object(JSONObject::fromMembers(std::move(members))); }
+
+// "<one>" for a single id, else "<before><n><after>".
+std::string countText(std::size_t n, const std::string& one, const std::string& before, const std::string& after) {
+    return n == 1 ? one : before + std::to_string(n) + after;
+}
+
+// A board's name as a toast shows it: cut to 24 characters and an ellipsis when longer.
+std::string shownBoardName(const std::string& name) {
+    std::string clipped = clippedCharacters(name, kBoardNameShown);
+    return clipped == name ? name : clipped + "\u2026";
+}
+
+bool parsesAsURL(const std::string& text) {
+    if (text.empty()) return false;
+    return QUrl(QString::fromStdString(text), QUrl::StrictMode).isValid();
+}
+
+} // namespace
+
+GridController::Change GridController::patchChange(const std::vector<std::string>& ids, JSONValue patch) {
+    return [set = std::set<std::string>(ids.begin(), ids.end()), patch = std::move(patch)](const LibraryStore& store) {
+        store.updateItems(set, patch);
+    };
+}
+
+void GridController::runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
+                               std::function<void()> action, Change change) {
+    writeChange(std::move(text), clearPicks, std::move(actionTitle), std::move(action), std::move(change), nullptr);
+}
+
+void GridController::writeChange(std::optional<std::string> text, bool clearPicks,
+                                 std::optional<std::string> actionTitle, std::function<void()> action, Change change,
+                                 std::function<void()> landed) {
+    AppModel* m = model.data();
+    // Without a library nothing is written, so nothing is announced either.
+    if (!m || !m->library()) return;
+    // The model refuses a read-only library itself (its error line says so) and reports a failed
+    // write there too; the toast and the clearing wait for the write to land.
+    QPointer<GridController> self(this);
+    auto onLanded = [self, text = std::move(text), clearPicks, actionTitle = std::move(actionTitle),
+                     action = std::move(action), landed = std::move(landed)] {
+        if (self && clearPicks) self->clearPicks();
+        if (text)
+            Toasts::shared().show(*text, Toasts::Tone::defaultTone, actionTitle ? *actionTitle : std::string("Got it"),
+                                  kToastSeconds, action);
+        if (landed) landed();
+    };
+    m->writeLibrary(std::nullopt, std::move(onLanded), nullptr, [change = std::move(change)](const LibraryStore& store) {
+        // Held for the whole change, so that it is one turn of the library's journal.
+        LibraryLine::Guard line(store.root);
+        change(store);
+    });
+}
+
+void GridController::open(const std::string& id) {
+    std::optional<LibraryItem> shown = item(id);
+    if (!shown || shown->kind == "font") return;
+    focus(id, true);
+    openFullHook(id);
+}
+
+void GridController::quickLook() {
+    AppModel* m = model.data();
+    if (!m) return;
+    std::optional<std::string> id = m->focusedItem();
+    if (!id) {
+        std::vector<std::string> targets = targetIds();
+        if (!targets.empty()) id = targets.front();
+    }
+    if (!id) return;
+    std::optional<LibraryItem> shown = item(*id);
+    if (!shown || shown->kind == "font") return;
+    if (m->selection().empty() && m->focusedItem() != id) focus(*id, true);
+    quickLookHook(*id, true);
+}
+
+void GridController::save(const std::vector<std::string>& ids, bool showCount) { saveThen(ids, showCount, nullptr); }
+
+void GridController::saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed) {
+    std::vector<std::string> kept;
+    for (const auto& id : ids)
+        if (auto shown = item(id); shown && !shown->starred) kept.push_back(id);
+    if (kept.empty()) return;
+    std::string text = showCount ? "Saved " + std::to_string(kept.size()) : "Saved";
+    writeChange(std::move(text), false, std::nullopt, nullptr,
+                patchChange(kept, patchOf({{"starred", JSONValue::boolean(true)}})), std::move(landed));
+}
+
+void GridController::toggleSaved(bool wasSaved, const std::string& id) {
+    if (!wasSaved) {
+        save({id}, false);
+        return;
+    }
+    runChange(std::string("Unsaved"), false, std::nullopt, nullptr,
+              patchChange({id}, patchOf({{"starred", JSONValue::boolean(false)}})));
+}
+
+void GridController::savePicked() {
+    // Once the save has landed the picks linger a moment, then empty; the focus stays.
+    QPointer<GridController> self(this);
+    saveThen(targetIds(), true, [self] {
+        if (!self) return;
+        const int delay = IllustrationView::reduceMotion() ? 0 : int(kSavedPicksLinger * 1000);
+        QTimer::singleShot(delay, self.data(), [self] {
+            AppModel* m = self ? self->model.data() : nullptr;
+            if (m && m->canWriteLibrary() && !m->selection().empty()) m->setSelection({});
+        });
+    });
+}
+
+void GridController::moveToTrash(const std::vector<std::string>& ids) {
+    if (ids.empty() || route == Route::of(Route::Case::trash)) return;
+    QPointer<GridController> self(this);
+    runChange(countText(ids.size(), "Moved to Trash", "Moved ", " to Trash"), true, std::string("Undo"),
+              [self, ids] {
+                  if (self) self->undoTrash(ids);
+              },
+              patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})));
+}
+
+void GridController::undoTrash(const std::vector<std::string>& ids) {
+    if (!model || ids.empty()) return;
+    writeChange(std::nullopt, true, std::nullopt, nullptr,
+                patchChange(ids, patchOf({{"deleted", JSONValue::boolean(false)}, {"deletedAt", JSONValue::null()}})),
+                nullptr);
+}
+
+void GridController::restore(const std::vector<std::string>& ids) {
+    if (ids.empty()) return;
+    runChange(countText(ids.size(), "Restored", "Restored ", ""), true, std::nullopt, nullptr,
+              patchChange(ids, patchOf({{"deleted", JSONValue::boolean(false)}, {"deletedAt", JSONValue::null()}})));
+}
+
+void GridController::confirmDeleteForever(const std::vector<std::string>& ids) {
+    if (ids.empty()) return;
+    AppModel* m = model.data();
+    if (!m || !m->library() || !libraryIsShared(m->library()->path)) {
+        deleteForever(ids);
+        return;
+    }
+    Dialogs::ConfirmQuestion question;
+    question.title = countText(ids.size(), "Delete it for everyone?", "Delete ", " for everyone?");
+    question.message = "Everyone using this folder loses it, and it can't be undone.";
+    question.confirm = "Delete forever";
+    question.cancel = "Cancel";
+    question.destructive = false;
+    QPointer<GridController> self(this);
+    Dialogs::confirm(question, MainWindowSlot::window(), [self, ids](bool yes) {
+        if (yes && self) self->deleteForever(ids);
+    });
+}
+
+void GridController::deleteForever(const std::vector<std::string>& ids) {
+    if (ids.empty()) return;
+    std::string text = ids.size() < 2 ? "Deleted forever" : "Deleted " + std::to_string(ids.size()) + " forever";
+    runChange(std::move(text), true, std::nullopt, nullptr,
+              [set = std::set<std::string>(ids.begin(), ids.end())](const LibraryStore& store) { store.removeItems(set); });
+}
+
+void GridController::moveToBoard(const std::vector<std::string>& ids, const std::optional<std::string>& board) {
+    if (ids.empty()) return;
+    std::string text;
+    JSONValue patch;
+    if (board) {
+        const std::string shown = shownBoardName(*board);
+        text = countText(ids.size(), "Moved to " + shown, "Moved ", " to " + shown);
+        patch = patchOf({{"folder", JSONValue::string(*board)}});
+    } else {
+        text = countText(ids.size(), "Removed from its board", "Removed ", " from their boards");
+        patch = patchOf({{"folder", JSONValue::null()}});
+    }
+    runChange(std::move(text), false, std::nullopt, nullptr, patchChange(ids, std::move(patch)));
+}
+
+void GridController::addTag(const std::vector<std::string>& ids) {
+    if (ids.empty()) return;
+    TagPicker::shared().ask(ids, model.data());
+}
+
+void GridController::copy(const std::vector<std::string>& ids) {
+    AppModel* m = model.data();
+    if (!m || !m->reading()) return;
+    const std::filesystem::path root = m->reading()->root();
+    std::vector<std::string> urls;
+    for (const auto& id : ids) {
+        std::optional<LibraryItem> shown = item(id);
+        if (!shown) continue;
+        if (shown->kind == "link" && shown->url && parsesAsURL(*shown->url)) {
+            urls.push_back(*shown->url);
+            continue;
+        }
+        const std::string path = shown->filePath(root);
+        std::error_code error;
+        if (!shown->file.empty() && std::filesystem::exists(path, error))
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
+    }
+    if (urls.empty()) {
+        Toasts::shared().show("Couldn't copy", Toasts::Tone::error, std::string("Got it"), kToastSeconds);
+        return;
+    }
+    Pasteboard::writeGeneralURLs(urls);
+    Toasts::shared().show(urls.size() == 1 ? std::string("Copied") : "Copied " + std::to_string(urls.size()),
+                          Toasts::Tone::success, std::nullopt, kCopiedSeconds);
+}
+
+void GridController::moreLikeThis(const std::string& id) {
+    if (AppModel* m = model.data()) m->findLookAlikes(id);
+}
+
+} // namespace roza
