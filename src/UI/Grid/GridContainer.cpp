@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <charconv>
 #include <cmath>
@@ -302,6 +303,12 @@ void GridContainer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     startScrollRecorder();
     syncBlur(true);
+    // The blur's radii follow the pixel scale of the screen the window stands on.
+    if (QWindow* handle = window()->windowHandle(); handle && handle != watchedWindow_) {
+        if (watchedWindow_) disconnect(watchedWindow_, &QWindow::screenChanged, this, nullptr);
+        watchedWindow_ = handle;
+        connect(handle, &QWindow::screenChanged, this, [this] { syncBlur(true); });
+    }
     if (shownOnce_) return;
     shownOnce_ = true;
     canvas_->setFocus();

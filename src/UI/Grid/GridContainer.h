@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <memory>
@@ -129,6 +130,7 @@ private:
     double widthSeen_ = -1;
     std::unique_ptr<WidthMotion> pageMotion_;
     bool shownOnce_ = false;
+    QPointer<QWindow> watchedWindow_;
 };
 
 } // namespace roza
