@@ -7,6 +7,7 @@
 #include "app/Prefs.h"
 #include "app/QuietReload.h"
 #include "app/UserActivityFilter.h"
+#include "UI/Grid/KeepOnMacCard.h"
 #include "UI/Kit/Sounds.h"
 #include "chat/AskSearch.h"
 #include "intake/Meanings.h"
@@ -200,7 +201,7 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
-    // The keep-on-this-computer card hears here which library is shown.
+    if (library_) KeepOnMacState::shared().consider(*library_, this);
     queryCache_ = std::move(index);
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");

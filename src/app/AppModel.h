@@ -40,6 +40,12 @@ struct LibraryOpening {
     bool canGoBack = false;           // there is another library to return to
     bool stalled = false;             // the opening has taken long
     bool operator==(const LibraryOpening&) const = default;
+
+    // The note's words (made with the note, in UI/Grid/OpeningNote.cpp): "<name> hasn't arrived"
+    // when stalled, else "Opening <name>…"; and the line saying where the list comes from, or why it
+    // has not come.
+    std::string title() const;
+    std::string line() const;
 };
 
 class AppModel : public QObject {
@@ -83,6 +89,9 @@ public:
     // Builds the model over the window's preferences, reading the saved panels, view and recent items.
     explicit AppModel(std::shared_ptr<Prefs> prefs);
     ~AppModel() override;
+
+    // The window's preferences store.
+    const std::shared_ptr<Prefs>& prefs() const { return prefs_; }
 
     // --- the library and its reading ---------------------------------------------------------------
     const std::optional<KnownLibrary>& library() const { return library_; }

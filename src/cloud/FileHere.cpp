@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <optional>
 #include <locale>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 namespace roza::FileHere {
 
@@ -81,6 +83,29 @@ bool Pretending::isPretended(std::string_view path) const {
     if (name.ends_with(".grid.v1.jpg")) name.remove_suffix(std::string_view(".grid.v1.jpg").size());
     std::lock_guard guard(lock_);
     return names_.count(std::string(name)) > 0;
+}
+
+bool Pretending::fetch(std::string_view path) {
+    if (!on_) return false;
+    const std::size_t slash = path.rfind('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (delay_ < 0) return true;
+    std::shared_ptr<Pretending> self = weak_from_this().lock();
+    if (!self) {
+        // Not shared, so nothing may outlive the call: the file arrives at once.
+        land(name);
+        return true;
+    }
+    std::thread([self = std::move(self), name = std::move(name), delay = delay_] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+        self->land(name);
+    }).detach();
+    return true;
+}
+
+void Pretending::land(const std::string& name) {
+    std::lock_guard guard(lock_);
+    names_.erase(name);
 }
 
 } // namespace roza::FileHere

@@ -11,7 +11,7 @@
 
 namespace roza::FileHere {
 
-class Pretending {
+class Pretending : public std::enable_shared_from_this<Pretending> {
 public:
     Pretending(bool on, std::set<std::string> names, double delay);
 
@@ -24,6 +24,12 @@ public:
     // Whether the pretend mode holds that file back: its name, without a thumbnail ending, is one of
     // the names. Always false while the mode is off.
     bool isPretended(std::string_view path) const;
+    // Asks for the file to be brought down: with the mode on, its name (as written, no thumbnail
+    // ending taken off) stops being held back after the delay (never, for a negative delay), and the
+    // answer is true; with the mode off nothing happens and the answer is false.
+    bool fetch(std::string_view path);
+    // The name stops being held back now.
+    void land(const std::string& name);
 
     bool on() const { return on_; }
     double delay() const { return delay_; }

@@ -3,7 +3,9 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Grid/KeepOnMacCard.h"
 #include "UI/Grid/LayerKit.h"
+#include "UI/Grid/OpeningNote.h"
 #include "app/AppModel.h"
 #include "design/Illustration.h"
 
@@ -13,6 +15,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -126,6 +129,16 @@ GridView::GridView(AppModel* model, QWidget* parent)
     : QWidget(parent), model_(model), controller_(std::make_unique<GridController>()) {
     host_ = new GridHost(controller_.get(), this);
     skeleton_ = new SkeletonGrid(this);
+    openingNote_ = new OpeningNote(this);
+    openingNote_->hide();
+    openingNote_->cancel = [this] {
+        if (model_) model_->goBackFromOpening();
+    };
+    openingNote_->tryAgain = [this] {
+        if (model_) model_->retryOpening();
+    };
+    keepCard_ = new KeepOnMacCard(&KeepOnMacState::shared(), this);
+    connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
     topFade_ = new TopFade(this);
     connect(controller_.get(), &GridController::publishedChanged, this, [this] { update_(); });
     if (model) {
@@ -146,7 +159,17 @@ void GridView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     host_->setGeometry(rect());
     skeleton_->setGeometry(rect());
+    openingNote_->setGeometry(rect());
     topFade_->setGeometry(0, 0, width(), 16);
+    placeOverlays();
+}
+
+void GridView::placeOverlays() {
+    // The keep card floats at the bottom centre, its card 14 points above the bottom edge (its frame
+    // holds room for the shadow around the card).
+    const int room = int(KeepOnMacCard::shadowRoom);
+    keepCard_->move((width() - keepCard_->width()) / 2, height() - 14 + room - keepCard_->height());
+    keepCard_->raise();
 }
 
 void GridView::scheduleRefresh() {
@@ -191,7 +214,7 @@ void GridView::update_() {
     Showing now = Showing::nothing;
     if (!loaded) {
         if (model_ && model_->opening())
-            now = Showing::openingNote; // the opening note draws itself over the grid area when it lands
+            now = Showing::openingNote;
         else if (launchShown_)
             now = Showing::skeleton;
     } else {
@@ -200,6 +223,8 @@ void GridView::update_() {
     showing_ = now;
     skeleton_->setRoomy(model_ && model_->sidebarCollapsed() && !model_->inspectorOpen());
     skeleton_->setVisible(now == Showing::skeleton);
+    if (now == Showing::openingNote) openingNote_->setOpening(*model_->opening());
+    openingNote_->setVisible(now == Showing::openingNote);
     topFade_->raise();
 }
 

@@ -15,6 +15,8 @@ namespace roza {
 class AppModel;
 class GridContainer;
 class GridController;
+class KeepOnMacCard;
+class OpeningNote;
 
 // The bridge that makes the grid container once for its controller.
 class GridHost : public QWidget {
@@ -62,6 +64,8 @@ public:
     GridController* controller() const { return controller_.get(); }
     GridHost* host() const { return host_; }
     SkeletonGrid* skeleton() const { return skeleton_; }
+    OpeningNote* openingNote() const { return openingNote_; }
+    KeepOnMacCard* keepCard() const { return keepCard_; }
     // The main window has been shown for the first time.
     void setLaunchShown(bool shown);
 
@@ -76,11 +80,14 @@ private:
     void modelChanged(int field);
     void scheduleRefresh();
     void update_();
+    void placeOverlays();
 
     QPointer<AppModel> model_;
     std::unique_ptr<GridController> controller_;
     GridHost* host_;
     SkeletonGrid* skeleton_;
+    OpeningNote* openingNote_;
+    KeepOnMacCard* keepCard_;
     QWidget* topFade_;
     bool launchShown_ = false;
     bool refreshQueued_ = false;

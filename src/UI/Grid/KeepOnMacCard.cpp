@@ -1,0 +1,394 @@
+#include "UI/Grid/KeepOnMacCard.h"
+
+#include "UI/Dialogs/DialogText.h"
+#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Grid/OutlinedButton.h"
+#include "UI/Grid/GridNotices.h"
+#include "app/AppModel.h"
+#include "app/Prefs.h"
+#include "base/MainActor.h"
+#include "base/Text.h"
+#include "base/ThreadPool.h"
+#include "design/DesignSystem.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "platform/Places.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double spacing = 6;
+constexpr double rowGap = 4;
+constexpr double barHeight = 6;
+constexpr double cornerRadius = 16;
+
+std::string standardized(const std::filesystem::path& path) { return CloudPlace::standardizedPath(path); }
+
+} // namespace
+
+// --- the state ---------------------------------------------------------------------------------------
+
+std::function<void(const std::filesystem::path&)> KeepOnMacState::revealFolder = [](const std::filesystem::path&) {};
+
+KeepOnMacState& KeepOnMacState::shared() {
+    static KeepOnMacState* state = new KeepOnMacState;
+    return *state;
+}
+
+void KeepOnMacState::setPhase(Phase phase) {
+    if (phase == phase_) return;
+    phase_ = phase;
+    emit phaseChanged();
+}
+
+std::set<std::string> KeepOnMacState::askedPaths(const Prefs& prefs) {
+    std::set<std::string> paths;
+    const JSONValue value = prefs.value(askedKey);
+    if (const JSONValue::Array* array = value.arrayValue())
+        for (const JSONValue& element : *array)
+            if (const std::string* text = element.stringValue()) paths.insert(*text);
+    return paths;
+}
+
+void KeepOnMacState::consider(const KnownLibrary& library, AppModel* attached) {
+    if (!root || *root != library.path) {
+        stop();
+        root.reset();
+    }
+    model = attached;
+    const std::string path = standardized(library.path);
+    if (considered.count(path)) return;
+    std::optional<CloudPlace> place = CloudPlace::classifyByPath(library.path, Places::home());
+    if (!place) return; // not recorded: a later reading looks again
+    considered.insert(path);
+    if (attached && attached->prefs() && askedPaths(*attached->prefs()).count(path)) return;
+    name = library.name;
+    root = library.path;
+    cloud = place;
+    QPointer<KeepOnMacState> self(this);
+    const std::filesystem::path folder = library.path;
+    ThreadPool::utility().async([self, folder] {
+        const KeepOnMac::Count count = countFiles(folder);
+        MainActor::post([self, folder, count] {
+            if (self) self->offer(folder, count);
+        });
+    });
+}
+
+KeepOnMac::Count KeepOnMacState::countFiles(const std::filesystem::path& folder) { return KeepOnMac::count(folder); }
+
+void KeepOnMacState::offer(const std::filesystem::path& folder, KeepOnMac::Count count) {
+    if (!root || *root != folder || phase_.is != Phase::Case::hidden || count.inCloud <= 0) return;
+    setPhase(Phase::ask(count));
+}
+
+void KeepOnMacState::keep() {
+    if (!root) return;
+    rememberAsked();
+    auto handle = std::make_shared<KeepOnMac::Download>();
+    download = handle;
+    setPhase(Phase::downloading(0, 0));
+    QPointer<KeepOnMacState> self(this);
+    const std::filesystem::path folder = *root;
+    KeepOnMac::fetchAll(
+        folder, handle,
+        [self, handle](int done, int total) {
+            if (self) self->progressed(done, total, handle);
+        },
+        [self, handle, folder](int failed, bool stopped) {
+            if (self) self->downloadEnded(failed, stopped, handle, folder);
+        });
+}
+
+void KeepOnMacState::progressed(int done, int total, const std::shared_ptr<KeepOnMac::Download>& handle) {
+    if (download != handle) return;
+    {
+        std::lock_guard guard(handle->lock);
+        if (handle->stopped) return;
+    }
+    setPhase(Phase::downloading(done, total));
+}
+
+void KeepOnMacState::downloadEnded(int failed, bool stopped, const std::shared_ptr<KeepOnMac::Download>& handle,
+                                   const std::filesystem::path& folder) {
+    if (download != handle) return;
+    download.reset();
+    if (stopped) {
+        setPhase(Phase::hidden());
+        return;
+    }
+    setPhase(Phase::finished(failed));
+    std::set<std::string> names;
+    for (const std::string& path : regularFilesUnder(folder / "files"))
+        names.insert(std::filesystem::path(path).filename().string());
+    GridNotices::postArrived(std::move(names));
+    if (model) model->lookAtDisk();
+}
+
+void KeepOnMacState::stop() {
+    if (download) {
+        std::lock_guard guard(download->lock);
+        download->stopped = true;
+    }
+    download.reset();
+    setPhase(Phase::hidden());
+}
+
+void KeepOnMacState::rememberAsked() {
+    if (!model || !root || !model->prefs()) return;
+    Prefs& prefs = *model->prefs();
+    std::set<std::string> paths = askedPaths(prefs);
+    paths.insert(standardized(*root));
+    JSONValue::Array array;
+    for (const std::string& path : paths) array.push_back(JSONValue::string(path)); // a set keeps them sorted
+    prefs.set(askedKey, JSONValue::array(std::move(array)));
+}
+
+// --- the words ---------------------------------------------------------------------------------------
+
+std::string KeepOnMacCard::fileSizeText(std::int64_t bytes, const std::string& locale) {
+    const QLocale words = locale.empty() ? QLocale::system() : QLocale(QString::fromStdString(locale));
+    if (bytes < 1000) {
+        if (bytes == 0) return "Zero KB";
+        return groupedWhole(bytes, locale) + (bytes == 1 ? " byte" : " bytes");
+    }
+    static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = double(bytes) / 1000;
+    int unit = 0;
+    while (value >= 999.95 && unit < 5) {
+        value /= 1000;
+        ++unit;
+    }
+    // Kilobytes whole, megabytes to a tenth, larger units to a hundredth; no trailing zeros.
+    const int places = unit == 0 ? 0 : unit == 1 ? 1 : 2;
+    QString number = words.toString(value, 'f', places);
+    if (places > 0) {
+        const QString point = words.decimalPoint();
+        while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+        if (number.endsWith(point)) number.chop(point.size());
+    }
+    return number.toStdString() + " " + units[unit];
+}
+
+std::string KeepOnMacCard::askLine(KeepOnMac::Count count, std::string_view cloudWord, const std::string& locale) {
+    std::string line = count.inCloud == 1
+                           ? std::string("1 file is")
+                           : groupedWhole(count.inCloud, locale) + " of " + groupedWhole(count.all, locale) + " files are";
+    return line + " only in " + std::string(cloudWord) +
+           ", so pictures wait to download. Keeping it here uses " + fileSizeText(count.bytes, locale) + ".";
+}
+
+std::string KeepOnMacCard::progressLine(int done, int total, const std::string& locale) {
+    if (total == 0) return "Looking for files…";
+    return groupedWhole(done, locale) + " of " + groupedWhole(total, locale) + " files";
+}
+
+std::string KeepOnMacCard::finishedTitle(const std::string& name, int failed, const std::string& locale) {
+    if (failed == 0) return name + " is on this Mac";
+    if (failed == 1) return "1 file didn't download";
+    return groupedWhole(failed, locale) + " files didn't download";
+}
+
+std::string KeepOnMacCard::keepDownloadedHint(const std::optional<CloudPlace>& cloud) {
+    if (cloud) switch (cloud->service) {
+        case CloudPlace::Service::icloud:
+            return "To keep it here, right-click the folder in Finder and choose Keep Downloaded.";
+        case CloudPlace::Service::google:
+            return "To keep it here, right-click the folder in Finder and choose Offline access › Available offline.";
+        case CloudPlace::Service::dropbox:
+            return "To keep it here, right-click the folder in Finder and choose Make available offline.";
+        default: break;
+        }
+    return "To keep it here, set the folder to stay downloaded in your cloud app.";
+}
+
+// --- the bar -----------------------------------------------------------------------------------------
+
+KeepOnMacCard::Bar::Bar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(int(barHeight));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(QStringLiteral("Downloading"));
+}
+
+double KeepOnMacCard::Bar::fillWidth(double share, double width, double height) {
+    const double clamped = std::isnan(share) ? 0.0 : std::clamp(share, 0.0, 1.0);
+    return std::max(width * clamped, height);
+}
+
+void KeepOnMacCard::Bar::setShare(double share) {
+    if (share == share_ || (std::isnan(share) && std::isnan(share_))) return;
+    share_ = share;
+    const double target = std::isnan(share) ? 0.0 : std::clamp(share, 0.0, 1.0);
+    if (!isVisible() || IllustrationView::reduceMotion()) {
+        shown_.set(target);
+    } else {
+        shown_.tweenTo(target, 0.14, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+        if (!timer_) timer_ = startTimer(16);
+    }
+    update();
+}
+
+void KeepOnMacCard::Bar::timerEvent(QTimerEvent*) {
+    if (!shown_.isMoving(FrameClock::now())) {
+        killTimer(timer_);
+        timer_ = 0;
+    }
+    update();
+}
+
+void KeepOnMacCard::Bar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, width(), height());
+    painter.fillPath(Shapes::continuousRect(track, 999), Colours::fillHover.color());
+    const QRectF fill(0, 0, fillWidth(shown_.value(FrameClock::now()), width(), height()), height());
+    painter.fillPath(Shapes::continuousRect(fill, 999), Colours::blue9.color());
+}
+
+// --- the card ----------------------------------------------------------------------------------------
+
+KeepOnMacCard::KeepOnMacCard(KeepOnMacState* state, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      title_(new DialogText(QString(), TextStyle::bodyEmphasis, Colours::textPrimary, this)),
+      line_(new DialogText(QString(), TextStyle::caption, Colours::textSecondary, this)),
+      bar_(new Bar(this)),
+      progress_(new DialogText(QString(), TextStyle::caption, Colours::textSecondary, this)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Keep on this computer"));
+    setFixedWidth(int(contentWidth + 2 * (padding + shadowRoom)));
+    if (state) connect(state, &KeepOnMacState::phaseChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+QString KeepOnMacCard::titleText() const { return title_->text(); }
+QString KeepOnMacCard::lineText() const { return line_->isHidden() ? QString() : line_->text(); }
+std::vector<FillButton*> KeepOnMacCard::buttons() const { return buttons_; }
+
+void KeepOnMacCard::rebuild() {
+    for (FillButton* button : buttons_) {
+        button->hide();
+        button->deleteLater();
+    }
+    buttons_.clear();
+    using Case = KeepOnMacState::Phase::Case;
+    const KeepOnMacState::Phase phase = state_ ? state_->phase() : KeepOnMacState::Phase::hidden();
+    if (phase.is == Case::hidden) {
+        hide();
+        return;
+    }
+    KeepOnMacState* state = state_.data();
+    const QString name = QString::fromStdString(state->name);
+    auto button = [this](const QString& title, bool first, std::function<void(KeepOnMacState&)> action) {
+        FillButton* made = first ? static_cast<FillButton*>(new OutlinedButton(title, this))
+                                 : new FillButton(title, DialogButton::Style::primary, std::nullopt, this);
+        QPointer<KeepOnMacState> state = state_;
+        connect(made, &QAbstractButton::clicked, this, [state, action] {
+            if (state) action(*state);
+        });
+        made->show();
+        buttons_.push_back(made);
+    };
+    auto hideCard = [](KeepOnMacState& s) { s.setPhase(KeepOnMacState::Phase::hidden()); };
+    auto keep = [](KeepOnMacState& s) { s.keep(); };
+    bool barShown = false;
+    bool progressShown = false;
+    switch (phase.is) {
+    case Case::ask:
+        title_->setText(QStringLiteral("Keep %1 on this Mac?").arg(name));
+        line_->setText(QString::fromStdString(askLine(phase.count, CloudPlace::progressWord(state->cloud))));
+        button(QStringLiteral("Not now"), true, [](KeepOnMacState& s) {
+            s.rememberAsked();
+            s.setPhase(KeepOnMacState::Phase::hidden());
+        });
+        button(QStringLiteral("Keep on this Mac"), false, keep);
+        break;
+    case Case::downloading: {
+        title_->setText(QStringLiteral("Bringing %1 to this Mac").arg(name));
+        const QString words = QString::fromStdString(progressLine(phase.done, phase.total));
+        bar_->setShare(phase.total == 0 ? 0.0 : double(phase.done) / double(phase.total));
+        bar_->setAccessibleDescription(words);
+        progress_->setText(words);
+        barShown = progressShown = true;
+        button(QStringLiteral("Stop"), true, [](KeepOnMacState& s) { s.stop(); });
+        break;
+    }
+    case Case::finished:
+        title_->setText(QString::fromStdString(finishedTitle(state->name, phase.failed)));
+        if (phase.failed > 0) {
+            line_->setText(QStringLiteral("Check you're online, then try again."));
+            button(QStringLiteral("Done"), true, hideCard);
+            button(QStringLiteral("Try again"), false, keep);
+        } else {
+            line_->setText(QString::fromStdString(keepDownloadedHint(state->cloud)));
+            button(QStringLiteral("Show in Finder"), true, [](KeepOnMacState& s) {
+                if (s.root) KeepOnMacState::revealFolder(*s.root);
+            });
+            button(QStringLiteral("Done"), false, hideCard);
+        }
+        break;
+    case Case::hidden: break;
+    }
+    line_->setVisible(!barShown);
+    bar_->setVisible(barShown);
+    progress_->setVisible(progressShown);
+    layoutCard();
+    show();
+    raise();
+}
+
+void KeepOnMacCard::layoutCard() {
+    const double left = shadowRoom + padding;
+    double y = shadowRoom + padding;
+    auto place = [](QWidget* view, double x, double top, double w, double h) {
+        view->setGeometry(int(std::round(x)), int(std::round(top)), int(std::ceil(w)), int(std::ceil(h)));
+    };
+    const double titleHeight = DialogText::heightFor(TextStyle::bodyEmphasis, title_->text(), contentWidth);
+    place(title_, left, y, contentWidth, titleHeight);
+    y += titleHeight + spacing;
+    if (bar_->isVisibleTo(this)) {
+        place(bar_, left, y, contentWidth, barHeight);
+        y += barHeight;
+    } else {
+        const double lineHeight = DialogText::heightFor(TextStyle::caption, line_->text(), contentWidth);
+        place(line_, left, y, contentWidth, lineHeight);
+        y += lineHeight;
+    }
+    y += spacing + rowGap;
+    const double outset = FillButtonStyle::ringOutset;
+    const double rowHeight = FillButtonStyle::height;
+    if (progress_->isVisibleTo(this)) {
+        const double h = DialogText::heightFor(TextStyle::caption, progress_->text(), contentWidth);
+        place(progress_, left, y + (rowHeight - h) / 2, std::ceil(TextStyle::caption.width(progress_->text())) + 1, h);
+    }
+    // The buttons stand at the trailing end, their capsules 6 apart.
+    double right = left + contentWidth;
+    for (auto it = buttons_.rbegin(); it != buttons_.rend(); ++it) {
+        const double capsule = (*it)->sizeHint().width() - 2 * outset;
+        place(*it, right - capsule - outset, y - outset, capsule + 2 * outset, rowHeight + 2 * outset);
+        right -= capsule + spacing;
+    }
+    y += rowHeight + padding + shadowRoom;
+    setFixedHeight(int(std::ceil(y)));
+    update();
+}
+
+QSize KeepOnMacCard::sizeHint() const { return {width(), height()}; }
+
+void KeepOnMacCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
+    DesignSystem::glassSurface(painter, card, ShadowStyle::float_(), false, Colours::popover, cornerRadius);
+}
+
+} // namespace roza
