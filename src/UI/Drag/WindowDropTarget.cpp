@@ -1,5 +1,6 @@
 #include "UI/Drag/WindowDropTarget.h"
 
+#include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Kit/KitTimers.h"
 #include "app/AppModel.h"
@@ -35,7 +36,7 @@ DropRead readOf(const QMimeData* data) { return DropRead::fromPasteboard(Pastebo
 
 // --- the state ---------------------------------------------------------------------------------------------
 
-std::function<bool()> WindowDropState::draggingOut;
+std::function<bool()> WindowDropState::draggingOut = [] { return DragOut::dragging; };
 
 WindowDropState& WindowDropState::shared() {
     static auto* state = new WindowDropState; // lives as long as the process

@@ -173,4 +173,46 @@ std::optional<std::string> Pasteboard::data(std::string_view type) const {
     return std::nullopt;
 }
 
+std::optional<std::string> Pasteboard::Written::string(std::string_view type) const {
+    for (const auto& [name, text] : strings)
+        if (name == type) return text;
+    return std::nullopt;
+}
+
+std::unique_ptr<QMimeData> Pasteboard::mimeData(const std::vector<Written>& items) {
+    auto data = std::make_unique<QMimeData>();
+    QByteArray uriList;
+    QStringList mozUrl;
+    bool anyName = false;
+    QStringList texts;
+    std::vector<std::string> written;
+    for (const Written& item : items) {
+        const auto file = item.string(fileURLType);
+        const auto url = item.string(urlType);
+        if (file) uriList += QByteArray::fromStdString(*file) + "\r\n";
+        if (url) {
+            uriList += QByteArray::fromStdString(*url) + "\r\n";
+            const auto name = item.string(urlNameType);
+            anyName = anyName || name.has_value();
+            // An address without a name is named by itself, as browsers write them.
+            mozUrl << QString::fromStdString(*url) << QString::fromStdString(name ? *name : *url);
+        }
+        for (const auto& [type, text] : item.strings) {
+            if (type == fileURLType || type == urlType || type == urlNameType) continue;
+            if (type == stringType) {
+                texts << QString::fromStdString(text);
+                continue;
+            }
+            if (std::find(written.begin(), written.end(), type) != written.end()) continue;
+            written.push_back(type);
+            data->setData(QString::fromStdString(mimeFor(type)), QByteArray::fromStdString(text));
+        }
+    }
+    if (!uriList.isEmpty()) data->setData(QString::fromLatin1(kUriList.data(), kUriList.size()), uriList);
+    if (anyName)
+        data->setData(QString::fromLatin1(kMozUrl.data(), kMozUrl.size()), mozUrl.join(QLatin1Char('\n')).toUtf8());
+    if (!texts.isEmpty()) data->setText(texts.join(QLatin1Char('\n')));
+    return data;
+}
+
 } // namespace roza

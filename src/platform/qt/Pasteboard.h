@@ -16,8 +16,13 @@
 //
 // Any other MIME type is listed under its own name. Texts are read when the pasteboard is made;
 // picture data only when asked for, from the QMimeData, which must outlive the pasteboard.
+//
+// Written the other way (`mimeData`), items become one QMimeData through the same table: every
+// item's file address or address is one line of text/uri-list, the addresses with names also go to
+// text/x-moz-url, the plain texts are joined by line feeds, and any other type is written once.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +70,14 @@ public:
     // The bytes of a type (picture data, the program's own ids, the strings as UTF-8); none when the
     // type is missing.
     std::optional<std::string> data(std::string_view type) const;
+
+    // One item to write: texts under type identifiers, in order.
+    struct Written {
+        std::vector<std::pair<std::string, std::string>> strings;
+        std::optional<std::string> string(std::string_view type) const;
+    };
+    // The data of items written to a drag or the clipboard.
+    static std::unique_ptr<QMimeData> mimeData(const std::vector<Written>& items);
 
     // The MIME type behind an identifier of the table (the identifier itself for any other type).
     static std::string mimeFor(std::string_view type);

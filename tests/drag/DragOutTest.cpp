@@ -1,0 +1,321 @@
+#include "UI/Drag/DragOut.h"
+#include "UI/Drag/DropRead.h"
+#include "UI/Drag/WindowDropTarget.h"
+#include "UI/Kit/KitTimers.h"
+#include "base/Digest.h"
+#include "design/Spring.h"
+#include "library/LibraryReading.h"
+
+#include "DragApp.h"
+#include "ToastRecord.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A library folder on disk with pictures, a video, a font and links, some of whose files are gone.
+class DragOutTest : public ::testing::Test {
+protected:
+    fs::path root = fs::temp_directory_path() / ("roza-drag-out-" + uuidString());
+    std::vector<ShownToast> shown;
+    std::vector<DragOut::Drag> performed;
+    std::function<void(const DragOut::Drag&)> previousPerformer;
+
+    void SetUp() override {
+        dragApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        recordToasts(&shown);
+        previousPerformer = DragOut::performer();
+        DragOut::performer() = [this](const DragOut::Drag& drag) { performed.push_back(drag); };
+        DragOut::dragging = false;
+        fs::create_directories(root / "files");
+        fs::create_directories(root / "thumbs");
+    }
+    void TearDown() override {
+        DragOut::performer() = previousPerformer;
+        DragOut::dragging = false;
+        recordToasts(nullptr);
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    void picture(const fs::path& path, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    }
+    void bytes(const fs::path& path) { std::ofstream(path) << "bytes"; }
+
+    static LibraryItem item(const std::string& id, const std::string& kind, const std::string& file) {
+        LibraryItem out;
+        out.id = id;
+        out.kind = kind;
+        out.title = "Title of " + id;
+        out.file = file;
+        return out;
+    }
+    static LibraryItem link(const std::string& id, std::optional<std::string> url, const std::string& title) {
+        LibraryItem out = item(id, "link", "");
+        out.url = std::move(url);
+        out.title = title;
+        return out;
+    }
+    LibraryReading reading(std::vector<LibraryItem> items, LibraryReading::ThumbNames thumbs = {}) {
+        Manifest manifest;
+        manifest.items = std::move(items);
+        return LibraryReading(root, manifest, std::move(thumbs));
+    }
+    std::string filesPath(const std::string& name) const { return (root / "files" / name).string(); }
+};
+
+} // namespace
+
+TEST_F(DragOutTest, IdsToDragFollowThePressAndThePick) {
+    struct Case {
+        std::string pressed;
+        std::vector<std::string> picked;
+        bool trash;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"b", {"a", "b", "c"}, false, {"a", "b", "c"}}, // one of three picked: all three, in grid order
+        {"z", {"a", "b", "c"}, false, {"z"}},           // outside the pick: the pressed card alone
+        {"a", {"a"}, false, {"a"}},                     // a pick of one
+        {"a", {}, false, {"a"}},                        // no pick
+        {"b", {"c", "b"}, false, {"c", "b"}},           // the order given stays
+        {"b", {"a", "b", "c"}, true, {}},               // nothing leaves the Trash
+        {"z", {}, true, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DragOut::idsToDrag(c.pressed, c.picked, c.trash), c.expected) << c.pressed;
+}
+
+TEST_F(DragOutTest, EntriesLeaveOutWhatCannotLeave) {
+    bytes(root / "files" / "a.jpg");
+    bytes(root / "files" / "clip one.mp4");
+    bytes(root / "files" / "face.otf");
+    const LibraryReading read = reading({
+        item("a", "image", "a.jpg"),
+        item("gone", "image", "gone.jpg"), // its file was deleted
+        item("v", "video", "clip one.mp4"),
+        item("f", "font", "face.otf"),
+        item("nofile", "design", ""),
+        link("l", std::string(" \n https://example.org/page?q=1 \t\n"), "A page"),
+        link("blank", std::string(" \n "), "Blank"),
+        link("none", std::nullopt, "None"),
+        link("bad", std::string("http://exa mple.org"), "Not an address"),
+    });
+    const auto list = DragOut::entries({"l", "gone", "a", "missing", "v", "f", "nofile", "blank", "none", "bad"}, read);
+    std::vector<std::string> ids;
+    for (const auto& e : list) ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"l", "a", "v", "f"}));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].link, std::optional<std::string>("https://example.org/page?q=1"));
+    EXPECT_FALSE(list[0].file);
+    EXPECT_EQ(list[0].title, "A page");
+    EXPECT_EQ(list[1].file, std::optional<std::string>(filesPath("a.jpg")));
+    EXPECT_FALSE(list[1].link);
+    EXPECT_EQ(list[2].file, std::optional<std::string>(filesPath("clip one.mp4")));
+    EXPECT_EQ(list[3].file, std::optional<std::string>(filesPath("face.otf")));
+}
+
+TEST_F(DragOutTest, AnEntrysPicturesComeBestFirst) {
+    bytes(root / "files" / "a.jpg");
+    bytes(root / "files" / "v.mp4");
+    LibraryItem withPreview = link("l", std::string("https://example.org"), "L");
+    withPreview.previewImage = "l-cover.jpg";
+    LibraryItem unlisted = link("u", std::string("https://example.org"), "U");
+    unlisted.previewImage = "not-listed.jpg";
+    const LibraryReading read = reading(
+        {item("a", "image", "a.jpg"), item("v", "video", "v.mp4"), withPreview, unlisted},
+        {"a.jpg.grid.v1.jpg", "a.jpg.thumb.v2.jpg", "v.mp4.thumb.v2.jpg", "l-cover.jpg"});
+    const auto list = DragOut::entries({"a", "v", "l", "u"}, read);
+    ASSERT_EQ(list.size(), 4u);
+    const std::string thumbs = (root / "thumbs").string() + "/";
+    EXPECT_EQ(list[0].pictures,
+              (std::vector<std::string>{thumbs + "a.jpg.grid.v1.jpg", thumbs + "a.jpg.thumb.v2.jpg", filesPath("a.jpg")}));
+    EXPECT_EQ(list[1].pictures, (std::vector<std::string>{thumbs + "v.mp4.thumb.v2.jpg"})); // a video's own file is no picture
+    EXPECT_EQ(list[2].pictures, (std::vector<std::string>{thumbs + "l-cover.jpg"}));
+    EXPECT_TRUE(list[3].pictures.empty());
+}
+
+TEST_F(DragOutTest, TheLaterOfTwoItemsWithOneIdCounts) {
+    bytes(root / "files" / "second.jpg");
+    const LibraryReading read = reading({item("a", "image", "first.jpg"), item("a", "image", "second.jpg")});
+    const auto list = DragOut::entries({"a"}, read);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].file, std::optional<std::string>(filesPath("second.jpg")));
+}
+
+TEST_F(DragOutTest, ThePayloadReadsBackAsFilesLinksAndTheProgramsOwnIds) {
+    bytes(root / "files" / "one two.jpg");
+    bytes(root / "files" / "b.gif");
+    const LibraryReading read = reading(
+        {link("l", std::string("https://example.org/a"), "The title"), item("a", "image", "one two.jpg"),
+         item("b", "image", "b.gif")});
+    const std::vector<std::string> ids = {"l", "a", "b"};
+    const auto list = DragOut::entries(ids, read);
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<Pasteboard::Written> items;
+    for (const auto& e : list) items.push_back(DragOut::pasteboardItem(e, ids));
+
+    // Every item carries all three ids.
+    for (const auto& one : items)
+        EXPECT_EQ(one.string(Pasteboard::itemIdsType), std::optional<std::string>(R"(["l","a","b"])"));
+    EXPECT_EQ(items[0].string(Pasteboard::urlType), std::optional<std::string>("https://example.org/a"));
+    EXPECT_EQ(items[0].string(Pasteboard::stringType), std::optional<std::string>("https://example.org/a"));
+    EXPECT_EQ(items[0].string(Pasteboard::urlNameType), std::optional<std::string>("The title"));
+    EXPECT_FALSE(items[0].string(Pasteboard::fileURLType));
+    EXPECT_FALSE(items[1].string(Pasteboard::urlType));
+    EXPECT_FALSE(items[1].string(Pasteboard::stringType));
+
+    const auto data = Pasteboard::mimeData(items);
+    QStringList uris;
+    for (const QUrl& url : data->urls()) uris << url.toString();
+    EXPECT_EQ(uris, (QStringList{"https://example.org/a", QUrl::fromLocalFile(QString::fromStdString(filesPath("one two.jpg"))).toString(),
+                                 QUrl::fromLocalFile(QString::fromStdString(filesPath("b.gif"))).toString()}));
+    EXPECT_EQ(data->text(), QString("https://example.org/a"));
+
+    // The program's own drop surfaces read the same drag back.
+    const DropRead back = DropRead::fromPasteboard(Pasteboard(data.get()));
+    EXPECT_EQ(back.rozaIds, std::optional<std::vector<std::string>>(ids));
+    EXPECT_EQ(back.origin(), DropRead::Origin(DropRead::Items{ids}));
+    EXPECT_EQ(back.paths, (std::vector<std::string>{filesPath("one two.jpg"), filesPath("b.gif")}));
+    EXPECT_EQ(back.url, std::optional<std::string>("https://example.org/a"));
+    EXPECT_EQ(back.urlName, std::optional<std::string>("The title"));
+}
+
+TEST_F(DragOutTest, ALinkWithoutATitleHasNoName) {
+    const LibraryReading read = reading({link("l", std::string("https://example.org/a"), "")});
+    const auto list = DragOut::entries({"l"}, read);
+    ASSERT_EQ(list.size(), 1u);
+    const auto written = DragOut::pasteboardItem(list[0], {"l"});
+    EXPECT_FALSE(written.string(Pasteboard::urlNameType));
+    const auto data = Pasteboard::mimeData({written});
+    EXPECT_EQ(DropRead::fromPasteboard(Pasteboard(data.get())).urlName, std::nullopt);
+}
+
+TEST_F(DragOutTest, TheShownSizeNeverPassesTheCardOr160Points) {
+    struct Case {
+        double w, h, cardW, cardH;
+        QSize expected;
+    };
+    const std::vector<Case> cases = {
+        {2000, 1000, 120, 90, {120, 60}},  // a small card bounds it
+        {2000, 1000, 300, 300, {160, 80}}, // a big card: 160 on the longest side
+        {1000, 2000, 300, 200, {80, 160}},
+        {100, 50, 300, 300, {100, 50}},    // never enlarged
+        {100, 50, 80, 60, {80, 40}},
+        {0, 50, 300, 300, {64, 64}},       // no known size
+        {50, -1, 300, 300, {64, 64}},
+        {333, 333, 100, 100, {100, 100}},
+        {3, 1, 100, 40, {3, 1}},
+        {301, 99, 150, 150, {150, 49}},    // 49.3 rounds down
+        {1000, 333, 200, 200, {160, 53}},
+        {1000, 337, 200, 200, {160, 54}},  // 53.92 rounds up
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DragOut::dragImageSize(c.w, c.h, c.cardW, c.cardH), c.expected) << c.w << "x" << c.h;
+}
+
+TEST_F(DragOutTest, TheDragPictureIsAThumbnailOfTheFirstReadablePicture) {
+    picture(root / "files" / "wide.png", 2000, 1000);
+    bytes(root / "thumbs" / "broken.jpg"); // not a picture: the next one is tried
+    DragOut::Entry entry{"a", "A", filesPath("wide.png"), std::nullopt,
+                         {(root / "thumbs" / "broken.jpg").string(), (root / "thumbs" / "absent.jpg").string(),
+                          filesPath("wide.png")}};
+    const QPixmap shown = DragOut::dragImage(entry);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), QSize(320, 160));
+    const QSizeF points = shown.deviceIndependentSize();
+    EXPECT_DOUBLE_EQ(points.width() * shown.devicePixelRatio(), 320);
+
+    picture(root / "files" / "small.png", 40, 30);
+    entry.pictures = {filesPath("small.png")};
+    EXPECT_EQ(DragOut::dragImage(entry).size(), QSize(40, 30)); // small pictures keep their size
+}
+
+TEST_F(DragOutTest, TenItemsFanOutFivePicturesUnderThePointer) {
+    std::vector<LibraryItem> items;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 10; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        picture(root / "files" / (id + ".png"), 200 + 100 * i, 100);
+        items.push_back(item(id, "image", id + ".png"));
+        ids.push_back(id);
+    }
+    const LibraryReading read = reading(items);
+    QWidget view;
+    ASSERT_TRUE(DragOut::begin(ids, read, &view, QPointF(500, 400), 300, 300));
+    EXPECT_TRUE(DragOut::dragging);
+    ASSERT_EQ(performed.size(), 1u);
+    const DragOut::Drag& drag = performed[0];
+    EXPECT_EQ(drag.ids, ids);
+    EXPECT_TRUE(drag.pile);
+    EXPECT_EQ(drag.source.data(), &view);
+    EXPECT_EQ(drag.pictures.size(), 5u);
+    ASSERT_EQ(drag.items.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const auto& one = drag.items[i];
+        EXPECT_EQ(one.picture, i < 5 ? i : 0u) << i;
+        const double shift = 8.0 * double(std::min<std::size_t>(i, 4));
+        EXPECT_EQ(one.frame.center(), QPointF(500 + shift, 400 + shift)) << i;
+        // Every item tells a board of all ten.
+        EXPECT_EQ(one.pasteboard.string(Pasteboard::itemIdsType)->front(), '[');
+        EXPECT_EQ(DropRead::fromPasteboard(Pasteboard(Pasteboard::mimeData({one.pasteboard}).get())).rozaIds,
+                  std::optional<std::vector<std::string>>(ids));
+    }
+    // The first picture (200 × 100 pixels) shows at its size for the card.
+    const double scale = drag.pictures[0].devicePixelRatio();
+    EXPECT_EQ(drag.items[0].frame.size(),
+              QSizeF(DragOut::dragImageSize(200 / scale, 100 / scale, 300, 300)));
+    EXPECT_EQ(drag.items[9].frame.size(), drag.items[0].frame.size()); // reuses the first one's picture
+    EXPECT_TRUE(shown.empty());
+
+    // A drag out is refused by the window until it ends, cancelled or not.
+    DropRead files;
+    files.paths = {"/tmp/x.png"};
+    files.types = {std::string(Pasteboard::fileURLType)};
+    EXPECT_FALSE(WindowDropJudge::acceptable(files));
+    DragOut::Source::shared().ended();
+    EXPECT_FALSE(DragOut::dragging);
+    EXPECT_TRUE(WindowDropJudge::acceptable(files));
+}
+
+TEST_F(DragOutTest, OneItemIsNoPile) {
+    bytes(root / "files" / "a.jpg");
+    QWidget view;
+    ASSERT_TRUE(DragOut::begin({"a"}, reading({item("a", "image", "a.jpg")}), &view, QPointF(10, 10), 100, 100));
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_FALSE(performed[0].pile);
+    ASSERT_EQ(performed[0].items.size(), 1u);
+    EXPECT_EQ(performed[0].items[0].frame.center(), QPointF(10, 10));
+}
+
+TEST_F(DragOutTest, NothingThatCanLeaveShowsTheErrorAndStartsNoDrag) {
+    QWidget view;
+    const LibraryReading read = reading({item("gone", "image", "gone.jpg")});
+    EXPECT_FALSE(DragOut::begin({"gone"}, read, &view, QPointF(1, 1), 100, 100));
+    EXPECT_FALSE(DragOut::dragging);
+    EXPECT_TRUE(performed.empty());
+    EXPECT_EQ(shown, (std::vector<ShownToast>{{"Couldn't drag that out", "error", std::string("Got it")}}));
+}
+
+TEST_F(DragOutTest, OutsideTheProgramOnlyACopyIsOffered) {
+    const DragOut::Source& source = DragOut::Source::shared();
+    EXPECT_EQ(source.operationMask(false), Qt::DropActions(Qt::CopyAction));
+    EXPECT_EQ(source.operationMask(true), Qt::CopyAction | Qt::LinkAction | Qt::MoveAction);
+}
