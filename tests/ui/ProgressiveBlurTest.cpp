@@ -159,6 +159,21 @@ TEST_F(ProgressiveBlurTest, BlurSoftensAnEdgeAndKeepsFlatColour) {
     EXPECT_LT(edge, 215);
     EXPECT_LT(qRed(image.pixel(18, 5)), edge);
     EXPECT_GT(qRed(image.pixel(22, 5)), edge);
+
+    // Every channel keeps its own value: a coloured, half-transparent picture stays the same where flat.
+    QImage colours(30, 30, QImage::Format_ARGB32_Premultiplied);
+    const QRgb warm = qRgba(100, 30, 60, 128); // premultiplied
+    const QRgb cool = qRgba(0, 90, 200, 255);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) colours.setPixel(x, y, y < 15 ? warm : cool);
+    ProgressiveBlur::blurImage(colours, 1.8);
+    EXPECT_EQ(colours.pixel(10, 2), warm);
+    EXPECT_EQ(colours.pixel(10, 27), cool);
+    const QRgb between = colours.pixel(10, 15);
+    EXPECT_GT(qAlpha(between), 128);
+    EXPECT_LT(qAlpha(between), 255);
+    EXPECT_LT(qRed(between), 100);
+    EXPECT_GT(qBlue(between), 60);
 }
 
 TEST_F(ProgressiveBlurTest, OnePictureServesEveryLevelOfAPaintPass) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace roza {
 
@@ -43,71 +44,74 @@ std::array<int, 3> boxWidths(double sigma) {
     return widths;
 }
 
-// Packs four channel sums, each divided by the box width through a 16-bit fixed-point reciprocal.
-inline QRgb averaged(int a, int r, int g, int b, int reciprocal) {
-    const auto part = [reciprocal](int sum) { return (sum * reciprocal + (1 << 15)) >> 16; };
-    return qRgba(part(r), part(g), part(b), part(a));
+// The four 8-bit channels of a pixel spread into four 16-bit lanes, so that one 64-bit sum carries
+// all four running sums of a box (a box of up to 257 pixels cannot overflow a lane, and a running sum
+// only ever takes away what it added, so no lane borrows from the next).
+inline std::uint64_t spread(QRgb p) {
+    return (std::uint64_t(p & 0xFF00FF00u) << 24) | std::uint64_t(p & 0x00FF00FFu);
+}
+
+// The average of a box: each lane's sum divided by the box width through a table.
+inline QRgb averaged(std::uint64_t sum, const std::vector<std::uint8_t>& divided) {
+    const auto lane = [&](int shift) { return QRgb(divided[std::size_t((sum >> shift) & 0xFFFF)]); };
+    return (lane(48) << 24) | (lane(16) << 16) | (lane(32) << 8) | lane(0);
+}
+
+std::vector<std::uint8_t> divisionTable(int width) {
+    std::vector<std::uint8_t> table(std::size_t(255 * width + 1));
+    for (std::size_t sum = 0; sum < table.size(); ++sum)
+        table[sum] = std::uint8_t((sum + std::size_t(width / 2)) / std::size_t(width));
+    return table;
 }
 
 // One horizontal box pass of radius `radius` over every row, edges extended.
-void boxRows(QRgb* pixels, int w, int h, int stride, int radius, std::vector<QRgb>& padded) {
+void boxRows(QRgb* pixels, int w, int h, int stride, int radius, std::vector<std::uint64_t>& padded) {
     const int width = 2 * radius + 1;
-    const int reciprocal = (1 << 16) / width;
+    const std::vector<std::uint8_t> divided = divisionTable(width);
     padded.resize(std::size_t(w + 2 * radius + 1));
     for (int y = 0; y < h; ++y) {
         QRgb* line = pixels + std::ptrdiff_t(y) * stride;
-        for (int i = 0; i < radius; ++i) padded[std::size_t(i)] = line[0];
-        std::copy(line, line + w, padded.begin() + radius);
-        for (int i = 0; i <= radius; ++i) padded[std::size_t(radius + w + i)] = line[w - 1];
-        int a = 0, r = 0, g = 0, b = 0;
-        for (int i = 0; i < width; ++i) {
-            const QRgb p = padded[std::size_t(i)];
-            a += int(qAlpha(p)), r += int(qRed(p)), g += int(qGreen(p)), b += int(qBlue(p));
-        }
+        const std::uint64_t first = spread(line[0]);
+        const std::uint64_t last = spread(line[w - 1]);
+        for (int i = 0; i < radius; ++i) padded[std::size_t(i)] = first;
+        for (int x = 0; x < w; ++x) padded[std::size_t(radius + x)] = spread(line[x]);
+        for (int i = 0; i <= radius; ++i) padded[std::size_t(radius + w + i)] = last;
+        std::uint64_t sum = 0;
+        for (int i = 0; i < width; ++i) sum += padded[std::size_t(i)];
         for (int x = 0; x < w; ++x) {
-            line[x] = averaged(a, r, g, b, reciprocal);
-            const QRgb in = padded[std::size_t(x + width)];
-            const QRgb out = padded[std::size_t(x)];
-            a += int(qAlpha(in)) - int(qAlpha(out));
-            r += int(qRed(in)) - int(qRed(out));
-            g += int(qGreen(in)) - int(qGreen(out));
-            b += int(qBlue(in)) - int(qBlue(out));
+            line[x] = averaged(sum, divided);
+            sum += padded[std::size_t(x + width)];
+            sum -= padded[std::size_t(x)];
         }
     }
 }
 
-// One vertical box pass: running sums per column, row by row, reading a copy of the picture.
-void boxColumns(QRgb* pixels, int w, int h, int stride, int radius, std::vector<QRgb>& source,
-                std::vector<int>& sums) {
+// One vertical box pass: running sums per column, row by row, reading a spread copy of the picture.
+void boxColumns(QRgb* pixels, int w, int h, int stride, int radius, std::vector<std::uint64_t>& source,
+                std::vector<std::uint64_t>& sums) {
     const int width = 2 * radius + 1;
-    const int reciprocal = (1 << 16) / width;
+    const std::vector<std::uint8_t> divided = divisionTable(width);
     source.resize(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::copy(pixels + std::ptrdiff_t(y) * stride, pixels + std::ptrdiff_t(y) * stride + w,
-                  source.begin() + std::ptrdiff_t(y) * w);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = pixels + std::ptrdiff_t(y) * stride;
+        std::uint64_t* into = source.data() + std::ptrdiff_t(y) * w;
+        for (int x = 0; x < w; ++x) into[x] = spread(line[x]);
+    }
     const auto row = [&](int y) { return source.data() + std::ptrdiff_t(std::clamp(y, 0, h - 1)) * w; };
-    sums.assign(std::size_t(w) * 4, 0);
-    int* s = sums.data();
+    sums.assign(std::size_t(w), 0);
+    std::uint64_t* s = sums.data();
     for (int k = -radius; k <= radius; ++k) {
-        const QRgb* line = row(k);
-        for (int x = 0; x < w; ++x) {
-            s[4 * x] += int(qAlpha(line[x]));
-            s[4 * x + 1] += int(qRed(line[x]));
-            s[4 * x + 2] += int(qGreen(line[x]));
-            s[4 * x + 3] += int(qBlue(line[x]));
-        }
+        const std::uint64_t* line = row(k);
+        for (int x = 0; x < w; ++x) s[x] += line[x];
     }
     for (int y = 0; y < h; ++y) {
         QRgb* out = pixels + std::ptrdiff_t(y) * stride;
-        const QRgb* in = row(y + radius + 1);
-        const QRgb* gone = row(y - radius);
+        const std::uint64_t* in = row(y + radius + 1);
+        const std::uint64_t* gone = row(y - radius);
         for (int x = 0; x < w; ++x) {
-            int* c = s + 4 * x;
-            out[x] = averaged(c[0], c[1], c[2], c[3], reciprocal);
-            c[0] += int(qAlpha(in[x])) - int(qAlpha(gone[x]));
-            c[1] += int(qRed(in[x])) - int(qRed(gone[x]));
-            c[2] += int(qGreen(in[x])) - int(qGreen(gone[x]));
-            c[3] += int(qBlue(in[x])) - int(qBlue(gone[x]));
+            out[x] = averaged(s[x], divided);
+            s[x] += in[x];
+            s[x] -= gone[x];
         }
     }
 }
@@ -342,8 +346,8 @@ void ProgressiveBlur::blurImage(QImage& image, double sigma) {
     const int h = image.height();
     const int stride = int(image.bytesPerLine() / 4);
     QRgb* pixels = reinterpret_cast<QRgb*>(image.bits());
-    std::vector<QRgb> scratch;
-    std::vector<int> sums;
+    std::vector<std::uint64_t> scratch;
+    std::vector<std::uint64_t> sums;
     for (int width : boxWidths(sigma)) {
         const int radius = (width - 1) / 2;
         if (radius <= 0) continue;
