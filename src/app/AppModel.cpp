@@ -35,6 +35,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace roza {
 
@@ -520,6 +522,33 @@ void AppModel::findLookAlikes(const std::string& id) {
 
 bool AppModel::canWriteLibrary() const { return roza::canWriteLibrary(library_, Channel::current().id); }
 
+namespace {
+
+// One queue for every window edit: two edits made one after the other (a rename, then a rename of
+// the renamed board) reach the disk in that order. It lives as long as the process.
+SerialQueue& windowEdits() {
+    static auto* edits = new SerialQueue("roza.window-edits");
+    return *edits;
+}
+
+} // namespace
+
+bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) {
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable reached;
+        bool done = false;
+    };
+    auto marker = std::make_shared<Marker>();
+    windowEdits().async([marker] {
+        std::lock_guard lock(marker->mutex);
+        marker->done = true;
+        marker->reached.notify_all();
+    });
+    std::unique_lock lock(marker->mutex);
+    return marker->reached.wait_for(lock, most, [&] { return marker->done; });
+}
+
 void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
                             std::function<void()> onFailed, Edit edit) {
     if (!library_) {
@@ -532,10 +561,7 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
         if (onFailed) onFailed();
         return;
     }
-    // One queue for every window edit: two edits made one after the other (a rename, then a rename of
-    // the renamed board) reach the disk in that order.
-    static SerialQueue edits("roza.window-edits");
-    edits.async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
+    windowEdits().async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
                  onFailed = std::move(onFailed), edit = std::move(edit)] {
         std::exception_ptr error;
         {

@@ -201,6 +201,9 @@ public:
     bool canWriteLibrary() const;
     // Writes the library on a background thread as the "window"; on success reloads and calls
     // onLanded, on failure sets the error line and calls onFailed.
+    // Waits until the window edits made so far have reached the disk, at most `most`; answers
+    // whether they did. Any thread but the edits' own.
+    static bool waitForWindowEdits(std::chrono::milliseconds most);
     void writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
                       std::function<void()> onFailed, Edit edit);
     // The same write with the change shown at once, ahead of the store, until it lands or fails.

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "UI/Grid/Thumbnails.h"
 #include "app/AppDelegate.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
@@ -7,6 +8,7 @@
 #include "platform/qt/QtMainActor.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 namespace roza {
 
@@ -24,7 +26,13 @@ int runApplication(int& argc, char** argv) {
 
     AppDelegate delegate; // lives as long as the run
     delegate.applicationDidFinishLaunching();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Picture work on background threads draws with the application's resources; it ends before
+    // the application and its windows go.
+    Thumbnails::shared().finishForQuit();
+    QThreadPool::globalInstance()->clear();
+    QThreadPool::globalInstance()->waitForDone();
+    return status;
 }
 
 } // namespace roza

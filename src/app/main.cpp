@@ -1,10 +1,12 @@
 // The process entry: starts the launch clock, applies the process-wide switches and chooses the mode.
 
+#include "app/AppModel.h"
 #include "app/Application.h"
 #include "app/LaunchClock.h"
 #include "app/PreparedReading.h"
 #include "app/Prefs.h"
 #include "base/Environment.h"
+#include "base/ThreadPool.h"
 #include "library/BetaMerge.h"
 #include "library/FirstLibrary.h"
 #include "library/Handover.h"
@@ -12,8 +14,10 @@
 #include "platform/Places.h"
 #include "selftest/SelfTestMode.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -56,5 +60,14 @@ int main(int argc, char** argv) {
     if (auto group = value("ROZA_SELFTEST")) return SelfTest::runMode(argc, argv, *group);
 
     prepareLibraries();
-    return runApplication(argc, argv);
+    const int status = runApplication(argc, argv);
+    // What the user asked for finishes first: the window's edits, and saves and reads under way. The
+    // passes over the library that run by themselves (looks, colours, words) are cut off here, to
+    // go on at the next start; the process then ends without running the destructors of statics that
+    // those passes may still be using.
+    using namespace std::chrono_literals;
+    AppModel::waitForWindowEdits(10s);
+    ThreadPool::userInitiated().waitUntilIdle(10s);
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

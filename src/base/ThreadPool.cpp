@@ -62,9 +62,20 @@ void ThreadPool::loop() {
             if (work_.empty()) return;
             work = std::move(work_.front());
             work_.pop_front();
+            ++running_;
         }
         work();
+        {
+            std::lock_guard lock(mutex_);
+            --running_;
+            if (running_ == 0 && work_.empty()) idle_.notify_all();
+        }
     }
+}
+
+bool ThreadPool::waitUntilIdle(std::chrono::milliseconds most) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, most, [this] { return running_ == 0 && work_.empty(); });
 }
 
 void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {

@@ -3,6 +3,7 @@
 // Two shared pools of worker threads: user-initiated work (library reads, edits from the window) and
 // utility work (looks at the disk, upkeep). Both are made on first use.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -30,6 +31,9 @@ public:
     // returns when all calls have ended. The first exception thrown by a call is rethrown.
     void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body);
 
+    // Waits until no work is queued or running, at most `most`; answers whether the pool went idle.
+    bool waitUntilIdle(std::chrono::milliseconds most);
+
     std::size_t threadCount() const { return threads_.size(); }
     // True when called from one of this pool's threads.
     bool isWorker() const;
@@ -39,7 +43,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Work> work_;
+    std::size_t running_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

@@ -75,6 +75,24 @@ TEST(ThreadPool, parallelForRethrows) {
                  std::runtime_error);
 }
 
+TEST(ThreadPool, waitUntilIdleWaitsForQueuedAndRunningWork) {
+    ThreadPool pool(2);
+    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::milliseconds(0))); // nothing to wait for
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ran{0};
+    pool.async([released, &ran] {
+        released.wait();
+        ++ran;
+    });
+    for (int i = 0; i < 5; ++i) pool.async([&ran] { ++ran; });
+    // Held by the blocked item, the pool is not idle, however long the others take.
+    EXPECT_FALSE(pool.waitUntilIdle(std::chrono::milliseconds(50)));
+    release.set_value();
+    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(ran.load(), 6);
+}
+
 TEST(MainActor, postedWorkRunsOnTheLoopsThread) {
     MainLoop loop;
     EXPECT_TRUE(MainActor::isMainThread());

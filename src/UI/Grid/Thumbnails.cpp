@@ -127,6 +127,11 @@ Thumbnails& Thumbnails::shared() {
     return *service;
 }
 
+void Thumbnails::finishForQuit() {
+    queue_.clear();
+    queue_.waitForDone();
+}
+
 void Thumbnails::joinHeadroom() {
     static const bool joined = [] {
         FrameWatch::shared().setThumbnailBudget(

@@ -78,6 +78,9 @@ public:
     std::shared_ptr<Ticket> request(const Request& request, Completion completion);
     // The synchronous decoder; safe on any thread; touches no cache.
     static std::optional<QImage> decode(const Request& request);
+    // Drops the decodes still waiting and waits for the running ones: they draw with the
+    // application's resources, so they end before the application goes. Main thread, at quit.
+    void finishForQuit();
 
     // The cache, safe from any thread.
     std::shared_ptr<const Box> cached(const std::string& key);
