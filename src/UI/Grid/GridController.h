@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,8 @@ class GridBoardView {
 public:
     virtual ~GridBoardView() = default;
     virtual void refreshPlacedCards() = 0;
+    // Puts the canvas's picks (and through the controller the window's) to these ids.
+    virtual void setPicks(const std::set<std::string>& ids) = 0;
 };
 
 class GridController : public QObject {

@@ -6,6 +6,7 @@
 #include "UI/Grid/KeepOnMacCard.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/OpeningNote.h"
+#include "UI/Grid/SelectionBar.h"
 #include "app/AppModel.h"
 #include "design/Illustration.h"
 
@@ -139,6 +140,8 @@ GridView::GridView(AppModel* model, QWidget* parent)
     };
     keepCard_ = new KeepOnMacCard(&KeepOnMacState::shared(), this);
     connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
+    selectionBar_ = new SelectionBar(controller_.get(), model, this);
+    connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { placeOverlays(); });
     topFade_ = new TopFade(this);
     connect(controller_.get(), &GridController::publishedChanged, this, [this] { update_(); });
     if (model) {
@@ -170,6 +173,11 @@ void GridView::placeOverlays() {
     const int room = int(KeepOnMacCard::shadowRoom);
     keepCard_->move((width() - keepCard_->width()) / 2, height() - 14 + room - keepCard_->height());
     keepCard_->raise();
+    // The selection bar stands at the bottom centre, 14 points up, kept 12 points from the sides.
+    const QSize bar = selectionBar_->size();
+    const int x = std::max(12, (width() - bar.width()) / 2);
+    selectionBar_->move(x, height() - 14 - bar.height());
+    selectionBar_->raise();
 }
 
 void GridView::scheduleRefresh() {

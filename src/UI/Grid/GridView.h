@@ -17,6 +17,7 @@ class GridContainer;
 class GridController;
 class KeepOnMacCard;
 class OpeningNote;
+class SelectionBar;
 
 // The bridge that makes the grid container once for its controller.
 class GridHost : public QWidget {
@@ -66,6 +67,7 @@ public:
     SkeletonGrid* skeleton() const { return skeleton_; }
     OpeningNote* openingNote() const { return openingNote_; }
     KeepOnMacCard* keepCard() const { return keepCard_; }
+    SelectionBar* selectionBar() const { return selectionBar_; }
     // The main window has been shown for the first time.
     void setLaunchShown(bool shown);
 
@@ -88,6 +90,7 @@ private:
     SkeletonGrid* skeleton_;
     OpeningNote* openingNote_;
     KeepOnMacCard* keepCard_;
+    SelectionBar* selectionBar_;
     QWidget* topFade_;
     bool launchShown_ = false;
     bool refreshQueued_ = false;
