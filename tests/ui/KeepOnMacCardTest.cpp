@@ -160,6 +160,13 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
                                "Available offline.");
     ASSERT_EQ(card.buttons().size(), 2u);
     EXPECT_EQ(card.buttons()[0]->text(), "Show in Finder");
+    auto reveal = KeepOnMacState::revealFolder;
+    std::vector<fs::path> shown;
+    KeepOnMacState::revealFolder = [&](const fs::path& folder) { shown.push_back(folder); };
+    card.buttons()[0]->click(); // the card stays as it is
+    KeepOnMacState::revealFolder = reveal;
+    EXPECT_EQ(shown, std::vector<fs::path>{team.path});
+    EXPECT_EQ(state.phase().is, Case::finished);
     card.buttons()[1]->click(); // Done
     EXPECT_EQ(state.phase().is, Case::hidden);
     EXPECT_TRUE(card.isHidden());

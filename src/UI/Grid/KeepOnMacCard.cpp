@@ -14,6 +14,7 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "platform/Places.h"
+#include "platform/qt/FileViewer.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -37,7 +38,8 @@ std::string standardized(const std::filesystem::path& path) { return CloudPlace:
 
 // --- the state ---------------------------------------------------------------------------------------
 
-std::function<void(const std::filesystem::path&)> KeepOnMacState::revealFolder = [](const std::filesystem::path&) {};
+std::function<void(const std::filesystem::path&)> KeepOnMacState::revealFolder =
+    [](const std::filesystem::path& folder) { FileViewer::showItems({folder}); };
 
 KeepOnMacState& KeepOnMacState::shared() {
     static KeepOnMacState* state = new KeepOnMacState;
