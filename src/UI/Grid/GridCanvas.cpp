@@ -35,6 +35,7 @@ GridCanvas::GridCanvas(GridController* controller)
     layoutInfo_.masonryTop = 0;
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true); // the hover follows the pointer, also in a window that is not active
     setContextMenuPolicy(Qt::PreventContextMenu);
     resize(0, 0);
 
@@ -298,12 +299,6 @@ void GridCanvas::restyleCards() {
     tickAnimations();
 }
 
-void GridCanvas::setHover(std::optional<std::string> id, CardState::Part part) {
-    hovered_ = std::move(id);
-    hoverPart_ = hovered_ ? part : CardState::Part::none;
-    restyleCards();
-}
-
 std::pair<int, int> GridCanvas::visibleCards() const {
     const QRectF V = visibleRect();
     int shown = 0;
@@ -323,9 +318,8 @@ std::optional<std::size_t> GridCanvas::firstVisibleIndex() const {
     return std::nullopt;
 }
 
-// Autoplay, hover tracking and scroll rest belong to the grid's motion; these stay their call sites.
+// Autoplay and scroll rest belong to the grid's motion; these stay their call sites.
 void GridCanvas::refreshAutoplay() {}
-void GridCanvas::hoverAfterScroll() { updateMarquee(); }
 void GridCanvas::scrolled() {}
 
 void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {

@@ -9,6 +9,7 @@
 #include "app/EdgeScroll.h"
 #include "app/GridLayout.h"
 #include "UI/Grid/CardView.h"
+#include "UI/Kit/KitTimers.h"
 #include "app/WidthMotion.h"
 
 #include <QPointer>
@@ -76,6 +77,41 @@ public:
     int layoutPasses() const { return layoutPasses_; }
     WidthMotion& widthMotion();
 
+    // --- hover, clicks and dragging out (GridCanvasPointer.cpp) ----------------------------------
+    // The shown card whose frame holds the point (canvas coordinates), with its id.
+    std::optional<std::pair<std::string, CardView*>> cardAt(QPointF point) const;
+    // The part of the card under the point (canvas coordinates): its pick control, its expand
+    // control or its body.
+    CardState::Part partAt(const CardView& card, QPointF point) const;
+    // The one hover update: the card and part under the point, or none when `clear` (or no point).
+    void updateHover(std::optional<QPointF> point, bool clear);
+    const std::optional<std::string>& hovered() const { return hovered_; }
+    CardState::Part hoverPart() const { return hoverPart_; }
+    // Whether the quick look of a hovered expand control is still to come.
+    bool previewPending() const { return previewTimer_.pending(); }
+    // Whether the hover test after a scroll is still to come.
+    bool hoverRestPending() const { return hoverRest_.pending(); }
+
+    // The left button on the canvas, at points in canvas coordinates; `clicks` counts the presses of
+    // a double click.
+    void press(QPointF at, Qt::KeyboardModifiers modifiers, int clicks);
+    void drag(QPointF at);
+    void release(QPointF at);
+    // A plain press on a card's body that may still become a click or a drag out.
+    struct Press {
+        std::string id;
+        QPointF start;                   // canvas coordinates
+        Qt::KeyboardModifiers modifiers; // of the mouse-down
+        QRectF frame;                    // the card's frame at the press
+    };
+    const std::optional<Press>& pendingPress() const { return press_; }
+    static constexpr double kDragThreshold = 3;
+    static constexpr double kPreviewDelay = 0.6;
+    static constexpr double kHoverRestDelay = 0.2;
+    // Where the pointer is now, in canvas coordinates; by default the desktop's pointer. Tests put
+    // their own here.
+    std::function<QPointF()> pointerLocation;
+
     std::function<void()> onReload;
     std::function<void()> onRest;
 
@@ -118,6 +154,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     struct Marquee {
@@ -159,6 +200,10 @@ private:
     std::optional<int> laidOutTiles_;
     std::optional<std::string> hovered_;
     CardState::Part hoverPart_ = CardState::Part::none;
+    KitTimers::Handle previewTimer_;
+    KitTimers::Handle hoverRest_;
+    std::optional<Press> press_;
+    void restateCard(const std::optional<std::string>& id);
     std::set<std::string> autoplaying_;
     bool moving_ = false;
     std::size_t made_ = 0;
