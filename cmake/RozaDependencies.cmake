@@ -10,6 +10,8 @@ find_package(CURL REQUIRED)
 # pictures (libvips) and videos (FFmpeg's libraries); fonts (FreeType)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
+# animated WebP, which this FFmpeg cannot decode
+pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # words in pictures (Tesseract over Leptonica)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)

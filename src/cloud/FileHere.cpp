@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace roza::FileHere {
 
 namespace {
@@ -106,6 +108,13 @@ bool Pretending::fetch(std::string_view path) {
 void Pretending::land(const std::string& name) {
     std::lock_guard guard(lock_);
     names_.erase(name);
+}
+
+State state(const std::string& path) {
+    if (Pretending::shared()->isPretended(path)) return State::inCloud;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return State::absent;
+    return State::here;
 }
 
 } // namespace roza::FileHere

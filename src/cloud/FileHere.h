@@ -41,4 +41,11 @@ private:
     bool on_;
 };
 
+enum class State { here, inCloud, absent };
+
+// Whether a file's data is on this machine: in the cloud when the pretend mode holds it back (no
+// Linux file system keeps files whose data lies only in the cloud), absent when it cannot be
+// found, else here. Reads metadata only; never fails.
+State state(const std::string& path);
+
 } // namespace roza::FileHere

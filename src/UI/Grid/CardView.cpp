@@ -1,19 +1,22 @@
 #include "UI/Grid/CardView.h"
 
 #include "UI/FullView/SavedIcon.h"
+#include "UI/Grid/FramePlayer.h"
 #include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "base/Text.h"
 #include "cloud/FileHere.h"
 #include "design/Illustration.h"
 #include "intake/LinkPreviews.h"
 
 #include <QFontDatabase>
+#include <QMediaPlayer>
+#include <QVideoSink>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <cmath>
@@ -106,6 +109,8 @@ CardView::CardView(QWidget* host) : host_(host), alive_(std::make_shared<CardVie
 
 CardView::~CardView() {
     if (ticket) ticket->cancel();
+    if (animating) animating->stop();
+    if (player) player->stop();
 }
 
 Appearance CardView::appearance() const { return Appearances::effective(); }
@@ -185,10 +190,14 @@ void CardView::configure(const LibraryItem& newItem, const LibraryReading& newRe
     } else {
         relayout(true, true);
     }
-    if (wantsPlay(look, state) || isPlaying()) updatePlayback();
+    // A card that should stand still is stopped only when something of it moves.
+    if (wantsPlay(look, state) || isPlaying() || animating || player) updatePlayback();
 }
 
 void CardView::reset() {
+    // Motion stops first: its teardown asks for the still again, which the clearing below drops, so
+    // no picture of this item outlives the reset.
+    setPlaying(false, false);
     if (ticket) ticket->cancel();
     ticket.reset();
     requestKey.reset();
@@ -205,7 +214,6 @@ void CardView::reset() {
     wellCache_ = QPixmap();
     wellCacheKey_.clear();
     stillCleared = false;
-    setPlaying(false, false);
     stopShine();
     holdsSize = false;
     heldSize = false;
@@ -228,23 +236,16 @@ void CardView::applyState(const CardLook& newLook, const CardState& newState) {
     }
     if (wantsPlay(oldLook, oldState) != wantsPlay(newLook, newState)) {
         updatePlayback();
-    } else if (oldState.hold != newState.hold && (wantsPlay(newLook, newState) || isPlaying())) {
+    } else if (oldState.hold != newState.hold && (wantsPlay(newLook, newState) || animating || player)) {
         updatePlayback();
     }
 }
-
-bool CardView::isPlaying() const { return opening; }
 
 bool CardView::needsRefresh(const std::optional<LibraryItem>& other) const {
     if (!item && !other) return false;
     if (!item || !other || !item->isEqual(*other)) return true;
     return linkWaiting && !LinkPreviews::shared().isReading(item->id);
 }
-
-// Motion belongs to the card's players, which come with autoplay; until then a card shows its still.
-void CardView::updatePlayback() {}
-
-void CardView::setPlaying(bool, bool) { opening = false; }
 
 // --- layout --------------------------------------------------------------------------------------
 
@@ -335,6 +336,7 @@ void CardView::layoutLayers(double x) {
     }
 
     picture.frame = bounds(well.frame);
+    if (playerLayer) playerLayer->frame = bounds(well.frame);
     layoutNotHere();
     shine.frame = QRectF(-well.frame.width(), 0, well.frame.width(), well.frame.height());
 
@@ -547,7 +549,7 @@ void CardView::stopShine() {
     requestPaint();
 }
 
-bool CardView::animating() const {
+bool CardView::wantsFrames() const {
     if (hidden_) return false;
     if (shineRunning_) return true;
     if (popClock_.isValid() && popClock_.elapsed() < kPopMs) return true;
@@ -667,9 +669,8 @@ void CardView::checkFile() {
     const std::string path = item->filePath(reading->root());
     const std::string id = item->id;
     std::weak_ptr<CardView*> weak = alive_;
-    QThreadPool::globalInstance()->start([path, id, weak] {
-        std::error_code error;
-        const bool here = !FileHere::Pretending::shared()->isPretended(path) && std::filesystem::exists(path, error);
+    ThreadPool::userInitiated().async([path, id, weak] {
+        const bool here = FileHere::state(path) == FileHere::State::here;
         MainActor::post([weak, id, here] {
             auto self = weak.lock();
             if (!self) return;
@@ -861,6 +862,7 @@ void CardView::paint(QPainter& painter) const {
         const QPointF wellAt = well.frame.topLeft();
         if (!well.frame.isEmpty()) {
             paintPicture(painter, wellAt);
+            paintVideo(painter, wellAt);
             if (shineRunning_ && !shine.hidden) {
                 painter.save();
                 QPainterPath clip;

@@ -21,14 +21,20 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+class QMediaPlayer;
 class QPainter;
+class QVideoSink;
 
 namespace roza {
+
+class FramePlayer;
+class SerialQueue;
 
 struct CardLook {
     GridFit fit = GridFit::responsive;
@@ -79,6 +85,19 @@ struct CardTextLayer {
     mutable QString drawnKey;
 };
 
+// The layer a card's video draws into: a sink that takes the player's frames, shown in the well
+// just above the still picture.
+struct CardVideoLayer {
+    std::unique_ptr<QVideoSink> sink;
+    QImage contents; // the last frame shown
+    QRectF frame;
+    bool hidden = true;
+    bool fills = true; // aspect fill, else aspect fit
+    bool inWell = false;
+    CardVideoLayer();
+    ~CardVideoLayer();
+};
+
 class CardView {
 public:
     // The last picture request, kept to skip repeated work.
@@ -118,7 +137,7 @@ public:
     // Paints the card at its frame; `exposed` is the host's dirty rectangle.
     void paint(QPainter& painter) const;
     // Whether a running animation (pick pop, shimmer, fade) wants more frames.
-    bool animating() const;
+    bool wantsFrames() const;
 
     // --- hit areas, in card coordinates --------------------------------------------------------------
     QRectF pickHitArea() const;
@@ -155,6 +174,19 @@ public:
     bool heldSize = false;
     bool linkWaiting = false;
     bool notHere = false;
+
+    // Motion: a silent video player and its layer, the pair kept for reuse, the looping and
+    // readiness watches, the frame player of an animated picture and the file being played.
+    std::shared_ptr<QMediaPlayer> player;
+    std::shared_ptr<CardVideoLayer> playerLayer;
+    std::optional<std::pair<std::shared_ptr<QMediaPlayer>, std::shared_ptr<CardVideoLayer>>> spare;
+    std::optional<QMetaObject::Connection> looping;
+    std::optional<QMetaObject::Connection> readyWatch;
+    std::shared_ptr<FramePlayer> animating;
+    std::optional<std::filesystem::path> playing;
+
+    // The one queue on which every card opens its videos.
+    static SerialQueue& openerQueue();
 
     // The layer tree, in drawing order.
     ShadowStack restShadow;
@@ -202,6 +234,10 @@ private:
     void checkFile();
     void updatePlayback();
     void setPlaying(bool on, bool pauseOnly);
+    void startVideo(const std::filesystem::path& address, bool loops, bool watchReadiness);
+    void videoFrameArrived(const CardVideoLayer* layer, const QImage& frame);
+    void videoFailed(const QMediaPlayer* failed);
+    void paintVideo(QPainter& painter, const QPointF& wellOrigin) const;
     void popPick();
     bool wantsPlay(const CardLook& look, const CardState& state) const;
     Appearance appearance() const;
@@ -211,6 +247,7 @@ private:
     void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
 
     QPointer<QWidget> host_;
+    int videoRetries_ = 0;
     QRectF frame_;
     bool hidden_ = false;
     std::shared_ptr<CardView*> alive_;

@@ -336,7 +336,7 @@ void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {
 void GridCanvas::tickAnimations() {
     bool any = false;
     for (CardView* card : stack_) {
-        if (card->animating()) {
+        if (card->wantsFrames()) {
             any = true;
             update(card->frame().adjusted(-12, -12, 12, 12).toAlignedRect());
         }

@@ -1,0 +1,76 @@
+#pragma once
+
+// Plays the frames of one animated picture into a callback, at the file's own frame timing and loop
+// count, each frame drawn no larger than the place it is shown in. Frames are decoded one at a time
+// on the shared "roza.moving-pictures" workers and not kept, so a player costs one drawn frame
+// whatever the file's length. Each player's steps run in order, one at a time: every step schedules
+// the next, and a held player parks its next step instead of scheduling it.
+//
+// The holder makes a player when the picture should move, holds it to freeze it, and stops it and
+// lets it go when the card leaves the screen or is reused. The first step keeps the player alive;
+// later steps hold it weakly, so a player nobody holds ends at its next step.
+
+#include <QImage>
+#include <QSize>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace roza {
+
+class AnimatedPicture;
+
+class FramePlayer final : public std::enable_shared_from_this<FramePlayer> {
+public:
+    using Show = std::function<void(const QImage&)>;
+    using Clock = std::chrono::steady_clock;
+
+    // A player for the file, drawing to cover a box of `box` pixels; `show` runs on the main thread.
+    // None when the file does not open as an animated picture or holds fewer than 2 frames.
+    static std::shared_ptr<FramePlayer> make(const std::filesystem::path& file, Show show, QSize box);
+
+    ~FramePlayer();
+    FramePlayer(const FramePlayer&) = delete;
+    FramePlayer& operator=(const FramePlayer&) = delete;
+
+    // No further frame is shown, not even one already on its way, and no further step is scheduled.
+    void stop();
+    // Holding freezes the picture on its current frame (the next step that comes due waits);
+    // releasing shows that waiting frame at once and carries on. Any thread.
+    void setHeld(bool held);
+    bool isHeld() const;
+    bool isStopped() const;
+
+    int count() const { return count_; }
+    int loops() const { return loops_; }
+    double longest() const { return longest_; }
+
+    // How long frame `index` stays: the file's delay when it is above 0.011 s, else 0.1 s.
+    static double frameDelay(std::optional<double> seconds);
+    // The longest side frames are drawn at: large enough to cover the box, never larger than the file.
+    static double drawingLongest(int width, int height, QSize box);
+
+private:
+    FramePlayer(std::unique_ptr<AnimatedPicture> source, Show show, double longest);
+
+    void schedule(int index, int round, Clock::time_point at);
+    void step(int index, int round);
+
+    std::unique_ptr<AnimatedPicture> source_; // touched only by the steps, which run one at a time
+    Show show_;
+    int count_ = 0;
+    int loops_ = 0;
+    double longest_ = 1;
+
+    mutable std::mutex lock_;
+    bool stopped_ = false;
+    bool held_ = false;
+    std::optional<std::pair<int, int>> waiting_; // (index, round) of the step parked while held
+};
+
+} // namespace roza

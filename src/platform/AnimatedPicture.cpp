@@ -1,0 +1,418 @@
+#include "platform/AnimatedPicture.h"
+#include "platform/FFmpegInput.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace FFmpegInput;
+
+// Counting the frames reads the whole file once; a single frame gets this long.
+constexpr auto kOpenLimit = std::chrono::seconds(20);
+constexpr auto kFrameLimit = std::chrono::seconds(5);
+
+enum class Family { none, gif, png, webp };
+
+Family familyOf(std::string_view head) {
+    if (head.size() >= 6 && (head.substr(0, 6) == "GIF87a" || head.substr(0, 6) == "GIF89a")) return Family::gif;
+    if (head.size() >= 8 && head.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Family::png;
+    if (head.size() >= 12 && head.substr(0, 4) == "RIFF" && head.substr(8, 4) == "WEBP") return Family::webp;
+    return Family::none;
+}
+
+bool canvasAllowed(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 &&
+           std::uint64_t(width) * std::uint64_t(height) <= AnimatedPicture::kMaxCanvasPixels;
+}
+
+// --- loop counts from the containers' bytes ----------------------------------------------------------
+
+// Walks a GIF's blocks to its application extension; stops at the trailer or the end of the bytes.
+std::optional<int> gifLoops(std::istream& in) {
+    char header[13];
+    if (!in.read(header, 13)) return std::nullopt;
+    if (familyOf(std::string_view(header, 6)) != Family::gif) return std::nullopt;
+    auto skipTable = [&](unsigned char packed) {
+        if (packed & 0x80) in.seekg(3 * (1 << ((packed & 7) + 1)), std::ios::cur);
+    };
+    auto skipSubBlocks = [&]() -> bool {
+        for (;;) {
+            const int size = in.get();
+            if (size == EOF) return false;
+            if (size == 0) return true;
+            in.seekg(size, std::ios::cur);
+            if (!in) return false;
+        }
+    };
+    skipTable(static_cast<unsigned char>(header[10]));
+    for (;;) {
+        const int block = in.get();
+        if (block == EOF || block == 0x3B) return std::nullopt;
+        if (block == 0x2C) {
+            char descriptor[9];
+            if (!in.read(descriptor, 9)) return std::nullopt;
+            skipTable(static_cast<unsigned char>(descriptor[8]));
+            if (in.get() == EOF) return std::nullopt; // the code size
+            if (!skipSubBlocks()) return std::nullopt;
+        } else if (block == 0x21) {
+            const int label = in.get();
+            if (label == EOF) return std::nullopt;
+            if (label == 0xFF) {
+                const int size = in.get();
+                if (size == EOF) return std::nullopt;
+                std::string name(std::size_t(size), '\0');
+                if (size > 0 && !in.read(name.data(), size)) return std::nullopt;
+                if (name == "NETSCAPE2.0" || name == "ANIMEXTS1.0") {
+                    for (;;) {
+                        const int sub = in.get();
+                        if (sub == EOF || sub == 0) break;
+                        std::string data(std::size_t(sub), '\0');
+                        if (!in.read(data.data(), sub)) return std::nullopt;
+                        if (sub >= 3 && data[0] == 1)
+                            return int(static_cast<unsigned char>(data[1])) |
+                                   (int(static_cast<unsigned char>(data[2])) << 8);
+                    }
+                    continue;
+                }
+            }
+            if (!skipSubBlocks()) return std::nullopt;
+        } else {
+            return std::nullopt; // not a block: the rest is damaged
+        }
+    }
+}
+
+std::uint32_t bigEndian32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) | (std::uint32_t(u[2]) << 8) | u[3];
+}
+
+struct PngFacts {
+    bool animated = false;
+    int loops = 0;
+};
+
+// Walks a PNG's chunks up to its first image data: an "acTL" chunk before it makes it animated.
+PngFacts pngFacts(std::istream& in) {
+    char signature[8];
+    if (!in.read(signature, 8) || familyOf(std::string_view(signature, 8)) != Family::png) return {};
+    for (;;) {
+        char head[8];
+        if (!in.read(head, 8)) return {};
+        const std::uint32_t length = bigEndian32(head);
+        const std::string_view type(head + 4, 4);
+        if (type == "IDAT" || type == "IEND") return {};
+        if (type == "acTL") {
+            char data[8];
+            if (length < 8 || !in.read(data, 8)) return {};
+            return {true, int(std::min<std::uint32_t>(bigEndian32(data + 4), 0x7fffffff))};
+        }
+        in.seekg(std::streamoff(length) + 4, std::ios::cur);
+        if (!in) return {};
+    }
+}
+
+// --- drawing ----------------------------------------------------------------------------------------
+
+// Draws a decoded picture at `size` as premultiplied B, G, R, A.
+std::optional<AnimatedPicture::Frame> draw(SwsContext*& scaler, const std::uint8_t* const planes[],
+                                           const int strides[], int width, int height, AVPixelFormat format,
+                                           AnimatedPicture::Size size, bool premultiplied) {
+    scaler = sws_getCachedContext(scaler, width, height, format, size.width, size.height, AV_PIX_FMT_BGRA,
+                                  SWS_AREA, nullptr, nullptr, nullptr);
+    if (!scaler) return std::nullopt;
+    AnimatedPicture::Frame frame;
+    frame.width = size.width;
+    frame.height = size.height;
+    frame.pixels.resize(std::size_t(size.width) * size.height * 4);
+    std::uint8_t* out[4] = {frame.pixels.data(), nullptr, nullptr, nullptr};
+    const int outStrides[4] = {size.width * 4, 0, 0, 0};
+    if (sws_scale(scaler, planes, strides, 0, height, out, outStrides) <= 0) return std::nullopt;
+    if (!premultiplied) {
+        for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+            const unsigned a = frame.pixels[i + 3];
+            if (a == 255) continue;
+            for (int c = 0; c < 3; ++c) frame.pixels[i + c] = std::uint8_t((frame.pixels[i + c] * a + 127) / 255);
+        }
+    }
+    return frame;
+}
+
+// --- GIF and animated PNG, through FFmpeg ---------------------------------------------------------------
+
+class FFmpegPicture final : public AnimatedPicture {
+public:
+    FFmpegPicture(fs::path file, const char* format) : file_(std::move(file)), format_(format) {}
+    ~FFmpegPicture() override { sws_freeContext(scaler_); }
+
+    // Reads the header and every packet once: the canvas, the frames and their delays.
+    bool scan(int loops) {
+        loops_ = loops;
+        deadline_.at = Clock::now() + kOpenLimit;
+        if (!openInput()) return false;
+        AVStream* stream = input_->streams[stream_];
+        const AVRational base = stream->time_base;
+        Packet packet(av_packet_alloc());
+        if (!packet) return false;
+        while (count() < kMaxFrames && av_read_frame(input_.get(), packet.get()) >= 0) {
+            if (packet->stream_index == stream_) {
+                if (packet->duration > 0 && base.den > 0)
+                    delays_.push_back(double(packet->duration) * base.num / base.den);
+                else
+                    delays_.push_back(std::nullopt);
+            }
+            av_packet_unref(packet.get());
+        }
+        input_.reset();
+        codec_.reset();
+        return count() > 0;
+    }
+
+    std::optional<Frame> frame(int index, double longest) override {
+        if (index < 0 || index >= count()) return std::nullopt;
+        deadline_.at = Clock::now() + kFrameLimit;
+        if (!input_ || index < next_) {
+            input_.reset();
+            codec_.reset();
+            next_ = 0;
+            if (!openInput() || !openCodec()) return std::nullopt;
+        }
+        while (next_ <= index) {
+            if (av_read_frame(input_.get(), packet_.get()) < 0) {
+                // The file ends early (or was cut since it was counted): nothing more to decode.
+                next_ = count();
+                return std::nullopt;
+            }
+            if (packet_->stream_index != stream_) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+            const int mine = next_++;
+            const int sent = avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+            if (sent < 0) continue; // a damaged frame is passed over
+            const int received = avcodec_receive_frame(codec_.get(), decoded_.get());
+            if (received < 0) continue;
+            if (mine != index) continue;
+            const AVFrame* f = decoded_.get();
+            if (!canvasAllowed(f->width, f->height)) return std::nullopt;
+            return draw(scaler_, f->data, f->linesize, f->width, f->height, AVPixelFormat(f->format),
+                        drawnSize(f->width, f->height, longest), false);
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool openInput() {
+        av_log_set_level(AV_LOG_QUIET);
+        AVFormatContext* context = avformat_alloc_context();
+        if (!context) return false;
+        context->interrupt_callback.callback = interrupted;
+        context->interrupt_callback.opaque = &deadline_;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        // The file's own delays, unclamped: the player applies its own floor.
+        av_dict_set(&options, "min_delay", "0", 0);
+        av_dict_set(&options, "max_fps", "0", 0);
+        av_dict_set(&options, "default_fps", "10", 0);
+        const std::string url = "file:" + file_.string();
+        const int opened = avformat_open_input(&context, url.c_str(), av_find_input_format(format_), &options);
+        av_dict_free(&options);
+        if (opened < 0) return false; // the context is freed on failure
+        input_.reset(context);
+        stream_ = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream_ < 0) return false;
+        // The canvas the header claims is checked before anything is decoded.
+        const AVCodecParameters* parameters = context->streams[stream_]->codecpar;
+        if (!canvasAllowed(parameters->width, parameters->height)) return false;
+        width_ = parameters->width;
+        height_ = parameters->height;
+        return true;
+    }
+
+    bool openCodec() {
+        const AVCodecParameters* parameters = input_->streams[stream_]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+        if (!decoder) return false;
+        codec_.reset(avcodec_alloc_context3(decoder));
+        if (!codec_ || avcodec_parameters_to_context(codec_.get(), parameters) < 0) return false;
+        codec_->thread_count = 1;
+        codec_->max_pixels = std::int64_t(kMaxCanvasPixels);
+        if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
+        if (!packet_) packet_.reset(av_packet_alloc());
+        if (!decoded_) decoded_.reset(av_frame_alloc());
+        return packet_ && decoded_;
+    }
+
+    fs::path file_;
+    const char* format_;
+    Deadline deadline_{Clock::now()};
+    Input input_;
+    Codec codec_;
+    Packet packet_;
+    FFmpegInput::Frame decoded_;
+    SwsContext* scaler_ = nullptr;
+    int stream_ = -1;
+    int next_ = 0;
+};
+
+// --- animated WebP, through libwebp ------------------------------------------------------------------------
+
+struct DemuxFreer {
+    void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+struct AnimDecoderFreer {
+    void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+class WebPPicture final : public AnimatedPicture {
+public:
+    explicit WebPPicture(std::string bytes) : bytes_(std::move(bytes)) {}
+    ~WebPPicture() override { sws_freeContext(scaler_); }
+
+    bool scan() {
+        WebPData data{reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
+        std::unique_ptr<WebPDemuxer, DemuxFreer> demuxer(WebPDemux(&data));
+        if (!demuxer) return false;
+        const std::uint32_t width = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH);
+        const std::uint32_t height = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT);
+        if (!canvasAllowed(width, height)) return false;
+        width_ = int(width);
+        height_ = int(height);
+        loops_ = int(std::min<std::uint32_t>(WebPDemuxGetI(demuxer.get(), WEBP_FF_LOOP_COUNT), 0x7fffffff));
+        const int frames = int(std::min<std::uint32_t>(WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT), kMaxFrames));
+        for (int i = 1; i <= frames; ++i) {
+            WebPIterator iterator;
+            if (!WebPDemuxGetFrame(demuxer.get(), i, &iterator)) break;
+            delays_.push_back(iterator.duration > 0 ? std::optional<double>(iterator.duration / 1000.0) : std::nullopt);
+            WebPDemuxReleaseIterator(&iterator);
+        }
+        return count() > 0;
+    }
+
+    std::optional<Frame> frame(int index, double longest) override {
+        if (index < 0 || index >= count()) return std::nullopt;
+        if (!decoder_) {
+            WebPAnimDecoderOptions options;
+            if (!WebPAnimDecoderOptionsInit(&options)) return std::nullopt;
+            options.color_mode = MODE_bgrA; // premultiplied B, G, R, A
+            options.use_threads = 0;
+            WebPData data{reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
+            decoder_.reset(WebPAnimDecoderNew(&data, &options));
+            if (!decoder_) return std::nullopt;
+            next_ = 0;
+        }
+        if (index < next_) {
+            WebPAnimDecoderReset(decoder_.get());
+            next_ = 0;
+        }
+        while (next_ <= index) {
+            std::uint8_t* canvas = nullptr;
+            int timestamp = 0;
+            if (!WebPAnimDecoderGetNext(decoder_.get(), &canvas, &timestamp) || !canvas) {
+                // The decoder cannot go on past a damaged frame: start again next time.
+                decoder_.reset();
+                return std::nullopt;
+            }
+            if (next_++ != index) continue;
+            const std::uint8_t* planes[4] = {canvas, nullptr, nullptr, nullptr};
+            const int strides[4] = {width_ * 4, 0, 0, 0};
+            return draw(scaler_, planes, strides, width_, height_, AV_PIX_FMT_BGRA, drawnSize(width_, height_, longest),
+                        true);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string bytes_;
+    std::unique_ptr<WebPAnimDecoder, AnimDecoderFreer> decoder_;
+    SwsContext* scaler_ = nullptr;
+    int next_ = 0;
+};
+
+} // namespace
+
+AnimatedPicture::~AnimatedPicture() = default;
+
+std::optional<double> AnimatedPicture::delay(int index) const {
+    if (index < 0 || index >= count()) return std::nullopt;
+    return delays_[std::size_t(index)];
+}
+
+AnimatedPicture::Size AnimatedPicture::drawnSize(int width, int height, double longest) {
+    const int side = std::max(width, height);
+    const double scale = side > 0 ? std::min(longest / side, 1.0) : 1.0;
+    return {std::max(1, int(std::lround(width * scale))), std::max(1, int(std::lround(height * scale)))};
+}
+
+std::optional<int> AnimatedPicture::gifLoopCount(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    return gifLoops(in);
+}
+
+std::optional<int> AnimatedPicture::pngLoopCount(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    const PngFacts facts = pngFacts(in);
+    if (!facts.animated) return std::nullopt;
+    return facts.loops;
+}
+
+std::unique_ptr<AnimatedPicture> AnimatedPicture::open(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return nullptr;
+    std::ifstream in(file, std::ios::binary);
+    char head[16] = {};
+    in.read(head, sizeof head);
+    const Family family = familyOf(std::string_view(head, std::size_t(in.gcount())));
+    in.clear();
+    in.seekg(0);
+    switch (family) {
+    case Family::gif: {
+        auto picture = std::make_unique<FFmpegPicture>(file, "gif");
+        if (!picture->scan(gifLoops(in).value_or(0))) return nullptr;
+        return picture;
+    }
+    case Family::png: {
+        const PngFacts facts = pngFacts(in);
+        if (!facts.animated) return nullptr;
+        auto picture = std::make_unique<FFmpegPicture>(file, "apng");
+        if (!picture->scan(facts.loops)) return nullptr;
+        return picture;
+    }
+    case Family::webp: {
+        const std::uintmax_t size = fs::file_size(file, error);
+        if (error || size > kMaxWebPBytes) return nullptr;
+        std::string bytes(std::size_t(size), '\0');
+        if (!in.read(bytes.data(), std::streamsize(size))) return nullptr;
+        auto picture = std::make_unique<WebPPicture>(std::move(bytes));
+        if (!picture->scan()) return nullptr;
+        return picture;
+    }
+    case Family::none:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace roza
