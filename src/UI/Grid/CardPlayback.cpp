@@ -12,6 +12,7 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -166,8 +167,15 @@ void CardView::startVideo(const std::filesystem::path& address, bool loops, bool
                              if (!self || !frame.isValid()) return;
                              (*self)->videoFrameArrived(layer, frame.toImage());
                          });
+        // Some drivers drop a stream now and then while it starts; a card tries its video again
+        // a couple of times before it settles for its still.
+        const QMediaPlayer* made = newPlayer.get();
+        QObject::connect(newPlayer.get(), &QMediaPlayer::errorOccurred, newPlayer.get(), [weak, made] {
+            if (auto self = weak.lock()) (*self)->videoFailed(made);
+        });
         spare = std::make_pair(newPlayer, newLayer);
     }
+    videoRetries_ = 0;
     auto [pairPlayer, pairLayer] = *spare;
     pairPlayer->setLoops(1);
     pairLayer->fills = look.fit != GridFit::fixed;
@@ -225,6 +233,24 @@ void CardView::startVideo(const std::filesystem::path& address, bool loops, bool
             }
             if (card.wantsPlay(card.look, card.state) && card.state.hold == CardState::Hold::none) mediaPlayer->play();
         });
+    });
+}
+
+void CardView::videoFailed(const QMediaPlayer* failed) {
+    if (!player || player.get() != failed || opening || videoRetries_ >= 2) return;
+    ++videoRetries_;
+    const QUrl source = player->source();
+    if (source.isEmpty()) return;
+    std::weak_ptr<CardView*> weak = alive_;
+    const int myTurn = turn;
+    QTimer::singleShot(100, [weak, failed, source, myTurn] {
+        auto self = weak.lock();
+        if (!self) return;
+        CardView& card = **self;
+        if (card.player.get() != failed || card.turn != myTurn) return;
+        card.player->setSource(QUrl());
+        card.player->setSource(source);
+        if (card.wantsPlay(card.look, card.state) && card.state.hold == CardState::Hold::none) card.player->play();
     });
 }
 

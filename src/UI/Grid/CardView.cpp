@@ -110,7 +110,13 @@ CardView::CardView(QWidget* host) : host_(host), alive_(std::make_shared<CardVie
 CardView::~CardView() {
     if (ticket) ticket->cancel();
     if (animating) animating->stop();
-    if (player) player->stop();
+    // The player lets go of the layer it draws into before either goes.
+    if (spare) {
+        spare->first->stop();
+        spare->first->setVideoSink(nullptr);
+    }
+    player.reset();
+    spare.reset();
 }
 
 Appearance CardView::appearance() const { return Appearances::effective(); }
