@@ -1,5 +1,6 @@
 #include "app/FrameHeadroomSystem.h"
 
+#include "app/GridAutoplay.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/ThreadPool.h"
@@ -60,6 +61,7 @@ void FrameHeadroomSystem::watchSystem() {
             if (!self) return;
             self->lowPower_ = lowPower;
             FrameWatch::shared().setSystemState(thermal, lowPower);
+            AutoplaySystem::setLowPower(lowPower);
             FrameWatch::shared().watchSystem();
             self->followPowerProfile();
             MainTimer::after(std::chrono::seconds(kThermalLookSeconds), [self] {
@@ -100,6 +102,7 @@ void FrameHeadroomSystem::powerProfileChanged() {
             if (!self) return;
             self->lowPower_ = lowPower;
             FrameWatch::shared().setSystemState(thermal, lowPower);
+            AutoplaySystem::setLowPower(lowPower);
         });
     });
 }

@@ -2,8 +2,8 @@
 
 // Keeps the frame watch told of the machine's heat and power-saving mode as Linux reports them: the
 // thermal zones of sysfs, looked at every 10 seconds, and the power profile in force, read from the
-// power-profiles service over the system bus and again whenever it announces a change. Without
-// them the machine counts as nominal and not saving power.
+// power-profiles service over the system bus and again whenever it announces a change; autoplay is
+// told of the power saver too. Without them the machine counts as nominal and not saving power.
 
 #include "app/FrameHeadroom.h"
 

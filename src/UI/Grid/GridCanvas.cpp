@@ -53,13 +53,16 @@ GridCanvas::GridCanvas(GridController* controller)
     connect(&notices, &GridNotices::headroomChanged, this, [this] {
         if (!hasWindow()) return;
         buildWindow(true, false);
-        if (!moving_) refreshAutoplay();
+        if (!moving()) refreshAutoplay();
     });
-    connect(&notices, &GridNotices::autoplayChanged, this, [this] { refreshAutoplay(); });
+    setMotionClock(WidthMotion::systemClock());
     Thumbnails::joinHeadroom();
+    installAutoplayObservers(*this);
 }
 
-GridCanvas::~GridCanvas() = default;
+GridCanvas::~GridCanvas() {
+    if (moving()) endFrameWatch(); // a grid that goes while it moves ends its run of the frame watch
+}
 
 bool GridCanvas::hasWindow() const { return window() != this && window()->windowHandle() != nullptr; }
 
@@ -257,7 +260,6 @@ void GridCanvas::settle() {
             card->restyle(false, false);
         card->loadPicture();
     }
-    if (onRest) onRest();
 }
 
 void GridCanvas::measured(const std::string& id, double ratio) {
@@ -289,8 +291,8 @@ CardState GridCanvas::cardState(const std::string& id) const {
     state.hovered = hovered_ && *hovered_ == id;
     state.hoverPart = state.hovered ? hoverPart_ : CardState::Part::none;
     state.playing = false;
-    state.autoplay = autoplaying_.count(id) > 0;
-    state.hold = moving_ ? CardState::Hold::frame : CardState::Hold::none;
+    state.autoplay = autoplaying().count(id) > 0;
+    state.hold = moving() ? CardState::Hold::frame : CardState::Hold::none;
     return state;
 }
 
@@ -317,10 +319,6 @@ std::optional<std::size_t> GridCanvas::firstVisibleIndex() const {
         if (layoutInfo_.frames[i].intersects(V)) return i;
     return std::nullopt;
 }
-
-// Autoplay and scroll rest belong to the grid's motion; these stay their call sites.
-void GridCanvas::refreshAutoplay() {}
-void GridCanvas::scrolled() {}
 
 void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {
     for (auto& [id, card] : built_) {

@@ -7,6 +7,7 @@
 // only when placed, and are painted by this one widget. Main thread only.
 
 #include "app/EdgeScroll.h"
+#include "app/GridAutoplay.h"
 #include "app/GridLayout.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Kit/KitTimers.h"
@@ -51,9 +52,31 @@ public:
     // Shown cards meeting the visible rectangle, and how many of them are settled.
     std::pair<int, int> visibleCards() const;
     std::optional<std::size_t> firstVisibleIndex() const;
-    void refreshAutoplay();
     void hoverAfterScroll();
+
+    // --- motion and autoplay ---------------------------------------------------------------------------
+    // While any process-wide probe measures, the grid's window counts as seen for autoplay.
+    static inline bool probeAutoplayAnywhere = false;
+    // Marks the grid moving or at rest (the frame watch runs while it moves).
+    void setMoving(bool moving);
+    // After every scroll step and layout pass.
     void scrolled();
+    // Decides afresh which moving pictures play.
+    void refreshAutoplay();
+    void setWantsPlaying(std::set<std::string> ids);
+    void startQueued();
+    bool moving() const;
+    const std::set<std::string>& autoplaying() const;
+    const GridMotion& motion() const { return *motion_; }
+    // Whether the grid's window shows on screen (shown, not minimised, exposed).
+    bool windowCanBeSeen() const;
+    // Whether it did when autoplay was last decided.
+    bool decidedWithWindowSeen() const { return decidedSeen_; }
+    // The clock of the rest timer and the paced starts (the uptime clock unless a test gives one).
+    void setMotionClock(WidthMotion::Clock clock);
+    // The edge-scroll probe the autoplay hook starts when `ROZA_EDGE_SCROLL_PROBE` is "1"; set by the
+    // rubber band's probe where it is built.
+    static inline std::function<void(GridCanvas&)> edgeScrollProbe;
     void setHover(std::optional<std::string> id, CardState::Part part);
     // Every built card takes its current state and look again.
     void restyleCards();
@@ -183,6 +206,8 @@ private:
     void tickAnimations();
     void configureCard(CardView& card, const std::string& id);
     bool hasWindow() const;
+    void restate(const std::string& id);
+    void endFrameWatch();
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
@@ -204,8 +229,8 @@ private:
     KitTimers::Handle hoverRest_;
     std::optional<Press> press_;
     void restateCard(const std::optional<std::string>& id);
-    std::set<std::string> autoplaying_;
-    bool moving_ = false;
+    std::unique_ptr<GridMotion> motion_;
+    bool decidedSeen_ = false;
     std::size_t made_ = 0;
     int layoutPasses_ = 0;
     QTimer frames_;
@@ -217,5 +242,9 @@ private:
     double edgeLast_ = 0;
     std::shared_ptr<GridCanvas*> alive_;
 };
+
+// Observes what changes the autoplay answer for the canvas (the autoplay notices, its window being
+// seen or not) and starts the live probes the environment asks for; once per canvas, when it is made.
+void installAutoplayObservers(GridCanvas& canvas);
 
 } // namespace roza

@@ -1,6 +1,7 @@
 #include "UI/Grid/GridNotices.h"
 
 #include "app/FrameHeadroom.h"
+#include "app/GridAutoplay.h"
 #include "base/MainActor.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@ GridNotices& GridNotices::shared() {
     static GridNotices* notices = [] {
         auto* made = new GridNotices; // lives for the process
         FrameWatch::shared().observe([made] { emit made->headroomChanged(); });
+        autoplayChanges::observe([made] { emit made->autoplayChanged(); });
         return made;
     }();
     return *notices;

@@ -1,0 +1,33 @@
+#pragma once
+
+// Keeps autoplay told whether the desktop asks for less motion, the way Linux desktops say it: GNOME's
+// "enable-animations" turned off, or KDE's animation speed set to instant, both read through the
+// freedesktop settings portal and read again whenever the portal announces a setting change.
+// Without a portal the desktop counts as asking for full motion.
+
+#include <QObject>
+
+#include <optional>
+
+class QDBusMessage;
+
+namespace roza {
+
+class ReduceMotionWatch : public QObject {
+    Q_OBJECT
+public:
+    // Reads the setting off the main thread and follows its changes (once per process).
+    static void start();
+
+    // Whether the desktop asks for less motion; nothing when no portal answers (blocks up to 0.5 s).
+    static std::optional<bool> read();
+
+private slots:
+    void settingChanged(const QDBusMessage& message);
+
+private:
+    ReduceMotionWatch() = default;
+    void readNow();
+};
+
+} // namespace roza
