@@ -89,8 +89,6 @@ public:
     // Builds the model over the window's preferences, reading the saved panels, view and recent items.
     explicit AppModel(std::shared_ptr<Prefs> prefs);
     ~AppModel() override;
-    // The window's preference store.
-    const std::shared_ptr<Prefs>& prefs() const { return prefs_; }
 
     // The window's preferences store.
     const std::shared_ptr<Prefs>& prefs() const { return prefs_; }

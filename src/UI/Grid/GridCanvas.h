@@ -74,9 +74,6 @@ public:
     bool decidedWithWindowSeen() const { return decidedSeen_; }
     // The clock of the rest timer and the paced starts (the uptime clock unless a test gives one).
     void setMotionClock(WidthMotion::Clock clock);
-    // The edge-scroll probe the autoplay hook starts when `ROZA_EDGE_SCROLL_PROBE` is "1"; set by the
-    // rubber band's probe where it is built.
-    static inline std::function<void(GridCanvas&)> edgeScrollProbe;
     void setHover(std::optional<std::string> id, CardState::Part part);
     // Every built card takes its current state and look again.
     void restyleCards();
@@ -208,6 +205,7 @@ private:
     bool hasWindow() const;
     void restate(const std::string& id);
     void endFrameWatch();
+    void startFrameTicker();
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
@@ -231,6 +229,8 @@ private:
     void restateCard(const std::optional<std::string>& id);
     std::unique_ptr<GridMotion> motion_;
     bool decidedSeen_ = false;
+    QTimer* frameTicker_ = nullptr;
+    double frameExpected_ = 1.0 / 60;
     std::size_t made_ = 0;
     int layoutPasses_ = 0;
     QTimer frames_;

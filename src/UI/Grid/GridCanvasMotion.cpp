@@ -4,6 +4,7 @@
 #include "UI/Grid/GridCanvas.h"
 
 #include "UI/Grid/GridAutoplayProbe.h"
+#include "UI/Grid/GridEdgeScrollProbe.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "app/AppModel.h"
@@ -28,42 +29,6 @@ namespace roza {
 namespace {
 
 GridRect toGrid(const QRectF& r) { return GridRect{r.x(), r.y(), r.width(), r.height()}; }
-
-// Stands in for the display's frame callbacks while the grid moves: a precise timer at the screen's
-// refresh rate on the main thread, so that a frame the main thread could not show in time arrives late
-// and counts as slow. One runs at a time, as one frame watch does.
-class FrameTicker : public QObject {
-public:
-    static FrameTicker& shared() {
-        static FrameTicker* ticker = new FrameTicker; // lives for the process
-        return *ticker;
-    }
-
-    void start(const QWidget* view) {
-        double hertz = 60;
-        if (const QScreen* screen = view ? view->screen() : nullptr)
-            if (screen->refreshRate() > 1) hertz = screen->refreshRate();
-        expected_ = 1 / hertz;
-        FrameWatch::shared().frameShown(bootSeconds(), expected_);
-        timer_.start(std::max(1, int(std::lround(1000 / hertz))));
-    }
-    void stop() { timer_.stop(); }
-
-private:
-    FrameTicker() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (!FrameWatch::shared().runOpen()) {
-                timer_.stop();
-                return;
-            }
-            FrameWatch::shared().frameShown(bootSeconds(), expected_);
-        });
-    }
-
-    QTimer timer_;
-    double expected_ = 1.0 / 60;
-};
 
 // Tells the canvas when its window comes into sight or leaves it: shown or hidden, minimised or
 // restored, exposed or covered (as far as the window system reports covering).
@@ -125,7 +90,7 @@ void installAutoplayObservers(GridCanvas& canvas) {
     }
     if (Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1") {
         MainActor::post([held] {
-            if (held && GridCanvas::edgeScrollProbe) GridCanvas::edgeScrollProbe(*held);
+            if (held) runEdgeScrollProbe(*held);
         });
     }
 }
@@ -139,7 +104,7 @@ void GridCanvas::setMotionClock(WidthMotion::Clock clock) {
             if (onRest) onRest();
         } else if (!watch.runOpen()) {
             watch.beginRun();
-            FrameTicker::shared().start(this);
+            startFrameTicker();
         }
         restyleCards();
     };
@@ -173,9 +138,32 @@ void GridCanvas::setMotionClock(WidthMotion::Clock clock) {
 void GridCanvas::endFrameWatch() {
     // Only a run that is open is judged: a second end would count the same frames again.
     FrameWatch& watch = FrameWatch::shared();
+    if (frameTicker_) frameTicker_->stop();
     if (!watch.runOpen()) return;
-    FrameTicker::shared().stop();
     watch.finish();
+}
+
+// Stands in for the display's frame callbacks while the grid moves: a precise timer at the screen's
+// refresh rate on the main thread, so that a frame the main thread could not show in time arrives late
+// and counts as slow. It stops by itself once the run it serves has ended.
+void GridCanvas::startFrameTicker() {
+    double hertz = 60;
+    if (const QScreen* shown = screen(); shown && shown->refreshRate() > 1) hertz = shown->refreshRate();
+    frameExpected_ = 1 / hertz;
+    if (!frameTicker_) {
+        frameTicker_ = new QTimer(this);
+        frameTicker_->setTimerType(Qt::PreciseTimer);
+        connect(frameTicker_, &QTimer::timeout, this, [this] {
+            FrameWatch& watch = FrameWatch::shared();
+            if (!watch.runOpen()) {
+                frameTicker_->stop();
+                return;
+            }
+            watch.frameShown(bootSeconds(), frameExpected_);
+        });
+    }
+    FrameWatch::shared().frameShown(bootSeconds(), frameExpected_);
+    frameTicker_->start(std::max(1, int(std::lround(1000 / hertz))));
 }
 
 void GridCanvas::restate(const std::string& id) {
