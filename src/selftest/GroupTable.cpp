@@ -33,6 +33,7 @@ const std::vector<Group>& groupTable() {
         {"intake", true, {{Form::direct, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"kit", true, {{Form::mainActor, kit}}},
+        {"menukeys", true, {{Form::mainActor, menuKeys}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };

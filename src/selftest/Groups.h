@@ -15,5 +15,6 @@ void settings();
 void intake();
 void linkPreviews();
 void kit();
+void menuKeys();
 
 } // namespace roza::SelfTest

@@ -26,6 +26,7 @@
 #include <vector>
 
 class QPainter;
+class QKeyEvent;
 class QScrollArea;
 
 namespace roza {
@@ -171,6 +172,22 @@ public:
     // The clock the edge steps are timed by, in seconds; tests put a virtual one here.
     std::function<double()> mediaClock;
 
+    // --- keys and the context menu -------------------------------------------------------------------
+    // The grid's keys while the canvas has the keyboard; whether the key was used (an unused key goes
+    // on to the widgets around the canvas).
+    bool handleKey(const QKeyEvent& event);
+    // Moves the focus (or extends or toggles the picks) to the neighbouring card and scrolls it into view.
+    void arrowMove(GridMove move, bool extend);
+    // Opens the card's menu, or the empty area's, for a right press at `at` (canvas coordinates) with
+    // the pointer at `global` on screen.
+    void showMenu(QPointF at, QPointF global);
+    // The room kept above and below a card that the arrow keys scroll to.
+    static constexpr double kArrowScrollRoom = 24;
+
+    // The Edit menu's Select All and Copy reach the grid while it has the keyboard.
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void copy();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -179,6 +196,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct Marquee {

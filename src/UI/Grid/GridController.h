@@ -10,6 +10,7 @@
 #include "app/Route.h"
 #include "base/JSONValue.h"
 #include "library/LibraryItem.h"
+#include "UI/Menu/MenuEntry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,6 +66,30 @@ public:
     static std::function<void(const std::string&, bool)> quickLookHook;
     static std::function<bool()> viewerShowingHook;
     static std::function<void()> closeQuickLookHook;
+
+    // --- context menus -------------------------------------------------------------------------------
+    // Built anew at each right-click from the state of that moment; their rows hold the controller
+    // and the model weakly and do nothing once they are gone.
+
+    // The menu of a card: for the picks when the card is one of several, else for the card alone
+    // (which focuses it). Empty without a model or when the grid does not show the id.
+    std::vector<MenuEntry> cardMenu(const std::string& id);
+    // The menu of the grid's empty area.
+    std::vector<MenuEntry> backgroundMenu();
+    // A board row's move: to that board, or off every board with none.
+    using MoveAction = std::function<void(const std::optional<std::string>&)>;
+    // The parent row with one row per board of the library as its flyout (the current board on), a
+    // "No board" row when asked, and type-to-narrow over the same boards; choosing moves the targets.
+    MenuItem moveMenu(MenuItem parent, const std::vector<std::string>& targets,
+                      const std::optional<std::string>& current, bool addNoBoard);
+    // The board rows alone, for the selection bar.
+    std::vector<MenuEntry> moveChoices(const std::vector<std::string>& targets);
+    // The same construction for a given list of boards and any move.
+    static MenuItem buildMoveMenu(MenuItem parent, const std::vector<std::string>& boards,
+                                  const std::optional<std::string>& current, bool addNoBoard, MoveAction move);
+    // The rows the move flyout shows for a typed text.
+    static std::vector<MenuItem> moveMenuRows(const QString& typed, const std::vector<std::string>& boards,
+                                              const std::optional<std::string>& current, const MoveAction& move);
 
     // --- operations ------------------------------------------------------------------------------------
     void attach(AppModel* model);
