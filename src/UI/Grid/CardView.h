@@ -121,6 +121,10 @@ public:
     void reset();
     void applyState(const CardLook& look, const CardState& state);
     bool isPlaying() const;
+    // Motion follows the look and state (wants play, hold); the canvas's autoplay may also start or
+    // stop a card's motion directly (pause only keeps a video loaded).
+    void updatePlayback();
+    void setPlaying(bool on, bool pauseOnly);
     bool needsRefresh(const std::optional<LibraryItem>& other) const;
     void restyle(bool animated, bool pop);
     void loadPicture();
@@ -232,8 +236,6 @@ private:
     void stopShine();
     void pictureArrived(const std::optional<QImage>& image, bool cachedNow, bool unmeasured);
     void checkFile();
-    void updatePlayback();
-    void setPlaying(bool on, bool pauseOnly);
     void startVideo(const std::filesystem::path& address, bool loops, bool watchReadiness);
     void videoFrameArrived(const CardVideoLayer* layer, const QImage& frame);
     void videoFailed(const QMediaPlayer* failed);
