@@ -3,17 +3,15 @@
 #include "base/MainActor.h"
 
 #include <QAction>
-#include <QGuiApplication>
+
+#include "ShellApp.h"
 
 #include <gtest/gtest.h>
 
 using namespace roza;
 
 TEST(CommandTarget, aRowPerformsOnlyTheCommandItsDataNames) {
-    int argc = 1;
-    char name[] = "roza-tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+    shellApp(); // the program's one application: others made and ended leave dead objects behind
     MainLoop loop; // this thread is the main thread
     std::vector<std::string> heard;
     auto observer = Command::observe([&](Command c) { heard.emplace_back(c.rawValue()); });

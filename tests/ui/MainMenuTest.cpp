@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "ShellApp.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -28,10 +30,7 @@ QAction* rowTitled(const QMenuBar& bar, const QString& title) {
 } // namespace
 
 TEST(MainMenu, findsTheRowThatUsesACombination) {
-    int argc = 1;
-    char name[] = "roza-tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    shellApp(); // the program's one application: others made and ended leave dead objects behind
     std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
 
     struct Case {
@@ -62,10 +61,7 @@ TEST(MainMenu, findsTheRowThatUsesACombination) {
 }
 
 TEST(MainMenu, commandRowsPerformTheirCommandsWithCtrlAsCommand) {
-    int argc = 1;
-    char name[] = "roza-tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    shellApp(); // the program's one application: others made and ended leave dead objects behind
     MainLoop loop;
     std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
     std::vector<std::string> heard;
