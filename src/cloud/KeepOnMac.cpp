@@ -168,13 +168,14 @@ void fetchAll(const fs::path& folder, const std::shared_ptr<Download>& download,
                 }
                 // A file reached after the stop counts as done without being fetched.
                 if (!passOver) fine = currentFetch()(path);
-                int done = 0;
                 {
+                    // Posted under the lock, so that the counts reach the main thread in order and
+                    // the last one shown is the whole.
                     std::lock_guard guard(download->lock);
-                    done = ++download->done;
+                    const int done = ++download->done;
                     if (!fine) ++download->failed;
+                    MainActor::post([progress, done, total] { progress(done, total); });
                 }
-                MainActor::post([progress, done, total] { progress(done, total); });
                 std::lock_guard hold(flight->lock);
                 --flight->inHand;
                 flight->changed.notify_all();
