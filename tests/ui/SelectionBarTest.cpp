@@ -208,10 +208,13 @@ TEST_F(SelectionBarTest, TheBoardButtonOpensTheBoardRows) {
     EXPECT_TRUE(SelectionBar::boardRows(grid, {}).empty()); // nothing to move
     model->setSelection({"a", "c"});
     const std::vector<MenuEntry> rows = SelectionBar::boardRows(grid, grid.targetIds());
-    ASSERT_EQ(rows.size(), 2u);
+    // The grid menus' board rows: each board, then "No board" after a separator.
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].item()->title, "Posters");
     EXPECT_EQ(rows[1].item()->title, "Shelf");
     EXPECT_FALSE(rows[0].item()->isOn);
+    EXPECT_FALSE(rows[2].item());
+    EXPECT_EQ(rows[3].item()->title, "No board");
 
     BarButton* board = view.selectionBar()->button(Button::board);
     ASSERT_TRUE(board);

@@ -349,20 +349,8 @@ void SelectionBar::openTagPicker() {
 }
 
 std::vector<MenuEntry> SelectionBar::boardRows(GridController& grid, const std::vector<std::string>& targets) {
-    std::vector<MenuEntry> rows;
-    AppModel* model = grid.model.data();
-    if (!model || targets.empty()) return rows;
-    const std::optional<std::string> current =
-        model->route().kind() == Route::Case::board ? std::optional(model->route().name()) : std::nullopt;
-    QPointer<GridController> target(&grid);
-    for (const std::string& board : model->folders()) {
-        MenuItem row(QString::fromStdString(board), [target, targets, board] {
-            if (target) target->moveToBoard(targets, board);
-        });
-        row.isOn = current == board;
-        rows.emplace_back(std::move(row));
-    }
-    return rows;
+    if (!grid.model || targets.empty()) return {};
+    return grid.moveChoices(targets);
 }
 
 void SelectionBar::openBoardMenu(const QRectF& globalFrame) {
