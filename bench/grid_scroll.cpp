@@ -12,7 +12,8 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "platform/Picture.h"
-#include "platform/qt/QtMainActor.h"
+
+#include "OffscreenApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,19 +31,6 @@ using namespace roza;
 
 constexpr int kItems = 10000;
 constexpr int kDistinct = 40;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new QApplication(argc, argv);
-        bindMainActorToQt();
-        return made;
-    }();
-    return *instance;
-}
 
 // A library folder of 10,000 pictures whose grid thumbnails are links to 40 real ones.
 struct Library {
@@ -131,7 +119,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 void scroll10000(benchmark::State& state) {
-    app();
+    offscreenApp();
     Library::shared();
     const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");
     Window window(prefs);
@@ -168,7 +156,7 @@ void scroll10000(benchmark::State& state) {
 BENCHMARK(scroll10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void firstCards10000(benchmark::State& state) {
-    app();
+    offscreenApp();
     Library::shared();
     for (auto _ : state) {
         const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");

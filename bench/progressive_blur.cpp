@@ -4,7 +4,8 @@
 // Run: build/bench/bench_progressive_blur
 
 #include "UI/Grid/ProgressiveBlur.h"
-#include "platform/qt/QtMainActor.h"
+
+#include "OffscreenApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,19 +15,6 @@
 namespace {
 
 using namespace roza;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new QApplication(argc, argv);
-        bindMainActorToQt();
-        return made;
-    }();
-    return *instance;
-}
 
 // Stripes of cards and gutters, as the top of a grid looks.
 QImage backdrop(QSize size, double scale) {
@@ -39,7 +27,7 @@ QImage backdrop(QSize size, double scale) {
 }
 
 void BandPaint(benchmark::State& state) {
-    app();
+    offscreenApp();
     const double scale = double(state.range(0));
     QWidget container;
     container.resize(1036, 300);
