@@ -8,7 +8,6 @@
 #include "platform/qt/QtMainActor.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
 namespace roza {
 
@@ -30,8 +29,6 @@ int runApplication(int& argc, char** argv) {
     // Picture work on background threads draws with the application's resources; it ends before
     // the application and its windows go.
     Thumbnails::shared().finishForQuit();
-    QThreadPool::globalInstance()->clear();
-    QThreadPool::globalInstance()->waitForDone();
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include "app/GridAutoplay.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "design/Illustration.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -80,7 +81,11 @@ void ReduceMotionWatch::readNow() {
     ThreadPool::utility().async([self] {
         const std::optional<bool> reduce = read();
         MainActor::post([self, reduce] {
-            if (self) AutoplaySystem::setReduceMotion(reduce.value_or(false));
+            if (!self) return;
+            AutoplaySystem::setReduceMotion(reduce.value_or(false));
+            // The program's own switch, which the interface's animations follow, takes the desktop's
+            // answer; without one it stays as it was.
+            if (reduce) IllustrationView::setReduceMotion(*reduce);
         });
     });
 }

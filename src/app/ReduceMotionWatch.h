@@ -1,9 +1,9 @@
 #pragma once
 
-// Keeps autoplay told whether the desktop asks for less motion, the way Linux desktops say it: GNOME's
-// "enable-animations" turned off, or KDE's animation speed set to instant, both read through the
-// freedesktop settings portal and read again whenever the portal announces a setting change.
-// Without a portal the desktop counts as asking for full motion.
+// Keeps autoplay and the program's Reduce Motion switch told whether the desktop asks for less motion,
+// the way Linux desktops say it: GNOME's "enable-animations" turned off, or KDE's animation speed set
+// to instant, both read through the freedesktop settings portal and read again whenever the portal
+// announces a setting change. Without a portal the desktop counts as asking for full motion.
 
 #include <QObject>
 
