@@ -2,7 +2,7 @@
 // the size of a large library, and the windowing query the canvas runs on every rebuild.
 // Run: build/bench/bench_grid_layout
 
-#include "app/GridLayout.h"
+#include "UI/Grid/plain/GridLayout.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // looks on every turn of the main loop (offscreen).
 
 #include "GeneratedLibrary.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "app/LaunchReveal.h"
 #include "app/MainWindow.h"
 #include "library/LibraryStore.h"

@@ -5,9 +5,9 @@
 
 set(ROZA_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_layer.cmake)
 
-# roza_check_layer(<target> FORBID <dir>... [ALLOW <header>...]): fails the build of <target> when one
+# roza_check_layer(<target> FORBID <dir>... [ALLOW <path>...]): fails the build of <target> when one
 # of its sources includes a Qt header or a header from one of the forbidden source folders (relative
-# to src/), other than the headers ALLOW names.
+# to src/), other than the headers whose path starts with one ALLOW names (a regular expression).
 function(roza_check_layer target)
   cmake_parse_arguments(ARG "" "" "FORBID;ALLOW" ${ARGN})
   get_target_property(sources ${target} SOURCES)

@@ -7,7 +7,7 @@
 // the environment asks for. It also answers the application becoming active and a later start
 // asking this copy to come forward.
 
-#include "app/LaunchSequence.h"
+#include "app/plain/LaunchSequence.h"
 #include "base/Environment.h"
 
 #include <QObject>

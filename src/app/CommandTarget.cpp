@@ -1,6 +1,6 @@
 #include "app/CommandTarget.h"
 
-#include "app/Command.h"
+#include "app/plain/Command.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "app/LaunchReport.h"
 
-#include "app/LaunchClock.h"
+#include "app/plain/LaunchClock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"

@@ -2,11 +2,11 @@
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "app/AppModel.h"
-#include "app/LaunchClock.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/LaunchClock.h"
 #include "app/MainWindow.h"
-#include "app/UserActivity.h"
-#include "app/UserActivityFilter.h"
+#include "app/plain/UserActivity.h"
+#include "UI/Model/UserActivityFilter.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
 

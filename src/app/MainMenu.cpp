@@ -1,6 +1,6 @@
 #include "app/MainMenu.h"
 
-#include "app/Command.h"
+#include "app/plain/Command.h"
 #include "app/CommandTarget.h"
 
 #include <QAction>

@@ -6,10 +6,10 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Shell/LibraryShell.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "app/LaunchReveal.h"
-#include "app/Prefs.h"
-#include "library/Channel.h"
+#include "app/plain/Prefs.h"
+#include "app/plain/Channel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/MemoryTrimSystem.h"
 
-#include "app/MemoryTrim.h"
+#include "app/plain/MemoryTrim.h"
 
 #include <QEvent>
 #include <QWindowStateChangeEvent>

@@ -2,7 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>

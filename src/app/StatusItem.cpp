@@ -1,9 +1,9 @@
 #include "app/StatusItem.h"
 
-#include "app/Command.h"
+#include "app/plain/Command.h"
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
 
 #include <QAction>

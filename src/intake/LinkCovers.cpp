@@ -5,7 +5,7 @@
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "intake/LinkSaves.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryReading.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "intake/LinkPreviews.h"
 
-#include "app/Command.h"
+#include "app/plain/Command.h"
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadPool.h"

@@ -1,13 +1,13 @@
 #include "intake/LooksReader.h"
 
-#include "app/LaunchClock.h"
+#include "app/plain/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "intake/PictureLook.h"
 #include "cloud/CloudPlace.h"
 #include "cloud/FileHere.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryReading.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "base/ThreadPool.h"
 #include "cloud/CloudPlace.h"
 #include "intake/LooksReader.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryReading.h"
 #include "platform/MotionMovie.h"
 #include "platform/Places.h"

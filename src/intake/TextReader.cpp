@@ -1,6 +1,6 @@
 #include "intake/TextReader.h"
 
-#include "app/LaunchClock.h"
+#include "app/plain/LaunchClock.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "cloud/CloudPlace.h"

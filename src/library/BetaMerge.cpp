@@ -1,6 +1,6 @@
 #include "library/BetaMerge.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"

@@ -4,7 +4,7 @@
 // folder into its own: the settings it lacks, the libraries it does not list, and the chat history
 // when it has none. What the stable flavour already has always stays.
 
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "library/FirstLibrary.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/BoardError.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryEnter.h"
 #include "library/LibraryPrefs.h"

@@ -2,7 +2,7 @@
 
 #include "base/Files.h"
 #include "base/JSONWriter.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"

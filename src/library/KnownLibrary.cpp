@@ -3,7 +3,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "cloud/CloudPlace.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "platform/Places.h"
 
 #include <set>

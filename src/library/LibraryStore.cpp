@@ -6,7 +6,7 @@
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "intake/MotionPreviews.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/Journal.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"

@@ -4,7 +4,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"

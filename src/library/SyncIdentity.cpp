@@ -7,7 +7,7 @@
 #include "base/Text.h"
 #include "cloud/CloudBackup.h"
 #include "cloud/FileHere.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "platform/ExclusiveRename.h"

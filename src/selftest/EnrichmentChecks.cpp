@@ -6,7 +6,7 @@
 #include "selftest/IntakeGroup.h"
 #include "selftest/SelfTest.h"
 
-#include "app/SearchChip.h"
+#include "UI/Model/plain/SearchChip.h"
 #include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Digest.h"

@@ -4,8 +4,8 @@
 // where the arrow keys go, which items each route lists, and how fast the current library lays out.
 
 #include "UI/Grid/CardView.h"
-#include "app/EdgeScroll.h"
-#include "app/GridLayout.h"
+#include "UI/Grid/plain/EdgeScroll.h"
+#include "UI/Grid/plain/GridLayout.h"
 #include "UI/Kit/WindowFit.h"
 #include "base/JSONParser.h"
 #include "library/KnownLibrary.h"

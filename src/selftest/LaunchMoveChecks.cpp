@@ -1,10 +1,10 @@
 // The one-time moves that bring a user's data in at launch: the hand-over and the beta merge.
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "library/BetaMerge.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/Handover.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"

@@ -1,4 +1,4 @@
-#include "app/Accelerator.h"
+#include "app/plain/Accelerator.h"
 #include "app/MainMenu.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

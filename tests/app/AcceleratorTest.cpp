@@ -1,5 +1,5 @@
-#include "app/Accelerator.h"
-#include "app/ShortcutRules.h"
+#include "app/plain/Accelerator.h"
+#include "app/plain/ShortcutRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/AppIconReset.h"
+#include "app/plain/AppIconReset.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/Command.h"
+#include "app/plain/Command.h"
 #include "base/MainActor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/DiskLook.h"
+#include "UI/Model/plain/DiskLook.h"
 
 #include <gtest/gtest.h>
 

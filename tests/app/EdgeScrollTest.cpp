@@ -1,4 +1,4 @@
-#include "app/EdgeScroll.h"
+#include "UI/Grid/plain/EdgeScroll.h"
 
 #include <gtest/gtest.h>
 

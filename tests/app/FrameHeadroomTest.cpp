@@ -1,4 +1,4 @@
-#include "app/FrameHeadroom.h"
+#include "app/plain/FrameHeadroom.h"
 
 #include "base/Files.h"
 #include "base/Digest.h"

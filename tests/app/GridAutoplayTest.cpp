@@ -1,6 +1,6 @@
-#include "app/GridAutoplay.h"
+#include "UI/Grid/plain/GridAutoplay.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"

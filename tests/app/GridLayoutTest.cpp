@@ -1,4 +1,4 @@
-#include "app/GridLayout.h"
+#include "UI/Grid/plain/GridLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/HotKeys.h"
+#include "app/plain/HotKeys.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/MainActor.h"

@@ -1,4 +1,4 @@
-#include "app/LaunchClock.h"
+#include "app/plain/LaunchClock.h"
 #include "base/Clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/LaunchSequence.h"
+#include "app/plain/LaunchSequence.h"
 
 #include <gtest/gtest.h>
 

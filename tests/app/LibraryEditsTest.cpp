@@ -1,4 +1,4 @@
-#include "app/LibraryEdits.h"
+#include "UI/Model/plain/LibraryEdits.h"
 
 #include "library/LibraryWriteError.h"
 

@@ -1,6 +1,6 @@
-#include "app/LibraryViewState.h"
+#include "UI/Model/plain/LibraryViewState.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"

@@ -1,4 +1,4 @@
-#include "app/LoginItem.h"
+#include "app/plain/LoginItem.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"

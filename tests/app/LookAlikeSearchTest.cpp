@@ -1,4 +1,4 @@
-#include "app/LookAlikeSearch.h"
+#include "UI/Model/plain/LookAlikeSearch.h"
 
 #include "base/Digest.h"
 #include "intake/LooksReader.h"

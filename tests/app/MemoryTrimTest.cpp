@@ -1,4 +1,4 @@
-#include "app/MemoryTrim.h"
+#include "app/plain/MemoryTrim.h"
 
 #include "VirtualClock.h"
 #include "intake/Meanings.h"

@@ -1,4 +1,4 @@
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"

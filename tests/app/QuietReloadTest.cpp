@@ -1,4 +1,4 @@
-#include "app/QuietReload.h"
+#include "UI/Model/plain/QuietReload.h"
 
 #include "VirtualClock.h"
 

@@ -1,5 +1,5 @@
-#include "app/PreparedReading.h"
-#include "app/ReadingPublication.h"
+#include "UI/Model/plain/PreparedReading.h"
+#include "UI/Model/plain/ReadingPublication.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"

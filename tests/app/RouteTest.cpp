@@ -1,4 +1,4 @@
-#include "app/Route.h"
+#include "UI/Model/plain/Route.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/SearchChip.h"
+#include "UI/Model/plain/SearchChip.h"
 
 #include <gtest/gtest.h>
 

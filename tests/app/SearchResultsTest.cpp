@@ -1,4 +1,4 @@
-#include "app/SearchResults.h"
+#include "UI/Model/plain/SearchResults.h"
 
 #include <gtest/gtest.h>
 

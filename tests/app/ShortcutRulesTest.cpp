@@ -1,4 +1,4 @@
-#include "app/ShortcutRules.h"
+#include "app/plain/ShortcutRules.h"
 
 #include <gtest/gtest.h>
 

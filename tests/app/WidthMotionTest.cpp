@@ -1,4 +1,4 @@
-#include "app/WidthMotion.h"
+#include "app/plain/WidthMotion.h"
 
 #include "VirtualClock.h"
 

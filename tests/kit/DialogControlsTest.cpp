@@ -1,5 +1,5 @@
 #include "KitClock.h"
-#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Dialogs/FillButton.h"
 #include "UI/Dialogs/RozaSwitch.h"
 #include "UI/Dialogs/RozaTickBox.h"
 #include "UI/Kit/Sounds.h"

@@ -3,7 +3,7 @@
 #include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/Dialogs.h"
-#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Dialogs/FillButton.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Dialogs/RozaTickBox.h"
 #include "UI/Kit/DialogColumn.h"

@@ -2,7 +2,7 @@
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/DialogOverlay.h"
-#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Dialogs/FillButton.h"
 #include "UI/Dialogs/KitDialogStill.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Dialogs/RozaTickBox.h"

@@ -1,6 +1,6 @@
 #include "KitClock.h"
 #include "UI/Kit/Sounds.h"
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/LaunchClock.h"
+#include "app/plain/LaunchClock.h"
 #include "app/MainWindow.h"
 #include "base/Digest.h"
 #include "base/Environment.h"

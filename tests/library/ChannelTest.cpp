@@ -1,4 +1,4 @@
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "base/Environment.h"
 
 #include <gtest/gtest.h>

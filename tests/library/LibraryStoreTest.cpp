@@ -1,6 +1,6 @@
 #include "library/LibraryStore.h"
 
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"

@@ -1,5 +1,5 @@
 #include "app/CommandTarget.h"
-#include "app/Command.h"
+#include "app/plain/Command.h"
 #include "base/MainActor.h"
 
 #include <QAction>

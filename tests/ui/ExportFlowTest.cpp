@@ -1,8 +1,8 @@
 #include "UI/Grid/ExportFlow.h"
 
 #include "UI/Kit/Toasts.h"
-#include "app/AppModel.h"
-#include "app/Prefs.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/LibraryReading.h"
 

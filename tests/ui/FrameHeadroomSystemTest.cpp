@@ -1,4 +1,4 @@
-#include "app/FrameHeadroomSystem.h"
+#include "platform/qt/FrameHeadroomSystem.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"

@@ -7,9 +7,9 @@
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Tags/TagPicker.h"
-#include "app/LibraryEdits.h"
+#include "UI/Model/plain/LibraryEdits.h"
 #include "base/Files.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "library/LibraryStore.h"
 
 #include <QClipboard>

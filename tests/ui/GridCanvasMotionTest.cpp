@@ -6,8 +6,8 @@
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
-#include "app/FrameHeadroom.h"
-#include "app/GridAutoplay.h"
+#include "app/plain/FrameHeadroom.h"
+#include "UI/Grid/plain/GridAutoplay.h"
 
 #include <QScrollBar>
 

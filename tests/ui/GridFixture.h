@@ -4,8 +4,8 @@
 
 #include "GridApp.h"
 
-#include "app/AppModel.h"
-#include "app/Prefs.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "library/LibraryReading.h"

@@ -1,6 +1,6 @@
 #include "app/LaunchReveal.h"
 
-#include "app/LaunchClock.h"
+#include "app/plain/LaunchClock.h"
 #include "base/Environment.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Shell/LibraryShell.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "app/MainWindow.h"
 #include "base/Digest.h"
 #include "base/Environment.h"

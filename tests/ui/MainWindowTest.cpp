@@ -3,12 +3,12 @@
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/LibraryShell.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 
 #include <QApplication>
 #include <QCloseEvent>

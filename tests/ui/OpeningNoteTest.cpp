@@ -1,6 +1,6 @@
 #include "GridFixture.h"
 
-#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/OpeningNote.h"
 #include "library/LibraryStore.h"

@@ -1,7 +1,7 @@
 #include "app/StatusItem.h"
 
 #include "app/MainMenu.h"
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"

@@ -1,7 +1,7 @@
 #include "UI/Dialogs/RozaDialog.h"
 
 #include "UI/Dialogs/DialogText.h"
-#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Dialogs/FillButton.h"
 #include "UI/Kit/DialogColumn.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "design/Colours.h"

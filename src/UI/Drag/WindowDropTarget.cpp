@@ -3,7 +3,7 @@
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Kit/KitTimers.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/IconDrawing.h"

@@ -6,7 +6,7 @@
 // shadows and a selection ring. It never takes mouse events: the owner hit-tests the rectangles given
 // here. Main thread only.
 
-#include "app/GridLayout.h"
+#include "UI/Grid/plain/GridLayout.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/Thumbnails.h"
 #include "library/LibraryItem.h"

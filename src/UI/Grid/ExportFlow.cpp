@@ -2,7 +2,7 @@
 
 #include "UI/Grid/CardView.h"
 #include "UI/Kit/Toasts.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "app/MainWindow.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"

@@ -2,9 +2,9 @@
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "app/AppModel.h"
-#include "app/GridAutoplay.h"
-#include "app/Prefs.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Grid/plain/GridAutoplay.h"
+#include "app/plain/Prefs.h"
 
 #include <QPointer>
 #include <QScrollArea>

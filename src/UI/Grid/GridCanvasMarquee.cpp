@@ -6,7 +6,7 @@
 
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
-#include "app/EdgeScroll.h"
+#include "UI/Grid/plain/EdgeScroll.h"
 #include "base/Clock.h"
 
 #include <QGuiApplication>

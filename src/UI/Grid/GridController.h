@@ -5,9 +5,9 @@
 // ranges, Command toggles, pick-all). Picks live on the window's model so that every view sees the
 // same ones. One per main window; main thread only.
 
-#include "app/AppModel.h"
-#include "app/Command.h"
-#include "app/Route.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Command.h"
+#include "UI/Model/plain/Route.h"
 #include "base/JSONValue.h"
 #include "library/LibraryItem.h"
 #include "UI/Menu/MenuEntry.h"

@@ -2,7 +2,7 @@
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 #include "UI/Grid/GridNotices.h"
 
-#include "app/FrameHeadroom.h"
-#include "app/GridAutoplay.h"
+#include "app/plain/FrameHeadroom.h"
+#include "UI/Grid/plain/GridAutoplay.h"
 #include "base/MainActor.h"
 
 #include <algorithm>

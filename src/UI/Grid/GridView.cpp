@@ -7,7 +7,7 @@
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/OpeningNote.h"
 #include "UI/Grid/SelectionBar.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "design/Illustration.h"
 
 #include <QDateTime>

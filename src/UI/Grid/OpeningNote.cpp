@@ -1,6 +1,6 @@
 #include "UI/Grid/OpeningNote.h"
 
-#include "UI/Dialogs/FillButtonStyle.h"
+#include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/OutlinedButton.h"
 #include "UI/Kit/Kit.h"
 #include "design/Colours.h"

@@ -1,10 +1,10 @@
 #include "UI/Grid/ScrollRecorder.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "design/Appearance.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 #include "platform/Places.h"
 
 #include <QAbstractEventDispatcher>

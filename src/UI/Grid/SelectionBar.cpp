@@ -8,7 +8,7 @@
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Tags/TagPicker.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/Illustration.h"

@@ -1,8 +1,8 @@
 #include "UI/Grid/Thumbnails.h"
 
 #include "UI/Grid/GridNotices.h"
-#include "app/FrameHeadroom.h"
-#include "app/MemoryTrim.h"
+#include "app/plain/FrameHeadroom.h"
+#include "app/plain/MemoryTrim.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"

@@ -10,8 +10,8 @@
 // itself keeps, so that check answers no. Without X11 nothing is refused for either reason: keys
 // are stored as recorded, and the recorder says the desktop has no global hot keys.
 
-#include "app/Prefs.h"
-#include "app/ShortcutRules.h"
+#include "app/plain/Prefs.h"
+#include "app/plain/ShortcutRules.h"
 #include "base/JSONValue.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "UI/Kit/Sounds.h"
 
-#include "app/Prefs.h"
+#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "base/MainActor.h"

@@ -6,7 +6,7 @@
 // code elsewhere reaches it through `Sounds::onMain`.
 
 #include "UI/Kit/KitTimers.h"
-#include "UI/Kit/ToastTone.h"
+#include "app/plain/ToastTone.h"
 #include "base/Environment.h"
 
 #include <filesystem>

@@ -5,7 +5,7 @@
 // actions, and the operations that show, time, dismiss and run them. `Toasts::shared()` serves the
 // main window, its sheets and dialogs; the settings window and the developer sheets keep their own.
 
-#include "UI/Kit/ToastTone.h"
+#include "app/plain/ToastTone.h"
 #include "design/Spring.h"
 
 #include <functional>

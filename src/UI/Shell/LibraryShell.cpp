@@ -8,7 +8,7 @@
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Shell/WindowDragArea.h"
-#include "app/LibraryEdits.h"
+#include "UI/Model/plain/LibraryEdits.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
 

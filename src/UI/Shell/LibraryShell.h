@@ -5,10 +5,10 @@
 // buttons, the toasts). It keeps no state of its own: every decision reads the window's AppModel.
 // The areas of the window fill its regions; the grid's host goes into the page.
 
-#include "UI/Kit/ToastTone.h"
+#include "app/plain/ToastTone.h"
 #include "UI/Shell/ShellLayout.h"
-#include "app/AppModel.h"
-#include "app/Command.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Command.h"
 #include "design/Spring.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "UI/Tags/TagPicker.h"
 
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 
 namespace roza {
 

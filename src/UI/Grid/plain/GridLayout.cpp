@@ -1,0 +1,327 @@
+#include "UI/Grid/plain/GridLayout.h"
+
+#include "base/JSONValue.h"
+#include "base/Text.h"
+#include "library/Collator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace roza {
+
+std::optional<GridFit> gridFitFromRaw(std::string_view raw) {
+    if (raw == "masonry") return GridFit::responsive;
+    if (raw == "uniform") return GridFit::fixed;
+    return std::nullopt;
+}
+
+std::string_view rawValue(GridFit fit) { return fit == GridFit::fixed ? "uniform" : "masonry"; }
+
+GridViewSettings GridViewSettings::of(const LibraryViewState& view) {
+    GridViewSettings settings;
+    settings.sort = view.sort;
+    settings.fit = view.layout == LibraryViewState::Fit::uniform ? GridFit::fixed : GridFit::responsive;
+    settings.tiles = view.cols;
+    return settings;
+}
+
+bool GridRect::intersects(const GridRect& other) const {
+    if (isEmpty() || other.isEmpty()) return false;
+    return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() && other.minY() < maxY();
+}
+
+CardShape CardShape::forItem(const LibraryItem& item) {
+    if (item.kind == "image" || item.kind == "video") {
+        if (item.width > 0 && item.height > 0) {
+            double r = double(item.width) / double(item.height);
+            return ratio(r <= kFloorRatio ? kFloorRatio : r);
+        }
+        return unknownMedia();
+    }
+    if (item.kind == "link") return link();
+    if (item.kind == "font") return font();
+    if (item.kind == "icon") return icon();
+    return unknownMedia();
+}
+
+int GridLayout::columnCount(int tiles, double innerWidth) {
+    double fit = std::floor((innerWidth + 16) / 136);
+    int byWidth = fit >= 1 ? (fit > 1e6 ? 1000000 : int(fit)) : 1;
+    return std::min(byWidth, std::max(tiles, 1));
+}
+
+int GridLayout::responsiveTileCount(double width, bool roomy) {
+    double t = std::round((width - 32 + 16) / 236); // std::round takes halves away from zero
+    int floor = roomy ? 6 : 5;
+    if (!(t > floor)) return floor;
+    return t > 1e6 ? 1000000 : int(t);
+}
+
+GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
+                            bool fixed, const std::unordered_map<std::string, double>& measured, double width) {
+    GridLayout layout;
+    const double W = std::max(width - 32, 0.0);
+    layout.frames.assign(shapes.size(), GridRect{});
+
+    std::size_t icons = 0;
+    for (const auto& shape : shapes)
+        if (shape.kind() == CardShape::Case::icon) ++icons;
+
+    layout.iconColumns = 1;
+    layout.masonryTop = 16;
+    if (icons > 0) {
+        const double C = std::max(W - 8, 64.0);
+        const int K = std::max(int(std::floor((C + 12) / 76)), 1);
+        const double X = (C - (K - 1) * 12) / K + 12;
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            if (shapes[i].kind() != CardShape::Case::icon) continue;
+            layout.frames[i] = {20 + double(n % K) * X, 20 + double(n / K) * 76, 64, 64};
+            ++n;
+        }
+        const double R = double((icons + K - 1) / K);
+        layout.iconColumns = K;
+        layout.masonryTop = R * 64 + 8 + (R - 1) * 12 + 16;
+    }
+
+    double bottom = layout.masonryTop;
+    if (icons < shapes.size()) {
+        const int N = columnCount(tiles, W);
+        const double c = std::max((W - (N - 1) * 16) / N, 0.0);
+        layout.columns = N;
+        layout.columnWidth = c;
+        std::vector<double> heights(std::size_t(N), 0.0);
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const CardShape& shape = shapes[i];
+            if (shape.kind() == CardShape::Case::icon) continue;
+            std::size_t t = 0;
+            for (std::size_t j = 1; j < heights.size(); ++j)
+                if (heights[j] < heights[t] - 0.5) t = j;
+            double h = c;
+            if (!fixed) {
+                switch (shape.kind()) {
+                case CardShape::Case::ratio: h = c / shape.value(); break;
+                case CardShape::Case::link: h = c / 1.91 + kBodyEmphasisLine + 16; break;
+                case CardShape::Case::font: h = kCaptionLine + 16 + 80; break;
+                case CardShape::Case::unknownMedia: {
+                    h = c / (4.0 / 3.0);
+                    if (i < ids.size()) {
+                        auto found = measured.find(ids[i]);
+                        if (found != measured.end()) h = c / std::max(found->second, CardShape::kFloorRatio);
+                    }
+                    break;
+                }
+                case CardShape::Case::icon: break;
+                }
+            }
+            layout.frames[i] = {(c + 16) * double(t) + 16, layout.masonryTop + heights[t], c, h};
+            heights[t] += h + 16;
+        }
+        const double tallest = *std::max_element(heights.begin(), heights.end());
+        bottom = layout.masonryTop + std::max(tallest - 16, 0.0) + 16;
+    } else {
+        layout.columns = 1;
+        layout.columnWidth = 0;
+    }
+    layout.contentHeight = bottom + 16;
+    return layout;
+}
+
+std::vector<std::size_t> GridLayout::indicesNear(const GridRect& rect) const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const GridRect& f = frames[i];
+        if (f.maxY() >= rect.minY() && f.minY() <= rect.maxY() && f.maxX() >= rect.minX() && f.minX() <= rect.maxX())
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<std::size_t> GridLayout::indicesHit(const GridRect& rect) const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].intersects(rect)) out.push_back(i);
+    return out;
+}
+
+std::optional<std::size_t> GridLayout::neighbour(std::optional<std::size_t> current, GridMove move) const {
+    if (frames.empty()) return std::nullopt;
+    if (!current || *current >= frames.size()) return std::size_t(0);
+    const double cx = frames[*current].midX();
+    const double cy = frames[*current].midY();
+    std::optional<std::size_t> best;
+    double bestScore = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i == *current) continue;
+        const double dx = frames[i].midX() - cx;
+        const double dy = frames[i].midY() - cy;
+        bool candidate = false;
+        double score = 0;
+        switch (move) {
+        case GridMove::left: candidate = dx < -4; score = std::abs(dx) * 1000 + std::abs(dy); break;
+        case GridMove::right: candidate = dx > 4; score = std::abs(dx) * 1000 + std::abs(dy); break;
+        case GridMove::up: candidate = dy < -4; score = std::abs(dy) * 1000 + std::abs(dx); break;
+        case GridMove::down: candidate = dy > 4; score = std::abs(dy) * 1000 + std::abs(dx); break;
+        }
+        if (!candidate) continue;
+        if (!best || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+std::string noteText(const JSONValue& note) {
+    if (const std::string* text = note.stringValue()) return *text;
+    if (note.objectValue()) {
+        if (const JSONValue* member = note.valueForKey("text"))
+            if (const std::string* text = member->stringValue()) return *text;
+    }
+    return {};
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += ' ';
+        out += parts[i];
+    }
+    return out;
+}
+
+bool isPictureVideoOrLink(const LibraryItem& item) {
+    return item.kind == "image" || item.kind == "video" || item.kind == "link";
+}
+
+} // namespace
+
+std::string gridSearchText(const LibraryItem& item) {
+    std::vector<std::string> notes;
+    notes.reserve(item.notes.size());
+    for (const auto& note : item.notes) notes.push_back(noteText(note));
+    std::vector<std::string> parts = {item.title, joined(item.tags), item.folder.value_or(""), joined(notes),
+                                      item.source, item.format, item.ocr.value_or("")};
+    return fullLowercased(joined(parts));
+}
+
+std::vector<LibraryItem> sortGridItems(std::vector<LibraryItem> items, GridSort sort) {
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    switch (sort) {
+    case GridSort::newest:
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return items[a].addedAt > items[b].addedAt; });
+        break;
+    case GridSort::oldest:
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return items[a].addedAt < items[b].addedAt; });
+        break;
+    case GridSort::name: {
+        static const Collator collator = Collator::open("");
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return collator.compare(items[a].title, items[b].title) < 0;
+        });
+        break;
+    }
+    }
+    std::vector<LibraryItem> out;
+    out.reserve(items.size());
+    for (std::size_t i : order) out.push_back(std::move(items[i]));
+    return out;
+}
+
+std::vector<LibraryItem> filterGridItems(const std::vector<LibraryItem>& items, const Route& route,
+                                         std::string_view query, GridSort sort,
+                                         const std::vector<std::string>& recentIds) {
+    std::vector<std::string> words;
+    {
+        const std::string lowered = fullLowercased(query);
+        std::string piece;
+        for (std::size_t at = 0; at < lowered.size();) {
+            const Scalar c = decodeUtf8At(lowered, at);
+            if (isWhiteSpace(c)) {
+                if (!piece.empty()) words.push_back(std::move(piece));
+                piece.clear();
+            } else {
+                appendUtf8(piece, c);
+            }
+        }
+        if (!piece.empty()) words.push_back(std::move(piece));
+    }
+
+    std::vector<LibraryItem> scoped;
+    switch (route.kind()) {
+    case Route::Case::board:
+        for (const auto& item : items)
+            if (!item.deleted && item.folder && canonicallyEqual(*item.folder, route.name())) scoped.push_back(item);
+        break;
+    case Route::Case::tag:
+        for (const auto& item : items) {
+            if (item.deleted) continue;
+            if (std::any_of(item.tags.begin(), item.tags.end(),
+                            [&](const std::string& tag) { return canonicallyEqual(tag, route.name()); }))
+                scoped.push_back(item);
+        }
+        break;
+    case Route::Case::all:
+        for (const auto& item : items)
+            if (!item.deleted && (!words.empty() || isPictureVideoOrLink(item))) scoped.push_back(item);
+        break;
+    case Route::Case::unsorted:
+        for (const auto& item : items)
+            if (!item.deleted && isPictureVideoOrLink(item) && (!item.folder || item.folder->empty()))
+                scoped.push_back(item);
+        break;
+    case Route::Case::recent: {
+        std::unordered_map<std::string, const LibraryItem*> live;
+        for (const auto& item : items)
+            if (!item.deleted) live[item.id] = &item; // the later of two with one id wins
+        for (const auto& id : recentIds)
+            if (auto found = live.find(id); found != live.end()) scoped.push_back(*found->second);
+        break;
+    }
+    case Route::Case::saved:
+        for (const auto& item : items)
+            if (item.starred && !item.deleted) scoped.push_back(item);
+        break;
+    case Route::Case::trash:
+        for (const auto& item : items)
+            if (item.deleted) scoped.push_back(item);
+        break;
+    }
+
+    if (!words.empty()) {
+        std::vector<LibraryItem> kept;
+        for (auto& item : scoped) {
+            std::string text;
+            bool textMade = false;
+            bool passes = true;
+            for (const auto& word : words) {
+                if (word.front() == '#') {
+                    const std::string_view rest = std::string_view(word).substr(1);
+                    passes = std::any_of(item.tags.begin(), item.tags.end(), [&](const std::string& tag) {
+                        return bytesContain(fullLowercased(tag), rest);
+                    });
+                } else {
+                    if (!textMade) {
+                        text = gridSearchText(item);
+                        textMade = true;
+                    }
+                    passes = bytesContain(text, word);
+                }
+                if (!passes) break;
+            }
+            if (passes) kept.push_back(std::move(item));
+        }
+        scoped = std::move(kept);
+    }
+
+    if (route.kind() == Route::Case::recent && sort == GridSort::newest) return scoped;
+    return sortGridItems(std::move(scoped), sort);
+}
+
+} // namespace roza

@@ -1,0 +1,128 @@
+#pragma once
+
+// How the library grid is arranged, as plain values: the order and fit of its cards, the shape of
+// one card, and the layout that turns a list of shapes into card rectangles with the queries on it
+// (the cards that meet a rectangle, the card an arrow key moves to). The grid canvas, the card view,
+// the skeleton and the grid checks all call these same functions; nothing here touches a view.
+
+#include "UI/Model/plain/LibraryViewState.h"
+#include "UI/Model/plain/Route.h"
+#include "library/LibraryFilter.h"
+#include "library/LibraryItem.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace roza {
+
+// The grid's order is the library's: "newest", "oldest", "name"; any other text gives no sort.
+using GridSort = LibrarySort;
+inline std::optional<GridSort> gridSortFromRaw(std::string_view raw) { return librarySortFromRaw(raw); }
+
+// responsive: each card takes the height of its shape ("masonry"); fixed: every card is a square of
+// the column width ("uniform").
+enum class GridFit { responsive, fixed };
+std::optional<GridFit> gridFitFromRaw(std::string_view raw);
+std::string_view rawValue(GridFit fit);
+
+struct GridViewSettings {
+    GridSort sort = GridSort::newest;
+    GridFit fit = GridFit::responsive;
+    int tiles = 5;
+    bool operator==(const GridViewSettings&) const = default;
+    // The grid's reading of the window's saved view.
+    static GridViewSettings of(const LibraryViewState& view);
+};
+
+// A rectangle in the canvas's flipped coordinates (y grows downwards).
+struct GridRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    double minX() const { return x; }
+    double minY() const { return y; }
+    double maxX() const { return x + width; }
+    double maxY() const { return y + height; }
+    double midX() const { return x + width / 2; }
+    double midY() const { return y + height / 2; }
+    bool isEmpty() const { return !(width > 0) || !(height > 0); }
+    // Whether the two share interior: an empty rectangle meets nothing.
+    bool intersects(const GridRect& other) const;
+    // Grown by dx on the left and right and dy above and below.
+    GridRect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
+    bool operator==(const GridRect&) const = default;
+};
+
+class CardShape {
+public:
+    enum class Case { ratio, unknownMedia, link, font, icon };
+    static constexpr double kFloorRatio = 0.42;
+
+    static CardShape ratio(double widthOverHeight) { return CardShape(Case::ratio, widthOverHeight); }
+    static CardShape unknownMedia() { return CardShape(Case::unknownMedia, 0); }
+    static CardShape link() { return CardShape(Case::link, 0); }
+    static CardShape font() { return CardShape(Case::font, 0); }
+    static CardShape icon() { return CardShape(Case::icon, 0); }
+
+    // The shape an item's card takes: its kind and, for pictures and videos, its pixel size.
+    static CardShape forItem(const LibraryItem& item);
+
+    Case kind() const { return case_; }
+    double value() const { return ratio_; } // the ratio of `ratio`; 0 for the others
+    bool operator==(const CardShape& other) const {
+        return case_ == other.case_ && (case_ != Case::ratio || ratio_ == other.ratio_);
+    }
+
+private:
+    CardShape(Case kind, double ratio) : case_(kind), ratio_(ratio) {}
+    Case case_;
+    double ratio_;
+};
+
+enum class GridMove { left, right, up, down };
+
+struct GridLayout {
+    // The line heights the card faces reserve: "body-emphasis" under a link, "caption" under a font.
+    static constexpr double kBodyEmphasisLine = 18;
+    static constexpr double kCaptionLine = 14;
+
+    std::vector<GridRect> frames; // one per shape, in shape order
+    double contentHeight = 0;
+    int columns = 1;
+    double columnWidth = 0;
+    int iconColumns = 1;
+    double masonryTop = 0;
+
+    // The layout of `shapes` in a canvas `width` wide. `ids` (possibly shorter than the shapes) names
+    // the items whose measured width-over-height ratio `measured` may hold.
+    static GridLayout make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
+                           bool fixed, const std::unordered_map<std::string, double>& measured, double width);
+    // Masonry columns in an inner width for a tile setting.
+    static int columnCount(int tiles, double innerWidth);
+    // The tile cap the window's grid uses for a clip view `width` wide: one tile per 236 points, at
+    // least 6 with both side panels shut (`roomy`) and 5 otherwise.
+    static int responsiveTileCount(double width, bool roomy);
+
+    // The frames that meet the rectangle, edges included, ascending.
+    std::vector<std::size_t> indicesNear(const GridRect& rect) const;
+    // The frames that share interior with the rectangle, ascending.
+    std::vector<std::size_t> indicesHit(const GridRect& rect) const;
+    // The position an arrow key moves to from `current`; none when there is no card that way.
+    std::optional<std::size_t> neighbour(std::optional<std::size_t> current, GridMove move) const;
+};
+
+// The item's lower-cased search text: title, tags, board, notes, source, format and read words.
+std::string gridSearchText(const LibraryItem& item);
+// The items in that order; equal keys keep their list order.
+std::vector<LibraryItem> sortGridItems(std::vector<LibraryItem> items, GridSort sort);
+// The grid's reference pass: the route's scope, the query's words and the sort.
+std::vector<LibraryItem> filterGridItems(const std::vector<LibraryItem>& items, const Route& route,
+                                         std::string_view query, GridSort sort,
+                                         const std::vector<std::string>& recentIds);
+
+} // namespace roza

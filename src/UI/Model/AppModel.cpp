@@ -1,0 +1,652 @@
+#include "UI/Model/AppModel.h"
+
+#include "UI/Model/plain/DiskLook.h"
+#include "app/plain/LaunchClock.h"
+#include "UI/Model/LinkCoverProgress.h"
+#include "UI/Model/plain/LookAlikeSearch.h"
+#include "app/plain/Prefs.h"
+#include "UI/Model/plain/QuietReload.h"
+#include "UI/Model/UserActivityFilter.h"
+#include "UI/Grid/KeepOnMacCard.h"
+#include "UI/Kit/Sounds.h"
+#include "chat/AskSearch.h"
+#include "intake/Meanings.h"
+#include "intake/PaletteReader.h"
+#include "intake/TextReader.h"
+#include "library/JournalCheck.h"
+#include "UI/Model/plain/SearchResults.h"
+#include "base/Clock.h"
+#include "base/Environment.h"
+#include "base/MainTimer.h"
+#include "cloud/CloudPlace.h"
+#include "intake/LinkCovers.h"
+#include "intake/LooksReader.h"
+#include "library/LibraryLine.h"
+#include "platform/Places.h"
+#include "base/MainActor.h"
+#include "base/Text.h"
+#include "base/SerialQueue.h"
+#include "base/ThreadPool.h"
+#include "base/Digest.h"
+#include "app/plain/Channel.h"
+#include "library/JournalTurn.h"
+#include "library/LibraryStore.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace roza {
+
+std::function<void(const std::filesystem::path&)> AppModel::beforeRead;
+AppModel::Timings AppModel::timings;
+
+namespace {
+
+double widthOr(const JSONValue& stored, double fallback, double least, double most) {
+    double width = fallback;
+    if (auto whole = stored.integerValue())
+        width = static_cast<double>(*whole);
+    else if (const auto* number = stored.numberValue())
+        width = number->value;
+    return std::clamp(width, least, most);
+}
+
+// The cloud service keeping a folder, in the user's words.
+std::optional<std::string> cloudServiceName(const std::filesystem::path& folder) {
+    std::optional<CloudPlace> place = CloudPlace::classifyByPath(folder, Places::home());
+    if (!place) return std::nullopt;
+    switch (place->service) {
+    case CloudPlace::Service::icloud: return "iCloud Drive";
+    case CloudPlace::Service::google: return "Google Drive";
+    case CloudPlace::Service::dropbox: return "Dropbox";
+    case CloudPlace::Service::onedrive: return "OneDrive";
+    case CloudPlace::Service::box: return "Box";
+    case CloudPlace::Service::other: return "a cloud folder";
+    }
+    return std::nullopt;
+}
+
+// The repeating look at the disk: holds the model only through `alive`, and stops once it is gone.
+void scheduleLook(std::weak_ptr<AppModel*> alive) {
+    MainTimer::after(AppModel::timings.look, [alive] {
+        auto held = alive.lock();
+        if (!held || !*held) return;
+        (*held)->lookAtDisk();
+        scheduleLook(alive);
+    });
+}
+
+const std::vector<LibraryItem>& noItems() {
+    static const std::vector<LibraryItem> none;
+    return none;
+}
+
+} // namespace
+
+AppModel::AppModel(std::shared_ptr<Prefs> prefs)
+    : prefs_(std::move(prefs)),
+      searchCue_(std::make_unique<SearchSettledCue>(
+          [] { Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::searchSettled); }); })),
+      alive_(std::make_shared<AppModel*>(this)) {
+    // The quiet reload waits for the user to pause; it learns of their input from this filter.
+    UserActivityFilter::installOnce();
+    sidebarCollapsed_ = prefs_->value("native.sidebarCollapsed").boolValue().value_or(false);
+    sidebarWidth_ = widthOr(prefs_->value("panelWidth.sidebar"), 200, 180, 320);
+    inspectorOpen_ = prefs_->value("native.inspectorOpen").boolValue() == true ||
+                     Environment::value("ROZA_INSPECTOR") == std::optional<std::string>("open");
+    inspectorWidth_ = widthOr(prefs_->value("panelWidth.inspector"), 280, 240, 420);
+
+    const JSONValue saved = prefs_->value("native.view");
+    view_ = LibraryViewState::fromSaved(saved);
+    if (LibraryViewState::needsRewrite(saved)) LibraryViewState::save(*prefs_, view_);
+    // Overrides of the rendering checks; never saved.
+    if (auto fit = Environment::value("ROZA_GRID_FIT"))
+        view_.layout = *fit == "fixed" ? LibraryViewState::Fit::uniform : LibraryViewState::Fit::masonry;
+    if (auto tiles = Environment::value("ROZA_GRID_TILES"))
+        if (auto columns = wholeDecimal(*tiles))
+            view_.cols = static_cast<int>(std::clamp<long long>(*columns, LibraryViewState::kFewestColumns,
+                                                                LibraryViewState::kMostColumns));
+    recentIds_ = recentIdsIn(prefs_->value("native.recent"));
+}
+
+AppModel::~AppModel() { *alive_ = nullptr; }
+
+template <class T> void AppModel::assign(T& field, T value, Field which) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed(which);
+}
+
+void AppModel::setLibrary(std::optional<KnownLibrary> library) { assign(library_, std::move(library), Field::library); }
+
+void AppModel::setReading(std::optional<LibraryReading> reading) {
+    reading_ = std::move(reading);
+    queryCache_.reset();
+    countsCache_.reset();
+    emit changed(Field::reading);
+}
+
+AppModel::Counts AppModel::countsOf(const std::vector<LibraryItem>& items) {
+    Counts counts;
+    for (const LibraryItem& item : items) {
+        if (item.deleted) continue;
+        if (item.folder) ++counts.boards[*item.folder];
+        if (item.kind != "image" && item.kind != "video" && item.kind != "link") continue;
+        ++counts.all;
+        if (!item.folder) ++counts.unsorted;
+    }
+    return counts;
+}
+
+const AppModel::Counts& AppModel::counts() {
+    if (!countsCache_) countsCache_ = countsOf(items());
+    return *countsCache_;
+}
+
+std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); }
+
+void AppModel::scheduleQuietReload() { QuietReload::shared().schedule(); }
+
+const std::vector<LibraryItem>& AppModel::items() const { return reading_ ? reading_->manifest().items : noItems(); }
+std::vector<std::string> AppModel::tags() const { return reading_ ? reading_->manifest().tags : std::vector<std::string>{}; }
+std::vector<std::string> AppModel::folders() const {
+    return reading_ ? reading_->manifest().folders : std::vector<std::string>{};
+}
+
+void AppModel::reloadLibrary() {
+    if (!library_) return;
+    startDiskWatch();
+    const KnownLibrary read = *library_;
+    std::shared_ptr<const LibraryQuery> prior;
+    if (reading_ && reading_->root() == read.path) prior = queryCache_;
+    std::optional<FirstReading::Task> launchRead;
+    if (!reading_) {
+        launchRead = FirstReading::shared().take(read.path);
+        watchOpening(read);
+    }
+    const std::uint64_t generation = generations_.begin();
+    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation] {
+        // A stamp taken before the read, so a change made during it is seen by the next look.
+        std::string stamp = launchRead ? std::string() : LibraryStore(read.path).changeStamp();
+        if (beforeRead) beforeRead(read.path);
+        std::optional<PreparedReading> prepared;
+        try {
+            prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path, prior.get());
+        } catch (const std::exception&) {
+            return; // a read always yields a reading; a failed launch-time read is simply not shown
+        }
+        MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared)]() mutable {
+            if (AppModel* model = *alive) model->publishReading(read, generation, stamp, std::move(prepared));
+        });
+    });
+}
+
+void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
+                              PreparedReading prepared) {
+    const bool sameLibrary = library_ && library_->path == read.path;
+    const bool reached = sameLibrary && generations_.reach(generation);
+    const Manifest& manifest = prepared.reading.manifest();
+    std::optional<ShownReading> shown;
+    if (reading_) shown = ShownReading{reading_->root(), reading_->manifest().items.size()};
+    const Publication publication =
+        decidePublication(library_ ? std::optional(library_->path) : std::nullopt,
+                          {read.path, manifest.fileUnreadable, manifest.items.size()}, reached, shown);
+    if (publication == Publication::dropped) return;
+    seenOnDisk_ = stamp;
+    listWasCut_ = manifest.fileUnreadable;
+    // A list that read damaged is not parsed again while its file stays the very same one.
+    damagedStamp_ = manifest.fileUnreadable && !stamp.empty() ? std::optional(stamp) : std::nullopt;
+    if (publication == Publication::keptShown) return;
+    auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
+    setReading(readingWithAhead(prepared.reading));
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    if (library_) KeepOnMacState::shared().consider(*library_, this);
+    queryCache_ = std::move(index);
+    assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
+    LaunchClock::shared().mark("library-shown");
+    openRoute();
+    // The AI-app access learns the open library's folder here.
+    warmUpMeanings();
+    startEnrichment(prepared.reading);
+}
+
+void AppModel::warmUpMeanings() {
+    ThreadPool::utility().async([] {
+        Meanings::shared().loadEmbedding();
+        LaunchClock::shared().mark("meanings-ready");
+    });
+}
+
+void AppModel::startEnrichment(const LibraryReading& read) {
+    // Each pass keeps to one run per folder; when it has something new, the window reloads quietly.
+    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
+    const bool writable = canWriteLibrary();
+    // The words pass reports each batch it wrote rather than its end: a long pass shows its words
+    // as it goes, and the quiet reload's spacing folds the batches into one reload every 10 seconds.
+    if (writable && read.anyWaitsForWords()) TextReader::shared().recognise(read.root(), quietReload);
+    if (writable && PaletteReader::shared().hasWork(read)) PaletteReader::shared().readLibrary(read.root(), quietReload);
+    // The looks live outside the library folder, so even a library that is only read gets them.
+    LooksReader::shared().readLibrary(read, quietReload);
+    if (!writable) return;
+    std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
+    LinkCovers::shared().fill(
+        links, read.root(),
+        [](std::size_t done, std::size_t total) {
+            MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
+        },
+        {}, quietReload);
+}
+
+void AppModel::setRoute(Route route) {
+    if (route_ == route) return;
+    assign(route_, std::move(route), Field::route);
+    openRoute();
+}
+
+void AppModel::setFocusedItem(std::optional<std::string> id) { assign(focusedItem_, std::move(id), Field::focusedItem); }
+
+void AppModel::setQuery(std::string query) {
+    assign(query_, std::move(query), Field::query);
+    searchCue_->queryChanged(query_);
+}
+
+void AppModel::setView(LibraryViewState view) {
+    if (view_ == view) return;
+    LibraryViewState before = view_;
+    view_ = std::move(view);
+    emit changed(Field::view);
+    LibraryViewState::saveIfChanged(*prefs_, before, view_);
+}
+
+void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std::move(ids), Field::selection); }
+
+std::vector<LibraryItem> AppModel::searchResults() {
+    const std::vector<std::string> recent = recentIdsIn(prefs_->value("native.recent"));
+    const Calendar calendar = Calendar::current();
+    return roza::searchResults(items(), queryCache_,
+                               {route_, query_, view_, recent, wallSeconds(), calendar});
+}
+
+bool AppModel::isNarrowed() const { return roza::isNarrowed(route_, view_); }
+
+std::vector<SearchChip> AppModel::chips() const { return SearchChip::makeChips(route_, view_); }
+
+void AppModel::removeChip(const SearchChip& chip) {
+    if (auto route = chip.routeAfterRemoval()) setRoute(*route);
+    for (auto& view : chip.viewsAfterRemoval(view_)) setView(std::move(view));
+}
+
+bool AppModel::takeColourWord() {
+    auto word = typedColourWord(query_);
+    if (!word) return false;
+    LibraryViewState coloured = view_;
+    coloured.color = *word;
+    setView(coloured);
+    coloured.colorHex.reset();
+    setView(coloured);
+    setQuery("");
+    return true;
+}
+
+void AppModel::clearNarrowing() { setView(view_.withoutPanelNarrowing()); }
+
+void AppModel::clearSearch(bool keepBoard) {
+    setQuery("");
+    setView(view_.withoutNarrowing());
+    if (route_.kind() == Route::Case::tag || (route_.kind() == Route::Case::board && !keepBoard)) setRoute(Route());
+}
+
+void AppModel::noteRecent(const std::string& id) {
+    std::vector<std::string> recent{id};
+    for (const auto& other : recentIds_)
+        if (other != id && recent.size() < kRecentKept) recent.push_back(other);
+    JSONValue::Array stored;
+    for (const auto& entry : recent) stored.push_back(JSONValue::string(entry));
+    assign(recentIds_, std::move(recent), Field::recentIds);
+    prefs_->set("native.recent", JSONValue::array(std::move(stored)));
+}
+
+void AppModel::setSidebarCollapsed(bool collapsed) {
+    assign(sidebarCollapsed_, collapsed, Field::sidebarCollapsed);
+    prefs_->set("native.sidebarCollapsed", JSONValue::boolean(collapsed));
+}
+
+void AppModel::setInspectorOpen(bool open) {
+    assign(inspectorOpen_, open, Field::inspectorOpen);
+    prefs_->set("native.inspectorOpen", JSONValue::boolean(open));
+}
+
+void AppModel::setSidebarWidth(double width) { assign(sidebarWidth_, width, Field::sidebarWidth); }
+void AppModel::setInspectorWidth(double width) { assign(inspectorWidth_, width, Field::inspectorWidth); }
+
+void AppModel::saveSidebarWidth() {
+    prefs_->set("panelWidth.sidebar", JSONValue::integer(static_cast<std::int64_t>(sidebarWidth_)));
+}
+
+void AppModel::saveInspectorWidth() {
+    prefs_->set("panelWidth.inspector", JSONValue::integer(static_cast<std::int64_t>(inspectorWidth_)));
+}
+
+AppModel::GridArrangement AppModel::gridArrangement() const {
+    return {view_.sort, view_.layout == LibraryViewState::Fit::uniform, view_.cols};
+}
+
+void AppModel::setHiddenTop(double points) { assign(hiddenTop_, points, Field::hiddenTop); }
+void AppModel::setFullScreen(bool fullScreen) { assign(fullScreen_, fullScreen, Field::fullScreen); }
+void AppModel::setMenuBarDrop(double points) { assign(menuBarDrop_, points, Field::menuBarDrop); }
+
+void AppModel::setGridArrangement(LibrarySort sort, bool uniform, int columns) {
+    LibraryViewState next = view_;
+    next.sort = sort;
+    setView(next);
+    next.layout = uniform ? LibraryViewState::Fit::uniform : LibraryViewState::Fit::masonry;
+    setView(next);
+    next.cols = columns;
+    setView(next);
+}
+
+void AppModel::setLastError(std::optional<std::string> error) { assign(lastError_, std::move(error), Field::lastError); }
+
+// --- opening and switching --------------------------------------------------------------------------
+
+void AppModel::openAtLaunch() {
+    std::optional<KnownLibrary> current = KnownLibrary::current();
+    if (!current) return;
+    setLibrary(std::move(current));
+    tidyOpenedLibrary();
+    reloadLibrary();
+    // The updater, the backup state and the sync settings start here with the first library.
+}
+
+void AppModel::switchLibrary(const KnownLibrary& next) {
+    const bool sameFolder = library_ && library_->path == next.path;
+    if (!sameFolder && library_ && reading_ && reading_->root() == library_->path) cameFrom_ = library_;
+    setLibrary(next);
+    setReading(std::nullopt);
+    setSelection({});
+    setFocusedItem(std::nullopt);
+    setRoute(Route());
+    if (!sameFolder) {
+        setQuery("");
+        LibraryViewState view = view_;
+        view.similar.reset();
+        setView(std::move(view));
+        // The viewer's quick look and full view close here.
+    }
+    tidyOpenedLibrary();
+    reloadLibrary();
+    // The settings window's library pane, the sync settings and the shared-folder runner hear of the
+    // new folder here; a first opening also starts the updater and the backup state.
+}
+
+void AppModel::tidyOpenedLibrary() {
+    if (!library_ || !canWriteLibrary()) return;
+    ThreadPool::utility().async([folder = library_->path] {
+        {
+            LibraryLine::Guard line(folder, LibraryLine::Scope::canvas);
+            std::error_code ignored;
+            std::filesystem::remove_all(folder / "canvas" / "removed", ignored);
+        }
+        // The sync identity, the journal base and "ids.json", each under the folder's own line.
+        try {
+            Journal::prepareLibrary(folder);
+        } catch (const std::exception&) {
+            // tidying is best effort; the library opens either way
+        }
+        // The canvas recovery sweep runs here.
+    });
+}
+
+void AppModel::watchOpening(const KnownLibrary& library) {
+    if (watchingOpening_ == library.path) return;
+    watchingOpening_ = library.path;
+    runOpeningWatch(library.path);
+}
+
+void AppModel::runOpeningWatch(const std::filesystem::path& folder) {
+    std::weak_ptr<AppModel*> weak = alive_;
+    MainTimer::after(timings.openingNote, [weak, folder] {
+        auto alive = weak.lock();
+        AppModel* model = alive ? *alive : nullptr;
+        if (!model) return;
+        if (!model->library_ || model->library_->path != folder || model->reading_) {
+            model->endOpeningWatch(folder);
+            return;
+        }
+        LibraryOpening note{uuidString(), model->library_->name, cloudServiceName(folder),
+                            model->cameFrom_ && model->cameFrom_->path != folder, false};
+        const std::string id = note.id;
+        model->assign(model->opening_, std::optional(std::move(note)), Field::opening);
+        MainTimer::after(timings.openingStall, [weak, folder, id] {
+            auto alive = weak.lock();
+            AppModel* model = alive ? *alive : nullptr;
+            if (!model) return;
+            if (model->library_ && model->library_->path == folder && !model->reading_ && model->opening_ &&
+                model->opening_->id == id) {
+                LibraryOpening stalled = *model->opening_;
+                stalled.stalled = true;
+                model->assign(model->opening_, std::optional(std::move(stalled)), Field::opening);
+            }
+            model->endOpeningWatch(folder);
+        });
+    });
+}
+
+void AppModel::endOpeningWatch(const std::filesystem::path& folder) {
+    if (watchingOpening_ == folder) watchingOpening_.reset();
+}
+
+void AppModel::retryOpening() {
+    if (!library_) return;
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    watchingOpening_.reset();
+    reloadLibrary();
+}
+
+void AppModel::goBackFromOpening() {
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    if (cameFrom_ && (!library_ || cameFrom_->path != library_->path)) {
+        switchLibrary(*cameFrom_);
+        return;
+    }
+    // Otherwise the settings window opens on its library pane.
+}
+
+void AppModel::openRoute() {
+    // The board canvas model follows the route here: the board the route names (when the reading
+    // holds it) is read again or made, the one before saved, and a board gone from the reading dropped.
+}
+
+// --- watching the disk ---------------------------------------------------------------------------------
+
+void AppModel::startDiskWatch() {
+    if (lookStarted_) return;
+    lookStarted_ = true;
+    scheduleLook(alive_);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        lookWake_ = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) lookAtDisk();
+        });
+}
+
+void AppModel::lookAtDisk() {
+    if (!library_ || looking_) return;
+    looking_ = true;
+    ThreadPool::utility().async([alive = alive_, folder = library_->path] {
+        std::string stamp = LibraryStore(folder).changeStamp();
+        MainActor::post([alive, folder, stamp = std::move(stamp)] {
+            if (AppModel* model = *alive) model->judgeLook(folder, stamp);
+        });
+    });
+}
+
+void AppModel::judgeLook(const std::filesystem::path& folder, const std::string& stamp) {
+    looking_ = false;
+    DiskLook::Shown shown;
+    if (library_) shown.library = library_->path;
+    shown.hasReading = reading_.has_value();
+    shown.seenOnDisk = seenOnDisk_;
+    shown.readingDamaged = reading_ && reading_->manifest().fileUnreadable;
+    shown.listWasCut = listWasCut_;
+    shown.damagedStamp = damagedStamp_;
+    if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
+}
+
+// --- look-alikes -----------------------------------------------------------------------------------------
+
+void AppModel::findLookAlikes(const std::string& id) {
+    if (!library_ || !reading_) return;
+    const auto& items = reading_->manifest().items;
+    auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.id == id; });
+    if (found == items.end()) return;
+    ThreadPool::userInitiated().async([alive = alive_, folder = library_->path, reading = *reading_, item = *found] {
+        LookAlikeSearch search = LookAlikeSearch::run(LooksReader::cacheURL(folder), reading, item);
+        LookAlikeSearch::Outcome outcome = search.outcome(item);
+        MainActor::post([alive, folder, outcome = std::move(outcome)] {
+            AppModel* model = *alive;
+            if (!model || !model->library_ || model->library_->path != folder) return;
+            if (outcome.similar) {
+                LibraryViewState view = model->view_;
+                view.similar = outcome.similar;
+                model->setView(std::move(view));
+            }
+            if (outcome.notice) model->setLastError(outcome.notice);
+        });
+    });
+}
+
+// --- the window's edits ------------------------------------------------------------------------------------
+
+bool AppModel::canWriteLibrary() const { return roza::canWriteLibrary(library_, Channel::current().id); }
+
+namespace {
+
+// One queue for every window edit: two edits made one after the other (a rename, then a rename of
+// the renamed board) reach the disk in that order. It lives as long as the process.
+SerialQueue& windowEdits() {
+    static auto* edits = new SerialQueue("roza.window-edits");
+    return *edits;
+}
+
+} // namespace
+
+bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) {
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable reached;
+        bool done = false;
+    };
+    auto marker = std::make_shared<Marker>();
+    windowEdits().async([marker] {
+        std::lock_guard lock(marker->mutex);
+        marker->done = true;
+        marker->reached.notify_all();
+    });
+    std::unique_lock lock(marker->mutex);
+    return marker->reached.wait_for(lock, most, [&] { return marker->done; });
+}
+
+void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                            std::function<void()> onFailed, Edit edit) {
+    if (!library_) {
+        if (onFailed) onFailed();
+        return;
+    }
+    const KnownLibrary target = *library_;
+    if (!canWriteLibrary()) {
+        setLastError(std::string(kReadOnlyNotice));
+        if (onFailed) onFailed();
+        return;
+    }
+    windowEdits().async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
+                 onFailed = std::move(onFailed), edit = std::move(edit)] {
+        std::exception_ptr error;
+        {
+            // The journal lines of this edit name the window; the thread's author is put back after.
+            Journal::AuthorScope author("window");
+            try {
+                edit(LibraryStore(target.path));
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        if (!error) {
+            MainActor::post([alive, onLanded] {
+                AppModel* model = *alive;
+                if (!model) return;
+                model->reloadLibrary();
+                if (onLanded) onLanded();
+            });
+            return;
+        }
+        WriteFailure failure = writeFailure(error, failText);
+        MainActor::post([alive, failure = std::move(failure), onFailed] {
+            AppModel* model = *alive;
+            if (!model) return;
+            model->lastErrorTone_ = failure.tone;
+            model->setLastError(failure.message);
+            if (onFailed) onFailed();
+        });
+    });
+}
+
+void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+                             std::function<bool(const Manifest&)> landed, Edit edit) {
+    if (!canWriteLibrary()) {
+        if (library_) setLastError(std::string(kReadOnlyNotice));
+        return;
+    }
+    if (!library_) return;
+    const std::string id = uuidString();
+    ahead_.push_back({id, std::move(apply), std::move(landed)});
+    if (reading_) {
+        std::shared_ptr<const LibraryQuery> kept = queryCache_;
+        setReading(readingWithAhead(*reading_));
+        // A change that alters no search keeps the index of the reading before.
+        if (!reindex) queryCache_ = std::move(kept);
+    }
+    std::weak_ptr<AppModel*> weak = alive_;
+    writeLibrary(std::move(failText),
+                 [weak, id] {
+                     if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
+                 },
+                 [weak, id] {
+                     if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
+                 },
+                 std::move(edit));
+}
+
+void AppModel::changeLibrary(LibraryChange change) {
+    changeLibrary(change.failText.empty() ? std::nullopt : std::optional(change.failText), change.reindex,
+                  std::move(change.apply), std::move(change.landed), std::move(change.edit));
+}
+
+LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) { return roza::readingWithAhead(ahead_, reading); }
+
+void AppModel::dropAhead(const std::string& id) {
+    std::erase_if(ahead_, [&](const Ahead& entry) { return entry.id == id; });
+}
+
+void AppModel::dropAheadAndReload(const std::string& id) {
+    dropAhead(id);
+    reloadLibrary();
+}
+
+void AppModel::renameBoard(const std::string& old, const std::string& typed, const std::string& colour) {
+    BoardRename rename = boardRename(old, typed, colour);
+    changeLibrary(std::move(rename.change));
+    if (rename.renames && route_ == Route::board(old)) setRoute(Route::board(rename.name));
+}
+
+void AppModel::renameTag(const std::string& old, const std::string& typed) {
+    std::optional<LibraryChange> rename = tagRename(old, typed);
+    if (!rename) return;
+    const std::string tidy = LibraryStore::tidyBoardName(typed);
+    changeLibrary(std::move(*rename));
+    if (route_ == Route::tag(old)) setRoute(Route::tag(tidy));
+}
+
+} // namespace roza

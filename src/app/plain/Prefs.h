@@ -1,0 +1,113 @@
+#pragma once
+
+// The user's preferences: one JSON object in "prefs.json" in the flavour's support folder, and the
+// store over it. There is one store per file in the process, shared by every owner, so no owner's
+// save can wipe another's change: every change is applied key by key under the store's lock and the
+// whole file is then written atomically, the writes landing in the order of the changes. The store
+// also sees the file change under it (another process, the beta merge, a check's fixture): it reads
+// the file again whenever its stamp differs from the one it last read or wrote.
+
+#include "base/Files.h"
+#include "base/JSONValue.h"
+#include "app/plain/Channel.h"
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+class Prefs {
+public:
+    using HotkeyTable = std::vector<std::pair<std::string, std::string>>;
+
+    // The place of a flavour's prefs.json.
+    static std::filesystem::path fileURL(const Channel& channel);
+    // The store over `url`: the one already open for that file, or a new one that makes the file's
+    // folder and reads the file (the defaults when it is missing or holds no JSON object). Nothing
+    // is written.
+    static std::shared_ptr<Prefs> open(const std::filesystem::path& url);
+    // The store of a flavour's preferences.
+    static std::shared_ptr<Prefs> load(const Channel& channel);
+
+    // What a store made now would read from `url`: its object, or the defaults.
+    static JSONObject fileContent(const std::filesystem::path& url);
+
+    // The object used when the file is missing or holds no JSON object (16 members). It is never
+    // merged into a file that exists.
+    static const JSONObject& makeDefaults();
+    // A "libraries" value with the "name" of every object entry cut to its first 40 Unicode scalars;
+    // any other value unchanged.
+    static JSONValue clipLibraryNames(const JSONValue& value);
+    // The hot keys the two one-time migrations fill in, by hot-key name, in table order.
+    static const HotkeyTable& oldHotkeyDefaults();
+    static const HotkeyTable& hotkeyDefaults();
+
+    const std::filesystem::path& url() const { return url_; }
+
+    // The value under `key`; null when there is none.
+    JSONValue value(std::string_view key) const;
+    // Stores the value ("libraries" clipped first) and writes the file.
+    void set(std::string_view key, JSONValue value);
+    // Stores every value ("libraries" clipped first) and writes the file once. Throws FileError when
+    // that write fails; the values stay in memory.
+    void setValues(std::vector<JSONMember> members);
+    // Removes the key and writes the file.
+    void remove(std::string_view key);
+
+    // The hot key's text in "hotkeys" when it is a usable hot-key text; "hotkeysOff" is not looked at.
+    std::optional<std::string> hotkeyText(std::string_view name) const;
+    // True when the hot key has a usable text and "hotkeysOff" does not list it.
+    bool hotkeyIsOn(std::string_view name) const;
+
+    // The one-time hot-key migrations; true when they wrote hot keys. Each marks itself done in the
+    // file ("hotkeysKept", "hotkeysInUseKept") and acts only once.
+    bool keepOldHotkeys();
+    bool keepHotkeysInUse();
+
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+private:
+    // What tells one version of the file from another; `exists` false for a missing file.
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::timespec modified{};
+        bool operator==(const FileStamp& other) const;
+    };
+    static FileStamp stampOf(const std::filesystem::path& path);
+
+    explicit Prefs(std::filesystem::path url);
+
+    // Under lock_: reads the file again when it changed since it was last read or written.
+    void refreshIfChanged() const;
+    // Applies `edit` to the data under the lock, then writes the file unless `edit` gave false.
+    // Both give the failure of the write that was to carry the change, if it failed.
+    template <class Edit> std::optional<FileError> change(Edit&& edit);
+    std::optional<FileError> writeLatest(std::uint64_t version);
+    bool keepHotkeys(const HotkeyTable& table, std::string_view marker);
+
+    const std::filesystem::path url_;
+
+    mutable std::mutex lock_; // guards everything below but writeLock_ and written_
+    mutable JSONObject data_;
+    mutable FileStamp stamp_;
+    std::uint64_t version_ = 0; // raised by every change
+    int writing_ = 0;           // changes whose write has not finished
+
+    std::mutex writeLock_;      // one write at a time, each of the latest data
+    std::uint64_t written_ = 0; // the version the file holds
+};
+
+} // namespace roza

@@ -1,0 +1,73 @@
+// The process entry: starts the launch clock, applies the process-wide switches and chooses the mode.
+
+#include "UI/Model/AppModel.h"
+#include "app/Application.h"
+#include "app/plain/LaunchClock.h"
+#include "UI/Model/plain/PreparedReading.h"
+#include "app/plain/Prefs.h"
+#include "base/Environment.h"
+#include "base/ThreadPool.h"
+#include "library/BetaMerge.h"
+#include "library/FirstLibrary.h"
+#include "library/Handover.h"
+#include "library/KnownLibrary.h"
+#include "platform/Places.h"
+#include "selftest/SelfTestMode.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The application mode's preparation, before the window system starts: the beta merge, the first
+// library, the preferences, the hand-over and the start of the library's first read. Each reports its own failures and never stops the launch.
+void prepareLibraries() {
+    using namespace roza;
+    betaMerge(Places::supportFolder(Channel::stable().id), Places::supportFolder("com.gantrelle.roza.beta"),
+              Channel::current());
+    FirstLibrary::atLaunch();
+    auto prefs = Prefs::load(Channel::current());
+    Handover::atLaunch(*prefs, Environment::snapshot(), KnownLibrary::current());
+    LaunchClock::shared().mark("old-settings");
+    // The hand-over may have changed the current library. The read runs while the window system starts.
+    auto current = KnownLibrary::current();
+    FirstReading::shared().start(current ? std::optional<std::filesystem::path>(current->path) : std::nullopt);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace roza;
+    LaunchClock::shared().mark("main");
+    const EnvironmentTable environment = Environment::snapshot();
+    const auto value = [&](const char* name) { return processEnvironmentValue(name, environment); };
+
+    // Linux holds no files that only exist in the cloud, so there is no I/O policy to set for them.
+
+    if (value("ROZA_LAUNCH_PAUSE") == "1" && !value("ROZA_LAUNCH_REPORT").value_or("").empty())
+        std::raise(SIGSTOP); // waits here until a measuring tool continues the process
+
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mcp") == 0) {
+            std::fputs("roza: the MCP relay is not available in this build\n", stderr);
+            return 1;
+        }
+    }
+
+    if (auto group = value("ROZA_SELFTEST")) return SelfTest::runMode(argc, argv, *group);
+
+    prepareLibraries();
+    const int status = runApplication(argc, argv);
+    // What the user asked for finishes first: the window's edits, and saves and reads under way. The
+    // passes over the library that run by themselves (looks, colours, words) are cut off here, to
+    // go on at the next start; the process then ends without running the destructors of statics that
+    // those passes may still be using.
+    using namespace std::chrono_literals;
+    AppModel::waitForWindowEdits(10s);
+    ThreadPool::userInitiated().waitUntilIdle(10s);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
