@@ -13,6 +13,7 @@
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
 #include "selftest/SelfTestMode.h"
+#include "selftest/probes/LiveProbes.h"
 
 #include <chrono>
 #include <csignal>
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     if (auto group = value("ROZA_SELFTEST")) return SelfTest::runMode(argc, argv, *group);
 
     prepareLibraries();
+    Probes::installFromEnvironment();
     const int status = runApplication(argc, argv);
     // What the user asked for finishes first: the window's edits, and saves and reads under way. The
     // passes over the library that run by themselves (looks, colours, words) are cut off here, to

@@ -58,6 +58,8 @@ public:
     // --- motion and autoplay ---------------------------------------------------------------------------
     // While any process-wide probe measures, the grid's window counts as seen for autoplay.
     static inline bool probeAutoplayAnywhere = false;
+    // Started on the main actor for each canvas once it is made; the live probes install it at start.
+    static inline std::function<void(GridCanvas&)> probeStarter;
     // Marks the grid moving or at rest (the frame watch runs while it moves).
     void setMoving(bool moving);
     // After every scroll step and layout pass.
@@ -263,7 +265,7 @@ private:
 };
 
 // Observes what changes the autoplay answer for the canvas (the autoplay notices, its window being
-// seen or not) and starts the live probes the environment asks for; once per canvas, when it is made.
+// seen or not) and starts the installed probes; once per canvas, when it is made.
 void installAutoplayObservers(GridCanvas& canvas);
 
 } // namespace roza

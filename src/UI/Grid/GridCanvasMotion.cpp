@@ -3,15 +3,12 @@
 
 #include "UI/Grid/GridCanvas.h"
 
-#include "UI/Grid/GridAutoplayProbe.h"
-#include "UI/Grid/GridEdgeScrollProbe.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Model/AppModel.h"
 #include "app/plain/FrameHeadroom.h"
 #include "platform/qt/ReduceMotionWatch.h"
 #include "base/Clock.h"
-#include "base/Environment.h"
 #include "base/MainActor.h"
 
 #include <QCoreApplication>
@@ -82,15 +79,10 @@ void installAutoplayObservers(GridCanvas& canvas) {
                      [&canvas] { canvas.refreshAutoplay(); });
     new WindowSightEar(canvas);
 
-    QPointer<GridCanvas> held(&canvas);
-    if (Environment::value("ROZA_AUTOPLAY_PROBE") == "1") {
+    if (GridCanvas::probeStarter) {
+        QPointer<GridCanvas> held(&canvas);
         MainActor::post([held] {
-            if (held) runAutoplayProbe(*held);
-        });
-    }
-    if (Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1") {
-        MainActor::post([held] {
-            if (held) runEdgeScrollProbe(*held);
+            if (held && GridCanvas::probeStarter) GridCanvas::probeStarter(*held);
         });
     }
 }

@@ -1,4 +1,4 @@
-#include "UI/Grid/GridEdgeScrollProbe.h"
+#include "selftest/probes/GridEdgeScrollProbe.h"
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"

@@ -1,4 +1,4 @@
-#include "selftest/LinkChecks.h"
+#include "selftest/groups/LinkChecks.h"
 
 #include "UI/Drag/DropImporter.h"
 

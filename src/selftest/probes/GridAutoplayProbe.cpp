@@ -1,4 +1,4 @@
-#include "UI/Grid/GridAutoplayProbe.h"
+#include "selftest/probes/GridAutoplayProbe.h"
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"

@@ -19,8 +19,8 @@
 #include "UI/FullView/SavedIcon.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
-#include "selftest/IntakeGroup.h"
-#include "selftest/LinkChecks.h"
+#include "selftest/groups/IntakeGroup.h"
+#include "selftest/groups/LinkChecks.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>

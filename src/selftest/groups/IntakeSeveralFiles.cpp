@@ -8,7 +8,7 @@
 #include "intake/Importer.h"
 #include "library/LibraryReading.h"
 #include "selftest/Fixtures.h"
-#include "selftest/IntakeGroup.h"
+#include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>

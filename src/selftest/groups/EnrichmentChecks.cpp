@@ -3,7 +3,7 @@
 // behind questions.
 
 #include "selftest/Fixtures.h"
-#include "selftest/IntakeGroup.h"
+#include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
 
 #include "UI/Model/plain/SearchChip.h"

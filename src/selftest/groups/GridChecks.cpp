@@ -10,7 +10,7 @@
 #include "base/JSONParser.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
-#include "selftest/GridGroup.h"
+#include "selftest/groups/GridGroup.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 

@@ -1,0 +1,21 @@
+#include "selftest/probes/LiveProbes.h"
+
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
+#include "base/Environment.h"
+#include "selftest/probes/GridAutoplayProbe.h"
+#include "selftest/probes/GridEdgeScrollProbe.h"
+
+namespace roza::Probes {
+
+void installFromEnvironment() {
+    const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
+    const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
+    if (!autoplay && !edgeScroll) return;
+    GridCanvas::probeStarter = [autoplay, edgeScroll](GridCanvas& canvas) {
+        if (autoplay) runAutoplayProbe(canvas);
+        if (edgeScroll) runEdgeScrollProbe(canvas);
+    };
+}
+
+} // namespace roza::Probes
