@@ -66,9 +66,9 @@ void removeQuietly(const fs::path& url) {
 }
 
 fs::path fixtureFolder(std::string_view name) {
-    // This file sits in src/selftest of the source tree; the fixtures in tests/data beside src.
-    const fs::path here = fs::path(__FILE__).parent_path();
-    return (here / ".." / ".." / "tests" / "data" / std::string(name)).lexically_normal();
+    // The source tree's own path: a compiler cache may hand back a file name relative to some build
+    // folder, which means nothing in the throw-away home a check runs in.
+    return fs::path(ROZA_SOURCE_DIR) / "tests" / "data" / std::string(name);
 }
 
 } // namespace roza::SelfTest
