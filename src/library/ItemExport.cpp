@@ -241,7 +241,14 @@ void write(const Entry& entry, const fs::path& destination, bool replace) {
         }
         staged = true;
         if (replace && entryThere(destination)) {
-            if (::rename(staging.c_str(), destination.c_str()) != 0) failWith("cannot replace", destination, errno);
+            // Only a file is replaced; a folder of that name stays, as a plain rename would leave it.
+            struct stat there {};
+            if (::lstat(destination.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+                failWith("cannot replace", destination, EISDIR);
+            // The new file takes the name in one step; the old one, now under the staged name, goes.
+            if (const int code = renameExchange(staging, destination); code != 0)
+                failWith("cannot replace", destination, code);
+            ::unlink(staging.c_str());
         } else if (const int code = renameExclusive(staging, destination); code != 0) {
             failWith("cannot move into", destination, code);
         }

@@ -261,6 +261,33 @@ TEST(ItemExportTest, writeReplacesOnlyWhenAskedAndAlwaysInOneStep) {
     }
 }
 
+TEST(ItemExportTest, replaceSwapsTheFileInAndNeverAFolderOut) {
+    TempLibrary library;
+    library.write("files/a.jpg", "new");
+    const fs::path out = library.root / "out";
+    fs::create_directories(out / "Chosen.jpg");
+    put(out / "Chosen.jpg" / "inside", "kept");
+    const auto entry = fileEntry(library.root / "files/a.jpg", "Chosen.jpg");
+    try {
+        ItemExport::write(entry, out / "Chosen.jpg", true);
+        ADD_FAILURE() << "replaced a folder";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.code(), EISDIR);
+    }
+    EXPECT_EQ(*readFile(out / "Chosen.jpg" / "inside"), "kept");
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"Chosen.jpg"});
+
+    // A hard link to the old file sees the old bytes after the swap: the new file is a file of its
+    // own under the name, never the old one written over.
+    put(out / "Old.jpg", "old");
+    fs::create_hard_link(out / "Old.jpg", library.root / "elsewhere.jpg");
+    ItemExport::write(fileEntry(library.root / "files/a.jpg", "Old.jpg"), out / "Old.jpg", true);
+    EXPECT_EQ(*readFile(out / "Old.jpg"), "new");
+    EXPECT_EQ(*readFile(library.root / "elsewhere.jpg"), "old");
+    EXPECT_EQ(fs::hard_link_count(library.root / "elsewhere.jpg"), 1u);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"Chosen.jpg", "Old.jpg"}));
+}
+
 TEST(ItemExportTest, writeRefusesANameThatIsNoFileName) {
     TempLibrary library;
     library.write("files/a.jpg", "A");
