@@ -5,6 +5,7 @@
 #include "platform/Places.h"
 
 #include <QBuffer>
+#include <QMimeData>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -69,6 +70,30 @@ fs::path fixtureFolder(std::string_view name) {
     // The source tree's own path: a compiler cache may hand back a file name relative to some build
     // folder, which means nothing in the throw-away home a check runs in.
     return fs::path(ROZA_SOURCE_DIR) / "tests" / "data" / std::string(name);
+}
+
+std::optional<fs::path> copyEdgeLibrary(std::string_view name) {
+    const fs::path copy = Places::temporary() / ("roza-selftest-" + std::string(name) + "-" + uuidString());
+    std::error_code error;
+    fs::copy(fixtureFolder("edge-library"), copy, fs::copy_options::recursive, error);
+    if (error) {
+        removeQuietly(copy);
+        return std::nullopt;
+    }
+    return copy;
+}
+
+PrivatePasteboard::PrivatePasteboard() : data_(std::make_unique<QMimeData>()) {}
+PrivatePasteboard::~PrivatePasteboard() = default;
+
+void PrivatePasteboard::write(const std::vector<Pasteboard::Written>& items) { data_ = Pasteboard::mimeData(items); }
+
+Pasteboard PrivatePasteboard::read() const { return Pasteboard(data_.get()); }
+
+std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard() { return std::make_unique<PrivatePasteboard>(); }
+
+std::optional<std::vector<IPAddress>> fixedResolver(const std::string&, int) {
+    return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
 }
 
 } // namespace roza::SelfTest

@@ -3,7 +3,11 @@
 // The fixtures that self-test groups build: throw-away library folders and picture files in the
 // temporary folder, small pictures made in memory, and the fixture folders of the source tree.
 
+#include "chat/NetGuard.h"
+#include "platform/qt/Pasteboard.h"
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +33,29 @@ std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines
 void removeQuietly(const fs::path& url);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 fs::path fixtureFolder(std::string_view name);
+
+// A copy of the edge-library fixture (tests/data/edge-library) in the temporary folder as
+// "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied.
+std::optional<fs::path> copyEdgeLibrary(std::string_view name);
+
+// A pasteboard of a check's own: what is written to it stays in its own data, so the clipboard and
+// every other pasteboard are never touched.
+class PrivatePasteboard {
+public:
+    PrivatePasteboard();
+    ~PrivatePasteboard();
+    // Replaces what it holds by these items.
+    void write(const std::vector<Pasteboard::Written>& items);
+    // A reading of what it holds now, valid while it holds it.
+    Pasteboard read() const;
+
+private:
+    std::unique_ptr<QMimeData> data_;
+};
+std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard();
+
+// A host resolver that answers one fixed public address for any host, so made-up web addresses pass
+// the address guard without a look-up leaving the machine.
+std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int port);
 
 } // namespace roza::SelfTest
