@@ -79,4 +79,35 @@ LinkSaveResult saveLinkText(std::string_view text, const fs::path& root, const s
     return {LinkSaves::saveLink(root, material, address, title, "Pasted", board), false};
 }
 
+std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer) {
+    if (clipboard.png) {
+        const std::string title = "Paste " + titleStampText(wallSeconds());
+        Importer::SaveResult saved;
+        {
+            LibraryLine::Guard line(importer.root);
+            saved = importer.saveData(*clipboard.png, sha256Hex(*clipboard.png), title, "Pasted", ".png", std::nullopt);
+        }
+        if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
+            importer.thumbnailURLForSave(saved.item->file);
+        return saved.item;
+    }
+    if (clipboard.text) return savePastedText(*clipboard.text, importer);
+    return std::nullopt;
+}
+
+std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer) {
+    const std::string trimmedText = trimmed(text);
+    if (trimmedText.empty()) return std::nullopt;
+    if (trimmedText.starts_with("http://") || trimmedText.starts_with("https://"))
+        return saveLinkText(trimmedText, importer.root).item;
+    const std::string path = trimmedText.starts_with("file://") ? trimmedText.substr(7) : trimmedText;
+    std::error_code error;
+    if (path.empty() || path.find('\0') != std::string::npos || !fs::exists(path, error)) return std::nullopt;
+    Importer::ImportOptions options;
+    options.fillMissingPrints = true;
+    const auto imported = importer.importFilesAndFinish({path}, std::move(options));
+    if (imported.items.empty()) return std::nullopt;
+    return imported.items.front();
+}
+
 } // namespace roza::Capture

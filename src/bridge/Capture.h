@@ -6,13 +6,25 @@
 // main thread.
 
 #include "intake/LinkSaves.h"
+#include "library/LibraryItem.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace roza {
+class Importer;
+}
+
 namespace roza::Capture {
+
+// What a pasteboard held when a paste began: a picture re-encoded as PNG, and its plain text; each
+// absent when there was none.
+struct Clipboard {
+    std::optional<std::string> png;
+    std::optional<std::string> text;
+};
 
 // The title a pasted link gets: the given title when it is not blank (as given), else the address
 // without its leading "https://" and "http://" parts, up to the first "/".
@@ -27,5 +39,15 @@ inline LinkSaveResult saveAddress(std::string_view text, const std::filesystem::
                                   const std::optional<std::string>& board = std::nullopt) {
     return saveLinkText(text, root, board);
 }
+
+// Saves a paste: its picture as "Paste <date and time>" with the source "Pasted" (the text is then
+// not looked at), else what savePastedText makes of its text, else nothing. Throws the store's and
+// the file system's errors.
+std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer);
+
+// Saves pasted text: trimmed, a text beginning "http://" or "https://" is saved as a link; any other
+// is a file path (a leading "file://" dropped, nothing decoded) whose file, when there is one, is
+// imported. The saved item, or nothing when nothing applies. Throws as savePasted does.
+std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer);
 
 } // namespace roza::Capture

@@ -164,6 +164,20 @@ std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds) {
     return facts;
 }
 
+std::optional<Playback> playback(const fs::path& file, double timeLimitSeconds) {
+    Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
+    Input format = openLocal(file, deadline);
+    if (!format || Clock::now() > deadline.at) return std::nullopt;
+    Playback answer;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        answer.durationSeconds = double(format->duration) / AV_TIME_BASE;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    answer.hasVideo = index >= 0;
+    if (answer.hasVideo) answer.decodable = avcodec_find_decoder(format->streams[index]->codecpar->codec_id) != nullptr;
+    return answer;
+}
+
 std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds) {
     Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                          std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};

@@ -32,6 +32,16 @@ struct Facts {
 // `timeLimitSeconds` (the player of this program reads no other container as it is).
 std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds = 10);
 
+// Whether FFmpeg can play a video file as it is: it opens and its streams read, it has a picture
+// stream, and a decoder for that stream's codec is at hand; with the container's length.
+struct Playback {
+    bool hasVideo = false;
+    bool decodable = false;
+    double durationSeconds = 0; // 0 when the container tells none
+};
+// Nothing when the file cannot be opened or read within `timeLimitSeconds`.
+std::optional<Playback> playback(const fs::path& file, double timeLimitSeconds = 30);
+
 // The first picture of any video file FFmpeg reads, the way it is shown, scaled to fit `maxSide`
 // (0: full size); nothing when no picture decodes within the time limit.
 std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds = 10);

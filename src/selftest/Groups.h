@@ -16,5 +16,7 @@ void intake();
 void linkPreviews();
 void kit();
 void menuKeys();
+void exportFiles(); // the "export" group
+void videoTiming();
 
 } // namespace roza::SelfTest

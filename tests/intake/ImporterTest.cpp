@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "bridge/Capture.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -219,6 +220,41 @@ TEST_F(ImporterTest, TheInboxSweepTakesPicturesAndLinks) {
     EXPECT_EQ(saved[1].kind, "link");
     EXPECT_FALSE(fs::exists(library.root / "pending") && !fs::is_empty(library.root / "pending"));
     EXPECT_EQ(importer.sweepInbox(elsewhere.root / "missing"), 0u);
+}
+
+TEST_F(ImporterTest, APastedPictureIsSavedAndItsTextIsNotLookedAt) {
+    const std::string path = (elsewhere.root / "shot.png").string();
+    writeReplacing(path, greyPNG(12, 10, 40));
+    const auto item = Capture::savePasted({greyPNG(8, 6, 200), path}, importer);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->title.starts_with("Paste ")) << item->title;
+    EXPECT_EQ(item->source, "Pasted");
+    EXPECT_EQ(item->format, "PNG");
+    EXPECT_TRUE(fs::exists(library.root / "thumbs" / (item->file + ".thumb.v2.jpg")));
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items().front().width, 8u);
+}
+
+TEST_F(ImporterTest, PastedTextNamingAFileImportsIt) {
+    const std::string path = (elsewhere.root / "shot one.png").string();
+    writeReplacing(path, greyPNG(12, 10, 40));
+    for (const std::string& text : {std::string("   "), std::string("/no/such/file.png"), "file://" + path + ".gone"})
+        EXPECT_FALSE(Capture::savePastedText(text, importer)) << text;
+    EXPECT_TRUE(items().empty());
+
+    const auto item = Capture::savePastedText(" file://" + path + "\n", importer);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->file, "shot one.png");
+    EXPECT_EQ(*readFile(library.root / "files" / "shot one.png"), *readFile(path));
+    EXPECT_EQ(items().size(), 1u);
+    // A file kept under the clipboard without its scheme is the same paste.
+    EXPECT_FALSE(Capture::savePastedText(path, importer));
+    EXPECT_EQ(items().size(), 1u);
+}
+
+TEST_F(ImporterTest, NothingPastedSavesNothing) {
+    EXPECT_FALSE(Capture::savePasted({}, importer));
+    EXPECT_TRUE(items().empty());
 }
 
 } // namespace

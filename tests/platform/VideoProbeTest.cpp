@@ -91,6 +91,23 @@ TEST_F(VideoProbeTest, FirstPictureOfAnyFilmScaledToFit) {
     EXPECT_FALSE(VideoProbe::firstPicture(film("damaged.mp4"), 80));
 }
 
+TEST_F(VideoProbeTest, PlaybackOfAnyFilmFFmpegReads) {
+    for (const char* name : {"h264.mp4", "hev1.mp4", "vp9.webm"}) {
+        const auto answer = VideoProbe::playback(film(name));
+        ASSERT_TRUE(answer) << name;
+        EXPECT_TRUE(answer->hasVideo && answer->decodable) << name;
+        EXPECT_NEAR(answer->durationSeconds, 0.5, 0.1) << name;
+    }
+    const fs::path sound = film("sound.m4a");
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=duration=0.3 '" + sound.string() + "' </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto soundOnly = VideoProbe::playback(sound);
+    ASSERT_TRUE(soundOnly);
+    EXPECT_FALSE(soundOnly->hasVideo);
+    EXPECT_FALSE(VideoProbe::playback(film("damaged.mp4")));
+    EXPECT_FALSE(VideoProbe::playback(film("missing.mp4")));
+}
+
 TEST_F(VideoProbeTest, NoAnswerAfterTheTimeLimit) {
     EXPECT_FALSE(VideoProbe::probe(film("h264.mp4"), 0));
 }
