@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace roza;
 using namespace roza::SelfTest;
 namespace fs = std::filesystem;
@@ -119,4 +121,35 @@ TEST(VideoTimingTest, theWordsSayWhatASaveLeft) {
     EXPECT_EQ(VideoTiming::linkWords(link, library.path), "saved as a link · \"A film\" · no cover picture");
     link.previewImage = "film.mp4.thumb.v2.jpg";
     EXPECT_EQ(VideoTiming::linkWords(link, library.path), "saved as a link · \"A film\" · cover 48×27");
+}
+
+TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
+    using namespace std::chrono_literals;
+    const auto sleeping = [](std::chrono::milliseconds length, int answer) {
+        return [length, answer]() -> std::optional<int> {
+            std::this_thread::sleep_for(length);
+            return answer;
+        };
+    };
+    ::testing::internal::CaptureStdout();
+    const auto quick = VideoTiming::timedSave<int>(sleeping(0ms, 7), 5);
+    const auto late = VideoTiming::timedSave<int>(sleeping(1500ms, 8), 1);
+    const auto thrown = VideoTiming::timedSave<int>([]() -> std::optional<int> { throw std::runtime_error("x"); }, 5);
+    const std::string quiet = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(quick.finished);
+    EXPECT_EQ(quick.result, 7);
+    // Past the limit the save is not finished, but its time is that of the whole save.
+    EXPECT_FALSE(late.finished);
+    EXPECT_FALSE(late.result);
+    EXPECT_GE(late.milliseconds, 1500);
+    EXPECT_TRUE(thrown.finished);
+    EXPECT_FALSE(thrown.result);
+    EXPECT_EQ(quiet, "");
+
+    ::testing::internal::CaptureStdout();
+    const auto stuck = VideoTiming::timedSave<int>(sleeping(3000ms, 9), 0.05);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(stuck.finished);
+    EXPECT_LT(stuck.milliseconds, 3000);
+    EXPECT_TRUE(said.starts_with("[video-timing] still saving after ") && said.ends_with(" s; left running\n")) << said;
 }

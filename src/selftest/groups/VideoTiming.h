@@ -5,11 +5,19 @@
 
 #include "UI/Drag/DropImporter.h"
 #include "library/LibraryItem.h"
+#include "selftest/SelfTest.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace roza::SelfTest::VideoTiming {
@@ -40,5 +48,56 @@ std::string outcomeWords(const DropOutcome& outcome, const fs::path& root);
 std::string playWords(const fs::path& file);
 // "saved as a link · "<title>" · " and its cover's size or "no cover picture".
 std::string linkWords(const LibraryItem& item, const fs::path& root);
+
+inline double elapsedMilliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The outcome of a timed save: not finished in time (`finished` false), or finished with the
+// action's result, which is nothing when it threw or saved nothing.
+template <class Result> struct Timed {
+    bool finished = false;
+    std::optional<Result> result;
+    double milliseconds = 0;
+};
+
+// Runs the action on a thread of its own and waits for it up to the limit. A save still running then
+// is waited for once more, as long again, so that the time covers the whole save; one that is still
+// running after that is left to itself with a line saying so. Nothing is ever killed.
+template <class Result> Timed<Result> timedSave(std::function<std::optional<Result>()> action, double limit) {
+    struct Box {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::optional<Result> result;
+    };
+    auto box = std::make_shared<Box>();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([box, action = std::move(action)] {
+        std::optional<Result> result;
+        try {
+            result = action();
+        } catch (...) {
+        }
+        {
+            std::lock_guard guard(box->lock);
+            box->result = std::move(result);
+            box->finished = true;
+        }
+        box->done.notify_all();
+    }).detach();
+    const auto wait = std::chrono::duration<double>(std::max(0.0, limit));
+    Timed<Result> timed;
+    std::unique_lock guard(box->lock);
+    if (box->done.wait_for(guard, wait, [&] { return box->finished; })) {
+        timed.finished = true;
+        timed.result = std::move(box->result);
+    } else if (!box->done.wait_for(guard, wait, [&] { return box->finished; })) {
+        const auto seconds = static_cast<long long>(elapsedMilliseconds(start) / 1000);
+        printLine("[video-timing] still saving after " + std::to_string(seconds) + " s; left running");
+    }
+    timed.milliseconds = elapsedMilliseconds(start);
+    return timed;
+}
 
 } // namespace roza::SelfTest::VideoTiming
