@@ -7,6 +7,8 @@
 #include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
+#include "boards/BoardCanvas.h"
+#include "intake/MotionPreviews.h"
 #include "library/BetaMerge.h"
 #include "library/FirstLibrary.h"
 #include "library/Handover.h"
@@ -43,6 +45,9 @@ void prepareLibraries() {
 int main(int argc, char** argv) {
     using namespace roza;
     LaunchClock::shared().mark("main");
+    // The areas that keep files beside a library's hear of the store's changes in every mode.
+    BoardCanvas::installStoreHooks();
+    MotionPreviews::installStoreHooks();
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&](const char* name) { return processEnvironmentValue(name, environment); };
 

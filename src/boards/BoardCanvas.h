@@ -186,6 +186,9 @@ struct BoardCanvas {
     static void bringCanvasBack(std::string_view board, const std::filesystem::path& library);
     // Lets the set-aside canvases go. Held; never throws.
     static void dropSetAside(const std::filesystem::path& library);
+    // Lets the library store carry a board's canvas through its deletion, return and renaming;
+    // once, at start.
+    static void installStoreHooks();
 };
 
 

@@ -7,6 +7,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryStoreHooks.h"
 #include "library/NameIds.h"
 
 #include <algorithm>
@@ -178,6 +179,13 @@ void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBo
     } catch (const std::exception&) {
         // A canvas that cannot be carried stays under its old name.
     }
+}
+
+void BoardCanvas::installStoreHooks() {
+    LibraryStoreHooks& hooks = LibraryStoreHooks::installed();
+    hooks.boardSetAside = &BoardCanvas::setCanvasAside;
+    hooks.boardBroughtBack = &BoardCanvas::bringCanvasBack;
+    hooks.boardRenamed = &BoardCanvas::renameCanvas;
 }
 
 void BoardCanvas::setCanvasAside(std::string_view board, const fs::path& library) {

@@ -7,6 +7,7 @@
 #include "intake/LooksReader.h"
 #include "app/plain/Channel.h"
 #include "library/LibraryReading.h"
+#include "library/LibraryStoreHooks.h"
 #include "platform/MotionMovie.h"
 #include "platform/Places.h"
 
@@ -174,6 +175,8 @@ void MotionPreviews::forget(std::string_view fileName, const fs::path& root) {
     fs::remove(loopsFile(dir, base), ignored);
     fs::remove(onceFile(dir, base), ignored);
 }
+
+void MotionPreviews::installStoreHooks() { LibraryStoreHooks::installed().itemFileRemoved = &MotionPreviews::forget; }
 
 std::optional<bool> MotionPreviews::makeGIFPreview(const fs::path& gif, const fs::path& output) {
     return MotionMovie::fromGIF(gif, output);

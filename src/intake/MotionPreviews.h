@@ -61,6 +61,8 @@ public:
     void prepareLibrary(const LibraryReading& reading);
     // Deletes the previews of a file of a library (both forms); failures are ignored.
     static void forget(std::string_view fileName, const std::filesystem::path& root);
+    // Lets the library store forget the previews of the files it removes; once, at start.
+    static void installStoreHooks();
 
     // Blocks until no job waits or runs.
     void waitUntilIdle();

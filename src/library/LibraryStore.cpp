@@ -1,11 +1,11 @@
 #include "library/LibraryStore.h"
+#include "library/LibraryStoreHooks.h"
 
 #include "base/Files.h"
 #include "base/Environment.h"
 #include "base/JSONParser.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "intake/MotionPreviews.h"
 #include "app/plain/Channel.h"
 #include "library/Journal.h"
 #include "library/LibraryActionError.h"
@@ -461,7 +461,7 @@ void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, con
                 removeBelow(thumbs, item.file + std::string(kThumbSuffix));
                 removeBelow(thumbs, item.file + std::string(kGridSuffix));
             }
-            MotionPreviews::forget(item.file, root);
+            if (const auto& removedFile = LibraryStoreHooks::installed().itemFileRemoved) removedFile(item.file, root);
         }
         if (item.previewImage && !isKept(*item.previewImage)) removeBelow(thumbs, *item.previewImage);
     }

@@ -1,9 +1,9 @@
 #include "library/LibraryStore.h"
 
 #include "base/Text.h"
-#include "boards/BoardCanvas.h"
 #include "library/Journal.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryStoreHooks.h"
 #include "library/NameIds.h"
 
 namespace roza {
@@ -100,7 +100,7 @@ void LibraryStore::deleteBoard(bool board, std::string_view name, bool trash) co
     save(manifest);
     NameIds::retire(Kind::board, std::string(name), root);
     for (const std::string& group : emptied) NameIds::retire(Kind::group, group, root);
-    BoardCanvas::setCanvasAside(name, root);
+    if (const auto& setAside = LibraryStoreHooks::installed().boardSetAside) setAside(name, root);
 }
 
 void LibraryStore::restoreBoard(std::string_view board, const std::optional<BoardPlace>& place,
@@ -115,7 +115,7 @@ void LibraryStore::restoreBoard(std::string_view board, const std::optional<Boar
     Journal::declare(Journal::Declared::restored(Kind::board, std::string(board)), root);
     LibraryLine::Guard canvas(root, LibraryLine::Scope::canvas);
     save(manifest);
-    BoardCanvas::bringCanvasBack(board, root);
+    if (const auto& bringBack = LibraryStoreHooks::installed().boardBroughtBack) bringBack(board, root);
 }
 
 void LibraryStore::restoreBoardUnderLine(std::string_view board, const std::optional<BoardPlace>& place,
@@ -140,7 +140,8 @@ void LibraryStore::renameBoard(std::string_view newRawName, std::string_view old
     }
     LibraryLine::Guard canvas(root, LibraryLine::Scope::canvas);
     save(manifest);
-    BoardCanvas::renameCanvas(oldName, renamed->to, renamed->onto, root);
+    if (const auto& renamedHook = LibraryStoreHooks::installed().boardRenamed)
+        renamedHook(oldName, renamed->to, renamed->onto, root);
 }
 
 void LibraryStore::renameBoardUnderLine(bool board, std::string_view oldName, std::string_view newRawName) const {

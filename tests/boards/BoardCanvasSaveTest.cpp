@@ -16,6 +16,7 @@ namespace {
 
 struct CanvasSave : StoreFixture {
     void SetUp() override {
+        BoardCanvas::installStoreHooks(); // as the program does at start
         Manifest manifest;
         manifest.folders = {"Posters"};
         writeList(manifest);

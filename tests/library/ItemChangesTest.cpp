@@ -2,6 +2,7 @@
 
 #include "library/Journal.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryStoreHooks.h"
 #include "library/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +145,14 @@ TEST_F(ItemChanges, RemovingItemsDeletesOnlyWhatNothingElseUses) {
     manifest.unreadableItems = {*JSONValue::decode(R"({"id": 3, "file": "raw.jpg"})")};
     manifest.items.push_back(item("r", "image", "raw.jpg"));
     writeList(manifest);
+    std::vector<std::string> told;
+    LibraryStoreHooks& hooks = LibraryStoreHooks::installed();
+    const auto installed = hooks.itemFileRemoved;
+    hooks.itemFileRemoved = [&](std::string_view file, const fs::path&) { told.emplace_back(file); };
     EXPECT_EQ(store.removeItems({"a", "b", "d", "e", "g", "h", "r", "none"}), 7);
+    hooks.itemFileRemoved = installed;
+    // The areas that keep files made from an item's file hear of the one file that went.
+    EXPECT_EQ(told, std::vector<std::string>{"own.jpg"});
     auto here = [&](const char* name) { return fs::exists(library.root / name); };
     EXPECT_TRUE(here("files/shared.jpg"));
     EXPECT_TRUE(here("thumbs/shared.jpg.thumb.v2.jpg"));

@@ -14,6 +14,10 @@ using Names = std::vector<std::string>;
 namespace {
 
 struct StoreBoards : StoreFixture {
+    // The boards' canvases follow their boards once the boards install their hooks, as the program
+    // does at start.
+    StoreBoards() { BoardCanvas::installStoreHooks(); }
+
     // A library with three boards, two groups, colours, icons, items on boards and an import.
     Manifest sample() const {
         Manifest manifest;

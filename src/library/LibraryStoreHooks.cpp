@@ -1,0 +1,10 @@
+#include "library/LibraryStoreHooks.h"
+
+namespace roza {
+
+LibraryStoreHooks& LibraryStoreHooks::installed() {
+    static LibraryStoreHooks hooks;
+    return hooks;
+}
+
+} // namespace roza
