@@ -2,6 +2,7 @@
 
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
+#include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
@@ -37,6 +38,17 @@ QString frameFile() { return QString::fromStdString((Channel::current().supportF
 } // namespace
 
 MainWindow::MainWindow() {
+    // The grid's export finds the main window and its model through its hooks.
+    static const bool exportHooked = [] {
+        ExportFlow::Hooks& hooks = ExportFlow::hooks();
+        hooks.window = []() -> QWidget* { return MainWindow::current(); };
+        hooks.model = []() -> AppModel* {
+            MainWindow* window = MainWindow::current();
+            return window ? &window->model() : nullptr;
+        };
+        return true;
+    }();
+    (void)exportHooked;
     prefs_ = Prefs::load(Channel::current());
     model_ = std::make_unique<AppModel>(prefs_);
     if (QScreen* screen = QGuiApplication::primaryScreen())

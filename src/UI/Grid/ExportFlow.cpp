@@ -3,7 +3,6 @@
 #include "UI/Grid/CardView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
-#include "app/MainWindow.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "library/ItemTexts.h"
@@ -103,11 +102,6 @@ void defaultFolderPanel(QWidget* window, const std::string& message, ExportFlow:
 
 ExportFlow::Hooks ExportFlow::defaultHooks() {
     Hooks hooks;
-    hooks.window = []() -> QWidget* { return MainWindow::current(); };
-    hooks.model = []() -> AppModel* {
-        MainWindow* window = MainWindow::current();
-        return window ? &window->model() : nullptr;
-    };
     hooks.savePanel = defaultSavePanel;
     hooks.folderPanel = defaultFolderPanel;
     hooks.background = [](std::function<void()> work) { ThreadPool::userInitiated().async(std::move(work)); };

@@ -70,7 +70,8 @@ public:
     // What the flow reaches outside itself. The defaults use the main window, the desktop's file
     // panels and file manager and the shared pool of user-initiated work; tests replace them.
     struct Hooks {
-        // The main window and its model; none when there is no main window.
+        // The main window and its model; none when there is no main window. The main window
+        // installs these when the first one is made.
         std::function<QWidget*()> window;
         std::function<AppModel*()> model;
         // The save panel for one file, with `name` in its name field.

@@ -5,11 +5,13 @@
 
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
+#include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Model/AppModel.h"
 #include "app/plain/FrameHeadroom.h"
 #include "platform/qt/ReduceMotionWatch.h"
 #include "base/Clock.h"
 #include "base/MainActor.h"
+#include "design/Illustration.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -74,7 +76,12 @@ private:
 } // namespace
 
 void installAutoplayObservers(GridCanvas& canvas) {
-    ReduceMotionWatch::start();
+    ReduceMotionWatch::start([](std::optional<bool> reduce) {
+        AutoplaySystem::setReduceMotion(reduce.value_or(false));
+        // The program's own switch, which the interface's animations follow, takes the desktop's
+        // answer; without one it stays as it was.
+        if (reduce) IllustrationView::setReduceMotion(*reduce);
+    });
     QObject::connect(&GridNotices::shared(), &GridNotices::autoplayChanged, &canvas,
                      [&canvas] { canvas.refreshAutoplay(); });
     new WindowSightEar(canvas);

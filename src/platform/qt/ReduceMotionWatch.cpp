@@ -1,9 +1,7 @@
 #include "platform/qt/ReduceMotionWatch.h"
 
-#include "UI/Grid/plain/GridAutoplay.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "design/Illustration.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -66,9 +64,9 @@ std::optional<bool> ReduceMotionWatch::read() {
     return std::nullopt;
 }
 
-void ReduceMotionWatch::start() {
+void ReduceMotionWatch::start(std::function<void(std::optional<bool> reduce)> answered) {
     if (watcher) return;
-    watcher = new ReduceMotionWatch;
+    watcher = new ReduceMotionWatch(std::move(answered));
     if (QCoreApplication* app = QCoreApplication::instance()) watcher->setParent(app);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
@@ -81,11 +79,7 @@ void ReduceMotionWatch::readNow() {
     ThreadPool::utility().async([self] {
         const std::optional<bool> reduce = read();
         MainActor::post([self, reduce] {
-            if (!self) return;
-            AutoplaySystem::setReduceMotion(reduce.value_or(false));
-            // The program's own switch, which the interface's animations follow, takes the desktop's
-            // answer; without one it stays as it was.
-            if (reduce) IllustrationView::setReduceMotion(*reduce);
+            if (self && self->answered_) self->answered_(reduce);
         });
     });
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-// Keeps autoplay and the program's Reduce Motion switch told whether the desktop asks for less motion,
-// the way Linux desktops say it: GNOME's "enable-animations" turned off, or KDE's animation speed set
+// Tells whoever started it whether the desktop asks for less motion, the way Linux desktops say it: GNOME's "enable-animations" turned off, or KDE's animation speed set
 // to instant, both read through the freedesktop settings portal and read again whenever the portal
 // announces a setting change. Without a portal the desktop counts as asking for full motion.
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QDBusMessage;
@@ -16,8 +16,9 @@ namespace roza {
 class ReduceMotionWatch : public QObject {
     Q_OBJECT
 public:
-    // Reads the setting off the main thread and follows its changes (once per process).
-    static void start();
+    // Reads the setting off the main thread and follows its changes (once per process): `answered`
+    // hears each answer on the main thread, nothing when no portal answers.
+    static void start(std::function<void(std::optional<bool> reduce)> answered);
 
     // Whether the desktop asks for less motion; nothing when no portal answers (blocks up to 0.5 s).
     static std::optional<bool> read();
@@ -26,8 +27,10 @@ private slots:
     void settingChanged(const QDBusMessage& message);
 
 private:
-    ReduceMotionWatch() = default;
+    explicit ReduceMotionWatch(std::function<void(std::optional<bool>)> answered) : answered_(std::move(answered)) {}
     void readNow();
+
+    std::function<void(std::optional<bool>)> answered_;
 };
 
 } // namespace roza
