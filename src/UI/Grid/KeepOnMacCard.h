@@ -9,6 +9,7 @@
 
 #include "cloud/CloudPlace.h"
 #include "design/Spring.h"
+#include "UI/Model/KeepOnMacState.h"
 #include "cloud/KeepOnMac.h"
 #include "library/KnownLibrary.h"
 
@@ -24,67 +25,8 @@
 
 namespace roza {
 
-class AppModel;
 class DialogText;
 class FillButton;
-class Prefs;
-
-class KeepOnMacState : public QObject {
-    Q_OBJECT
-public:
-    struct Phase {
-        enum class Case { hidden, ask, downloading, finished };
-        Case is = Case::hidden;
-        KeepOnMac::Count count; // ask
-        int done = 0;           // downloading
-        int total = 0;          // downloading
-        int failed = 0;         // finished
-        bool operator==(const Phase&) const = default;
-
-        static Phase hidden() { return {}; }
-        static Phase ask(KeepOnMac::Count count) { return {Case::ask, count, 0, 0, 0}; }
-        static Phase downloading(int done, int total) { return {Case::downloading, {}, done, total, 0}; }
-        static Phase finished(int failed) { return {Case::finished, {}, 0, 0, failed}; }
-    };
-
-    static constexpr std::string_view askedKey = "native.keepOnMacAsked";
-
-    // The one state the window's card shows, made on first use.
-    static KeepOnMacState& shared();
-
-    const Phase& phase() const { return phase_; }
-    void setPhase(Phase phase);
-
-    std::string name;
-    std::optional<std::filesystem::path> root;
-    std::optional<CloudPlace> cloud;
-    std::shared_ptr<KeepOnMac::Download> download;
-    QPointer<AppModel> model;
-    std::set<std::string> considered; // folders examined in this run
-
-    // Asks the file manager to show the folder selected ("Show in Finder").
-    static std::function<void(const std::filesystem::path&)> revealFolder;
-
-    // The model has published a reading of `library`.
-    void consider(const KnownLibrary& library, AppModel* model);
-    void keep();
-    void stop();
-    void rememberAsked();
-    static std::set<std::string> askedPaths(const Prefs& prefs);
-
-    // The steps in between: the count (any thread), the offer, progress and the end of a download.
-    static KeepOnMac::Count countFiles(const std::filesystem::path& folder);
-    void offer(const std::filesystem::path& folder, KeepOnMac::Count count);
-    void progressed(int done, int total, const std::shared_ptr<KeepOnMac::Download>& handle);
-    void downloadEnded(int failed, bool stopped, const std::shared_ptr<KeepOnMac::Download>& handle,
-                       const std::filesystem::path& folder);
-
-signals:
-    void phaseChanged();
-
-private:
-    Phase phase_;
-};
 
 class KeepOnMacCard : public QWidget {
     Q_OBJECT

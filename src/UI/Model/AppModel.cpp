@@ -7,7 +7,7 @@
 #include "app/plain/Prefs.h"
 #include "UI/Model/plain/QuietReload.h"
 #include "UI/Model/UserActivityFilter.h"
-#include "UI/Grid/KeepOnMacCard.h"
+#include "UI/Model/KeepOnMacState.h"
 #include "UI/Kit/Sounds.h"
 #include "chat/AskSearch.h"
 #include "intake/Meanings.h"
