@@ -1,0 +1,69 @@
+cmake_minimum_required(VERSION 3.25)
+# The layers.check test: the include check run over scratch trees, one case a row. Each row makes a
+# throw-away src/ folder holding the files it names, checks the first of them and expects the check
+# to pass or to fail with its reason.
+#   cmake -DCHECK=<cmake/check_layer.cmake> -DWORK=<scratch folder> -P LayerCheckTest.cmake
+
+# case name | pass or the reason the check must give | the file checked and what it includes | other files
+set(cases
+  "an engine header of sync in library|climbs from library to sync|library/Scratch.cpp=sync/SyncEngine.h|sync/SyncEngine.h"
+  "a shared leaf of sync and a base header in library|pass|library/Scratch.cpp=sync/SyncChange.h,base/Text.h|sync/SyncChange.h,base/Text.h"
+  "a Qt header in the core|no Qt in the plain layers|library/Scratch.cpp=<QString>|"
+  "a folder not yet placed|the folder mcp has no place in the layer order|mcp/Scratch.cpp=base/Text.h|base/Text.h"
+  "a shared leaf that includes the library|a shared leaf includes only base, platform and other leaves|sync/SyncChange.h=library/LibraryItem.h|library/LibraryItem.h"
+  "one area using another|pass|UI/Grid/Scratch.cpp=UI/Tags/TagPicker.h|UI/Tags/TagPicker.h"
+  "the kit reaching into an area|climbs from UI/Kit to UI/Grid|UI/Kit/Scratch.cpp=UI/Grid/GridView.h|UI/Grid/GridView.h"
+  "design using the kit|pass|design/Scratch.cpp=UI/Kit/Kit.h|UI/Kit/Kit.h"
+  "an area's plain rules using the window model's|pass|UI/Sidebar/plain/Scratch.cpp=UI/Model/plain/Route.h|UI/Model/plain/Route.h"
+  "an area's plain rules using the window model|climbs from UI/Sidebar/plain to UI/Model|UI/Sidebar/plain/Scratch.cpp=UI/Model/AppModel.h|UI/Model/AppModel.h"
+  "the app folder plain part using the library|climbs from app/plain to library|app/plain/Scratch.cpp=library/LibraryStore.h|library/LibraryStore.h")
+
+set(failures "")
+set(index 0)
+foreach(row ${cases})
+  string(REPLACE "|" ";" fields "${row}")
+  list(GET fields 0 name)
+  list(GET fields 1 expected)
+  list(GET fields 2 checked)
+  list(GET fields 3 others)
+  math(EXPR index "${index} + 1")
+  set(root ${WORK}/case${index}/src)
+  file(REMOVE_RECURSE ${WORK}/case${index})
+  string(REPLACE "," ";" others "${others}")
+  foreach(other ${others})
+    file(WRITE ${root}/${other} "#pragma once\n")
+  endforeach()
+  string(REGEX MATCH "^[^=]+" file "${checked}")
+  string(REGEX REPLACE "^[^=]+=" "" includes "${checked}")
+  string(REPLACE "," ";" includes "${includes}")
+  set(text "")
+  foreach(header ${includes})
+    if(header MATCHES "^<")
+      string(APPEND text "#include ${header}\n")
+    else()
+      string(APPEND text "#include \"${header}\"\n")
+    endif()
+  endforeach()
+  file(WRITE ${root}/${file} "${text}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFILES=${root}/${file} -DROOT=${root} -DTARGET=scratch -P ${CHECK}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "[ \n]+" " " out "${out}")
+  if(expected STREQUAL "pass")
+    if(NOT status EQUAL 0)
+      list(APPEND failures "${name}: refused, expected to pass: ${out}")
+    endif()
+  elseif(status EQUAL 0)
+    list(APPEND failures "${name}: passed, expected \"${expected}\"")
+  else()
+    string(FIND "${out}" "${expected}" at)
+    if(at EQUAL -1)
+      list(APPEND failures "${name}: refused without \"${expected}\": ${out}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "The layer check went wrong:\n  ${text}")
+endif()
+message(STATUS "${index} cases of the layer check as expected")
