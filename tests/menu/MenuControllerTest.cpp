@@ -441,6 +441,36 @@ TEST_F(MenuControllerTest, TheClickThatClosesAControlsMenuDoesNotReopenIt) {
     EXPECT_EQ(waited, 1);
 }
 
+TEST_F(MenuControllerTest, APlacedCardOpensWhereItsCallerPutsIt) {
+    const QRectF bounds = MenuController::anchorFrame(window.get(), QRectF(100, 0, 400, 600));
+    std::optional<QSizeF> asked;
+    const auto place = [&](QSizeF size) {
+        asked = size;
+        // Upward, growing out of its bottom edge.
+        return MenuGeometry::Placed{QRectF(QPointF(bounds.left() + 20, bounds.top() + 30), size), QPointF(0.25, 1)};
+    };
+    controller().openPlaced(cardMenu(), window.get(), bounds, 192, 300, place);
+    ASSERT_TRUE(controller().isOpen());
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->width(), card(0).width());
+    EXPECT_EQ(asked->height(), card(0).layout().height);
+    EXPECT_EQ(card(0).cardFrame.topLeft(), bounds.topLeft() + QPointF(20, 30));
+    EXPECT_EQ(card(0).origin, QPointF(0.25, 1));
+    EXPECT_EQ(controller().bounds(), bounds);
+    EXPECT_EQ(controller().keyDepth(), 0);
+    EXPECT_TRUE(controller().monitored());
+    EXPECT_FALSE(card(0).tab.has_value());
+    // A second card replaces the first at once, which runs its close handler; empty entries close
+    // what is open and open nothing.
+    int closed = 0;
+    card(0).onClose = [&] { ++closed; };
+    controller().openPlaced(cardMenu(), window.get(), bounds, 192, 300, place);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    controller().openPlaced({}, window.get(), bounds, 192, 300, place);
+    EXPECT_FALSE(controller().isOpen());
+}
+
 TEST_F(MenuControllerTest, RightClickCatcherOpensAtThePointer) {
     auto* view = new QWidget(target);
     view->setGeometry(200, 200, 100, 100);

@@ -157,8 +157,8 @@ QWidget* MenuController::menuWindow(QWidget* window) {
 }
 
 std::shared_ptr<MenuLevel> MenuController::openRoot(std::vector<MenuEntry> entries, QWidget* window, double minWidth,
-                                                    double maxWidth) {
-    const QRectF bounds = anchorFrame(window);
+                                                    double maxWidth, std::optional<QRectF> given) {
+    const QRectF bounds = given ? *given : anchorFrame(window);
     closeAll(false);
     openedByKeys_ = false;
     if (entries.empty()) return nullptr;
@@ -192,6 +192,14 @@ void MenuController::openUnder(std::vector<MenuEntry> entries, const QRectF& con
                                                  false, MenuGeometry::Alignment::leading);
     if (joined && AttachedOutline::joins(anchor, placed.frame)) level->tab = anchor;
     showLevel(level, placed);
+    keyDepth_ = 0;
+}
+
+void MenuController::openPlaced(std::vector<MenuEntry> entries, QWidget* window, const QRectF& bounds,
+                                double minWidth, double maxWidth, const Placement& place) {
+    auto level = openRoot(std::move(entries), menuWindow(window), minWidth, maxWidth, bounds);
+    if (!level) return;
+    showLevel(level, place(QSizeF(level->width(), level->layout().height)));
     keyDepth_ = 0;
 }
 

@@ -63,6 +63,13 @@ public:
     // when it hangs flush under it.
     void openUnder(std::vector<MenuEntry> entries, const QRectF& control, QWidget* window, double minWidth = 216,
                    double maxWidth = 300, bool joined = false);
+    // A card its caller places: the cards stay inside `bounds` (menu coordinates), and `place` gets
+    // the card's size (its width and its content's height) and answers the card's frame and the unit
+    // point it grows from (y 0 when it opens downward, 1 upward). Closes what is open first; nothing
+    // opens for empty entries. No re-click guard: the caller applies its own.
+    using Placement = std::function<MenuGeometry::Placed(QSizeF size)>;
+    void openPlaced(std::vector<MenuEntry> entries, QWidget* window, const QRectF& bounds, double minWidth,
+                    double maxWidth, const Placement& place);
 
     void closeAll(bool animated);
     // Closes the cards at `depth` and deeper.
@@ -126,7 +133,7 @@ private:
     // The opening steps both roots share: closes what is open and makes the root level (none when
     // there is nothing to show).
     std::shared_ptr<MenuLevel> openRoot(std::vector<MenuEntry> entries, QWidget* window, double minWidth,
-                                        double maxWidth);
+                                        double maxWidth, std::optional<QRectF> bounds = std::nullopt);
     void installMonitors();
     void removeMonitors();
     void showLevel(const std::shared_ptr<MenuLevel>& level, const MenuGeometry::Placed& placed);
