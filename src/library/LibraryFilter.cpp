@@ -18,6 +18,15 @@ std::optional<LibrarySort> librarySortFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
+std::string_view menuTitle(LibrarySort sort) {
+    switch (sort) {
+    case LibrarySort::newest: return "Newest first";
+    case LibrarySort::oldest: return "Oldest first";
+    case LibrarySort::name: return "Name A\u2013Z";
+    }
+    return "Newest first";
+}
+
 std::string_view rawValue(LibrarySort sort) {
     switch (sort) {
     case LibrarySort::newest: return "newest";

@@ -32,6 +32,10 @@ enum class LibrarySort { newest, oldest, name };
 // "newest", "oldest", "name"; any other text gives nothing.
 std::optional<LibrarySort> librarySortFromRaw(std::string_view raw);
 std::string_view rawValue(LibrarySort sort);
+// Every order, in case order, and the words a menu row names it with: "Newest first", "Oldest
+// first", "Name A–Z".
+inline constexpr LibrarySort kLibrarySorts[] = {LibrarySort::newest, LibrarySort::oldest, LibrarySort::name};
+std::string_view menuTitle(LibrarySort sort);
 
 struct LibraryFilter {
     std::string query{};                // as typed, not trimmed

@@ -44,3 +44,13 @@ TEST(Route, textFormsReadBack) {
         }
     }
 }
+
+TEST(Route, titlesNameThePlaceAsTheToolbarShowsIt) {
+    const std::pair<Route, std::string> cases[] = {
+        {Route::board("UX"), "UX"},           {Route::tag("poster"), "#poster"},
+        {Route(), "All"},                     {Route::of(Case::unsorted), "Unsorted"},
+        {Route::of(Case::recent), "Recent"},  {Route::of(Case::saved), "Saved"},
+        {Route::of(Case::trash), "Trash"},    {Route::board("iPhone"), "iPhone"},
+    };
+    for (const auto& [route, title] : cases) EXPECT_EQ(route.title(), title) << route.text();
+}

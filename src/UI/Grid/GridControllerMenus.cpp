@@ -139,10 +139,9 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
     entries.push_back(MenuEntry::separator());
 
     MenuItem sortBy(QStringLiteral("Sort by"));
-    const std::pair<GridSort, const char*> sorts[] = {
-        {GridSort::newest, "Newest first"}, {GridSort::oldest, "Oldest first"}, {GridSort::name, "Name A–Z"}};
-    for (const auto& [sort, title] : sorts) {
-        MenuItem choice(QString::fromUtf8(title), [weakModel, sort = sort] {
+    for (const GridSort sort : kLibrarySorts) {
+        const std::string_view title = menuTitle(sort);
+        MenuItem choice(QString::fromUtf8(title.data(), qsizetype(title.size())), [weakModel, sort] {
             if (!weakModel) return;
             const AppModel::GridArrangement now = weakModel->gridArrangement();
             weakModel->setGridArrangement(sort, now.uniform, now.cols);

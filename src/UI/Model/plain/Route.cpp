@@ -38,6 +38,19 @@ std::string Route::text() const {
     }
 }
 
+std::string Route::title() const {
+    switch (case_) {
+    case Case::board: return name_;
+    case Case::tag: return "#" + name_;
+    case Case::all: return "All";
+    case Case::unsorted: return "Unsorted";
+    case Case::recent: return "Recent";
+    case Case::saved: return "Saved";
+    case Case::trash: return "Trash";
+    }
+    return {};
+}
+
 std::optional<Route> Route::fromText(std::string_view text) {
     for (std::size_t i = 0; i < fixedNames.size(); ++i)
         if (text == fixedNames[i]) return Route::of(static_cast<Case>(i));

@@ -27,6 +27,9 @@ public:
     bool operator==(const Route& other) const;
     std::size_t hash() const;
 
+    // What the toolbar calls the place: a board's name as stored, "#" and a tag's name, or "All",
+    // "Unsorted", "Recent", "Saved", "Trash".
+    std::string title() const;
     // "all", "unsorted", "recent", "saved", "trash", "board:<name>" or "tag:<name>".
     std::string text() const;
     // The route a text names, the name after its prefix taken whole; nothing for any other text.

@@ -1,0 +1,51 @@
+#include "UI/Toolbar/plain/ToolbarPlaces.h"
+
+#include <algorithm>
+
+namespace roza {
+
+std::optional<ToolbarTool> toolbarToolFromText(std::string_view text) {
+    if (text == "sort") return ToolbarTool::sort;
+    if (text == "filter") return ToolbarTool::filter;
+    if (text == "add") return ToolbarTool::add;
+    return std::nullopt;
+}
+
+std::string_view toolbarToolText(ToolbarTool tool) {
+    switch (tool) {
+    case ToolbarTool::sort: return "sort";
+    case ToolbarTool::filter: return "filter";
+    case ToolbarTool::add: return "add";
+    }
+    return {};
+}
+
+ToolbarRect ToolbarRect::intersected(const ToolbarRect& other) const {
+    const double left = std::max(minX(), other.minX()), right = std::min(maxX(), other.maxX());
+    const double top = std::max(minY(), other.minY()), bottom = std::min(maxY(), other.maxY());
+    if (!(right > left) || !(bottom > top)) return {};
+    return {left, top, right - left, bottom - top};
+}
+
+ToolbarRect ToolbarPlaces::frame(ToolbarTool tool) const {
+    auto found = frames.find(tool);
+    return found == frames.end() ? ToolbarRect{} : found->second;
+}
+
+namespace ToolbarPlacesTable {
+
+std::map<std::string, ToolbarRect>& all() {
+    static std::map<std::string, ToolbarRect> table;
+    return table;
+}
+
+bool record(const std::string& name, ToolbarRect* bound, const ToolbarRect& frame) {
+    all()[name] = frame;
+    if (!bound || *bound == frame) return false;
+    *bound = frame;
+    return true;
+}
+
+} // namespace ToolbarPlacesTable
+
+} // namespace roza
