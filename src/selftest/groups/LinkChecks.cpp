@@ -72,10 +72,6 @@ std::optional<std::vector<IPAddress>> fixedResolve(const std::string& host, int)
     return std::vector<IPAddress>{*IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : "93.184.216.34")};
 }
 
-std::optional<std::vector<IPAddress>> resolveAnyHost(const std::string&, int) {
-    return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
-}
-
 // A fixed table of pages standing in for the web.
 class FakeWeb : public WebFetching {
 public:
@@ -271,7 +267,7 @@ void linkPreviews() {
     const auto keptWeb = LiveWeb::shared();
     const auto keptResolver = NetGuard::resolver();
     LinkPreviews::setWorker([](const fs::path& root, const std::string& id, bool cover) { LinkPreviews::readPage(root, id, cover); });
-    NetGuard::setResolver(resolveAnyHost);
+    NetGuard::setResolver(fixedResolver);
 
     const fs::path library = makeLibrary("link-previews");
     const std::string host = kExampleHost;
