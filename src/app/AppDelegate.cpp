@@ -45,9 +45,7 @@ std::optional<Appearance> themeOfTheRun() {
     const auto forced = Environment::value("ROZA_APPEARANCE");
     if (forced == "dark") return Appearance::dark;
     if (forced == "light") return Appearance::light;
-    const JSONValue theme = Prefs::load(Channel::current())->value("theme");
-    const std::string* word = theme.stringValue();
-    return Appearances::fromThemeWord(word ? *word : std::string());
+    return Appearances::fromThemeWord(Prefs::load(Channel::current())->text(PrefKeys::theme));
 }
 
 // The visible and settled cards of the grid in `window`, found once (depth first) and held weakly.

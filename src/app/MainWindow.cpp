@@ -142,7 +142,7 @@ void MainWindow::restoreFrame() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     saveFrame();
-    const JSONValue menuBarIcon = Prefs::load(Channel::current())->value("menuBarIcon");
+    const JSONValue menuBarIcon = Prefs::load(Channel::current())->value(PrefKeys::menuBarIcon);
     if (closeHides(menuBarIcon, statusItemShown && statusItemShown())) {
         hide(); // the status item brings it back
         event->ignore();

@@ -125,8 +125,7 @@ QMenu* makeMenu(const Prefs& prefs, const std::string& name, const std::string& 
 void update(const Prefs& prefs, const std::string& name, const std::string& version) {
     lastName = name;
     lastVersion = version;
-    const JSONValue on = prefs.value("menuBarIcon");
-    if (on.boolValue() && !*on.boolValue()) {
+    if (!prefs.flag(PrefKeys::menuBarIcon)) {
         if (item) {
             item->hide();
             delete item;

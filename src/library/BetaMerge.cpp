@@ -50,7 +50,7 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
         if (!existing) return std::nullopt;
         merged = std::move(*existing);
     }
-    if (const JSONValue* done = merged.find("native.betaMerged"); done && done->boolValue() == true)
+    if (const JSONValue* done = merged.find(PrefKeys::betaMerged.name); done && done->boolValue() == true)
         return std::nullopt;
 
     std::vector<std::string> brought;
@@ -60,8 +60,8 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
         brought.push_back(member.key);
     }
 
-    const JSONValue* ours = merged.find("libraries");
-    const JSONValue* theirs = betaPrefs->find("libraries");
+    const JSONValue* ours = merged.find(PrefKeys::libraries.name);
+    const JSONValue* theirs = betaPrefs->find(PrefKeys::libraries.name);
     if (ours && theirs && ours->arrayValue() && theirs->arrayValue()) {
         std::set<std::string> known;
         for (const auto& entry : *ours->arrayValue())
@@ -74,15 +74,16 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
                 added = true;
             }
         if (added) {
-            merged.set("libraries", JSONValue::array(std::move(libraries)));
-            if (std::find(brought.begin(), brought.end(), "libraries") == brought.end()) brought.push_back("libraries");
+            merged.set(std::string(PrefKeys::libraries.name), JSONValue::array(std::move(libraries)));
+            if (std::find(brought.begin(), brought.end(), PrefKeys::libraries.name) == brought.end())
+                brought.emplace_back(PrefKeys::libraries.name);
         }
     }
 
     if (releaseIsNew)
         for (const auto& member : Prefs::makeDefaults())
             if (!merged.find(member.key)) merged.set(member.key, member.value);
-    merged.set("native.betaMerged", JSONValue::boolean(true));
+    merged.set(std::string(PrefKeys::betaMerged.name), JSONValue::boolean(true));
 
     try {
         fs::create_directories(release);

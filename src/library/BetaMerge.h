@@ -5,6 +5,7 @@
 // when it has none. What the stable flavour already has always stays.
 
 #include "app/plain/Channel.h"
+#include "app/plain/PrefKeys.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,8 +15,9 @@
 namespace roza {
 
 // Keys never copied from the beta preferences.
-inline constexpr std::string_view betaMergeSkippedKeys[] = {"native.betaMerged", "changelogSeenVersion",
-                                                            "native.handoverDone", "openAtLogin"};
+inline constexpr std::string_view betaMergeSkippedKeys[] = {PrefKeys::betaMerged.name,
+                                                            PrefKeys::changelogSeenVersion.name,
+                                                            PrefKeys::handoverDone.name, PrefKeys::openAtLogin.name};
 
 // Merges the beta folder's preferences and chat history into the release folder's. Gives the keys
 // brought over, sorted, or nothing when it did nothing or could not save. Prints its outcome.

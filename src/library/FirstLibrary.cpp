@@ -120,7 +120,8 @@ bool remember(const fs::path& library, const fs::path& prefsFile) {
     LibraryPrefs prefs = LibraryPrefs::load(prefsFile);
     JSONValue::Array list;
     if (prefs.data.objectValue()) {
-        if (const JSONValue* libraries = prefs.data.valueForKey("libraries"); libraries && libraries->arrayValue())
+        if (const JSONValue* libraries = prefs.data.valueForKey(PrefKeys::libraries.name);
+            libraries && libraries->arrayValue())
             list = *libraries->arrayValue();
         if (auto root = prefs.libraryRoot(); root && !root->empty() && !listHasPath(*root, list))
             list.insert(list.begin(), entryFor(tidyBoardName(folderName(*root)), *root));
@@ -129,8 +130,8 @@ bool remember(const fs::path& library, const fs::path& prefsFile) {
     if (!listHasPath(path, list)) list.push_back(entryFor(tidyBoardName(folderName(library)), path));
     try {
         // Both keys in one write, so the file never names the library in one and not the other.
-        prefs.setValues({{"libraryRoot", JSONValue::string(path)},
-                         {"libraries", LibraryPrefs::clipLibraryNames(JSONValue::array(std::move(list)))}});
+        prefs.setValues({{PrefKeys::libraryRoot, JSONValue::string(path)},
+                         {PrefKeys::libraries, LibraryPrefs::clipLibraryNames(JSONValue::array(std::move(list)))}});
     } catch (const std::exception&) {
         return false;
     }

@@ -31,7 +31,7 @@ std::vector<std::string> inLibrary(const std::vector<std::string>& ids, const st
     return kept;
 }
 
-bool isDone(const Prefs& prefs) { return prefs.value("native.handoverDone").boolValue() == true; }
+bool isDone(const Prefs& prefs) { return prefs.flag(PrefKeys::handoverDone); }
 
 } // namespace
 
@@ -70,15 +70,15 @@ void Handover::apply(Prefs& prefs, const fs::path& library, const std::set<std::
     }
     JSONValue::Array recent;
     for (const auto& id : inLibrary(handover.recent, ids)) recent.push_back(JSONValue::string(id));
-    prefs.set("native.recent", JSONValue::array(std::move(recent)));
-    if (handover.theme) prefs.set("theme", JSONValue::string(*handover.theme));
-    if (handover.view) prefs.set("native.view", *handover.view);
+    prefs.set(PrefKeys::recent, JSONValue::array(std::move(recent)));
+    if (handover.theme) prefs.set(PrefKeys::theme, JSONValue::string(*handover.theme));
+    if (handover.view) prefs.set(PrefKeys::view, *handover.view);
     if (!handover.chats.empty()) {
         JSONWriter writer(true);
         writer.writeValue(JSONValue::array(handover.chats));
         writeReplacing(chatsFile, writer.bytes());
     }
-    prefs.set("native.handoverDone", JSONValue::boolean(true));
+    prefs.set(PrefKeys::handoverDone, JSONValue::boolean(true));
 }
 
 std::string Handover::summary(const Handover& handover, const std::set<std::string>& ids) {

@@ -1,5 +1,6 @@
 #include "library/KnownLibrary.h"
 
+#include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "cloud/CloudPlace.h"
@@ -52,7 +53,7 @@ std::vector<KnownLibrary> KnownLibrary::all(bool otherFlavourOnly) {
         std::string path;
     };
     std::vector<Entry> entries;
-    if (const JSONValue* libraries = prefs->find("libraries"))
+    if (const JSONValue* libraries = prefs->find(PrefKeys::libraries.name))
         if (const auto* list = libraries->arrayValue()) {
             bool allObjects = true;
             for (const auto& element : *list) allObjects = allObjects && element.objectValue();
@@ -63,7 +64,7 @@ std::vector<KnownLibrary> KnownLibrary::all(bool otherFlavourOnly) {
                 }
         }
     JSONValue rootName;
-    if (const std::string* root = nonEmptyText(prefs->find("libraryRoot"))) {
+    if (const std::string* root = nonEmptyText(prefs->find(PrefKeys::libraryRoot.name))) {
         rootName = JSONValue::string(lastComponent(standardised(*root)));
         entries.push_back({&rootName, *root});
     }
@@ -87,7 +88,7 @@ std::optional<KnownLibrary> KnownLibrary::current() {
     const Channel& stable = Channel::stable();
     std::vector<KnownLibrary> known = all(false);
     if (auto prefs = flavourPrefs(stable.id))
-        if (const std::string* root = nonEmptyText(prefs->find("libraryRoot"))) {
+        if (const std::string* root = nonEmptyText(prefs->find(PrefKeys::libraryRoot.name))) {
             fs::path folder = standardised(*root);
             for (const auto& library : known)
                 if (library.path == folder) return library;

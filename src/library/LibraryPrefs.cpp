@@ -45,22 +45,20 @@ LibraryPrefs LibraryPrefs::load(const fs::path& url) {
 }
 
 std::optional<std::string> LibraryPrefs::libraryRoot() const {
-    const JSONValue* root = data.valueForKey("libraryRoot");
+    const JSONValue* root = data.valueForKey(PrefKeys::libraryRoot.name);
     const std::string* text = root ? root->stringValue() : nullptr;
     if (!text) return std::nullopt;
     return *text;
 }
 
-void LibraryPrefs::setValue(std::string_view key, JSONValue value) {
-    setValues({{std::string(key), std::move(value)}});
-}
+void LibraryPrefs::setValue(const PrefKey& key, JSONValue value) { setValues({{key, std::move(value)}}); }
 
-void LibraryPrefs::setValues(std::vector<JSONMember> members) {
+void LibraryPrefs::setValues(std::vector<PrefValue> members) {
     checkWritable();
     // A file whose JSON is not an object cannot hold the library keys: it is left as it is.
     JSONObject* object = data.objectValue();
     if (!object) return;
-    for (const auto& member : members) object->set(member.key, member.value);
+    for (const auto& member : members) object->set(std::string(member.key.name), member.value);
     std::error_code error;
     fs::create_directories(url.parent_path(), error);
     if (error) throw FileError("cannot make the folder of " + url.string(), url.parent_path(), error.value());

@@ -4,6 +4,7 @@
 // writes of the two keys that hold libraries ("libraries" and "libraryRoot"). Writes go through the
 // process's one preferences store for the file, so they never wipe another owner's change.
 
+#include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
 
 #include <filesystem>
@@ -29,9 +30,9 @@ struct LibraryPrefs {
 
     // Changes one value and writes the file. Throws LibraryActionError when the running flavour may
     // not write this file, or the file system's FileError; the snapshot keeps the change either way.
-    void setValue(std::string_view key, JSONValue value);
+    void setValue(const PrefKey& key, JSONValue value);
     // Changes several values in one write, with the same errors.
-    void setValues(std::vector<JSONMember> members);
+    void setValues(std::vector<PrefValue> members);
 
     // Throws LibraryActionError when the native flavour would write the stable flavour's file.
     void checkWritable() const;

@@ -1,8 +1,9 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryStoreHooks.h"
 
-#include "base/Files.h"
+#include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
@@ -153,7 +154,7 @@ std::optional<std::string> LibraryStore::openElsewhere() const {
     auto prefs = JSONValue::decode(*text);
     if (!prefs || !prefs->objectValue()) return std::nullopt;
     fs::path folder;
-    const JSONValue* libraryRoot = prefs->valueForKey("libraryRoot");
+    const JSONValue* libraryRoot = prefs->valueForKey(PrefKeys::libraryRoot.name);
     if (libraryRoot && libraryRoot->stringValue() && !libraryRoot->stringValue()->empty())
         folder = *libraryRoot->stringValue();
     else

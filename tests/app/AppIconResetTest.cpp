@@ -42,7 +42,7 @@ TEST(AppIconReset, actsOnlyWhenAnIconMayBeSetAndForgetsBothRecords) {
             resetCustomAppIcon(*prefs, c.stable ? Channel::stable() : Channel::native(), record, [&] { ++restored; });
         EXPECT_EQ(acted, c.acts) << c.prefs;
         EXPECT_EQ(restored, c.acts ? 1 : 0);
-        EXPECT_TRUE(prefs->value("appIcon").isNull());
+        EXPECT_TRUE(prefs->value(PrefKeys::appIcon).isNull());
         EXPECT_EQ(fs::exists(record), c.recordLeft);
         if (!c.acts) {
             EXPECT_EQ(readFileOrThrow(folder / "prefs.json"), before) << "nothing is written";

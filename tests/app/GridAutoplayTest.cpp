@@ -65,10 +65,10 @@ TEST(GridAutoplay, isOnReadsThePreferenceAndTheEnvironmentAfreshEachTime) {
         auto prefs = Prefs::open(folder / "prefs.json");
         EXPECT_TRUE(autoplayIsOn(nullptr));
         EXPECT_TRUE(autoplayIsOn(prefs.get()));
-        prefs->set("autoplayMedia", JSONValue::boolean(false));
+        prefs->set(PrefKeys::autoplayMedia, JSONValue::boolean(false));
         EXPECT_FALSE(autoplayIsOn(prefs.get()));
         EXPECT_TRUE(autoplayIsOn(nullptr));
-        prefs->set("autoplayMedia", JSONValue::integer(1));
+        prefs->set(PrefKeys::autoplayMedia, JSONValue::integer(1));
         EXPECT_TRUE(autoplayIsOn(prefs.get()));
         {
             Environment::Override rendering("ROZA_SNAPSHOT", std::string(""));

@@ -67,10 +67,10 @@ protected:
         fs::remove_all(folder, ignored);
     }
     void store(const std::string& name, const std::string& text) {
-        JSONValue keys = prefs->value("hotkeys");
+        JSONValue keys = prefs->value(PrefKeys::hotkeys);
         JSONObject object = keys.objectValue() ? *keys.objectValue() : JSONObject();
         object.set(name, JSONValue::string(text));
-        prefs->set("hotkeys", JSONValue::object(std::move(object)));
+        prefs->set(PrefKeys::hotkeys, JSONValue::object(std::move(object)));
     }
     std::vector<std::string> pressed(const std::string& text) {
         performed.clear();
@@ -106,7 +106,7 @@ TEST_F(HotKeysTest, offUnparsableAndRefusedCombinationsAreSkippedWithoutStopping
     store("captureWindow", "Alt+Command+Banana");
     store("pasteImage", "Alt+Command+V");
     grabber.takenByOthers.push_back(*Accelerator::parse("Alt+Command+V"));
-    prefs->set("hotkeysOff", JSONValue::array({JSONValue::string("captureArea")}));
+    prefs->set(PrefKeys::hotkeysOff, JSONValue::array({JSONValue::string("captureArea")}));
     HotKeys::registerHotKeys(*prefs);
     EXPECT_EQ(HotKeys::registeredIds(), (std::vector<std::size_t>{1, 4}));
     EXPECT_TRUE(pressed("Alt+Command+A").empty());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <thread>
 
 using namespace roza;
@@ -63,9 +64,36 @@ TEST_F(PrefsTest, aMissingFileGivesTheDefaultsAndWritesNothing) {
         {"autoplayMedia", JSONValue::boolean(true)},
     };
     EXPECT_EQ(Prefs::makeDefaults().size(), defaults.size());
-    for (const auto& [key, value] : defaults) EXPECT_EQ(prefs->value(key), value) << key;
-    EXPECT_TRUE(prefs->value("notchShape").isNull());
-    EXPECT_TRUE(prefs->value("hotkeysKept").isNull());
+    for (const auto& [key, value] : defaults) EXPECT_EQ(prefs->value(ValueKey(key)), value) << key;
+    EXPECT_TRUE(prefs->value(ValueKey("notchShape")).isNull());
+    EXPECT_TRUE(prefs->value(PrefKeys::hotkeysKept).isNull());
+}
+
+TEST_F(PrefsTest, eachTypedReaderTakesItsKindAndFallsBackOnAnyOther) {
+    fs::create_directories(url.parent_path());
+    writeReplacing(url, R"({"menuBarIcon":false,"openAtLogin":"yes","theme":"dark","dropStyle":7,)"
+                        R"("panelWidth.sidebar":250.5,"panelWidth.inspector":9000,"interfaceSoundLevel":"loud",)"
+                        R"("native.recent":["a"],"hotkeysOff":{"a":1},"hotkeys":{"pasteImage":"x"},"native.view":[]})");
+    auto prefs = Prefs::open(url);
+    EXPECT_FALSE(prefs->flag(PrefKeys::menuBarIcon)) << "a stored boolean";
+    EXPECT_FALSE(prefs->flag(PrefKeys::openAtLogin)) << "a text is no boolean";
+    EXPECT_TRUE(prefs->flag(PrefKeys::autoplayMedia)) << "absent from a file that exists";
+    EXPECT_EQ(prefs->text(PrefKeys::theme), "dark");
+    EXPECT_EQ(prefs->text(PrefKeys::dropStyle), "tab");
+    EXPECT_EQ(prefs->text(PrefKeys::shakeSensitivity), "low");
+    EXPECT_EQ(prefs->number(PrefKeys::sidebarWidth), 250.5);
+    EXPECT_EQ(prefs->number(PrefKeys::inspectorWidth), 420) << "clamped to its range";
+    EXPECT_EQ(prefs->number(PrefKeys::interfaceSoundLevel), 0.78);
+    EXPECT_EQ(prefs->list(PrefKeys::recent), JSONValue::Array{text("a")});
+    EXPECT_TRUE(prefs->list(PrefKeys::hotkeysOff).empty());
+    EXPECT_EQ(prefs->object(PrefKeys::hotkeys).size(), 1u);
+    EXPECT_TRUE(prefs->object(PrefKeys::view).empty());
+    EXPECT_EQ(prefs->value(PrefKeys::view), JSONValue::array({})) << "the raw value stays as it is";
+
+    prefs->set(PrefKeys::interfaceSoundLevel, JSONValue::number(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(prefs->number(PrefKeys::interfaceSoundLevel), 0.78) << "a number that is not finite";
+    prefs->set(PrefKeys::interfaceSoundLevel, JSONValue::integer(-3));
+    EXPECT_EQ(prefs->number(PrefKeys::interfaceSoundLevel), 0);
 }
 
 TEST_F(PrefsTest, aFileThatHoldsNoObjectFallsBackButAnObjectIsTakenAsItIs) {
@@ -73,19 +101,19 @@ TEST_F(PrefsTest, aFileThatHoldsNoObjectFallsBackButAnObjectIsTakenAsItIs) {
     for (std::string content : {"[]", "not json", "", "{\"theme\": ", "\"dark\"", "{\"a\":1} trailing"}) {
         writeReplacing(url, content);
         auto prefs = Prefs::open(url);
-        EXPECT_EQ(prefs->value("shakeSensitivity"), text("low")) << content;
-        EXPECT_EQ(prefs->value("menuBarIcon"), JSONValue::boolean(true)) << content;
+        EXPECT_EQ(prefs->value(PrefKeys::shakeSensitivity), text("low")) << content;
+        EXPECT_EQ(prefs->value(PrefKeys::menuBarIcon), JSONValue::boolean(true)) << content;
     }
     writeReplacing(url, "{}");
     auto prefs = Prefs::open(url);
-    EXPECT_TRUE(prefs->value("menuBarIcon").isNull()) << "no default is merged into a file that reads";
+    EXPECT_TRUE(prefs->value(PrefKeys::menuBarIcon).isNull()) << "no default is merged into a file that reads";
 }
 
 TEST_F(PrefsTest, theFileIsWrittenWholeInPrettyFormWithSortedKeys) {
     fs::create_directories(url.parent_path());
     writeReplacing(url, R"({"b":1,"native.view":{"sort":"new","cols":4},"a":[true,null,2.5]})");
     auto prefs = Prefs::open(url);
-    prefs->set("theme", text("dark\t\"é\""));
+    prefs->set(PrefKeys::theme, text("dark\t\"é\""));
     EXPECT_EQ(fileText(), "{\n"
                           "  \"a\": [\n"
                           "    true,\n"
@@ -99,16 +127,16 @@ TEST_F(PrefsTest, theFileIsWrittenWholeInPrettyFormWithSortedKeys) {
                           "  },\n"
                           "  \"theme\": \"dark\\t\\\"é\\\"\"\n"
                           "}");
-    prefs->remove("b");
+    prefs->remove(ValueKey("b"));
     EXPECT_TRUE(onDisk("b").isNull());
-    EXPECT_EQ(onDisk("a"), prefs->value("a"));
+    EXPECT_EQ(onDisk("a"), prefs->value(ValueKey("a")));
     for (const auto& entry : fs::directory_iterator(url.parent_path()))
         EXPECT_EQ(entry.path().filename(), "prefs.json") << "no temporary file is left behind";
 }
 
 TEST_F(PrefsTest, theFirstChangeToAMissingFileWritesTheDefaultsWithIt) {
     auto prefs = Prefs::open(url);
-    prefs->set("theme", text("dark"));
+    prefs->set(PrefKeys::theme, text("dark"));
     JSONObject content = Prefs::fileContent(url);
     EXPECT_EQ(content.size(), 16u);
     EXPECT_EQ(*content.find("theme"), text("dark"));
@@ -150,30 +178,30 @@ TEST_F(PrefsTest, libraryNamesStopAtFortyScalars) {
         EXPECT_EQ(Prefs::clipLibraryNames(other), other);
 
     auto prefs = Prefs::open(url);
-    prefs->set("libraries", list);
+    prefs->set(PrefKeys::libraries, list);
     EXPECT_EQ(onDisk("libraries"), clipped);
-    prefs->set("other", list);
+    prefs->set(ValueKey("other"), list);
     EXPECT_EQ(onDisk("other"), list) << "only the libraries key is clipped";
 }
 
 TEST_F(PrefsTest, hotkeyTextsAndSwitches) {
     auto prefs = Prefs::open(url);
-    prefs->set("hotkeys", object({{"captureArea", text("Alt+Command+A")},
-                                  {"captureScreen", text("S")},
-                                  {"pasteImage", text("Control+Alt+Command+é")},
-                                  {"captureWindow", JSONValue::integer(3)}}));
+    prefs->set(PrefKeys::hotkeys, object({{"captureArea", text("Alt+Command+A")},
+                                          {"captureScreen", text("S")},
+                                          {"pasteImage", text("Control+Alt+Command+é")},
+                                          {"captureWindow", JSONValue::integer(3)}}));
     EXPECT_EQ(prefs->hotkeyText("captureArea"), "Alt+Command+A");
     EXPECT_TRUE(prefs->hotkeyIsOn("captureArea"));
     for (const char* blank : {"captureScreen", "pasteImage", "captureWindow", "search"}) {
         EXPECT_FALSE(prefs->hotkeyText(blank)) << blank;
         EXPECT_FALSE(prefs->hotkeyIsOn(blank)) << blank;
     }
-    prefs->set("hotkeysOff", JSONValue::array({JSONValue::integer(1), text("captureArea")}));
+    prefs->set(PrefKeys::hotkeysOff, JSONValue::array({JSONValue::integer(1), text("captureArea")}));
     EXPECT_FALSE(prefs->hotkeyIsOn("captureArea"));
     EXPECT_EQ(prefs->hotkeyText("captureArea"), "Alt+Command+A");
-    prefs->set("hotkeysOff", text("captureArea"));
+    prefs->set(PrefKeys::hotkeysOff, text("captureArea"));
     EXPECT_TRUE(prefs->hotkeyIsOn("captureArea")) << "an off list that is no array lists nothing";
-    prefs->set("hotkeys", strings({"Alt+Command+A"}));
+    prefs->set(PrefKeys::hotkeys, strings({"Alt+Command+A"}));
     EXPECT_FALSE(prefs->hotkeyIsOn("captureArea"));
 }
 
@@ -185,7 +213,7 @@ TEST_F(PrefsTest, aNewInstallationKeepsNoHotkeysEvenAfterTheWelcome) {
     EXPECT_EQ(onDisk("hotkeysInUseKept"), JSONValue::boolean(true));
     EXPECT_EQ(onDisk("hotkeys"), JSONValue::object({}));
 
-    prefs->set("welcomeCompleted", JSONValue::boolean(true));
+    prefs->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
     std::string before = fileText();
     EXPECT_FALSE(prefs->keepOldHotkeys());
     EXPECT_FALSE(prefs->keepHotkeysInUse());
@@ -222,7 +250,7 @@ TEST_F(PrefsTest, anInstallationPastTheFirstMigrationGetsTheControlKeys) {
 
     writeReplacing(url, R"({"onboardingComplete": 1, "welcomeCompleted": "true"})");
     EXPECT_FALSE(prefs->keepOldHotkeys()) << "only the boolean true counts as having used the program";
-    EXPECT_EQ(prefs->value("hotkeys"), JSONValue::null());
+    EXPECT_EQ(prefs->value(PrefKeys::hotkeys), JSONValue::null());
 }
 
 TEST_F(PrefsTest, everyOwnerSharesTheOneStoreOfAFile) {
@@ -241,9 +269,10 @@ TEST_F(PrefsTest, ownersChangingDifferentKeysAtOnceBothKeepTheirChanges) {
     for (int n = 0; n < kOwners; ++n)
         owners.emplace_back([&, n] {
             auto mine = Prefs::open(url); // each owner opens the file for itself
+            const std::string name = "owner" + std::to_string(n);
             for (int i = 0; i <= kChanges; ++i) {
-                mine->set("owner" + std::to_string(n), JSONValue::integer(i));
-                EXPECT_EQ(mine->value("owner" + std::to_string(n)), JSONValue::integer(i));
+                mine->set(ValueKey(name), JSONValue::integer(i));
+                EXPECT_EQ(mine->value(ValueKey(name)), JSONValue::integer(i));
             }
         });
     for (auto& owner : owners) owner.join();
@@ -251,18 +280,18 @@ TEST_F(PrefsTest, ownersChangingDifferentKeysAtOnceBothKeepTheirChanges) {
     for (int n = 0; n < kOwners; ++n) {
         std::string key = "owner" + std::to_string(n);
         EXPECT_EQ(onDisk(key), JSONValue::integer(kChanges)) << key << ": the last write holds every change";
-        EXPECT_EQ(prefs->value(key), JSONValue::integer(kChanges)) << key;
+        EXPECT_EQ(prefs->value(ValueKey(key)), JSONValue::integer(kChanges)) << key;
     }
 }
 
 TEST_F(PrefsTest, writesMadeOutsideTheStoreAreSeen) {
     auto prefs = Prefs::open(url);
-    prefs->set("theme", text("dark"));
+    prefs->set(PrefKeys::theme, text("dark"));
 
     // Another writer replaces the file, as the beta merge and the library settings do.
     writeReplacing(url, R"({"theme": "light", "libraryRoot": "/lib"})");
-    EXPECT_EQ(prefs->value("theme"), text("light"));
-    prefs->set("dropStyle", text("box"));
+    EXPECT_EQ(prefs->value(PrefKeys::theme), text("light"));
+    prefs->set(PrefKeys::dropStyle, text("box"));
     EXPECT_EQ(onDisk("libraryRoot"), text("/lib")) << "a change keeps what the other writer wrote";
     EXPECT_EQ(onDisk("dropStyle"), text("box"));
 
@@ -271,16 +300,16 @@ TEST_F(PrefsTest, writesMadeOutsideTheStoreAreSeen) {
         std::ofstream out(url, std::ios::trunc);
         out << R"({"theme": "system", "libraryRoot": "/other/library"})";
     }
-    EXPECT_EQ(prefs->value("libraryRoot"), text("/other/library"));
+    EXPECT_EQ(prefs->value(PrefKeys::libraryRoot), text("/other/library"));
     {
         std::ofstream out(url, std::ios::trunc);
         out << R"({"theme": )";
     }
-    EXPECT_EQ(prefs->value("libraryRoot"), text("/other/library"));
+    EXPECT_EQ(prefs->value(PrefKeys::libraryRoot), text("/other/library"));
 
     fs::remove(url);
-    EXPECT_EQ(prefs->value("shakeSensitivity"), text("low")) << "a file removed outside reads as missing";
-    EXPECT_TRUE(prefs->value("libraryRoot").isNull());
+    EXPECT_EQ(prefs->value(PrefKeys::shakeSensitivity), text("low")) << "a file removed outside reads as missing";
+    EXPECT_TRUE(prefs->value(PrefKeys::libraryRoot).isNull());
 }
 
 TEST_F(PrefsTest, aFailedSaveIsLoggedAndTheValueStays) {
@@ -288,8 +317,8 @@ TEST_F(PrefsTest, aFailedSaveIsLoggedAndTheValueStays) {
     fs::path blocked = folder / "blocker" / "prefs.json";
     auto prefs = Prefs::open(blocked);
     testing::internal::CaptureStderr();
-    prefs->set("theme", text("dark"));
+    prefs->set(PrefKeys::theme, text("dark"));
     std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_EQ(logged, "prefs: cannot save " + blocked.string() + ": Not a directory\n");
-    EXPECT_EQ(prefs->value("theme"), text("dark"));
+    EXPECT_EQ(prefs->value(PrefKeys::theme), text("dark"));
 }

@@ -35,10 +35,11 @@ protected:
     // A preferences file with Area on at ⌃⌥⌘A and Screen off at ⌃⌥⌘S.
     std::shared_ptr<Prefs> freshPrefs() {
         auto prefs = Prefs::open(folder / ("prefs-" + uuidString() + ".json"));
-        prefs->setValues({{"hotkeys", JSONValue::object(JSONObject::fromMembers(
-                                          {{"captureArea", JSONValue::string("Control+Alt+Command+A")},
-                                           {"captureScreen", JSONValue::string("Control+Alt+Command+S")}}))},
-                          {"hotkeysOff", JSONValue::array({JSONValue::string("captureScreen"), JSONValue::integer(3)})}});
+        prefs->setValues(
+            {{PrefKeys::hotkeys, JSONValue::object(JSONObject::fromMembers(
+                                     {{"captureArea", JSONValue::string("Control+Alt+Command+A")},
+                                      {"captureScreen", JSONValue::string("Control+Alt+Command+S")}}))},
+             {PrefKeys::hotkeysOff, JSONValue::array({JSONValue::string("captureScreen"), JSONValue::integer(3)})}});
         return prefs;
     }
     static ShortcutRules::Checks checks() {
@@ -50,13 +51,13 @@ protected:
                 }};
     }
     static std::optional<std::string> stored(const Prefs& prefs, const std::string& name) {
-        const JSONValue keys = prefs.value("hotkeys");
+        const JSONValue keys = prefs.value(PrefKeys::hotkeys);
         const JSONValue* text = keys.valueForKey(name);
         return text && text->stringValue() ? std::optional(*text->stringValue()) : std::nullopt;
     }
     static std::vector<std::string> off(const Prefs& prefs) {
         std::vector<std::string> out;
-        const JSONValue value = prefs.value("hotkeysOff");
+        const JSONValue value = prefs.value(PrefKeys::hotkeysOff);
         if (const auto* list = value.arrayValue())
             for (const auto& entry : *list) out.push_back(entry.stringValue() ? *entry.stringValue() : entry.encoded());
         return out;
@@ -108,7 +109,8 @@ TEST_F(ShortcutsStateTest, AcceptedAndRefusedCombinations) {
         // Every outcome but a silent refusal bumps the revision.
         EXPECT_EQ(state.revision() > before, c.result || c.note.has_value()) << c.typed;
         // The preferences file holds what the store holds.
-        EXPECT_EQ(Prefs::fileContent(prefs->url()).find("hotkeys")->encoded(), prefs->value("hotkeys").encoded());
+        EXPECT_EQ(Prefs::fileContent(prefs->url()).find("hotkeys")->encoded(),
+                  prefs->value(PrefKeys::hotkeys).encoded());
     }
     EXPECT_TRUE(calls.empty()); // applyToMac off: the desktop's hot keys are never touched
 }
@@ -149,10 +151,11 @@ TEST_F(ShortcutsStateTest, ClearingMakesTheShortcutBlankAndTheCountsFollow) {
     EXPECT_EQ(state.onCount(), 0);
     EXPECT_EQ(calls, (std::vector<std::string>{"register", "status", "register", "status"}));
     // Malformed values count as empty and are replaced by well-formed ones.
-    prefs->setValues({{"hotkeys", JSONValue::string("nonsense")}, {"hotkeysOff", JSONValue::integer(4)}});
+    prefs->setValues(
+        {{PrefKeys::hotkeys, JSONValue::string("nonsense")}, {PrefKeys::hotkeysOff, JSONValue::integer(4)}});
     EXPECT_TRUE(state.set("pasteImage", "Control+Alt+Command+V"));
-    EXPECT_EQ(prefs->value("hotkeys").encoded(), R"({"pasteImage":"Control+Alt+Command+V"})");
-    EXPECT_EQ(prefs->value("hotkeysOff").encoded(), "[]");
+    EXPECT_EQ(prefs->value(PrefKeys::hotkeys).encoded(), R"({"pasteImage":"Control+Alt+Command+V"})");
+    EXPECT_EQ(prefs->value(PrefKeys::hotkeysOff).encoded(), "[]");
 }
 
 TEST_F(ShortcutsStateTest, AChangeReachesEveryOtherStateOnTheNextTurn) {

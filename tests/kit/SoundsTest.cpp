@@ -63,12 +63,12 @@ TEST_F(SoundsTest, LevelFromPrefs) {
                  {JSONValue::integer(3), 1},    {JSONValue::integer(-1), 0},  {JSONValue::number(0.5), 0.5},
                  {JSONValue::boolean(true), 0.78}};
     for (const auto& c : cases) {
-        prefs->set("interfaceSoundLevel", c.value);
+        prefs->set(PrefKeys::interfaceSoundLevel, c.value);
         EXPECT_DOUBLE_EQ(make()->level, c.level);
     }
-    prefs->set("interfaceSounds", JSONValue::boolean(false));
+    prefs->set(PrefKeys::interfaceSounds, JSONValue::boolean(false));
     EXPECT_FALSE(make()->enabled);
-    prefs->set("interfaceSounds", JSONValue::string("no"));
+    prefs->set(PrefKeys::interfaceSounds, JSONValue::string("no"));
     EXPECT_TRUE(make()->enabled);
 }
 

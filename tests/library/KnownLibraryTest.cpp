@@ -107,11 +107,11 @@ TEST_F(KnownLibraryTest, loadingAMissingFileGivesTheDefaultsAndASetWritesThrough
     EXPECT_EQ(prefs.data.objectValue()->size(), 15u);
     EXPECT_EQ(prefs.libraryRoot(), std::nullopt);
 
-    prefs.setValues({{"libraryRoot", JSONValue::string("/x/a")},
-                     {"libraries", JSONValue::array({JSONValue::object(JSONObject::fromMembers(
-                                       {{"name", JSONValue::string(std::string(45, 'n'))},
-                                        {"path", JSONValue::string("/x/a")},
-                                        {"extra", JSONValue::integer(7)}}))})}});
+    prefs.setValues({{PrefKeys::libraryRoot, JSONValue::string("/x/a")},
+                     {PrefKeys::libraries, JSONValue::array({JSONValue::object(JSONObject::fromMembers(
+                                               {{"name", JSONValue::string(std::string(45, 'n'))},
+                                                {"path", JSONValue::string("/x/a")},
+                                                {"extra", JSONValue::integer(7)}}))})}});
     LibraryPrefs again = LibraryPrefs::load(stablePrefs());
     EXPECT_EQ(again.libraryRoot(), "/x/a");
     const JSONValue& entry = again.data.valueForKey("libraries")->arrayValue()->front();
@@ -123,7 +123,7 @@ TEST_F(KnownLibraryTest, loadingAMissingFileGivesTheDefaultsAndASetWritesThrough
 TEST_F(KnownLibraryTest, aFileThatHoldsNoObjectIsLeftAlone) {
     writePrefs("[1]");
     LibraryPrefs prefs = LibraryPrefs::load(stablePrefs());
-    prefs.setValue("libraryRoot", JSONValue::string("/x"));
+    prefs.setValue(PrefKeys::libraryRoot, JSONValue::string("/x"));
     EXPECT_EQ(readFile(stablePrefs()), "[1]");
 }
 
@@ -135,7 +135,7 @@ TEST_F(KnownLibraryTest, theNativeFlavourMayNotWriteTheStableFileEvenThroughALin
     for (const fs::path& url : {stablePrefs(), link}) {
         LibraryPrefs prefs = LibraryPrefs::load(url);
         try {
-            prefs.setValue("libraryRoot", JSONValue::string("/x"));
+            prefs.setValue(PrefKeys::libraryRoot, JSONValue::string("/x"));
             ADD_FAILURE() << "wrote " << url;
         } catch (const LibraryActionError& error) {
             EXPECT_STREQ(error.what(), "These settings can't be changed here yet");
@@ -143,7 +143,7 @@ TEST_F(KnownLibraryTest, theNativeFlavourMayNotWriteTheStableFileEvenThroughALin
     }
     EXPECT_EQ(readFile(stablePrefs()), R"({"theme":"dark"})");
     LibraryPrefs own = LibraryPrefs::load(home / "native" / "prefs.json");
-    EXPECT_NO_THROW(own.setValue("libraryRoot", JSONValue::string("/x")));
+    EXPECT_NO_THROW(own.setValue(PrefKeys::libraryRoot, JSONValue::string("/x")));
 }
 
 TEST(LibraryActionErrorTest, messagesOfEveryKindOfError) {

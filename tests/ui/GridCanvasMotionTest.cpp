@@ -178,10 +178,10 @@ TEST_F(GridCanvasMotionTest, theSettingStopsAndRestartsTheCardsWithoutAScroll) {
     startAll();
     const std::set<std::string> playing = canvas.autoplaying();
     ASSERT_FALSE(playing.empty());
-    model->prefs()->set("autoplayMedia", JSONValue::boolean(false));
+    model->prefs()->set(PrefKeys::autoplayMedia, JSONValue::boolean(false));
     postAutoplayChanged();
     ASSERT_TRUE(spinUntil([&canvas] { return canvas.autoplaying().empty(); }, 2000));
-    model->prefs()->set("autoplayMedia", JSONValue::boolean(true));
+    model->prefs()->set(PrefKeys::autoplayMedia, JSONValue::boolean(true));
     postAutoplayChanged();
     ASSERT_TRUE(spinUntil([&canvas] { return !canvas.autoplaying().empty(); }, 2000));
     startAll();

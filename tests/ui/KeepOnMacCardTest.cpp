@@ -195,9 +195,9 @@ TEST_F(KeepOnMacStateTest, StopHidesAtOnceAndALateEndChangesNothing) {
 }
 
 TEST_F(KeepOnMacStateTest, AnsweredPathsReadFromThePreferences) {
-    model->prefs()->set(KeepOnMacState::askedKey, JSONValue::string("not a list"));
+    model->prefs()->set(PrefKeys::keepOnMacAsked, JSONValue::string("not a list"));
     EXPECT_TRUE(KeepOnMacState::askedPaths(*model->prefs()).empty());
-    model->prefs()->set(KeepOnMacState::askedKey,
+    model->prefs()->set(PrefKeys::keepOnMacAsked,
                         JSONValue::array({JSONValue::string("/b"), JSONValue::integer(3), JSONValue::string("/a")}));
     EXPECT_EQ(KeepOnMacState::askedPaths(*model->prefs()), (std::set<std::string>{"/a", "/b"}));
 }

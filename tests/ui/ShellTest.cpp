@@ -144,7 +144,7 @@ protected:
         std::error_code ignored;
         fs::remove_all(home, ignored);
     }
-    JSONValue stored(const std::string& key) { return Prefs::open(prefsFile)->value(key); }
+    JSONValue stored(const PrefKey& key) { return Prefs::open(prefsFile)->value(key); }
     // Sends a mouse event at `x` points from where the target's leading edge was when the test began
     // (the handle itself moves as the sidebar widens).
     void mouse(QWidget* target, QEvent::Type type, double x, Qt::MouseButtons buttons) {
@@ -189,7 +189,7 @@ TEST_F(ShellTest, ToggleInspectorOpensClosesAndSaves) {
     shell->show();
     Command::perform(Command::toggleInspector);
     EXPECT_TRUE(model->inspectorOpen());
-    EXPECT_EQ(stored("native.inspectorOpen").boolValue(), true);
+    EXPECT_EQ(stored(PrefKeys::inspectorOpen).boolValue(), true);
     EXPECT_EQ(Sounds::shared().lastPlayed.count("panel"), 1u);
     EXPECT_EQ(shell->rightTarget(), 280);
     // It springs open: after the motion the right side holds the inspector's width.
@@ -201,7 +201,7 @@ TEST_F(ShellTest, ToggleInspectorOpensClosesAndSaves) {
     FrameClock::advance(1);
     Command::perform(Command::toggleInspector);
     EXPECT_FALSE(model->inspectorOpen());
-    EXPECT_EQ(stored("native.inspectorOpen").boolValue(), false);
+    EXPECT_EQ(stored(PrefKeys::inspectorOpen).boolValue(), false);
     // Commands the shell does not own change nothing here.
     Command::perform(Command::toggleSidebar);
     EXPECT_FALSE(model->sidebarCollapsed());
@@ -243,13 +243,13 @@ TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {
     mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
     mouse(&handle, QEvent::MouseMove, 6 + 37.4, Qt::LeftButton);
     EXPECT_EQ(model->sidebarWidth(), 237);
-    EXPECT_TRUE(stored("panelWidth.sidebar").isNull()); // never during the drag
+    EXPECT_TRUE(stored(PrefKeys::sidebarWidth).isNull()); // never during the drag
     mouse(&handle, QEvent::MouseMove, 6 + 500, Qt::LeftButton);
     EXPECT_EQ(model->sidebarWidth(), 320);
     mouse(&handle, QEvent::MouseMove, 6 + 37.5, Qt::LeftButton);
     mouse(&handle, QEvent::MouseButtonRelease, 6 + 37.5, Qt::NoButton);
     EXPECT_EQ(model->sidebarWidth(), 238);
-    EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 238);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 238);
     EXPECT_EQ(shell->frames().sidebarColumn.width(), 238);
 
     // A press and release without moving leaves the width and still saves it.
@@ -257,7 +257,7 @@ TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {
     origin.reset();
     mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
     mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
-    EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 250);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
 }
 
 TEST_F(ShellTest, DoubleClickPutsTheDefaultWidthBack) {
@@ -268,13 +268,13 @@ TEST_F(ShellTest, DoubleClickPutsTheDefaultWidthBack) {
     mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
     mouse(&handle, QEvent::MouseButtonDblClick, 6, Qt::LeftButton);
     mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
-    EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 250);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
     // The motion's end sets the width and saves it.
     FrameClock::advance(0.2);
     settle();
     EXPECT_FALSE(handle.dragging());
     EXPECT_EQ(model->sidebarWidth(), 200);
-    EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 200);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 200);
 }
 
 TEST_F(ShellTest, AssistiveAdjustmentSaves) {
@@ -282,10 +282,10 @@ TEST_F(ShellTest, AssistiveAdjustmentSaves) {
     model->setSidebarWidth(316);
     handle.increment();
     EXPECT_EQ(model->sidebarWidth(), 320);
-    EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 320);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 320);
     model->setSidebarWidth(183);
     handle.decrement();
-    EXPECT_EQ(stored("panelWidth.sidebar").integerValue(), 180);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 180);
 }
 
 TEST_F(ShellTest, TheGridHostFillsThePage) {

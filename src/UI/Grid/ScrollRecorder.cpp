@@ -64,7 +64,7 @@ std::pair<unsigned, unsigned> phases(Qt::ScrollPhase phase) {
 fs::path ScrollRecorder::logFile() { return Places::logsFolder(Channel::current().id) / "Roza scroll record.txt"; }
 
 bool ScrollRecorder::enabled() {
-    static const bool on = Prefs::load(Channel::current())->value("RozaScrollRecord").boolValue().value_or(false);
+    static const bool on = Prefs::load(Channel::current())->flag(PrefKeys::scrollRecord);
     return on;
 }
 

@@ -24,16 +24,6 @@ std::vector<ShortcutsState*>& liveStates() {
     return states;
 }
 
-JSONObject objectOf(const JSONValue& value) {
-    if (const auto* object = value.objectValue()) return *object;
-    return {};
-}
-
-JSONValue::Array arrayOf(const JSONValue& value) {
-    if (const auto* array = value.arrayValue()) return *array;
-    return {};
-}
-
 void dropName(JSONValue::Array& off, const std::string& name) {
     std::erase_if(off, [&](const JSONValue& entry) {
         const std::string* text = entry.stringValue();
@@ -87,7 +77,7 @@ void ShortcutsState::removeNote(const std::string& name) {
 void ShortcutsState::writeBoth(JSONValue keys, JSONValue off) {
     // One update carries both keys, so no reader ever sees the new keys with the old off list.
     try {
-        prefs_->setValues({{"hotkeys", std::move(keys)}, {"hotkeysOff", std::move(off)}});
+        prefs_->setValues({{PrefKeys::hotkeys, std::move(keys)}, {PrefKeys::hotkeysOff, std::move(off)}});
     } catch (const FileError&) {
         // The values stay in the store and are written with its next change.
     }
@@ -116,8 +106,8 @@ bool ShortcutsState::set(const std::string& name, const std::string& text) {
     ShortcutRules::Verdict verdict = ShortcutRules::check(name, text, current(), checks_);
     switch (verdict.kind) {
     case ShortcutRules::Verdict::Kind::accept: {
-        JSONObject keys = objectOf(prefs_->value("hotkeys"));
-        JSONValue::Array off = arrayOf(prefs_->value("hotkeysOff"));
+        JSONObject keys = prefs_->object(PrefKeys::hotkeys);
+        JSONValue::Array off = prefs_->list(PrefKeys::hotkeysOff);
         keys.set(name, JSONValue::string(verdict.text));
         dropName(off, name);
         writeBoth(JSONValue::object(std::move(keys)), JSONValue::array(std::move(off)));
@@ -140,8 +130,8 @@ bool ShortcutsState::set(const std::string& name, const std::string& text) {
 
 void ShortcutsState::clear(const std::string& name) {
     notes_.erase(name);
-    JSONObject keys = objectOf(prefs_->value("hotkeys"));
-    JSONValue::Array off = arrayOf(prefs_->value("hotkeysOff"));
+    JSONObject keys = prefs_->object(PrefKeys::hotkeys);
+    JSONValue::Array off = prefs_->list(PrefKeys::hotkeysOff);
     keys.erase(name);
     dropName(off, name);
     writeBoth(JSONValue::object(std::move(keys)), JSONValue::array(std::move(off)));
@@ -164,7 +154,7 @@ void ShortcutsState::stopRecording(const std::optional<std::string>& name) {
 }
 
 ShortcutsState::Saved ShortcutsState::saved() const {
-    return {prefs_->value("hotkeys"), prefs_->value("hotkeysOff")};
+    return {prefs_->value(PrefKeys::hotkeys), prefs_->value(PrefKeys::hotkeysOff)};
 }
 
 void ShortcutsState::restore(const Saved& saved) {

@@ -62,15 +62,6 @@ const std::vector<EventRow>& eventRows() {
     return rows;
 }
 
-double levelFrom(const JSONValue& value) {
-    if (auto whole = value.integerValue()) return *whole < 0 ? 0.0 : std::min(static_cast<double>(*whole), 1.0);
-    if (auto* number = value.numberValue()) {
-        if (!std::isfinite(number->value)) return 0.78;
-        return number->value < 0 ? 0.0 : std::min(number->value, 1.0);
-    }
-    return 0.78;
-}
-
 } // namespace
 
 const std::vector<Sounds::Sound>& Sounds::allSounds() {
@@ -170,9 +161,8 @@ double Sounds::uptimeMilliseconds() {
 
 void Sounds::readPrefs(const std::shared_ptr<Prefs>& prefs) {
     if (!prefs) return;
-    const JSONValue on = prefs->value("interfaceSounds");
-    enabled = on.boolValue().value_or(true);
-    level = levelFrom(prefs->value("interfaceSoundLevel"));
+    enabled = prefs->flag(PrefKeys::interfaceSounds);
+    level = prefs->number(PrefKeys::interfaceSoundLevel);
 }
 
 bool Sounds::passCooldown(const std::string& key, double cooldown) {

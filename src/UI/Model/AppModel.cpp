@@ -45,15 +45,6 @@ AppModel::Timings AppModel::timings;
 
 namespace {
 
-double widthOr(const JSONValue& stored, double fallback, double least, double most) {
-    double width = fallback;
-    if (auto whole = stored.integerValue())
-        width = static_cast<double>(*whole);
-    else if (const auto* number = stored.numberValue())
-        width = number->value;
-    return std::clamp(width, least, most);
-}
-
 // The cloud service keeping a folder, in the user's words.
 std::optional<std::string> cloudServiceName(const std::filesystem::path& folder) {
     std::optional<CloudPlace> place = CloudPlace::classifyByPath(folder, Places::home());
@@ -93,13 +84,13 @@ AppModel::AppModel(std::shared_ptr<Prefs> prefs)
       alive_(std::make_shared<AppModel*>(this)) {
     // The quiet reload waits for the user to pause; it learns of their input from this filter.
     UserActivityFilter::installOnce();
-    sidebarCollapsed_ = prefs_->value("native.sidebarCollapsed").boolValue().value_or(false);
-    sidebarWidth_ = widthOr(prefs_->value("panelWidth.sidebar"), 200, 180, 320);
-    inspectorOpen_ = prefs_->value("native.inspectorOpen").boolValue() == true ||
+    sidebarCollapsed_ = prefs_->flag(PrefKeys::sidebarCollapsed);
+    sidebarWidth_ = prefs_->number(PrefKeys::sidebarWidth);
+    inspectorOpen_ = prefs_->flag(PrefKeys::inspectorOpen) ||
                      Environment::value("ROZA_INSPECTOR") == std::optional<std::string>("open");
-    inspectorWidth_ = widthOr(prefs_->value("panelWidth.inspector"), 280, 240, 420);
+    inspectorWidth_ = prefs_->number(PrefKeys::inspectorWidth);
 
-    const JSONValue saved = prefs_->value("native.view");
+    const JSONValue saved = prefs_->value(PrefKeys::view);
     view_ = LibraryViewState::fromSaved(saved);
     if (LibraryViewState::needsRewrite(saved)) LibraryViewState::save(*prefs_, view_);
     // Overrides of the rendering checks; never saved.
@@ -109,7 +100,7 @@ AppModel::AppModel(std::shared_ptr<Prefs> prefs)
         if (auto columns = wholeDecimal(*tiles))
             view_.cols = static_cast<int>(std::clamp<long long>(*columns, LibraryViewState::kFewestColumns,
                                                                 LibraryViewState::kMostColumns));
-    recentIds_ = recentIdsIn(prefs_->value("native.recent"));
+    recentIds_ = recentIdsIn(prefs_->value(PrefKeys::recent));
 }
 
 AppModel::~AppModel() { *alive_ = nullptr; }
@@ -264,7 +255,7 @@ void AppModel::setView(LibraryViewState view) {
 void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std::move(ids), Field::selection); }
 
 std::vector<LibraryItem> AppModel::searchResults() {
-    const std::vector<std::string> recent = recentIdsIn(prefs_->value("native.recent"));
+    const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
     return roza::searchResults(items(), queryCache_,
                                {route_, query_, view_, recent, wallSeconds(), calendar});
@@ -306,28 +297,28 @@ void AppModel::noteRecent(const std::string& id) {
     JSONValue::Array stored;
     for (const auto& entry : recent) stored.push_back(JSONValue::string(entry));
     assign(recentIds_, std::move(recent), Field::recentIds);
-    prefs_->set("native.recent", JSONValue::array(std::move(stored)));
+    prefs_->set(PrefKeys::recent, JSONValue::array(std::move(stored)));
 }
 
 void AppModel::setSidebarCollapsed(bool collapsed) {
     assign(sidebarCollapsed_, collapsed, Field::sidebarCollapsed);
-    prefs_->set("native.sidebarCollapsed", JSONValue::boolean(collapsed));
+    prefs_->set(PrefKeys::sidebarCollapsed, JSONValue::boolean(collapsed));
 }
 
 void AppModel::setInspectorOpen(bool open) {
     assign(inspectorOpen_, open, Field::inspectorOpen);
-    prefs_->set("native.inspectorOpen", JSONValue::boolean(open));
+    prefs_->set(PrefKeys::inspectorOpen, JSONValue::boolean(open));
 }
 
 void AppModel::setSidebarWidth(double width) { assign(sidebarWidth_, width, Field::sidebarWidth); }
 void AppModel::setInspectorWidth(double width) { assign(inspectorWidth_, width, Field::inspectorWidth); }
 
 void AppModel::saveSidebarWidth() {
-    prefs_->set("panelWidth.sidebar", JSONValue::integer(static_cast<std::int64_t>(sidebarWidth_)));
+    prefs_->set(PrefKeys::sidebarWidth, JSONValue::integer(static_cast<std::int64_t>(sidebarWidth_)));
 }
 
 void AppModel::saveInspectorWidth() {
-    prefs_->set("panelWidth.inspector", JSONValue::integer(static_cast<std::int64_t>(inspectorWidth_)));
+    prefs_->set(PrefKeys::inspectorWidth, JSONValue::integer(static_cast<std::int64_t>(inspectorWidth_)));
 }
 
 AppModel::GridArrangement AppModel::gridArrangement() const {

@@ -32,10 +32,8 @@ void KeepOnMacState::setPhase(Phase phase) {
 
 std::set<std::string> KeepOnMacState::askedPaths(const Prefs& prefs) {
     std::set<std::string> paths;
-    const JSONValue value = prefs.value(askedKey);
-    if (const JSONValue::Array* array = value.arrayValue())
-        for (const JSONValue& element : *array)
-            if (const std::string* text = element.stringValue()) paths.insert(*text);
+    for (const JSONValue& element : prefs.list(PrefKeys::keepOnMacAsked))
+        if (const std::string* text = element.stringValue()) paths.insert(*text);
     return paths;
 }
 
@@ -130,7 +128,7 @@ void KeepOnMacState::rememberAsked() {
     paths.insert(standardized(*root));
     JSONValue::Array array;
     for (const std::string& path : paths) array.push_back(JSONValue::string(path)); // a set keeps them sorted
-    prefs.set(askedKey, JSONValue::array(std::move(array)));
+    prefs.set(PrefKeys::keepOnMacAsked, JSONValue::array(std::move(array)));
 }
 
 } // namespace roza

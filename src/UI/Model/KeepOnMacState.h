@@ -43,8 +43,6 @@ public:
         static Phase finished(int failed) { return {Case::finished, {}, 0, 0, failed}; }
     };
 
-    static constexpr std::string_view askedKey = "native.keepOnMacAsked";
-
     // The one state the window's card shows, made on first use.
     static KeepOnMacState& shared();
 

@@ -15,12 +15,12 @@ bool resetCustomAppIcon(Prefs& prefs, const Channel& channel, const std::filesys
     const bool stable = channel.id == Channel::stable().id;
     std::error_code error;
     const bool recorded = stable && std::filesystem::exists(recordFile, error);
-    const bool iconSet = !prefs.value("appIcon").isNull();
+    const bool iconSet = !prefs.value(PrefKeys::appIcon).isNull();
     if (!iconSet && !recorded) return false;
     // Linux desktops keep no icon of their own on the installed program, so only the running
     // program's icon needs putting back.
     if (restoreStandardIcon) restoreStandardIcon();
-    if (iconSet) prefs.remove("appIcon");
+    if (iconSet) prefs.remove(PrefKeys::appIcon);
     if (recorded) std::filesystem::remove(recordFile, error);
     return true;
 }

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -40,6 +42,25 @@ std::optional<JSONObject> readObject(const fs::path& url) {
     auto value = JSONValue::decode(*text);
     if (!value || !value->objectValue()) return {};
     return std::move(*value->objectValue());
+}
+
+// What a reader of the key takes when the file holds nothing usable there, as a value.
+JSONValue fallbackOf(const PrefKey& key) {
+    switch (key.kind) {
+    case PrefKind::flag:
+        return JSONValue::boolean(key.flagFallback);
+    case PrefKind::text:
+        return JSONValue::string(std::string(key.textFallback));
+    case PrefKind::number:
+        return JSONValue::number(key.numberFallback);
+    case PrefKind::list:
+        return JSONValue::array({});
+    case PrefKind::object:
+        return JSONValue::object({});
+    case PrefKind::value:
+        break;
+    }
+    return JSONValue::null();
 }
 
 // Only the boolean true counts.
@@ -85,24 +106,12 @@ Prefs::Prefs(fs::path url) : url_(std::move(url)) {
 JSONObject Prefs::fileContent(const fs::path& url) { return readObject(url).value_or(makeDefaults()); }
 
 const JSONObject& Prefs::makeDefaults() {
-    static const JSONObject defaults = JSONObject::fromMembers({
-        {"menuBarIcon", JSONValue::boolean(true)},
-        {"openAtLogin", JSONValue::boolean(false)},
-        {"shareAnalytics", JSONValue::boolean(true)},
-        {"onboardingComplete", JSONValue::boolean(false)},
-        {"theme", JSONValue::string("system")},
-        {"libraryRoot", JSONValue::null()},
-        {"libraries", JSONValue::array({})},
-        {"hotkeys", JSONValue::object({})},
-        {"shakeShelf", JSONValue::boolean(true)},
-        {"shakeSensitivity", JSONValue::string("low")},
-        {"shelfModifier", JSONValue::boolean(false)},
-        {"menuBarDrop", JSONValue::boolean(true)},
-        {"dropStyle", JSONValue::string("tab")},
-        {"notchAlerts", JSONValue::boolean(true)},
-        {"interfaceSounds", JSONValue::boolean(true)},
-        {"autoplayMedia", JSONValue::boolean(true)},
-    });
+    static const JSONObject defaults = [] {
+        std::vector<JSONMember> members;
+        for (const PrefKey& key : PrefKeys::all)
+            if (key.newFile == NewFile::member) members.push_back({std::string(key.name), fallbackOf(key)});
+        return JSONObject::fromMembers(std::move(members));
+    }();
     return defaults;
 }
 
@@ -158,11 +167,41 @@ void Prefs::refreshIfChanged() const {
     if (auto object = readObject(url_)) data_ = std::move(*object);
 }
 
-JSONValue Prefs::value(std::string_view key) const {
+JSONValue Prefs::value(const PrefKey& key) const {
     std::lock_guard guard(lock_);
     refreshIfChanged();
-    const JSONValue* found = data_.find(key);
+    const JSONValue* found = data_.find(key.name);
     return found ? *found : JSONValue::null();
+}
+
+bool Prefs::flag(const FlagKey& key) const { return value(key).boolValue().value_or(key.flagFallback); }
+
+std::string Prefs::text(const TextKey& key) const {
+    const JSONValue stored = value(key);
+    const std::string* text = stored.stringValue();
+    return text ? *text : std::string(key.textFallback);
+}
+
+double Prefs::number(const NumberKey& key) const {
+    const JSONValue stored = value(key);
+    double number = key.numberFallback;
+    if (auto whole = stored.integerValue())
+        number = static_cast<double>(*whole);
+    else if (const auto* other = stored.numberValue(); other && std::isfinite(other->value))
+        number = other->value;
+    return std::clamp(number, key.least, key.most);
+}
+
+JSONValue::Array Prefs::list(const ListKey& key) const {
+    JSONValue stored = value(key);
+    if (auto* array = stored.arrayValue()) return std::move(*array);
+    return {};
+}
+
+JSONObject Prefs::object(const ObjectKey& key) const {
+    JSONValue stored = value(key);
+    if (auto* object = stored.objectValue()) return std::move(*object);
+    return {};
 }
 
 template <class Edit> std::optional<FileError> Prefs::change(Edit&& edit) {
@@ -210,33 +249,33 @@ std::optional<FileError> Prefs::writeLatest(std::uint64_t version) {
     return failure;
 }
 
-void Prefs::set(std::string_view key, JSONValue value) {
-    if (key == "libraries") value = clipLibraryNames(value);
+void Prefs::set(const PrefKey& key, JSONValue value) {
+    if (key.name == PrefKeys::libraries.name) value = clipLibraryNames(value);
     change([&](JSONObject& data) {
-        data.set(std::string(key), std::move(value));
+        data.set(std::string(key.name), std::move(value));
         return true;
     });
 }
 
-void Prefs::setValues(std::vector<JSONMember> members) {
-    for (auto& member : members)
-        if (member.key == "libraries") member.value = clipLibraryNames(member.value);
+void Prefs::setValues(std::vector<PrefValue> values) {
+    for (auto& [key, value] : values)
+        if (key.name == PrefKeys::libraries.name) value = clipLibraryNames(value);
     auto failure = change([&](JSONObject& data) {
-        for (auto& member : members) data.set(std::move(member.key), std::move(member.value));
+        for (auto& [key, value] : values) data.set(std::string(key.name), std::move(value));
         return true;
     });
     if (failure) throw *failure;
 }
 
-void Prefs::remove(std::string_view key) {
+void Prefs::remove(const PrefKey& key) {
     change([&](JSONObject& data) {
-        data.erase(key);
+        data.erase(key.name);
         return true;
     });
 }
 
 std::optional<std::string> Prefs::hotkeyText(std::string_view name) const {
-    JSONValue hotkeys = value("hotkeys");
+    JSONValue hotkeys = value(PrefKeys::hotkeys);
     const JSONValue* text = hotkeys.valueForKey(name);
     const std::string* string = text ? text->stringValue() : nullptr;
     if (!string || !isHotkeyWithModifier(*string)) return {};
@@ -246,37 +285,36 @@ std::optional<std::string> Prefs::hotkeyText(std::string_view name) const {
 bool Prefs::hotkeyIsOn(std::string_view name) const {
     auto text = hotkeyText(name);
     if (!text || text->empty()) return false;
-    JSONValue off = value("hotkeysOff");
-    if (const auto* names = off.arrayValue())
-        for (const auto& entry : *names)
-            if (const std::string* listed = entry.stringValue(); listed && *listed == name) return false;
+    for (const auto& entry : list(PrefKeys::hotkeysOff))
+        if (const std::string* listed = entry.stringValue(); listed && *listed == name) return false;
     return true;
 }
 
-bool Prefs::keepHotkeys(const HotkeyTable& table, std::string_view marker) {
+bool Prefs::keepHotkeys(const HotkeyTable& table, const FlagKey& marker) {
     bool filled = false;
     change([&](JSONObject& data) {
-        if (isTrue(data.find(marker))) return false; // done before: nothing is written
+        if (isTrue(data.find(marker.name))) return false; // done before: nothing is written
         // A Mac that has used the program before has finished the welcome, in either of its forms.
-        if (isTrue(data.find("onboardingComplete")) || isTrue(data.find("welcomeCompleted"))) {
-            const JSONValue* stored = data.find("hotkeys");
+        if (isTrue(data.find(PrefKeys::onboardingComplete.name)) ||
+            isTrue(data.find(PrefKeys::welcomeCompleted.name))) {
+            const JSONValue* stored = data.find(PrefKeys::hotkeys.name);
             JSONObject hotkeys = stored && stored->objectValue() ? *stored->objectValue() : JSONObject();
             for (const auto& [name, text] : table) {
                 const JSONValue* current = hotkeys.find(name);
                 const std::string* string = current ? current->stringValue() : nullptr;
                 if (!string || !isHotkeyWithModifier(*string)) hotkeys.set(name, JSONValue::string(text));
             }
-            data.set("hotkeys", JSONValue::object(std::move(hotkeys)));
+            data.set(std::string(PrefKeys::hotkeys.name), JSONValue::object(std::move(hotkeys)));
             filled = true;
         }
-        data.set(std::string(marker), JSONValue::boolean(true));
+        data.set(std::string(marker.name), JSONValue::boolean(true));
         return true;
     });
     return filled;
 }
 
-bool Prefs::keepOldHotkeys() { return keepHotkeys(oldHotkeyDefaults(), "hotkeysKept"); }
+bool Prefs::keepOldHotkeys() { return keepHotkeys(oldHotkeyDefaults(), PrefKeys::hotkeysKept); }
 
-bool Prefs::keepHotkeysInUse() { return keepHotkeys(hotkeyDefaults(), "hotkeysInUseKept"); }
+bool Prefs::keepHotkeysInUse() { return keepHotkeys(hotkeyDefaults(), PrefKeys::hotkeysInUseKept); }
 
 } // namespace roza

@@ -7,6 +7,7 @@
 // also sees the file change under it (another process, the beta merge, a check's fixture): it reads
 // the file again whenever its stamp differs from the one it last read or wrote.
 
+#include "app/plain/PrefKeys.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "app/plain/Channel.h"
@@ -25,6 +26,12 @@
 
 namespace roza {
 
+// One value to store under a key.
+struct PrefValue {
+    PrefKey key;
+    JSONValue value;
+};
+
 class Prefs {
 public:
     using HotkeyTable = std::vector<std::pair<std::string, std::string>>;
@@ -41,8 +48,8 @@ public:
     // What a store made now would read from `url`: its object, or the defaults.
     static JSONObject fileContent(const std::filesystem::path& url);
 
-    // The object used when the file is missing or holds no JSON object (16 members). It is never
-    // merged into a file that exists.
+    // The object used when the file is missing or holds no JSON object: the keys of PrefKeys marked
+    // NewFile::member with their fallbacks (16 members). It is never merged into a file that exists.
     static const JSONObject& makeDefaults();
     // A "libraries" value with the "name" of every object entry cut to its first 40 Unicode scalars;
     // any other value unchanged.
@@ -53,15 +60,22 @@ public:
 
     const std::filesystem::path& url() const { return url_; }
 
-    // The value under `key`; null when there is none.
-    JSONValue value(std::string_view key) const;
+    // The value under `key` as it stands; null when there is none.
+    JSONValue value(const PrefKey& key) const;
+    // The value under `key` when it has the key's kind, else the key's fallback.
+    bool flag(const FlagKey& key) const;
+    std::string text(const TextKey& key) const;
+    double number(const NumberKey& key) const;
+    JSONValue::Array list(const ListKey& key) const;
+    JSONObject object(const ObjectKey& key) const;
+
     // Stores the value ("libraries" clipped first) and writes the file.
-    void set(std::string_view key, JSONValue value);
+    void set(const PrefKey& key, JSONValue value);
     // Stores every value ("libraries" clipped first) and writes the file once. Throws FileError when
     // that write fails; the values stay in memory.
-    void setValues(std::vector<JSONMember> members);
+    void setValues(std::vector<PrefValue> values);
     // Removes the key and writes the file.
-    void remove(std::string_view key);
+    void remove(const PrefKey& key);
 
     // The hot key's text in "hotkeys" when it is a usable hot-key text; "hotkeysOff" is not looked at.
     std::optional<std::string> hotkeyText(std::string_view name) const;
@@ -96,7 +110,7 @@ private:
     // Both give the failure of the write that was to carry the change, if it failed.
     template <class Edit> std::optional<FileError> change(Edit&& edit);
     std::optional<FileError> writeLatest(std::uint64_t version);
-    bool keepHotkeys(const HotkeyTable& table, std::string_view marker);
+    bool keepHotkeys(const HotkeyTable& table, const FlagKey& marker);
 
     const std::filesystem::path url_;
 

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // The "path" texts of the store's "libraries" entries that are objects holding a text path.
 std::vector<std::string> libraryPaths(const Prefs& prefs) {
     std::vector<std::string> paths;
-    JSONValue libraries = prefs.value("libraries");
+    JSONValue libraries = prefs.value(PrefKeys::libraries);
     if (const auto* entries = libraries.arrayValue())
         for (const auto& entry : *entries) {
             const JSONValue* path = entry.objectValue() ? entry.valueForKey("path") : nullptr;
@@ -89,14 +89,13 @@ void handover() {
     }
     check("Saved lands in the library's own starred field", isStarred(library, "f1") && isStarred(library, "a1"));
     check("ids no longer in the library are dropped",
-          prefs->value("native.recent") ==
-              JSONValue::array({JSONValue::string("i1"), JSONValue::string("a1")}));
+          prefs->value(PrefKeys::recent) == JSONValue::array({JSONValue::string("i1"), JSONValue::string("a1")}));
     {
-        JSONValue view = prefs->value("native.view");
+        JSONValue view = prefs->value(PrefKeys::view);
         const JSONValue* layout = view.objectValue() ? view.valueForKey("layout") : nullptr;
-        check("the theme, the view and the chats come across",
-              textIs(prefs->value("theme"), "dark") && layout && textIs(*layout, "uniform") &&
-                  fs::exists(chats, ignored));
+        check("the theme, the view and the chats come across", textIs(prefs->value(PrefKeys::theme), "dark") &&
+                                                                   layout && textIs(*layout, "uniform") &&
+                                                                   fs::exists(chats, ignored));
     }
     fs::remove(chats, ignored);
     try {
@@ -149,14 +148,14 @@ void betamerge() {
     auto brought = betaMerge(roza, beta, main);
     auto merged = Prefs::open(roza / "prefs.json");
     {
-        JSONValue backup = merged->value("cloudBackup");
+        JSONValue backup = merged->value(PrefKeys::cloudBackup);
         const JSONValue* keep = backup.valueForKey("keep");
         check("beta merge: what Roza lacks comes across",
-              brought && std::find(brought->begin(), brought->end(), "aiActive") != brought->end() &&
-                  textIs(merged->value("aiActive"), "claude") && keep && textIs(*keep, "week"));
+              brought && std::find(brought->begin(), brought->end(), PrefKeys::aiActive.name) != brought->end() &&
+                  textIs(merged->value(PrefKeys::aiActive), "claude") && keep && textIs(*keep, "week"));
     }
-    check("beta merge: what Roza has stays",
-          textIs(merged->value("theme"), "light") && textIs(merged->value("changelogSeenVersion"), "1.3.0"));
+    check("beta merge: what Roza has stays", textIs(merged->value(PrefKeys::theme), "light") &&
+                                                 textIs(merged->value(PrefKeys::changelogSeenVersion), "1.3.0"));
     check("beta merge: Roza Beta's libraries join the list, each once",
           libraryPaths(*merged) == std::vector<std::string>{"/a", "/b"});
     check("beta merge: chats come across when Roza has none", fs::exists(roza / "chats.json", ignored));
@@ -166,8 +165,9 @@ void betamerge() {
     {
         auto fresh = Prefs::open(work / "fresh" / "prefs.json");
         check("beta merge: a new Roza starts from Roza Beta's settings and today's defaults",
-              textIs(fresh->value("theme"), "dark") && fresh->value("shareAnalytics").boolValue() == true &&
-                  fresh->value("changelogSeenVersion").kind() == JSONValue::Kind::null);
+              textIs(fresh->value(PrefKeys::theme), "dark") &&
+                  fresh->value(PrefKeys::shareAnalytics).boolValue() == true &&
+                  fresh->value(PrefKeys::changelogSeenVersion).kind() == JSONValue::Kind::null);
     }
     check("beta merge: no Roza Beta, nothing written",
           !betaMerge(work / "lone", work / "none", main) && !fs::exists(work / "lone" / "prefs.json", ignored));

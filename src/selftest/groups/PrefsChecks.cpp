@@ -19,13 +19,13 @@ JSONValue object(std::vector<JSONMember> members) {
 }
 
 // What a store made afresh over the file reads: the file itself, not the open store's memory.
-JSONValue readAfresh(const fs::path& url, std::string_view key) {
+JSONValue readAfresh(const fs::path& url, const PrefKey& key) {
     JSONObject content = Prefs::fileContent(url);
-    const JSONValue* value = content.find(key);
+    const JSONValue* value = content.find(key.name);
     return value ? *value : JSONValue::null();
 }
 std::string hotkeyTextAfresh(const fs::path& url, std::string_view name) {
-    JSONValue member = readAfresh(url, "hotkeys");
+    JSONValue member = readAfresh(url, PrefKeys::hotkeys);
     const JSONValue* stored = member.valueForKey(name);
     const std::string* string = stored ? stored->stringValue() : nullptr;
     return string && isHotkeyWithModifier(*string) ? *string : std::string();
@@ -50,20 +50,20 @@ void prefs() {
     auto p = Prefs::open(prefsFile);
     {
         // A value that is no boolean counts as on.
-        auto icon = p->value("menuBarIcon").boolValue();
+        auto icon = p->value(PrefKeys::menuBarIcon).boolValue();
         check("a missing file starts from the defaults",
-              p->value("shakeSensitivity") == text("low") && (!icon || *icon));
+              p->value(PrefKeys::shakeSensitivity) == text("low") && (!icon || *icon));
     }
 
-    p->set("theme", text("dark"));
-    check("a setting is saved and read back", readAfresh(prefsFile, "theme") == text("dark"));
+    p->set(PrefKeys::theme, text("dark"));
+    check("a setting is saved and read back", readAfresh(prefsFile, PrefKeys::theme) == text("dark"));
 
     {
         JSONValue libraries = JSONValue::array(
             {object({{"name", text("A library folder somebody let run on and on and on")}, {"path", text("/x")}}),
              text("odd entry")});
-        p->set("libraries", Prefs::clipLibraryNames(libraries));
-        JSONValue stored = readAfresh(prefsFile, "libraries");
+        p->set(PrefKeys::libraries, Prefs::clipLibraryNames(libraries));
+        JSONValue stored = readAfresh(prefsFile, PrefKeys::libraries);
         const auto* entries = stored.arrayValue();
         const JSONValue* name = entries && entries->size() == 2 ? (*entries)[0].valueForKey("name") : nullptr;
         check("a library name stops at 40 letters", name && name->stringValue() &&
@@ -71,14 +71,14 @@ void prefs() {
                                                         (*entries)[1] == text("odd entry"));
     }
 
-    p->set("hotkeys", object({{"captureArea", text("Command+Shift+9")}, {"captureScreen", text("9")}}));
+    p->set(PrefKeys::hotkeys, object({{"captureArea", text("Command+Shift+9")}, {"captureScreen", text("9")}}));
     check("a saved shortcut is used", textOf(*p, "captureArea") == "Command+Shift+9");
     check("a shortcut the Mac would refuse is blank (D278)",
           textOf(*p, "captureScreen").empty() && !p->hotkeyIsOn("captureScreen"));
     check("a saved shortcut is on, and one never saved is blank",
           p->hotkeyIsOn("captureArea") && !p->hotkeyIsOn("captureWindow") && textOf(*p, "captureWindow").empty());
 
-    p->set("hotkeysOff", JSONValue::array({text("captureArea")}));
+    p->set(PrefKeys::hotkeysOff, JSONValue::array({text("captureArea")}));
     check("one turned off before D278 stays off",
           !p->hotkeyIsOn("captureArea") && textOf(*p, "captureArea") == "Command+Shift+9");
 
@@ -87,14 +87,14 @@ void prefs() {
         bool old = f->keepOldHotkeys();
         bool inUse = old ? true : f->keepHotkeysInUse();
         bool blank = true;
-        JSONValue off = f->value("hotkeysOff");
+        JSONValue off = f->value(PrefKeys::hotkeysOff);
         for (const auto& shortcut : ShortcutRules::shortcuts())
             if (!textOf(*f, shortcut.id).empty() && !listsName(off, shortcut.id)) blank = false;
         check("a new Mac keeps nothing: every shortcut blank",
-              !old && !inUse && blank && readAfresh(freshFile, "hotkeysKept") == JSONValue::boolean(true));
+              !old && !inUse && blank && readAfresh(freshFile, PrefKeys::hotkeysKept) == JSONValue::boolean(true));
     }
 
-    f->set("onboardingComplete", JSONValue::boolean(true));
+    f->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
     {
         bool old = f->keepOldHotkeys();
         bool inUse = old ? true : f->keepHotkeysInUse();
@@ -103,8 +103,8 @@ void prefs() {
     }
 
     auto u = Prefs::open(usedFile);
-    u->set("welcomeCompleted", JSONValue::boolean(true));
-    u->set("hotkeys", object({{"captureWindow", text("Control+Alt+K")}}));
+    u->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
+    u->set(PrefKeys::hotkeys, object({{"captureWindow", text("Control+Alt+K")}}));
     {
         bool kept = u->keepOldHotkeys();
         check("a Mac that used Roza keeps ⌥⌘A, ⌥⌘S and ⌥⌘V, and the keys it chose",
@@ -114,10 +114,10 @@ void prefs() {
     }
 
     auto s = Prefs::open(sinceFile);
-    s->set("onboardingComplete", JSONValue::boolean(true));
-    s->set("hotkeysKept", JSONValue::boolean(true));
-    s->set("hotkeys", object({{"captureArea", text("Control+Alt+K")}}));
-    s->set("hotkeysOff", JSONValue::array({text("pasteImage")}));
+    s->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
+    s->set(PrefKeys::hotkeysKept, JSONValue::boolean(true));
+    s->set(PrefKeys::hotkeys, object({{"captureArea", text("Control+Alt+K")}}));
+    s->set(PrefKeys::hotkeysOff, JSONValue::array({text("pasteImage")}));
     {
         bool kept = s->keepHotkeysInUse();
         bool ok = kept && textOf(*s, "captureArea") == "Control+Alt+K" &&
@@ -127,7 +127,8 @@ void prefs() {
               ok && !s->keepHotkeysInUse());
     }
 
-    check("keeping keys touches nothing else", s->value("theme").equals(readAfresh(sinceFile, "theme")));
+    check("keeping keys touches nothing else",
+          s->value(PrefKeys::theme).equals(readAfresh(sinceFile, PrefKeys::theme)));
     check("only once", !u->keepOldHotkeys());
 
     removeFolder(work);

@@ -68,7 +68,7 @@ bool nonePlays(const std::vector<MovingCard>& cards) {
 }
 
 void setAutoplay(const std::shared_ptr<Run>& run, JSONValue value) {
-    if (std::shared_ptr<Prefs> prefs = run->prefs()) prefs->set("autoplayMedia", std::move(value));
+    if (std::shared_ptr<Prefs> prefs = run->prefs()) prefs->set(PrefKeys::autoplayMedia, std::move(value));
     postAutoplayChanged();
 }
 
@@ -127,7 +127,7 @@ void afterScrolling(const std::shared_ptr<Run>& run) {
             std::all_of(cards.begin(), cards.end(), [](const MovingCard& c) { return !c.shows || c.playing; });
         run->check("once the scroll rests, every one that shows plays", anyShows && allPlay);
         std::shared_ptr<Prefs> prefs = run->prefs();
-        run->saved = prefs ? prefs->value("autoplayMedia") : JSONValue();
+        run->saved = prefs ? prefs->value(PrefKeys::autoplayMedia) : JSONValue();
         setAutoplay(run, JSONValue::boolean(false));
         after(run, 100, afterTurningOff);
     });
@@ -142,9 +142,8 @@ void look(const std::shared_ptr<Run>& run) {
         return;
     }
     const bool seen = canvas.windowCanBeSeen();
-    line(std::string("window can be seen: ") + yesNo(seen) +
-         "; setting on: " + yesNo(prefs->value("autoplayMedia").boolValue().value_or(true)) +
-         "; Mac allows: " + yesNo(autoplayIsOn(prefs.get())));
+    line(std::string("window can be seen: ") + yesNo(seen) + "; setting on: " +
+         yesNo(prefs->flag(PrefKeys::autoplayMedia)) + "; Mac allows: " + yesNo(autoplayIsOn(prefs.get())));
     const auto cards = GridAutoplayProbe::movingCards(canvas);
     if (!seen) {
         run->check("a window no one can see plays nothing", nonePlays(cards));

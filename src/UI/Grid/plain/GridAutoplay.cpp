@@ -30,7 +30,7 @@ bool autoplayAnswer(bool snapshot, bool probe, const JSONValue& autoplayMedia, c
 bool autoplayIsOn(const Prefs* prefs) {
     const bool snapshot = Environment::value("ROZA_SNAPSHOT").has_value();
     const bool probe = Environment::value("ROZA_AUTOPLAY_PROBE").has_value();
-    return autoplayAnswer(snapshot, probe, prefs ? prefs->value("autoplayMedia") : JSONValue(),
+    return autoplayAnswer(snapshot, probe, prefs ? prefs->value(PrefKeys::autoplayMedia) : JSONValue(),
                           AutoplaySystem::current());
 }
 

@@ -60,7 +60,7 @@ bool LibraryViewState::needsRewrite(const JSONValue& saved) {
 
 void LibraryViewState::save(Prefs& prefs, const LibraryViewState& view) {
     if (Environment::value("ROZA_SNAPSHOT")) return;
-    prefs.set("native.view", view.savedForm());
+    prefs.set(PrefKeys::view, view.savedForm());
 }
 
 void LibraryViewState::saveIfChanged(Prefs& prefs, const LibraryViewState& before, const LibraryViewState& now) {
