@@ -2,6 +2,7 @@
 
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
+#include "UI/Screens/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "library-switch") return Row::librarySwitch;
     if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (window == "tokens") return Row::tokens;
+    if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
 }
@@ -82,6 +84,7 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
             OverlaySnapshot::renderView(*page, path, 1000);
         });
         return;
+    case Row::screens: ScreenChecks::start(held.data(), path, name); return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
         return;

@@ -12,8 +12,8 @@ class QWidget;
 namespace roza::SnapshotWindows {
 
 // What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
-// does not have yet; `window`: the plain window snapshot, for every name no other row takes.
-enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, unavailable, window };
+// does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every name no other row takes.
+enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, unavailable, window };
 // `toolbarVariables`: one of the toolbar snapshot's variables is set.
 Row rowFor(const std::string& window, bool toolbarVariables = false);
 

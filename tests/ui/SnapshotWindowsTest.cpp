@@ -12,7 +12,9 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("tokens"), Row::tokens);
     EXPECT_EQ(SnapshotWindows::rowFor("backup-flow"), Row::backupFlow);
     EXPECT_EQ(SnapshotWindows::rowFor("library-switch"), Row::librarySwitch);
-    for (const char* other : {"grid-drag", "screen-update-clicks", "chat-history-search", "settings", "icons", "toolbar"})
+    for (const char* screen : {"screen-update-clicks", "chat-history-search", "screen-welcome"})
+        EXPECT_EQ(SnapshotWindows::rowFor(screen, true), Row::screens) << screen;
+    for (const char* other : {"grid-drag", "settings", "icons", "toolbar"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window"})

@@ -80,6 +80,7 @@ public:
     QWidget* mainWindow() const;
     QWidget* content() const;
     void setSurroundings(Surroundings surroundings) { surroundings_ = std::move(surroundings); }
+    const Surroundings& surroundings() const { return surroundings_; }
 
     // Installs the one event monitor (mouse presses and key presses of the application), once.
     void installMonitor();

@@ -22,6 +22,11 @@ void place(QWidget* layer, QWidget* window, int level) {
     if (layer->parentWidget() != window) layer->setParent(window);
     layer->setProperty(levelProperty, level);
     layer->raise(); // newest on top among its equals
+    restack(window);
+}
+
+void restack(QWidget* window) {
+    if (!window) return;
     // The children in their stacking order, bottom first; raising the layers by level keeps that
     // order among equals.
     std::vector<QWidget*> layers;

@@ -10,6 +10,7 @@ class QWidget;
 namespace roza::OverlayStack {
 
 namespace Level {
+constexpr int welcome = 40; // the first-run welcome, over the window and under everything else
 constexpr int toasts = 50;
 constexpr int dialogs = 100;
 constexpr int menus = 101;   // the menu cards
@@ -18,6 +19,8 @@ constexpr int tooltip = 102; // one above the menu cards
 
 // Makes `layer` a layer of `window` at `level` and restacks the window's layers.
 void place(QWidget* layer, QWidget* window, int level);
+// Raises the window's layers over its other children again, in level order (after a child was raised).
+void restack(QWidget* window);
 // The level of a layer; -1 for a widget that is none.
 int levelOf(const QWidget* widget);
 

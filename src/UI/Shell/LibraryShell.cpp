@@ -2,9 +2,11 @@
 
 #include "UI/Drag/DropImporter.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Shell/WindowDragArea.h"
@@ -55,6 +57,7 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     buttons_->setObjectName("windowButtons");
     buttons_->hide();
     toastView_ = new ToastView(toasts_, this);
+    OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // over the welcome, when it shows
 
     rightWidth_.set(rightTarget());
     tick_.setInterval(16);
@@ -151,7 +154,7 @@ void LibraryShell::place() {
         buttons_->setGeometry(pixels(frames_.windowButtons));
         buttons_->raise();
     }
-    toastView_->raise();
+    OverlayStack::restack(this); // the welcome and the toasts stay over the regions
 }
 
 ToastTone LibraryShell::noticeTone(const std::string& text, ToastTone set) {
@@ -172,9 +175,10 @@ void LibraryShell::showEvent(QShowEvent* event) {
 }
 
 void LibraryShell::appear() {
-    // The screens coordinator and the board-import flow are installed here once they exist.
+    // The board-import flow is installed here once it exists.
     if (commands_.isActive()) return; // one registration for the shell's life
     commands_ = Command::observe([this](Command command) { handleCommand(command); });
+    Screens::shared().install(model_, this);
 }
 
 void LibraryShell::handleCommand(Command command) {

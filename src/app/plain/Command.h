@@ -77,6 +77,10 @@ public:
     // The maker's pages that `roadmap` and `support` open.
     static constexpr std::string_view roadmapAddress = "https://gantrelle.com/roza/roadmap";
     static constexpr std::string_view supportAddress = "https://gantrelle.com/roza/support";
+    // The maker's terms, privacy and home pages, linked from the welcome.
+    static constexpr std::string_view termsAddress = "https://gantrelle.com/roza/terms";
+    static constexpr std::string_view privacyAddress = "https://gantrelle.com/roza/privacy";
+    static constexpr std::string_view makerAddress = "https://gantrelle.com";
 
 private:
     Case value_;

@@ -1,0 +1,35 @@
+#pragma once
+
+// The snapshot runs of the window's screens ("screen-" and "chat-" names): the dispatcher, the
+// shared tools (clicking a reported spot, pressing a key, listing the spots, writing the window's
+// picture) and the still pictures of named screens, opened through the product's own code.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace roza::ScreenChecks {
+
+// The five scripted runs, which drive the window by clicks and keys.
+bool isScriptedRun(const std::string& name);
+// ROZA_SNAPSHOT_SIZE as "<w>x<h>": two numbers after splitting at "x" (empty pieces dropped, pieces
+// that are no number skipped), else none.
+std::optional<std::pair<double, double>> requestedSize(const std::string& value);
+// The last piece of a name split at "-" as a whole number, when it is one.
+std::optional<int> lastNumber(const std::string& name);
+
+// Sizes the window (for renders), then starts the run 1.5 s later.
+void start(QWidget* window, const QString& picturePath, const std::string& name);
+void renderNamedScreen(QWidget* window, const QString& picturePath, const std::string& name);
+
+// Clicks the middle of the spot in `window`: a press and a release sent straight to the widget.
+void clickSpot(const std::string& name, QWidget* window);
+void printSpots();
+// Lists the spots, writes the window as a PNG and ends the run; "[screens] ✗ no picture" and
+// status 1 when no picture can be made.
+void takePicture(QWidget* window, const QString& picturePath);
+
+} // namespace roza::ScreenChecks

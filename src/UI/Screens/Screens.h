@@ -1,0 +1,91 @@
+#pragma once
+
+// The one screens coordinator: it decides what shows over the main window besides the library and
+// when. The shell installs it when the window first shows; from then on it runs the launch sequence
+// (the welcome while never completed, then the library folder checks, then the guides), shows the
+// welcome as a layer of the window's content below its dialogs, and asks the two library folder
+// questions. Main thread only.
+
+#include "UI/Screens/plain/ScreensLaunch.h"
+#include "UI/Screens/plain/WelcomeState.h"
+#include "app/plain/Prefs.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace roza {
+
+class AppModel;
+class ShortcutsState;
+class WelcomeView;
+
+class Screens : public QObject {
+    Q_OBJECT
+public:
+    static Screens& shared();
+
+    // Once per process: keeps the model and the content view the welcome covers, observes the
+    // commands, and starts the launch sequence (not in a quiet run).
+    void install(AppModel& model, QWidget* content);
+    bool installed() const { return installed_; }
+
+    // The running welcome; none while none shows.
+    WelcomeState* welcome() const { return welcome_.get(); }
+    WelcomeView* welcomeView() const;
+    AppModel* model() const;
+
+    // Makes the welcome and shows it; `still` for snapshot runs and checks (no motion, no events).
+    void showWelcome(bool still);
+    // The welcome's done: it goes, and the launch goes on 0.6 s later.
+    void finishWelcome();
+    // Snapshot renders: the welcome's shortcuts step over the fixed sample of shortcut states.
+    void useStillShortcuts();
+    // "Choose a folder for your library", when the first library got stuck.
+    void askForLibraryFolder();
+    // "Couldn't find “<name>”", when the current library's folder is gone.
+    void showMissingLibrary(const std::string& name);
+
+    // ROZA_SNAPSHOT or ROZA_SPEED_REPORT in the environment (any value), looked at afresh.
+    static bool isQuietRun();
+    static std::string appVersion();
+
+    // Where the welcome's allowed events go; the telemetry sender installs itself here.
+    static std::function<void(const std::string& event, const JSONObject& payload, Prefs& prefs)>& telemetry();
+
+    // The texts of the two library folder questions.
+    static const char* chooseFolderTitle() { return "Choose a folder for your library"; }
+    static const char* chooseFolderMessage() {
+        return "Roza couldn't make one by itself. Everything you save lives in this folder on your Mac.";
+    }
+    static std::string missingTitle(const std::string& name) { return "Couldn't find \u201c" + name + "\u201d"; }
+    static const char* missingMessage() {
+        return "It may have moved, been deleted, or be on a disk that isn't plugged in. It stays in your list.";
+    }
+
+signals:
+    void welcomeChanged();
+
+private:
+    Screens();
+    void sendIfAllowed(const std::string& event, const JSONObject& payload);
+    void showFolderQuestion(const std::string& title, const char* message, const std::string& second,
+                            std::function<void()> action);
+    void offerGuides();
+    QWidget* mainWindow() const;
+
+    bool installed_ = false;
+    QPointer<AppModel> model_;
+    QPointer<QWidget> content_;
+    std::unique_ptr<ScreensLaunch> launch_;
+    std::unique_ptr<ShortcutsState> welcomeShortcuts_;
+    std::unique_ptr<WelcomeState> welcome_;
+    QPointer<QWidget> view_; // the WelcomeView
+};
+
+} // namespace roza

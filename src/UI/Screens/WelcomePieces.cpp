@@ -1,0 +1,277 @@
+#include "UI/Screens/WelcomePieces.h"
+
+#include "design/DesignSystem.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace roza {
+
+IconView::IconView(const IconDrawing& drawing, double size, const ColourToken& ink, QWidget* parent)
+    : QWidget(parent), drawing_(drawing), size_(size), frameWidth_(size), ink_(ink) {
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize IconView::sizeHint() const { return {int(std::ceil(frameWidth_)), int(std::ceil(size_))}; }
+
+void IconView::setFrameWidth(double width) {
+    frameWidth_ = width;
+    setFixedSize(sizeHint());
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawing_.draw(painter, QRectF((width() - size_) / 2, 0, size_, size_), ink_.color(), true);
+}
+
+namespace {
+
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(17); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 8, width(), 1), Colours::divider.color());
+    }
+};
+
+} // namespace
+
+QWidget* rowSeparator(QWidget* parent) { return new Hairline(parent); }
+
+// --- the card ----------------------------------------------------------------------------------------
+
+WelcomeCard::WelcomeCard(bool centred, double gap, QWidget* parent) : QWidget(parent), centred_(centred) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(32, 40, 32, 60);
+    column_->setSpacing(int(gap));
+    column_->setAlignment(centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    scroll_->setWidget(content_);
+    // The card's own surface shows through the scroll area.
+    content_->setAutoFillBackground(false);
+    scroll_->setStyleSheet("QScrollArea { background: transparent; }");
+}
+
+QSize WelcomeCard::cardSize(const QSize& room, double contentHeight) {
+    const double width = std::min(room.width() - 64.0, 624.0);
+    const double limit = std::max(room.height() - 64.0, 160.0);
+    return {int(std::max(0.0, width)), int(std::ceil(std::min(contentHeight, limit)))};
+}
+
+void WelcomeCard::placeIn(const QSize& room) {
+    const int width = int(std::max(0.0, std::min(room.width() - 64.0, 624.0)));
+    column_->activate();
+    const int natural = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->totalSizeHint().height();
+    const QSize size = cardSize(room, natural);
+    // The widget reaches past the card by the room its shadow needs.
+    const int r = kShadowRoom;
+    setGeometry((room.width() - size.width()) / 2 - r, (room.height() - size.height()) / 2 - r, size.width() + 2 * r,
+                size.height() + 2 * r);
+    scroll_->setGeometry(rect().adjusted(r, r, -r, -r));
+}
+
+bool WelcomeCard::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && parentWidget()) placeIn(parentWidget()->size());
+    return QWidget::event(event);
+}
+
+void WelcomeCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DesignSystem::surface(painter, QRectF(scroll_->geometry()), Colours::paperWhite, &ShadowStyle::modal(), 24);
+}
+
+// --- the head ----------------------------------------------------------------------------------------
+
+CardHead::CardHead(Mark mark, const QString& title, const QString& subtitle, bool centred, bool big, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const Qt::Alignment align = centred ? Qt::AlignHCenter : Qt::AlignLeft;
+    IconView* glyph = mark.icon ? new IconView(*mark.icon, 36, Colours::welcomeGlyph, this)
+                                : new IconView(IconDrawing::navRoza(), 36, Colours::welcomeTitle, this);
+    if (!mark.icon) glyph->setFrameWidth(38);
+    column->addWidget(glyph, 0, align);
+    if (mark.below > 0) column->addSpacing(int(mark.below));
+    auto* head = new ScreenText(title, big ? TextStyle::title1 : TextStyle::title2, Colours::textPrimary, this);
+    head->setCentred(centred);
+    head->setAccessibleDescription("heading");
+    column->addWidget(head);
+    auto* sub = new ScreenText(subtitle, TextStyle::bodyLarge, Colours::textTertiary, this);
+    sub->setCentred(centred);
+    column->addWidget(sub);
+}
+
+// --- the answer pill ---------------------------------------------------------------------------------
+
+namespace {
+TextStyle chipText() {
+    TextStyle style = TextStyle::body;
+    style.weight = TextStyle::Weight::semibold;
+    return style;
+}
+} // namespace
+
+AnswerChip::AnswerChip(const QString& title, std::function<void()> pick, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(title);
+    setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] { pick(); });
+    setFixedSize(sizeHint());
+}
+
+void AnswerChip::setOn(bool on) {
+    if (on_ == on) return;
+    on_ = on;
+    update();
+}
+
+QSize AnswerChip::sizeHint() const {
+    const double width = QFontMetricsF(chipText().font()).horizontalAdvance(text());
+    return {int(std::ceil(width + 16 + 18)), 36};
+}
+
+const ColourToken& AnswerChip::fill() const {
+    const bool pressed = isDown();
+    if (on_) return hover_ || pressed ? Colours::blue10 : Colours::blue9;
+    return pressed ? Colours::fillPressed : hover_ ? Colours::fillHover : Colours::fillRest;
+}
+
+void AnswerChip::enterEvent(QEnterEvent* event) {
+    hover_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void AnswerChip::leaveEvent(QEvent* event) {
+    hover_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void AnswerChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool reduce = IllustrationView::reduceMotion();
+    const double scale = reduce ? 1 : isDown() ? 0.95 : hover_ ? 1.04 : 1;
+    const double rise = !reduce && hover_ && !isDown() ? -1 : 0;
+    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.translate(bounds.center().x(), bounds.center().y() + rise);
+    painter.scale(scale, scale);
+    painter.translate(-bounds.center().x(), -bounds.center().y());
+    painter.fillPath(Shapes::continuousRect(bounds, bounds.height() / 2), fill().color());
+    painter.setFont(chipText().font());
+    painter.setPen((on_ ? Colours::onFill : Colours::welcomeSecondary).color());
+    painter.drawText(bounds.adjusted(15, 0, -17, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// --- the rolling column --------------------------------------------------------------------------------
+
+const std::vector<QString>& HeroCycle::lines() {
+    static const std::vector<QString> all = {"A cool design",  "A font",           "A cool poster",
+                                             "Somehow you lost them.", "Now you won't.", "Keep them safe.",
+                                             "In your space.", "Keep them private.", "Keep them to you.",
+                                             "Local, Safe, Private."};
+    return all;
+}
+
+HeroCycle::HeroCycle(bool still, QWidget* parent) : QWidget(parent), still_(still) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QStringList all;
+    for (const QString& line : lines()) all << line;
+    setAccessibleName(all.join(' '));
+    timer_.setInterval(1080);
+    connect(&timer_, &QTimer::timeout, this, &HeroCycle::tick);
+    frame_.setInterval(16);
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        if (!position_.isMoving(FrameClock::now())) frame_.stop();
+        update();
+    });
+}
+
+void HeroCycle::tick() {
+    if (index_ >= 20) {
+        index_ -= 10; // the same line, one copy higher: no visible change
+        position_.set(index_);
+    }
+    ++index_;
+    if (IllustrationView::reduceMotion()) {
+        position_.set(index_);
+    } else {
+        position_.tweenTo(index_, 0.38, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+        frame_.start();
+    }
+    update();
+}
+
+void HeroCycle::showEvent(QShowEvent*) {
+    if (!still_) timer_.start();
+}
+
+void HeroCycle::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void HeroCycle::paintEvent(QPaintEvent*) {
+    constexpr double row = 56;
+    QImage column(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    column.setDevicePixelRatio(devicePixelRatioF());
+    column.fill(Qt::transparent);
+    {
+        QPainter painter(&column);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(TextStyle::title1.font());
+        const double position = position_.value(FrameClock::now());
+        const double window = 168;
+        const double top = (height() - window) / 2;
+        // Row `position` sits in the middle of the three-row window.
+        const double offset = top + window / 2 - (position + 0.5) * row;
+        for (int r = 0; r < 30; ++r) {
+            const double y = offset + r * row;
+            if (y + row < top || y > top + window) continue;
+            const bool current = r == index_;
+            painter.setOpacity(current ? 1 : 0.45);
+            painter.setPen((current ? Colours::fieldText : Colours::welcomeSecondary).color());
+            painter.drawText(QRectF(0, y, width(), row), Qt::AlignCenter, lines()[std::size_t(r % 10)]);
+        }
+        // The rows above and below fade out.
+        painter.setOpacity(1);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient fade(0, top, 0, top + window);
+        fade.setColorAt(0, Qt::transparent);
+        fade.setColorAt(0.28, Qt::black);
+        fade.setColorAt(0.72, Qt::black);
+        fade.setColorAt(1, Qt::transparent);
+        painter.fillRect(QRectF(0, top, width(), window), fade);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(0, 0, width(), top), Qt::transparent);
+        painter.fillRect(QRectF(0, top + window, width(), height() - top - window), Qt::transparent);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), column);
+}
+
+} // namespace roza

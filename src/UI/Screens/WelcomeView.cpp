@@ -1,0 +1,695 @@
+#include "UI/Screens/WelcomeView.h"
+
+#include "UI/Drag/DropStyleClip.h"
+#include "UI/Kit/FlowRowsLayout.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/ShortcutRecorder.h"
+#include "UI/Kit/ShortcutsState.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/ScreenSpots.h"
+#include "UI/Screens/WelcomePieces.h"
+#include "UI/Settings/ChoiceControls.h"
+#include "UI/Shell/WindowDragArea.h"
+#include "app/plain/Command.h"
+#include "app/plain/ShortcutRules.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "platform/Places.h"
+#include "platform/qt/Permissions.h"
+
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <filesystem>
+
+namespace roza {
+
+namespace {
+
+using Step = WelcomeState::Step;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+ScreenButton* continueButton(const QString& title, QWidget* parent) {
+    auto* button = new ScreenButton(title, ScreenButtonStyle::primaryCapsule(), parent);
+    button->setArrow(true);
+    button->setLift(true);
+    return button;
+}
+
+TextStyle weighted(TextStyle style, TextStyle::Weight weight) {
+    style.weight = weight;
+    return style;
+}
+
+QHBoxLayout* row(int spacing) {
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QVBoxLayout* vstack(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// The base of the card steps: the card, centred in the step.
+class CardStep : public WelcomeStep {
+public:
+    CardStep(WelcomeState& state, bool centred, double gap, QWidget* parent)
+        : WelcomeStep(parent), state_(state), card_(new WelcomeCard(centred, gap, this)) {
+        ScreenSpots::mark(card_, "card");
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { card_->placeIn(size()); }
+    void showEvent(QShowEvent*) override { card_->placeIn(size()); }
+    QVBoxLayout* column() const { return card_->column(); }
+    QWidget* content() const { return card_->content(); }
+
+    WelcomeState& state_;
+    WelcomeCard* card_;
+};
+
+// --- hello -------------------------------------------------------------------------------------------
+
+class HelloPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(bottomRoundedRectangle(QRectF(rect()), 16), Colours::paperWhite.color());
+    }
+};
+
+class WelcomeHello : public WelcomeStep {
+public:
+    WelcomeHello(WelcomeState& state, QWidget* parent) : WelcomeStep(parent), state_(state) {
+        panel_ = new HelloPanel(this);
+        ScreenSpots::mark(panel_, "sheet");
+        auto* layout = new QVBoxLayout(panel_);
+        layout->setContentsMargins(32, 88, 32, 72);
+        layout->setSpacing(0);
+
+        auto* headline = new QWidget(panel_);
+        auto* head = vstack(headline, 2);
+        auto* logo = new IconView(IconDrawing::navRoza(), 48, Colours::welcomeTitle, headline);
+        head->addWidget(logo, 0, Qt::AlignHCenter);
+        head->addSpacing(12);
+        auto* title = new ScreenText("Welcome aboard", TextStyle::title1, Colours::textPrimary, headline);
+        title->setCentred(true);
+        head->addWidget(title);
+        auto* sub = new ScreenText("Your library is ready", TextStyle::bodyLarge, Colours::textTertiary, headline);
+        sub->setCentred(true);
+        head->addWidget(sub);
+        layout->addWidget(headline);
+
+        auto* cycle = new HeroCycle(state.still, panel_);
+        layout->addWidget(cycle, 1);
+
+        auto* block = new QWidget(panel_);
+        auto* blockColumn = vstack(block, 16);
+        auto* start = continueButton("Let's get started", block);
+        ScreenSpots::mark(start, "cta");
+        connect(start, &QAbstractButton::clicked, block, [this] { state_.start(); });
+        blockColumn->addWidget(start, 0, Qt::AlignHCenter);
+        auto* terms = new QWidget(block);
+        terms->setMaximumWidth(460);
+        auto* termsColumn = vstack(terms, 2);
+        auto* agree = new ScreenText("By continuing, you agree to the", TextStyle::bodyEmphasis, Colours::textTertiary, terms);
+        agree->setCentred(true);
+        termsColumn->addWidget(agree);
+        termsColumn->addWidget(new LinkedLine({{"Terms", q(std::string(Command::termsAddress))},
+                                               {" and ", std::nullopt},
+                                               {"Privacy Policy", q(std::string(Command::privacyAddress))},
+                                               {".", std::nullopt}},
+                                              TextStyle::bodyEmphasis, Colours::textTertiary, Colours::welcomeSecondary,
+                                              terms));
+        blockColumn->addWidget(terms, 0, Qt::AlignHCenter);
+        layout->addWidget(block);
+
+        notice_ = new LinkedLine({{"\u00a9 2026 ", std::nullopt},
+                                  {"Gantrelle", q(std::string(Command::makerAddress))},
+                                  {". Made for designers.", std::nullopt}},
+                                 TextStyle::caption, Colours::textTertiary, Colours::fieldText, this);
+        groups_ = {headline, cycle, block};
+        if (state.still) {
+            sheetIn_.set(1);
+            for (auto& part : parts_) part.set(1);
+            bandIn_.set(1);
+            copyrightIn_.set(1);
+        } else {
+            arrive();
+        }
+        frame_.setInterval(16);
+        connect(&frame_, &QTimer::timeout, this, [this] { look(); });
+        look();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { look(); }
+
+private:
+    // The panel rises into place, the band opens, the three groups arrive one after the other and
+    // the notice line comes last, each on the step spring.
+    void arrive() {
+        const SpringCurve spring{0.2, 0.88};
+        const auto later = [this, spring](int ms, MotionValue& value) {
+            QTimer::singleShot(ms, this, [this, &value, spring] {
+                value.springTo(1, spring, FrameClock::now());
+                frame_.start();
+            });
+        };
+        later(0, sheetIn_);
+        later(180, parts_[0]);
+        later(290, parts_[1]);
+        later(400, parts_[2]);
+        later(200, bandIn_);
+        later(1050, copyrightIn_);
+        frame_.start();
+    }
+
+    static void fade(QWidget* widget, double opacity) {
+        if (opacity >= 0.999) {
+            widget->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(widget);
+            widget->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    }
+
+    void look() {
+        const double now = FrameClock::now();
+        const bool reduce = IllustrationView::reduceMotion();
+        const double sheet = sheetIn_.value(now);
+        const double band = bandIn_.value(now);
+        const double offset = reduce ? 0 : 18 * (1 - sheet);
+        const int bottom = int(std::lround(44 * band));
+        panel_->setGeometry(0, int(std::lround(offset)), width(), std::max(0, height() - bottom));
+        fade(panel_, sheet);
+        for (std::size_t i = 0; i < groups_.size(); ++i) fade(groups_[i], parts_[i].value(now));
+        const double copyright = copyrightIn_.value(now);
+        const QSize hint = notice_->sizeHint();
+        const double drop = reduce ? 0 : 6 * (1 - copyright);
+        notice_->setGeometry((width() - hint.width()) / 2, int(height() - 12 - hint.height() + drop), hint.width(),
+                             hint.height());
+        fade(notice_, copyright);
+        bool moving = sheetIn_.isMoving(now) || bandIn_.isMoving(now) || copyrightIn_.isMoving(now);
+        for (const auto& part : parts_) moving = moving || part.isMoving(now);
+        if (!moving && sheetIn_.target() == 1 && copyrightIn_.target() == 1) frame_.stop();
+    }
+
+    WelcomeState& state_;
+    HelloPanel* panel_;
+    LinkedLine* notice_;
+    std::vector<QWidget*> groups_;
+    MotionValue sheetIn_{0};
+    MotionValue parts_[3] = {MotionValue{0}, MotionValue{0}, MotionValue{0}};
+    MotionValue bandIn_{0};
+    MotionValue copyrightIn_{0};
+    QTimer frame_;
+};
+
+// --- questions ---------------------------------------------------------------------------------------
+
+struct Question {
+    const char* title;
+    const char* subtitle;
+    std::vector<const char*> answers;
+    const std::optional<std::string>& (WelcomeState::*field)() const;
+    void (WelcomeState::*set)(std::string);
+};
+
+const std::vector<Question>& questions() {
+    static const std::vector<Question> all = {
+        {"What are you?", nullptr, {"Designer", "Thinker", "Creative Director", "Founder"}, &WelcomeState::role,
+         &WelcomeState::setRole},
+        {"How will you use Roza?", nullptr, {"Personal library", "Team library", "Moodboards", "Client work"},
+         &WelcomeState::useCase, &WelcomeState::setUseCase},
+        {"Where did you hear about us?", "This helps us understand what's working.",
+         {"Twitter/X", "Facebook", "Web", "Other"}, &WelcomeState::source, &WelcomeState::setSource},
+    };
+    return all;
+}
+
+class WelcomeQuestions : public CardStep {
+public:
+    WelcomeQuestions(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
+        auto* head = new CardHead({}, "Tell us about you", "Three quick questions. Skip any.", false, false, content());
+        head->layout()->setContentsMargins(0, 0, 0, 16);
+        column()->addWidget(head);
+        for (const Question& question : questions()) {
+            auto* block = new QWidget(content());
+            block->setAccessibleName(question.title);
+            auto* blockColumn = vstack(block, 0);
+            blockColumn->addWidget(new ScreenText(question.title, TextStyle::title2, Colours::textPrimary, block));
+            if (question.subtitle) {
+                blockColumn->addSpacing(4);
+                blockColumn->addWidget(new ScreenText(question.subtitle, TextStyle::bodyLarge, Colours::textTertiary, block));
+            }
+            blockColumn->addSpacing(16);
+            auto* chips = new QWidget(block);
+            auto* flow = new FlowRowsLayout(6, chips);
+            for (const char* answer : question.answers) {
+                auto* chip = new AnswerChip(answer, [this, &question, answer] {
+                    state_.play(WelcomeState::Cue::tap);
+                    (state_.*question.set)(answer);
+                }, chips);
+                flow->addWidget(chip);
+                chips_.push_back({chip, &question, answer});
+            }
+            blockColumn->addWidget(chips);
+            column()->addWidget(block);
+        }
+        auto* footer = new QWidget(content());
+        auto* footerRow = row(16);
+        footer->setLayout(footerRow);
+        auto* skip = new ScreenButton("Skip for now", ScreenButtonStyle::skipLink(), footer);
+        connect(skip, &QAbstractButton::clicked, footer, [this] { state_.skipQuestions(); });
+        continue_ = continueButton("Continue", footer);
+        connect(continue_, &QAbstractButton::clicked, footer, [this] { state_.finishQuestions(); });
+        footerRow->addWidget(skip);
+        footerRow->addWidget(continue_);
+        footerRow->addStretch(1);
+        footerRow->setContentsMargins(0, 8, 0, 0);
+        column()->addWidget(footer);
+        refresh();
+    }
+
+    void refresh() override {
+        for (const auto& chip : chips_) {
+            const auto& answer = (state_.*chip.question->field)();
+            chip.view->setOn(answer && *answer == chip.answer);
+        }
+        continue_->setEnabled(state_.hasAnswer());
+    }
+
+private:
+    struct Chip {
+        AnswerChip* view;
+        const Question* question;
+        const char* answer;
+    };
+    std::vector<Chip> chips_;
+    ScreenButton* continue_;
+};
+
+// --- folder ------------------------------------------------------------------------------------------
+
+class FolderBox : public QWidget {
+public:
+    explicit FolderBox(QWidget* parent) : QWidget(parent) {
+        setMinimumHeight(48);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto* layout = row(12);
+        layout->setContentsMargins(12, 12, 12, 12);
+        setLayout(layout);
+        TextStyle style = weighted(TextStyle::bodyLarge, TextStyle::Weight::medium);
+        path_ = new ScreenText("", style, Colours::gray10, this);
+        path_->setOneLine(true);
+        layout->addWidget(path_, 1);
+        layout->addWidget(new IconView(IconDrawing::folder(), 16, Colours::welcomeGlyph, this));
+    }
+    void setPath(const QString& shown, const QString& full) {
+        path_->setText(shown);
+        setToolTip(Kit::drawsStill() ? QString() : full);
+    }
+    QSize sizeHint() const override { return {300, 48}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), Colours::gray3.color());
+    }
+
+private:
+    ScreenText* path_;
+};
+
+class WelcomeFolder : public CardStep {
+public:
+    WelcomeFolder(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
+        auto* head = new CardHead({&IconDrawing::folder(), 4}, "Where should Roza keep things?",
+                                  "Everything you save lives in this folder on your Mac.", false, false, content());
+        head->layout()->setContentsMargins(0, 0, 0, 16);
+        column()->addWidget(head);
+        auto* body = new QWidget(content());
+        auto* bodyColumn = vstack(body, 48);
+        auto* top = new QWidget(body);
+        auto* topColumn = vstack(top, 12);
+        auto* names = new QWidget(top);
+        auto* namesColumn = vstack(names, 4);
+        name_ = new ScreenText("", weighted(TextStyle::bodyLarge, TextStyle::Weight::medium), Colours::fieldText, names);
+        namesColumn->addWidget(name_);
+        namesColumn->addWidget(new ScreenText("You can move it later in Settings.", TextStyle::body, Colours::gray11, names));
+        topColumn->addWidget(names);
+        auto* line = new QWidget(top);
+        auto* lineRow = row(12);
+        line->setLayout(lineRow);
+        box_ = new FolderBox(line);
+        choose_ = new ScreenButton("Choose folder", ScreenButtonStyle::secondaryCapsule(), line);
+        connect(choose_, &QAbstractButton::clicked, line, [this] { state_.chooseFolder(); });
+        lineRow->addWidget(box_, 1);
+        lineRow->addWidget(choose_);
+        topColumn->addWidget(line);
+        bodyColumn->addWidget(top);
+        auto* go = continueButton("Continue", body);
+        connect(go, &QAbstractButton::clicked, body, [this] { state_.finishFolder(); });
+        bodyColumn->addWidget(go, 0, Qt::AlignLeft);
+        column()->addWidget(body);
+        refresh();
+    }
+
+    static QString folderName(const std::string& folderPath) {
+        const std::string last = std::filesystem::path(folderPath).filename().string();
+        if (folderPath.empty() || last.empty()) return "Roza Library";
+        return q(last);
+    }
+
+    static QString displayPath(const std::string& folderPath) {
+        const std::string home = Places::home().string();
+        if (!home.empty() && folderPath.rfind(home + "/", 0) == 0) return q("~" + folderPath.substr(home.size()));
+        return q(folderPath);
+    }
+
+    void refresh() override {
+        name_->setText(folderName(state_.folderPath()));
+        box_->setPath(displayPath(state_.folderPath()), q(state_.folderPath()));
+        choose_->setEnabled(!state_.picking());
+    }
+
+private:
+    ScreenText* name_;
+    FolderBox* box_;
+    ScreenButton* choose_;
+};
+
+// --- shortcuts ---------------------------------------------------------------------------------------
+
+class WelcomeShortcuts : public CardStep {
+public:
+    WelcomeShortcuts(WelcomeState& state, ShortcutsState& keys, QWidget* parent) : CardStep(state, false, 40, parent) {
+        column()->addWidget(new CardHead({&IconDrawing::keyboard(), 4}, "Shortcuts",
+                                         "Capture from any app. Click a field and press the keys you want.", false,
+                                         false, content()));
+        auto* list = new QWidget(content());
+        auto* listColumn = vstack(list, 16);
+        bool first = true;
+        for (const ShortcutRules::Shortcut& shortcut : ShortcutRules::shortcuts()) {
+            if (!first) listColumn->addWidget(rowSeparator(list));
+            first = false;
+            auto* line = new QWidget(list);
+            line->setMinimumHeight(42);
+            auto* lineRow = row(24);
+            line->setLayout(lineRow);
+            auto* texts = new QWidget(line);
+            auto* textColumn = vstack(texts, 2);
+            textColumn->addWidget(new ScreenText(q(shortcut.title), weighted(TextStyle::body, TextStyle::Weight::semibold),
+                                                 Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(q(shortcut.sub), TextStyle::body, Colours::textTertiary, texts));
+            textColumn->addWidget(new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, texts));
+            lineRow->addWidget(texts, 1);
+            auto* recorder = new ShortcutRecorder(shortcut.id, "Capture " + shortcut.title, keys, line);
+            ScreenSpots::mark(recorder, "shortcut-" + shortcut.id);
+            lineRow->addWidget(recorder, 0, Qt::AlignVCenter);
+            listColumn->addWidget(line);
+        }
+        column()->addWidget(list);
+        auto* buttons = new QWidget(content());
+        auto* buttonRow = row(16);
+        buttons->setLayout(buttonRow);
+        auto* skip = new ScreenButton("Skip for now", ScreenButtonStyle::skipLink(), buttons);
+        ScreenSpots::mark(skip, "skip-shortcuts");
+        connect(skip, &QAbstractButton::clicked, buttons, [this] { state_.skipShortcuts(); });
+        auto* go = continueButton("Continue", buttons);
+        ScreenSpots::mark(go, "continue-shortcuts");
+        connect(go, &QAbstractButton::clicked, buttons, [this] { state_.finishShortcuts(); });
+        buttonRow->addWidget(skip);
+        buttonRow->addWidget(go);
+        buttonRow->addStretch(1);
+        column()->addWidget(buttons);
+        // Back from another app, the recorders read the stored keys again.
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, &keys](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationActive && !state_.still) keys.applyAndAnnounce();
+        });
+    }
+};
+
+// --- drop style --------------------------------------------------------------------------------------
+
+class WelcomeDropStyle : public CardStep {
+public:
+    WelcomeDropStyle(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
+        column()->addWidget(new CardHead({&IconDrawing::box(), 4}, "Drop to save",
+                                         "Drag anything to Roza's icon in the menu bar. Pick how the drop spot looks.",
+                                         false, false, content()));
+        choice_ = new PictureChoice({{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
+                                    [this](const std::string& id) { state_.pickDropStyle(id); }, QSizeF(272, 175),
+                                    [](QPainter& painter, const QRectF& rect, const std::string& id) {
+                                        DropStyleClip::paint(painter, rect, id);
+                                    },
+                                    content());
+        ScreenSpots::mark(choice_, "drop-style");
+        column()->addWidget(choice_);
+        auto* go = continueButton("Continue", content());
+        ScreenSpots::mark(go, "continue-drop-style");
+        connect(go, &QAbstractButton::clicked, this, [this] { state_.finishDropStyle(); });
+        column()->addWidget(go, 0, Qt::AlignLeft);
+    }
+
+    void refresh() override { choice_->setSelected(state_.dropStyle()); }
+
+private:
+    PictureChoice* choice_;
+};
+
+// --- permissions -------------------------------------------------------------------------------------
+
+struct PermissionRow {
+    MacPermission permission;
+    const char* title;
+    const char* reason;
+};
+
+const std::vector<PermissionRow>& permissionRows() {
+    static const std::vector<PermissionRow> rows = {
+        {MacPermission::screenRecording, "Screen Recording", "To capture an area or the whole screen"},
+        {MacPermission::accessibility, "Accessibility", "To use keyboard shortcuts"},
+        {MacPermission::notifications, "Notifications", "To tell you when a capture saves"},
+    };
+    return rows;
+}
+
+class AllowedMark : public QWidget {
+public:
+    explicit AllowedMark(QWidget* parent) : QWidget(parent) {
+        auto* layout = row(4);
+        layout->setContentsMargins(0, 0, 8, 0);
+        setLayout(layout);
+        layout->addWidget(new IconView(IconDrawing::verified(), 16, Colours::welcomeGranted, this));
+        layout->addWidget(new ScreenText("Allowed", weighted(TextStyle::callout, TextStyle::Weight::semibold),
+                                         Colours::welcomeGranted, this));
+    }
+};
+
+class WelcomePermissions : public CardStep {
+public:
+    WelcomePermissions(WelcomeState& state, QWidget* parent) : CardStep(state, true, 60, parent) {
+        column()->addWidget(new CardHead({&IconDrawing::quickAccess(), 8}, "One last step",
+                                         "Roza needs a few Mac permissions", true, true, content()));
+        auto* body = new QWidget(content());
+        auto* bodyColumn = vstack(body, 48);
+        auto* rows = new QWidget(body);
+        auto* rowsColumn = vstack(rows, 16);
+        bool first = true;
+        for (const PermissionRow& permission : permissionRows()) {
+            if (!first) rowsColumn->addWidget(rowSeparator(rows));
+            first = false;
+            auto* line = new QWidget(rows);
+            line->setMinimumHeight(42);
+            auto* lineRow = row(24);
+            line->setLayout(lineRow);
+            auto* texts = new QWidget(line);
+            auto* textColumn = vstack(texts, 2);
+            textColumn->setContentsMargins(0, 0, 8, 0);
+            textColumn->addWidget(new ScreenText(permission.title, weighted(TextStyle::body, TextStyle::Weight::semibold),
+                                                 Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(permission.reason, TextStyle::body, Colours::textTertiary, texts));
+            lineRow->addWidget(texts, 1);
+            auto* allowed = new AllowedMark(line);
+            auto* allow = new ScreenButton("Allow", ScreenButtonStyle::primaryCapsule(), line);
+            connect(allow, &QAbstractButton::clicked, line, [this, p = permission.permission] { this->allow(p); });
+            lineRow->addWidget(allowed);
+            lineRow->addWidget(allow);
+            controls_.push_back({permission.permission, allowed, allow});
+            rowsColumn->addWidget(line);
+        }
+        bodyColumn->addWidget(rows);
+        auto* foot = new QWidget(body);
+        auto* footColumn = vstack(foot, 8);
+        auto* buttons = new QWidget(foot);
+        auto* buttonRow = row(8);
+        buttons->setLayout(buttonRow);
+        auto* recheck = new ScreenButton("Recheck", ScreenButtonStyle::secondaryCapsule(), buttons);
+        recheck->setLeadingIcon(&IconDrawing::recheck(), 18, 4);
+        connect(recheck, &QAbstractButton::clicked, buttons, [this] { readStates(); });
+        auto* open = continueButton("Open Roza", buttons);
+        connect(open, &QAbstractButton::clicked, buttons, [this] { state_.finish(); });
+        buttonRow->addWidget(recheck);
+        buttonRow->addWidget(open);
+        buttonRow->addStretch(1);
+        footColumn->addWidget(buttons);
+        note_ = new ScreenText("You can grant these later in Settings.", TextStyle::caption, Colours::textTertiary, foot);
+        footColumn->addWidget(note_);
+        bodyColumn->addWidget(foot);
+        column()->addWidget(body);
+
+        poll_.setInterval(1500);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (!state_.still) readStates();
+        });
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (s == Qt::ApplicationActive) readStates();
+        });
+        refresh();
+    }
+
+    void refresh() override {
+        for (const auto& control : controls_) {
+            const auto found = state_.permissions().find(control.permission);
+            const bool allowed = found != state_.permissions().end() && found->second == MacPermissions::State::granted;
+            control.allowed->setVisible(allowed);
+            control.allow->setVisible(!allowed);
+        }
+        note_->setVisible(!MacPermissions::allRequiredGranted(state_.permissions()));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        CardStep::showEvent(event);
+        readStates();
+        poll_.start();
+    }
+    void hideEvent(QHideEvent*) override { poll_.stop(); }
+
+private:
+    void readStates() {
+        QPointer<WelcomePermissions> self(this);
+        Permissions::currentStates([self](MacPermissions::States states) {
+            if (self) self->state_.setPermissions(std::move(states));
+        });
+    }
+
+    // Nothing on Linux asks for these: the desktop's own settings are where they are given.
+    void allow(MacPermission permission) {
+        state_.play(WelcomeState::Cue::tap);
+        Permissions::openSettings(permission);
+        readStates();
+    }
+
+    struct Control {
+        MacPermission permission;
+        QWidget* allowed;
+        QWidget* allow;
+    };
+    std::vector<Control> controls_;
+    ScreenText* note_;
+    QTimer poll_;
+};
+
+} // namespace
+
+// --- the view ----------------------------------------------------------------------------------------
+
+const char* WelcomeView::noticeLine() { return "\u00a9 2026 Gantrelle. Made for designers."; }
+
+WelcomeView::WelcomeView(WelcomeState& state, ShortcutsState& shortcuts, QWidget* parent)
+    : QWidget(parent), state_(state), shortcuts_(shortcuts) {
+    setObjectName("welcome");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    drag_ = new WindowDragArea(this);
+    shown_ = state.step();
+    buildStep(false);
+}
+
+WelcomeView::~WelcomeView() = default;
+
+void WelcomeView::stateChanged(bool animatedStep) {
+    if (state_.step() != shown_) {
+        shown_ = state_.step();
+        buildStep(animatedStep);
+        return;
+    }
+    if (step_) step_->refresh();
+}
+
+void WelcomeView::buildStep(bool animated) {
+    WelcomeStep* old = step_;
+    switch (shown_) {
+    case Step::hello: step_ = new WelcomeHello(state_, this); break;
+    case Step::questions: step_ = new WelcomeQuestions(state_, this); break;
+    case Step::folder: step_ = new WelcomeFolder(state_, this); break;
+    case Step::shortcuts: step_ = new WelcomeShortcuts(state_, shortcuts_, this); break;
+    case Step::dropStyle: step_ = new WelcomeDropStyle(state_, this); break;
+    case Step::permissions: step_ = new WelcomePermissions(state_, this); break;
+    }
+    if (old) old->deleteLater();
+    if (old) old->hide();
+    place();
+    step_->show();
+    drag_->raise();
+    if (!animated || IllustrationView::reduceMotion()) return;
+    // The new step comes up from 12 points below as it fades in.
+    auto* effect = new QGraphicsOpacityEffect(step_);
+    effect->setOpacity(0);
+    step_->setGraphicsEffect(effect);
+    auto* motion = new QVariantAnimation(step_);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(220);
+    motion->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<WelcomeStep> view(step_);
+    connect(motion, &QVariantAnimation::valueChanged, step_, [this, view, effect](const QVariant& value) {
+        if (!view) return;
+        const double t = value.toDouble();
+        effect->setOpacity(t);
+        view->move(0, int(std::lround(12 * (1 - t))));
+    });
+    connect(motion, &QVariantAnimation::finished, step_, [view] {
+        if (view) view->setGraphicsEffect(nullptr);
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void WelcomeView::place() {
+    if (step_) step_->setGeometry(rect());
+    drag_->setGeometry(0, 0, width(), 52);
+}
+
+void WelcomeView::resizeEvent(QResizeEvent*) { place(); }
+
+void WelcomeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Colours::stageBackground.color());
+}
+
+} // namespace roza

@@ -1,0 +1,53 @@
+#pragma once
+
+// The whole welcome over the window: the stage backdrop, the view of the current step and a strip
+// along the top that still drags the window. Every action goes through the WelcomeState.
+
+#include "UI/Screens/plain/WelcomeState.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace roza {
+
+class ShortcutsState;
+class WindowDragArea;
+
+// One step's view; `refresh` redraws it from the state after a change that kept the step.
+class WelcomeStep : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void refresh() {}
+};
+
+class WelcomeView : public QWidget {
+    Q_OBJECT
+public:
+    WelcomeView(WelcomeState& state, ShortcutsState& shortcuts, QWidget* parent = nullptr);
+    ~WelcomeView() override;
+
+    WelcomeState& state() const { return state_; }
+    WelcomeStep* stepView() const { return step_; }
+    // Builds the view of the state's step again (after a step change) or refreshes it.
+    void stateChanged(bool animatedStep);
+
+    // The texts and addresses of the hello step's lines.
+    static const char* noticeLine();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void buildStep(bool animated);
+    void place();
+
+    WelcomeState& state_;
+    ShortcutsState& shortcuts_;
+    WelcomeStep* step_ = nullptr;
+    WelcomeState::Step shown_ = WelcomeState::Step::hello;
+    WindowDragArea* drag_;
+};
+
+} // namespace roza
