@@ -2,7 +2,7 @@
 
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
-#include "UI/Screens/ScreenChecks.h"
+#include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>

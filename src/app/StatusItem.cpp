@@ -1,5 +1,7 @@
 #include "app/StatusItem.h"
 
+#include "UI/Kit/Kit.h"
+
 #include "app/plain/Command.h"
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
@@ -78,17 +80,7 @@ void openMenu() {
 
 } // namespace
 
-std::string resourceFolder() {
-    // The install tree keeps the pictures in the shared data folder beside the program's folder; a
-    // build tree reads them from the source tree.
-    if (QCoreApplication::instance()) {
-        const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
-        std::error_code error;
-        const auto installed = exe / ".." / "share" / "roza";
-        if (std::filesystem::is_directory(installed / "Icons", error)) return installed.lexically_normal().string();
-    }
-    return (std::filesystem::path(ROZA_SOURCE_DIR) / "Resources").string();
-}
+std::string resourceFolder() { return Kit::resourceFolder(); }
 
 QIcon applicationIcon() {
     const std::filesystem::path file = std::filesystem::path(resourceFolder()) / "Icons" / "roza.svg";

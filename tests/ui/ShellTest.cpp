@@ -5,7 +5,7 @@
 #include "UI/Shell/LibraryShell.h"
 #include "UI/Shell/OverlayHostingView.h"
 #include "UI/Shell/ResizeHandle.h"
-#include "UI/Shell/WindowDragArea.h"
+#include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "app/plain/Prefs.h"

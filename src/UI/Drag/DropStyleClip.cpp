@@ -1,6 +1,6 @@
 #include "UI/Drag/DropStyleClip.h"
 
-#include "app/StatusItem.h"
+#include "UI/Kit/Kit.h"
 #include "design/Appearance.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
@@ -19,7 +19,7 @@ std::string clipName(const std::string& style, bool dark) {
 }
 
 std::optional<QString> resourcePath(const std::string& fileName) {
-    const std::filesystem::path file = std::filesystem::path(StatusItem::resourceFolder()) / "drop-styles" / fileName;
+    const std::filesystem::path file = std::filesystem::path(Kit::resourceFolder()) / "drop-styles" / fileName;
     if (!QFileInfo::exists(QString::fromStdString(file.string()))) return std::nullopt;
     return QString::fromStdString(file.string());
 }

@@ -2,6 +2,10 @@
 
 #include "base/Environment.h"
 
+#include <QCoreApplication>
+
+#include <filesystem>
+
 namespace roza::Kit {
 
 bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live) {
@@ -12,6 +16,16 @@ bool drawsStill() {
     static const bool still =
         drawsStillFor(Environment::value("ROZA_SNAPSHOT"), Environment::value("ROZA_SNAPSHOT_LIVE"));
     return still;
+}
+
+std::string resourceFolder() {
+    if (QCoreApplication::instance()) {
+        const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
+        std::error_code error;
+        const auto installed = exe / ".." / "share" / "roza";
+        if (std::filesystem::is_directory(installed / "Icons", error)) return installed.lexically_normal().string();
+    }
+    return (std::filesystem::path(ROZA_SOURCE_DIR) / "Resources").string();
 }
 
 } // namespace roza::Kit

@@ -13,4 +13,8 @@ bool drawsStill();
 // The rule itself, given the two variables (none when unset).
 bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live);
 
+// The folder of the program's pictures, sounds and clips: the install tree's shared data folder
+// beside the program's folder, else (a build tree) the source tree's Resources.
+std::string resourceFolder();
+
 } // namespace roza::Kit

@@ -58,6 +58,7 @@ Screens& Screens::shared() {
 }
 
 Screens::Screens() = default;
+Screens::~Screens() = default;
 
 WelcomeView* Screens::welcomeView() const { return static_cast<WelcomeView*>(view_.data()); }
 

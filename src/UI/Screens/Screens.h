@@ -73,6 +73,7 @@ signals:
 
 private:
     Screens();
+    ~Screens() override;
     void sendIfAllowed(const std::string& event, const JSONObject& payload);
     void showFolderQuestion(const std::string& title, const char* message, const std::string& second,
                             std::function<void()> action);

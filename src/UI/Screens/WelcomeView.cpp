@@ -10,7 +10,7 @@
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/WelcomePieces.h"
 #include "UI/Settings/ChoiceControls.h"
-#include "UI/Shell/WindowDragArea.h"
+#include "UI/Kit/WindowDragArea.h"
 #include "app/plain/Command.h"
 #include "app/plain/ShortcutRules.h"
 #include "design/Illustration.h"

@@ -9,7 +9,7 @@
 #include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
-#include "UI/Shell/WindowDragArea.h"
+#include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"

@@ -1,4 +1,4 @@
-#include "UI/Screens/ScreenChecks.h"
+#include "UI/Shell/ScreenChecks.h"
 
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/Dialogs.h"

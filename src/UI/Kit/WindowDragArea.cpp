@@ -1,4 +1,4 @@
-#include "UI/Shell/WindowDragArea.h"
+#include "UI/Kit/WindowDragArea.h"
 
 #include <QApplication>
 #include <QMouseEvent>
