@@ -5,11 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 using namespace roza;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The key of the table under a name the cases below give as text.
+const PrefKey& key(std::string_view name) {
+    for (const PrefKey& k : PrefKeys::all)
+        if (k.name == name) return k;
+    throw std::invalid_argument(std::string(name));
+}
 
 struct Sent {
     std::string event;
@@ -32,13 +40,13 @@ struct Welcome {
     explicit Welcome(std::string folderPath, std::vector<JSONMember> stored = {}) {
         fs::create_directories(folder);
         prefs = Prefs::open(folder / "prefs.json");
-        for (auto& member : stored) prefs->set(member.key, member.value);
+        for (auto& member : stored) prefs->set(key(member.key), member.value);
         WelcomeState::Shortcuts shortcuts;
         shortcuts.stopRecording = [this] { ++stops; };
         shortcuts.restore = [this](const WelcomeState::SavedKeys& saved) {
             restored.push_back(saved);
-            prefs->set("hotkeys", saved.keys);
-            prefs->set("hotkeysOff", saved.off);
+            prefs->set(PrefKeys::hotkeys, saved.keys);
+            prefs->set(PrefKeys::hotkeysOff, saved.off);
         };
         shortcuts.countOn = [this] { return on; };
         shortcuts.bumpRevision = [this] { ++bumps; };
@@ -176,12 +184,12 @@ TEST(WelcomeStateTest, SkipRestoresTheShortcutsAsTheyWereWhenTheStepOpened) {
     s.skipQuestions();
     ASSERT_EQ(s.step(), WelcomeState::Step::shortcuts);
     EXPECT_EQ(w.bumps, 1);
-    const JSONValue before = w.prefs->value("hotkeys");
-    w.prefs->set("hotkeys", JSONValue::object(JSONObject::fromMembers({{"captureArea", text("Shift+Command+9")}})));
+    const JSONValue before = w.prefs->value(PrefKeys::hotkeys);
+    w.prefs->set(PrefKeys::hotkeys, JSONValue::object(JSONObject::fromMembers({{"captureArea", text("Shift+Command+9")}})));
     s.skipShortcuts();
     ASSERT_EQ(w.restored.size(), 1u);
-    EXPECT_EQ(w.prefs->value("hotkeys"), before);
-    EXPECT_TRUE(w.prefs->value("hotkeysOff").isNull()) << "an absent key stays absent";
+    EXPECT_EQ(w.prefs->value(PrefKeys::hotkeys), before);
+    EXPECT_TRUE(w.prefs->value(PrefKeys::hotkeysOff).isNull()) << "an absent key stays absent";
     EXPECT_EQ(w.stops, 1);
 }
 

@@ -110,7 +110,7 @@ void Screens::install(AppModel& model, QWidget* content) {
     };
     hooks.quietRun = [] { return isQuietRun(); };
     hooks.welcomeCompleted = [this] {
-        return model_ && model_->prefs()->value("welcomeCompleted").boolValue() == std::optional<bool>(true);
+        return model_ && model_->prefs()->value(PrefKeys::welcomeCompleted).boolValue() == std::optional<bool>(true);
     };
     hooks.firstLibraryStuck = [] { return FirstLibrary::stuck.load(); };
     hooks.libraryToCheck = [this]() -> std::optional<ScreensLaunch::Library> {

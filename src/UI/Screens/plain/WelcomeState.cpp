@@ -16,13 +16,13 @@ std::optional<WelcomeState::Step> WelcomeState::stepFromRaw(int raw) {
 WelcomeState::WelcomeState(std::shared_ptr<Prefs> prefs, std::string folderPath, Shortcuts shortcuts, Track track)
     : prefs_(std::move(prefs)), shortcuts_(std::move(shortcuts)), track_(std::move(track)),
       folderPath_(std::move(folderPath)) {
-    const JSONValue stored = prefs_->value("dropStyle");
+    const JSONValue stored = prefs_->value(PrefKeys::dropStyle);
     const std::string* text = stored.stringValue();
     dropStyle_ = text && *text == "box" ? "box" : "tab";
 }
 
 bool WelcomeState::sharingAllowed(const Prefs& prefs) {
-    return prefs.value("shareAnalytics").boolValue() == std::optional<bool>(true);
+    return prefs.value(PrefKeys::shareAnalytics).boolValue() == std::optional<bool>(true);
 }
 
 void WelcomeState::setRole(std::string answer) {
@@ -57,7 +57,7 @@ void WelcomeState::moveTo(Step step) {
 
 void WelcomeState::start() {
     // An explicit earlier no stays no: consent is asked for here only where none was refused.
-    if (!storedFalse(prefs_->value("shareAnalytics"))) prefs_->set("shareAnalytics", JSONValue::boolean(true));
+    if (!storedFalse(prefs_->value(PrefKeys::shareAnalytics))) prefs_->set(PrefKeys::shareAnalytics, JSONValue::boolean(true));
     track_("Roza.onboarding.started", {});
     play(Cue::step);
     moveTo(Step::questions);
@@ -119,7 +119,7 @@ void WelcomeState::finishFolder() {
 }
 
 void WelcomeState::goToShortcuts() {
-    shortcutsBefore_ = SavedKeys{prefs_->value("hotkeys"), prefs_->value("hotkeysOff")};
+    shortcutsBefore_ = SavedKeys{prefs_->value(PrefKeys::hotkeys), prefs_->value(PrefKeys::hotkeysOff)};
     if (shortcuts_.bumpRevision) shortcuts_.bumpRevision();
     play(Cue::step);
     moveTo(Step::shortcuts);
@@ -147,7 +147,7 @@ void WelcomeState::skipShortcuts() {
 }
 
 bool WelcomeState::asksDropStyle() const {
-    return !storedFalse(prefs_->value("menuBarDrop")) && !storedFalse(prefs_->value("menuBarIcon"));
+    return !storedFalse(prefs_->value(PrefKeys::menuBarDrop)) && !storedFalse(prefs_->value(PrefKeys::menuBarIcon));
 }
 
 void WelcomeState::goToDropStyle() {
@@ -163,7 +163,7 @@ void WelcomeState::pickDropStyle(const std::string& style) {
     if (style == dropStyle_) return;
     play(Cue::tap);
     dropStyle_ = style;
-    prefs_->set("dropStyle", JSONValue::string(style));
+    prefs_->set(PrefKeys::dropStyle, JSONValue::string(style));
     changed(false);
 }
 
@@ -191,8 +191,8 @@ void WelcomeState::finish() {
                    JSONValue::string(std::string(MacPermissions::rawName(state))));
     }
     track_("Roza.onboarding.permissions_finished", states);
-    prefs_->set("welcomeCompleted", JSONValue::boolean(true));
-    prefs_->set("onboardingComplete", JSONValue::boolean(true));
+    prefs_->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
+    prefs_->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
     track_("Roza.onboarding.completed", answers());
     play(Cue::complete);
     done();
