@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

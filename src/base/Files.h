@@ -13,67 +13,65 @@
 
 namespace roza {
 
-namespace fs = std::filesystem;
-
 // A failed file operation: the system's error number and the path it concerned.
 class FileError : public std::runtime_error {
 public:
-    FileError(std::string what, fs::path path, int code);
-    const fs::path& path() const { return path_; }
+    FileError(std::string what, std::filesystem::path path, int code);
+    const std::filesystem::path& path() const { return path_; }
     int code() const { return code_; }
 
 private:
-    fs::path path_;
+    std::filesystem::path path_;
     int code_;
 };
 
 // The path made absolute, standardised and with its symbolic links resolved (as far as it exists),
 // without a trailing slash: the one spelling under which the program keys a folder or a file.
-fs::path resolvedPath(const fs::path& path);
+std::filesystem::path resolvedPath(const std::filesystem::path& path);
 
 // The whole content of a file, or nothing when it cannot be read. `spareCapacity` more bytes are
 // reserved after the content (for readers that need room past the end).
-std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity = 0);
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t spareCapacity = 0);
 // The whole content of a file; throws FileError when it cannot be read.
-std::string readFileOrThrow(const fs::path& path);
+std::string readFileOrThrow(const std::filesystem::path& path);
 
 // Writes `data` to `temporary` (the caller's name for it, in the destination's folder), flushes it,
 // calls `beforeRename` with the temporary path, renames it over `destination` and flushes the folder.
 // On failure the temporary file is removed and FileError is thrown; the destination is untouched.
-void writeReplacing(const fs::path& destination, std::string_view data, const fs::path& temporary,
-                    const std::function<void(const fs::path&)>& beforeRename = {});
+void writeReplacing(const std::filesystem::path& destination, std::string_view data, const std::filesystem::path& temporary,
+                    const std::function<void(const std::filesystem::path&)>& beforeRename = {});
 // The same with a temporary name of its own beside the destination.
-void writeReplacing(const fs::path& destination, std::string_view data);
+void writeReplacing(const std::filesystem::path& destination, std::string_view data);
 
 // Writes `data` as a new file at `path`, flushed, in place of whatever stood there (a symbolic link
 // is replaced, never written through). Throws FileError; a half-written file may then remain.
-void writeFresh(const fs::path& path, std::string_view data);
+void writeFresh(const std::filesystem::path& path, std::string_view data);
 
 // Creates `destination` holding `data`, flushed, only when nothing is there yet. Returns false when
 // something already is; throws FileError on any other failure (and leaves nothing behind).
-bool createExclusive(const fs::path& destination, std::string_view data);
+bool createExclusive(const std::filesystem::path& destination, std::string_view data);
 
 // Creates `destination` as a flushed copy of the regular file `source` (cloned where the file system
 // can) with the source's access and modification times, only when nothing is there yet. Throws FileError (EEXIST when something is) and then leaves
 // nothing behind.
-void copyExclusive(const fs::path& source, const fs::path& destination);
+void copyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
 // complete or not at all. Returns false when `destination` already exists. The temporary is removed.
-bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary);
+bool writeOnceByLink(const std::filesystem::path& destination, std::string_view data, const std::filesystem::path& temporary);
 
 // Removes the file (or empty folder) at `relative` below `folder`, never outside it: `relative` must
 // be a relative path without "." or ".." parts, and no folder on the way is followed through a
 // symbolic link (a link itself is removed, not what it points to). False when nothing was removed.
-bool removeBelow(const fs::path& folder, std::string_view relative);
+bool removeBelow(const std::filesystem::path& folder, std::string_view relative);
 
 // Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
-void syncFolder(const fs::path& folder);
+void syncFolder(const std::filesystem::path& folder);
 
 // The "file://" URL text of an absolute path, percent-encoded as URL paths are; a folder's ends in "/".
-std::string fileURLText(const fs::path& path, bool folder);
+std::string fileURLText(const std::filesystem::path& path, bool folder);
 
 // Appends bytes to a file, creating it when missing; throws FileError.
-void appendToFile(const fs::path& path, std::string_view data);
+void appendToFile(const std::filesystem::path& path, std::string_view data);
 
 } // namespace roza

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

@@ -11,8 +11,6 @@
 
 namespace roza {
 
-namespace fs = std::filesystem;
-
 struct DesignPreview {
     enum class Kind { picture, icon, none };
     Kind kind = Kind::none;
@@ -22,26 +20,26 @@ struct DesignPreview {
 // In order: the picture stored inside (".ai", ".sketch", ".fig", ".procreate", ".indd", ".eps",
 // ".xd"), the PNG kept by Affinity files (".afdesign", ".afphoto", ".afpub"), the system thumbnail;
 // the first that gives a picture is the preview, else the application's icon.
-DesignPreview designPreview(const fs::path& file, std::string_view extension);
+DesignPreview designPreview(const std::filesystem::path& file, std::string_view extension);
 
 // The picture stored inside a design file (checked to be a real picture), or nothing:
 // ZIP containers (Sketch, Figma, Procreate, XD) by their preview entries; Illustrator and InDesign
 // by the thumbnail in their XMP packet; EPS by the TIFF of its binary header, else its XMP thumbnail.
-std::optional<std::string> embeddedDesignPicture(const fs::path& file, std::string_view extension);
+std::optional<std::string> embeddedDesignPicture(const std::filesystem::path& file, std::string_view extension);
 
 // The PNG an Affinity file keeps inside, whole, or nothing.
-std::optional<std::string> affinityKeptPNG(const fs::path& file);
+std::optional<std::string> affinityKeptPNG(const std::filesystem::path& file);
 
 // The system's thumbnail of a file. This desktop has no thumbnail service the program may hand
 // outside files to, so it answers at once with nothing.
-std::optional<std::string> finderThumbnail(const fs::path& file);
+std::optional<std::string> finderThumbnail(const std::filesystem::path& file);
 
 // A document icon for a file with no picture of its own, drawn 480 by 480 with its lower left
 // corner at (240, 120) on a 960 by 720 canvas, as PNG; its colour is plain grey, so the picture
 // holds no colour of its own.
-std::optional<std::string> appIconPicture(const fs::path& file);
+std::optional<std::string> appIconPicture(const std::filesystem::path& file);
 
 // Whether a saved design file is shown by its application's icon (no picture of its own).
-bool showsApplicationIcon(const fs::path& file, std::string_view extension);
+bool showsApplicationIcon(const std::filesystem::path& file, std::string_view extension);
 
 } // namespace roza

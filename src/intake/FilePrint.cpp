@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 std::optional<std::string> sha256HexOfFile(const fs::path& file) {

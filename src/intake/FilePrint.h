@@ -15,11 +15,9 @@
 
 namespace roza {
 
-namespace fs = std::filesystem;
-
 // The lower-case hexadecimal SHA-256 of a file's bytes, read in pieces of 1 MiB; nothing when the
 // file cannot be opened or read.
-std::optional<std::string> sha256HexOfFile(const fs::path& file);
+std::optional<std::string> sha256HexOfFile(const std::filesystem::path& file);
 
 struct FilePrint {
     // device, inode, size, modified seconds, modified nanoseconds
@@ -29,9 +27,9 @@ struct FilePrint {
     std::optional<Stamp> stamp; // of the file when it was read
 
     // Nothing when stat fails.
-    static std::optional<Stamp> stampOf(const fs::path& file);
+    static std::optional<Stamp> stampOf(const std::filesystem::path& file);
     // Whether the file is still the one this print was read from.
-    bool matches(const fs::path& file) const;
+    bool matches(const std::filesystem::path& file) const;
 
     // The prints of the distinct paths, worked out at once on the shared thread pool; a file that
     // cannot be read has no entry. Never fails.
@@ -39,7 +37,7 @@ struct FilePrint {
 
     // Gives a print to every live item without one whose file is here (in the library's "files"
     // folder, or a font's own path); answers whether any was given. The caller writes the list.
-    static bool fillMissing(const fs::path& filesFolder, Manifest& manifest);
+    static bool fillMissing(const std::filesystem::path& filesFolder, Manifest& manifest);
 
     // The index of the first live item with that print.
     static std::optional<std::size_t> firstItemWithPrint(const std::string& hash, const Manifest& manifest);

@@ -31,6 +31,8 @@
 #include <set>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

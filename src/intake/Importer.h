@@ -25,8 +25,6 @@
 
 namespace roza {
 
-namespace fs = std::filesystem;
-
 struct LibraryStore;
 
 // What an import of files takes and gives.
@@ -52,8 +50,8 @@ struct ImportFilesResult {
 
 class Importer {
 public:
-    explicit Importer(fs::path libraryRoot) : root(std::move(libraryRoot)) {}
-    fs::path root;
+    explicit Importer(std::filesystem::path libraryRoot) : root(std::move(libraryRoot)) {}
+    std::filesystem::path root;
 
     // --- names and new items -----------------------------------------------------------------------
 
@@ -79,7 +77,7 @@ public:
     // Copies a regular file (through a symbolic link to its target), cloning it where the volume
     // allows, replacing what stands at the destination and keeping the source's modification time.
     // False on any failure; never throws, and leaves no part of a file behind.
-    static bool copyIntoLibrary(const fs::path& source, const fs::path& destination);
+    static bool copyIntoLibrary(const std::filesystem::path& source, const std::filesystem::path& destination);
 
     // --- files ---------------------------------------------------------------------------------------
 
@@ -131,7 +129,7 @@ public:
     std::vector<PaletteReader::Entry> coloursWaiting(std::size_t limit, const std::set<std::string>& skip) const {
         return PaletteReader::coloursWaiting(root, limit, skip);
     }
-    std::vector<std::string> readColours(const fs::path& file) const { return PaletteReader::readColours(file, root); }
+    std::vector<std::string> readColours(const std::filesystem::path& file) const { return PaletteReader::readColours(file, root); }
     std::vector<std::string> keepColours(const std::vector<PaletteReader::Result>& results) const {
         return PaletteReader::keepColours(root, results);
     }
@@ -151,14 +149,14 @@ public:
     // The repeat-save question's record of a held-back save: the existing item's fields (with its
     // file and big thumbnail in the library at `root`) and the held copy's path.
     static DuplicateHit duplicateHit(const std::string& token, const std::string& title, const LibraryItem* existing,
-                                     const fs::path& root, const std::optional<std::string>& incoming);
+                                     const std::filesystem::path& root, const std::optional<std::string>& incoming);
     // Removes "pending/<token>" of each token; failures ignored.
-    static void dropPending(const std::vector<std::string>& tokens, const fs::path& root);
+    static void dropPending(const std::vector<std::string>& tokens, const std::filesystem::path& root);
 
     // --- thumbnails ------------------------------------------------------------------------------------
 
     // The after-save step: the big thumbnail when missing (none for SVG) and then the grid picture.
-    std::optional<fs::path> thumbnailURLForSave(std::string_view fileName) const;
+    std::optional<std::filesystem::path> thumbnailURLForSave(std::string_view fileName) const;
     // File names of live picture and video items whose grid picture is missing.
     std::vector<std::string> missingGridThumbs() const;
     // Makes, concurrently, the thumbnails and grid pictures items lack; the ids it made them for.
@@ -180,7 +178,7 @@ public:
     // link item (the board added to the board list when missing).
     static AddLinkResult addLink(std::string_view title, std::string_view address, std::string_view source,
                                  const std::optional<std::string>& board, const std::vector<std::string>& tags,
-                                 const fs::path& root);
+                                 const std::filesystem::path& root);
     // The live item saved with an address of the same key; throws when the list cannot be read.
     std::optional<LibraryItem> savedLinkItem(std::string_view address) const;
 
@@ -194,7 +192,7 @@ public:
     // (default "Imported")), then the file and its note are deleted, also when the library had it.
     // Fonts and other files stay. Gives the number of new items; a folder that cannot be listed
     // gives 0. Throws when a save fails.
-    std::size_t sweepInbox(const fs::path& inbox) const;
+    std::size_t sweepInbox(const std::filesystem::path& inbox) const;
 
     // --- the library -----------------------------------------------------------------------------------
 
@@ -222,7 +220,7 @@ public:
     // A converted item gets a new MP4 file, format "MP4", the film's size, its thumbnail, and its
     // `originalFile`; a failed one keeps its file and gets a `convertError`. `completion` is called
     // with each converted (or failed) item's id, on that thread.
-    static void convertVideoInBackground(const fs::path& root, std::function<void(const std::string&)> completion = {});
+    static void convertVideoInBackground(const std::filesystem::path& root, std::function<void(const std::string&)> completion = {});
     // The process-wide completion of the conversions that saves start (nothing by default).
     static void setConversionHook(std::function<void(const std::string&)> hook);
 };

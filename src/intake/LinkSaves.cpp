@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace fs = std::filesystem;
+
 namespace roza::LinkSaves {
 
 namespace {

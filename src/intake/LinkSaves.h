@@ -36,18 +36,16 @@ struct LinkSaveResult {
 
 namespace LinkSaves {
 
-namespace fs = std::filesystem;
-
 // A link cover's thumbnail: "<id>.preview.png.thumb.v2.jpg" in "thumbs".
 inline constexpr std::string_view kPreviewSuffix = ".preview.png.thumb.v2.jpg";
 
 // The page of an http or https address (or the given HTML), its clip and its cover, made into a
 // thumbnail under "thumbs" (the full picture is not kept). Runs without the library line.
-LinkMaterial linkMaterial(const fs::path& root, std::string_view address,
+LinkMaterial linkMaterial(const std::filesystem::path& root, std::string_view address,
                           std::optional<std::string> html = std::nullopt);
 // Deletes the material's cover thumbnail (a name in "thumbs", or a path beginning with "/" as it
 // is) and the media file it kept, with its thumbnails; failures are ignored.
-void removeThumbs(const fs::path& root, const LinkMaterial& material);
+void removeThumbs(const std::filesystem::path& root, const LinkMaterial& material);
 
 // True when a title was made up rather than typed: empty, the address's host (apart from a leading
 // "www." and trailing "/"), "link" in any letter case, or beginning "Paste ".
@@ -63,7 +61,7 @@ void applyPageText(std::string_view html, LibraryItem& item, std::string_view pa
 // guessed title, the board and tags added to the library's lists, the note as a comment; the media
 // the material fetched (a direct picture or video, or the page's clip) becomes the item's file. Gives the
 // item, or none for an address that is not http or https. Throws the store's errors.
-std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& material, std::string_view address,
+std::optional<LibraryItem> saveLink(const std::filesystem::path& root, const LinkMaterial& material, std::string_view address,
                                     std::string_view title, std::string_view source,
                                     const std::optional<std::string>& board,
                                     const std::vector<std::string>& tags = {},
@@ -71,38 +69,38 @@ std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& ma
 
 // Stages a pending save for the item at `position` (the link already saved): its record under
 // "pending/<token>" and its entry in PendingSaves; gives the token, or none when it cannot be staged.
-std::optional<std::string> stagePending(const fs::path& root, const Manifest& manifest, std::size_t position,
+std::optional<std::string> stagePending(const std::filesystem::path& root, const Manifest& manifest, std::size_t position,
                                         PendingSave save);
 
 // Under the line: a repeat of a saved link is staged as a pending save and held back; else the link
 // is saved from its material. Only http and https addresses; the material is removed when not saved.
-LinkSaveResult saveLinkWithMaterial(const fs::path& root, std::string_view title, std::string_view address,
+LinkSaveResult saveLinkWithMaterial(const std::filesystem::path& root, std::string_view title, std::string_view address,
                                     std::string_view source, const std::optional<std::string>& folder,
                                     const std::vector<std::string>& tags, const std::optional<std::string>& note,
                                     const LinkMaterial& material);
 // A repeat (by link key) is held back before any fetch; else the page is fetched and the link saved.
-LinkSaveResult saveLinkAddress(const fs::path& root, std::string_view title, std::string_view address,
+LinkSaveResult saveLinkAddress(const std::filesystem::path& root, std::string_view title, std::string_view address,
                                std::string_view source);
 // The link-first save of an http or https address: a repeat is held back; else a link item titled
 // as given, with the source "Pasted", is saved at once (on the board when one is named) and its page
 // read in the background (LinkPreviews). None and not held back for any other address.
-LinkSaveResult beginLinkSave(const fs::path& root, std::string_view title, std::string_view address,
+LinkSaveResult beginLinkSave(const std::filesystem::path& root, std::string_view title, std::string_view address,
                              const std::optional<std::string>& board, bool withCover);
 
 // Fetches a candidate cover (resolved against the page's address) and makes it the item's cover
 // thumbnail; gives its name in "thumbs", or none when the picture cannot be fetched or read.
-std::optional<std::string> saveLinkCover(const fs::path& root, const std::string& id, std::string_view candidate,
+std::optional<std::string> saveLinkCover(const std::filesystem::path& root, const std::string& id, std::string_view candidate,
                                          std::string_view pageAddress);
 // The slow catch-up's cover fetch: reads the link's page again and keeps the first cover it gives.
-void fetchCoverAgain(const fs::path& root, const std::string& id);
+void fetchCoverAgain(const std::filesystem::path& root, const std::string& id);
 
 // Reads a waiting link's page and completes the item (see LinkPreviews::readPage).
-void completeFromPage(const fs::path& root, const std::string& id);
+void completeFromPage(const std::filesystem::path& root, const std::string& id);
 
 // Writes fetched media bytes as a new file in "files" named from `title`, with its thumbnails, and
 // gives the item fields of that file (kind, file, size, bytes, format, width, height, animated,
 // hash); none when the file cannot be written.
-std::optional<LibraryItem> keepMediaFile(const fs::path& root, std::string_view bytes, std::string_view extension,
+std::optional<LibraryItem> keepMediaFile(const std::filesystem::path& root, std::string_view bytes, std::string_view extension,
                                          std::string_view title, LibraryItem item);
 
 } // namespace LinkSaves

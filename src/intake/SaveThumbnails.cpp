@@ -13,6 +13,8 @@
 #include <map>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

@@ -16,8 +16,6 @@
 
 namespace roza {
 
-namespace fs = std::filesystem;
-
 inline constexpr std::string_view kBigThumbSuffix = ".thumb.v2.jpg";
 inline constexpr std::string_view kGridThumbSuffix = ".grid.v1.jpg";
 inline constexpr int kBigThumbLongSide = 960;
@@ -42,57 +40,57 @@ PixelSize fitPixelSize(std::uint32_t width, std::uint32_t height, std::uint32_t 
 
 // Pixel width and height, the right way up, of a picture file; nothing when it does not open as a
 // picture or, for an extension that names a picture type (".jpg" is JPEG), is of another type.
-std::optional<PixelSize> imagePixelSize(const fs::path& file, std::string_view extension);
+std::optional<PixelSize> imagePixelSize(const std::filesystem::path& file, std::string_view extension);
 
 // True when an animation control chunk ("acTL") comes before the first picture data ("IDAT").
 bool pngIsAnimated(std::string_view bytes);
 // True for a WebP ("RIFF" ... "WEBP" "VP8X") whose flags say animated and that holds ANIM or ANMF.
 bool webpIsAnimated(std::string_view bytes);
 // ".gif" moves by its name alone; ".webp" and ".png" are read; anything else is still.
-bool isMovingPicture(const fs::path& file, std::string_view extension);
+bool isMovingPicture(const std::filesystem::path& file, std::string_view extension);
 
 // True when the bytes open as a PNG, JPEG or TIFF picture holding at least one image.
 bool isPictureData(std::string_view bytes);
 
 // Writes a JPEG of a picture file no larger than `longSide` on its longest side (never enlarged),
 // whole or not at all. False when the source is no picture or the write fails.
-bool writeThumbnailFile(const fs::path& source, const fs::path& destination, int longSide, int quality);
+bool writeThumbnailFile(const std::filesystem::path& source, const std::filesystem::path& destination, int longSide, int quality);
 
 // The thumbnails of one library folder.
 namespace SaveThumbnails {
 
-fs::path bigThumbPath(const fs::path& root, std::string_view fileName);
-fs::path gridThumbPath(const fs::path& root, std::string_view fileName);
+std::filesystem::path bigThumbPath(const std::filesystem::path& root, std::string_view fileName);
+std::filesystem::path gridThumbPath(const std::filesystem::path& root, std::string_view fileName);
 
 // The picture a file's big thumbnail is drawn from, scaled to fit today's rule: a picture itself, a
 // video's first picture, a design file's preview (or its application's icon). Nothing for SVG
 // files, fonts and files that give no picture.
-std::optional<Picture::Pixels> sourcePicture(const fs::path& file, std::string_view extension, int maxWidth,
+std::optional<Picture::Pixels> sourcePicture(const std::filesystem::path& file, std::string_view extension, int maxWidth,
                                              int maxHeight);
 // The size of the source before scaling (nothing when unknown).
-std::optional<PixelSize> sourceSize(const fs::path& file, std::string_view extension);
+std::optional<PixelSize> sourceSize(const std::filesystem::path& file, std::string_view extension);
 
 // Draws "thumbs/<name>.thumb.v2.jpg" from "files/<name>" (through `into` when given, else in place)
 // under today's rule. False when no picture could be made.
-bool drawBigThumbnail(const fs::path& root, std::string_view fileName, const std::optional<fs::path>& into = {});
+bool drawBigThumbnail(const std::filesystem::path& root, std::string_view fileName, const std::optional<std::filesystem::path>& into = {});
 // Draws the grid picture from the big thumbnail. False when it could not be made.
-bool drawGridThumbnail(const fs::path& root, std::string_view fileName);
+bool drawGridThumbnail(const std::filesystem::path& root, std::string_view fileName);
 
 // Makes the big thumbnail when missing and then, when it exists and the grid picture is missing,
 // the grid picture (none when the source is over 16000 on a side). Gives the big thumbnail's path,
 // or nothing when there is none; never fails.
-std::optional<fs::path> makeThumbnails(const fs::path& root, std::string_view fileName);
+std::optional<std::filesystem::path> makeThumbnails(const std::filesystem::path& root, std::string_view fileName);
 
 // The grid picture when present; else, when the big thumbnail is present, the grid picture made
 // from it; nothing otherwise.
-std::optional<fs::path> existingThumbnail(const fs::path& root, std::string_view fileName);
+std::optional<std::filesystem::path> existingThumbnail(const std::filesystem::path& root, std::string_view fileName);
 
 // Whether a big thumbnail is narrower than today's rule makes it for its source.
-bool isNarrowerThanToday(const fs::path& root, std::string_view fileName, std::optional<PixelSize> knownSourceSize);
+bool isNarrowerThanToday(const std::filesystem::path& root, std::string_view fileName, std::optional<PixelSize> knownSourceSize);
 
 // Draws the big thumbnail again under today's rule into a temporary file in "thumbs" (its name
 // ends ".redo.jpg") and swaps it in, then draws the grid picture again. False when nothing was drawn.
-bool redrawBigThumbnail(const fs::path& root, std::string_view fileName);
+bool redrawBigThumbnail(const std::filesystem::path& root, std::string_view fileName);
 
 } // namespace SaveThumbnails
 

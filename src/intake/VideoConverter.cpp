@@ -8,6 +8,8 @@
 #include <map>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+namespace fs = std::filesystem;
+
 namespace roza::Journal {
 
 std::string fileStamp(const fs::path& file) {

@@ -21,8 +21,6 @@ struct Manifest;
 
 namespace Journal {
 
-namespace fs = std::filesystem;
-
 // A change its maker declares by name, so that the diff does not read a rename as a removal and an
 // addition.
 struct Declared {
@@ -61,28 +59,28 @@ struct Declared {
 
 // The stamp of a file from stat(2) as text: inode "/" size "/" modification seconds "." nine digits
 // of nanoseconds ("12/10/5.500000000"). The empty text when stat fails.
-std::string fileStamp(const fs::path& file);
+std::string fileStamp(const std::filesystem::path& file);
 // The file's stamp now when it equals `stamp` (and `stamp` is not empty); otherwise "?" and a fresh
 // UUID, a stamp that matches no file.
-std::string stampIfSame(const std::string& stamp, const fs::path& file);
+std::string stampIfSame(const std::string& stamp, const std::filesystem::path& file);
 
 // The thread's turn of a library (see LibraryLine): a read for change begins it, patches and
 // declarations add to it, a save takes it, and the last release of the folder's line ends it.
-void beginTurn(const Manifest& manifest, const fs::path& folder);
-void noteListsBefore(const Manifest& manifest, const fs::path& folder);
-void notePair(const LibraryItem& before, const LibraryItem& after, const fs::path& folder);
-void declare(const Declared& declared, const fs::path& folder);
+void beginTurn(const Manifest& manifest, const std::filesystem::path& folder);
+void noteListsBefore(const Manifest& manifest, const std::filesystem::path& folder);
+void notePair(const LibraryItem& before, const LibraryItem& after, const std::filesystem::path& folder);
+void declare(const Declared& declared, const std::filesystem::path& folder);
 // Called with the line key of the hold released, when the thread holds that key no more.
 void endTurn(const std::string& lineKey);
 
 // Hands a manifest just read for change, with the stamp "library.json" had before the read, to the
 // journal bases (changes made to the file outside the program). Never throws.
-void noteRead(const Manifest& manifest, const fs::path& folder, const std::string& stamp);
+void noteRead(const Manifest& manifest, const std::filesystem::path& folder, const std::string& stamp);
 
 // Records a save that has just put `bytes` in place as "library.json" of `folder`: `idsBefore` is
 // the id catalogue before the save (nothing when it could not be read), `stamp` the written file's
 // stamp. Never throws: a save that cannot be recorded is noted as unrecorded.
-void recordSave(const Manifest& manifest, const fs::path& folder, const std::optional<NameIds::Catalogue>& idsBefore,
+void recordSave(const Manifest& manifest, const std::filesystem::path& folder, const std::optional<NameIds::Catalogue>& idsBefore,
                 const std::string& stamp, std::string_view bytes);
 
 } // namespace Journal

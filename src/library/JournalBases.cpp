@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza::Journal {
 
 namespace {

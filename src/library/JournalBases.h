@@ -23,23 +23,21 @@ class SerialQueue;
 
 namespace Journal {
 
-namespace fs = std::filesystem;
-
 inline constexpr std::string_view kBaseStampAttribute = "com.gantrelle.roza.stamp";
 inline constexpr std::string_view kBaseIdsAttribute = "com.gantrelle.roza.ids";
 
 // The key of a library on this Mac: its folder key, a line feed and the mac id.
-std::string libraryKey(const fs::path& library, std::string_view mac);
+std::string libraryKey(const std::filesystem::path& library, std::string_view mac);
 
 // The bases root, computed once per process: with ROZA_SELFTEST set, "roza-selftest-bases" in the
 // temporary folder; otherwise "sync-base" in the support folder all flavours share.
-const fs::path& baseRoot();
+const std::filesystem::path& baseRoot();
 // The serial queue "roza.journal.base" of queued base writes.
 SerialQueue& baseQueue();
 // Creates the root with its parents, once per process (until the bases are reset).
 void ensureBaseRoot();
 // The base file of a mac id: mac id + ".json" in the root.
-fs::path baseFile(const std::string& mac);
+std::filesystem::path baseFile(const std::string& mac);
 
 // Whether a base of the mac id is kept.
 bool hasBase(const std::string& mac);
@@ -51,7 +49,7 @@ std::optional<NameIds::Catalogue> baseIds(const std::string& mac);
 // Takes the library's "library.json" as the mac id's base by a copy-on-write clone (a plain copy in
 // the kernel where the file system cannot clone), when the file still has `stamp`; true when the
 // base now holds it. `ids` is the catalogue's text, empty for none.
-bool cloneBase(const fs::path& library, const std::string& mac, const std::string& stamp, const std::string& ids);
+bool cloneBase(const std::filesystem::path& library, const std::string& mac, const std::string& stamp, const std::string& ids);
 // Queues the bytes as the mac id's base (a later call replaces an earlier one not yet written).
 void keepBase(const std::string& mac, const std::string& stamp, std::string_view bytes, std::string_view ids);
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
@@ -61,24 +59,24 @@ void flushPendingBases();
 void flushBasesAtExit();
 
 // Tags a base temporary with its stamp (required) and ids (optional, empty for none).
-bool tagBase(const fs::path& temporary, const std::string& stamp, const std::string& ids);
+bool tagBase(const std::filesystem::path& temporary, const std::string& stamp, const std::string& ids);
 // Renames the temporary over the mac id's base, unless (without `force`) another commit or carry
 // touched the base since `expected` was read.
-bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t expected, bool force);
+bool commitBase(const std::filesystem::path& temporary, const std::string& mac, std::int64_t expected, bool force);
 
 // The carry record of a library folder: "carry-" and the 64 hexadecimal digits of the SHA-256 of its
 // resolved path, in the root. Every writer and reader of carry records names them through this.
-fs::path carryRecordPath(const fs::path& library);
+std::filesystem::path carryRecordPath(const std::filesystem::path& library);
 // Writes the carry record of the library's own path with its cached mac id. Throws FileError.
-void recordCarry(const fs::path& library);
+void recordCarry(const std::filesystem::path& library);
 // Copies the bases of the mac id the library's carry record names onto `mac` (and its canvas bases).
-void carryBases(const fs::path& library, const std::string& mac);
+void carryBases(const std::filesystem::path& library, const std::string& mac);
 
 // Holds a library back with a reason: its saves are not recorded until a check lifts the hold.
 // Writes "held/<mac>.json" in its sync folder when the reason changes.
-void holdLibrary(const std::string& key, const fs::path& library, const std::string& mac, const std::string& reason);
+void holdLibrary(const std::string& key, const std::filesystem::path& library, const std::string& mac, const std::string& reason);
 // Removes the library's hold record.
-void releaseHold(const fs::path& library, const std::string& mac);
+void releaseHold(const std::filesystem::path& library, const std::string& mac);
 
 } // namespace Journal
 

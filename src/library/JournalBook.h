@@ -23,11 +23,9 @@
 
 namespace roza::Journal {
 
-namespace fs = std::filesystem;
-
 struct Book {
     SyncAuthor author;
-    fs::path dir;            // ".roza-sync/journal/<mac>" of the library
+    std::filesystem::path dir;            // ".roza-sync/journal/<mac>" of the library
     std::string incarnation; // the identity's incarnation text, unchanged
     std::int64_t segment = 1;
     std::int64_t canvasSegment = 1;
@@ -36,7 +34,7 @@ struct Book {
     std::unordered_map<std::string, std::vector<ChangeID>> knownAdds;
     std::mutex lock; // held for the whole of one write into the book
 
-    Book(SyncAuthor author, fs::path dir, std::string incarnation)
+    Book(SyncAuthor author, std::filesystem::path dir, std::string incarnation)
         : author(std::move(author)), dir(std::move(dir)), incarnation(std::move(incarnation)) {}
 };
 
@@ -74,21 +72,21 @@ struct State {
 State& state();
 
 // A library folder's path, standardised and with symbolic links resolved: how the journal keys it.
-std::string folderKey(const fs::path& library);
+std::string folderKey(const std::filesystem::path& library);
 // The library's journal folder: "journal" in its sync folder.
-fs::path journalFolder(const fs::path& library);
+std::filesystem::path journalFolder(const std::filesystem::path& library);
 
 // The registered book of a library, mac id and incarnation, made when missing. The caller holds
 // state().lock.
-std::shared_ptr<Book> book(const fs::path& library, const std::string& mac, const std::string& incarnation);
+std::shared_ptr<Book> book(const std::filesystem::path& library, const std::string& mac, const std::string& incarnation);
 // The current library and canvas segment files of a book.
-fs::path segmentURL(const Book& book);
-fs::path canvasSegmentURL(const Book& book);
+std::filesystem::path segmentURL(const Book& book);
+std::filesystem::path canvasSegmentURL(const Book& book);
 // Appends the lines, each with a line feed, in one write; true when every byte was written. A
 // failed write leaves the file at its size before it, so no cut line stays.
-bool appendLines(const std::vector<std::string>& lines, const fs::path& file);
+bool appendLines(const std::vector<std::string>& lines, const std::filesystem::path& file);
 // Reads the book's known tag adds afresh from its folder.
-void reloadKnownAdds(const fs::path& library, const std::string& mac, const std::string& incarnation);
+void reloadKnownAdds(const std::filesystem::path& library, const std::string& mac, const std::string& incarnation);
 
 // An incarnation text as an unsigned 64-bit number in base 16: hexadecimal digits only, with an
 // optional leading "+"; nothing for anything else (empty, "0x", spaces, signs, too long).

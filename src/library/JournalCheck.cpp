@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza::Journal {
 
 namespace {

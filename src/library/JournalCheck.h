@@ -15,8 +15,6 @@
 
 namespace roza::Journal {
 
-namespace fs = std::filesystem;
-
 // Hold reasons.
 inline constexpr const char* kHeldListMissing = "index-missing";
 inline constexpr const char* kHeldListUnreadable = "index-unreadable";
@@ -25,15 +23,15 @@ inline constexpr const char* kHeldIdsUnreadable = "ids-unreadable";
 inline constexpr const char* kHeldUnrecorded = "unrecorded";
 
 // The open check, unless the folder was checked already in this process.
-void checkLibraryOnce(const fs::path& library);
+void checkLibraryOnce(const std::filesystem::path& library);
 // The open check; runs under the library's line.
-void checkLibraryBase(const fs::path& library);
+void checkLibraryBase(const std::filesystem::path& library);
 // The read check of a list just read for change with the stamp it was read at; the reader holds
 // the library's line.
-void checkRead(const Manifest& manifest, const fs::path& library, const std::string& stamp);
+void checkRead(const Manifest& manifest, const std::filesystem::path& library, const std::string& stamp);
 // The open check ahead of time, and "ids.json" brought up to date.
-void prepareLibrary(const fs::path& library);
+void prepareLibrary(const std::filesystem::path& library);
 // The stamps this machine's newest journal segments of the library name as saved or recorded.
-std::set<std::string> recentSavedStamps(const fs::path& library, const std::string& mac);
+std::set<std::string> recentSavedStamps(const std::filesystem::path& library, const std::string& mac);
 
 } // namespace roza::Journal

@@ -11,6 +11,8 @@
 #include <set>
 #include <unordered_set>
 
+namespace fs = std::filesystem;
+
 namespace roza::Journal {
 
 namespace {

@@ -20,8 +20,6 @@ struct SyncIdentity;
 
 namespace Journal {
 
-namespace fs = std::filesystem;
-
 struct Rename {
     NameIds::Kind kind = NameIds::Kind::board;
     std::string from; // the name in the earlier list
@@ -40,7 +38,7 @@ std::string normalisedBoardColour(const std::optional<std::string>& colour);
 // Records the difference from `before` (the list last recorded) to `after` (the list found, whose
 // stamp is `stamp`) as outside changes. `idsBefore` is the catalogue recorded with `before`, when
 // one was kept. True when recorded, or when there was nothing to record.
-bool recordOutsideChanges(const Manifest& before, const Manifest& after, const fs::path& library,
+bool recordOutsideChanges(const Manifest& before, const Manifest& after, const std::filesystem::path& library,
                           const SyncIdentity& identity, const std::string& stamp,
                           const std::optional<NameIds::Catalogue>& idsBefore);
 

@@ -16,8 +16,6 @@
 
 namespace roza::Journal {
 
-namespace fs = std::filesystem;
-
 struct ClockReading {
     std::int64_t wall = 0;
     std::uint32_t logic = 0;
@@ -29,17 +27,17 @@ struct ClockReading {
 
 // The newest (wall, logic) in the last 64 KiB of the three most recently modified ".jsonl" files of
 // the folder; a cut line gives the digits after its quoted "wall" keys.
-std::optional<ClockReading> newestStamp(const fs::path& folder);
+std::optional<ClockReading> newestStamp(const std::filesystem::path& folder);
 
 // Replays the tag adds and removals of the folder's ".jsonl" files: item id \n tag (composed) to
 // the adds not yet seen, only non-empty lists.
-std::unordered_map<std::string, std::vector<ChangeID>> readKnownAdds(const fs::path& folder);
+std::unordered_map<std::string, std::vector<ChangeID>> readKnownAdds(const std::filesystem::path& folder);
 
 // Puts changes in the order of changes: stamp wall, logic and mac, then id mac, incarnation, counter.
 void sortChanges(std::vector<SyncChange>& changes);
 
 // Appends one line to the library's "journal/unrecorded.jsonl"; failures are ignored.
-void recordUnrecorded(const fs::path& library, std::string_view reason);
+void recordUnrecorded(const std::filesystem::path& library, std::string_view reason);
 // Adds to the two counters; notes "journal: a save could not be recorded" in the crash log when
 // `unrecorded` is 1 or more.
 void countUnrecorded(std::int64_t unrecorded, std::int64_t heldAbsent);

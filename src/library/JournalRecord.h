@@ -20,13 +20,11 @@ struct SyncIdentity;
 
 namespace Journal {
 
-namespace fs = std::filesystem;
-
 // Writes the changes (none: a turn line alone) of a save of this application (`saved`) or of
 // changes found made outside it. True when the lines are on disk or nothing had to be written;
 // false after a failed append, which is counted and left as an unrecorded line.
 bool writeLines(const std::vector<Diff::Change>* changes, const std::map<std::string, std::vector<std::string>>* absent,
-                const fs::path& library, const SyncIdentity& identity, const Manifest* before, bool saved,
+                const std::filesystem::path& library, const SyncIdentity& identity, const Manifest* before, bool saved,
                 const std::string& by, const std::string& stamp);
 
 // One canvas change: what it targets and what it does.
@@ -36,7 +34,7 @@ using CanvasHeld = std::pair<std::string, std::vector<std::string>>;
 
 // Writes a canvas turn into the current canvas segment; true when the lines are on disk.
 bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<CanvasHeld>& held,
-                  const std::set<std::string, CanonicalLess>& left, const fs::path& library, const SyncIdentity& identity,
+                  const std::set<std::string, CanonicalLess>& left, const std::filesystem::path& library, const SyncIdentity& identity,
                   const std::string& canvas, const std::string& saved, const std::string& by);
 
 // The last save recorded of a library on this Mac (by libraryKey), if any.

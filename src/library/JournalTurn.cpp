@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace fs = std::filesystem;
+
 namespace roza::Journal {
 
 namespace {

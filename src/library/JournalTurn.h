@@ -17,8 +17,6 @@
 
 namespace roza::Journal {
 
-namespace fs = std::filesystem;
-
 struct Turn {
     std::shared_ptr<const Manifest> before; // as read for change, later as last saved in the turn
     std::vector<Declared> declared;
@@ -27,7 +25,7 @@ struct Turn {
 };
 
 // This thread's turn of the folder; made when missing and `make` is set.
-std::shared_ptr<Turn> turn(const fs::path& folder, bool make);
+std::shared_ptr<Turn> turn(const std::filesystem::path& folder, bool make);
 
 // What a save compares: the library before (nothing: record a turn line only), the library after
 // and what was declared. Taking it empties the turn's declarations, pairs and lists.
@@ -36,7 +34,7 @@ struct TakenTurn {
     std::shared_ptr<const Manifest> after;
     std::vector<Declared> declared;
 };
-TakenTurn takeTurn(const std::shared_ptr<const Manifest>& saved, const fs::path& folder);
+TakenTurn takeTurn(const std::shared_ptr<const Manifest>& saved, const std::filesystem::path& folder);
 
 // Who makes this thread's changes ("window", "panel", "sync", …); nothing clears it.
 void setThreadAuthor(std::optional<std::string> author);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+namespace fs = std::filesystem;
+
 namespace roza::LibraryLine {
 
 namespace {

@@ -15,8 +15,6 @@
 
 namespace roza::LibraryLine {
 
-namespace fs = std::filesystem;
-
 // The three lines of one folder, independent of each other.
 enum class Scope { whole, canvas, library };
 
@@ -27,25 +25,25 @@ struct Held {
 };
 
 // The key of a folder's line: its resolved path, with "\ncanvas" or "\nlibrary" for those scopes.
-std::string keyFor(const fs::path& folder, Scope scope = Scope::whole);
+std::string keyFor(const std::filesystem::path& folder, Scope scope = Scope::whole);
 
 // Waits for the line, takes it and notes the hold on this thread.
-void hold(const fs::path& folder, Scope scope = Scope::whole);
+void hold(const std::filesystem::path& folder, Scope scope = Scope::whole);
 // Ends this thread's most recent hold; nothing when it holds none.
 void release();
 // Whether this thread holds the whole-folder line of the folder.
-bool isHeld(const fs::path& folder);
+bool isHeld(const std::filesystem::path& folder);
 // This thread's holds, oldest first.
 const std::vector<Held>& heldByThisThread();
 
 // Takes the whole-folder line only when it can be had within `seconds` (0: one try); false when the
 // time passed first, and then nothing is held.
-bool tryHold(const fs::path& folder, double seconds);
+bool tryHold(const std::filesystem::path& folder, double seconds);
 
 // Runs `body` under the whole-folder line when the line can be had within `seconds`, and releases
 // it afterwards, also when the body throws. Busy (nothing, or false for a body without a result)
 // when the time passes first.
-template <class Body> auto holdWithin(const fs::path& folder, double seconds, Body&& body) {
+template <class Body> auto holdWithin(const std::filesystem::path& folder, double seconds, Body&& body) {
     using Result = std::invoke_result_t<Body>;
     struct Releaser {
         ~Releaser() { release(); }
@@ -65,16 +63,16 @@ template <class Body> auto holdWithin(const fs::path& folder, double seconds, Bo
 // Holds a line for a scope.
 class Guard {
 public:
-    explicit Guard(const fs::path& folder, Scope scope = Scope::whole) { hold(folder, scope); }
+    explicit Guard(const std::filesystem::path& folder, Scope scope = Scope::whole) { hold(folder, scope); }
     ~Guard() { release(); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 };
 
 // Folders whose library was moved away during this run (by resolved path).
-void markMoved(const fs::path& folder);
-void clearMoved(const fs::path& folder);
-bool isMoved(const fs::path& folder);
+void markMoved(const std::filesystem::path& folder);
+void clearMoved(const std::filesystem::path& folder);
+bool isMoved(const std::filesystem::path& folder);
 
 // Saves made by threads that did not hold the line of the folder they saved.
 void countUnlinedSave();

@@ -7,6 +7,8 @@ extern "C" {
 
 #include <string>
 
+namespace fs = std::filesystem;
+
 namespace roza::FFmpegInput {
 
 int interrupted(void* opaque) { return Clock::now() > static_cast<Deadline*>(opaque)->at ? 1 : 0; }

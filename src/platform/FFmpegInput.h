@@ -15,8 +15,6 @@ struct AVPacket;
 
 namespace roza::FFmpegInput {
 
-namespace fs = std::filesystem;
-
 using Clock = std::chrono::steady_clock;
 
 // The moment after which a read is given up.
@@ -46,6 +44,6 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 
 // Opens a local file and nothing else: the file protocol alone, bounded by `deadline` (which must
 // outlive the input), quiet logs. Its stream facts are read; empty when it cannot be opened.
-Input openLocal(const fs::path& file, Deadline& deadline);
+Input openLocal(const std::filesystem::path& file, Deadline& deadline);
 
 } // namespace roza::FFmpegInput

@@ -19,6 +19,8 @@ extern "C" {
 #include <memory>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
 namespace roza::MotionMovie {
 
 namespace {

@@ -11,8 +11,6 @@
 
 namespace roza::MotionMovie {
 
-namespace fs = std::filesystem;
-
 inline constexpr int kMaxWidth = 640;
 // A video's preview runs at most this long and keeps at most this many frames a second.
 inline constexpr double kVideoSeconds = 6;
@@ -20,9 +18,9 @@ inline constexpr double kVideoRate = 30;
 
 // Writes the GIF's frames to `movie`. Nothing on failure; else whether the GIF plays a limited
 // number of times (true) or loops without end (false).
-std::optional<bool> fromGIF(const fs::path& gif, const fs::path& movie, int maxWidth = kMaxWidth);
+std::optional<bool> fromGIF(const std::filesystem::path& gif, const std::filesystem::path& movie, int maxWidth = kMaxWidth);
 // Writes the video's opening seconds, without sound, to `movie`; true when written.
-bool fromVideo(const fs::path& video, const fs::path& movie, int maxWidth = kMaxWidth);
+bool fromVideo(const std::filesystem::path& video, const std::filesystem::path& movie, int maxWidth = kMaxWidth);
 
 // Whether GIF bytes ask to loop without end (a "NETSCAPE2.0" block with the count 0); nothing when
 // the bytes are not a GIF.

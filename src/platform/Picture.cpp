@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+namespace fs = std::filesystem;
+
 namespace roza::Picture {
 
 namespace {

@@ -15,8 +15,6 @@
 
 namespace roza::Picture {
 
-namespace fs = std::filesystem;
-
 // The most pixels (width × height, as stored) a picture may have to be decoded at all.
 inline constexpr std::uint64_t kMaxPixels = 268'435'456; // 16384 × 16384
 
@@ -28,12 +26,12 @@ struct Size {
 
 // The file type a loader recognised, by the loader's family ("jpeg", "png", "gif", "webp", "tiff",
 // "heif", "svg", "pdf", "bmp", ...), or empty when no loader reads the file.
-std::string typeOf(const fs::path& file);
+std::string typeOf(const std::filesystem::path& file);
 std::string typeOfData(std::string_view bytes);
 
 // Width and height the right way up (swapped for the EXIF orientations 5 to 8), both above 0; nothing
 // when the file does not open as a picture.
-std::optional<Size> pixelSize(const fs::path& file);
+std::optional<Size> pixelSize(const std::filesystem::path& file);
 std::optional<Size> pixelSizeOfData(std::string_view bytes);
 
 // Decoded pixels: rows from the top, `bands` samples a pixel (3: RGB; 4: RGBA, alpha not
@@ -61,7 +59,7 @@ struct DecodeOptions {
 
 // The picture's pixels, or nothing when it does not open, is larger than kMaxPixels or fails to
 // decode. Animated pictures give their first frame.
-std::optional<Pixels> decode(const fs::path& file, const DecodeOptions& options = {});
+std::optional<Pixels> decode(const std::filesystem::path& file, const DecodeOptions& options = {});
 std::optional<Pixels> decodeData(std::string_view bytes, const DecodeOptions& options = {});
 
 // Encodes pixels as a baseline JPEG (alpha flattened on white) or a PNG; nothing on failure.
@@ -70,7 +68,7 @@ std::optional<std::string> encodePNG(const Pixels& pixels);
 
 // A JPEG of the picture scaled to fit within `width` × `height` (never enlarged), the right way up,
 // transparency on white. Fastest path: the scaling is done while decoding. Nothing on failure.
-std::optional<std::string> thumbnailJPEG(const fs::path& file, int width, int height, int quality);
+std::optional<std::string> thumbnailJPEG(const std::filesystem::path& file, int width, int height, int quality);
 std::optional<std::string> thumbnailJPEGOfData(std::string_view bytes, int width, int height, int quality);
 
 } // namespace roza::Picture

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza::Places {
 
 namespace {

@@ -17,6 +17,8 @@ extern "C" {
 #include <set>
 #include <string_view>
 
+namespace fs = std::filesystem;
+
 namespace roza::VideoProbe {
 
 namespace {

@@ -13,8 +13,6 @@
 
 namespace roza::VideoProbe {
 
-namespace fs = std::filesystem;
-
 struct Facts {
     // True when the player plays it as it is: an ISO media file (MP4, MOV, M4V, 3GP) whose picture
     // is in a codec the player takes and whose first picture decodes.
@@ -30,7 +28,7 @@ struct Facts {
 
 // Nothing when the file is not an ISO media file with a picture track, or gives no answer within
 // `timeLimitSeconds` (the player of this program reads no other container as it is).
-std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds = 10);
+std::optional<Facts> probe(const std::filesystem::path& file, double timeLimitSeconds = 10);
 
 // Whether FFmpeg can play a video file as it is: it opens and its streams read, it has a picture
 // stream, and a decoder for that stream's codec is at hand; with the container's length.
@@ -40,10 +38,10 @@ struct Playback {
     double durationSeconds = 0; // 0 when the container tells none
 };
 // Nothing when the file cannot be opened or read within `timeLimitSeconds`.
-std::optional<Playback> playback(const fs::path& file, double timeLimitSeconds = 30);
+std::optional<Playback> playback(const std::filesystem::path& file, double timeLimitSeconds = 30);
 
 // The first picture of any video file FFmpeg reads, the way it is shown, scaled to fit `maxSide`
 // (0: full size); nothing when no picture decodes within the time limit.
-std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds = 10);
+std::optional<Picture::Pixels> firstPicture(const std::filesystem::path& file, int maxSide, double timeLimitSeconds = 10);
 
 } // namespace roza::VideoProbe

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace fs = std::filesystem;
+
 namespace roza::SelfTest {
 
 fs::path makeTempLibrary(std::string_view tag) {

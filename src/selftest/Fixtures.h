@@ -15,13 +15,11 @@
 
 namespace roza::SelfTest {
 
-namespace fs = std::filesystem;
-
 // temporary folder / "roza-selftest-<tag>-<UUID>" with empty "files" and "thumbs"; never fails (a
 // folder that could not be made shows up as a failed check later).
-fs::path makeTempLibrary(std::string_view tag);
+std::filesystem::path makeTempLibrary(std::string_view tag);
 // temporary folder / "roza-selftest-<tag>-<UUID>.png".
-fs::path tempPictureFile(std::string_view tag);
+std::filesystem::path tempPictureFile(std::string_view tag);
 // PNG of width × height pixels, RGB without alpha, every pixel the grey level (0 to 1).
 std::string makeGreyPNG(int width, int height, double grey);
 // PNG of raw RGB pixels, rows from the top.
@@ -30,13 +28,13 @@ std::optional<std::string> makePNG(int width, int height, const std::vector<unsi
 // nothing when it cannot be drawn.
 std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines);
 // Removes a file or folder, ignoring every failure.
-void removeQuietly(const fs::path& url);
+void removeQuietly(const std::filesystem::path& url);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
-fs::path fixtureFolder(std::string_view name);
+std::filesystem::path fixtureFolder(std::string_view name);
 
 // A copy of the edge-library fixture (tests/data/edge-library) in the temporary folder as
 // "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied.
-std::optional<fs::path> copyEdgeLibrary(std::string_view name);
+std::optional<std::filesystem::path> copyEdgeLibrary(std::string_view name);
 
 // A pasteboard of a check's own: what is written to it stays in its own data, so the clipboard and
 // every other pasteboard are never touched.

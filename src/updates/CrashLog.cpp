@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace roza::CrashLog {
 
 fs::path url() { return Places::logsFolder(ROZA_BUNDLE_ID) / "roza-crash.log"; }

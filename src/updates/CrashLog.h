@@ -12,22 +12,20 @@
 
 namespace roza::CrashLog {
 
-namespace fs = std::filesystem;
-
 inline constexpr std::size_t kTrimThreshold = 262144;
 
 // The running flavour's log: "roza-crash.log" in its logs folder.
-fs::path url();
+std::filesystem::path url();
 // Appends "[time] note: text" with the home folder shown as "~".
-void note(std::string_view text, const fs::path& log, std::time_t date);
+void note(std::string_view text, const std::filesystem::path& log, std::time_t date);
 // Appends the text unchanged (the caller supplies the line end), then trims.
-void append(const fs::path& log, std::string_view text);
+void append(const std::filesystem::path& log, std::string_view text);
 // Appends "[now] crash at <location>: <reason>" to url().
 void recordException(std::string_view location, std::string_view reason);
 // Cuts the file to the whole lines after its middle when it holds more than kTrimThreshold bytes.
-void trim(const fs::path& log);
+void trim(const std::filesystem::path& log);
 // The last `count` lines of the file, or nothing when it cannot be read as UTF-8.
-std::vector<std::string> lastLines(const fs::path& file, std::size_t count);
+std::vector<std::string> lastLines(const std::filesystem::path& file, std::size_t count);
 // Makes recordException the handler of exceptions that nothing caught.
 void installUncaughtExceptionHandler();
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 using Fit = LibraryViewState::Fit;
 

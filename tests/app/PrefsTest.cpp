@@ -9,6 +9,8 @@
 #include <limits>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

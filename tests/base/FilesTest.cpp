@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

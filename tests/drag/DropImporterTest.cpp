@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 using roza::test::HttpReply;
 using roza::test::TestHttpServer;

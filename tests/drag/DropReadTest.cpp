@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 namespace {
 

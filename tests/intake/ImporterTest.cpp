@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 namespace {
 

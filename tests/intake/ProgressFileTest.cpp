@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 namespace {
 

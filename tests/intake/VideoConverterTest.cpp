@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 namespace {
 

@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <utime.h>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <set>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

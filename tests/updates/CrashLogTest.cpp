@@ -6,6 +6,8 @@
 
 #include <thread>
 
+namespace fs = std::filesystem;
+
 using namespace roza;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <cctype>
 #include <set>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace fs = std::filesystem;
+
 namespace roza {
 
 namespace {

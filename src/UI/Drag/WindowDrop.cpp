@@ -24,6 +24,8 @@
 #include <set>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 namespace roza::WindowDrop {
 
 namespace {

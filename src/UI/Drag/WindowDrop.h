@@ -30,15 +30,13 @@ class AppModel;
 
 namespace WindowDrop {
 
-namespace fs = std::filesystem;
-
 // What the window drop calls in other parts of the program. Each does nothing (or answers none)
 // until its owner sets it.
 struct Hooks {
     // The repeat-save question; it answers once. Unset, the repeat-save dialog asks in the main window.
     std::function<void(std::vector<RepeatSavePair>, std::function<void(RepeatSaveChoice)>)> askRepeatSave;
     // The saved notice at the top of the screen, for the last item a drop saved.
-    std::function<void(const LibraryItem&, const fs::path&)> showSaved;
+    std::function<void(const LibraryItem&, const std::filesystem::path&)> showSaved;
     // The address of the board a text names (a channel, board or cluster address), when it names one.
     std::function<std::optional<std::string>(std::string_view)> boardSourceFromText;
     // The board import of these addresses, onto a board when one is named.
@@ -49,7 +47,7 @@ struct Hooks {
 Hooks& hooks();
 
 // The library folder, or none after setting the model's last error (read-only or none open).
-std::optional<fs::path> writableRoot(AppModel& model);
+std::optional<std::filesystem::path> writableRoot(AppModel& model);
 // The address of the board a drop names when it is one link naming a board and no picture.
 std::optional<std::string> boardSourceInDrop(const DropSnapshot& snapshot);
 
@@ -61,7 +59,7 @@ void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model);
 void announceFiles(const DropImporter::Result& result);
 // Settles the repeats of a save: drops the held-back saves that repeat nothing, asks once about the
 // others and keeps or replaces them all.
-void offerRepeatSave(const std::vector<DuplicateHit>& hits, const fs::path& root, AppModel* model);
+void offerRepeatSave(const std::vector<DuplicateHit>& hits, const std::filesystem::path& root, AppModel* model);
 RepeatSavePair repeatSavePair(const DuplicateHit& hit);
 void announceReplaced(std::size_t count, AppModel* model);
 

@@ -31,6 +31,8 @@
 #include <functional>
 #include <map>
 
+namespace fs = std::filesystem;
+
 namespace roza::SelfTest {
 
 namespace {

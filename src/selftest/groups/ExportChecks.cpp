@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace roza::SelfTest {
 
 namespace {

@@ -29,6 +29,8 @@
 #include <memory>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 namespace roza::SelfTest {
 
 namespace {

@@ -50,6 +50,8 @@
 #include <set>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 namespace roza::SelfTest {
 
 namespace VideoTiming {

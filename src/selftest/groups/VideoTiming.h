@@ -22,15 +22,13 @@
 
 namespace roza::SelfTest::VideoTiming {
 
-namespace fs = std::filesystem;
-
 // The folders a kept library may be made in: the program's temporary folder and the system's.
-std::vector<fs::path> keepFolders();
+std::vector<std::filesystem::path> keepFolders();
 // Where ROZA_VIDEO_KEEP may make the kept library, whatever stands there being removed first: the
 // path with "." and ".." taken out and symbolic links followed, only when it lies strictly inside
 // one of `folders`; nothing for any other value (a relative path, a folder itself, one that climbs
 // out).
-std::optional<fs::path> keptLibraryPath(std::string_view value, const std::vector<fs::path>& folders);
+std::optional<std::filesystem::path> keptLibraryPath(std::string_view value, const std::vector<std::filesystem::path>& folders);
 
 // The time limit of every timed save: ROZA_VIDEO_WAIT when its whole text is one number (no blank
 // before or after it) that is finite and at most a day, else 120 s.
@@ -43,11 +41,11 @@ std::string videoLineText(std::string_view label, double milliseconds, std::stri
 
 // What a save left in the library at `root`, from the first saved item: its kind and format, size,
 // shape, thumbnail, conversion state and, for a video not waiting to convert, whether it plays.
-std::string outcomeWords(const DropOutcome& outcome, const fs::path& root);
+std::string outcomeWords(const DropOutcome& outcome, const std::filesystem::path& root);
 // "plays (<length> s)", "the Mac can't play it" or "the Mac can't open it".
-std::string playWords(const fs::path& file);
+std::string playWords(const std::filesystem::path& file);
 // "saved as a link · "<title>" · " and its cover's size or "no cover picture".
-std::string linkWords(const LibraryItem& item, const fs::path& root);
+std::string linkWords(const LibraryItem& item, const std::filesystem::path& root);
 
 inline double elapsedMilliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
