@@ -1,7 +1,7 @@
 #pragma once
 
 // One import of a whole board from a web service, kept in the library's `library.json` under
-// "board_imports" so that it survives a quit and shows on every Mac that opens the library. Counts and
+// "board_imports" so that it survives a quit and shows on every machine that opens the library. Counts and
 // picture ids are exact unsigned 64-bit values (some sites' ids pass 2^53), never carried as doubles.
 
 #include "base/Text.h"

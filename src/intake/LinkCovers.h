@@ -1,6 +1,6 @@
 #pragma once
 
-// The slow catch-up of link covers: links saved without a cover (on another Mac, or before their
+// The slow catch-up of link covers: links saved without a cover (on another machine, or before their
 // page answered) get their page fetched again, one at a time with a pause between them, each link
 // only once per library; the tried links of each library are kept in a file of the link-covers
 // folder, so a later launch does not try them again.

@@ -1,7 +1,7 @@
 #pragma once
 
 // New item ids: "i", the time in milliseconds, the process id mixed with it, optionally "m" and six
-// characters of the Mac, and a process-wide counter; all numbers in lower-case hexadecimal.
+// characters of the machine's sync id, and a process-wide counter; all numbers in lower-case hexadecimal.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,14 +23,14 @@ private:
     std::uint64_t n_ = 0;
 };
 
-// A new item id without a Mac part.
+// A new item id without a machine part.
 std::string newItemId();
-// A new item id for the library: its Mac part from the library's sync identity on this machine
+// A new item id for the library: its machine part from the library's sync identity on this machine
 // (cached, else loaded or made), or processMacPart() when it has none.
 std::string newItemIdInLibrary(const std::filesystem::path& library);
-// A new item id carrying `macPart` (six characters of the Mac's sync id).
+// A new item id carrying `macPart` (six characters of the machine's sync id).
 std::string newItemIdWithMacPart(std::string_view macPart);
-// The Mac part of a sync Mac id ("m" and sixteen hexadecimal digits): its first six after the "m".
+// The machine part of a sync mac id ("m" and sixteen hexadecimal digits): its first six after the "m".
 std::string macPartOf(std::string_view macId);
 // Six random hexadecimal digits drawn once per process, for libraries without a sync identity.
 const std::string& processMacPart();

@@ -26,7 +26,7 @@ namespace Journal {
 inline constexpr std::string_view kBaseStampAttribute = "com.gantrelle.roza.stamp";
 inline constexpr std::string_view kBaseIdsAttribute = "com.gantrelle.roza.ids";
 
-// The key of a library on this Mac: its folder key, a line feed and the mac id.
+// The key of a library on this machine: its folder key, a line feed and the mac id.
 std::string libraryKey(const std::filesystem::path& library, std::string_view mac);
 
 // The bases root, computed once per process: with ROZA_SELFTEST set, "roza-selftest-bases" in the

@@ -60,7 +60,7 @@ std::shared_ptr<Book> book(const fs::path& library, const std::string& mac, cons
     auto number = incarnationNumber(incarnation);
     SyncAuthor author = number ? SyncAuthor(mac, *number) : SyncAuthor(mac);
 
-    // The clock goes on from the newest reading this Mac wrote, so it never runs backwards across launches.
+    // The clock goes on from the newest reading this machine wrote, so it never runs backwards across launches.
     auto library_ = newestStamp(dir);
     auto canvas = newestStamp(dir / "canvas");
     std::optional<ClockReading> newest = library_;

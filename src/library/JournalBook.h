@@ -1,6 +1,6 @@
 #pragma once
 
-// This Mac's part of a library's journal: the writer state of one library, mac id and incarnation
+// This machine's part of a library's journal: the writer state of one library, mac id and incarnation
 // (a book), the segment files it appends to, and the process-wide journal state under Journal's lock.
 // Lock order: a book's lock, then Journal's lock; Journal's lock is never held across file work.
 
@@ -29,7 +29,7 @@ struct Book {
     std::string incarnation; // the identity's incarnation text, unchanged
     std::int64_t segment = 1;
     std::int64_t canvasSegment = 1;
-    // Item id, a line feed and the tag name (composed) to the tag adds this Mac recorded that no
+    // Item id, a line feed and the tag name (composed) to the tag adds this machine recorded that no
     // recorded removal has seen yet, in the order recorded.
     std::unordered_map<std::string, std::vector<ChangeID>> knownAdds;
     std::mutex lock; // held for the whole of one write into the book
@@ -41,7 +41,7 @@ struct Book {
 // The key of knownAdds for a tag on an item.
 std::string knownAddsKey(std::string_view itemId, std::string_view tag);
 
-// The last save of a library on this Mac, as the journal bases compare against it.
+// The last save of a library on this machine, as the journal bases compare against it.
 struct Last {
     std::string stamp;
     std::shared_ptr<const Manifest> manifest;
@@ -64,7 +64,7 @@ struct State {
         std::string ids; // the catalogue's text; empty when ids.json did not read
     };
     std::map<std::string, PendingBase> pendingBases; // mac id to the base to write
-    // Mac id to the number of commits and carries onto that base in this process; never lowered.
+    // A machine's mac id to the number of commits and carries onto that base in this process; never lowered.
     std::map<std::string, std::int64_t> baseGenerations;
     bool basesFolderMade = false;
     bool exitFlushAdded = false;

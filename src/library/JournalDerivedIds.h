@@ -1,6 +1,6 @@
 #pragma once
 
-// Change ids that every Mac works out alike without having written them: the ids of what a library
+// Change ids that every machine works out alike without having written them: the ids of what a library
 // held before its journal began (its base), and the ids of an item's notes, which carry none of
 // their own in library.json. Pure functions of their inputs.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Writing a library save or a canvas save into this Mac's current segment: change lines numbered and
+// Writing a library save or a canvas save into this machine's current segment: change lines numbered and
 // stamped by the book's author, held lines, and one turn line. A write is whole or absent: a failed
 // append leaves no part of it, moves the book to its next segment and gives the counter back.
 
@@ -37,7 +37,7 @@ bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<Ca
                   const std::set<std::string, CanonicalLess>& left, const std::filesystem::path& library, const SyncIdentity& identity,
                   const std::string& canvas, const std::string& saved, const std::string& by);
 
-// The last save recorded of a library on this Mac (by libraryKey), if any.
+// The last save recorded of a library on this machine (by libraryKey), if any.
 std::shared_ptr<const Last> lastSave(const std::string& key);
 
 } // namespace Journal

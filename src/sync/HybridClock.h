@@ -1,6 +1,6 @@
 #pragma once
 
-// The hybrid clock that stamps a Mac's changes, and the change author that numbers them. Stamps never
+// The hybrid clock that stamps a machine's changes, and the change author that numbers them. Stamps never
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
 // minutes past what it has seen of the others.
 
@@ -15,7 +15,7 @@ namespace roza {
 class HybridClock {
 public:
     struct Seen {
-        std::int64_t wall; // the newest wall time seen in another Mac's stamp
+        std::int64_t wall; // the newest wall time seen in another machine's stamp
         std::int64_t at;   // the monotonic reading when it was seen
     };
 
@@ -24,7 +24,7 @@ public:
     // The next stamp for the wall time `wall` (wallMillis()) at the monotonic reading `at`
     // (bootMillis(), which keeps counting while the machine sleeps).
     Stamp stamp(std::int64_t wall, std::int64_t at);
-    // Notes a stamp of another Mac; the Mac's own stamps never move the clock.
+    // Notes a stamp of another machine; this machine's own stamps never move the clock.
     void observe(const Stamp& stamp, std::int64_t at);
 
     const std::string& mac() const { return mac_; }

@@ -1,6 +1,6 @@
 #pragma once
 
-// One edit of one thing in a library, made by one Mac: the only unit that sync moves. Plain values.
+// One edit of one thing in a library, made by one machine: the only unit that sync moves. Plain values.
 
 #include "base/Text.h"
 

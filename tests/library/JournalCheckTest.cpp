@@ -41,7 +41,7 @@ struct JournalCheckTest : JournalFixture {
     SyncIdentity identity() const { return SyncIdentity::cached(library.root).value_or(SyncIdentity{}); }
     std::string key() const { return Journal::libraryKey(library.root, identity().mac); }
 
-    // Every line of this Mac's segments of the library, in file order.
+    // Every line of this machine's segments of the library, in file order.
     std::vector<std::string> journal() const { return journal(identity().mac); }
     std::vector<std::string> journal(const std::string& mac) const {
         std::vector<std::string> out;
@@ -297,7 +297,7 @@ TEST_F(JournalCheckTest, aCorruptOrLostBaseIsNotedAndTheListTakenAsFound) {
     struct Case {
         std::string name;
         std::function<void(const fs::path& base)> damage;
-        bool journalled; // whether this Mac journalled the library before
+        bool journalled; // whether this machine journalled the library before
         std::vector<std::string> notes;
     };
     const std::vector<Case> cases = {

@@ -294,7 +294,7 @@ bool Prefs::keepHotkeys(const HotkeyTable& table, const FlagKey& marker) {
     bool filled = false;
     change([&](JSONObject& data) {
         if (isTrue(data.find(marker.name))) return false; // done before: nothing is written
-        // A Mac that has used the program before has finished the welcome, in either of its forms.
+        // A machine that has used the program before has finished the welcome, in either of its forms.
         if (isTrue(data.find(PrefKeys::onboardingComplete.name)) ||
             isTrue(data.find(PrefKeys::welcomeCompleted.name))) {
             const JSONValue* stored = data.find(PrefKeys::hotkeys.name);
