@@ -6,13 +6,17 @@
 #include "base/MainActor.h"
 
 #include <QCoreApplication>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace roza {
@@ -239,6 +243,12 @@ void Sounds::preload() {
 
 Speakers::Loaded Speakers::loadAll(const std::filesystem::path& folder) {
     Loaded loaded;
+    // Without an output no player could ever sound, and each one made would say so on its own.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        static std::once_flag said;
+        std::call_once(said, [] { std::fputs("No audio device detected\n", stderr); });
+        return loaded;
+    }
     for (Sounds::Sound sound : Sounds::allSounds()) {
         const auto path = folder / (std::string(Sounds::rawName(sound)) + ".wav");
         std::ifstream file(path, std::ios::binary);
