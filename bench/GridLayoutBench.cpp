@@ -1,6 +1,6 @@
 // Laying out the library grid: 10,402 cards of five ratios in five columns of a 1036-point canvas,
 // the size of a large library, and the windowing query the canvas runs on every rebuild.
-// Run: build/bench/bench_grid_layout
+// Run: build/bench/bench_GridLayoutBench
 
 #include "UI/Grid/plain/GridLayout.h"
 

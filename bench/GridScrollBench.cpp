@@ -1,7 +1,7 @@
 // Scrolling the library grid over 10,000 pictures offscreen: every frame scrolls 32 points, lets the
 // thumbnails that arrived land and repaints the window; the frame times (median and 99th percentile)
 // are printed against the 16.7 ms of a 60 Hz frame. Also the time from a new grid to its first
-// screen of cards with their pictures. Run: build/bench/bench_grid_scroll
+// screen of cards with their pictures. Run: build/bench/bench_GridScrollBench
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"

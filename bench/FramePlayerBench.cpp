@@ -3,7 +3,7 @@
 // its workers. A step must stay well inside a frame's delay (20 to 100 ms) for many cards to play
 // at once; the player holds one drawn frame (400 × 300 × 4 bytes) whatever the file's length.
 // Also the cost of opening a file (counting its frames), which happens when a card starts playing.
-// Run: build/bench/bench_frame_player
+// Run: build/bench/bench_FramePlayerBench
 
 #include "base/Digest.h"
 #include "platform/AnimatedPicture.h"

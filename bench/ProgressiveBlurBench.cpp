@@ -1,7 +1,7 @@
 // The grid's blurred top edge: one paint of the whole band (what lies beneath taken once, five
 // blur levels blurred and masked, the tint on top) for a 1024 by 32 band at pixel scales 1 and 2,
 // and one blur of a full level's picture alone. A frame at 60 Hz has 16.7 ms for everything.
-// Run: build/bench/bench_progressive_blur
+// Run: build/bench/bench_ProgressiveBlurBench
 
 #include "UI/Grid/ProgressiveBlur.h"
 
