@@ -237,41 +237,38 @@ void HeroCycle::hideEvent(QHideEvent*) { timer_.stop(); }
 
 void HeroCycle::paintEvent(QPaintEvent*) {
     constexpr double row = 56;
-    QImage column(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    column.setDevicePixelRatio(devicePixelRatioF());
-    column.fill(Qt::transparent);
+    constexpr double window = 168; // three rows show
+    const double top = std::round((height() - window) / 2);
+    // The rows are drawn into the window's band alone, then faded towards its edges.
+    QImage band(QSize(width(), int(window)) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(devicePixelRatioF());
+    band.fill(Qt::transparent);
     {
-        QPainter painter(&column);
+        QPainter painter(&band);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(TextStyle::title1.font());
         const double position = position_.value(FrameClock::now());
-        const double window = 168;
-        const double top = (height() - window) / 2;
-        // Row `position` sits in the middle of the three-row window.
-        const double offset = top + window / 2 - (position + 0.5) * row;
+        // Row `position` sits in the middle of the band.
+        const double offset = window / 2 - (position + 0.5) * row;
         for (int r = 0; r < 30; ++r) {
             const double y = offset + r * row;
-            if (y + row < top || y > top + window) continue;
+            if (y + row < 0 || y > window) continue;
             const bool current = r == index_;
             painter.setOpacity(current ? 1 : 0.45);
             painter.setPen((current ? Colours::fieldText : Colours::welcomeSecondary).color());
             painter.drawText(QRectF(0, y, width(), row), Qt::AlignCenter, lines()[std::size_t(r % 10)]);
         }
-        // The rows above and below fade out.
         painter.setOpacity(1);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        QLinearGradient fade(0, top, 0, top + window);
+        QLinearGradient fade(0, 0, 0, window);
         fade.setColorAt(0, Qt::transparent);
         fade.setColorAt(0.28, Qt::black);
         fade.setColorAt(0.72, Qt::black);
         fade.setColorAt(1, Qt::transparent);
-        painter.fillRect(QRectF(0, top, width(), window), fade);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.fillRect(QRectF(0, 0, width(), top), Qt::transparent);
-        painter.fillRect(QRectF(0, top + window, width(), height() - top - window), Qt::transparent);
+        painter.fillRect(QRectF(0, 0, width(), window), fade);
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), column);
+    painter.drawImage(QPointF(0, top), band);
 }
 
 } // namespace roza

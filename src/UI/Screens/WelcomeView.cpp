@@ -90,9 +90,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The body as a plain rectangle; only the strip with the rounded corners is drawn smooth.
         QPainter painter(this);
+        const QColor paper = Colours::paperWhite.color();
+        const QRectF all(rect());
+        const double strip = std::min(16.0, all.height());
+        painter.fillRect(QRectF(all.left(), all.top(), all.width(), all.height() - strip), paper);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(bottomRoundedRectangle(QRectF(rect()), 16), Colours::paperWhite.color());
+        painter.setClipRect(QRectF(all.left(), all.bottom() - strip, all.width(), strip));
+        painter.fillPath(bottomRoundedRectangle(all, 16), paper);
     }
 };
 

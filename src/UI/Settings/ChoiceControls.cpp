@@ -1,9 +1,15 @@
 #include "UI/Settings/ChoiceControls.h"
 
+#include "UI/Kit/Sounds.h"
+#include "UI/Settings/plain/VolumeLevel.h"
 #include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -105,6 +111,139 @@ void PictureChoice::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(frame.left(), frame.bottom() + kCaptionGap, frame.width(), caption.lineHeight),
                          Qt::AlignCenter, QString::fromStdString(option.title));
     }
+}
+
+// --- the segmented choice ------------------------------------------------------------------------
+
+namespace {
+TextStyle segmentText(TextStyle::Weight weight) {
+    TextStyle style = TextStyle::bodyEmphasis;
+    style.weight = weight;
+    return style;
+}
+} // namespace
+
+SettingsSegmented::SettingsSegmented(std::vector<ChoiceOption> options, std::string selected, QString label,
+                                     std::function<void(const std::string&)> pick, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)) {
+    setAccessibleName(label);
+    setMouseTracking(true);
+    setFixedSize(sizeHint());
+}
+
+void SettingsSegmented::setSelected(const std::string& selected) {
+    selected_ = selected;
+    update();
+}
+
+double SettingsSegmented::partWidth() const {
+    const QFontMetricsF bold(segmentText(TextStyle::Weight::semibold).font());
+    double widest = 0;
+    for (const ChoiceOption& option : options_)
+        widest = std::max(widest, bold.horizontalAdvance(QString::fromStdString(option.title)) + 24);
+    return options_.empty() ? 0 : std::ceil(widest);
+}
+
+QSize SettingsSegmented::sizeHint() const {
+    const double height = options_.empty() ? 0 : 24;
+    return {int(partWidth() * double(options_.size()) + 4), int(height + 4)};
+}
+
+std::optional<int> SettingsSegmented::segmentAt(const QPointF& point) const {
+    const double part = partWidth();
+    if (part <= 0 || point.y() < 2 || point.y() > 26) return std::nullopt;
+    const int index = int((point.x() - 2) / part);
+    if (point.x() < 2 || index >= int(options_.size())) return std::nullopt;
+    return index;
+}
+
+void SettingsSegmented::clickAt(const QPointF& point) {
+    const auto index = segmentAt(point);
+    if (!index) return;
+    const std::string& id = options_[std::size_t(*index)].id;
+    if (choiceIsPick(id, selected_)) pick_(id);
+}
+
+void SettingsSegmented::mouseMoveEvent(QMouseEvent* event) {
+    const auto index = segmentAt(event->position());
+    std::optional<std::string> hover;
+    if (index) hover = options_[std::size_t(*index)].id;
+    if (hover != hover_) {
+        hover_ = hover;
+        update();
+    }
+}
+
+void SettingsSegmented::leaveEvent(QEvent*) {
+    hover_.reset();
+    update();
+}
+
+void SettingsSegmented::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) clickAt(event->position());
+}
+
+void SettingsSegmented::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(rect());
+    painter.fillPath(Shapes::continuousRect(track, track.height() / 2), Colours::gray4.color());
+    const double part = partWidth();
+    for (int i = 0; i < int(options_.size()); ++i) {
+        const ChoiceOption& option = options_[std::size_t(i)];
+        const QRectF segment(2 + i * part, 2, part, 24);
+        const bool chosen = option.id == selected_;
+        const bool hovered = hover_ == option.id && !chosen;
+        if (chosen)
+            DesignSystem::glassSurfaceForPill(painter, segment, Colours::blue9, &ShadowStyle::card(), 999);
+        else if (hovered)
+            painter.fillPath(Shapes::continuousRect(segment, 12), Colours::gray5.color());
+        painter.setFont(segmentText(chosen ? TextStyle::Weight::semibold : TextStyle::Weight::medium).font());
+        painter.setPen((chosen ? Colours::onFill : hovered ? Colours::gray12 : Colours::gray11).color());
+        painter.drawText(segment, Qt::AlignCenter, QString::fromStdString(option.title));
+    }
+}
+
+// --- the sound level ------------------------------------------------------------------------------
+
+VolumeSlider::VolumeSlider(double level, std::function<void(double)> setLevel, QWidget* parent)
+    : QWidget(parent), level_(level), setLevel_(std::move(setLevel)) {
+    setFixedSize(148, 28);
+    setAccessibleName("Volume");
+}
+
+void VolumeSlider::setLevel(double level) {
+    level_ = level;
+    update();
+}
+
+void VolumeSlider::commit(double next) {
+    if (!VolumeLevel::isStep(level_, next)) return;
+    Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::sliderStep); });
+    level_ = next;
+    if (setLevel_) setLevel_(next);
+    update();
+}
+
+void VolumeSlider::commitAt(double x) { commit(VolumeLevel::levelAt(x, width())); }
+
+void VolumeSlider::mousePressEvent(QMouseEvent* event) {
+    if (isEnabled()) commitAt(event->position().x());
+}
+
+void VolumeSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (isEnabled() && (event->buttons() & Qt::LeftButton)) commitAt(event->position().x());
+}
+
+void VolumeSlider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    const double x = std::max(width() - 16.0, 0.0) * level_;
+    const double mid = height() / 2.0;
+    painter.fillPath(Shapes::continuousRect(QRectF(0, mid - 2, width(), 4), 2), Colours::gray6.color());
+    painter.fillPath(Shapes::continuousRect(QRectF(0, mid - 2, x + 8, 4), 2), Colours::blue9.color());
+    DesignSystem::glassSurfaceForPanel(painter, QRectF(x, mid - 8, 16, 16), Colours::onFill, &ShadowStyle::card(), 999);
 }
 
 } // namespace roza

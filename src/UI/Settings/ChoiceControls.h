@@ -55,4 +55,53 @@ private:
     std::optional<std::string> hover_;
 };
 
+// The segmented choice of a settings row: segments of equal width (the widest title's, in its bold
+// form, plus 24), the chosen one on the blue pill.
+class SettingsSegmented : public QWidget {
+public:
+    SettingsSegmented(std::vector<ChoiceOption> options, std::string selected, QString label,
+                      std::function<void(const std::string&)> pick, QWidget* parent = nullptr);
+    void setSelected(const std::string& selected);
+    // The width every segment takes.
+    double partWidth() const;
+    QSize sizeHint() const override;
+    void clickAt(const QPointF& point);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    std::optional<int> segmentAt(const QPointF& point) const;
+
+    std::vector<ChoiceOption> options_;
+    std::string selected_;
+    std::function<void(const std::string&)> pick_;
+    std::optional<std::string> hover_;
+};
+
+// The interface sound level: 148 × 28, a track, its blue fill and a knob; a drag anywhere sets the
+// level in steps of 0.05 with a step sound for each step crossed.
+class VolumeSlider : public QWidget {
+public:
+    VolumeSlider(double level, std::function<void(double)> setLevel, QWidget* parent = nullptr);
+    double level() const { return level_; }
+    void setLevel(double level);
+    // The drag's and the click's way in: the level at the point, when it is a step.
+    void commitAt(double x);
+    void commit(double next);
+    QSize sizeHint() const override { return {148, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+
+private:
+    double level_;
+    std::function<void(double)> setLevel_;
+};
+
 } // namespace roza

@@ -1,0 +1,73 @@
+#include "GridApp.h"
+#include "UI/Kit/ShortcutsState.h"
+#include "UI/Screens/WelcomeView.h"
+#include "UI/Settings/ChoiceControls.h"
+#include "base/Digest.h"
+
+#include <QAbstractButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+QAbstractButton* button(QWidget& view, const QString& title) {
+    for (auto* b : view.findChildren<QAbstractButton*>())
+        if (b->text() == title && b->isVisible()) return b;
+    return nullptr;
+}
+
+// The welcome walked by its buttons, as a person clicks through it.
+TEST(WelcomeViewTest, EachStepLeadsToTheNextByItsButtons) {
+    gridApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-welcome-view-" + uuidString());
+    fs::create_directories(folder);
+    auto prefs = Prefs::open(folder / "prefs.json");
+    auto keys = ShortcutsState::still();
+    std::vector<std::string> events;
+    WelcomeState state(prefs, (folder / "Roza Library").string(), {},
+                       [&](const std::string& event, const JSONObject&) { events.push_back(event); });
+    state.still = true;
+    int done = 0;
+    state.done = [&] { ++done; };
+    WelcomeView view(state, *keys);
+    state.changed = [&](bool animated) { view.stateChanged(animated); };
+    view.resize(1280, 800);
+    view.show();
+    using Step = WelcomeState::Step;
+
+    ASSERT_TRUE(button(view, "Let's get started"));
+    button(view, "Let's get started")->click();
+    ASSERT_EQ(state.step(), Step::questions);
+    QAbstractButton* go = button(view, "Continue");
+    ASSERT_TRUE(go);
+    EXPECT_FALSE(go->isEnabled()) << "no answer yet";
+    button(view, "Web")->click();
+    EXPECT_TRUE(go->isEnabled());
+    go->click();
+    ASSERT_EQ(state.step(), Step::folder);
+    button(view, "Continue")->click();
+    ASSERT_EQ(state.step(), Step::shortcuts);
+    button(view, "Skip for now")->click();
+    ASSERT_EQ(state.step(), Step::dropStyle);
+    PictureChoice* choice = nullptr; // a widget class without its own meta-object: found by its C++ type
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<PictureChoice*>(child); found && found->isVisible()) choice = found;
+    ASSERT_TRUE(choice);
+    choice->clickAt(choice->pictureRect(1).center());
+    EXPECT_EQ(state.dropStyle(), "box");
+    EXPECT_EQ(choice->selected(), "box");
+    button(view, "Continue")->click();
+    ASSERT_EQ(state.step(), Step::permissions);
+    button(view, "Open Roza")->click();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(events.back(), "Roza.onboarding.completed");
+    EXPECT_EQ(prefs->value(PrefKeys::welcomeCompleted), JSONValue::boolean(true));
+    fs::remove_all(folder);
+}
+
+} // namespace
