@@ -3,6 +3,8 @@
 #include "UI/Settings/ChoiceControls.h"
 #include "platform/MacPermission.h"
 
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 using namespace roza;
@@ -140,6 +142,33 @@ TEST(ChoiceControlsTest, TheVolumeSliderCommitsOnlyWholeSteps) {
     EXPECT_EQ(levels.size(), 1u) << "a move within a step writes nothing";
     slider.commitAt(-10);
     EXPECT_DOUBLE_EQ(slider.level(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FillFieldTest, FocusWinsOverHoverAndReturnSubmitsOnce) {
+    gridApp();
+    const FillField::Fills fills;
+    EXPECT_EQ(&FillField::fillFor(fills, true, true), &Colours::fieldFill);
+    EXPECT_EQ(&FillField::fillFor(fills, false, true), &Colours::fillHover);
+    EXPECT_EQ(&FillField::fillFor(fills, false, false), &Colours::fillRest);
+    int submits = 0;
+    FillField field("Paste a link", 36, TextStyle::body, fills, 8, false, &IconDrawing::folder(), [&] { ++submits; });
+    field.setText("https://example.com");
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(field.field(), &typed);
+    EXPECT_EQ(submits, 0) << "typing does not submit";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(field.field(), &enter);
+    EXPECT_EQ(submits, 1);
+    int closes = 0;
+    SheetCloseMark mark([&] { ++closes; });
+    EXPECT_EQ(mark.accessibleName(), "Close");
+    EXPECT_EQ(mark.focusPolicy(), Qt::NoFocus);
+    mark.click();
+    EXPECT_EQ(closes, 1);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include "design/Shapes.h"
 
 #include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVariant>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -384,6 +387,120 @@ void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
         const QUrl url(*parts_[std::size_t(*index)].url);
         if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http")) QDesktopServices::openUrl(url);
     }
+}
+
+// --- fields and the close mark ------------------------------------------------------------------
+
+PlaceholderField::PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent)
+    : QLineEdit(parent) {
+    setPlaceholderText(placeholder);
+    setFrame(false);
+    setFont(style.font());
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setStyleSheet("QLineEdit { background: transparent; border: none; padding: 0; }");
+}
+
+void PlaceholderField::paintEvent(QPaintEvent* event) {
+    // The colours follow the appearance in force at each paint.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, Colours::gray12.color());
+    colours.setColor(QPalette::PlaceholderText, Colours::gray10.color());
+    if (colours != palette()) setPalette(colours);
+    QLineEdit::paintEvent(event);
+}
+
+FillField::FillField(const QString& placeholder, double height, const TextStyle& style, Fills fills, double corner,
+                     bool focusOnAppear, const IconDrawing* icon, std::function<void()> onSubmit, QWidget* parent)
+    : QWidget(parent), fills_(fills), corner_(corner), focusOnAppear_(focusOnAppear) {
+    setFixedHeight(int(height));
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(icon ? 8 : 12, 0, icon ? 8 : 12, 0);
+    row->setSpacing(6);
+    if (icon) {
+        auto* glyph = new QWidget(this);
+        glyph->setFixedSize(14, 14);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        glyph->installEventFilter(this);
+        glyph->setProperty("roza.fieldGlyph", QVariant::fromValue(static_cast<const void*>(icon)));
+        row->addWidget(glyph);
+    }
+    field_ = new PlaceholderField(placeholder, style, this);
+    row->addWidget(field_, 1);
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] {
+        if (onSubmit) onSubmit();
+    });
+}
+
+QString FillField::text() const { return field_->text(); }
+void FillField::setText(const QString& text) { field_->setText(text); }
+
+const ColourToken& FillField::fillFor(const Fills& fills, bool focused, bool hovered) {
+    return focused ? *fills.focus : hovered ? *fills.hover : *fills.rest;
+}
+
+bool FillField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    if (watched != field_ && event->type() == QEvent::Paint) {
+        auto* glyph = static_cast<QWidget*>(watched);
+        const auto* icon = static_cast<const IconDrawing*>(glyph->property("roza.fieldGlyph").value<const void*>());
+        QPainter painter(glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (icon) icon->draw(painter, QRectF(glyph->rect()), Colours::secondaryInk.color(), true);
+        return true;
+    }
+    return false;
+}
+
+void FillField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), corner_), fillFor(fills_, field_->hasFocus(), hover_).color());
+}
+
+void FillField::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void FillField::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void FillField::mousePressEvent(QMouseEvent*) { field_->setFocus(Qt::MouseFocusReason); }
+
+void FillField::showEvent(QShowEvent*) {
+    // On the next turn, not within the showing itself.
+    if (focusOnAppear_) QTimer::singleShot(0, field_, [field = field_] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+SheetCloseMark::SheetCloseMark(std::function<void()> close, QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName("Close");
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(20, 20);
+    connect(this, &QAbstractButton::clicked, this, [close = std::move(close)] {
+        if (close) close();
+    });
+}
+
+void SheetCloseMark::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void SheetCloseMark::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void SheetCloseMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    IconDrawing::close().draw(painter, QRectF(2, 2, 16, 16), (hover_ ? Colours::primaryInk : Colours::secondaryInk).color(),
+                              true);
 }
 
 } // namespace roza

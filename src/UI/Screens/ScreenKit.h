@@ -12,9 +12,11 @@
 #include "design/TextStyle.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -150,6 +152,66 @@ private:
     TextStyle style_;
     const ColourToken& colour_;
     const ColourToken& linkInk_;
+};
+
+// The bare one-line field: no border, no background, its text in gray-12 and a gray-10
+// placeholder while it holds no characters at all.
+class PlaceholderField : public QLineEdit {
+public:
+    PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A one-line field on a filled rounded background, with an optional leading glyph: the fill follows
+// focus, then hover, then rest; a click anywhere on it puts the cursor in the text; Return runs
+// `onSubmit`.
+class FillField : public QWidget {
+public:
+    struct Fills {
+        const ColourToken* rest = &Colours::fillRest;
+        const ColourToken* hover = &Colours::fillHover;
+        const ColourToken* focus = &Colours::fieldFill;
+    };
+    FillField(const QString& placeholder, double height, const TextStyle& style, Fills fills, double corner,
+              bool focusOnAppear, const IconDrawing* icon, std::function<void()> onSubmit, QWidget* parent = nullptr);
+
+    PlaceholderField* field() const { return field_; }
+    QString text() const;
+    void setText(const QString& text);
+    // The fill for a state: focus wins over hover.
+    static const ColourToken& fillFor(const Fills& fills, bool focused, bool hovered);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Fills fills_;
+    double corner_;
+    bool focusOnAppear_;
+    bool hover_ = false;
+    PlaceholderField* field_;
+};
+
+// The cross that closes a sheet card: 20 × 20, skipped by Tab, announced as "Close".
+class SheetCloseMark : public QAbstractButton {
+public:
+    explicit SheetCloseMark(std::function<void()> close, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    bool hover_ = false;
 };
 
 } // namespace roza
