@@ -7,11 +7,14 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Shell/LibraryShell.h"
+#include "UI/Toolbar/LibraryHeader.h"
+#include "UI/Toolbar/ToolbarView.h"
 #include "UI/Model/AppModel.h"
 #include "app/LaunchReveal.h"
 #include "app/plain/Prefs.h"
 #include "app/plain/Channel.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -69,6 +72,10 @@ MainWindow::MainWindow() {
     shell_->setGridHost(grid);
     grid->setLaunchShown(LaunchShown::shared().shown());
     connect(&LaunchShown::shared(), &LaunchShown::shownChanged, grid, [grid](bool shown) { grid->setLaunchShown(shown); });
+    // The toolbar fills its band; the header stands above the grid and keeps the toolbar's count.
+    shell_->toolbarRegion()->layout()->addWidget(new ToolbarView(*model_));
+    if (auto* page = qobject_cast<QBoxLayout*>(shell_->pageRegion()->layout()))
+        page->insertWidget(0, new LibraryHeader(*model_, grid->controller()));
 
     frameSave_.setSingleShot(true);
     frameSave_.setInterval(500);

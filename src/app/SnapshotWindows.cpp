@@ -4,6 +4,7 @@
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
+#include "app/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -41,12 +42,22 @@ const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE", "ROZA_SNAPSHOT
 
 } // namespace
 
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> toolbarRun;
+
+bool toolbarRunAvailable(const std::string& window) {
+    for (const char* later : {"toolbar-keys", "toolbar-clicks", "toolbar-focus", "panel-kept", "toolbar-filter"})
+        if (window == later) return false;
+    return true;
+}
+
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
     if (window == "library-switch") return Row::librarySwitch;
     if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (window == "tokens") return Row::tokens;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
+    if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept")
+        return toolbarRunAvailable(window) ? Row::toolbar : Row::unavailable;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
 }
@@ -87,6 +98,13 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     case Row::screens: ScreenChecks::start(held.data(), path, name); return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
+        return;
+    case Row::toolbar:
+        if (auto* main = qobject_cast<MainWindow*>(window); main && toolbarRun) {
+            toolbarRun(main, main->model(), path, environment);
+            return;
+        }
+        endWith("[toolbar] ✗ no main window or no toolbar run");
         return;
     case Row::unavailable: {
         // The other snapshot windows come with the parts of the window they picture; until then the

@@ -5,17 +5,32 @@
 
 #include "base/Environment.h"
 
+#include <QString>
+
+#include <functional>
 #include <string>
 
 class QWidget;
+
+namespace roza {
+class AppModel;
+}
 
 namespace roza::SnapshotWindows {
 
 // What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
 // does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every name no other row takes.
-enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, unavailable, window };
-// `toolbarVariables`: one of the toolbar snapshot's variables is set.
+enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, toolbar, unavailable, window };
+// `toolbarVariables`: one of the toolbar snapshot's variables is set. The toolbar snapshot takes
+// those runs and the names beginning "toolbar" (its scripted runs are not in this build yet).
 Row rowFor(const std::string& window, bool toolbarVariables = false);
+
+// The toolbar snapshot run, installed at start by the self-tests' probes: the main window, its
+// model, the picture's path and the environment.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> toolbarRun;
+// The toolbar runs this build has: every still run; the scripted runs and the filter panel's card
+// come with their parts.
+bool toolbarRunAvailable(const std::string& window);
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
 // ROZA_SNAPSHOT is set.

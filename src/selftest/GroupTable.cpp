@@ -34,6 +34,7 @@ const std::vector<Group>& groupTable() {
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"kit", true, {{Form::mainActor, kit}}},
         {"menukeys", true, {{Form::mainActor, menuKeys}}},
+        {"toolbar", true, {{Form::mainActor, toolbar}}},
         {"export", true, {{Form::mainActor, exportFiles}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},

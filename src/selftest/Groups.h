@@ -16,6 +16,7 @@ void intake();
 void linkPreviews();
 void kit();
 void menuKeys();
+void toolbar();
 void exportFiles(); // the "export" group
 void videoTiming();
 

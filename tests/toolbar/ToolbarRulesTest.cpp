@@ -35,6 +35,16 @@ TEST(ToolbarPlacesTest, RecordingTheSameFrameWritesTheBoundRectangleOnce) {
     EXPECT_TRUE(ToolbarPlacesTable::record("sort", &places.frames[ToolbarTool::sort], {901, 16, 96, 32}));
 }
 
+TEST(ToolbarPlacesTest, AReaderReportsOnFirstSightAndOnRealChangesOnly) {
+    ToolbarRect bound;
+    PlaceReader reader("add", &bound);
+    EXPECT_TRUE(reader.read({10, 16, 66, 32}));
+    EXPECT_FALSE(reader.read({10, 16, 66, 32}));
+    EXPECT_EQ(bound, (ToolbarRect{10, 16, 66, 32}));
+    EXPECT_TRUE(reader.read({12, 16, 66, 32}));
+    EXPECT_EQ(ToolbarPlacesTable::all().at("add"), (ToolbarRect{12, 16, 66, 32}));
+}
+
 // The placement table: a window 1000 wide and 700 high, the toolbar across all of it.
 TEST(ToolbarPlacementTest, CardsHangUnderOrOverTheirButtonsAndStayInside) {
     const ToolbarRect bounds{0, 0, 1000, 700};

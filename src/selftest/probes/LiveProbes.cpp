@@ -5,10 +5,13 @@
 #include "base/Environment.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
+#include "selftest/probes/ToolbarSnapshot.h"
+#include "app/SnapshotWindows.h"
 
 namespace roza::Probes {
 
 void installFromEnvironment() {
+    SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
     if (!autoplay && !edgeScroll) return;

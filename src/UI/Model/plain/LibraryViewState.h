@@ -70,6 +70,8 @@ struct LibraryViewState {
 
     // The filter panel's "Clear all": colour, colour code, kind and date cleared.
     LibraryViewState withoutPanelNarrowing() const;
+    // Whether "Clear all" has anything to clear: a colour, a kind other than "all", or a date.
+    bool hasPanelNarrowing() const { return color.has_value() || kind != "all" || date.has_value(); }
     // The whole narrowing cleared; order, layout and columns kept.
     LibraryViewState withoutNarrowing() const;
 };

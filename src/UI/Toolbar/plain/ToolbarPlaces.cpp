@@ -48,4 +48,11 @@ bool record(const std::string& name, ToolbarRect* bound, const ToolbarRect& fram
 
 } // namespace ToolbarPlacesTable
 
+bool PlaceReader::read(const ToolbarRect& frame) {
+    if (last_ == frame) return false;
+    last_ = frame;
+    ToolbarPlacesTable::record(name_, bound_, frame);
+    return true;
+}
+
 } // namespace roza

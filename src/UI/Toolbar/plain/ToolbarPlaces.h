@@ -62,4 +62,19 @@ bool record(const std::string& name, ToolbarRect* bound, const ToolbarRect& fram
 
 } // namespace ToolbarPlacesTable
 
+// Reports one control's frame under its place name: when it is first read and whenever it changed,
+// never again for the same frame.
+class PlaceReader {
+public:
+    PlaceReader(std::string name, ToolbarRect* bound) : name_(std::move(name)), bound_(bound) {}
+    // Whether the frame was reported.
+    bool read(const ToolbarRect& frame);
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    ToolbarRect* bound_;
+    std::optional<ToolbarRect> last_;
+};
+
 } // namespace roza

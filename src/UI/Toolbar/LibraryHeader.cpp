@@ -1,0 +1,254 @@
+#include "UI/Toolbar/LibraryHeader.h"
+
+#include "UI/Grid/GridController.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/TooltipAnchor.h"
+#include "UI/Toolbar/ToolbarTools.h"
+#include "UI/Toolbar/plain/ToolbarLayout.h"
+#include "UI/Toolbar/plain/ToolbarText.h"
+#include "UI/Model/AppModel.h"
+#include "design/Illustration.h"
+#include "design/TextStyle.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double crossSide = 12;
+constexpr double rowSpacing = 4;
+
+// A chip's host: takes its clicks and carries its tooltip and accessibility name.
+class ChipHost : public QWidget {
+public:
+    explicit ChipHost(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus); // chips take no keyboard focus
+        setCursor(Qt::ArrowCursor);
+    }
+};
+
+} // namespace
+
+LibraryHeader::LibraryHeader(AppModel& model, GridController* grid, QWidget* parent)
+    : QWidget(parent), model_(model), grid_(grid) {
+    setObjectName(QStringLiteral("libraryHeader"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        const double now = FrameClock::now();
+        bool moving = false;
+        for (const auto& [id, value] : appear_) moving = moving || value.isMoving(now);
+        if (!moving) tick_.stop();
+        update();
+    });
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        using F = AppModel::Field;
+        if (field == F::query || field == F::view || field == F::route || field == F::sidebarCollapsed) rebuild();
+    });
+    if (grid_) connect(grid_, &GridController::publishedChanged, this, [this] { feedCount(); });
+    rebuild();
+}
+
+LibraryHeader::~LibraryHeader() = default;
+
+std::vector<SearchChip> LibraryHeader::shownChips(const std::vector<SearchChip>& chips) {
+    std::vector<SearchChip> out;
+    for (const auto& chip : chips)
+        if (chip.kind != SearchChip::Case::board && chip.kind != SearchChip::Case::tag) out.push_back(chip);
+    return out;
+}
+
+void LibraryHeader::feedCount() {
+    if (grid_) ToolbarTools::shared().setCount(grid_->count());
+}
+
+void LibraryHeader::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    feedCount();
+}
+
+void LibraryHeader::rebuild() {
+    results_ = model_.query().empty() ? QString() : QString::fromStdString(ToolbarText::resultsLine(model_.query()));
+    const std::vector<SearchChip> chips = shownChips(model_.chips());
+    const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
+    const double now = FrameClock::now();
+    std::map<std::string, MotionValue> appear;
+    std::vector<SearchChipView> views;
+    for (const auto& chip : chips) {
+        const std::string id = chip.id();
+        auto found = appear_.find(id);
+        if (found != appear_.end()) {
+            appear[id] = found->second;
+        } else {
+            MotionValue value(still ? 1 : 0);
+            if (!still) value.tweenTo(1, chipAppearSeconds, chipCurve, now);
+            appear[id] = value;
+        }
+        SearchChipView view;
+        view.chip = chip;
+        QPointer<AppModel> model(&model_);
+        view.remove = [model, chip] {
+            if (model) model->removeChip(chip);
+        };
+        views.push_back(std::move(view));
+    }
+    appear_ = std::move(appear);
+    chips_ = std::move(views);
+
+    for (QWidget* host : hosts_) delete host;
+    hosts_.clear();
+    tips_.clear();
+    for (const auto& chip : chips_) {
+        auto* host = new ChipHost(this);
+        host->setAccessibleName(chip.accessibilityLabel());
+        host->installEventFilter(this);
+        hosts_.push_back(host);
+    }
+    place();
+    if (!still && !chips_.empty()) tick_.start();
+}
+
+void LibraryHeader::place() {
+    const double left = ToolbarLayout::headerInset(model_.sidebarCollapsed());
+    double y = 0;
+    resultsBox_ = {};
+    cross_ = {};
+    if (!results_.isEmpty()) {
+        const double line = TextStyle::bodyEmphasis.lineHeight;
+        const double textWidth = std::min(TextStyle::bodyEmphasis.width(results_), std::max(0.0, width() - left - 16 - rowSpacing - crossSide));
+        resultsBox_ = QRectF(left, y, textWidth, line);
+        cross_ = QRectF(resultsBox_.right() + rowSpacing, y + (line - crossSide) / 2, crossSide, crossSide);
+        y += line + spacing;
+    }
+    chipFrames_.clear();
+    if (!chips_.empty()) {
+        double x = left;
+        for (std::size_t i = 0; i < chips_.size(); ++i) {
+            const double w = chips_[i].wholeWidth();
+            chipFrames_.emplace_back(x, y, w, SearchChipView::height);
+            x += w + spacing;
+        }
+        y += SearchChipView::height + spacing;
+    }
+    for (std::size_t i = 0; i < hosts_.size(); ++i) {
+        hosts_[i]->setGeometry(chipFrames_[i].toAlignedRect());
+        hosts_[i]->show();
+        const bool cut = chips_[i].isCut(chipFrames_[i].width());
+        if (cut && !Kit::drawsStill()) {
+            if (tips_.size() <= i) tips_.resize(i + 1);
+            if (!tips_[i]) tips_[i] = std::make_unique<TooltipAnchor>(hosts_[i], chips_[i].title(), std::nullopt);
+        }
+    }
+    // The last row's spacing stays as room above the grid.
+    const int height = y > 0 ? int(std::ceil(y - spacing + bottomPad)) : 0;
+    if (height != height_) {
+        height_ = height;
+        setFixedHeight(height);
+        updateGeometry();
+    }
+    update();
+}
+
+QSize LibraryHeader::sizeHint() const { return QSize(width(), height_); }
+
+void LibraryHeader::resizeEvent(QResizeEvent*) { place(); }
+
+void LibraryHeader::clickChip(std::size_t index) {
+    if (index >= chips_.size()) return;
+    const auto remove = chips_[index].remove;
+    if (remove) remove(); // rebuilds the chips
+}
+
+void LibraryHeader::clickCross() { model_.setQuery(std::string()); }
+
+bool LibraryHeader::eventFilter(QObject* watched, QEvent* event) {
+    const auto found = std::find(hosts_.begin(), hosts_.end(), watched);
+    if (found == hosts_.end()) return QWidget::eventFilter(watched, event);
+    const std::size_t index = std::size_t(found - hosts_.begin());
+    switch (event->type()) {
+    case QEvent::Enter:
+        chips_[index].pointer = true;
+        update();
+        break;
+    case QEvent::Leave:
+        chips_[index].pointer = false;
+        update();
+        break;
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && hosts_[index]->rect().contains(mouse->position().toPoint())) {
+            // Removing rebuilds the hosts, this one too: leave it first.
+            QMetaObject::invokeMethod(this, [this, index] { clickChip(index); }, Qt::QueuedConnection);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress: return true;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LibraryHeader::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && cross_.adjusted(-2, -2, 2, 2).contains(event->position())) {
+        clickCross();
+        return;
+    }
+    event->ignore();
+}
+
+void LibraryHeader::mouseMoveEvent(QMouseEvent* event) {
+    const bool over = cross_.adjusted(-2, -2, 2, 2).contains(event->position());
+    if (over != crossOver_) {
+        crossOver_ = over;
+        update();
+    }
+}
+
+void LibraryHeader::leaveEvent(QEvent*) {
+    if (crossOver_) {
+        crossOver_ = false;
+        update();
+    }
+}
+
+void LibraryHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!results_.isEmpty()) {
+        const QFont font = TextStyle::bodyEmphasis.font();
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(Colours::gray12.color());
+        painter.drawText(QPointF(resultsBox_.left(), resultsBox_.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                         metrics.elidedText(results_, Qt::ElideRight, resultsBox_.width() + 0.5));
+        Icon{IconDrawing::circleXmark(), crossSide, true}.paint(painter, cross_,
+                                                                (crossOver_ ? Colours::primaryInk : Colours::secondaryInk).color());
+    }
+    const double now = FrameClock::now();
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        const QRectF frame = chipFrames_[i];
+        const auto found = appear_.find(chips_[i].chip.id());
+        const double shown = found == appear_.end() ? 1 : std::clamp(found->second.value(now), 0.0, 1.2);
+        // Dissolving in: from 60 % size and faded to whole.
+        const double scale = 0.6 + 0.4 * shown;
+        painter.save();
+        painter.setOpacity(std::clamp(shown, 0.0, 1.0));
+        painter.translate(frame.center());
+        painter.scale(scale, scale);
+        painter.translate(-frame.center());
+        chips_[i].paint(painter, frame);
+        painter.restore();
+    }
+}
+
+} // namespace roza

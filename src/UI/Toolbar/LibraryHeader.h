@@ -1,0 +1,82 @@
+#pragma once
+
+// The header above the library grid: the results line for the typed search with a cross that
+// empties it, and the chips of the narrowing in force (colour, type, date, look-alike, untagged),
+// each removing its own narrowing; its words line up under the toolbar's title. It also keeps the
+// toolbar's item count equal to the grid's. Zero high when it has nothing to show. Main thread only.
+
+#include "UI/Search/SearchChipView.h"
+#include "design/Spring.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace roza {
+
+class AppModel;
+class GridController;
+class TooltipAnchor;
+
+class LibraryHeader : public QWidget {
+    Q_OBJECT
+public:
+    LibraryHeader(AppModel& model, GridController* grid, QWidget* parent = nullptr);
+    ~LibraryHeader() override;
+
+    // The chips shown: the model's chips less the board and tag (the title names those).
+    static std::vector<SearchChip> shownChips(const std::vector<SearchChip>& chips);
+
+    // As laid out: the results row (empty while there is no query), its cross, and each chip.
+    bool showsResults() const { return !results_.isEmpty(); }
+    const QString& resultsText() const { return results_; }
+    QRectF resultsCross() const { return cross_; }
+    const std::vector<SearchChipView>& chips() const { return chips_; }
+    QRectF chipFrame(std::size_t index) const { return chipFrames_.at(index); }
+    QWidget* chipHost(std::size_t index) const { return hosts_.at(index); }
+    // Runs a click on a chip, or on the results row's cross.
+    void clickChip(std::size_t index);
+    void clickCross();
+
+    QSize sizeHint() const override;
+
+    static constexpr double spacing = 8;
+    static constexpr double bottomPad = 8;
+    static constexpr double chipAppearSeconds = 0.14;
+    static constexpr TimingCurve chipCurve{0.34, 1.36, 0.64, 1};
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    void place();
+    void feedCount();
+
+    AppModel& model_;
+    QPointer<GridController> grid_;
+    QString results_;
+    QRectF resultsBox_;
+    QRectF cross_;
+    bool crossOver_ = false;
+    std::vector<SearchChipView> chips_;
+    std::vector<QRectF> chipFrames_;
+    std::vector<QWidget*> hosts_;
+    std::vector<std::unique_ptr<TooltipAnchor>> tips_;
+    // Chips coming in dissolve in; those already shown are not animated again.
+    std::map<std::string, MotionValue> appear_;
+    QTimer tick_;
+    int height_ = -1;
+};
+
+} // namespace roza

@@ -1,0 +1,141 @@
+#include "UI/Toolbar/ToolbarStyles.h"
+
+#include "design/Shapes.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace roza {
+
+double ToolbarShape::radius(const QRectF& rect) const {
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    const double half = std::min(inner.width(), inner.height()) / 2;
+    return std::max(0.0, std::min(half, corner - inset));
+}
+
+bool ToolbarShape::isCapsule(const QRectF& rect) const {
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    return std::min(inner.width(), inner.height()) / 2 <= radius(rect);
+}
+
+QPainterPath ToolbarShape::path(const QRectF& rect) const {
+    const QRectF inner = rect.adjusted(inset, inset, -inset, -inset);
+    const double r = radius(rect);
+    if (isCapsule(rect)) {
+        QPainterPath capsule;
+        capsule.addRoundedRect(inner, r, r);
+        return capsule;
+    }
+    return Shapes::continuousRect(inner, r);
+}
+
+QRectF TabShape::innerRect(const QRectF& rect) const {
+    const double bottomInset = inset * (1 - tab);
+    return QRectF(rect.left() + inset, rect.top() + inset, rect.width() - 2 * inset,
+                  rect.height() - inset - bottomInset);
+}
+
+double TabShape::topRadius(const QRectF& rect) const {
+    const QRectF inner = innerRect(rect);
+    return std::max(0.0, std::min({inner.height() / 2, inner.width() / 2, corner - inset}));
+}
+
+double TabShape::bottomRadius(const QRectF& rect) const { return (1 - tab) * topRadius(rect); }
+
+QPainterPath TabShape::path(const QRectF& rect) const {
+    const QRectF i = innerRect(rect);
+    const double r = topRadius(rect), b = bottomRadius(rect);
+    QPainterPath path;
+    path.moveTo(i.left(), i.bottom() - b);
+    path.lineTo(i.left(), i.top() + r);
+    path.arcTo(QRectF(i.left(), i.top(), 2 * r, 2 * r), 180, -90);
+    path.arcTo(QRectF(i.right() - 2 * r, i.top(), 2 * r, 2 * r), 90, -90);
+    if (b > arcLimit) {
+        path.arcTo(QRectF(i.right() - 2 * b, i.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
+        path.arcTo(QRectF(i.left(), i.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
+    } else {
+        path.lineTo(i.right(), i.bottom());
+        path.lineTo(i.left(), i.bottom());
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void paintTabFace(QPainter& painter, const QRectF& rect, double corner, double tab, const QColor& fill,
+                  const QColor& edge) {
+    painter.fillPath(TabShape{corner, tab, 0}.path(rect), edge);
+    painter.fillPath(TabShape{corner, tab, 1}.path(rect), fill);
+}
+
+const ColourToken& toolLabelInk(bool on, bool filterOn) {
+    if (filterOn) return Colours::white;
+    return on ? Colours::primaryInk : Colours::secondaryInk;
+}
+
+ButtonLook ToolButtonStyle::look(bool pressedNow, bool pointer) const {
+    const bool pressed = held.value_or(pressedNow);
+    const bool over = hovered.value_or(pointer);
+    ButtonLook look;
+    look.semibold = applied;
+    look.ink = open ? &Colours::gray12 : applied ? &Colours::white : &Colours::gray11;
+    if (open) {
+        look.fill = &Colours::popover;
+        look.rim = &Colours::glassEdge;
+    } else if (applied && !pressed) {
+        look.fill = look.rim = &Colours::blue9;
+    } else if (applied) {
+        look.fill = &Colours::fillSelected;
+        look.rim = &Colours::glassStroke;
+    } else if (pressed) {
+        look.fill = look.rim = &Colours::fillPressed;
+    } else if (over) {
+        look.fill = look.rim = &Colours::fillHover;
+    } else {
+        look.fill = look.rim = &Colours::fillRest;
+    }
+    look.tab = open && attached ? 1 : 0;
+    look.scale = pressed && !open ? 0.97 : 1;
+    return look;
+}
+
+ButtonLook ToolbarIconButtonStyle::look(bool pressedNow, bool pointer) const {
+    const bool over = hovered.value_or(pointer);
+    const bool pressed = pressedNow;
+    ButtonLook look;
+    look.ink = filled ? &Colours::secondaryInk : (over || pressed || on) ? &Colours::primaryInk : &Colours::secondaryInk;
+    if (filled) {
+        if (on) {
+            look.fill = &Colours::fillSelected;
+            look.rim = &Colours::glassStroke;
+        } else {
+            look.fill = look.rim = pressed ? &Colours::fillPressed : over ? &Colours::fillHover : &Colours::fillRest;
+        }
+    } else {
+        look.fill = pressed ? &Colours::fillPressed : on ? &Colours::fillSelected : over ? &Colours::fillHover : nullptr;
+    }
+    look.scale = pressed ? 0.97 : 1;
+    return look;
+}
+
+ButtonLook AccentButtonStyle::look(bool pressed, bool hover) const {
+    ButtonLook look;
+    look.ink = &Colours::onFill;
+    look.semibold = true;
+    look.fill = pressed ? &Colours::blue11 : hover ? &Colours::blue10 : &Colours::blue9;
+    return look;
+}
+
+ButtonLook ClearCrossStyle::look(bool pressed, bool pointer) const {
+    const bool over = hovered.value_or(pointer);
+    ButtonLook look;
+    look.ink = attached ? &Colours::gray12 : &Colours::white;
+    if (pressed)
+        look.fill = attached ? &Colours::fillPressed : &Colours::blue11;
+    else if (over)
+        look.fill = attached ? &Colours::fillHover : &Colours::blue10;
+    look.scale = over ? 1.15 : 1;
+    return look;
+}
+
+} // namespace roza

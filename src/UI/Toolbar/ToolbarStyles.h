@@ -1,0 +1,111 @@
+#pragma once
+
+// The toolbar's look: its shapes (the capsule-or-rounded `ToolbarShape`, the `TabShape` whose bottom
+// corners square off as it turns into a tab, and the `TabFace` drawn with it), and its button styles
+// as plain functions from a button's state to its colours, scale and insets. A style's optional
+// `hovered` and `held` replace the pointer and the pressed state (stills use them); absent, the real
+// input decides.
+
+#include "UI/Toolbar/plain/ToolbarLayout.h"
+#include "design/Colours.h"
+
+#include <QPainterPath>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+
+namespace roza {
+
+struct ToolbarShape {
+    double corner = 999;
+    double inset = 0;
+    // A capsule when the corner reaches half the short side, else a continuous rounded rectangle of
+    // radius corner − inset (not below 0), inside the rectangle inset on every side.
+    QPainterPath path(const QRectF& rect) const;
+    // The radius it draws with in `rect`, and whether that makes a capsule.
+    double radius(const QRectF& rect) const;
+    bool isCapsule(const QRectF& rect) const;
+    ToolbarShape insetBy(double amount) const { return {corner, inset + amount}; }
+};
+
+struct TabShape {
+    double corner = 16;
+    double tab = 0; // 0 a rounded rectangle … 1 a tab, square at the bottom and reaching the bottom edge
+    double inset = 0;
+    QPainterPath path(const QRectF& rect) const;
+    // The rectangle the shape fills, its top radius and its bottom radius.
+    QRectF innerRect(const QRectF& rect) const;
+    double topRadius(const QRectF& rect) const;
+    double bottomRadius(const QRectF& rect) const;
+    // Bottom corners are arcs while their radius is above this, else straight corners.
+    static constexpr double arcLimit = 0.01;
+};
+
+// A face of `fill` inside a one-point rim of `edge`.
+void paintTabFace(QPainter& painter, const QRectF& rect, double corner, double tab, const QColor& fill,
+                  const QColor& edge);
+
+// The glyph colour of a tool label: white on an applied filter, primary ink when on, else secondary.
+const ColourToken& toolLabelInk(bool on, bool filterOn);
+
+// What a button looks like in one state.
+struct ButtonLook {
+    const ColourToken* fill = nullptr; // none: nothing drawn
+    const ColourToken* rim = nullptr;
+    const ColourToken* ink = nullptr; // words and glyph
+    double scale = 1;
+    double tab = 0;
+    bool semibold = false;
+};
+
+struct ToolButtonStyle {
+    bool open = false;
+    bool attached = false;
+    bool applied = false;
+    bool compact = false;
+    double trailing = 12;
+    std::optional<bool> hovered;
+    std::optional<bool> held;
+    ButtonLook look(bool pressed, bool pointer) const;
+    ToolbarLayout::Insets insets() const { return ToolbarLayout::toolButtonInsets(compact, trailing); }
+};
+
+struct ToolbarIconButtonStyle {
+    bool on = false;
+    std::optional<bool> hovered;
+    bool filled = false;
+    double side = 28;
+    ButtonLook look(bool pressed, bool pointer) const;
+    // 32 points when filled, whatever `side`.
+    double size() const { return filled ? 32 : side; }
+};
+
+struct AccentButtonStyle {
+    bool compact = false;
+    double leading = 8;
+    ButtonLook look(bool pressed, bool hover) const;
+    ToolbarLayout::Insets insets() const { return ToolbarLayout::accentButtonInsets(compact, leading); }
+};
+
+struct ClearCrossStyle {
+    std::optional<bool> hovered;
+    bool attached = false;
+    ButtonLook look(bool pressed, bool pointer) const;
+    // The glyph's 12-point frame: the circle behind it is 2 larger on every side, the hit area 4.
+    static QRectF circle(const QRectF& glyph) { return glyph.adjusted(-2, -2, 2, 2); }
+    static QRectF hitArea(const QRectF& glyph) { return glyph.adjusted(-4, -4, 4, 4); }
+};
+
+// How a view that is not shown is drawn: faded, shrunk to 60 % and blurred by 2 points.
+struct Dissolve {
+    bool shown = true;
+    double opacity() const { return shown ? 1 : 0; }
+    double scale() const { return shown ? 1 : 0.6; }
+    double blur() const { return shown ? 0 : 2; }
+    // Whether a chip coming in dissolves in (a chip going out always leaves at once).
+    static bool transitionIn(bool reduceMotion) { return !reduceMotion; }
+};
+
+} // namespace roza

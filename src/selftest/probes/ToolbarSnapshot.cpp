@@ -1,0 +1,326 @@
+#include "selftest/probes/ToolbarSnapshot.h"
+
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuPanel.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Shell/Snapshot.h"
+#include "UI/Toolbar/ToolbarView.h"
+#include "UI/Toolbar/plain/ToolbarPlaces.h"
+#include "app/plain/Channel.h"
+#include "app/plain/Command.h"
+#include "design/Colours.h"
+#include "design/Spring.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace roza::ToolbarSnapshot {
+
+namespace {
+
+const char* const switches[] = {"ROZA_SNAPSHOT_PALETTE", "ROZA_SNAPSHOT_QUERY",      "ROZA_SNAPSHOT_ROUTE",
+                                "ROZA_SNAPSHOT_FILTER",  "ROZA_SNAPSHOT_SIDEBAR",    "ROZA_SNAPSHOT_INSPECTOR",
+                                "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FOCUS", "ROZA_SNAPSHOT_SIZE",
+                                "ROZA_SNAPSHOT_TYPE"};
+
+std::optional<std::string> env(const EnvironmentTable& environment, const char* name) {
+    return processEnvironmentValue(name, environment);
+}
+
+std::optional<double> number(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string f1(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void line(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+bool caretInSearch() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
+
+struct SavedWindowState {
+    bool sidebarCollapsed = false;
+    bool inspectorOpen = false;
+    QRect frame;
+};
+
+void restore(AppModel& model, const SavedWindowState& saved, QWidget* window) {
+    if (model.sidebarCollapsed() != saved.sidebarCollapsed) model.setSidebarCollapsed(saved.sidebarCollapsed);
+    if (model.inspectorOpen() != saved.inspectorOpen) model.setInspectorOpen(saved.inspectorOpen);
+    if (window && window->geometry() != saved.frame) window->setGeometry(saved.frame);
+}
+
+QWidget* contentOf(QWidget* window) {
+    QWidget* content = MainWindowSlot::content();
+    return content && content->window() == window ? content : window;
+}
+
+void captureWindow(QWidget* window, const QString& path) {
+    if (!window) return;
+    const QRect bounds(QPoint(), window->size());
+    QImage picture;
+    if (qEnvironmentVariable("ROZA_SNAPSHOT_COMPOSITED") == QStringLiteral("1"))
+        picture = Snapshot::captureCompositedWindow(*window);
+    if (picture.isNull()) {
+        picture = Snapshot::makeSnapshotBitmap(*window, bounds);
+        if (picture.isNull()) return;
+        // The cards are layers inside the window, so the window's drawing holds the open one.
+        window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    const auto& levels = MenuController::shared().levels();
+    if (!levels.empty() && levels.front()->panel) {
+        MenuPanel* panel = levels.front()->panel;
+        QImage card = Snapshot::makeSnapshotBitmap(*panel, QRect(QPoint(), panel->size()));
+        if (!card.isNull()) {
+            panel->render(&card, QPoint(), QRegion(QRect(QPoint(), panel->size())), QWidget::DrawChildren);
+            card.save(besidePath(path, QStringLiteral("card")), "PNG");
+        }
+    }
+    picture.save(path, "PNG");
+    const QRect frame = window->frameGeometry();
+    line("[toolbar] window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) + " → " +
+         path.toStdString());
+}
+
+void renderCardAt2x(const QString& path) {
+    const auto& levels = MenuController::shared().levels();
+    if (levels.empty()) return;
+    const MenuLevel& level = *levels.front();
+    const QSizeF size = level.cardFrame.size() + QSizeF(48, 48);
+    QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return;
+    image.setDevicePixelRatio(2);
+    image.fill(Colours::card.color());
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        MenuPanel::paintCard(painter, level, QPointF(24, 24), FrameClock::now() + 10);
+    }
+    const QString out = besidePath(path, QStringLiteral("card@2x"));
+    image.save(out, "PNG");
+    line("[toolbar] card at 2x → " + out.toStdString());
+}
+
+void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int tool, const SavedWindowState& saved,
+            bool typed, bool focused) {
+    QWidget* content = contentOf(window);
+    for (const auto& text : layoutReport(content)) line(text);
+    line("[toolbar] " + std::to_string(model.searchResults().size()) + " items shown for this view, " +
+         std::to_string(model.items().size()) + " in the library");
+    if (typed)
+        line("[toolbar] after typing \"" + model.query() + "\": full view closed, caret in the search " +
+             (caretInSearch() ? "true" : "false"));
+    if (focused) {
+        const bool key = window && window->isActiveWindow();
+        line(std::string("[toolbar] caret in the search ") + (caretInSearch() ? "true" : "false") + ", window key " +
+             (key ? "true" : "false") + ", app active " +
+             (QGuiApplication::applicationState() == Qt::ApplicationActive ? "true" : "false") + ", front app " +
+             (key ? Channel::current().id : std::string("none")));
+    }
+    captureWindow(window, path);
+    if (tool <= 2) renderCardAt2x(path);
+    MenuController::shared().closeAll(false);
+    restore(model, saved, window);
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+bool wants(const EnvironmentTable& environment) {
+    for (const char* name : switches)
+        if (env(environment, name)) return true;
+    const std::string window = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
+    return window.rfind("toolbar", 0) == 0 || window == "panel-kept";
+}
+
+
+std::optional<std::pair<double, double>> sizeFrom(const std::string& value) {
+    std::vector<double> numbers;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find('x', start), value.size());
+        const std::string piece = value.substr(start, end - start);
+        if (!piece.empty())
+            if (const auto n = number(piece)) numbers.push_back(*n);
+        start = end + 1;
+    }
+    if (numbers.size() != 2) return std::nullopt;
+    return std::make_pair(numbers[0], numbers[1]);
+}
+
+Route routeFromWord(const std::string& word) {
+    if (word.rfind("board:", 0) == 0) return Route::board(word.substr(6));
+    if (word.rfind("tag:", 0) == 0) return Route::tag(word.substr(4));
+    if (word == "unsorted") return Route::of(Route::Case::unsorted);
+    if (word == "recent") return Route::of(Route::Case::recent);
+    if (word == "saved") return Route::of(Route::Case::saved);
+    if (word == "trash") return Route::of(Route::Case::trash);
+    return Route();
+}
+
+std::vector<FilterSetting> filterSettings(const std::string& value) {
+    std::vector<FilterSetting> out;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(',', start), value.size());
+        const std::string piece = value.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty()) continue;
+        const std::size_t equals = piece.find('=');
+        std::vector<std::string> parts;
+        for (std::string part : {piece.substr(0, equals), equals == std::string::npos ? std::string() : piece.substr(equals + 1)})
+            if (!part.empty()) parts.push_back(part);
+        if (parts.empty()) continue;
+        out.push_back({parts[0], parts.size() > 1 ? std::optional<std::string>(parts[1]) : std::nullopt});
+    }
+    return out;
+}
+
+int toolFor(const std::string& window) {
+    if (window == "toolbar-sort") return 0;
+    if (window == "toolbar-filter") return 1;
+    if (window == "toolbar-add") return 2;
+    return 3;
+}
+
+QString besidePath(const QString& path, const QString& suffix) {
+    QString out = path;
+    return out.replace(QStringLiteral(".png"), QStringLiteral("-") + suffix + QStringLiteral(".png"));
+}
+
+std::string describeHit(QWidget* content, QPointF point) {
+    if (!content) return {};
+    QWidget* hit = content->childAt(point.toPoint());
+    if (!hit) return content->rect().contains(point.toPoint()) ? std::string(content->metaObject()->className()) : "nothing";
+    std::string name = hit->objectName().isEmpty() ? hit->metaObject()->className() : hit->objectName().toStdString();
+    if (name.size() > 40) name = name.substr(0, 40) + "…";
+    return name;
+}
+
+std::vector<std::string> layoutReport(QWidget* content) {
+    std::vector<std::pair<std::string, ToolbarRect>> entries(ToolbarPlacesTable::all().begin(),
+                                                              ToolbarPlacesTable::all().end());
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
+    std::vector<std::string> out;
+    for (const auto& [name, r] : entries) {
+        std::string text = "[toolbar] " + name + " x=" + f1(r.minX()) + " y=" + f1(r.minY()) + " w=" + f1(r.width) +
+                           " h=" + f1(r.height) + " mid-y=" + f1(r.midY());
+        if (name != "bar") {
+            const std::string hit = describeHit(content, QPointF(r.midX(), r.midY()));
+            if (!hit.empty()) text += " click→" + hit;
+        }
+        out.push_back(text);
+    }
+    std::vector<std::string> gaps;
+    const std::pair<std::string, ToolbarRect>* previous = nullptr;
+    for (const auto& entry : entries) {
+        if (entry.first == "bar" || entry.first == "filter-clear") continue;
+        if (previous)
+            gaps.push_back(previous->first + "→" + entry.first + " " + f1(entry.second.minX() - previous->second.maxX()));
+        previous = &entry;
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < gaps.size(); ++i) joined += (i ? ", " : "") + gaps[i];
+    out.push_back("[toolbar] gaps: " + joined);
+
+    const auto& levels = MenuController::shared().levels();
+    if (!levels.empty() && content) {
+        const QRectF card = levels.front()->cardFrame.translated(-QPointF(content->mapToGlobal(QPoint(0, 0))));
+        out.push_back("[toolbar] card x=" + f1(card.left()) + " y=" + f1(card.top()) + " w=" + f1(card.width()) +
+                      " h=" + f1(card.height()) + " right=" + f1(card.right()));
+        for (const char* name : {"sort", "filter", "add"}) {
+            const auto found = ToolbarPlacesTable::all().find(name);
+            if (found == ToolbarPlacesTable::all().end()) continue;
+            const ToolbarRect& b = found->second;
+            out.push_back(std::string("[toolbar]   vs ") + name + ": gap below " + f1(card.top() - b.maxY()) +
+                          " (want 6), left Δ " + f1(card.left() - b.minX()) + ", right Δ " + f1(card.right() - b.maxX()));
+        }
+    }
+    return out;
+}
+
+void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment) {
+    SavedWindowState saved{model.sidebarCollapsed(), model.inspectorOpen(), window ? window->geometry() : QRect()};
+    if (const auto value = env(environment, "ROZA_SNAPSHOT_SIZE"))
+        if (const auto size = sizeFrom(*value); size && window) {
+            // The content gets the size; the window keeps whatever it adds around it.
+            QWidget* content = contentOf(window);
+            const QSize extra = window->size() - content->size();
+            window->resize(int(std::lround(size->first)) + extra.width(), int(std::lround(size->second)) + extra.height());
+        }
+    if (const auto query = env(environment, "ROZA_SNAPSHOT_QUERY")) model.setQuery(*query);
+    if (const auto route = env(environment, "ROZA_SNAPSHOT_ROUTE")) model.setRoute(routeFromWord(*route));
+    if (const auto filter = env(environment, "ROZA_SNAPSHOT_FILTER")) {
+        for (const auto& setting : filterSettings(*filter)) {
+            LibraryViewState view = model.view();
+            if (setting.key == "color")
+                view.color = setting.value;
+            else if (setting.key == "kind")
+                view.kind = setting.value.value_or("all");
+            else if (setting.key == "date")
+                view.date = setting.value;
+            else if (setting.key == "untagged")
+                view.untagged = true;
+            else
+                continue;
+            model.setView(std::move(view));
+        }
+    }
+    if (env(environment, "ROZA_SNAPSHOT_SIDEBAR") == std::optional<std::string>("collapsed")) model.setSidebarCollapsed(true);
+    if (env(environment, "ROZA_SNAPSHOT_FULLSCREEN") == std::optional<std::string>("1")) model.setFullScreen(true);
+    if (const auto inspector = env(environment, "ROZA_SNAPSHOT_INSPECTOR")) model.setInspectorOpen(*inspector == "open");
+    const std::string name = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
+    const double wait = Snapshot::windowDelay(env(environment, "ROZA_SNAPSHOT_WAIT"));
+    const bool focus = env(environment, "ROZA_SNAPSHOT_FOCUS") == std::optional<std::string>("1");
+    const std::optional<std::string> type = env(environment, "ROZA_SNAPSHOT_TYPE");
+    const bool typeReturn = env(environment, "ROZA_SNAPSHOT_TYPE_RETURN") == std::optional<std::string>("1");
+    const bool paletteKeys = env(environment, "ROZA_SNAPSHOT_PALETTE_KEYS").has_value();
+    QPointer<QWidget> held(window);
+    AppModel* modelPointer = &model;
+    QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+        if (focus) Command::perform(Command::find);
+        if (type) {
+            line("[toolbar] before typing: full view closed");
+            Command::perform(Command::find);
+            QTimer::singleShot(300, [text = *type, typeReturn] {
+                QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                if (field) field->insert(QString::fromStdString(text));
+                line("[toolbar] typed into the search field");
+                if (field && typeReturn)
+                    QTimer::singleShot(300, [field] {
+                        if (!field) return;
+                        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                        QApplication::sendEvent(field, &press);
+                    });
+            });
+        }
+        const int tool = toolFor(name);
+        if (tool <= 2 && ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool(tool));
+        QTimer::singleShot(paletteKeys || type ? 1500 : 500,
+                           [=] { finish(held, *modelPointer, path, tool, saved, type.has_value(), focus); });
+    });
+}
+
+} // namespace roza::ToolbarSnapshot

@@ -1,0 +1,56 @@
+#pragma once
+
+// The toolbar snapshot run: inside the real main window after a normal launch, it arranges the window
+// from the environment (size, search text, route, filters, sidebar, full-screen look, item panel),
+// waits, optionally opens a tool's card, prints where the toolbar's controls and the card lie and
+// how many items show, writes the window (and the card alone) as pictures, puts the window's state
+// back and quits. Main thread only.
+
+#include "UI/Model/plain/Route.h"
+#include "base/Environment.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace roza {
+
+class AppModel;
+
+namespace ToolbarSnapshot {
+
+// Whether this driver takes the run: one of its switches is set (whatever its value), or the window
+// name starts with "toolbar" or is "panel-kept".
+bool wants(const EnvironmentTable& environment);
+
+// Arranges the window and schedules the rest; returns at once.
+void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment);
+
+// The switches' readings.
+std::optional<std::pair<double, double>> sizeFrom(const std::string& value);
+Route routeFromWord(const std::string& word);
+struct FilterSetting {
+    std::string key;
+    std::optional<std::string> value;
+};
+std::vector<FilterSetting> filterSettings(const std::string& value);
+// The tool a window name opens: 0 sort, 1 filter, 2 add, 3 none.
+int toolFor(const std::string& window);
+
+// What a click at `point` (window content coordinates) would hit: the widget's object name, else its
+// class, cut to 40 characters.
+std::string describeHit(QWidget* content, QPointF point);
+// The layout lines: each recorded control's frame and what a click on its middle hits, the gaps
+// between the buttons, and the open card against them.
+std::vector<std::string> layoutReport(QWidget* content);
+// "-<suffix>.png" in place of every ".png" of the path.
+QString besidePath(const QString& path, const QString& suffix);
+
+} // namespace ToolbarSnapshot
+
+} // namespace roza

@@ -1,0 +1,353 @@
+#include "UI/Kit/KitTimers.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuWatch.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Search/SearchChipView.h"
+#include "UI/Toolbar/LibraryHeader.h"
+#include "UI/Toolbar/ToolbarMenus.h"
+#include "UI/Toolbar/ToolbarStyles.h"
+#include "UI/Toolbar/ToolbarTools.h"
+#include "UI/Toolbar/ToolbarView.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "design/Spring.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "ShellApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- shapes and styles ---------------------------------------------------------------------------
+
+TEST(ToolbarShapeTest, CapsulesRoundedRectanglesAndTabs) {
+    const QRectF wide(0, 0, 100, 32);
+    EXPECT_TRUE((ToolbarShape{999, 0}.isCapsule(wide)));
+    EXPECT_EQ((ToolbarShape{999, 0}.radius(wide)), 16);
+    const ToolbarShape inset{8, 1};
+    EXPECT_FALSE(inset.isCapsule(wide));
+    EXPECT_EQ(inset.radius(wide), 7);
+    EXPECT_EQ(inset.path(wide).boundingRect(), QRectF(1, 1, 98, 30));
+    EXPECT_EQ((ToolbarShape{8, 0}.insetBy(1).inset), 1);
+    // A corner smaller than the inset is a plain rectangle.
+    EXPECT_EQ((ToolbarShape{1, 2}.radius(wide)), 0);
+
+    const QRectF face(0, 0, 100, 32);
+    EXPECT_EQ((TabShape{16, 0, 0}.bottomRadius(face)), 16);
+    const TabShape tab{16, 1, 1};
+    EXPECT_EQ(tab.bottomRadius(face), 0);
+    EXPECT_EQ(tab.innerRect(face).bottom(), face.bottom()); // a tab reaches the bottom edge, inset or not
+    EXPECT_EQ(tab.path(face).boundingRect().bottom(), face.bottom());
+    const TabShape almost{16, 0.999, 0};
+    EXPECT_NEAR(almost.bottomRadius(face), 0.016, 1e-9);
+    EXPECT_GT(almost.bottomRadius(face), TabShape::arcLimit); // still drawn as an arc
+    // The square corner of a tab: the path reaches the bottom-right corner itself.
+    EXPECT_TRUE((TabShape{16, 1, 0}.path(face).contains(QPointF(99.5, 31.5))));
+    EXPECT_FALSE((TabShape{16, 0, 0}.path(face).contains(QPointF(99.5, 31.5))));
+}
+
+TEST(ToolbarStylesTest, ToolButtonStates) {
+    struct Case {
+        const char* what;
+        ToolButtonStyle style;
+        bool pressed, over;
+        const ColourToken *fill, *rim, *ink;
+        double scale, tab;
+    };
+    ToolButtonStyle open{true, false, false, false, 12, {}, {}};
+    ToolButtonStyle joined{true, true, false, false, 12, {}, {}};
+    ToolButtonStyle applied{false, false, true, false, 32, {}, {}};
+    ToolButtonStyle rest{};
+    ToolButtonStyle forcedOver = rest;
+    forcedOver.hovered = true;
+    ToolButtonStyle forcedHeld = rest;
+    forcedHeld.held = true;
+    const Case cases[] = {
+        {"open", open, true, true, &Colours::popover, &Colours::glassEdge, &Colours::gray12, 1, 0},
+        {"open and joined", joined, false, false, &Colours::popover, &Colours::glassEdge, &Colours::gray12, 1, 1},
+        {"applied", applied, false, false, &Colours::blue9, &Colours::blue9, &Colours::white, 1, 0},
+        {"applied and pressed", applied, true, false, &Colours::fillSelected, &Colours::glassStroke, &Colours::white, 0.97, 0},
+        {"pressed", rest, true, true, &Colours::fillPressed, &Colours::fillPressed, &Colours::gray11, 0.97, 0},
+        {"over", rest, false, true, &Colours::fillHover, &Colours::fillHover, &Colours::gray11, 1, 0},
+        {"at rest", rest, false, false, &Colours::fillRest, &Colours::fillRest, &Colours::gray11, 1, 0},
+        {"hover forced", forcedOver, false, false, &Colours::fillHover, &Colours::fillHover, &Colours::gray11, 1, 0},
+        {"held forced", forcedHeld, false, true, &Colours::fillPressed, &Colours::fillPressed, &Colours::gray11, 0.97, 0},
+    };
+    for (const auto& c : cases) {
+        const ButtonLook look = c.style.look(c.pressed, c.over);
+        EXPECT_EQ(look.fill, c.fill) << c.what;
+        EXPECT_EQ(look.rim, c.rim) << c.what;
+        EXPECT_EQ(look.ink, c.ink) << c.what;
+        EXPECT_EQ(look.scale, c.scale) << c.what;
+        EXPECT_EQ(look.tab, c.tab) << c.what;
+    }
+    EXPECT_TRUE(applied.look(false, false).semibold);
+    // Compact insets: 7 both sides with trailing 12, the cross's 32 kept.
+    EXPECT_EQ((ToolButtonStyle{false, false, false, true, 12, {}, {}}.insets().trailing), 7);
+    EXPECT_EQ((ToolButtonStyle{false, false, true, true, 32, {}, {}}.insets().trailing), 32);
+}
+
+TEST(ToolbarStylesTest, IconAccentAndCrossStyles) {
+    EXPECT_EQ((ToolbarIconButtonStyle{false, {}, true, 20}.size()), 32);
+    EXPECT_EQ((ToolbarIconButtonStyle{false, {}, false, 28}.size()), 28);
+    EXPECT_EQ((ToolbarIconButtonStyle{false, {}, false, 28}.look(false, false).fill), nullptr);
+    EXPECT_EQ((ToolbarIconButtonStyle{true, {}, false, 28}.look(false, false).fill), &Colours::fillSelected);
+    EXPECT_EQ((ToolbarIconButtonStyle{false, {}, false, 28}.look(false, true).ink), &Colours::primaryInk);
+    EXPECT_EQ((ToolbarIconButtonStyle{true, {}, true, 28}.look(false, false).rim), &Colours::glassStroke);
+    EXPECT_EQ((AccentButtonStyle{false, 8}.look(true, true).fill), &Colours::blue11);
+    EXPECT_EQ((AccentButtonStyle{false, 8}.look(false, true).fill), &Colours::blue10);
+    EXPECT_EQ((AccentButtonStyle{false, 8}.look(false, false).fill), &Colours::blue9);
+    EXPECT_EQ((AccentButtonStyle{false, 8}.look(true, false).scale), 1);
+    const ClearCrossStyle free{{}, false}, onCard{{}, true};
+    EXPECT_EQ(free.look(false, true).scale, 1.15);
+    EXPECT_EQ(free.look(false, true).fill, &Colours::blue10);
+    EXPECT_EQ(free.look(true, false).fill, &Colours::blue11);
+    EXPECT_EQ(free.look(false, false).fill, nullptr);
+    EXPECT_EQ(free.look(false, false).ink, &Colours::white);
+    EXPECT_EQ(onCard.look(false, true).fill, &Colours::fillHover);
+    EXPECT_EQ(onCard.look(false, false).ink, &Colours::gray12);
+    EXPECT_EQ(ClearCrossStyle::hitArea(QRectF(0, 0, 12, 12)).width(), 20);
+    EXPECT_EQ(ClearCrossStyle::circle(QRectF(0, 0, 12, 12)).width(), 16);
+    EXPECT_EQ(Dissolve{false}.scale(), 0.6);
+    EXPECT_EQ(Dissolve{false}.blur(), 2);
+    EXPECT_EQ(Dissolve{true}.opacity(), 1);
+    EXPECT_FALSE(Dissolve::transitionIn(true));
+}
+
+TEST(SearchChipViewTest, WidthsFitsAndWords) {
+    shellApp(); // text is measured with the application's fonts
+    SearchChipView chip;
+    chip.chip = SearchChip::colour("blue");
+    EXPECT_EQ(chip.wholeWidth(), std::ceil(50 + chip.titleWidth()));
+    EXPECT_EQ(SearchChipView::fitFor(chip.wholeWidth(), chip.titleWidth()), SearchChipView::Fit::whole);
+    EXPECT_EQ(SearchChipView::fitFor(44, chip.titleWidth()), SearchChipView::Fit::bare);
+    EXPECT_EQ(SearchChipView::fitFor(80, 200), SearchChipView::Fit::cut);
+    SearchChipView longChip;
+    longChip.chip = SearchChip::board(std::string(60, 'W'));
+    EXPECT_EQ(longChip.wholeWidth(), 160);
+    EXPECT_TRUE(longChip.isCut(longChip.wholeWidth())); // its whole title goes to a tooltip
+    EXPECT_FALSE(chip.isCut(chip.wholeWidth()));
+    SearchChipView tag;
+    tag.chip = SearchChip::tag("poster");
+    EXPECT_EQ(tag.accessibilityLabel(), QStringLiteral("Remove #poster filter"));
+    EXPECT_EQ(&SearchChipView::colourWord("gray"), &Colours::gray8);
+    EXPECT_EQ(&SearchChipView::colourWord("White"), &Colours::gray8);
+    EXPECT_EQ(&SearchChipView::colourWord("grey"), &Colours::swatchGrey);
+}
+
+// ---- the window's parts over a model ---------------------------------------------------------------
+
+class ToolbarViewTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-toolbar-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override fit{"ROZA_GRID_FIT", std::nullopt};
+    Environment::Override tiles{"ROZA_GRID_TILES", std::nullopt};
+    MainLoop loop;
+    fs::path prefsFile = home / "prefs.json";
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+
+    void SetUp() override {
+        shellApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        fs::create_directories(home);
+        writeReplacing(prefsFile, "{}");
+        model = std::make_unique<AppModel>(Prefs::open(prefsFile));
+        window = std::make_unique<QWidget>();
+        window->resize(1040, 700);
+    }
+    void TearDown() override {
+        MenuController::shared().closeAll(false);
+        window.reset();
+        model.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    void set(void (*edit)(LibraryViewState&)) {
+        LibraryViewState view = model->view();
+        edit(view);
+        model->setView(view);
+    }
+};
+
+TEST_F(ToolbarViewTest, TheToolbarLaysOutItsControlsAndReportsTheirFrames) {
+    auto* toolbar = new ToolbarView(*model, window.get());
+    toolbar->setGeometry(0, 0, 792, 64);
+    window->show();
+    EXPECT_FALSE(toolbar->frames().compact);
+    toolbar->resize(791, 64);
+    EXPECT_TRUE(toolbar->frames().compact);
+    EXPECT_EQ(toolbar->frames().add.width, 32); // the glyph alone
+    EXPECT_EQ(toolbar->frames().sort.width, 32);
+    EXPECT_EQ(toolbar->frames().title.x, 16);
+    model->setSidebarCollapsed(true);
+    EXPECT_EQ(toolbar->frames().title.x, 134);
+    EXPECT_FALSE(toolbar->frames().expand.isZero());
+    EXPECT_TRUE(toolbar->host(ToolbarView::Control::expand)->isVisible());
+    // The tool buttons' frames reach the shared places, in window coordinates.
+    const ToolbarRect sort = ToolbarTools::shared().places().frame(ToolbarTool::sort);
+    EXPECT_EQ(sort, toolbar->frames().sort);
+    EXPECT_EQ(ToolbarPlacesTable::all().at("bar"), (ToolbarRect{0, 0, 791, 64}));
+    // The Sort words follow the order, never its direction; Filter lights for a colour.
+    EXPECT_EQ(toolbar->sortWords(), QStringLiteral("By Date"));
+    set([](LibraryViewState& v) { v.sort = LibrarySort::name; });
+    EXPECT_EQ(toolbar->sortWords(), QStringLiteral("By Name"));
+    EXPECT_FALSE(toolbar->filterApplied());
+    EXPECT_TRUE(toolbar->frames().filterClear.isZero());
+    set([](LibraryViewState& v) { v.color = "red"; });
+    EXPECT_TRUE(toolbar->filterApplied());
+    EXPECT_FALSE(toolbar->frames().filterClear.isZero());
+    // Its cross clears the narrowing and keeps a board.
+    model->setRoute(Route::board("UX"));
+    model->setQuery("poster");
+    toolbar->click(ToolbarView::Control::filterClear);
+    EXPECT_EQ(model->route(), Route::board("UX"));
+    EXPECT_FALSE(model->view().color);
+    EXPECT_TRUE(model->query().empty());
+    EXPECT_EQ(model->view().sort, LibrarySort::name);
+}
+
+TEST_F(ToolbarViewTest, ToolCardsOpenByTheirButtonsAndSettleWhenTheyClose) {
+    // Inside the offscreen screen (800 × 600), where the cards must stay.
+    window->setGeometry(0, 0, 760, 560);
+    auto* toolbar = new ToolbarView(*model, window.get());
+    toolbar->setGeometry(0, 0, 760, 64);
+    window->show();
+    QApplication::processEvents();
+    ToolbarTools& tools = ToolbarTools::shared();
+    tools.openMenu(ToolbarTool::sort, *model);
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    EXPECT_EQ(tools.open(), ToolbarTool::sort);
+    EXPECT_FALSE(tools.attached());
+    EXPECT_TRUE(tools.isLit(ToolbarTool::sort));
+    const QRectF card = menus.levels().front()->cardFrame;
+    const QRectF button = QRectF(toolbar->frames().sort.x, toolbar->frames().sort.y, toolbar->frames().sort.width,
+                                 toolbar->frames().sort.height)
+                              .translated(QPointF(window->mapToGlobal(QPoint(0, 0))));
+    EXPECT_EQ(card.top(), button.bottom() + 6);
+    // Lined up with the button's left edge would leave the bounds: it slides left to stay 12 inside.
+    EXPECT_LT(card.left(), button.left());
+    EXPECT_EQ(card.right(), menus.bounds().right() - 12);
+    EXPECT_LE(menus.bounds().right(), window->mapToGlobal(QPoint(760, 0)).x());
+    EXPECT_EQ(card.width(), 216);
+    // Filter while Sort is open: Sort closes at once and settles, then Filter's card opens (here the
+    // filter panel has no card yet, so nothing opens and Sort is left settling).
+    std::optional<ToolbarTool> seen;
+    ToolbarTools::filterEntries = [](AppModel& m) { return addMenuEntries(m); };
+    tools.openMenu(ToolbarTool::filter, *model);
+    ToolbarTools::filterEntries = nullptr;
+    EXPECT_EQ(tools.open(), ToolbarTool::filter);
+    EXPECT_EQ(tools.settling(), std::nullopt);
+    EXPECT_EQ(MenuWatch::shared().latest(QStringLiteral("toolbar")), menus.levels().front());
+    menus.closeAll(false);
+    EXPECT_EQ(tools.open(), std::nullopt);
+    EXPECT_EQ(tools.settling(), ToolbarTool::filter);
+    EXPECT_TRUE(tools.isLit(ToolbarTool::filter));
+    KitTimers::advance(0.07);
+    EXPECT_EQ(tools.settling(), ToolbarTool::filter);
+    KitTimers::advance(0.02);
+    EXPECT_EQ(tools.settling(), std::nullopt);
+    // Add opens right-aligned with its button.
+    tools.openMenu(ToolbarTool::add, *model);
+    ASSERT_TRUE(menus.isOpen());
+    const double addRight = toolbar->frames().add.maxX() + window->mapToGlobal(QPoint(0, 0)).x();
+    EXPECT_EQ(menus.levels().front()->cardFrame.right(), addRight);
+    // A tool whose button has no frame yet opens nothing and changes nothing.
+    menus.closeAll(false);
+    KitTimers::advance(0.1);
+    tools.places().frames.erase(ToolbarTool::sort);
+    tools.openMenu(ToolbarTool::sort, *model);
+    EXPECT_FALSE(menus.isOpen());
+    EXPECT_EQ(tools.open(), std::nullopt);
+    toolbar->refresh();
+}
+
+TEST_F(ToolbarViewTest, SortRowsRewriteTheSavedViewOnlyWhenItChanges) {
+    auto entries = sortMenuEntries(*model);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].kind(), MenuEntry::Case::heading);
+    EXPECT_TRUE(entries[1].item()->isOn);
+    EXPECT_FALSE(entries[3].item()->isOn);
+    EXPECT_EQ(entries[3].item()->title, QStringLiteral("Name A–Z"));
+    entries[3].item()->action();
+    EXPECT_EQ(model->view().sort, LibrarySort::name);
+    const auto stored = readFile(prefsFile);
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find("\"name\""), std::string::npos);
+    // The same row again, and a colour: the file stays byte for byte.
+    sortMenuEntries(*model)[3].item()->action();
+    set([](LibraryViewState& v) { v.color = "red"; });
+    EXPECT_EQ(readFile(prefsFile), stored);
+    // Oldest first keeps the colour for the window and saves only the order.
+    sortMenuEntries(*model)[2].item()->action();
+    EXPECT_EQ(model->view().color, "red");
+    EXPECT_EQ(readFile(prefsFile)->find("red"), std::string::npos);
+}
+
+TEST_F(ToolbarViewTest, AddRowsAreDisabledInTheTrash) {
+    for (const Route& route : {Route(), Route::of(Route::Case::unsorted), Route::board("UX"), Route::tag("poster")}) {
+        model->setRoute(route);
+        for (const auto& entry : addMenuEntries(*model)) EXPECT_TRUE(entry.item()->isEnabled) << route.text();
+    }
+    model->setRoute(Route::of(Route::Case::trash));
+    const auto entries = addMenuEntries(*model);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].item()->title, QStringLiteral("Add files"));
+    EXPECT_EQ(entries[0].item()->shortcut, QStringLiteral("⌘O"));
+    EXPECT_EQ(entries[1].item()->shortcut, std::nullopt);
+    EXPECT_EQ(entries[2].item()->shortcut, QStringLiteral("⌘V"));
+    for (const auto& entry : entries) EXPECT_FALSE(entry.item()->isEnabled);
+}
+
+TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
+    auto* header = new LibraryHeader(*model, nullptr, window.get());
+    header->resize(1040, 100);
+    window->show();
+    model->setRoute(Route::board("UX"));
+    EXPECT_FALSE(header->showsResults());
+    EXPECT_TRUE(header->chips().empty());
+    EXPECT_EQ(header->height(), 0);
+    EXPECT_EQ(header->sizeHint().height(), 0);
+    model->setQuery("poster");
+    EXPECT_EQ(header->resultsText(), QStringLiteral("Results for “poster”"));
+    EXPECT_GT(header->height(), 0);
+    set([](LibraryViewState& v) {
+        v.color = "blue";
+        v.kind = "image";
+    });
+    ASSERT_EQ(header->chips().size(), 2u); // the board's chip stays with the title
+    EXPECT_EQ(header->chips()[0].chip, SearchChip::colour("blue"));
+    EXPECT_EQ(header->chipFrame(0).left(), 16);
+    EXPECT_EQ(header->chipHost(0)->accessibleName(), QStringLiteral("Remove Blue filter"));
+    header->clickChip(0);
+    EXPECT_EQ(model->route(), Route::board("UX"));
+    EXPECT_FALSE(model->view().color);
+    EXPECT_EQ(model->view().kind, "image");
+    EXPECT_EQ(model->query(), "poster");
+    ASSERT_EQ(header->chips().size(), 1u);
+    model->setSidebarCollapsed(true);
+    EXPECT_EQ(header->chipFrame(0).left(), 134);
+    header->clickCross();
+    EXPECT_TRUE(model->query().empty());
+    EXPECT_FALSE(header->showsResults());
+    EXPECT_EQ(model->view().kind, "image");
+}
+
+} // namespace
+} // namespace roza
