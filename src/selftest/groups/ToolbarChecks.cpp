@@ -9,6 +9,7 @@
 #include "UI/Toolbar/ToolbarMenus.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Model/AppModel.h"
+#include "app/plain/PrefKeys.h"
 #include "app/plain/Prefs.h"
 #include "UI/Model/plain/SearchResults.h"
 #include "base/Digest.h"
@@ -109,7 +110,7 @@ JSONValue json(const char* text) { return JSONValue::decode(text).value_or(JSONV
 
 JSONValue savedView(const fs::path& file) {
     const JSONObject content = Prefs::fileContent(file);
-    const JSONValue* view = content.find("native.view");
+    const JSONValue* view = content.find(PrefKeys::view.name);
     return view ? *view : JSONValue();
 }
 
@@ -147,13 +148,13 @@ void savedViewChecks(const fs::path& folder, Models& models) {
     fs::create_directories(folder, ignored);
     const fs::path prefsFile = folder / "prefs.json";
     auto store = Prefs::open(prefsFile);
-    store->set("native.view", json(R"({"sort":"largest","layout":"uniform","cols":8})"));
+    store->set(PrefKeys::view, json(R"({"sort":"largest","layout":"uniform","cols":8})"));
     models.a = std::make_unique<AppModel>(store);
     const JSONValue* sort = savedView(prefsFile).valueForKey("sort");
     check("toolbar: a saved size sort opens as newest first and is saved so, keeping Fit and Tiles",
           viewIs(models.a->view(), LibrarySort::newest, Fit::uniform, 8) && sort && sort->stringValue() &&
               *sort->stringValue() == "newest");
-    store->set("native.view", json(R"({"sort":"name","layout":"uniform","cols":8})"));
+    store->set(PrefKeys::view, json(R"({"sort":"name","layout":"uniform","cols":8})"));
     models.b = std::make_unique<AppModel>(store);
     check("toolbar: the window opens with the saved view", viewIs(models.b->view(), LibrarySort::name, Fit::uniform, 8));
     const auto change = [](AppModel& model, auto edit) {
