@@ -45,6 +45,28 @@ void helloBuiltAndPainted(benchmark::State& state) {
 }
 BENCHMARK(helloBuiltAndPainted)->Unit(benchmark::kMillisecond);
 
+// The same step painted again, already built: what a repaint of the whole window costs.
+void helloPainted(benchmark::State& state) {
+    offscreenApp();
+    const auto folder = std::filesystem::temp_directory_path() / ("roza-welcome-bench-" + uuidString());
+    std::filesystem::create_directories(folder);
+    auto prefs = Prefs::open(folder / "prefs.json");
+    auto keys = ShortcutsState::still();
+    QImage picture(2880, 1800, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    WelcomeState welcome(prefs, "/home/someone/Pictures/Roza Library", {}, [](const std::string&, const JSONObject&) {});
+    welcome.still = true;
+    WelcomeView view(welcome, *keys);
+    view.resize(1440, 900);
+    view.render(&picture);
+    for (auto _ : state) {
+        view.render(&picture);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(helloPainted)->Unit(benchmark::kMillisecond);
+
 void bubblePathRead(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(pathFromSVG(kBubble).elements.size());
     state.SetLabel("aim < 2 us");

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegion>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -164,6 +165,11 @@ public:
         frame_.setInterval(16);
         connect(&frame_, &QTimer::timeout, this, [this] { look(); });
         look();
+    }
+
+    QRect opaqueArea() const override {
+        if (panel_->graphicsEffect()) return {}; // fading in
+        return panel_->geometry().adjusted(0, 0, 0, -16);
     }
 
 protected:
@@ -695,6 +701,9 @@ void WelcomeView::resizeEvent(QResizeEvent*) { place(); }
 
 void WelcomeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    QRegion backdrop(rect());
+    if (step_ && !step_->graphicsEffect()) backdrop -= step_->opaqueArea().translated(step_->pos());
+    painter.setClipRegion(backdrop);
     painter.fillRect(rect(), Colours::stageBackground.color());
 }
 

@@ -19,6 +19,8 @@ class WelcomeStep : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void refresh() {}
+    // The part of the step that its own paint covers fully (the backdrop need not be drawn there).
+    virtual QRect opaqueArea() const { return {}; }
 };
 
 class WelcomeView : public QWidget {
