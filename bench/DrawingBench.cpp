@@ -5,6 +5,7 @@
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
 #include "design/Shapes.h"
+#include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +54,7 @@ BENCHMARK(modalSurface)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    roza::qtApp();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

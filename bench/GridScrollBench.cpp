@@ -13,7 +13,7 @@
 #include "base/Files.h"
 #include "platform/Picture.h"
 
-#include "OffscreenApp.h"
+#include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +119,7 @@ double percentile(std::vector<double> values, double p) {
 }
 
 void scroll10000(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     Library::shared();
     const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");
     Window window(prefs);
@@ -156,7 +156,7 @@ void scroll10000(benchmark::State& state) {
 BENCHMARK(scroll10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void firstCards10000(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     Library::shared();
     for (auto _ : state) {
         const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");

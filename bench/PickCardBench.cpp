@@ -5,6 +5,7 @@
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Pick/BoardFind.h"
 #include "UI/Pick/PickCard.h"
+#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QImage>
@@ -48,8 +49,7 @@ BENCHMARK(KeystrokeWithCard)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    roza::qtApp();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

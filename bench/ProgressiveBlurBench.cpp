@@ -5,7 +5,7 @@
 
 #include "UI/Grid/ProgressiveBlur.h"
 
-#include "OffscreenApp.h"
+#include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ QImage backdrop(QSize size, double scale) {
 }
 
 void BandPaint(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     const double scale = double(state.range(0));
     QWidget container;
     container.resize(1036, 300);

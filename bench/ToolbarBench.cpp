@@ -12,7 +12,7 @@
 #include "base/Files.h"
 
 #include "GeneratedLibrary.h"
-#include "OffscreenApp.h"
+#include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ struct Window {
     fs::path home = fs::temp_directory_path() / ("roza-bench-toolbar-" + uuidString());
     std::unique_ptr<AppModel> model;
     explicit Window(int items) {
-        offscreenApp();
+        qtApp();
         fs::create_directories(home);
         writeReplacing(home / "prefs.json", "{}");
         model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));

@@ -1,7 +1,7 @@
 // The welcome's costs: building and painting the hello step over a 1440 × 900 window at scale 2,
 // reading the chat bubble's SVG path data, and breaking 100 chips into rows.
 
-#include "OffscreenApp.h"
+#include "support/QtApp.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/plain/FlowRows.h"
 #include "UI/Screens/WelcomeView.h"
@@ -25,7 +25,7 @@ constexpr const char* kBubble =
     "M18 10h32a12 12 0 0 1 12 12v22a12 12 0 0 1-12 12H30l-14 12 4-12h-2A12 12 0 0 1 6 44V22A12 12 0 0 1 18 10Z";
 
 void helloBuiltAndPainted(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     const auto folder = std::filesystem::temp_directory_path() / ("roza-welcome-bench-" + uuidString());
     std::filesystem::create_directories(folder);
     auto prefs = Prefs::open(folder / "prefs.json");
@@ -47,7 +47,7 @@ BENCHMARK(helloBuiltAndPainted)->Unit(benchmark::kMillisecond);
 
 // The same step painted again, already built: what a repaint of the whole window costs.
 void helloPainted(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     const auto folder = std::filesystem::temp_directory_path() / ("roza-welcome-bench-" + uuidString());
     std::filesystem::create_directories(folder);
     auto prefs = Prefs::open(folder / "prefs.json");

@@ -9,6 +9,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
 #include "platform/qt/QtMainActor.h"
+#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,12 +51,7 @@ struct Home {
 void revealWindow(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Home home(count);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name};
-    QApplication app(argc, argv);
-    roza::bindMainActorToQt(); // readings are published on the main actor, as in the application
+    roza::qtApp(); // its loop is the main actor: readings are published on it, as in the application
     int readFirst = 0;
     for (auto _ : state) {
         roza::LaunchReveal::resetForChecks();

@@ -1,5 +1,6 @@
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -253,8 +254,7 @@ QImage drawn(const IconDrawing& glyph, double side, QColor foreground, bool shin
 }
 
 TEST(IconDrawTest, ScaleInkAndShine) {
-    int argc = 0;
-    QGuiApplication application(argc, nullptr);
+    qtApp();
     // The minus bar runs from 8 to 10 on the grid: at 36 points from 16 to 20.
     const QImage minus = drawn(IconDrawing::minus(), 36, Qt::black, false);
     EXPECT_EQ(qAlpha(minus.pixel(18, 18)), 255);

@@ -2,6 +2,7 @@
 #include "design/DesignSystem.h"
 #include "design/FrostBackdrop.h"
 #include "design/Shapes.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -227,8 +228,7 @@ TEST(SurfaceTest, DrawInContextPaintsOnlyTheDrops) {
 }
 
 TEST(FrostBackdropTest, BlursTheContentUnderTheSurface) {
-    int argc = 0;
-    QApplication application(argc, nullptr);
+    qtApp();
     // A window content half black, half white: the backdrop over the seam shows a grey blend.
     class Halves : public QWidget {
     protected:

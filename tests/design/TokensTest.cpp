@@ -1,6 +1,7 @@
 #include "design/Colours.h"
 #include "design/ShadowStyle.h"
 #include "design/TextStyle.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,7 @@ TEST(TextStyleTest, ExtraLineSpacingNeverGoesBelowZero) {
 }
 
 TEST(TextStyleTest, LinesTakeTheStyleLineHeight) {
-    int argc = 0;
-    QGuiApplication application(argc, nullptr);
+    qtApp();
     for (const auto& [name, style] : TextStyle::catalogue()) {
         const double natural = style->naturalLineHeight();
         ASSERT_GT(natural, 0) << name;

@@ -6,7 +6,7 @@
 #include "design/Spring.h"
 #include "library/LibraryReading.h"
 
-#include "DragApp.h"
+#include "support/QtApp.h"
 #include "ToastRecord.h"
 
 #include <QImage>
@@ -33,7 +33,7 @@ protected:
     std::function<void(const DragOut::Drag&)> previousPerformer;
 
     void SetUp() override {
-        dragApp();
+        qtApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
         recordToasts(&shown);

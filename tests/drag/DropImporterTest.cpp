@@ -12,7 +12,7 @@
 #include "support/TestHttpServer.h"
 
 #include "../library/TempLibrary.h"
-#include "DragApp.h"
+#include "support/QtApp.h"
 
 #include <QByteArray>
 #include <QMimeData>
@@ -47,7 +47,7 @@ std::string base64(const std::string& bytes) {
 class DropImporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dragApp();
+        qtApp();
         LibraryStore(library_.root).ensureLibrary();
         previousResolver_ = NetGuard::setResolver([](const std::string& host, int) {
             return std::optional<std::vector<IPAddress>>(

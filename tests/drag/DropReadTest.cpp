@@ -1,7 +1,7 @@
 #include "UI/Drag/DropRead.h"
 #include "base/Files.h"
 
-#include "DragApp.h"
+#include "support/QtApp.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -23,7 +23,7 @@ void setText(QMimeData& data, const char* mime, const std::string& text) {
 } // namespace
 
 TEST(PasteboardTest, UriListSplitsIntoFileAndWebItems) {
-    dragApp();
+    qtApp();
     QMimeData data;
     setText(data, "text/uri-list", "# comment\r\nfile:///tmp/a%20b.png\r\nhttps://example.com/p\r\n");
     const Pasteboard pasteboard(&data);
@@ -38,7 +38,7 @@ TEST(PasteboardTest, UriListSplitsIntoFileAndWebItems) {
 }
 
 TEST(PasteboardTest, MozUrlGivesTheAddressAndItsNameInUtf16) {
-    dragApp();
+    qtApp();
     QMimeData data;
     const QString moz = QStringLiteral("https://example.com/x\nA title");
     data.setData("text/x-moz-url", QByteArray(reinterpret_cast<const char*>(moz.utf16()), moz.size() * 2));
@@ -50,7 +50,7 @@ TEST(PasteboardTest, MozUrlGivesTheAddressAndItsNameInUtf16) {
 }
 
 TEST(DropReadTest, OriginsOfTheProgramsOwnDragsAndOfText) {
-    dragApp();
+    qtApp();
     struct Case {
         std::string ids;  // own-type data, empty for none
         std::string text; // plain text, empty for none
@@ -73,7 +73,7 @@ TEST(DropReadTest, OriginsOfTheProgramsOwnDragsAndOfText) {
 }
 
 TEST(DropReadTest, TextAddressesSkipCommentsAndBlankLines) {
-    dragApp();
+    qtApp();
     QMimeData data;
     data.setText(QStringLiteral("# saved from a page\r\n   https://example.com/a \t\n\n"));
     const DropRead read = readOf(data);
@@ -83,7 +83,7 @@ TEST(DropReadTest, TextAddressesSkipCommentsAndBlankLines) {
 }
 
 TEST(DropReadTest, BlankStringsAreAbsent) {
-    dragApp();
+    qtApp();
     QMimeData data;
     data.setText(QStringLiteral("  \n\t"));
     data.setHtml(QStringLiteral("<b>x</b>"));
@@ -147,7 +147,7 @@ TEST(DropReadTest, NothingMessages) {
 }
 
 TEST(DropSnapshotTest, PictureBytesGoToATemporaryFileTiffFirst) {
-    dragApp();
+    qtApp();
     QMimeData data;
     data.setData("image/png", "png-bytes");
     data.setData("image/tiff", "tiff-bytes");
@@ -161,7 +161,7 @@ TEST(DropSnapshotTest, PictureBytesGoToATemporaryFileTiffFirst) {
 }
 
 TEST(DropSnapshotTest, AFileDropTakesNoOfferAndWritesNoPicture) {
-    dragApp();
+    qtApp();
     bool asked = false;
     DropSnapshot::takeOffer = [&asked]() -> std::optional<DropSnapshot::StoredOffer> {
         asked = true;

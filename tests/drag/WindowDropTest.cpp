@@ -14,7 +14,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
 
-#include "DragApp.h"
+#include "support/QtApp.h"
 #include "ToastRecord.h"
 
 #include <QDropEvent>
@@ -55,7 +55,7 @@ protected:
     LinkPreviews::Worker previousWorker;
 
     void SetUp() override {
-        dragApp();
+        qtApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
         fs::create_directories(library);
@@ -243,7 +243,7 @@ TEST_F(WindowDropTest, TheProgramsOwnItemsAreRefused) {
 }
 
 TEST(WindowDropStateTest, CrossingKeepsTheOverlayAndLeavingHidesItAfterAMoment) {
-    dragApp();
+    qtApp();
     FrameClock::useVirtual(100);
     KitTimers::clear();
     WindowDropState state;

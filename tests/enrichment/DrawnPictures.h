@@ -47,13 +47,3 @@ inline QImage checkerPicture(int side) {
     return image;
 }
 
-// A QGuiApplication for the whole test program (fonts need one); offscreen, made on first use.
-inline void ensureGuiApplication() {
-    static int argc = 1;
-    static char name[] = "roza-tests";
-    static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QGuiApplication(argc, argv);
-    }
-}

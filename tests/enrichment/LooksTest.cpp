@@ -6,6 +6,7 @@
 #include "enrichment/DrawnPictures.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ LooksReader::Print printOfFile(const fs::path& file) {
 } // namespace
 
 TEST(PictureLook, aPrintHasItsFixedLength) {
-    ensureGuiApplication();
+    qtApp();
     EXPECT_EQ(PictureLook::printOf(pixelsOf(scene(400, 300))).size(), PictureLook::kLength);
     EXPECT_EQ(PictureLook::kLength, 768u);
     // A picture smaller than the grid still fills every cell.
@@ -58,7 +59,7 @@ TEST(PictureLook, aPrintHasItsFixedLength) {
 }
 
 TEST(LooksReader, aPictureIsNearestToItsOwnVariants) {
-    ensureGuiApplication();
+    qtApp();
     TempLibrary folder;
     const fs::path dir = folder.root;
     savePNG(scene(400, 300), dir / "original.png");
@@ -91,7 +92,7 @@ TEST(LooksReader, aPictureIsNearestToItsOwnVariants) {
 }
 
 TEST(LooksReader, analyseWorksOutOnlyWhatIsAsked) {
-    ensureGuiApplication();
+    qtApp();
     TempLibrary folder;
     // Decoded by content: a PNG under a JPEG name reads.
     savePNG(scene(200, 150), folder.root / "named.jpg");
@@ -110,7 +111,7 @@ TEST(LooksReader, analyseWorksOutOnlyWhatIsAsked) {
 }
 
 TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
-    ensureGuiApplication();
+    qtApp();
     TempLibrary home;
     Environment::Override data("XDG_DATA_HOME", (home.root / "data").string());
     TempLibrary library;

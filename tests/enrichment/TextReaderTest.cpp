@@ -4,6 +4,7 @@
 #include "enrichment/DrawnPictures.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::string itemText(const std::string& id, const std::string& kind, const std::
 
 struct WordsLibrary : TempLibrary {
     WordsLibrary() {
-        ensureGuiApplication();
+        qtApp();
         fs::create_directories(root / "files");
         fs::create_directories(root / "thumbs");
     }

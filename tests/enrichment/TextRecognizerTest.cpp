@@ -1,6 +1,7 @@
 #include "platform/TextRecognizer.h"
 
 #include "enrichment/DrawnPictures.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ std::optional<std::string> readPicture(TextRecognizer& reader, const Picture::Pi
 } // namespace
 
 TEST(TextRecognizer, readsEnglishAndJapaneseLines) {
-    ensureGuiApplication();
+    qtApp();
     TextRecognizer reader;
     ASSERT_TRUE(reader.ready());
     const auto text = readPicture(reader, pixelsOf(textPicture({"Invoice 2048", "デザイン", "Pricing page"})));
@@ -35,7 +36,7 @@ TEST(TextRecognizer, readsEnglishAndJapaneseLines) {
 }
 
 TEST(TextRecognizer, aPictureWithoutWordsGivesAnEmptyText) {
-    ensureGuiApplication();
+    qtApp();
     TextRecognizer reader;
     Picture::Pixels grey;
     grey.width = grey.height = 40;
@@ -48,7 +49,7 @@ TEST(TextRecognizer, aPictureWithoutWordsGivesAnEmptyText) {
 }
 
 TEST(TextRecognizer, oneReaderReadsOnePictureAfterAnother) {
-    ensureGuiApplication();
+    qtApp();
     TextRecognizer reader;
     for (const char* word : {"Receipt 314", "Poster 59", "Ticket 26"}) {
         const auto text = readPicture(reader, pixelsOf(textPicture({word})));

@@ -77,7 +77,7 @@ TEST(AttachedOutline, JoinsACardHangingFlushUnderItsButton) {
 }
 
 TEST(AttachedOutline, BackdropIsToldAfterEachDrawingPass) {
-    kitApp();
+    qtApp();
     int told = 0;
     AttachedCardBackdrop backdrop({216, 120, 20, 100, 32, 12}, 24, [&] { ++told; });
     backdrop.placeAt({40, 50});

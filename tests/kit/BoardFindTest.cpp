@@ -15,7 +15,7 @@ namespace {
 class BoardFindTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kitApp();
+        qtApp();
         log.clear();
         find().close();
         log.clear();

@@ -28,7 +28,7 @@ TEST(BoardDeleteChoice, NoteAndLabelFollowTheCountAndTheTick) {
 }
 
 TEST(BoardDeleteBody, EmptyBoardHasNoTickBoxAndTickingSwitchesTheNote) {
-    kitApp();
+    qtApp();
     Sounds::shared().output = [](Sounds::Sound, float) {};
     BoardDeleteBody empty(std::make_shared<BoardDeleteChoice>(0));
     EXPECT_EQ(empty.tickBox(), nullptr);
@@ -80,7 +80,7 @@ class RepeatSaveClicks : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         Sounds::shared().output = [this](Sounds::Sound sound, float) { played.push_back(sound); };
     }
     void TearDown() override {

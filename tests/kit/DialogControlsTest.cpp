@@ -37,7 +37,7 @@ class DialogControls : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         Appearances::setApplicationOwn(Appearance::light);
         Sounds::shared().output = [this](Sounds::Sound sound, float) { played.push_back(sound); };
         IllustrationView::setReduceMotion(false);

@@ -12,7 +12,7 @@ class DialogSessionTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
     }
     std::vector<DialogButton> buttons(std::vector<bool> enabled) {
         std::vector<DialogButton> out;

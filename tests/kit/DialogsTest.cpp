@@ -56,7 +56,7 @@ class DialogsTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         Appearances::setApplicationOwn(Appearance::light);
         Sounds::shared().output = [](Sounds::Sound, float) {};
         monitors = KeyMonitors::count();

@@ -24,7 +24,7 @@ using Area = KeyFocus::Area;
 class KeyFocusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kitApp();
+        qtApp();
         KeyFocus::shared().reset();
         window = std::make_unique<QWidget>();
         window->resize(1200, 800);

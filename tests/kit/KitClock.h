@@ -5,21 +5,11 @@
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Sounds.h"
 #include "design/Spring.h"
-
-#include <QApplication>
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
 namespace roza {
-
-// The one application of the kit tests (offscreen).
-inline QApplication& kitApp() {
-    static int argc = 1;
-    static char name[] = "kit";
-    static char* argv[] = {name};
-    static QApplication* instance = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *instance;
-}
 
 class KitClockTest : public ::testing::Test {
 protected:

@@ -18,7 +18,7 @@ class KitDialogsTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         Sounds::shared().output = [](Sounds::Sound, float) {};
     }
     void TearDown() override {

@@ -29,7 +29,7 @@ std::vector<ToastCard*> cardsIn(QWidget* root) {
 }
 
 TEST(KitStills, SnapshotNamesChooseTheirStillByExactName) {
-    kitApp();
+    qtApp();
     struct Case {
         const char* name;
         bool toastStill; // else the sheet's stills
@@ -50,7 +50,7 @@ TEST(KitStills, SnapshotNamesChooseTheirStillByExactName) {
 }
 
 TEST(KitStills, TheSheetHoldsItsStillsInPageOrder) {
-    kitApp();
+    qtApp();
     KitStills stills;
     const auto names = stills.names();
     const auto& order = KitStillTable::sheetOrder();
@@ -66,7 +66,7 @@ TEST(KitStills, TheSheetHoldsItsStillsInPageOrder) {
 }
 
 TEST(KitStills, StillFrameTitlesACardOfItsSize) {
-    kitApp();
+    qtApp();
     auto* content = new QWidget;
     StillFrame frame("Toasts", QSizeF(900, 310), content);
     EXPECT_EQ(frame.cardRect(), QRect(0, 16 + 8, 900, 310));
@@ -75,7 +75,7 @@ TEST(KitStills, StillFrameTitlesACardOfItsSize) {
 }
 
 TEST(KitStills, ToastStillStandsItsCardsAlongTheBottom) {
-    kitApp();
+    qtApp();
     KitToastStill still;
     auto* frame = findView<StillFrame>(&still);
     ASSERT_NE(frame, nullptr);
@@ -102,7 +102,7 @@ TEST(KitStills, ToastStillStandsItsCardsAlongTheBottom) {
 using KitToasts = KitClockTest;
 
 TEST_F(KitToasts, AFourthToastDropsTheOldestAtOnce) {
-    kitApp();
+    qtApp();
     static Environment::Override quietRun("ROZA_SELFTEST", "kit");
     Toasts stack;
     std::vector<std::optional<Toasts::Motion>> motions;
@@ -128,7 +128,7 @@ TEST_F(KitToasts, AFourthToastDropsTheOldestAtOnce) {
 }
 
 TEST_F(KitToasts, EachButtonShowsItsToastForItsTime) {
-    kitApp();
+    qtApp();
     static Environment::Override quietRun("ROZA_SELFTEST", "kit");
     const auto& buttons = KitSection::toastButtons();
     ASSERT_EQ(buttons.size(), 5u);
@@ -174,7 +174,7 @@ namespace roza {
 namespace {
 
 TEST(KitStills, TooltipStillPlacesEachBubbleAsTheLiveTooltipWould) {
-    kitApp();
+    qtApp();
     KitTooltipStill still;
     auto* frame = findView<StillFrame>(&still);
     ASSERT_NE(frame, nullptr);

@@ -79,7 +79,7 @@ int inkedPixels(const QImage& image, const QRect& within, bool inside) {
 }
 
 TEST(MacIcon, drawsItsSymbolAtSeventyEightHundredthsOfItsSizeCentred) {
-    kitApp();
+    qtApp();
     const MacIcon icon{MacKind::laptop, 20};
     EXPECT_EQ(icon.glyph().name, "macbook");
     EXPECT_EQ(icon.glyph().weight, QFont::Medium);
@@ -109,7 +109,7 @@ TEST(MacIcon, drawsItsSymbolAtSeventyEightHundredthsOfItsSizeCentred) {
 }
 
 TEST(MacIcon, aHeavierWeightDrawsHeavierStrokes) {
-    kitApp();
+    qtApp();
     auto inked = [](QFont::Weight weight) {
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

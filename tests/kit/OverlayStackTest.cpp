@@ -17,7 +17,7 @@ std::vector<QWidget*> stacking(QWidget& window) {
 }
 
 TEST(OverlayStack, LayersStackByLevelAboveTheContent) {
-    kitApp();
+    qtApp();
     QWidget window;
     auto* content = new QWidget(&window);
     auto* tooltip = new QWidget;

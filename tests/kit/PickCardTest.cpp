@@ -73,7 +73,7 @@ TEST(PickSpot, PlacesMergeSlotBySlot) {
 class PickCardLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kitApp();
+        qtApp();
         FrameClock::useVirtual(100);
         BoardFind::shared().close();
         window.resize(1000, 700);

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class ShortcutsStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kitApp();
+        qtApp();
         folder = fs::temp_directory_path() / ("roza-shortcuts-" + uuidString());
         fs::create_directories(folder);
         calls.clear();

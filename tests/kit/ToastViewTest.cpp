@@ -23,7 +23,7 @@ TEST(ToastView, CardWidthHugsItsContentBetweenTheLimits) {
 using ToastViewClock = KitClockTest;
 
 TEST_F(ToastViewClock, NewestCardIsLowestAndLongTextsWrap) {
-    kitApp();
+    qtApp();
     static Environment::Override quietRun("ROZA_SELFTEST", "kit");
     QWidget host;
     host.resize(900, 600);
@@ -48,7 +48,7 @@ TEST_F(ToastViewClock, NewestCardIsLowestAndLongTextsWrap) {
 }
 
 TEST_F(ToastViewClock, TheColumnIsOneGroupAndEachCardOneNotificationWithItsButtonAsItsAction) {
-    kitApp();
+    qtApp();
     static Environment::Override quietRun("ROZA_SELFTEST", "kit");
     QWidget host;
     host.resize(900, 600);

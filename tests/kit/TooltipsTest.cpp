@@ -43,7 +43,7 @@ TEST(TooltipBubble, HugWidthHoldsTheProposalBetweenItsLimits) {
 }
 
 TEST(TooltipBubble, HugsShortTextsAndWrapsLongOnesAt320) {
-    kitApp();
+    qtApp();
     const TooltipBubble plain("Reload", std::nullopt);
     const TooltipBubble keyed("Reload", QString("⌥⌘I"));
     EXPECT_DOUBLE_EQ(plain.leadingPadding(), 6);
@@ -68,7 +68,7 @@ class TooltipService : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         window_ = std::make_unique<QWidget>();
         window_->resize(800, 600);
         window_->show();

@@ -67,7 +67,7 @@ private:
 };
 
 TEST(WindowFit, ColumnReadsTheRoomOfTheReaderAroundIt) {
-    kitApp();
+    qtApp();
 
     QWidget outside;
     EXPECT_EQ(windowRoom(&outside), (WindowRoom{1280, 800}));

@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "platform/qt/QtMainActor.h"
+#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs the event loop as the application does (it waits between events) until `done` holds.
-bool spinUntil(const std::function<bool()>& done, int ms = 5000) {
+bool runLoopUntil(const std::function<bool()>& done, int ms = 5000) {
     QEventLoop loop;
     QElapsedTimer timer;
     timer.start();
@@ -51,10 +52,7 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     Environment::Override report{"ROZA_LAUNCH_REPORT", std::nullopt};
     Environment::Override snapshot{"ROZA_SNAPSHOT", std::nullopt};
     Environment::Override background{"ROZA_SNAPSHOT_BACKGROUND", std::nullopt};
-    int argc = 1;
-    char name[] = "roza-tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    qtApp();
     bindMainActorToQt();
     const QString socket = QString::fromStdString((home / "runtime" / "roza-test").string());
 
@@ -88,7 +86,7 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     // Nothing deferred runs before the window has been revealed.
     EXPECT_TRUE(delegate.deferred().ran().empty());
     EXPECT_FALSE(clock.has("app-icon"));
-    ASSERT_TRUE(spinUntil([&] { return delegate.deferred().ran().size() == AppDelegate::deferredStepNames().size(); }));
+    ASSERT_TRUE(runLoopUntil([&] { return delegate.deferred().ran().size() == AppDelegate::deferredStepNames().size(); }));
     EXPECT_EQ(delegate.deferred().ran(), AppDelegate::deferredStepNames());
     ASSERT_TRUE(clock.millis("window-revealed"));
     EXPECT_GE(*clock.millis("window-revealed"), *clock.millis("launched"));
@@ -107,7 +105,7 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     EXPECT_EQ(secondTerminated, 1);
     EXPECT_EQ(second.launch().ran(), (std::vector<std::string>{"launching", "single-instance"}));
     EXPECT_EQ(second.window(), nullptr);
-    EXPECT_TRUE(spinUntil([&] { return window->isVisible(); }));
+    EXPECT_TRUE(runLoopUntil([&] { return window->isVisible(); }));
 
     // Another support folder is another socket: that start runs a window of its own.
     AppDelegate elsewhere({socket + "-other", [&] { ++secondTerminated; }});

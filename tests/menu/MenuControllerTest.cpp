@@ -19,7 +19,7 @@ namespace {
 class MenuControllerTest : public KitClockTest {
 protected:
     void SetUp() override {
-        kitApp();
+        qtApp();
         KitClockTest::SetUp();
         window = std::make_unique<QWidget>();
         window->setGeometry(0, 0, 800, 600);

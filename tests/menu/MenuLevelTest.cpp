@@ -12,7 +12,7 @@ namespace {
 class MenuLevelTest : public KitClockTest {
 protected:
     void SetUp() override {
-        kitApp();
+        qtApp();
         KitClockTest::SetUp();
     }
 };

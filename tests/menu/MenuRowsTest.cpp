@@ -68,7 +68,7 @@ TEST(MenuRows, ColoursAndOpacityByRoleAndState) {
 }
 
 TEST(MenuRows, MeasuredWidths) {
-    kitApp();
+    qtApp();
     MenuItem row("Copy");
     const double title = TextStyle::bodyEmphasis.width("Copy");
     EXPECT_DOUBLE_EQ(MenuRowView::idealWidth(row), 16 + title + 8);
@@ -82,7 +82,7 @@ TEST(MenuRows, MeasuredWidths) {
 }
 
 TEST(MenuRows, LongSearchWordsKeepTheirEnd) {
-    kitApp();
+    qtApp();
     const QString words = "a very long search that cannot fit in the field at all";
     const QString shown = MenuSearchField::shownWords(words, 80);
     EXPECT_TRUE(shown.endsWith("at all"));
@@ -91,7 +91,7 @@ TEST(MenuRows, LongSearchWordsKeepTheirEnd) {
 }
 
 TEST(KitMenus, SamplesAndStill) {
-    kitApp();
+    qtApp();
     auto fit = KitMenus::fitSample();
     ASSERT_EQ(fit.size(), 11u);
     EXPECT_EQ(fit[4].item()->title, "Sort by");

@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/FramePlayer.h"
@@ -25,7 +25,7 @@ namespace {
 
 class CardPlaybackTest : public ::testing::Test {
 protected:
-    QApplication& app = gridApp();
+    QApplication& app = qtApp();
     Environment::Override noPreviews{"ROZA_MOTION_PREVIEWS", "0"};
     fs::path root = fs::temp_directory_path() / ("roza-card-motion-" + uuidString());
     QWidget host;

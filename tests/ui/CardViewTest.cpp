@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/CardView.h"
@@ -27,7 +27,7 @@ LibraryItem itemOf(std::string kind) {
 
 class CardViewTest : public ::testing::Test {
 protected:
-    QApplication& app = gridApp();
+    QApplication& app = qtApp();
     QWidget host;
     LibraryReading reading{std::filesystem::temp_directory_path() / "roza-no-library", Manifest{}, {}};
 
@@ -205,7 +205,7 @@ TEST_F(CardViewTest, PaintsWithoutAWindow) {
 }
 
 TEST(LayerKit, FontsAndFitting) {
-    gridApp();
+    qtApp();
     TextStyle bold = TextStyle::body;
     bold.weight = TextStyle::Weight::bold;
     EXPECT_EQ(nsFont(bold).weight(), QFont::Normal);
@@ -228,7 +228,7 @@ TEST(LayerKit, FontsAndFitting) {
 }
 
 TEST(LayerKit, ShadowStacksAndGlyphs) {
-    gridApp();
+    qtApp();
     ShadowStyle style;
     style.layers.push_back(ShadowLayer{0, 1, 2, 0, false, Colours::black});
     style.layers.push_back(ShadowLayer{0, 0, 0, 1, false, Colours::black});

@@ -4,14 +4,14 @@
 
 #include <QAction>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
 using namespace roza;
 
 TEST(CommandTarget, aRowPerformsOnlyTheCommandItsDataNames) {
-    shellApp(); // the program's one application: others made and ended leave dead objects behind
+    qtApp(); // the program's one application: others made and ended leave dead objects behind
     MainLoop loop; // this thread is the main thread
     std::vector<std::string> heard;
     auto observer = Command::observe([&](Command c) { heard.emplace_back(c.rawValue()); });

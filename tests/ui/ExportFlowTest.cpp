@@ -7,7 +7,7 @@
 #include "library/LibraryReading.h"
 
 #include "../library/TempLibrary.h"
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include <QFileDialog>
 #include <QWidget>
@@ -34,7 +34,7 @@ struct Shown {
 class ExportFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gridApp();
+        qtApp();
         window_ = std::make_unique<QWidget>();
         clearToasts();
         previous_ = ExportFlow::hooks();
@@ -341,7 +341,7 @@ TEST(ExportFlowPicks, idsPickTheFirstItemOfEachIdInTheirOrder) {
 }
 
 TEST(ExportFlowPanels, thePanelsAskOnTheWindowAndAnswerOnlyWhenAccepted) {
-    gridApp();
+    qtApp();
     TempLibrary place;
     QWidget window;
     window.show();

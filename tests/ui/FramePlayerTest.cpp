@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include "UI/Grid/FramePlayer.h"
 #include "base/Digest.h"
@@ -24,7 +24,7 @@ protected:
     std::vector<QImage> shown;
 
     void SetUp() override {
-        gridApp();
+        qtApp();
         fs::create_directories(folder);
     }
     void TearDown() override {

@@ -2,7 +2,7 @@
 
 // A window model over an in-memory library reading, for the grid's tests.
 
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<AppModel> model;
 
     void SetUp() override {
-        gridApp();
+        qtApp();
         std::filesystem::create_directories(home / "lib");
         model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
     }

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(LaunchRevealRules, BusyUsersHoldTheSteps) {
 class LaunchRevealTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shellApp();
+        qtApp();
         LaunchReveal::resetForChecks();
     }
     void TearDown() override { LaunchReveal::resetForChecks(); }

@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ QAction* rowTitled(const QMenuBar& bar, const QString& title) {
 } // namespace
 
 TEST(MainMenu, findsTheRowThatUsesACombination) {
-    shellApp(); // the program's one application: others made and ended leave dead objects behind
+    qtApp(); // the program's one application: others made and ended leave dead objects behind
     std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
 
     struct Case {
@@ -61,7 +61,7 @@ TEST(MainMenu, findsTheRowThatUsesACombination) {
 }
 
 TEST(MainMenu, commandRowsPerformTheirCommandsWithCtrlAsCommand) {
-    shellApp(); // the program's one application: others made and ended leave dead objects behind
+    qtApp(); // the program's one application: others made and ended leave dead objects behind
     MainLoop loop;
     std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
     std::vector<std::string> heard;

@@ -11,7 +11,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
 
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -41,7 +41,7 @@ protected:
     Environment::Override libraryVar{"ROZA_LIBRARY", library.string()};
 
     void SetUp() override {
-        gridApp();
+        qtApp();
         QApplication::setQuitOnLastWindowClosed(false);
         fs::create_directories(library);
         LibraryStore(library).ensureLibrary();

@@ -13,7 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
     MainLoop loop;
 
     void SetUp() override {
-        shellApp();
+        qtApp();
         QApplication::setQuitOnLastWindowClosed(false); // closing the windows here ends no loop of other tests
         fs::create_directories(home / "data");
         MainWindow::statusItemShown = nullptr;

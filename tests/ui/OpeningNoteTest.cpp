@@ -32,7 +32,7 @@ TEST(OpeningNoteWords, TitleAndLineByCloudAndStall) {
 }
 
 TEST(OpeningNoteView, ButtonsFollowTheRecord) {
-    gridApp();
+    qtApp();
     OpeningNote note;
     note.resize(700, 500);
     note.show();

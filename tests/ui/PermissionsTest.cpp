@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 #include "platform/qt/Permissions.h"
 
 #include <QDBusConnection>
@@ -54,7 +54,7 @@ MacPermissions::States read(const Permissions::Sources& sources) {
 }
 
 TEST(PermissionsTest, NotificationsFollowTheServiceOnTheBusAndNothingReadsAsDenied) {
-    gridApp();
+    qtApp();
     PrivateBus bus;
     if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
     using S = MacPermissions::State;

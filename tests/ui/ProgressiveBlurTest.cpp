@@ -15,7 +15,7 @@ namespace {
 
 class ProgressiveBlurTest : public ::testing::Test {
 protected:
-    QApplication& app = gridApp();
+    QApplication& app = qtApp();
     QWidget container;
     ProgressiveBlur blur;
     int captures = 0;

@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Settings/ChoiceControls.h"
 #include "platform/MacPermission.h"
@@ -65,7 +65,7 @@ TEST(ScreenButtonStyleTest, LabelColoursAndRadius) {
 }
 
 TEST(ScreenButtonStyleTest, AGhostButtonTakesClicksOverItsWholeShape) {
-    gridApp();
+    qtApp();
     ScreenButton button("Skip for now", ScreenButtonStyle::skipLink());
     button.resize(button.sizeHint());
     int clicks = 0;
@@ -87,7 +87,7 @@ TEST(ScreenKitTest, BottomRoundedRectangleRoundsOnlyTheBottom) {
 }
 
 TEST(PictureChoiceTest, APickOfTheChosenTileIsIgnored) {
-    gridApp();
+    qtApp();
     std::vector<std::string> picks;
     PictureChoice choice({{"tab", "Tab"}, {"box", "Box"}}, "tab", [&](const std::string& id) { picks.push_back(id); },
                          QSizeF(272, 175), nullptr);
@@ -116,7 +116,7 @@ TEST(MacPermissionTest, NamesAndTheRequiredRule) {
 namespace {
 
 TEST(ChoiceControlsTest, TheSegmentedChoiceIgnoresItsChosenSegmentAndSizesEveryPartAlike) {
-    gridApp();
+    qtApp();
     std::vector<std::string> picks;
     SettingsSegmented segmented({{"system", "System"}, {"light", "Light"}, {"dark", "Dark"}}, "light", "Appearance",
                                 [&](const std::string& id) { picks.push_back(id); });
@@ -132,7 +132,7 @@ TEST(ChoiceControlsTest, TheSegmentedChoiceIgnoresItsChosenSegmentAndSizesEveryP
 }
 
 TEST(ChoiceControlsTest, TheVolumeSliderCommitsOnlyWholeSteps) {
-    gridApp();
+    qtApp();
     std::vector<double> levels;
     VolumeSlider slider(0.78, [&](double level) { levels.push_back(level); });
     slider.commitAt(8 + 0.8 * 132); // the knob's middle on 0.8
@@ -149,7 +149,7 @@ TEST(ChoiceControlsTest, TheVolumeSliderCommitsOnlyWholeSteps) {
 namespace {
 
 TEST(FillFieldTest, FocusWinsOverHoverAndReturnSubmitsOnce) {
-    gridApp();
+    qtApp();
     const FillField::Fills fills;
     EXPECT_EQ(&FillField::fillFor(fills, true, true), &Colours::fieldFill);
     EXPECT_EQ(&FillField::fillFor(fills, false, true), &Colours::fillHover);

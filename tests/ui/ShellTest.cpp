@@ -23,7 +23,7 @@
 #include <QWheelEvent>
 #include <QTimer>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ protected:
     std::unique_ptr<LibraryShell> shell;
 
     void SetUp() override {
-        shellApp();
+        qtApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
         static Environment::Override quietRun("ROZA_SELFTEST", "shell");
@@ -311,7 +311,7 @@ protected:
 };
 
 TEST(OverlayHostingViewTest, TheStopFollowsTheOverlay) {
-    shellApp();
+    qtApp();
     Counting content;
     content.resize(800, 600);
     QWidget other;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApplication.h"
+#include "support/QtApp.h"
 
 #include <atomic>
 #include <filesystem>
@@ -21,21 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using App = TestApplication<QCoreApplication>;
-
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 QString tempName() { return QString::fromStdString("roza-test-" + uuidString().substr(0, 8)); }
 
 } // namespace
 
 TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
-    App app;
+    qtApp();
     const QString name = tempName();
     SingleInstance first(name);
     int activations = 0;
@@ -69,7 +60,7 @@ TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
 }
 
 TEST(SingleInstance, aThrowAwayHomeHasASocketOfItsOwnAndALeftoverSocketIsTakenOver) {
-    App app;
+    qtApp();
     EXPECT_NE(SingleInstance::socketName("com.gantrelle.roza", "/home/a/.local/share/com.gantrelle.roza"),
               SingleInstance::socketName("com.gantrelle.roza", "/tmp/check/data/com.gantrelle.roza"));
     EXPECT_NE(SingleInstance::socketName("com.gantrelle.roza", "/x"),

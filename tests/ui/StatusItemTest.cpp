@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestApplication.h"
+#include "support/QtApp.h"
 
 #include <filesystem>
 #include <memory>
@@ -25,8 +25,6 @@ using M = Modifier;
 
 namespace {
 
-using App = TestApplication<QApplication>;
-
 std::shared_ptr<Prefs> prefsWith(const fs::path& folder, const std::string& text) {
     fs::create_directories(folder);
     writeReplacing(folder / "prefs.json", text);
@@ -36,7 +34,7 @@ std::shared_ptr<Prefs> prefsWith(const fs::path& folder, const std::string& text
 } // namespace
 
 TEST(StatusItem, theMenuListsItsActionsWithTheHotKeysThatAreOn) {
-    App app;
+    qtApp();
     const fs::path folder = fs::temp_directory_path() / ("roza-status-" + uuidString());
     auto prefs = prefsWith(folder, R"({"hotkeys":{"captureArea":"Control+Alt+Command+A","captureScreen":"Alt+Command+S"},)"
                                    R"("hotkeysOff":["captureScreen"]})");

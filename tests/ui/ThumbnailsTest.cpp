@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include "UI/Grid/Thumbnails.h"
 #include "base/Digest.h"
@@ -19,7 +19,7 @@ protected:
     fs::path folder = fs::temp_directory_path() / ("roza-thumbs-" + uuidString());
 
     void SetUp() override {
-        gridApp();
+        qtApp();
         fs::create_directories(folder / "thumbs");
         Thumbnails::shared().empty();
     }

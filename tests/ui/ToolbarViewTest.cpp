@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(ToolbarStylesTest, IconAccentAndCrossStyles) {
 }
 
 TEST(SearchChipViewTest, WidthsFitsAndWords) {
-    shellApp(); // text is measured with the application's fonts
+    qtApp(); // text is measured with the application's fonts
     SearchChipView chip;
     chip.chip = SearchChip::colour("blue");
     EXPECT_EQ(chip.wholeWidth(), std::ceil(50 + chip.titleWidth()));
@@ -160,7 +160,7 @@ protected:
     std::unique_ptr<QWidget> window;
 
     void SetUp() override {
-        shellApp();
+        qtApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
         fs::create_directories(home);

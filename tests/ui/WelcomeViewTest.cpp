@@ -1,4 +1,4 @@
-#include "GridApp.h"
+#include "support/QtApp.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Screens/WelcomeView.h"
 #include "UI/Settings/ChoiceControls.h"
@@ -23,7 +23,7 @@ QAbstractButton* button(QWidget& view, const QString& title) {
 
 // The welcome walked by its buttons, as a person clicks through it.
 TEST(WelcomeViewTest, EachStepLeadsToTheNextByItsButtons) {
-    gridApp();
+    qtApp();
     const fs::path folder = fs::temp_directory_path() / ("roza-welcome-view-" + uuidString());
     fs::create_directories(folder);
     auto prefs = Prefs::open(folder / "prefs.json");

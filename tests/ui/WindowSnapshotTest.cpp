@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "ShellApp.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(WindowSnapshotTest, NumbersOfTheLog) {
 }
 
 TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
-    shellApp();
+    qtApp();
     QWidget view;
     view.resize(400, 300);
     {

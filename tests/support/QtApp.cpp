@@ -1,0 +1,42 @@
+#include "support/QtApp.h"
+
+#include "base/MainActor.h"
+#include "platform/qt/QtMainActor.h"
+
+#include <QElapsedTimer>
+
+namespace roza {
+
+QApplication& qtApp() {
+    static QApplication* const application = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "roza-tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv); // never destroyed: later tests and static objects use it
+    }();
+    // A test's own MainLoop binds the main actor to itself while it lives and unbinds it when it
+    // ends; the Qt loop takes it back then, and never from a loop still alive.
+    if (!MainActor::isBound()) bindMainActorToQt();
+    return *application;
+}
+
+bool spinUntil(const std::function<bool()>& done, int ms) {
+    qtApp();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void spinFor(int ms) {
+    qtApp();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace roza

@@ -1,0 +1,23 @@
+#pragma once
+
+// The one Qt application of a test program. Programs that test window code link the Qt test
+// support, whose main() makes the application before the first test and never destroys it: widgets,
+// fonts and timers made by one test stay valid for the next, and no test makes an application of its
+// own. The platform is offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include <QApplication>
+
+#include <functional>
+
+namespace roza {
+
+// The program's application. Binds the main actor to its event loop when nothing holds it (as after a
+// test's own MainLoop ended); a MainLoop still alive keeps it.
+QApplication& qtApp();
+
+// Runs the event loop until `done` holds or `ms` milliseconds pass; answers whether it held.
+bool spinUntil(const std::function<bool()>& done, int ms = 5000);
+// Runs the event loop for `ms` milliseconds.
+void spinFor(int ms);
+
+} // namespace roza
