@@ -26,6 +26,8 @@ constexpr std::array<char, 256> escapes = [] {
 
 JSONWriter::JSONWriter(bool pretty) : pretty_(pretty) { bytes_.reserve(kReserved); }
 
+JSONWriter::JSONWriter(bool pretty, std::int64_t depth) : JSONWriter(pretty) { depth_ = depth; }
+
 void JSONWriter::breakLine() {
     if (!pretty_) return;
     bytes_.push_back('\n');

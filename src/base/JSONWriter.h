@@ -34,6 +34,9 @@ public:
     static constexpr std::size_t kReserved = 4 * 1024 * 1024;
 
     explicit JSONWriter(bool pretty);
+    // A writer of a part of a document that starts inside `depth` levels of nesting, so that parts
+    // written apart join into the text one writer would have made.
+    JSONWriter(bool pretty, std::int64_t depth);
 
     bool pretty() const { return pretty_; }
     std::int64_t depth() const { return depth_; }
@@ -56,6 +59,9 @@ public:
     template <class Body> void writeObject(Body&& body);
     // One array; `body` receives an ArrayWriter and writes the elements.
     template <class Body> void writeArray(Body&& body);
+
+    // Room for this many bytes in all, so that a large document grows in place.
+    void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
     const std::string& bytes() const { return bytes_; }
     // The finished document; the writer is empty afterwards.
@@ -96,9 +102,17 @@ private:
 class ArrayWriter {
 public:
     explicit ArrayWriter(JSONWriter& writer) : writer_(writer) {}
+    // A writer of the elements of an array from its `written`-th one on (a part written apart).
+    ArrayWriter(JSONWriter& writer, std::int64_t written) : writer_(writer), count_(written) {}
 
     // Starts one element; the caller then writes it with the writer it returns.
     JSONWriter& element();
+    // Appends `count` elements written apart, with their separators, by an ArrayWriter that began at
+    // this one's count on a writer at this depth.
+    void appendWritten(std::string_view text, std::int64_t count) {
+        writer_.append(text);
+        count_ += count;
+    }
 
     std::int64_t count() const { return count_; }
 

@@ -293,7 +293,8 @@ private:
         const auto& a = before_.items;
         const auto& b = after_.items;
         std::size_t i = 0;
-        while (i < a.size() && i < b.size() && canonicallyEqual(a[i].id, b[i].id)) {
+        // One item shared by both lists is the same item: an unchanged one costs a comparison of two addresses.
+        while (i < a.size() && i < b.size() && (&a[i] == &b[i] || canonicallyEqual(a[i].id, b[i].id))) {
             item(a[i], b[i]);
             ++i;
         }
@@ -328,7 +329,7 @@ private:
     std::optional<std::string> tagIdAfter(const std::string& tag) { return idOrMint(Kind::tag, tag); }
 
     void item(const LibraryItem& a, const LibraryItem& b) {
-        if (!d_.touchesNames && a.isEqual(b)) return;
+        if (!d_.touchesNames && (&a == &b || a.isEqual(b))) return;
         const SyncTarget target{SyncTarget::Kind::item, b.id};
         std::optional<std::string> boardBefore = a.folder ? idBefore(Kind::board, *a.folder) : std::nullopt;
         std::optional<std::string> boardAfter = b.folder ? idOrMint(Kind::board, *b.folder) : std::nullopt;

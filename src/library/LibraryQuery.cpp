@@ -305,13 +305,13 @@ LibraryQuery::LibraryQuery() : fixes_(std::make_shared<Fixes>()) {
     data_ = std::move(data);
 }
 
-LibraryQuery::LibraryQuery(std::vector<LibraryItem> items, std::string locale, const ItemLabels& labels,
+LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels,
                            const LibraryQuery* previous)
     : fixes_(std::make_shared<Fixes>()) {
     auto data = std::make_shared<Data>();
     data->items = std::move(items);
     data->locale = std::move(locale);
-    const std::vector<LibraryItem>& all = data->items;
+    const ItemList& all = data->items;
 
     std::unordered_map<std::string_view, const Entry*> reuse;
     if (previous) {
@@ -408,7 +408,7 @@ std::size_t LibraryQuery::Spelling::partOf(std::string_view word) {
 }
 
 std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(const std::vector<Entry>& entries,
-                                                                             const std::vector<LibraryItem>& items,
+                                                                             const ItemList& items,
                                                                              std::size_t start, std::size_t end) {
     std::vector<Counts> parts(kParts);
     for (std::size_t i = start; i < end; ++i) {
@@ -419,7 +419,7 @@ std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(c
 }
 
 LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& entries,
-                                                     const std::vector<LibraryItem>& items) {
+                                                     const ItemList& items) {
     std::vector<std::vector<Counts>> slices = SliceResults<std::vector<Counts>>::collect(
         entries.size(), [&](std::size_t start, std::size_t end) { return countWords(entries, items, start, end); });
     Spelling spelling;
@@ -693,13 +693,13 @@ std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> LibraryQuery::mat
     return {std::move(kept), std::move(scores)};
 }
 
-std::vector<LibraryItem> LibraryQuery::find(const std::vector<std::string>& words,
+ItemList LibraryQuery::find(const std::vector<std::string>& words,
                                             const std::optional<std::string>& kind) const {
     std::vector<std::string> asked;
     for (const std::string& word : words)
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
     if (asked.empty()) return {};
-    const std::vector<LibraryItem>& all = data_->items;
+    const ItemList& all = data_->items;
     std::vector<std::size_t> candidates;
     for (std::size_t i = 0; i < all.size(); ++i)
         if (!all[i].deleted && (!kind || all[i].kind == *kind)) candidates.push_back(i);
@@ -722,7 +722,7 @@ std::vector<LibraryItem> LibraryQuery::find(const std::vector<std::string>& word
 
 std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
                                                   const ItemIdSet& hidden, const std::vector<std::string>& recent) const {
-    const std::vector<LibraryItem>& all = data_->items;
+    const ItemList& all = data_->items;
     const std::vector<std::uint8_t>& traits = data_->traits;
     auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
     std::vector<std::size_t> out;
@@ -756,14 +756,14 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     return out;
 }
 
-std::vector<LibraryItem> LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                            const ItemIdSet& saved, const ItemIdSet& hidden,
                                            const std::vector<std::string>& recent, double nowSeconds,
                                            const Calendar& calendar) const {
     return itemsAt(runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar));
 }
 
-std::vector<LibraryItem> LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                            const ItemIdSet& saved, const std::vector<std::string>& recent,
                                            double nowSeconds, const Calendar& calendar) const {
     return run(scope, filter, sort, saved, ItemIdSet(), recent, nowSeconds, calendar);
@@ -773,7 +773,7 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
                                                   const ItemIdSet& saved, const ItemIdSet& hidden,
                                                   const std::vector<std::string>& recent, double nowSeconds,
                                                   const Calendar& calendar) const {
-    const std::vector<LibraryItem>& all = data_->items;
+    const ItemList& all = data_->items;
     const std::vector<Entry>& entries = data_->entries;
     const bool narrowing = filter.isNarrowing();
     std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
@@ -822,7 +822,7 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
 std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, LibraryScope scope,
                                                const LibraryFilter& filter, LibrarySort sort,
                                                const std::vector<std::int64_t>* scores) const {
-    const std::vector<LibraryItem>& all = data_->items;
+    const ItemList& all = data_->items;
     auto added = [&](std::size_t i) { return data_->added[i]; };
     auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
     auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
@@ -910,10 +910,10 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     return out;
 }
 
-std::vector<LibraryItem> LibraryQuery::itemsAt(const std::vector<std::size_t>& indices) const {
-    std::vector<LibraryItem> out;
+ItemList LibraryQuery::itemsAt(const std::vector<std::size_t>& indices) const {
+    ItemList out;
     out.reserve(indices.size());
-    for (std::size_t i : indices) out.push_back(data_->items[i]);
+    for (std::size_t i : indices) out.pushNode(data_->items.node(i));
     return out;
 }
 

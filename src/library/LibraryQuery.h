@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "library/LibraryFilter.h"
+#include "library/ItemList.h"
 #include "library/LibraryItem.h"
 
 #include <algorithm>
@@ -70,12 +71,12 @@ public:
         static constexpr std::size_t kLongest = 40;
 
         // Counts the words of the entries of items that are not deleted, in parallel slices.
-        static Spelling build(const std::vector<Entry>& entries, const std::vector<LibraryItem>& items);
+        static Spelling build(const std::vector<Entry>& entries, const ItemList& items);
         // The word counts of one slice, spread over `kParts` maps by a cheap hash of the word, so that
         // the slices' counts merge part by part in parallel.
         static constexpr std::size_t kParts = 16;
         using Counts = std::unordered_map<std::string_view, std::int32_t>;
-        static std::vector<Counts> countWords(const std::vector<Entry>& entries, const std::vector<LibraryItem>& items,
+        static std::vector<Counts> countWords(const std::vector<Entry>& entries, const ItemList& items,
                                               std::size_t start, std::size_t end);
         static std::size_t partOf(std::string_view word);
         // Counts the word once more (adding it when new).
@@ -131,10 +132,10 @@ public:
     // An index of no items.
     LibraryQuery();
     // Builds the index. `previous` may lend entries of unchanged items and its dictionary.
-    LibraryQuery(std::vector<LibraryItem> items, std::string locale, const ItemLabels& labels = {},
+    LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels = {},
                  const LibraryQuery* previous = nullptr);
 
-    const std::vector<LibraryItem>& items() const { return data_->items; }
+    const ItemList& items() const { return data_->items; }
     const std::vector<Entry>& entries() const { return data_->entries; }
     const std::unordered_map<std::string, std::size_t>& firstById() const { return data_->firstById; }
     const Spelling& spelling() const { return *data_->spelling; }
@@ -145,10 +146,10 @@ public:
     bool spellingWasExtended() const { return data_->spellingExtended; }
 
     // The window's search: the scope's items that pass the filter, in result order.
-    std::vector<LibraryItem> run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+    ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                  const ItemIdSet& saved, const ItemIdSet& hidden, const std::vector<std::string>& recent,
                                  double nowSeconds, const Calendar& calendar) const;
-    std::vector<LibraryItem> run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+    ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                  const ItemIdSet& saved, const std::vector<std::string>& recent, double nowSeconds,
                                  const Calendar& calendar) const;
     // The same as item indices.
@@ -159,7 +160,7 @@ public:
 
     // Ask AI's and the MCP server's search: every live item (of the kind, when given) matching any
     // word, those matching more words first, then by score, newer, earlier.
-    std::vector<LibraryItem> find(const std::vector<std::string>& words,
+    ItemList find(const std::vector<std::string>& words,
                                   const std::optional<std::string>& kind = std::nullopt) const;
 
     // The steps of the searches.
@@ -196,7 +197,7 @@ public:
 
 private:
     struct Data {
-        std::vector<LibraryItem> items;
+        ItemList items;
         std::vector<Entry> entries;
         // Every entry's title, rest, ocr and seen texts, each ended by a zero byte, one entry after
         // the other, and where each of those texts starts (four per entry, then the end): a word is
@@ -221,7 +222,7 @@ private:
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<std::int64_t>* scores) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
-    std::vector<LibraryItem> itemsAt(const std::vector<std::size_t>& indices) const;
+    ItemList itemsAt(const std::vector<std::size_t>& indices) const;
 
     std::shared_ptr<const Data> data_;
     std::shared_ptr<Fixes> fixes_;

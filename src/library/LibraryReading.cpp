@@ -40,11 +40,11 @@ std::string folderPath(const fs::path& root, const char* name) {
 std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root) {
     ItemRepair repair(root);
     std::shared_ptr<Manifest> copy;
-    const std::vector<LibraryItem>& items = manifest->items;
+    const ItemList& items = manifest->items;
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (auto item = repair.repaired(items[position], position)) {
             if (!copy) copy = std::make_shared<Manifest>(*manifest);
-            copy->items[position] = std::move(*item);
+            copy->items.setNode(position, std::make_shared<LibraryItem>(std::move(*item)));
         }
     }
     if (copy) return copy;

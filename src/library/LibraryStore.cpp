@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 namespace roza {
 
@@ -37,6 +38,8 @@ namespace {
 
 constexpr std::string_view kThumbSuffix = ".thumb.v2.jpg";
 constexpr std::string_view kGridSuffix = ".grid.v1.jpg";
+// From this many items on, parsing the list again costs more than waiting for its stamp to settle.
+constexpr std::size_t kSettleForItems = 2000;
 
 bool fileExists(const fs::path& path) {
     struct stat info {};
@@ -214,7 +217,11 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
         syncFolder(root);
         // Still under the lock: the file in place is ours exactly when its stamp is the one written.
         if (Journal::fileStamp(list) == written) {
-            if (auto stamp = ReadMemory::Stamp::read(list)) {
+            // A list just renamed into place has no trusted stamp for a few milliseconds; a long one
+            // is worth that wait, since without the cache the next read parses it again.
+            auto stamp = manifest.items.size() >= kSettleForItems ? ReadMemory::Stamp::readSettled(list)
+                                                                  : ReadMemory::Stamp::read(list);
+            if (stamp) {
                 saved = std::make_shared<const Manifest>(manifest);
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
             }
@@ -321,20 +328,26 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
 int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const {
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
+    // What a damaged list shows is only what could be rescued from it: a change of it would be
+    // announced and never saved.
+    if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
     Journal::noteListsBefore(manifest, root);
     int count = 0;
     std::vector<std::string> tags, boards;
     std::unordered_set<std::string> seenTags, seenBoards;
-    for (LibraryItem& item : manifest.items) {
-        std::optional<JSONValue> patch = choose(item);
+    // Only the chosen items are copied; the others stay shared with the read cache.
+    const ItemList& read = manifest.items;
+    for (std::size_t at = 0; at < read.size(); ++at) {
+        const LibraryItem& before = read[at];
+        std::optional<JSONValue> patch = choose(before);
         if (!patch) continue;
-        LibraryItem before = item;
-        item = applyPatch(*patch, std::move(item));
-        Journal::notePair(before, item, root);
+        auto changed = std::make_shared<LibraryItem>(applyPatch(*patch, before));
+        Journal::notePair(before, *changed, root);
         ++count;
-        for (const std::string& tag : item.tags)
+        for (const std::string& tag : changed->tags)
             if (seenTags.insert(nameKey(tag)).second) tags.push_back(tag);
-        if (item.folder && seenBoards.insert(nameKey(*item.folder)).second) boards.push_back(*item.folder);
+        if (changed->folder && seenBoards.insert(nameKey(*changed->folder)).second) boards.push_back(*changed->folder);
+        manifest.items.setNode(at, std::move(changed));
     }
     if (count == 0) return 0;
     auto appendMissing = [](std::vector<std::string>& list, const std::vector<std::string>& names) {
@@ -382,9 +395,9 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
     LibraryItem* link = nullptr;
-    for (LibraryItem& item : manifest.items)
-        if (item.id == id && item.kind == "link") {
-            link = &item;
+    for (std::size_t at = 0; at < manifest.items.size(); ++at)
+        if (std::as_const(manifest.items)[at].id == id && std::as_const(manifest.items)[at].kind == "link") {
+            link = &manifest.items[at];
             break;
         }
     if (!link) return false;
@@ -403,13 +416,13 @@ int LibraryStore::removeItems(const std::set<std::string>& ids) const {
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(true);
     std::vector<LibraryItem> removed;
-    std::vector<LibraryItem> kept;
+    ItemList kept;
     kept.reserve(manifest.items.size());
-    for (LibraryItem& item : manifest.items) {
-        if (ids.count(item.id))
-            removed.push_back(std::move(item));
+    for (auto it = std::as_const(manifest.items).begin(); it != std::as_const(manifest.items).end(); ++it) {
+        if (ids.count(it->id))
+            removed.push_back(*it);
         else
-            kept.push_back(std::move(item));
+            kept.pushNode(it.node());
     }
     if (removed.empty()) return 0;
     manifest.items = std::move(kept);

@@ -17,8 +17,8 @@ bool isBlank(std::string_view bytes) {
     return true;
 }
 
-template <class Record>
-void readList(const JSONElement& list, std::vector<Record>& records, std::vector<JSONValue>& raw) {
+template <class Record, class List>
+void readList(const JSONElement& list, List& records, std::vector<JSONValue>& raw) {
     records.reserve(records.size() + list.count());
     for (JSONElement entry : list.elements()) {
         if (auto record = Record::decode(entry))
@@ -107,15 +107,15 @@ Manifest Manifest::parseInPlace(std::string& bytes) {
 }
 
 void Manifest::readItems(const JSONElement& list, Manifest& into) {
-    readList(list, into.items, into.unreadableItems);
+    readList<LibraryItem>(list, into.items, into.unreadableItems);
 }
 
 void Manifest::readGroups(const JSONElement& list, Manifest& into) {
-    readList(list, into.boardGroups, into.unreadableGroups);
+    readList<BoardGroup>(list, into.boardGroups, into.unreadableGroups);
 }
 
 void Manifest::readImports(const JSONElement& list, Manifest& into) {
-    readList(list, into.boardImports, into.unreadableImports);
+    readList<BoardImportJob>(list, into.boardImports, into.unreadableImports);
 }
 
 std::vector<std::string> Manifest::textList(const JSONElement& top, std::string_view key) {

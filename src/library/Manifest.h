@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "boards/BoardImportJob.h"
 #include "library/BoardGroup.h"
+#include "library/ItemList.h"
 #include "library/LibraryItem.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class JSONElement;
 
 struct Manifest {
     std::uint32_t version = 1;
-    std::vector<LibraryItem> items;    // readable items, in file order
+    ItemList items;                    // readable items, in file order, shared between copies
     std::vector<std::string> tags;     // the library's tags, in their order
     std::vector<std::string> folders;  // board names, in the user's order ("folders" on disk)
     TextMap folderColors;              // board name to colour ("folder_colors")

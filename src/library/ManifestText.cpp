@@ -1,7 +1,10 @@
 #include "library/ManifestText.h"
 
 #include "base/JSONWriter.h"
+#include "base/ThreadPool.h"
 #include "library/LibraryWriteError.h"
+
+#include <algorithm>
 
 namespace roza {
 
@@ -76,6 +79,40 @@ void writeList(JSONWriter& writer, const std::vector<Record>& records, const std
     });
 }
 
+// Items in slices of this many, each written on its own thread and joined in order.
+constexpr std::size_t kSliceItems = 2048;
+
+// The items list: a large one is written in slices on the thread pool, each by a writer at the depth
+// of the items (inside the top object and the list), and the slices joined in order. The bytes are
+// those of one writer writing item after item.
+void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSONValue>& raw) {
+    writer.writeArray([&](ArrayWriter& list) {
+        const std::size_t slices = (items.size() + kSliceItems - 1) / kSliceItems;
+        if (slices < 2) {
+            for (const LibraryItem& item : items) writeItem(list.element(), item);
+        } else {
+            std::vector<std::string> texts(slices);
+            ThreadPool::userInitiated().parallelFor(slices, [&](std::size_t slice) {
+                const std::size_t from = slice * kSliceItems;
+                const std::size_t to = std::min(items.size(), from + kSliceItems);
+                JSONWriter part(writer.pretty(), writer.depth());
+                ArrayWriter elements(part, static_cast<std::int64_t>(from));
+                for (std::size_t at = from; at < to; ++at) writeItem(elements.element(), items[at]);
+                texts[slice] = part.takeBytes();
+            });
+            std::size_t total = writer.bytes().size();
+            for (const std::string& text : texts) total += text.size();
+            writer.reserve(total + 4096);
+            for (std::size_t slice = 0; slice < slices; ++slice) {
+                const std::size_t from = slice * kSliceItems;
+                list.appendWritten(texts[slice], static_cast<std::int64_t>(std::min(items.size(), from + kSliceItems) - from));
+                std::string().swap(texts[slice]);
+            }
+        }
+        for (const JSONValue& entry : raw) list.element().writeValue(entry);
+    });
+}
+
 } // namespace
 
 std::string manifestText(const Manifest& manifest, bool pretty) {
@@ -83,7 +120,7 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
     JSONWriter writer(pretty);
     writer.writeObject([&](ObjectWriter& o) {
         o.key("version").writeUnsigned(manifest.version);
-        writeList(o.key("items"), manifest.items, manifest.unreadableItems, writeItem);
+        writeItems(o.key("items"), manifest.items, manifest.unreadableItems);
         o.key("tags").writeStringArray(manifest.tags);
         o.key("folders").writeStringArray(manifest.folders);
         o.key("folder_colors").writeObject([&](ObjectWriter& colors) { colors.writeTextMembers(manifest.folderColors); });

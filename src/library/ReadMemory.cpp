@@ -1,6 +1,7 @@
 #include "library/ReadMemory.h"
 
 #include <sys/stat.h>
+#include <thread>
 #include <time.h>
 
 namespace roza {
@@ -47,6 +48,16 @@ std::optional<ReadMemory::Stamp> ReadMemory::Stamp::read(const std::filesystem::
     stamp.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
     stamp.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
     return stamp;
+}
+
+std::optional<ReadMemory::Stamp> ReadMemory::Stamp::readSettled(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t age = nanosOf(now) - std::max(nanosOf(info.st_mtim), nanosOf(info.st_ctim));
+    if (age >= 0 && age < settleTime().count()) std::this_thread::sleep_for(std::chrono::nanoseconds(settleTime().count() - age));
+    return read(path);
 }
 
 ReadMemory& ReadMemory::shared() {

@@ -36,6 +36,8 @@ public:
         // the file changed within settleTime() of now, since a rewrite of the same size within the
         // file system's clock tick keeps every field of the stamp.
         static std::optional<Stamp> read(const std::filesystem::path& path);
+        // The same, first waiting out what is left of settleTime() after the file's last change.
+        static std::optional<Stamp> readSettled(const std::filesystem::path& path);
         // How long after a change a file's times can be trusted: the tick of the clock that file
         // times come from, and never less than the 10 ms granularity of the coarsest time stamps in use.
         static std::chrono::nanoseconds settleTime();

@@ -2,7 +2,9 @@
 
 #include "library/Journal.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStoreHooks.h"
+#include "library/ManifestText.h"
 #include "library/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +198,30 @@ TEST_F(ItemChanges, ARefusedReadChangesNothingAndAnEmptyListReadsNothing) {
     EXPECT_THROW(missing.removeItemList({"a"}), LibraryWriteError);
     EXPECT_THROW(missing.updateItems({"a"}, JSONValue::object({})), LibraryWriteError);
     EXPECT_FALSE(LibraryLine::isHeld(missing.root));
+}
+
+TEST_F(ItemChanges, AChangeOfADamagedListThrowsAndWritesNothing) {
+    // Cut off inside its second item: the first item is rescued for showing, and matches the patch.
+    Manifest manifest;
+    manifest.items = {item("i1"), item("i2")};
+    const std::string whole = manifestText(manifest, true);
+    const std::string damaged = whole.substr(0, whole.find("\"i2\"") + 8);
+    library.write("library.json", damaged);
+    ASSERT_TRUE(LibraryReading(library.root).manifest().fileUnreadable);
+    const std::string stamp = Journal::fileStamp(library.root / "library.json");
+    for (const std::set<std::string>& ids : {std::set<std::string>{"i1"}, std::set<std::string>{"nope"}}) {
+        try {
+            store.updateItems(ids, patch(R"({"starred": true})"));
+            ADD_FAILURE() << "a change of a damaged list was announced";
+        } catch (const LibraryWriteError& error) {
+            EXPECT_EQ(error.kind(), LibraryWriteError::Kind::unreadable);
+            EXPECT_STREQ(error.what(), "Couldn't read this library, so nothing changed");
+        }
+    }
+    EXPECT_THROW(store.updateAllItems([&](const LibraryItem&) { return std::optional(patch("{}")); }), LibraryWriteError);
+    EXPECT_EQ(listText(), damaged);
+    EXPECT_EQ(Journal::fileStamp(library.root / "library.json"), stamp);
+    EXPECT_FALSE(fs::exists(library.root / "library.json.tmp"));
 }
 
 TEST_F(ItemChanges, ManyThreadsPatchingOneLibraryLoseNoChange) {

@@ -46,7 +46,7 @@ public:
     QPointer<AppModel> model;
     QPointer<GridCanvas> canvas;
     GridBoardView* board = nullptr; // the board canvas view clears it when it goes
-    std::vector<LibraryItem> items;
+    ItemList items;
     std::unordered_map<std::string, std::size_t> position;
     std::optional<std::string> anchor;
     Route route;

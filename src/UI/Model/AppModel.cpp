@@ -70,8 +70,8 @@ void scheduleLook(std::weak_ptr<AppModel*> alive) {
     });
 }
 
-const std::vector<LibraryItem>& noItems() {
-    static const std::vector<LibraryItem> none;
+const ItemList& noItems() {
+    static const ItemList none;
     return none;
 }
 
@@ -120,7 +120,7 @@ void AppModel::setReading(std::optional<LibraryReading> reading) {
     emit changed(Field::reading);
 }
 
-AppModel::Counts AppModel::countsOf(const std::vector<LibraryItem>& items) {
+AppModel::Counts AppModel::countsOf(const ItemList& items) {
     Counts counts;
     for (const LibraryItem& item : items) {
         if (item.deleted) continue;
@@ -141,7 +141,7 @@ std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); 
 
 void AppModel::scheduleQuietReload() { QuietReload::shared().schedule(); }
 
-const std::vector<LibraryItem>& AppModel::items() const { return reading_ ? reading_->manifest().items : noItems(); }
+const ItemList& AppModel::items() const { return reading_ ? reading_->manifest().items : noItems(); }
 std::vector<std::string> AppModel::tags() const { return reading_ ? reading_->manifest().tags : std::vector<std::string>{}; }
 std::vector<std::string> AppModel::folders() const {
     return reading_ ? reading_->manifest().folders : std::vector<std::string>{};
@@ -254,7 +254,7 @@ void AppModel::setView(LibraryViewState view) {
 
 void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std::move(ids), Field::selection); }
 
-std::vector<LibraryItem> AppModel::searchResults() {
+ItemList AppModel::searchResults() {
     const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
     return roza::searchResults(items(), queryCache_,

@@ -68,7 +68,7 @@ public:
         bool operator==(const Counts&) const = default;
     };
     // The counts of these items: live pictures, videos and links.
-    static Counts countsOf(const std::vector<LibraryItem>& items);
+    static Counts countsOf(const ItemList& items);
 
     // How the grid lays out the current view.
     struct GridArrangement {
@@ -100,7 +100,7 @@ public:
     // Sets the reading and empties the search index kept for the one before.
     void setReading(std::optional<LibraryReading> reading);
     std::optional<std::int64_t> readMilliseconds() const { return readMilliseconds_; }
-    const std::vector<LibraryItem>& items() const;
+    const ItemList& items() const;
     std::vector<std::string> tags() const;
     std::vector<std::string> folders() const;
     // The sidebar counts of the current reading, worked out once per reading.
@@ -156,7 +156,7 @@ public:
     // Narrows the view to the items that look like this one (worked out off the main thread).
     void findLookAlikes(const std::string& id);
 
-    std::vector<LibraryItem> searchResults();
+    ItemList searchResults();
     bool isNarrowed() const;
     std::vector<SearchChip> chips() const;
     void removeChip(const SearchChip& chip);

@@ -44,7 +44,7 @@ std::vector<std::string> recentIdsIn(const JSONValue& value) {
     return ids;
 }
 
-std::vector<LibraryItem> searchResults(const std::vector<LibraryItem>& items,
+ItemList searchResults(const ItemList& items,
                                        std::shared_ptr<const LibraryQuery>& index, const SearchState& state) {
     ItemIdSet saved;
     for (const auto& item : items)

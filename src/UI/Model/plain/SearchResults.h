@@ -35,7 +35,7 @@ struct SearchState {
 
 // The items to show. `index` is the reading's query index: built over `items` (for the user's first
 // language, no look labels) and kept there when it is empty.
-std::vector<LibraryItem> searchResults(const std::vector<LibraryItem>& items,
+ItemList searchResults(const ItemList& items,
                                        std::shared_ptr<const LibraryQuery>& index, const SearchState& state);
 
 } // namespace roza
