@@ -14,8 +14,10 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "design/Spring.h"
+#include "design/TextStyle.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include "support/QtApp.h"
@@ -271,11 +273,12 @@ TEST_F(ToolbarViewTest, ToolCardsOpenByTheirButtonsAndSettleWhenTheyClose) {
     // A tool whose button has no frame yet opens nothing and changes nothing.
     menus.closeAll(false);
     KitTimers::advance(0.1);
-    tools.places().frames.erase(ToolbarTool::sort);
+    const ToolbarRect laidOut = tools.places().frame(ToolbarTool::sort);
+    tools.places().frames[ToolbarTool::sort] = {};
     tools.openMenu(ToolbarTool::sort, *model);
     EXPECT_FALSE(menus.isOpen());
     EXPECT_EQ(tools.open(), std::nullopt);
-    toolbar->refresh();
+    tools.places().frames[ToolbarTool::sort] = laidOut;
 }
 
 TEST_F(ToolbarViewTest, SortRowsRewriteTheSavedViewOnlyWhenItChanges) {
