@@ -1,5 +1,5 @@
 #include "UI/Screens/plain/ScreensLaunch.h"
-#include "app/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "base/Digest.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "GridFixture.h"
 
-#include "app/VirtualClock.h"
+#include "support/VirtualClock.h"
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"

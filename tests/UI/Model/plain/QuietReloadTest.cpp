@@ -1,6 +1,6 @@
 #include "UI/Model/plain/QuietReload.h"
 
-#include "VirtualClock.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 

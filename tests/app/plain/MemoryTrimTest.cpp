@@ -1,6 +1,6 @@
 #include "app/plain/MemoryTrim.h"
 
-#include "VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "intake/Meanings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/plain/WidthMotion.h"
 
-#include "VirtualClock.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 

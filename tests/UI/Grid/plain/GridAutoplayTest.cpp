@@ -5,7 +5,7 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 
-#include "VirtualClock.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
