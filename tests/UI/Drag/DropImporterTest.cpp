@@ -11,7 +11,7 @@
 #include "platform/Picture.h"
 #include "support/TestHttpServer.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 #include "support/QtApp.h"
 
 #include <QByteArray>
