@@ -3,6 +3,8 @@
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Grid/ExportFlow.h"
+#include "UI/FullView/LibraryMiddle.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
@@ -69,7 +71,8 @@ MainWindow::MainWindow() {
     WindowDropTarget::install(shell_, *model_);
     // The grid fills the page; it holds back its loading skeleton until the window has been shown.
     auto* grid = new GridView(model_.get());
-    shell_->setGridHost(grid);
+    // The middle wraps the grid and lays the full view over it while an item is open.
+    shell_->setGridHost(new LibraryMiddle(*model_, grid, Viewer::shared()));
     grid->setLaunchShown(LaunchShown::shared().shown());
     connect(&LaunchShown::shared(), &LaunchShown::shownChanged, grid, [grid](bool shown) { grid->setLaunchShown(shown); });
     // The toolbar fills its band; the header stands above the grid and keeps the toolbar's count.

@@ -189,6 +189,7 @@ const ColourToken paperWhite{{1, 1, 1, 1}, {0.113, 0.113, 0.113, 1}};
 const ColourToken tileFill{{0.9737, 0.9737, 0.9737, 1}, {0.1599, 0.1599, 0.1599, 1}};
 const ColourToken stageBackground{{0.9215, 0.9215, 0.9215, 1}, {0.2089, 0.2089, 0.2089, 1}};
 const ColourToken backdropDots{{0, 0, 0, 0.045}, {1, 1, 1, 0.035}};
+const ColourToken mediaFrameLine{{0, 0, 0, 0.06}, {1, 1, 1, 0.08}};
 
 // Drop box and notch pill.
 const ColourToken dropPillBody{{0.0784, 0.0784, 0.0784, 0.96}, {0.0784, 0.0784, 0.0784, 0.96}};

@@ -239,6 +239,8 @@ extern const ColourToken paperWhite;
 extern const ColourToken tileFill;
 extern const ColourToken stageBackground;
 extern const ColourToken backdropDots;
+// The 1-point line round the media of the full canvas.
+extern const ColourToken mediaFrameLine;
 
 // Drop box and notch pill.
 extern const ColourToken dropPillBody;

@@ -1,0 +1,313 @@
+#include "UI/FullView/FullCanvasView.h"
+
+#include "UI/FullView/FullCanvasModel.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/FullView/plain/ZoomMath.h"
+#include "UI/Grid/Thumbnails.h"
+#include "design/Colours.h"
+#include "design/Shapes.h"
+#include "platform/qt/MacKeyCodes.h"
+
+#include <QGuiApplication>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+double roundHalfAway(double value) { return std::round(value); }
+double held(double value, double most) { return std::clamp(value, 0.0, std::max(most, 0.0)); }
+constexpr int spaceKey = 49;
+constexpr int escapeKey = 53;
+QPainterPath continuousRectPath(const QRectF& rect) { return Shapes::continuousRect(rect, 999); }
+} // namespace
+
+// The media alone, full screen, painting the same picture fitted on black.
+class FullScreenMedia : public QWidget {
+public:
+    FullScreenMedia(FullCanvasView& canvas, QImage picture) : canvas_(&canvas), picture_(std::move(picture)) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (picture_.isNull()) return;
+        QSizeF shown = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
+                          picture_);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && canvas_) {
+            canvas_->toggleFullScreen();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<FullCanvasView> canvas_;
+    QImage picture_;
+};
+
+FullCanvasView::FullCanvasView(LibraryItem item, LibraryReading reading, FullCanvasModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), item_(std::move(item)), reading_(std::move(reading)),
+      flash_(std::make_shared<ScrollThumbFlash>()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
+    model_.setCanvas(this);
+    QPointer<FullCanvasView> self(this);
+    flash_->observe([self](bool) {
+        if (self) self->update();
+    });
+    connect(&model_, &FullCanvasModel::changed, this, [this] { update(); });
+    // The first load comes after the current pass, not inside the constructor.
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->load();
+    });
+}
+
+FullCanvasView::~FullCanvasView() {
+    if (fullScreen_) fullScreen_->close();
+}
+
+void FullCanvasView::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (item_.kind != "icon" && item_.width > 0 && item_.height > 0)
+        model_.setNatural(QSizeF(item_.width, item_.height));
+    relayout(model_.fitted());
+    // The picture at most 2048 pixels on its longer side, from the large thumbnail or the file.
+    Thumbnails::Request request;
+    if (const auto thumb = reading_.thumbPath(item_)) request.sources.push_back(*thumb);
+    if (item_.kind == "image" && !item_.file.empty()) request.sources.push_back(item_.filePath(reading_.root()));
+    if (request.sources.empty() || item_.width == 0 || item_.height == 0) return;
+    const double longer = std::max(item_.width, item_.height);
+    const double scale = std::min(1.0, 2048 / longer);
+    request.pixelWidth = std::max(1, int(std::lround(item_.width * scale)));
+    request.pixelHeight = std::max(1, int(std::lround(item_.height * scale)));
+    QPointer<FullCanvasView> self(this);
+    Thumbnails::shared().request(request, [self](std::optional<QImage> image) {
+        if (!self || !image) return;
+        self->picture_ = *image;
+        self->update();
+    });
+}
+
+QSizeF FullCanvasView::mediaSize() const {
+    const auto& natural = model_.natural();
+    if (!natural) return {0, 0};
+    return {roundHalfAway(natural->width() * model_.zoom()), roundHalfAway(natural->height() * model_.zoom())};
+}
+
+bool FullCanvasView::scrollable() const {
+    return width() + 1 < document_.width() || height() + 1 < document_.height();
+}
+
+void FullCanvasView::zoomChanged(std::optional<QPointF> at) {
+    const QRectF visible(offset_, visibleSize());
+    const QPointF p = at ? offset_ + *at : visible.center();
+    Anchor anchor;
+    anchor.unitX = box_.width() > 0 ? (p.x() - box_.left()) / box_.width() : 0.5;
+    anchor.unitY = box_.height() > 0 ? (p.y() - box_.top()) / box_.height() : 0.5;
+    anchor.viewX = p.x() - visible.left();
+    anchor.viewY = p.y() - visible.top();
+    place(anchor);
+}
+
+void FullCanvasView::relayout(bool refit) {
+    if (refit && model_.natural()) model_.setFit(model_.fitZoom());
+    place(std::nullopt);
+}
+
+void FullCanvasView::place(std::optional<Anchor> anchor) {
+    const QSizeF media = mediaSize();
+    const double w = media.width();
+    const double h = media.height();
+    const double vw = width();
+    const double vh = height();
+    double margin = std::min(vw, vh) * 0.25;
+    margin = std::isnan(margin) ? 80 : std::clamp(margin, 0.0, 80.0);
+    // The margin is added only along an axis on which the media is larger than the view.
+    document_ = QSizeF(vw < w ? w + 2 * margin : vw, vh < h ? h + 2 * margin : vh);
+    box_ = QRectF(roundHalfAway((document_.width() - w) / 2), roundHalfAway((document_.height() - h) / 2), w, h);
+    if (anchor) {
+        const double x = box_.left() + anchor->unitX * box_.width() - anchor->viewX;
+        const double y = box_.top() + anchor->unitY * box_.height() - anchor->viewY;
+        scrollTo({x, y});
+    } else if (model_.fitted()) {
+        scrollTo({0, 0});
+    } else {
+        scrollTo(offset_);
+    }
+    updateCursor();
+    update();
+}
+
+void FullCanvasView::scrollTo(QPointF offset) {
+    const QPointF held_(held(offset.x(), document_.width() - width()), held(offset.y(), document_.height() - height()));
+    if (held_ == offset_) return;
+    offset_ = held_;
+    flash_->flash();
+    update();
+}
+
+void FullCanvasView::updateCursor() {
+    if (!scrollable())
+        unsetCursor();
+    else
+        setCursor(dragging() ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
+}
+
+void FullCanvasView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A fitted picture stays fitted; a zoomed one keeps its zoom and scroll position.
+    relayout(model_.fitted());
+}
+
+void FullCanvasView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void FullCanvasView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Appearance appearance = Appearances::current();
+    ground_.paint(painter, rect(), appearance, devicePixelRatioF());
+    painter.translate(-offset_);
+    if (!box_.isEmpty()) {
+        if (!picture_.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(box_, picture_);
+        }
+        if (!model_.missing()) {
+            painter.setPen(QPen(Colours::mediaFrameLine.color(appearance), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box_.adjusted(-0.5, -0.5, 0.5, 0.5));
+        }
+    }
+    painter.resetTransform();
+    paintThumbs(painter);
+}
+
+void FullCanvasView::paintThumbs(QPainter& painter) {
+    if (!flash_->shown() && !ScrollThumbFlash::stillThumb()) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = Colours::scrollThumb.color();
+    const ScrollThumbBar vertical{double(height()), document_.height(), offset_.y(), true};
+    if (const auto thumb = vertical.thumb())
+        painter.fillPath(continuousRectPath(QRectF(width() - ScrollThumbBar::rightClear - ScrollThumbBar::width,
+                                                   thumb->top, ScrollThumbBar::width, thumb->length)),
+                         colour);
+    const ScrollThumbBar horizontal{double(width()), document_.width(), offset_.x(), true};
+    if (const auto thumb = horizontal.thumb())
+        painter.fillPath(continuousRectPath(QRectF(thumb->top, height() - ScrollThumbBar::rightClear - ScrollThumbBar::width,
+                                                   thumb->length, ScrollThumbBar::width)),
+                         colour);
+}
+
+void FullCanvasView::wheelEvent(QWheelEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & (Qt::ControlModifier | Qt::MetaModifier)) {
+        const bool precise = !event->pixelDelta().isNull();
+        const bool momentum = event->phase() == Qt::ScrollMomentum;
+        const double deltaY = precise ? event->pixelDelta().y() : event->angleDelta().y() / 120.0;
+        model_.zoomBy(ZoomMath::wheelFactor(precise, momentum, deltaY), event->position());
+        event->accept();
+        return;
+    }
+    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
+                                                        : QPointF(event->angleDelta()) / 120.0 * 48;
+    scrollTo(offset_ - delta);
+    event->accept();
+}
+
+bool FullCanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            model_.pinch(-200 * gesture->value(), gesture->position());
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void FullCanvasView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    press_ = Press{event->globalPosition(), offset_, false};
+}
+
+void FullCanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    press_.reset();
+    model_.toggleActualSize(event->position());
+    updateCursor();
+}
+
+void FullCanvasView::mouseMoveEvent(QMouseEvent* event) {
+    if (!press_ || !scrollable()) return;
+    const QPointF d = event->globalPosition() - press_->start;
+    if (!press_->moved) {
+        if (!ZoomMath::dragPans(d.x(), d.y())) return;
+        press_->moved = true;
+        updateCursor();
+    }
+    scrollTo(press_->origin - d); // the media follows the pointer
+}
+
+void FullCanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!press_ || event->button() != Qt::LeftButton) return;
+    press_.reset();
+    updateCursor();
+}
+
+void FullCanvasView::keyPressEvent(QKeyEvent* event) {
+    // Only without any modifier, the keypad's included.
+    const auto key = MacKeyCodes::fromEvent(*event);
+    if (key && event->modifiers() == Qt::NoModifier) {
+        if (key->code == spaceKey) {
+            event->accept(); // the video's; taken with no video too
+            return;
+        }
+        if (key->code == escapeKey) {
+            event->accept();
+            Viewer::shared().closeFull(true);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FullCanvasView::toggleFullScreen() {
+    if (fullScreen_) {
+        fullScreen_->close();
+        fullScreen_ = nullptr;
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* top = window();
+    if (!top || !top->screen()) return;
+    auto* media = new FullScreenMedia(*this, picture_);
+    media->setScreen(top->screen());
+    media->setGeometry(top->screen()->geometry());
+    media->showFullScreen();
+    media->setFocus(Qt::OtherFocusReason);
+    fullScreen_ = media;
+}
+
+} // namespace roza

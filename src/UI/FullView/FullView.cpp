@@ -1,0 +1,158 @@
+#include "UI/FullView/FullView.h"
+
+#include "UI/Dialogs/FillButton.h"
+#include "UI/FullView/FullCanvasModel.h"
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/FullView/ViewerParts.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Model/AppModel.h"
+#include "design/Blur.h"
+#include "design/Colours.h"
+#include "design/Illustration.h"
+#include "design/TextStyle.h"
+
+#include <QEasingCurve>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace roza {
+
+FullView::FullView(std::string id, AppModel& model, Viewer& viewer, QWidget* parent)
+    : QWidget(parent), id_(std::move(id)), model_(model), viewer_(viewer), canvas_(std::make_unique<FullCanvasModel>()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&viewer_, &Viewer::itemsChanged, this, [this] { choose(); });
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::reading) choose();
+    });
+    choose();
+}
+
+FullView::~FullView() = default;
+
+QString FullView::pageText() const {
+    return model_.reading() ? QStringLiteral("That item is not in the library any more.") : QStringLiteral("Opening…");
+}
+
+void FullView::choose() {
+    const auto item = viewer_.item(id_);
+    // Links show on this canvas too until they have a view of their own.
+    const bool canvas = item && !item->deleted && model_.reading();
+    const std::string key = canvas ? "canvas" : (model_.reading() ? "gone" : "opening");
+    if (shownKey_ == key) return;
+    shownKey_ = key;
+    delete canvasView_.data();
+    delete zoomBar_.data();
+    delete back_.data();
+    delete page_.data();
+    if (canvas) {
+        showing_ = Showing::canvas;
+        canvasView_ = new FullCanvasView(*item, *model_.reading(), *canvas_, this);
+        zoomBar_ = new ZoomBar(*canvas_, this);
+        back_ = new BackButton(this);
+        for (QWidget* each : {static_cast<QWidget*>(canvasView_.data()), static_cast<QWidget*>(zoomBar_.data()),
+                              static_cast<QWidget*>(back_.data())})
+            each->show();
+    } else {
+        showing_ = Showing::page;
+        auto* page = new QWidget(this);
+        page->setObjectName("fullview-page");
+        auto* column = new QVBoxLayout(page);
+        column->setSpacing(16);
+        column->addStretch(1);
+        auto* text = new QLabel(pageText(), page);
+        text->setFont(TextStyle::body.font());
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, Colours::textSecondary.color());
+        text->setPalette(palette);
+        column->addWidget(text, 0, Qt::AlignHCenter);
+        if (model_.reading()) {
+            auto* back = new FillButton("Back to the library", DialogButton::Style::secondary);
+            back->setRing(false);
+            connect(back, &QAbstractButton::clicked, this, [this] { viewer_.closeFull(true); });
+            column->addWidget(back, 0, Qt::AlignHCenter);
+        }
+        column->addStretch(1);
+        page_ = page;
+        page->show();
+    }
+    place();
+    update();
+}
+
+void FullView::place() {
+    const QRect bounds = rect();
+    if (canvasView_) canvasView_->setGeometry(bounds);
+    if (zoomBar_) {
+        const QSize bar = zoomBar_->sizeHint();
+        zoomBar_->setGeometry((bounds.width() - bar.width()) / 2, bounds.height() - 16 - bar.height(), bar.width(),
+                              bar.height());
+        zoomBar_->raise();
+    }
+    if (back_) {
+        back_->setGeometry(12, 12, 28, 28);
+        back_->raise();
+    }
+    if (page_) page_->setGeometry(bounds);
+}
+
+void FullView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void FullView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!arrived_) arrive();
+}
+
+void FullView::arrive() {
+    arrived_ = true;
+    if (IllustrationView::reduceMotion() || Kit::drawsStill() || size().isEmpty()) return;
+    // The arrival is drawn from one picture of the screen: scaled from 0.97, blurred from 6, faded in.
+    arrivalPicture_ = grab();
+    arrival_ = 0;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(false);
+    auto* motion = new QVariantAnimation(this);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment({0.22, 1}, {0.36, 1}, {1, 1});
+    motion->setEasingCurve(curve);
+    motion->setDuration(140);
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        arrival_ = value.toDouble();
+        update();
+    });
+    connect(motion, &QVariantAnimation::finished, this, [this] {
+        arrival_ = 1;
+        arrivalPicture_ = QPixmap();
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(true);
+        if (canvasView_) canvasView_->setFocus(Qt::OtherFocusReason);
+        update();
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FullView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), showing_ == Showing::page ? Colours::card.color() : Colours::stageBackground.color());
+    if (arrival_ >= 1 || arrivalPicture_.isNull()) return;
+    // Under the arrival: the stage, then the picture of the screen as it will stand.
+    painter.fillRect(rect(), Colours::stageBackground.color());
+    QImage frame = arrivalPicture_.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const double sigma = 6 * (1 - arrival_) * frame.devicePixelRatio() / 2;
+    if (sigma > 0.2) Blur::gaussian(frame, sigma);
+    const double scale = 0.97 + 0.03 * arrival_;
+    const QPointF centre = QRectF(rect()).center();
+    painter.setOpacity(arrival_);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), frame);
+}
+
+} // namespace roza

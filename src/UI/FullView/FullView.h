@@ -1,0 +1,72 @@
+#pragma once
+
+// The screen over the middle of the window while one item is open: the item's zoomable canvas with
+// the back button in the top leading corner and the zoom bar at the bottom, or a quiet page saying
+// "Opening…" (no reading yet) or that the item is not in the library any more. It follows the
+// viewer's items, so a reading that drops the item turns the canvas into the page and one that
+// brings it back shows the canvas again. It arrives with a short scale, blur and fade.
+
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/ViewerParts.h"
+#include "library/LibraryItem.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace roza {
+
+class AppModel;
+class BackButton;
+class FullCanvasModel;
+class FullCanvasView;
+class Viewer;
+class ZoomBar;
+
+class FullView : public QWidget {
+    Q_OBJECT
+public:
+    FullView(std::string id, AppModel& model, Viewer& viewer, QWidget* parent = nullptr);
+    ~FullView() override;
+
+    const std::string& id() const { return id_; }
+    FullCanvasModel& canvasModel() const { return *canvas_; }
+    enum class Showing { canvas, page };
+    Showing showing() const { return showing_; }
+    FullCanvasView* canvasView() const { return canvasView_; }
+    ZoomBar* zoomBar() const { return zoomBar_; }
+    BackButton* backButton() const { return back_; }
+    QWidget* page() const { return page_; }
+    // The page's text: "Opening…" or "That item is not in the library any more.".
+    QString pageText() const;
+    bool arrived() const { return arrived_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void choose();
+    void place();
+    void arrive();
+
+    std::string id_;
+    AppModel& model_;
+    Viewer& viewer_;
+    std::unique_ptr<FullCanvasModel> canvas_;
+    Showing showing_ = Showing::page;
+    std::optional<std::string> shownKey_;
+    QPointer<FullCanvasView> canvasView_;
+    QPointer<ZoomBar> zoomBar_;
+    QPointer<BackButton> back_;
+    QPointer<QWidget> page_;
+    bool arrived_ = false;
+    double arrival_ = 1; // 0 at the start of the arrival, 1 once arrived
+    QPixmap arrivalPicture_;
+};
+
+} // namespace roza

@@ -1,0 +1,94 @@
+#include "UI/FullView/LibraryMiddle.h"
+
+#include "UI/FullView/FullView.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/FullView/plain/ViewerRules.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+#include "UI/Kit/FocusStop.h"
+#include "UI/Model/AppModel.h"
+
+#include <QGraphicsOpacityEffect>
+
+namespace roza {
+
+LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QWidget* parent)
+    : QWidget(parent), model_(model), viewer_(viewer), grid_(grid), query_(model.query()) {
+    grid_->setParent(this);
+    gridOpacity_ = new QGraphicsOpacityEffect(grid_);
+    gridOpacity_->setOpacity(1);
+    gridOpacity_->setEnabled(false); // drawn as it is until an item opens
+    grid_->setGraphicsEffect(gridOpacity_);
+    gridStop_ = FocusStop::attach(grid_, {"grid", KeyFocus::Area::grid,
+                                          KeyFocus::Kind::take([this] { focusGrid(); }), std::nullopt, true, true});
+    connect(&viewer_, &Viewer::fullChanged, this, &LibraryMiddle::fullChanged);
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) { modelChanged(int(field)); });
+    fullChanged();
+}
+
+LibraryMiddle::~LibraryMiddle() = default;
+
+bool LibraryMiddle::gridLive() const { return !full_; }
+
+void LibraryMiddle::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (attached_) return;
+    attached_ = true;
+    viewer_.attach(&model_);
+}
+
+void LibraryMiddle::modelChanged(int raw) {
+    using F = AppModel::Field;
+    switch (F(raw)) {
+    case F::route: viewer_.closeFull(true); break;
+    case F::query: {
+        const std::string next = model_.query();
+        if (ViewerRules::searchCloses(query_, next)) viewer_.closeFull(false);
+        query_ = next;
+        break;
+    }
+    case F::view: viewer_.closeFull(false); break;
+    default: break;
+    }
+}
+
+void LibraryMiddle::fullChanged() {
+    const auto& id = viewer_.fullID();
+    if (full_ && (!id || full_->id() != *id)) {
+        delete full_.data();
+        full_ = nullptr;
+    }
+    if (id && !full_) {
+        full_ = new FullView(*id, model_, viewer_, this);
+        full_->setGeometry(rect());
+        full_->show();
+        full_->raise();
+    }
+    const bool open = full_ != nullptr;
+    // The grid stays laid out under the full view: never hidden or rebuilt, only not drawn.
+    gridOpacity_->setOpacity(open ? 0 : 1);
+    gridOpacity_->setEnabled(open);
+    grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open);
+    if (gridStop_) gridStop_->setEnabled(!open);
+}
+
+void LibraryMiddle::focusGrid() {
+    if (!window()) return;
+    GridController* controller = grid_->controller();
+    if (!controller || !controller->canvas) return;
+    GridCanvas* canvas = controller->canvas.data();
+    canvas->setFocus(Qt::OtherFocusReason);
+    if (controller->targetIds().empty()) {
+        if (const auto first = canvas->firstVisibleIndex(); first && *first < controller->items.size())
+            controller->focus(controller->items[*first].id, false);
+    }
+}
+
+void LibraryMiddle::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    grid_->setGeometry(rect());
+    if (full_) full_->setGeometry(rect());
+}
+
+} // namespace roza

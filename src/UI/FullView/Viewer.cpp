@@ -1,0 +1,294 @@
+#include "UI/FullView/Viewer.h"
+
+#include "UI/FullView/plain/ViewerRules.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
+#include "app/plain/Command.h"
+
+#include <QScrollArea>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace roza {
+
+Viewer& Viewer::shared() {
+    static Viewer* viewer = new Viewer;
+    return *viewer;
+}
+
+Viewer::Viewer() {
+    cue = [](Sounds::Event event) { Sounds::onMain([event](Sounds& sounds) { sounds.playEvent(event); }); };
+}
+
+Viewer::~Viewer() { stopKeys(); }
+
+void Viewer::play(Sounds::Event event) {
+    if (cue) cue(event);
+}
+
+void Viewer::attach(AppModel* model) {
+    if (model_ || !model) return;
+    model_ = model;
+    connect(model, &AppModel::changed, this, [this](AppModel::Field field) {
+        switch (field) {
+        case AppModel::Field::reading: readingChanged(); break;
+        case AppModel::Field::route: pathChanged(); break;
+        case AppModel::Field::library: libraryChanged(); break;
+        default: break;
+        }
+    });
+    connect(this, &Viewer::fullChanged, this, &Viewer::pathChanged);
+    readingChanged();
+    pathChanged();
+
+    QPointer<Viewer> self(this);
+    GridController::openFullHook = [self](const std::string& id) {
+        if (self) self->openFull(id);
+    };
+    GridController::quickLookHook = [self](const std::string& id, bool pinned) {
+        if (self) self->showQuickLook(id, pinned);
+    };
+    GridController::viewerShowingHook = [self] {
+        if (!self) return false;
+        if (self->fullID_) return true;
+        return self->look_ ? self->look_->pinned : false;
+    };
+    GridController::closeQuickLookHook = [self] {
+        if (self) self->closeQuickLook();
+    };
+}
+
+std::optional<LibraryItem> Viewer::item(const std::optional<std::string>& id) const {
+    if (!id) return std::nullopt;
+    const auto found = byID_.find(*id);
+    if (found == byID_.end()) return std::nullopt;
+    return found->second;
+}
+
+void Viewer::readingChanged() {
+    std::unordered_map<std::string, LibraryItem> items;
+    if (AppModel* m = model_.data(); m && m->reading()) {
+        const auto& all = m->items();
+        items.reserve(all.size());
+        for (const LibraryItem& each : all) items.try_emplace(each.id, each); // the first of an id wins
+    }
+    byID_ = std::move(items);
+    emit itemsChanged();
+    QPointer<Viewer> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->runSnapshot();
+    });
+}
+
+void Viewer::openFull(const std::string& id) {
+    AppModel* m = model_.data();
+    if (!m) return;
+    const auto found = byID_.find(id);
+    if (found == byID_.end() || found->second.kind == "font") return;
+    if (look_) {
+        look_.reset();
+        emit lookChanged();
+    }
+    stopKeys();
+    if (m->focusedItem() != id) m->setFocusedItem(id);
+    if (!m->inspectorOpen()) m->setInspectorOpen(true);
+    if (fullID_ != id) play(Sounds::Event::itemOpen);
+    if (fullID_ != id) {
+        fullID_ = id;
+        emit fullChanged();
+    }
+}
+
+void Viewer::closeFull(bool focusGrid) {
+    if (!fullID_) return;
+    const std::string id = *fullID_;
+    fullID_.reset();
+    emit fullChanged();
+    QPointer<Viewer> self(this);
+    QTimer::singleShot(0, this, [self, id, focusGrid] {
+        if (self) self->reveal(id, focusGrid);
+    });
+}
+
+void Viewer::showQuickLook(const std::string& id, bool pinned) {
+    if (!model_) return;
+    const auto found = byID_.find(id);
+    if (found == byID_.end() || found->second.kind == "font") return;
+    if (look_ && look_->pinned && !pinned) return; // a hover never replaces a pinned look
+    const Look next{id, pinned};
+    if (look_ != next) {
+        look_ = next;
+        emit lookChanged();
+    }
+    watchQuickLookKeys();
+}
+
+void Viewer::closeQuickLook() {
+    if (!look_ || look_->pinned) return;
+    look_.reset();
+    stopKeys();
+    emit lookChanged();
+}
+
+void Viewer::stepQuickLook(bool forward) {
+    AppModel* m = model_.data();
+    if (!m || !look_) return;
+    if (const auto next = ViewerRules::neighbour(look_->id, m->searchResults(), forward)) {
+        look_ = Look{*next, true};
+        if (GridController* grid = GridController::current()) grid->focus(*next, false);
+        emit lookChanged();
+    }
+}
+
+bool Viewer::quickLookKey(const QKeyEvent& event) {
+    if (!look_) return false;
+    const bool plain = (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) == 0;
+    if (!look_->pinned) {
+        // A hover look goes with the next key, which goes on to the grid.
+        look_.reset();
+        stopKeys();
+        emit lookChanged();
+        return false;
+    }
+    if (!plain) return false;
+    switch (event.key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Space: {
+        const std::string id = look_->id;
+        look_.reset();
+        stopKeys();
+        emit lookChanged();
+        returnToGrid(id);
+        return true;
+    }
+    case Qt::Key_Right:
+    case Qt::Key_Down: stepQuickLook(true); return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up: stepQuickLook(false); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: openFull(look_->id); return true;
+    default: return false;
+    }
+}
+
+void Viewer::watchQuickLookKeys() {
+    if (keys_) return;
+    QPointer<Viewer> self(this);
+    keys_ = KeyMonitors::add([self](const QKeyEvent& event) { return self && self->quickLookKey(event); });
+}
+
+void Viewer::stopKeys() {
+    if (!keys_) return;
+    KeyMonitors::remove(*keys_);
+    keys_.reset();
+}
+
+void Viewer::libraryChanged() {
+    if (look_) {
+        look_.reset();
+        emit lookChanged();
+    }
+    stopKeys();
+    closeFull(true);
+}
+
+void Viewer::pathChanged() {
+    AppModel* m = model_.data();
+    if (!m) return;
+    const std::string word = ViewerRules::pathWord(m->route(), fullID_);
+    if (lastPath_ && ViewerRules::pathChangePlays(*lastPath_, word)) play(Sounds::Event::navigation);
+    lastPath_ = word;
+}
+
+void Viewer::returnToGrid(const std::optional<std::string>& id) {
+    if (id) {
+        reveal(*id, true);
+        return;
+    }
+    GridController* grid = GridController::current();
+    if (grid && grid->canvas) grid->canvas->setFocus(Qt::OtherFocusReason);
+}
+
+void Viewer::reveal(const std::string& id, bool focus) {
+    GridController* grid = GridController::current();
+    if (!grid || !grid->canvas) return;
+    GridCanvas* canvas = grid->canvas.data();
+    if (focus) canvas->setFocus(Qt::OtherFocusReason);
+    const auto at = grid->position.find(id);
+    if (at == grid->position.end()) return;
+    const auto& frames = canvas->layoutInfo().frames;
+    if (at->second >= frames.size()) return;
+    QScrollArea* scroll = canvas->scrollView();
+    if (!scroll) return;
+    // The card with 24 points above and below it, scrolled to by the least that shows it.
+    const GridRect& frame = frames[at->second];
+    const double top = frame.minY() - 24;
+    const double bottom = frame.maxY() + 24;
+    const double shown = scroll->viewport()->height();
+    const double offset = canvas->scrollOffset();
+    if (top < offset)
+        canvas->scrollTo(std::max(top, 0.0));
+    else if (bottom > offset + shown)
+        canvas->scrollTo(std::min(top, bottom - shown));
+}
+
+void Viewer::runSnapshot() {
+    AppModel* m = model_.data();
+    if (demoDone_ || !m || !m->reading()) return;
+    const char* value = nullptr;
+    for (const char* name : {"ROZA_FULLVIEW", "ROZA_QUICKLOOK", "ROZA_INSPECT"})
+        if ((value = std::getenv(name))) break;
+    if (!value) return;
+    demoDone_ = true;
+    const std::vector<LibraryItem> results = m->searchResults();
+    const std::string word = value;
+    std::optional<LibraryItem> chosen;
+    if (const auto index = ViewerRules::snapshotIndex(word); index && *index >= 0 && *index < (long long)results.size())
+        chosen = results[std::size_t(*index)];
+    if (!chosen) {
+        const auto match = std::find_if(results.begin(), results.end(),
+                                        [&](const LibraryItem& each) { return ViewerRules::snapshotMatches(each, word); });
+        if (match != results.end()) chosen = *match;
+    }
+    if (!chosen) {
+        std::printf("[viewer] nothing shown is a %s\n", word.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("[viewer] %s %s %u×%u %s\n", chosen->kind.c_str(), chosen->id.c_str(), chosen->width, chosen->height,
+                chosen->title.c_str());
+    std::fflush(stdout);
+    QPointer<Viewer> self(this);
+    const LibraryItem item = *chosen;
+    QTimer::singleShot(300, this, [self, item] {
+        if (self) self->openForSnapshot(item);
+    });
+}
+
+void Viewer::openForSnapshot(const LibraryItem& item) {
+    AppModel* m = model_.data();
+    if (!m) return;
+    GridController* grid = GridController::current();
+    if (grid && grid->canvas)
+        grid->focus(item.id, true);
+    else
+        m->setFocusedItem(item.id);
+    if (std::getenv("ROZA_FULLVIEW")) {
+        openFull(item.id);
+        if (const char* panel = std::getenv("ROZA_FULLVIEW_PANEL"); panel && std::string_view(panel) == "closed")
+            m->setInspectorOpen(false);
+        const char* zoom = std::getenv("ROZA_FULLVIEW_ZOOM");
+        const int count = ViewerRules::snapshotZoomCount(zoom ? zoom : "");
+        QTimer::singleShot(1000, this, [count] { zoomInTimes(count); });
+    }
+    if (std::getenv("ROZA_QUICKLOOK")) showQuickLook(item.id, std::getenv("ROZA_QUICKLOOK_HOVER") == nullptr);
+}
+
+void Viewer::zoomInTimes(int count) {
+    for (int i = 0; i < count; ++i) Command::perform(Command::zoomIn);
+}
+
+} // namespace roza

@@ -1,0 +1,96 @@
+#pragma once
+
+// The one viewer of the main window: which item shows in the full view over the grid (`fullID`), or
+// which quick look shows over it (`look`). It keeps the current reading's items by id, bridges the
+// grid (which only knows its hooks) and the viewer screens, plays the item-open and navigation cues,
+// hands the keyboard back to the grid when a view closes, and runs the snapshot switches once.
+// Fonts open in neither. Main thread only.
+
+#include "UI/Kit/KeyMonitors.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Model/AppModel.h"
+#include "library/LibraryItem.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace roza {
+
+class Viewer : public QObject {
+    Q_OBJECT
+public:
+    struct Look {
+        std::string id;
+        bool pinned = false;
+        bool operator==(const Look&) const = default;
+    };
+
+    // The one instance, made on first use and never released.
+    static Viewer& shared();
+    Viewer();
+    ~Viewer() override;
+
+    const std::optional<std::string>& fullID() const { return fullID_; }
+    const std::optional<Look>& look() const { return look_; }
+    const std::unordered_map<std::string, LibraryItem>& byID() const { return byID_; }
+    AppModel* model() const { return model_.data(); }
+    bool watchingKeys() const { return keys_.has_value(); }
+
+    // Once, from the window middle: watches the model's reading and route, and takes the grid's hooks.
+    void attach(AppModel* model);
+    std::optional<LibraryItem> item(const std::optional<std::string>& id) const;
+
+    void openFull(const std::string& id);
+    void closeFull(bool focusGrid);
+    void showQuickLook(const std::string& id, bool pinned);
+    // Ends a hover look; a pinned one stays.
+    void closeQuickLook();
+    // Moves the look to the next or previous shown item that is not a font.
+    void stepQuickLook(bool forward);
+    // A key while a look shows; whether it was used.
+    bool quickLookKey(const QKeyEvent& event);
+
+    // The grid canvas's first responder and, for an id the grid lays out, that card scrolled into view.
+    void returnToGrid(const std::optional<std::string>& id);
+
+    // A library switch: the look goes, then the full view closes.
+    void libraryChanged();
+
+    // Where the cues go; the shared sounds unless a check listens instead.
+    std::function<void(Sounds::Event)> cue;
+
+    // The snapshot step (ROZA_FULLVIEW, ROZA_QUICKLOOK, ROZA_INSPECT), run after each reading until it
+    // has chosen once.
+    void runSnapshot();
+    bool demoDone() const { return demoDone_; }
+    static void zoomInTimes(int count);
+
+signals:
+    void fullChanged();
+    void lookChanged();
+    void itemsChanged();
+
+private:
+    void readingChanged();
+    void pathChanged();
+    void watchQuickLookKeys();
+    void stopKeys();
+    void reveal(const std::string& id, bool focus);
+    void openForSnapshot(const LibraryItem& item);
+    void play(Sounds::Event event);
+
+    std::optional<std::string> fullID_;
+    std::optional<Look> look_;
+    std::unordered_map<std::string, LibraryItem> byID_;
+    QPointer<AppModel> model_;
+    std::optional<std::string> lastPath_;
+    std::optional<KeyMonitors::Token> keys_;
+    bool demoDone_ = false;
+};
+
+} // namespace roza
