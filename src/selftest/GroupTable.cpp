@@ -36,6 +36,7 @@ const std::vector<Group>& groupTable() {
         {"menukeys", true, {{Form::mainActor, menuKeys}}},
         {"toolbar", true, {{Form::mainActor, toolbar}}},
         {"export", true, {{Form::mainActor, exportFiles}}},
+        {"fullview", true, {{Form::awaited, fullView}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

@@ -19,5 +19,6 @@ void menuKeys();
 void toolbar();
 void exportFiles(); // the "export" group
 void videoTiming();
+void fullView(); // the "fullview" group
 
 } // namespace roza::SelfTest

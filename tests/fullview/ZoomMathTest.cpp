@@ -21,8 +21,8 @@ TEST(ZoomMathTest, FitFollowsTheMarginRuleAndItsLimits) {
         {600, 800, 1000, 1600, (600.0 - 160) / 1000},      // exactly 1.6 fits its width
         {854, 737, 1240, 1748, (737.0 - 160) / 1748},      // a portrait, about 0.33
         {900, 1148, 734, 461, 1},                          // never enlarged
-        {100, 100, 1000, 1000, (100.0 - 50) / 1000},       // a small view keeps a quarter clear
-        {1000, 1000, 10000, 10000, (1000.0 - 160) / 10000}, // a large one keeps 80
+        {100, 100, 200, 200, (100.0 - 50) / 200},         // a small view keeps a quarter clear
+        {1000, 1000, 5000, 5000, (1000.0 - 160) / 5000},    // a large one keeps 80
         {100, 100, 100000, 100000, 0.1},                   // never below 10 %
         {0, 100, 100, 100, 1},
         {100, 100, -5, 100, 1},

@@ -51,6 +51,7 @@ void FullView::choose() {
         showing_ = Showing::canvas;
         canvasView_ = new FullCanvasView(*item, *model_.reading(), *canvas_, this);
         zoomBar_ = new ZoomBar(*canvas_, this);
+        zoomBar_->setBackdrop(canvasView_); // never the screen itself, which holds the bar
         back_ = new BackButton(this);
         for (QWidget* each : {static_cast<QWidget*>(canvasView_.data()), static_cast<QWidget*>(zoomBar_.data()),
                               static_cast<QWidget*>(back_.data())})

@@ -58,6 +58,8 @@ public:
     // The grid canvas's first responder and, for an id the grid lays out, that card scrolled into view.
     void returnToGrid(const std::optional<std::string>& id);
 
+    // Indexes the model's current reading by id (the first item of an id wins); runs on each reading.
+    void readingChanged();
     // A library switch: the look goes, then the full view closes.
     void libraryChanged();
 
@@ -76,7 +78,6 @@ signals:
     void itemsChanged();
 
 private:
-    void readingChanged();
     void pathChanged();
     void watchQuickLookKeys();
     void stopKeys();

@@ -210,7 +210,9 @@ void ZoomBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const DrawingAppearance dark(Appearance::dark);
     const QRectF bounds = rect();
-    DarkFrost::paint(painter, bounds, 999, false, Kit::drawsStill(), parentWidget(), QRectF(geometry()));
+    QWidget* source = backdrop_.data();
+    const QRectF under = source ? QRectF(source->mapFrom(parentWidget(), geometry().topLeft()), QSizeF(size())) : QRectF();
+    DarkFrost::paint(painter, bounds, 999, false, Kit::drawsStill(), source, under);
     if (const QWidget* divider = findChild<QWidget*>("divider")) {
         const QRectF at = QRectF(divider->geometry());
         painter.fillRect(QRectF(at.center().x() - 0.5, at.top(), 1, 16), Colours::divider.color());

@@ -99,6 +99,8 @@ public:
     GhostButton* fitButton() const { return fit_; }
     QString percentText() const;
     QSize sizeHint() const override;
+    // What the frosted capsule blurs: a widget under the bar that does not hold it (none: its fill).
+    void setBackdrop(QWidget* source) { backdrop_ = source; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,6 +113,7 @@ private:
     GhostButton* in_;
     GhostButton* fit_;
     TooltipAnchor* percentTip_ = nullptr;
+    QPointer<QWidget> backdrop_;
 };
 
 // The round back button in the top leading corner of the full view.

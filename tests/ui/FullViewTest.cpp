@@ -1,0 +1,315 @@
+#include "UI/FullView/DotGround.h"
+#include "UI/FullView/FullCanvasModel.h"
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/FullView.h"
+#include "UI/FullView/LibraryMiddle.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/FullView/ViewerParts.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+#include "UI/Kit/KeyMonitors.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Prefs.h"
+#include "library/LibraryReading.h"
+
+#include "../library/TempLibrary.h"
+#include "GridApp.h"
+
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+LibraryItem made(std::string id, std::string kind, std::uint32_t width = 2000, std::uint32_t height = 1000) {
+    LibraryItem item;
+    item.id = std::move(id);
+    item.kind = std::move(kind);
+    item.width = width;
+    item.height = height;
+    return item;
+}
+
+// A viewer of its own over a model of a throw-away library; the grid's hooks are put back after.
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gridApp();
+        hooks_ = {GridController::openFullHook, GridController::quickLookHook, GridController::viewerShowingHook,
+                  GridController::closeQuickLookHook};
+        model_ = std::make_unique<AppModel>(Prefs::open(library_.root / "prefs.json"));
+        viewer_ = std::make_unique<Viewer>();
+        viewer_->cue = [this](Sounds::Event event) { cues_.push_back(event); };
+        read({made("a", "image"), made("b", "font"), made("c", "video"), made("a", "link")});
+        viewer_->attach(model_.get());
+    }
+    void TearDown() override {
+        viewer_.reset();
+        std::tie(GridController::openFullHook, GridController::quickLookHook, GridController::viewerShowingHook,
+                 GridController::closeQuickLookHook) = hooks_;
+    }
+    void read(std::vector<LibraryItem> items) {
+        Manifest manifest;
+        manifest.items = std::move(items);
+        model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+    }
+    TempLibrary library_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<Viewer> viewer_;
+    std::vector<Sounds::Event> cues_;
+    std::tuple<decltype(GridController::openFullHook), decltype(GridController::quickLookHook),
+               decltype(GridController::viewerShowingHook), decltype(GridController::closeQuickLookHook)>
+        hooks_;
+};
+
+TEST_F(ViewerTest, TheFirstItemOfAnIdWinsAndFontsNeverOpen) {
+    ASSERT_TRUE(viewer_->item("a"));
+    EXPECT_EQ(viewer_->item("a")->kind, "image");
+    model_->setInspectorOpen(false);
+    viewer_->openFull("b");
+    viewer_->showQuickLook("b", true);
+    viewer_->openFull("zz");
+    EXPECT_FALSE(viewer_->fullID());
+    EXPECT_FALSE(viewer_->look());
+    EXPECT_FALSE(model_->focusedItem());
+    EXPECT_FALSE(model_->inspectorOpen());
+    EXPECT_TRUE(cues_.empty());
+}
+
+TEST_F(ViewerTest, OpeningFocusesOpensThePanelAndCuesOnce) {
+    model_->setInspectorOpen(false);
+    GridController::openFullHook("a"); // the grid's way in
+    EXPECT_EQ(viewer_->fullID(), "a");
+    EXPECT_EQ(model_->focusedItem(), "a");
+    EXPECT_TRUE(model_->inspectorOpen());
+    viewer_->openFull("a");
+    EXPECT_EQ(cues_, std::vector<Sounds::Event>{Sounds::Event::itemOpen});
+    EXPECT_TRUE(GridController::viewerShowingHook());
+    viewer_->closeFull(true);
+    EXPECT_FALSE(viewer_->fullID());
+    // Back to the library plays the navigation cue.
+    EXPECT_EQ(cues_, (std::vector<Sounds::Event>{Sounds::Event::itemOpen, Sounds::Event::navigation}));
+}
+
+TEST_F(ViewerTest, LooksPinnedAndHover) {
+    const std::size_t monitors = KeyMonitors::count();
+    GridController::quickLookHook("a", false);
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"a", false}));
+    EXPECT_EQ(KeyMonitors::count(), monitors + 1);
+    EXPECT_FALSE(GridController::viewerShowingHook());
+    viewer_->showQuickLook("c", true); // a pinned request replaces a hover look
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"c", true}));
+    viewer_->showQuickLook("a", false); // a hover never replaces a pinned look
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"c", true}));
+    GridController::closeQuickLookHook(); // the end of a hover leaves a pinned look
+    EXPECT_TRUE(viewer_->look());
+    EXPECT_TRUE(GridController::viewerShowingHook());
+    viewer_->openFull("a"); // opening ends the look and its key monitor
+    EXPECT_FALSE(viewer_->look());
+    EXPECT_EQ(KeyMonitors::count(), monitors);
+    EXPECT_EQ(KeyMonitors::count(), monitors);
+}
+
+TEST_F(ViewerTest, ClosingWithNothingOpenQueuesNothing) {
+    int changes = 0;
+    QObject::connect(viewer_.get(), &Viewer::fullChanged, [&] { ++changes; });
+    viewer_->closeFull(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(cues_.empty());
+}
+
+TEST_F(ViewerTest, RoutesBetweenBoardsPlayNothingAndALibrarySwitchCloses) {
+    model_->setRoute(Route::board("One"));
+    model_->setRoute(Route::board("Two"));
+    EXPECT_TRUE(cues_.empty());
+    model_->setRoute(Route::of(Route::Case::saved));
+    EXPECT_EQ(cues_, std::vector<Sounds::Event>{Sounds::Event::navigation});
+    viewer_->openFull("a");
+    viewer_->libraryChanged();
+    EXPECT_FALSE(viewer_->fullID());
+}
+
+TEST(FullCanvasModelTest, OperationsWithoutACanvas) {
+    gridApp();
+    FullCanvasModel model;
+    EXPECT_EQ(model.zoom(), 1);
+    EXPECT_TRUE(model.fitted());
+    EXPECT_FALSE(model.missing());
+    EXPECT_FALSE(model.natural());
+    model.toggleActualSize(std::nullopt);
+    EXPECT_EQ(model.zoom(), 1);
+    EXPECT_FALSE(model.fitted());
+    model.toggleActualSize(std::nullopt);
+    EXPECT_TRUE(model.fitted());
+    model.pinch(-20, {});
+    EXPECT_NEAR(model.zoom(), 1.1, 1e-12);
+    model.fitToWindow();
+    model.zoomBy(1, {});
+    EXPECT_TRUE(model.fitted()); // a factor of 1 changes nothing
+    model.pinch(200, {});
+    EXPECT_DOUBLE_EQ(model.zoom(), 0.1);
+    model.setFit(8);
+    model.zoomBy(1.1, {});
+    EXPECT_EQ(model.zoom(), 8);
+    EXPECT_FALSE(model.fitted());
+    Command::perform(Command::zoomOut);
+    EXPECT_EQ(model.zoom(), 6);
+    Command::perform(Command::zoomFit);
+    EXPECT_EQ(model.zoom(), 1); // no natural size: the fit is 1
+    EXPECT_TRUE(model.fitted());
+    Command::perform(Command::reload); // not the canvas's
+    EXPECT_TRUE(model.fitted());
+}
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override { gridApp(); }
+    std::unique_ptr<FullCanvasView> canvas(LibraryItem item, QSize size, FullCanvasModel& model) {
+        auto view = std::make_unique<FullCanvasView>(item, LibraryReading(library_.root, Manifest{}, {}), model);
+        view->resize(size);
+        view->show();
+        view->load();
+        return view;
+    }
+    TempLibrary library_;
+};
+
+TEST_F(CanvasTest, PlacementAddsTheMarginOnlyWhereTheMediaIsLarger) {
+    FullCanvasModel model;
+    auto view = canvas(made("w", "image", 2000, 1000), {1000, 700}, model);
+    model.toggleActualSize(std::nullopt); // 100 %
+    EXPECT_EQ(view->documentSize(), QSizeF(2160, 1160));
+    EXPECT_EQ(view->box().topLeft(), QPointF(80, 80));
+    EXPECT_TRUE(view->scrollable());
+
+    FullCanvasModel smallModel;
+    auto small = canvas(made("s", "image", 400, 300), {1000, 700}, smallModel);
+    smallModel.toggleActualSize(std::nullopt);
+    EXPECT_EQ(small->documentSize(), QSizeF(1000, 700));
+    EXPECT_EQ(small->box().topLeft(), QPointF(300, 200));
+    EXPECT_FALSE(small->scrollable());
+
+    FullCanvasModel wideModel;
+    auto wide = canvas(made("x", "image", 1500, 500), {1000, 700}, wideModel);
+    wideModel.toggleActualSize(std::nullopt);
+    EXPECT_EQ(wide->documentSize(), QSizeF(1660, 700)); // scrolls only across
+}
+
+TEST_F(CanvasTest, AZoomKeepsThePixelUnderThePointer) {
+    FullCanvasModel model;
+    auto view = canvas(made("w", "image", 2000, 1000), {1000, 700}, model);
+    model.toggleActualSize(QPointF(900, 350)); // right edge, fitted → 100 %
+    const QPointF pointer(700, 300);
+    auto mediaPoint = [&] {
+        const QPointF inDocument = view->offset() + pointer;
+        return QPointF((inDocument.x() - view->box().left()) / view->box().width(),
+                       (inDocument.y() - view->box().top()) / view->box().height());
+    };
+    const QPointF before = mediaPoint();
+    model.zoomBy(1.15, pointer);
+    const QPointF after = mediaPoint();
+    EXPECT_NEAR(before.x(), after.x(), 1e-3);
+    EXPECT_NEAR(before.y(), after.y(), 1e-3);
+}
+
+TEST_F(CanvasTest, AFittedCanvasStaysFittedThroughAResize) {
+    FullCanvasModel model;
+    auto view = canvas(made("w", "image", 2000, 1000), {1000, 700}, model);
+    EXPECT_TRUE(model.fitted());
+    EXPECT_NEAR(model.zoom(), (1000.0 - 160) / 2000, 1e-9);
+    view->resize(600, 700);
+    EXPECT_NEAR(model.zoom(), (600.0 - 160) / 2000, 1e-9);
+    EXPECT_EQ(view->offset(), QPointF(0, 0));
+    model.stepZoom(true);
+    const double zoomed = model.zoom();
+    view->resize(700, 700);
+    EXPECT_EQ(model.zoom(), zoomed);
+}
+
+TEST_F(CanvasTest, ADragPansOnlyAfterThreePoints) {
+    FullCanvasModel model;
+    auto view = canvas(made("w", "image", 2000, 1000), {1000, 700}, model);
+    model.toggleActualSize(std::nullopt);
+    view->show();
+    const QPointF start = view->offset();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, held, {});
+        QCoreApplication::sendEvent(view.get(), &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(500, 350), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(502, 352), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(view->offset(), start);
+    EXPECT_FALSE(view->dragging());
+    send(QEvent::MouseMove, QPointF(480, 350), Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(view->dragging());
+    EXPECT_EQ(view->offset(), start + QPointF(20, 0)); // the media follows the pointer
+    send(QEvent::MouseButtonRelease, QPointF(480, 350), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(view->dragging());
+}
+
+TEST(DotGroundTest, TilesAtRatiosOneAndTwo) {
+    gridApp();
+    for (const auto& [ratio, side] : std::vector<std::pair<double, int>>{{1, 16}, {2, 32}}) {
+        const QImage tile = DotGround::tile(Qt::black, ratio);
+        EXPECT_EQ(tile.width(), side);
+        EXPECT_GT(qAlpha(tile.pixel(side / 2, side / 2)), 150) << ratio; // the disc's centre
+        EXPECT_EQ(qAlpha(tile.pixel(side / 2 - int(ratio) - 1, side / 2)), 0) << ratio; // just outside it
+        EXPECT_EQ(qAlpha(tile.pixel(0, 0)), 0);
+    }
+    DotGround ground;
+    QImage target(40, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    ground.paint(painter, QRectF(0, 0, 40, 40), Appearance::light, 1);
+    ground.paint(painter, QRectF(0, 0, 40, 40), Appearance::light, 1);
+    EXPECT_EQ(ground.tilesMade(), 1);
+    ground.paint(painter, QRectF(0, 0, 40, 40), Appearance::dark, 1);
+    ground.paint(painter, QRectF(0, 0, 40, 40), Appearance::dark, 2);
+    EXPECT_EQ(ground.tilesMade(), 3);
+}
+
+TEST(ViewerPartsTest, GhostStyleAndMarks) {
+    GhostButtonStyle capsule{{28, 28}, 999, 0.92, false, true, nullptr};
+    EXPECT_EQ(capsule.radius(), 14);
+    capsule.corner = 8;
+    EXPECT_EQ(capsule.radius(), 8);
+    GhostButtonStyle on{{28, 28}, 999, 0.92, true, true, nullptr};
+    EXPECT_EQ(on.fill(true, true), &Colours::fillSelected);
+    GhostButtonStyle quiet{{52, 28}, 8, 0.92, false, false, nullptr};
+    EXPECT_EQ(quiet.fill(false, true), nullptr);
+    EXPECT_EQ(quiet.fill(true, true), &Colours::fillPressed);
+    const QRectF plus = StrokeMark::path(StrokeMark::Kind::plus, QRectF(0, 0, 36, 36)).boundingRect();
+    EXPECT_EQ(plus, QRectF(9, 9, 18, 18));
+}
+
+// The middle over a real grid: opening lays the full view over the grid, which stays alive undrawn.
+TEST_F(ViewerTest, TheMiddleReactsToRoutesSearchesAndViews) {
+    auto* grid = new GridView(model_.get());
+    LibraryMiddle middle(*model_, grid, *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    viewer_->openFull("a");
+    ASSERT_TRUE(middle.fullView());
+    EXPECT_FALSE(middle.gridLive());
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(middle.fullView()->showing(), FullView::Showing::canvas);
+    model_->setQuery("  ");
+    EXPECT_TRUE(viewer_->fullID());
+    model_->setQuery("p");
+    EXPECT_FALSE(viewer_->fullID());
+    EXPECT_FALSE(middle.fullView());
+    viewer_->openFull("c");
+    model_->setRoute(Route::of(Route::Case::trash));
+    EXPECT_FALSE(viewer_->fullID());
+    EXPECT_TRUE(middle.gridLive());
+
+    viewer_->openFull("a");
+    read({made("c", "video")}); // the reading drops the open item: its page shows
+    ASSERT_TRUE(middle.fullView());
+    EXPECT_EQ(middle.fullView()->showing(), FullView::Showing::page);
+    EXPECT_EQ(middle.fullView()->pageText(), "That item is not in the library any more.");
+}
+
+} // namespace
