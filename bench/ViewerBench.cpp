@@ -12,7 +12,7 @@
 #include "base/Digest.h"
 
 #include "GeneratedLibrary.h"
-#include "OffscreenApp.h"
+#include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ struct Window {
 };
 
 void readingIndex(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     const int count = int(state.range(0));
     Window window(count);
     QElapsedTimer clock;
@@ -64,7 +64,7 @@ void readingIndex(benchmark::State& state) {
 BENCHMARK(readingIndex)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void openToFirstFrame(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     const int count = int(state.range(0));
     Window window(count);
     auto* grid = new GridView(window.model.get());
@@ -96,7 +96,7 @@ void openToFirstFrame(benchmark::State& state) {
 BENCHMARK(openToFirstFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void canvasFrameAtEight(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     Window window(10);
     LibraryItem item;
     item.id = "big";

@@ -13,7 +13,7 @@
 #include "library/LibraryReading.h"
 
 #include "../library/TempLibrary.h"
-#include "GridApp.h"
+#include "support/QtApp.h"
 
 #include <QMouseEvent>
 
@@ -36,7 +36,7 @@ LibraryItem made(std::string id, std::string kind, std::uint32_t width = 2000, s
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gridApp();
+        qtApp();
         hooks_ = {GridController::openFullHook, GridController::quickLookHook, GridController::viewerShowingHook,
                   GridController::closeQuickLookHook};
         model_ = std::make_unique<AppModel>(Prefs::open(library_.root / "prefs.json"));
@@ -133,7 +133,7 @@ TEST_F(ViewerTest, RoutesBetweenBoardsPlayNothingAndALibrarySwitchCloses) {
 }
 
 TEST(FullCanvasModelTest, OperationsWithoutACanvas) {
-    gridApp();
+    qtApp();
     FullCanvasModel model;
     EXPECT_EQ(model.zoom(), 1);
     EXPECT_TRUE(model.fitted());
@@ -166,7 +166,7 @@ TEST(FullCanvasModelTest, OperationsWithoutACanvas) {
 
 class CanvasTest : public ::testing::Test {
 protected:
-    void SetUp() override { gridApp(); }
+    void SetUp() override { qtApp(); }
     std::unique_ptr<FullCanvasView> canvas(LibraryItem item, QSize size, FullCanvasModel& model) {
         auto view = std::make_unique<FullCanvasView>(item, LibraryReading(library_.root, Manifest{}, {}), model);
         view->resize(size);
@@ -251,7 +251,7 @@ TEST_F(CanvasTest, ADragPansOnlyAfterThreePoints) {
 }
 
 TEST(DotGroundTest, TilesAtRatiosOneAndTwo) {
-    gridApp();
+    qtApp();
     for (const auto& [ratio, side] : std::vector<std::pair<double, int>>{{1, 16}, {2, 32}}) {
         const QImage tile = DotGround::tile(Qt::black, ratio);
         EXPECT_EQ(tile.width(), side);

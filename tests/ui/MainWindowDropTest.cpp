@@ -90,7 +90,8 @@ TEST_F(MainWindowDropTest, DroppedFilesAreSavedAndShowInTheGrid) {
     MainWindow window;
     window.show();
     ASSERT_TRUE(spinUntil([&] { return window.model().reading().has_value(); }, 20000));
-    auto* grid = qobject_cast<GridView*>(window.shell().gridHost());
+    // The grid is inside the window middle, which lays the full view over it.
+    auto* grid = window.shell().gridHost()->findChild<GridView*>();
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(grid->controller()->items.empty());
 
