@@ -2,6 +2,7 @@
 // through the store beside the journal's own part (taking the turn, the diff, the lines, the last
 // save), run on a throw-away library folder.
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -13,6 +14,8 @@
 #include "library/NameIds.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -47,12 +50,18 @@ void saveThroughTheStore(benchmark::State& state) {
     roza::LibraryStore store(library.folder());
     bool starred = false;
     for (auto _ : state) {
-        roza::LibraryLine::Guard line(library.folder());
-        roza::Manifest manifest = store.readManifest();
-        starred = !starred;
-        manifest.items[manifest.items.size() / 2].starred = starred;
-        store.save(manifest);
+        roza::bench::timeRound("save", state.range(0), [&] {
+            roza::LibraryLine::Guard line(library.folder());
+            roza::Manifest manifest = store.readManifest();
+            starred = !starred;
+            manifest.items[manifest.items.size() / 2].starred = starred;
+            store.save(manifest);
+        });
     }
+    std::printf("[journal-save] %ld items, one changed: a save through the store with its journal lines %.1f ms "
+                "(aim under %s)\n",
+                static_cast<long>(state.range(0)), roza::bench::figure("save", state.range(0)),
+                state.range(0) >= 100000 ? "250 ms, linear" : "25 ms");
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");
 }
 
@@ -78,7 +87,7 @@ void journalPartOfASave(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(saveThroughTheStore)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveThroughTheStore)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(journalPartOfASave)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

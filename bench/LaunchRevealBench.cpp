@@ -1,5 +1,6 @@
 // Time from the start of the process to the first reveal of the main window ("window-revealed"),
-// on a library of 10,000 items, read from the launch report of a real run. The report is written
+// on libraries of 10,000 and 100,000 items, read from the launch report of a real run, and the time
+// to the first cards (the reading published, "library-shown") printed beside its aim. The report is written
 // once the launch settles, at the latest 40 s after the window showed, so each run takes that long
 // while nothing in the window settles it earlier.
 
@@ -12,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,8 +33,9 @@ namespace {
 // The roza program beside the benchmarks' folder.
 fs::path program() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "roza"; }
 
-// One run of roza in a throw-away home on `library`; the milliseconds of "window-revealed", or -1.
-double launchOnce(const fs::path& home, const fs::path& library) {
+// One run of roza in a throw-away home on `library`; the milliseconds of "window-revealed" and of
+// "library-shown", each -1 when missing.
+std::pair<double, double> launchOnce(const fs::path& home, const fs::path& library) {
     const fs::path report = home / "report.json";
     std::error_code ignored;
     fs::remove(report, ignored);
@@ -65,17 +68,20 @@ double launchOnce(const fs::path& home, const fs::path& library) {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (spawned != 0) return {-1, -1};
     int status = 0;
     waitpid(pid, &status, 0);
     const auto text = readFile(report);
-    if (!text) return -1;
+    if (!text) return {-1, -1};
     const auto value = JSONValue::decode(*text);
     const JSONValue* marks = value ? value->valueForKey("marks") : nullptr;
-    const JSONValue* revealed = marks ? marks->valueForKey("window-revealed") : nullptr;
-    if (!revealed) return -1;
-    if (auto whole = revealed->integerValue()) return static_cast<double>(*whole);
-    return revealed->numberValue() ? revealed->numberValue()->value : -1;
+    auto millis = [&](const char* mark) -> double {
+        const JSONValue* at = marks ? marks->valueForKey(mark) : nullptr;
+        if (!at) return -1;
+        if (auto whole = at->integerValue()) return static_cast<double>(*whole);
+        return at->numberValue() ? at->numberValue()->value : -1;
+    };
+    return {millis("window-revealed"), millis("library-shown")};
 }
 
 void BM_LaunchToWindowRevealed(benchmark::State& state) {
@@ -88,21 +94,27 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
     store.ensureLibrary();
     store.save(bench::generatedLibrary(static_cast<int>(state.range(0))));
 
+    double shown = -1;
     for (auto _ : state) {
-        const double ms = launchOnce(home, library);
+        const auto [ms, cards] = launchOnce(home, library);
         if (ms < 0) {
             state.SkipWithError("the launch report has no \"window-revealed\"");
             break;
         }
+        // The cards show when the reading is published ("library-shown").
+        if (cards >= 0 && (shown < 0 || cards < shown)) shown = cards;
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["items"] = static_cast<double>(state.range(0));
+    state.counters["cards_ms"] = shown;
+    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms)\n",
+                static_cast<long>(state.range(0)), shown);
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }
 
 } // namespace
 
-BENCHMARK(BM_LaunchToWindowRevealed)->Arg(10000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToWindowRevealed)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
-// Reading and writing library.json for generated libraries of 10,000 and 100,000 items, beside a
-// bare simdjson parse of the same bytes. Bytes per second are those of the file.
+// Reading and writing library.json for generated libraries of 10,000 and 100,000 items (and
+// 1,000,000 with ROZA_BENCH_MILLION outside CI), side by side with a bare simdjson DOM parse of the
+// same bytes and simdjson's own text of that DOM. The fastest round of each is printed beside its
+// reference at the end. Bytes per second are those of the file.
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
@@ -14,6 +17,7 @@
 namespace {
 
 using roza::Manifest;
+using namespace roza::bench;
 
 const std::string& fileBytes(int count) {
     static std::map<int, std::string> made;
@@ -28,19 +32,37 @@ void bareSimdjsonParse(benchmark::State& state) {
     simdjson::padded_string padded(bytes);
     simdjson::dom::parser parser;
     for (auto _ : state) {
-        simdjson::dom::element document;
-        if (parser.parse(padded).get(document)) state.SkipWithError("parse failed");
-        benchmark::DoNotOptimize(document);
+        timeRound("bare parse", state.range(0), [&] {
+            simdjson::dom::element document;
+            if (parser.parse(padded).get(document)) state.SkipWithError("parse failed");
+            benchmark::DoNotOptimize(document);
+        });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void bareSimdjsonText(benchmark::State& state) {
+    const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
+    simdjson::padded_string padded(bytes);
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    if (parser.parse(padded).get(document)) state.SkipWithError("parse failed");
+    for (auto _ : state) {
+        timeRound("bare text", state.range(0), [&] {
+            std::string text = simdjson::to_string(document);
+            benchmark::DoNotOptimize(text);
+        });
+    }
 }
 
 void parseToManifest(benchmark::State& state) {
     const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        Manifest manifest = Manifest::parse(bytes);
-        if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
-        benchmark::DoNotOptimize(manifest);
+        timeRound("parse", state.range(0), [&] {
+            Manifest manifest = Manifest::parse(bytes);
+            if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
+            benchmark::DoNotOptimize(manifest);
+        });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
@@ -49,17 +71,30 @@ void manifestToText(benchmark::State& state) {
     const Manifest manifest = Manifest::parse(fileBytes(static_cast<int>(state.range(0))));
     std::size_t written = 0;
     for (auto _ : state) {
-        std::string text = roza::manifestText(manifest, true);
-        written = text.size();
-        benchmark::DoNotOptimize(text);
+        timeRound("text", state.range(0), [&] {
+            std::string text = roza::manifestText(manifest, true);
+            written = text.size();
+            benchmark::DoNotOptimize(text);
+        });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
 } // namespace
 
-BENCHMARK(bareSimdjsonParse)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(parseToManifest)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(manifestToText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSimdjsonParse)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseToManifest)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSimdjsonText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(manifestToText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (long count : {10000L, 100000L, 1000000L}) {
+        printBeside("library-json", "library.json to Manifest", "parse", "bare parse", "the bare simdjson parse", count, 2);
+        printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2);
+        printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,14 +1,21 @@
-// One save of a library of 10,000 and of 100,000 items through the store: the text, the temporary
-// file written and flushed, the rename, the read cache, the id catalogue and the journal. Beside
-// it, a whole change as callers make it: read for change under the line, patch one item, save.
+// One save of a library of 10,000 and of 100,000 items (1,000,000 with ROZA_BENCH_MILLION outside
+// CI) through the store: the text, the temporary file written and flushed, the rename, the read
+// cache, the id catalogue and the journal. Beside it, a whole change as callers make it: read for
+// change under the line, patch one item, save; and one field of one item changed through
+// updateItems, printed beside its reference: one bare simdjson parse of the same bytes plus one
+// write and fsync of them.
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
+#include "base/Files.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -16,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using roza::LibraryStore;
+using namespace roza::bench;
 
 struct Folder {
     fs::path root;
@@ -69,17 +77,51 @@ void patchOneItem(benchmark::State& state) {
     bool starred = false;
     for (auto _ : state) {
         starred = !starred;
-        roza::LibraryLine::Guard line(folder.root);
-        roza::JSONObject patch;
-        patch.set("starred", roza::JSONValue::boolean(starred));
-        store.updateItems({id}, roza::JSONValue::object(std::move(patch)));
+        timeRound("patch", count, [&] {
+            roza::LibraryLine::Guard line(folder.root);
+            roza::JSONObject patch;
+            patch.set("starred", roza::JSONValue::boolean(starred));
+            store.updateItems({id}, roza::JSONValue::object(std::move(patch)));
+        });
+    }
+}
+
+// What the bytes cost: one parse of the list as it is on disk, and one write and fsync of it.
+void bareParseWriteFsync(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    Folder folder(count);
+    LibraryStore store(folder.root);
+    store.save(roza::bench::generatedLibrary(count));
+    const std::string bytes = *roza::readFile(folder.root / "library.json");
+    simdjson::dom::parser parser;
+    const fs::path copy = folder.root / "copy.json";
+    for (auto _ : state) {
+        timeRound("bare", count, [&] {
+            simdjson::padded_string padded(bytes);
+            simdjson::dom::element document;
+            if (parser.parse(padded).get(document)) state.SkipWithError("parse failed");
+            benchmark::DoNotOptimize(document);
+            int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
+                state.SkipWithError("write failed");
+            if (fd >= 0) ::close(fd);
+        });
     }
 }
 
 } // namespace
 
-BENCHMARK(saveOnce)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(readChangeSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(patchOneItem)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(saveOnce)->Apply(itemCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readChangeSave)->Apply(itemCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bareParseWriteFsync)->Apply(itemCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(patchOneItem)->Apply(itemCounts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (long count : {10000L, 100000L, 1000000L})
+        printBeside("library-store", "one field of one item through updateItems", "patch", "bare",
+                    "one bare parse plus one write and fsync of the same bytes", count, 3);
+    benchmark::Shutdown();
+    return 0;
+}

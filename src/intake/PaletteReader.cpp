@@ -13,6 +13,7 @@
 #include "library/LibraryWriteError.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -298,11 +299,12 @@ std::vector<std::string> PaletteReader::keepColours(const fs::path& root, const 
     LibraryLine::Guard line(root);
     const LibraryStore store(root);
     Manifest manifest = store.readManifest();
-    for (LibraryItem& item : manifest.items) {
+    for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+        const LibraryItem& item = std::as_const(manifest.items)[at];
         const auto found = byId.find(item.id);
         if (found == byId.end() || item.deleted) continue;
-        if (item.palette != *found->second) item.palette = *found->second;
         kept.push_back(item.id);
+        if (item.palette != *found->second) manifest.items[at].palette = *found->second;
         byId.erase(found);
     }
     if (!kept.empty()) store.save(manifest);
@@ -352,11 +354,12 @@ std::vector<std::string> PaletteReader::redoPalettes(const fs::path& root, std::
             const LibraryStore store(root);
             Manifest manifest = store.readManifest();
             bool wrote = false;
-            for (LibraryItem& item : manifest.items) {
+            for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+                const LibraryItem& item = std::as_const(manifest.items)[at];
                 const auto found = fresh.find(item.id);
                 if (found == fresh.end() || item.deleted || item.palette == found->second) continue;
-                item.palette = found->second;
                 changed.push_back(item.id);
+                manifest.items[at].palette = found->second;
                 wrote = true;
             }
             if (wrote) store.save(manifest);

@@ -14,6 +14,7 @@
 #include "platform/TextRecognizer.h"
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -103,11 +104,12 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
         const LibraryStore store(root);
         Manifest manifest = store.readManifest();
         bool changed = false;
-        for (LibraryItem& item : manifest.items) {
+        for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+            const LibraryItem& item = std::as_const(manifest.items)[at];
             const auto words = found.find(item.id);
             if (words == found.end() || item.deleted) continue;
             if (item.ocr && (words->second.empty() || *item.ocr == words->second)) continue;
-            item.ocr = words->second;
+            manifest.items[at].ocr = words->second;
             changed = true;
         }
         if (changed) store.save(manifest);

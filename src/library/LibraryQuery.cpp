@@ -233,14 +233,20 @@ std::string joined(const std::vector<std::string>& parts, char between) {
     return out;
 }
 
-LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made) {
+// The colour words of an item's palette: all that the filters and orders ask of an entry.
+LibraryQuery::Entry coloursEntry(const LibraryItem& item) {
     LibraryQuery::Entry entry;
-    entry.made = made;
     entry.paletteFamilies.reserve(item.palette.size());
     for (const std::string& colour : item.palette) {
         entry.paletteFamilies.push_back(colourWord(colour));
         entry.families.insert(entry.paletteFamilies.back());
     }
+    return entry;
+}
+
+LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made) {
+    LibraryQuery::Entry entry = coloursEntry(item);
+    entry.made = made;
     std::vector<std::string> notes;
     notes.reserve(item.notes.size());
     for (const JSONValue& note : item.notes) notes.push_back(LibraryQuery::noteText(note));
@@ -306,12 +312,16 @@ LibraryQuery::LibraryQuery() : fixes_(std::make_shared<Fixes>()) {
 }
 
 LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels,
-                           const LibraryQuery* previous)
+                           const LibraryQuery* previous, Depth depth)
     : fixes_(std::make_shared<Fixes>()) {
     auto data = std::make_shared<Data>();
     data->items = std::move(items);
     data->locale = std::move(locale);
+    data->depth = depth;
     const ItemList& all = data->items;
+    // An index without words has none to lend.
+    if (previous && !previous->findsWords()) previous = nullptr;
+    const bool withWords = depth == Depth::words;
 
     std::unordered_map<std::string_view, const Entry*> reuse;
     if (previous) {
@@ -330,6 +340,10 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             made.reserve(end - start);
             for (std::size_t i = start; i < end; ++i) {
                 const LibraryItem& item = all[i];
+                if (!withWords) {
+                    made.push_back({coloursEntry(item), false});
+                    continue;
+                }
                 auto label = labels.find(item.id);
                 const std::string_view labelText = label == labels.end() ? std::string_view() : label->second;
                 const std::int64_t hash = madeHash(item, labelText);
@@ -382,7 +396,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
     data->firstById.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) data->firstById.emplace(all[i].id, i);
 
-    if (previous && fresh.size() <= kMostFreshForExtending) {
+    if (!withWords) {
+        data->spelling = std::make_shared<Spelling>();
+    } else if (previous && fresh.size() <= kMostFreshForExtending) {
         if (fresh.empty()) {
             data->spelling = previous->data_->spelling;
         } else {
@@ -778,6 +794,8 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
     const bool narrowing = filter.isNarrowing();
     std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
     const std::vector<std::string> asked = words(folded(filter.query));
+    // A search waits for the index of its words.
+    if (!asked.empty() && !findsWords()) return {};
 
     auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
     std::optional<std::pair<double, double>> range;

@@ -129,11 +129,16 @@ public:
         std::vector<int> hits; // per asked word, the candidates it matched
     };
 
+    // What a build takes in: every word (the search), or only what the scopes, filters and orders
+    // ask, which builds in a small part of the time and finds no words: a window shows a reading's
+    // cards with it while the words are indexed, and a search waits for them.
+    enum class Depth { words, orders };
+
     // An index of no items.
     LibraryQuery();
     // Builds the index. `previous` may lend entries of unchanged items and its dictionary.
     LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels = {},
-                 const LibraryQuery* previous = nullptr);
+                 const LibraryQuery* previous = nullptr, Depth depth = Depth::words);
 
     const ItemList& items() const { return data_->items; }
     const std::vector<Entry>& entries() const { return data_->entries; }
@@ -144,6 +149,8 @@ public:
     std::size_t freshCount() const { return data_->fresh; }
     // Whether the build extended the earlier index's dictionary rather than building one.
     bool spellingWasExtended() const { return data_->spellingExtended; }
+    // Whether the index holds the words of its items (an orders-only one finds none).
+    bool findsWords() const { return data_->depth == Depth::words; }
 
     // The window's search: the scope's items that pass the filter, in result order.
     ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
@@ -215,6 +222,7 @@ private:
         std::string locale;
         std::size_t fresh = 0;
         bool spellingExtended = false;
+        Depth depth = Depth::words;
     };
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.

@@ -165,18 +165,19 @@ void AppModel::reloadLibrary() {
         if (beforeRead) beforeRead(read.path);
         std::optional<PreparedReading> prepared;
         try {
-            prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path, prior.get());
+            prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path);
         } catch (const std::exception&) {
             return; // a read always yields a reading; a failed launch-time read is simply not shown
         }
-        MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared)]() mutable {
-            if (AppModel* model = *alive) model->publishReading(read, generation, stamp, std::move(prepared));
+        MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared),
+                         prior]() mutable {
+            if (AppModel* model = *alive) model->publishReading(read, generation, stamp, std::move(prepared), prior);
         });
     });
 }
 
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
-                              PreparedReading prepared) {
+                              PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior) {
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
     const Manifest& manifest = prepared.reading.manifest();
@@ -198,10 +199,35 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     queryCache_ = std::move(index);
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");
+    indexWords(prepared.reading, prepared.readMilliseconds, std::move(prior));
     openRoute();
     // The AI-app access learns the open library's folder here.
     warmUpMeanings();
     startEnrichment(prepared.reading);
+}
+
+void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
+                          std::shared_ptr<const LibraryQuery> prior) {
+    std::shared_ptr<const LibraryQuery> orders = queryCache_;
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const LibraryQuery>>>();
+    wordsFor_ = orders;
+    wordsIndex_ = promise->get_future().share();
+    ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
+        std::shared_ptr<const LibraryQuery> words;
+        try {
+            words = std::make_shared<const LibraryQuery>(PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+        } catch (const std::exception&) {
+        }
+        promise->set_value(words);
+        if (!words) return;
+        MainActor::post([alive, orders, words] {
+            AppModel* model = *alive;
+            if (!model || model->queryCache_ != orders) return;
+            model->queryCache_ = words;
+            // The same items in the same order, now with their words: a search shown meanwhile answers.
+            emit model->changed(Field::query);
+        });
+    });
 }
 
 void AppModel::warmUpMeanings() {
@@ -255,6 +281,9 @@ void AppModel::setView(LibraryViewState view) {
 void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std::move(ids), Field::selection); }
 
 ItemList AppModel::searchResults() {
+    if (queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid() &&
+        !words(LibraryQuery::folded(query_)).empty())
+        if (auto index = wordsIndex_.get()) queryCache_ = std::move(index);
     const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
     return roza::searchResults(items(), queryCache_,

@@ -231,8 +231,12 @@ private:
     void judgeLook(const std::filesystem::path& folder, const std::string& stamp);
     void startEnrichment(const LibraryReading& read);
     static void warmUpMeanings();
+    // Indexes the words of the reading just published off the main thread; the index replaces the
+    // orders-only one the reading came with, unless the window moved on from it meanwhile.
+    void indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
+                    std::shared_ptr<const LibraryQuery> prior);
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
-                        PreparedReading prepared);
+                        PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior);
     template <class T> void assign(T& field, T value, Field which);
 
     std::shared_ptr<Prefs> prefs_;
@@ -263,6 +267,9 @@ private:
     std::vector<Ahead> ahead_;
 
     std::shared_ptr<const LibraryQuery> queryCache_;
+    // The index of words on its way for the orders-only index `wordsFor_`; a search waits for it.
+    std::shared_ptr<const LibraryQuery> wordsFor_;
+    std::shared_future<std::shared_ptr<const LibraryQuery>> wordsIndex_;
     std::string seenOnDisk_;
     bool listWasCut_ = false;
     std::optional<std::string> damagedStamp_; // the stamp of the last read whose list read damaged

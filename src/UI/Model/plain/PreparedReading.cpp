@@ -21,14 +21,20 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery* prior) {
+PreparedReading PreparedReading::make(const fs::path& folder) {
     auto started = std::chrono::steady_clock::now();
     LibraryReading reading(folder);
     const std::int64_t readMillis = millisSince(started);
     LaunchClock::shared().mark("library-read");
+    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
+                        LibraryQuery::Depth::orders);
+    return {std::move(reading), std::move(orders), readMillis};
+}
 
+LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
+                                         const LibraryQuery* prior) {
     auto indexing = std::chrono::steady_clock::now();
-    const fs::path labelsFile = LooksReader::labelsURL(folder);
+    const fs::path labelsFile = LooksReader::labelsURL(reading.root());
     std::string stamp = AskSearch::labelsStamp(labelsFile);
     ItemLabels labels = AskSearch::labelsIn(labelsFile);
     LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), labels, prior);
@@ -36,9 +42,9 @@ PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
 
-    std::cout << "[startup] library read " << readMillis << "ms, " << reading.manifest().items.size()
+    std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
               << " items, search words " << indexMillis << "ms" << std::endl;
-    return {std::move(reading), std::move(query), readMillis};
+    return query;
 }
 
 FirstReading& FirstReading::shared() {
@@ -52,7 +58,7 @@ void FirstReading::start(const std::optional<fs::path>& folder) {
     Task task = promise->get_future().share();
     ThreadPool::userInitiated().async([promise, folder = *folder] {
         try {
-            promise->set_value(PreparedReading::make(folder, nullptr));
+            promise->set_value(PreparedReading::make(folder));
         } catch (...) {
             promise->set_exception(std::current_exception());
         }

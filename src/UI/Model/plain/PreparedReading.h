@@ -1,8 +1,10 @@
 #pragma once
 
-// A read of a library made ready for the window: the reading, its search index (with the looks
-// labels of its pictures) and how long the read took. Made off the main thread, by every reload and
-// by the read the process starts at launch (FirstReading), which the window's first reload takes over.
+// A read of a library made ready for the window: the reading, the index of its scopes, filters and
+// orders, and how long the read took; the index of its words (with the looks labels of its pictures)
+// follows, so that it never stands between the list and the first cards. Made off the main thread, by
+// every reload and by the read the process starts at launch (FirstReading), which the window's first
+// reload takes over.
 
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
@@ -17,12 +19,15 @@ namespace roza {
 
 struct PreparedReading {
     LibraryReading reading;
-    LibraryQuery query;
+    LibraryQuery query; // without words
     std::int64_t readMilliseconds = 0;
 
-    // Reads and indexes the folder (reusing what it can of `prior`), hands the index to the chat's
-    // search and prints the "[startup] library read" line. Blocks for the length of the read.
-    static PreparedReading make(const std::filesystem::path& folder, const LibraryQuery* prior);
+    // Reads the folder and indexes its orders. Blocks for the length of the read.
+    static PreparedReading make(const std::filesystem::path& folder);
+    // The whole search index of a reading (reusing what it can of `prior`): hands it to the chat's
+    // search and prints the "[startup] library read" line.
+    static LibraryQuery indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
+                                   const LibraryQuery* prior);
 };
 
 // The read of the current library started at launch, until the window's first reload takes it.
