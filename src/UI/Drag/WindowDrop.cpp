@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "boards/BoardSources.h"
 #include "design/IconDrawing.h"
 #include "library/Manifest.h"
 
@@ -198,7 +199,16 @@ bool& handlerInstalled() {
 } // namespace
 
 Hooks& hooks() {
-    static Hooks instance;
+    static Hooks instance = [] {
+        Hooks made;
+        // A board address is recognised here, offline; its import is the board import's to start.
+        made.boardSourceFromText = [](std::string_view text) -> std::optional<std::string> {
+            const auto recognised = BoardSources::recognize(text);
+            if (const auto* source = std::get_if<BoardSource>(&recognised)) return source->url;
+            return std::nullopt;
+        };
+        return made;
+    }();
     return instance;
 }
 

@@ -37,7 +37,8 @@ struct Hooks {
     std::function<void(std::vector<RepeatSavePair>, std::function<void(RepeatSaveChoice)>)> askRepeatSave;
     // The saved notice at the top of the screen, for the last item a drop saved.
     std::function<void(const LibraryItem&, const std::filesystem::path&)> showSaved;
-    // The address of the board a text names (a channel, board or cluster address), when it names one.
+    // The address of the board a text names (a channel, board or cluster address), when it names one;
+    // set from the start to the board sources' recognition.
     std::function<std::optional<std::string>(std::string_view)> boardSourceFromText;
     // The board import of these addresses, onto a board when one is named.
     std::function<void(std::vector<std::string>, std::optional<std::string>)> importBoards;

@@ -1,0 +1,77 @@
+#include "boards/BoardSources.h"
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+std::optional<BoardSource> sourceOf(std::string_view text) {
+    auto result = BoardSources::recognize(text);
+    if (auto* source = std::get_if<BoardSource>(&result)) return *source;
+    EXPECT_EQ(std::get<BoardImportError>(result).description,
+              "Paste an Are.na channel, Pinterest board or Cosmos cluster address");
+    return std::nullopt;
+}
+
+TEST(BoardSourcesTest, RecognisesTheThreeKindsAndRefusesTheRest) {
+    struct Case {
+        const char* text;
+        const char* provider; // nullptr: refused
+        const char* slug;
+    };
+    const Case cases[] = {
+        {"https://www.are.na/ann/moodboard-x1", "arena", "moodboard-x1"},
+        {"  https://are.na/ann/Moodboard//  ", "arena", "Moodboard"},
+        {"http://are.na/ann/moodboard?utm=1#top", "arena", "moodboard"},
+        {"ftp://are.na/ann/moodboard", nullptr, nullptr},
+        {"are.na/ann/moodboard", nullptr, nullptr},
+        {"https://www.are.na/block/123", nullptr, nullptr},
+        {"https://www.are.na/ann", nullptr, nullptr},
+        {"https://www.pinterest.com/ann/kitchen/", "pinterest", "ann/kitchen"},
+        {"https://uk.pinterest.co.uk/Ann/Kitchen", "pinterest", "Ann/Kitchen"},
+        {"https://www.pinterest.com.au/ann/kitchen", "pinterest", "ann/kitchen"},
+        {"https://www.pinterest.co.kr/ann/kitchen", "pinterest", "ann/kitchen"},
+        {"https://www.pinterest.ru/ann/kitchen", nullptr, nullptr},
+        {"https://www.pinterest.com/pin/123456", nullptr, nullptr},
+        {"https://www.pinterest.com/ann", nullptr, nullptr},
+        {"https://www.pinterest.com/ann/kitchen/tiles", nullptr, nullptr},
+        {"https://www.cosmos.so/ann.lee/shapes", "cosmos", "ann.lee/shapes"},
+        {"https://cosmos.so/ann/sha.pes", nullptr, nullptr},
+        {"https://www.cosmos.so/e/12345", nullptr, nullptr},
+        {"https://www.pinterest.com:8443/ann/kitchen", nullptr, nullptr},
+        {"https://www.pinterest.com:443/ann/kitchen", "pinterest", "ann/kitchen"},
+        {"https://me:secret@www.pinterest.com/ann/kitchen", nullptr, nullptr},
+        {"https://www.pinterest.com/ann//kitchen", nullptr, nullptr},
+        {"https://www.pinterest.com/ann/kit%20chen", nullptr, nullptr},
+        {"https://example.com/ann/kitchen", nullptr, nullptr},
+        {"Pinterest", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto source = sourceOf(c.text);
+        if (!c.provider) {
+            EXPECT_FALSE(source) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(source) << c.text;
+        EXPECT_EQ(source->provider, c.provider) << c.text;
+        EXPECT_EQ(source->slug, c.slug) << c.text;
+    }
+}
+
+TEST(BoardSourcesTest, ProviderChecksStandAlone) {
+    EXPECT_EQ(BoardSources::cosmosCluster("https://www.pinterest.com/ann/kitchen"), std::nullopt);
+    EXPECT_EQ(BoardSources::pinterestBoard("https://www.pinterest.com/ann/kitchen"), "ann/kitchen");
+    const auto channel = BoardSources::arenaChannel("https://are.na/ann/x");
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->first, "ann");
+    EXPECT_EQ(BoardSources::trimSlashes("///a/b//"), "a/b");
+    EXPECT_EQ(BoardSources::trimSlashes("////"), "");
+    EXPECT_FALSE(BoardSources::hasNonSlugCharacter(""));
+    EXPECT_TRUE(BoardSources::hasNonSlugCharacter("a.b"));
+    EXPECT_FALSE(BoardSources::hasNonHandleCharacter("a.b"));
+    EXPECT_EQ(sourceOf(" https://www.are.na/ann/x ")->url, "https://www.are.na/ann/x");
+}
+
+} // namespace
+} // namespace roza
