@@ -427,6 +427,36 @@ std::string clippedCharacters(std::string_view text, std::size_t count) {
     return out;
 }
 
+std::string clippedScalars(std::string_view text, std::size_t count) {
+    if (text.size() <= count || scalarCount(text) <= count) return std::string(text);
+    if (isPureAscii(text)) {
+        // In ASCII only CR LF makes one character of two scalars.
+        const bool splitsLine = count > 0 && text[count - 1] == '\r' && text[count] == '\n';
+        return std::string(text.substr(0, splitsLine ? count - 1 : count));
+    }
+    std::string valid = validUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
+    int32_t end = 0;
+    if (breaks) {
+        breaks->setText(units);
+        std::size_t scalars = 0;
+        for (int32_t at = breaks->first(), next = breaks->next(); next != icu::BreakIterator::DONE;
+             at = next, next = breaks->next()) {
+            scalars += static_cast<std::size_t>(units.countChar32(at, next - at));
+            if (scalars > count) break;
+            end = next;
+        }
+    } else {
+        end = units.moveIndex32(0, static_cast<int32_t>(count));
+    }
+    std::string out;
+    units.tempSubString(0, end).toUTF8String(out);
+    return out;
+}
+
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
     std::string out;

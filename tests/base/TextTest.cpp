@@ -208,3 +208,29 @@ TEST(Text, wholeDecimalTakesASignAndDigitsOnlyWithinRange) {
                  {"--1", std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(wholeDecimal(c.text), c.value) << c.text;
 }
+
+namespace roza {
+namespace {
+
+TEST(Text, clippedScalarsCutsAtTheLastCharacterBoundaryWithinTheLimit) {
+    const std::string flag = "\U0001F1EB\U0001F1F7";   // two scalars, one character
+    const std::string accented = "e\u0301";            // e and a combining accent
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string clipped;
+    };
+    const Case cases[] = {
+        {std::string(50, 'a'), 40, std::string(40, 'a')},
+        {"short", 40, "short"},
+        {std::string(39, 'a') + flag, 40, std::string(39, 'a')},         // the flag would be split
+        {std::string(38, 'a') + flag + "b", 40, std::string(38, 'a') + flag},
+        {std::string(39, 'a') + accented + "x", 40, std::string(39, 'a')}, // the accent stays on its letter
+        {std::string(39, 'a') + "\r\n", 40, std::string(39, 'a')},
+        {"\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clippedScalars(c.text, c.limit), c.clipped) << c.text;
+}
+
+} // namespace
+} // namespace roza
