@@ -116,25 +116,6 @@ TEST_F(GridControllerTest, PickAllOpensTheInspectorOnlyWithItems) {
     EXPECT_TRUE(model->inspectorOpen());
 }
 
-TEST_F(GridControllerTest, RouteTexts) {
-    struct Case {
-        std::string text;
-        std::optional<Route> route;
-    };
-    for (const Case& c : std::vector<Case>{{"all", Route()},
-                                           {"recent", Route::of(Route::Case::recent)},
-                                           {"saved", Route::of(Route::Case::saved)},
-                                           {"trash", Route::of(Route::Case::trash)},
-                                           {"board:Posters", Route::board("Posters")},
-                                           {"board:", Route::board("")},
-                                           {"tag:red", Route::tag("red")},
-                                           {"unsorted", std::nullopt},
-                                           {"Posters", std::nullopt},
-                                           {"All", std::nullopt}}) {
-        EXPECT_EQ(GridController::routeFromText(c.text), c.route) << c.text;
-    }
-}
-
 TEST_F(GridControllerTest, TheEnvironmentsRouteOpensAtAttach) {
     LibraryItem onBoard = picture("b", 10, 10, 5);
     onBoard.folder = "Posters";

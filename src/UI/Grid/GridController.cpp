@@ -19,8 +19,6 @@ QPointer<GridController>& currentSlot() {
     return slot;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 } // namespace
 
 std::function<void(const std::string&)> GridController::openFullHook = [](const std::string&) {};
@@ -41,25 +39,12 @@ std::optional<std::vector<double>>& GridController::refreshTimes() {
     return times;
 }
 
-std::optional<Route> GridController::routeFromText(std::string_view text) {
-    if (text == "all") return Route::of(Route::Case::all);
-    if (text == "recent") return Route::of(Route::Case::recent);
-    if (text == "saved") return Route::of(Route::Case::saved);
-    if (text == "trash") return Route::of(Route::Case::trash);
-    if (startsWith(text, "board:")) return Route::board(std::string(text.substr(6)));
-    if (startsWith(text, "tag:")) return Route::tag(std::string(text.substr(4)));
-    return std::nullopt;
-}
-
 void GridController::attach(AppModel* attached) {
     if (model || !attached) return;
     model = attached;
     currentSlot() = this;
     route = attached->route();
-    if (auto text = Environment::value("ROZA_ROUTE")) {
-        std::optional<Route> parsed = routeFromText(*text);
-        attached->setRoute(parsed ? *parsed : attached->route());
-    }
+    if (auto text = Environment::value("ROZA_ROUTE")) attached->setRoute(Route::fromLaunchText(*text));
     QPointer<GridController> self(this);
     observer_ = Command::observe([self](Command command) {
         if (self && command == Command::moveToTrash) self->moveToTrash(self->targetIds());

@@ -103,7 +103,6 @@ public:
     void togglePick(const std::string& id, bool additive);
     void selectAll();
     void restyle();
-    static std::optional<Route> routeFromText(std::string_view text);
 
     // --- item actions ------------------------------------------------------------------------------
     // What the menus, the keys and the selection bar do to items, nearly always to `targetIds` or one

@@ -59,4 +59,13 @@ std::optional<Route> Route::fromText(std::string_view text) {
     return std::nullopt;
 }
 
+Route Route::fromLaunchText(std::string_view text) {
+    if (text == "recent") return Route::of(Case::recent);
+    if (text == "saved") return Route::of(Case::saved);
+    if (text == "trash") return Route::of(Case::trash);
+    if (text.starts_with("board:")) return Route::board(std::string(text.substr(6)));
+    if (text.starts_with("tag:")) return Route::tag(std::string(text.substr(4)));
+    return Route();
+}
+
 } // namespace roza

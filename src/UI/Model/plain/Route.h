@@ -34,6 +34,9 @@ public:
     std::string text() const;
     // The route a text names, the name after its prefix taken whole; nothing for any other text.
     static std::optional<Route> fromText(std::string_view text);
+    // The route the launch switch ROZA_ROUTE names: "recent", "saved", "trash", "board:<name>" or
+    // "tag:<name>"; any other text ("all", "unsorted" and the empty text too) opens All.
+    static Route fromLaunchText(std::string_view text);
 
 private:
     Route(Case kind, std::string name) : case_(kind), name_(std::move(name)) {}

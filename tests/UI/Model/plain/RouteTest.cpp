@@ -54,3 +54,23 @@ TEST(Route, titlesNameThePlaceAsTheToolbarShowsIt) {
     };
     for (const auto& [route, title] : cases) EXPECT_EQ(route.title(), title) << route.text();
 }
+
+namespace roza {
+namespace {
+
+TEST(Route, launchTextsOpenTheirPlaceAndAnythingElseOpensAll) {
+    using C = Route::Case;
+    struct Case_ {
+        const char* text;
+        Route route;
+    } cases[] = {
+        {"recent", Route::of(C::recent)},     {"saved", Route::of(C::saved)},   {"trash", Route::of(C::trash)},
+        {"board:Posters", Route::board("Posters")}, {"board:", Route::board("")}, {"tag:", Route::tag("")},
+        {"tag:red", Route::tag("red")},       {"unsorted", Route()},            {"all", Route()},
+        {"", Route()},                        {"Trash", Route()},               {"Posters", Route()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Route::fromLaunchText(c.text), c.route) << c.text;
+}
+
+} // namespace
+} // namespace roza
