@@ -16,6 +16,7 @@ struct BoardGroup {
 
     // Both "name" (text) and "boards" (list of texts) are required.
     static std::optional<BoardGroup> decode(const JSONElement& object);
+    bool operator==(const BoardGroup&) const = default;
 };
 
 } // namespace roza

@@ -178,11 +178,12 @@ TEST(AppModelCounts, theSidebarCountsLivePicturesVideosAndLinksAndEachBoard) {
     const std::vector<LibraryItem> items{item("image", std::nullopt), item("video", "Posters"),
                                          item("link", std::nullopt),  item("font", std::nullopt),
                                          item("icon", "Posters"),     item("image", "Posters", true),
-                                         item("image", "Type")};
+                                         item("image", "Type"),       item("image", "")};
     const AppModel::Counts counts = AppModel::countsOf(items);
-    EXPECT_EQ(counts.all, 4u);
-    EXPECT_EQ(counts.unsorted, 2u);
-    EXPECT_EQ(counts.boards, (std::map<std::string, std::size_t>{{"Posters", 2}, {"Type", 1}}));
+    EXPECT_EQ(counts.all, 5u);
+    // A board named with the empty text is no board for Unsorted, and counts under its own name.
+    EXPECT_EQ(counts.unsorted, 3u);
+    EXPECT_EQ(counts.boards, (std::map<std::string, std::size_t>{{"", 1}, {"Posters", 2}, {"Type", 1}}));
 }
 
 TEST_F(AppModelTest, aReadOfALibraryLeftBehindIsDropped) {

@@ -8,6 +8,7 @@
 #include "UI/Model/plain/QuietReload.h"
 #include "UI/Model/UserActivityFilter.h"
 #include "UI/Model/KeepOnMacState.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 #include "UI/Kit/Sounds.h"
 #include "chat/AskSearch.h"
 #include "intake/Meanings.h"
@@ -121,15 +122,7 @@ void AppModel::setReading(std::optional<LibraryReading> reading) {
 }
 
 AppModel::Counts AppModel::countsOf(const ItemList& items) {
-    Counts counts;
-    for (const LibraryItem& item : items) {
-        if (item.deleted) continue;
-        if (item.folder) ++counts.boards[*item.folder];
-        if (item.kind != "image" && item.kind != "video" && item.kind != "link") continue;
-        ++counts.all;
-        if (!item.folder) ++counts.unsorted;
-    }
-    return counts;
+    return {SidebarRules::mediaCount(items), SidebarRules::unsortedCount(items), SidebarRules::boardCounts(items)};
 }
 
 const AppModel::Counts& AppModel::counts() {

@@ -1,0 +1,231 @@
+#include "UI/Sidebar/plain/SidebarRules.h"
+
+#include "base/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace roza {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> kRowCaseNames = {"all",   "unsorted", "recent",   "saved", "tags",
+                                                             "trash", "askAI",    "board",    "group", "addBoard",
+                                                             "tag",   "newTag",   "field"};
+
+bool isMedia(const LibraryItem& item) { return item.kind == "image" || item.kind == "video" || item.kind == "link"; }
+
+// White space without the new lines, which only the final trim takes.
+bool isSpaceNotNewline(Scalar c) {
+    return isWhiteSpace(c) && c != '\n' && c != '\r' && c != 0x0B && c != 0x0C && c != 0x85 && c != 0x2028 &&
+           c != 0x2029;
+}
+
+// A web address, by its start once spaces are trimmed, in any letter case.
+bool isLink(std::string_view text) {
+    const std::string lowered = fullLowercased(trimmedWhere(text, isSpaceNotNewline));
+    return lowered.starts_with("http://") || lowered.starts_with("https://");
+}
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A name written as a quoted literal: quotation marks, backslashes and control characters escaped.
+std::string quotedLiteral(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string SidebarRowID::text() const {
+    const std::string_view caseName = kRowCaseNames[static_cast<std::size_t>(kind)];
+    if (kind == Case::board || kind == Case::group || kind == Case::tag)
+        return std::string(caseName) + "(" + quotedLiteral(name) + ")";
+    return std::string(caseName);
+}
+
+SidebarRowID BoardListLine::row() const {
+    switch (kind) {
+    case Case::board: return SidebarRowID::board(name);
+    case Case::group: return SidebarRowID::group(group.name);
+    case Case::addBoard: return SidebarRowID::of(SidebarRowID::Case::addBoard);
+    default: return SidebarRowID::of(SidebarRowID::Case::field);
+    }
+}
+
+std::size_t SidebarRules::mediaCount(const ItemList& items) {
+    return static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](const LibraryItem& item) { return !item.deleted && isMedia(item); }));
+}
+
+std::size_t SidebarRules::unsortedCount(const ItemList& items) {
+    return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const LibraryItem& item) {
+        return !item.deleted && isMedia(item) && (!item.folder || item.folder->empty());
+    }));
+}
+
+std::map<std::string, std::size_t> SidebarRules::boardCounts(const ItemList& items) {
+    std::map<std::string, std::size_t> counts;
+    for (const LibraryItem& item : items)
+        if (!item.deleted && item.folder) ++counts[*item.folder];
+    return counts;
+}
+
+std::map<std::string, std::size_t> SidebarRules::tagCounts(const ItemList& items) {
+    std::map<std::string, std::size_t> counts;
+    for (const LibraryItem& item : items)
+        if (!item.deleted)
+            for (const std::string& tag : item.tags) ++counts[tag];
+    return counts;
+}
+
+std::vector<BoardListLine> SidebarRules::boardLines(const std::vector<std::string>& boards,
+                                                    const std::vector<BoardGroup>& groups,
+                                                    const std::set<std::string>& folded,
+                                                    const std::optional<SidebarEditing>& editing) {
+    using C = BoardListLine::Case;
+    using E = SidebarEditing::Case;
+    const auto renaming = [&](E kind, const std::string& name) {
+        return editing && editing->kind == kind && editing->name == name;
+    };
+    const auto boardLine = [&](const std::string& name, bool nested) {
+        BoardListLine line;
+        line.kind = renaming(E::renameBoard, name) ? C::renameBoardField : C::board;
+        line.name = name;
+        line.nested = nested;
+        return line;
+    };
+    std::vector<BoardListLine> lines;
+    std::set<std::string> grouped;
+    for (const BoardGroup& group : groups) grouped.insert(group.boards.begin(), group.boards.end());
+    for (const std::string& board : boards)
+        if (!grouped.contains(board)) lines.push_back(boardLine(board, false));
+    if (editing && editing->kind == E::newGroup) lines.push_back({C::groupField, {}, false, {}});
+    for (const BoardGroup& group : groups) {
+        if (renaming(E::renameGroup, group.name))
+            lines.push_back({C::renameGroupField, group.name, false, {}});
+        else
+            lines.push_back({C::group, group.name, false, group});
+        if (folded.contains(group.name)) continue;
+        for (const std::string& board : group.boards) lines.push_back(boardLine(board, true));
+    }
+    lines.push_back({editing && editing->kind == E::newBoard ? C::newBoardField : C::addBoard, {}, false, {}});
+    return lines;
+}
+
+std::optional<std::vector<std::string>> SidebarRules::movedBoards(const std::vector<std::string>& order,
+                                                                  const std::string& board, const std::string& target,
+                                                                  bool after) {
+    if (board == target || !listed(order, board) || !listed(order, target)) return std::nullopt;
+    std::vector<std::string> moved;
+    moved.reserve(order.size());
+    for (const std::string& name : order)
+        if (name != board) moved.push_back(name);
+    auto at = std::find(moved.begin(), moved.end(), target);
+    moved.insert(after ? at + 1 : at, board);
+    if (moved == order) return std::nullopt;
+    return moved;
+}
+
+DropEdge SidebarRules::dropEdge(double y, double rowHeight) { return y < rowHeight / 2 ? DropEdge::before : DropEdge::after; }
+
+std::optional<SidebarRowID> SidebarRules::selectedRow(const Route& route, std::string_view search) {
+    using R = Route::Case;
+    using S = SidebarRowID::Case;
+    if (route.kind() == R::board) return SidebarRowID::board(route.name());
+    if (route.kind() == R::tag) return std::nullopt;
+    if (!trimmed(search).empty()) return std::nullopt;
+    switch (route.kind()) {
+    case R::all: return SidebarRowID::of(S::all);
+    case R::unsorted: return SidebarRowID::of(S::unsorted);
+    case R::recent: return SidebarRowID::of(S::recent);
+    case R::saved: return SidebarRowID::of(S::saved);
+    case R::trash: return SidebarRowID::of(S::trash);
+    default: return std::nullopt;
+    }
+}
+
+std::string SidebarRules::clipName(std::string_view text) {
+    const bool link = isLink(text);
+    // Cut at a character boundary: a cut through a flag or an accented letter would save a broken name.
+    return clippedScalars(text, link ? kLinkLimit : kNameLimit);
+}
+
+std::optional<int> SidebarRules::lettersLeft(std::string_view text) {
+    if (isLink(text)) return std::nullopt;
+    const std::size_t count = scalarCount(text);
+    if (count < 32) return std::nullopt;
+    if (count > kNameLimit) return 0;
+    return static_cast<int>(kNameLimit - count);
+}
+
+std::optional<std::string> SidebarRules::trimmedName(std::string_view text) {
+    std::string name = trimmed(text);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+const std::array<std::string_view, 15>& SidebarRules::boardColorNames() {
+    static constexpr std::array<std::string_view, 15> names = {"red",   "vermilion", "orange", "brown", "gold",
+                                                               "lime",  "green",     "emerald", "teal", "ocean",
+                                                               "azure", "blue",      "violet", "purple", "magenta"};
+    return names;
+}
+
+std::string SidebarRules::boardColorName(const std::optional<std::string>& name) {
+    if (!name) return "purple";
+    if (*name == "amber") return "gold";
+    if (*name == "pink") return "magenta";
+    if (*name == "graphite" || *name == "stone") return *name;
+    const auto& cycle = boardColorNames();
+    if (std::find(cycle.begin(), cycle.end(), *name) != cycle.end()) return *name;
+    return "purple";
+}
+
+std::string SidebarRules::nextBoardColor(const std::optional<std::string>& name) {
+    const auto& cycle = boardColorNames();
+    const std::string read = boardColorName(name);
+    const auto found = std::find(cycle.begin(), cycle.end(), read);
+    const std::size_t at = found == cycle.end() ? 0 : static_cast<std::size_t>(found - cycle.begin());
+    return std::string(cycle[(at + 1) % cycle.size()]);
+}
+
+std::optional<SidebarRowID> SidebarRules::sidebarHoverRow(const std::vector<RowFrame>& rows, double y) {
+    for (const RowFrame& row : rows)
+        if (row.minY <= y && y < row.maxY) return row.id;
+    const RowFrame* nearest = nullptr;
+    double best = 0;
+    for (const RowFrame& row : rows) {
+        const double distance = std::abs((row.minY + row.maxY) / 2 - y);
+        if (!nearest || distance < best) {
+            nearest = &row;
+            best = distance;
+        }
+    }
+    if (!nearest) return std::nullopt;
+    return nearest->id;
+}
+
+} // namespace roza

@@ -1,0 +1,135 @@
+#pragma once
+
+// The sidebar's rules, apart from any window: the identities of its rows and open fields, the lines
+// of the boards list, the counts beside rows, moving a board in the order, the row that shows as
+// selected, the limits on typed names, the board colours, and the row the pointer lights. The
+// sidebar's state (SidebarState) inherits them, so they are reached as SidebarState::boardLines and
+// so on; the window's model counts with them.
+
+#include "app/Route.h"
+#include "library/BoardGroup.h"
+#include "library/ItemList.h"
+#include "library/LibraryItem.h"
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+// One row of the sidebar (selection, hover, lit rows and frames).
+struct SidebarRowID {
+    enum class Case { all, unsorted, recent, saved, tags, trash, askAI, board, group, addBoard, tag, newTag, field };
+    Case kind = Case::all;
+    std::string name; // boards, groups and tags
+
+    static SidebarRowID of(Case fixed) { return {fixed, {}}; }
+    static SidebarRowID board(std::string name) { return {Case::board, std::move(name)}; }
+    static SidebarRowID group(std::string name) { return {Case::group, std::move(name)}; }
+    static SidebarRowID tag(std::string name) { return {Case::tag, std::move(name)}; }
+    bool operator==(const SidebarRowID&) const = default;
+    auto operator<=>(const SidebarRowID&) const = default;
+
+    // The case name ("all", "askAI"), and for boards, groups and tags the name as a quoted literal
+    // after it: board("Mood \"A\"").
+    std::string text() const;
+};
+
+// The inline name field that is open (at most one in the sidebar).
+struct SidebarEditing {
+    enum class Case { renameBoard, renameTag, renameGroup, newBoard, newTag, newGroup };
+    Case kind = Case::newBoard;
+    std::string name; // the old name of a rename
+
+    static SidebarEditing of(Case kind, std::string name = {}) { return {kind, std::move(name)}; }
+    bool operator==(const SidebarEditing&) const = default;
+    // Whether the field names a board (and so carries a colour dot).
+    bool namesBoard() const { return kind == Case::renameBoard || kind == Case::newBoard; }
+    bool namesTag() const { return kind == Case::renameTag || kind == Case::newTag; }
+};
+
+// One line of the boards list.
+struct BoardListLine {
+    enum class Case { board, group, groupField, renameGroupField, renameBoardField, newBoardField, addBoard };
+    Case kind = Case::addBoard;
+    std::string name;   // the board's or group's name
+    bool nested = false; // a board listed under its group
+    BoardGroup group;   // a group line's group
+
+    bool operator==(const BoardListLine&) const = default;
+    // The row the line is: a board, a group, Add board, or a field.
+    SidebarRowID row() const;
+    bool isField() const {
+        return kind == Case::groupField || kind == Case::renameGroupField || kind == Case::renameBoardField ||
+               kind == Case::newBoardField;
+    }
+};
+
+// Where a dragged board would land against a row.
+enum class DropEdge { before, after };
+
+struct SidebarRules {
+    // --- counts ---------------------------------------------------------------------------------------
+    // Live pictures, videos and links (the All row).
+    static std::size_t mediaCount(const ItemList& items);
+    // Those of them on no board, or on the board with the empty name (the Unsorted row).
+    static std::size_t unsortedCount(const ItemList& items);
+    // Live items of every kind per board, the empty board name counted under itself.
+    static std::map<std::string, std::size_t> boardCounts(const ItemList& items);
+    // Each tag of each live item, a repeated tag counted each time.
+    static std::map<std::string, std::size_t> tagCounts(const ItemList& items);
+
+    // --- the boards list ----------------------------------------------------------------------------
+    // The ungrouped boards, the new group's field, each group with its boards unless folded, and last
+    // the new board's field or Add board. Names compare as exact bytes.
+    static std::vector<BoardListLine> boardLines(const std::vector<std::string>& boards,
+                                                 const std::vector<BoardGroup>& groups,
+                                                 const std::set<std::string>& folded,
+                                                 const std::optional<SidebarEditing>& editing);
+    // The order with `board` moved before (or after) `target`; none when nothing would change, the
+    // two are one board, or either is not in the order.
+    static std::optional<std::vector<std::string>> movedBoards(const std::vector<std::string>& order,
+                                                               const std::string& board, const std::string& target,
+                                                               bool after);
+    // The edge of a row a drop at `y` (from the row's top) lands on: the upper half is before.
+    static DropEdge dropEdge(double y, double rowHeight);
+
+    // The row that shows as selected for a route and a search text.
+    static std::optional<SidebarRowID> selectedRow(const Route& route, std::string_view search);
+
+    // --- names ---------------------------------------------------------------------------------------
+    static constexpr std::size_t kNameLimit = 40;
+    static constexpr std::size_t kLinkLimit = 400;
+    // The text cut to 40 Unicode scalars (400 for a web address), never inside a character.
+    static std::string clipName(std::string_view text);
+    // Letters left before the limit, shown from 32 on; none below that and for a web address.
+    static std::optional<int> lettersLeft(std::string_view text);
+    // The name trimmed of white space and new lines; none when nothing is left.
+    static std::optional<std::string> trimmedName(std::string_view text);
+
+    // --- colours -------------------------------------------------------------------------------------
+    // The fifteen colours a board's dot steps through, in order.
+    static const std::array<std::string_view, 15>& boardColorNames();
+    // A stored colour name as read: old names as their new ones, unknown and missing as "purple".
+    static std::string boardColorName(const std::optional<std::string>& name);
+    // The colour after this one in the cycle (from the first place for one outside it).
+    static std::string nextBoardColor(const std::optional<std::string>& name);
+
+    // --- hover ---------------------------------------------------------------------------------------
+    struct RowFrame {
+        SidebarRowID id;
+        double minY = 0;
+        double maxY = 0;
+    };
+    // The row under a vertical position, over frames sorted by their top: the first that holds y
+    // (top inside, bottom outside), else the one whose middle is nearest (the earlier on a tie).
+    static std::optional<SidebarRowID> sidebarHoverRow(const std::vector<RowFrame>& rows, double y);
+};
+
+} // namespace roza
