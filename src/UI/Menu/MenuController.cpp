@@ -668,9 +668,12 @@ RightClickCatcher::RightClickCatcher(QWidget* view, Entries entries)
 
 RightClickCatcher* RightClickCatcher::attach(QWidget* view, Entries entries) {
     if (!view) return nullptr;
-    if (auto* existing = view->findChild<RightClickCatcher*>(QString(), Qt::FindDirectChildrenOnly)) {
-        existing->setEntries(std::move(entries));
-        return existing;
+    // The catcher has no meta-object of its own, so Qt's child lookup by type would take any child.
+    for (QObject* child : view->children()) {
+        if (auto* existing = dynamic_cast<RightClickCatcher*>(child)) {
+            existing->setEntries(std::move(entries));
+            return existing;
+        }
     }
     return new RightClickCatcher(view, std::move(entries));
 }
@@ -681,7 +684,8 @@ bool RightClickCatcher::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress) return false;
     auto& mouse = static_cast<QMouseEvent&>(*event);
     const bool right = mouse.button() == Qt::RightButton;
-    const bool controlClick = mouse.button() == Qt::LeftButton && (mouse.modifiers() & Qt::ControlModifier);
+    // The Mac's Control key is Meta here; Ctrl is Command, whose clicks belong to the view.
+    const bool controlClick = mouse.button() == Qt::LeftButton && (mouse.modifiers() & Qt::MetaModifier);
     if (!right && !controlClick) return false;
     Tooltips::shared().hide();
     std::vector<MenuEntry> entries = entries_ ? entries_() : std::vector<MenuEntry>{};

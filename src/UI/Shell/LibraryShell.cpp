@@ -11,6 +11,7 @@
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/plain/LibraryEdits.h"
+#include "UI/Sidebar/SidebarView.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
 
@@ -43,6 +44,8 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     sidebarColumn_ = new QWidget(this); // clips the sidebar, which keeps its width while folded away
     sidebarColumn_->setObjectName("sidebarColumn");
     sidebar_ = region(sidebarColumn_, "sidebar");
+    sidebarView_ = new SidebarView(model_, sidebar_);
+    sidebar_->layout()->addWidget(sidebarView_);
     toolbarColumn_ = new QWidget(this);
     toolbarColumn_->setObjectName("toolbarColumn");
     page_ = region(toolbarColumn_, "page");
@@ -53,6 +56,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
                                {180, 320}, 200, "Resize sidebar", ResizeHandle::Grows::right,
                                [this] { model_.saveSidebarWidth(); }, this);
     handle_->setObjectName("sidebarHandle");
+    // The column's trailing edge line, and the fold edge one point outside it while open.
+    edgeLine_ = new SidebarEdgeLine(this);
+    foldEdge_ = new SidebarFoldEdge(this);
     buttons_ = new FullScreenWindowButtons(this);
     buttons_->setObjectName("windowButtons");
     buttons_->hide();
@@ -145,6 +151,13 @@ void LibraryShell::place() {
     page_->setGeometry(pixels(frames_.page.translated(-column.topLeft())));
     right_->setGeometry(pixels(frames_.rightSide));
     right_->setVisible(frames_.rightSide.width() > 0);
+    const QRectF edge = frames_.sidebarColumn;
+    edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
+    foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));
+    edgeLine_->setVisible(!in.sidebarCollapsed);
+    foldEdge_->setVisible(!in.sidebarCollapsed);
+    edgeLine_->raise();
+    foldEdge_->raise();
     // The handle's outer 4 points lie above the toolbar column.
     handle_->setVisible(!in.sidebarCollapsed);
     handle_->setGeometry(pixels(frames_.handle));

@@ -18,6 +18,9 @@ namespace roza {
 
 class FullScreenWindowButtons;
 class ResizeHandle;
+class SidebarEdgeLine;
+class SidebarFoldEdge;
+class SidebarView;
 class Toasts;
 class ToastView;
 class WindowDragArea;
@@ -32,6 +35,7 @@ public:
 
     // The regions the window's areas fill; each lays its children out to its whole size.
     QWidget* sidebarRegion() const { return sidebar_; }
+    SidebarView& sidebarView() const { return *sidebarView_; }
     QWidget* toolbarRegion() const;
     QWidget* pageRegion() const { return page_; }
     QWidget* rightRegion() const { return right_; }
@@ -73,6 +77,9 @@ private:
     Toasts& toasts_;
     QWidget* sidebarColumn_;
     QWidget* sidebar_;
+    SidebarView* sidebarView_;
+    SidebarEdgeLine* edgeLine_;
+    SidebarFoldEdge* foldEdge_;
     QWidget* toolbarColumn_;
     WindowDragArea* toolbar_;
     ResizeHandle* handle_;

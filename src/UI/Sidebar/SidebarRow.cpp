@@ -1,0 +1,145 @@
+#include "UI/Sidebar/SidebarRow.h"
+
+#include "design/Colours.h"
+#include "design/Shapes.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace roza {
+
+namespace {
+
+// The font a title is measured in: the style's size at semibold, medium or regular, with its
+// tracking; its design and upper-casing take no part.
+QFont measuringFont(const TextStyle& style) {
+    QFont font = style.measuringFont();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style.tracking());
+    return font;
+}
+
+} // namespace
+
+std::unordered_map<std::string, double>& TruncatingLabel::widthCache() {
+    static std::unordered_map<std::string, double> cache;
+    return cache;
+}
+
+double TruncatingLabel::textWidth(const QString& text, const TextStyle& style) {
+    const std::string key = std::to_string(style.size) + " " + std::to_string(static_cast<int>(style.weight)) + " " +
+                            std::to_string(style.trackingEm) + " " + text.toStdString();
+    auto& cache = widthCache();
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
+    const double width = QFontMetricsF(measuringFont(style)).horizontalAdvance(text);
+    if (cache.size() > kCacheLimit) cache.clear();
+    cache.emplace(key, width);
+    return width;
+}
+
+bool TruncatingLabel::isCut(const QString& text, const TextStyle& style, double width) {
+    return textWidth(text, style) > width + 0.5;
+}
+
+void TruncatingLabel::paint(QPainter& painter, const QRectF& box, const QString& text, const TextStyle& style,
+                            const QColor& colour) {
+    const QString shown = isCut(text, style, box.width())
+                              ? QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, box.width())
+                              : text;
+    const QRectF line(box.left(), box.center().y() - style.lineHeight / 2, box.width() + 1, style.lineHeight);
+    painter.save();
+    painter.setClipRect(box.adjusted(0, -4, 1, 4), Qt::IntersectClip);
+    style.draw(painter, line, shown, colour);
+    painter.restore();
+}
+
+const TextStyle& SidebarRow::titleStyle() {
+    static const TextStyle style = [] {
+        TextStyle made = TextStyle::body;
+        made.weight = TextStyle::Weight::semibold;
+        made.design = TextStyle::Design::standard;
+        made.uppercase = false;
+        return made;
+    }();
+    return style;
+}
+
+const TextStyle& SidebarRow::countStyle() {
+    static const TextStyle style = TextStyle::calloutEmphasis;
+    return style;
+}
+
+const TextStyle& SidebarRow::shownTitleStyle() const {
+    static const TextStyle mutedStyle = [] {
+        TextStyle made = titleStyle();
+        made.weight = TextStyle::Weight::medium;
+        return made;
+    }();
+    return muted ? mutedStyle : titleStyle();
+}
+
+QRectF SidebarRow::titleBox(const QRectF& frame) const {
+    double left = frame.left() + leading + kGlyph + kSpacing;
+    double right = frame.right() - kTrailing;
+    if (showsCount()) {
+        const double countWidth = std::max(16.0, TruncatingLabel::textWidth(QString::number(*count), countStyle()));
+        right -= 4 + countWidth + kSpacing;
+    }
+    if (chevron) right -= kGlyph + kSpacing - (showsCount() ? 0 : 3);
+    return {left, frame.top(), std::max(0.0, right - left), frame.height()};
+}
+
+const ColourToken* SidebarRow::backing(bool pressed) const {
+    if (dropHover) return &Colours::fillHover;
+    if (pressed) return &Colours::fillPressed;
+    if (picked) return &Colours::blue3;
+    return nullptr;
+}
+
+void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle) const {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const ColourToken* fill = backing(pressed)) painter.fillPath(Shapes::continuousRect(frame, kCorner), fill->color());
+
+    // The glyph.
+    const QColor glyphColour = iconColor ? iconColor->color()
+                               : selected ? Colours::primaryInk.color()
+                               : muted    ? Colours::gray8.color()
+                                          : Colours::secondaryInk.color();
+    const QRectF glyph(frame.left() + leading, frame.center().y() - kGlyph / 2 + (iconNudge ? 1 : 0), kGlyph, kGlyph);
+    Icon{icon, kGlyph, true}.paint(painter, glyph, glyphColour);
+
+    // The title.
+    const QColor titleColour = selected ? Colours::gray12.color() : muted ? Colours::gray8.color() : Colours::gray11.color();
+    TruncatingLabel::paint(painter, titleBox(frame), label, shownTitleStyle(), titleColour);
+
+    // The count at the trailing end, then the chevron before it.
+    double right = frame.right() - kTrailing;
+    if (showsCount()) {
+        const QString number = QString::number(*count);
+        const double width = TruncatingLabel::textWidth(number, countStyle());
+        right -= 4;
+        const QRectF box(right - width, frame.center().y() - countStyle().lineHeight / 2, width + 1, countStyle().lineHeight);
+        countStyle().draw(painter, box, number, Colours::gray9.color());
+        right -= std::max(16.0, width) + kSpacing;
+    }
+    if (chevron) {
+        const double shift = showsCount() ? 0 : 3; // with no count the chevron sits 3 points further out
+        const QRectF box(right + shift - kGlyph, frame.center().y() - kGlyph / 2, kGlyph, kGlyph);
+        painter.save();
+        painter.translate(box.center());
+        painter.rotate(chevronAngle);
+        painter.translate(-box.center());
+        Icon{IconDrawing::sidebarArrow(), kGlyph, true}.paint(painter, box, Colours::mutedInk.color());
+        painter.restore();
+    }
+
+    // The drop line lies in the gap above or below the row.
+    if (dropLine) {
+        const double y = *dropLine == DropEdge::before ? frame.top() - 4 : frame.bottom() - 2 + 4;
+        const QRectF bar(frame.left() + 4, y, frame.width() - 8, 2);
+        painter.fillPath(Shapes::continuousRect(bar, 1), Colours::blue9.color());
+    }
+    painter.restore();
+}
+
+} // namespace roza

@@ -1,0 +1,93 @@
+#pragma once
+
+// Every clickable line of the sidebar, painted as a light object by the sidebar's view: a full-width
+// row 32 points high with a glyph, a one-line title that cuts long text with an ellipsis, an optional
+// chevron and an optional count; the looks of selected, muted, picked, pressed and drop-target rows;
+// and the line showing where a dragged board would land. Hover has no look here: the glide list
+// around the rows draws it. `TruncatingLabel` is the title, with its process-wide width cache.
+
+#include "UI/Sidebar/plain/SidebarRules.h"
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class QPainter;
+
+namespace roza {
+
+class ColourToken;
+
+// Which chevron a row shows: `side` opens towards the leading side (the Tags row, whose flyout
+// opens beside the sidebar), `disclosure` downwards (a group row while unfolded).
+struct RowChevron {
+    enum class Kind { side, disclosure };
+    Kind kind = Kind::side;
+    bool open = false;
+    // The chevron's turn in degrees: -90 closed (towards the trailing side), 0 for an open
+    // disclosure, +90 for an open side chevron.
+    double angle() const { return !open ? -90 : kind == Kind::disclosure ? 0 : 90; }
+};
+
+// The single-line title: cut at its tail with an ellipsis, and offering its whole text as a tooltip
+// only when it was cut.
+struct TruncatingLabel {
+    // The natural one-line width of the text in the style, through the width cache.
+    static double textWidth(const QString& text, const TextStyle& style);
+    // One table for the whole process; emptied when a new key comes while it holds over 2000.
+    static std::unordered_map<std::string, double>& widthCache();
+    static constexpr std::size_t kCacheLimit = 2000;
+    // Whether the text is cut at this width (more than half a point wider than it).
+    static bool isCut(const QString& text, const TextStyle& style, double width);
+    // Paints the text in `box`, vertically centred, cut to its width.
+    static void paint(QPainter& painter, const QRectF& box, const QString& text, const TextStyle& style,
+                      const QColor& colour);
+};
+
+struct SidebarRow {
+    static constexpr double kHeight = 32;
+    static constexpr double kCorner = 8;
+    static constexpr double kGlyph = 18;
+    static constexpr double kSpacing = 12;
+    static constexpr double kTrailing = 12;
+
+    SidebarRowID id;
+    IconDrawing icon;
+    const ColourToken* iconColor = nullptr; // wins over every state colour
+    bool iconNudge = false;                 // the glyph one point lower (the Trash glyph)
+    QString label;
+    std::optional<long long> count; // shown from 1 up
+    bool selected = false;
+    bool muted = false;
+    bool picked = false;
+    bool dropHover = false;
+    std::optional<DropEdge> dropLine;
+    double leading = 8;
+    std::optional<RowChevron> chevron;
+    std::function<void()> action;
+
+    // The title style (body's size, line height and tracking, semibold) and the count's
+    // (callout-emphasis); the muted title is the same at medium weight.
+    static const TextStyle& titleStyle();
+    static const TextStyle& countStyle();
+    const TextStyle& shownTitleStyle() const;
+
+    bool showsCount() const { return count && *count >= 1; }
+    // Where the title goes in a row of this frame.
+    QRectF titleBox(const QRectF& frame) const;
+    // Whether the title is cut at the row's width (it then offers the whole title as a tooltip).
+    bool titleCut(const QRectF& frame) const { return TruncatingLabel::isCut(label, shownTitleStyle(), titleBox(frame).width()); }
+    // The fill of the row's button look, or none: drop target, pressed, picked.
+    const ColourToken* backing(bool pressed) const;
+    // Paints the row: its backing, glyph, title, chevron (at `chevronAngle` degrees) and count,
+    // and the drop line over it.
+    void paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle) const;
+};
+
+} // namespace roza

@@ -1,0 +1,136 @@
+#pragma once
+
+// The one model of the main window's sidebar: which inline name field is open, which boards are
+// picked for grouping, which groups are folded, the tags flyout's texts, which sidebar menus are
+// open, and the state of a board drag (its reorder line, drop target and watch). Its rules are the
+// plain ones of SidebarRules, reached through it. It keeps no preference: every field starts at its
+// default on each launch (whether the sidebar is collapsed is the window model's). Main thread only.
+
+#include "UI/Kit/KitTimers.h"
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
+#include "app/AppModel.h"
+#include "app/Command.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+class ColourToken;
+struct IconDrawing;
+
+class SidebarState : public QObject, public SidebarRules {
+    Q_OBJECT
+public:
+    struct DropLine {
+        std::string board;
+        DropEdge edge = DropEdge::before;
+        bool operator==(const DropLine&) const = default;
+    };
+
+    // Reads the snapshot switches (ROZA_ROUTE, ROZA_SIDEBAR_OPEN, ROZA_SNAPSHOT_NEWTAG) and starts
+    // observing the command bus.
+    explicit SidebarState(QObject* parent = nullptr);
+    ~SidebarState() override;
+
+    // The state last attached to a model (the library settings and the checks reach the sidebar here).
+    static SidebarState* current();
+    // Whether a mouse button is held; the checks put their own in place.
+    static std::function<bool()> isMouseDown;
+
+    // A turn counter the library switcher counts its openings in; this state never changes it.
+    int openTurn = 0;
+
+    const std::optional<SidebarEditing>& editing() const { return editing_; }
+    void setEditing(std::optional<SidebarEditing> editing);
+    const std::vector<std::string>& picked() const { return picked_; }
+    void togglePicked(const std::string& board);
+    const std::set<std::string>& folded() const { return folded_; }
+    void toggleFolded(const std::string& group);
+    bool tagsOpen() const { return tagsOpen_; }
+    void setTagsOpen(bool open);
+    const std::string& tagQuery() const { return tagQuery_; }
+    void setTagQuery(std::string query);
+    const std::string& newTagText() const { return newTagText_; }
+    void setNewTagText(std::string text);
+    bool addMenuOpen() const { return addMenuOpen_; }
+    void setAddMenuOpen(bool open);
+    bool libraryMenuOpen() const { return libraryMenuOpen_; }
+    void setLibraryMenuOpen(bool open);
+    const std::optional<std::string>& reordering() const { return reordering_; }
+    void setReordering(std::optional<std::string> board);
+    const std::optional<DropLine>& dropLine() const { return dropLine_; }
+    void setDropLine(std::optional<DropLine> line);
+    const std::optional<std::string>& dropOver() const { return dropOver_; }
+    void setDropOver(std::optional<std::string> board);
+    const std::optional<std::string>& pendingRoute() const { return pendingRoute_; }
+    // While the tags flyout is open: the Tags row's frame in the window, which the flyout opens beside.
+    const std::optional<QRectF>& tagsAnchor() const { return tagsAnchor_; }
+    void setTagsAnchor(std::optional<QRectF> anchor);
+    AppModel* model() const { return model_.data(); }
+
+    // Attaches the window's model once; a route waiting from ROZA_ROUTE is applied then.
+    void attach(AppModel& model);
+    // The sidebar's share of the command bus: New Board, Group Boards and the sidebar toggle.
+    void perform(Command command);
+    // Opens the new board's field, opening a collapsed sidebar first.
+    void startNewBoard();
+    // Clears the drag state about half a second after the mouse is let go, unless a drop ends the
+    // drag first. A second call while one watch runs does nothing.
+    void watchDrag();
+    void endDrag();
+    bool watchingDrag() const { return dragWatch_.pending(); }
+    // Ends the open field with its trimmed name (none: cancelled) and its dot's colour.
+    void finish(std::optional<std::string> name, const std::string& colour);
+    // Closes the tags flyout, empties its texts and ends a new-tag edit.
+    void closeTagsFlyout();
+
+    // Goes to a route from the sidebar, clearing the search.
+    static void navigate(AppModel& model, const Route& route);
+    // Collapses or opens the sidebar.
+    static void toggleSidebar(AppModel& model);
+    // The colour token of a stored colour name, and the face of a stored glyph name.
+    static const ColourToken& boardColor(const std::optional<std::string>& name);
+    static const IconDrawing& boardFace(const std::optional<std::string>& glyph);
+
+    // The sidebar's menus. The add menu (the column's background and the boards list's blank area),
+    // the Add board row's menu, and the menus of a board row and a group row.
+    std::vector<MenuEntry> addMenu();
+    std::vector<MenuEntry> addBoardMenu();
+    std::vector<MenuEntry> boardMenu(const std::string& board);
+    std::vector<MenuEntry> groupMenu(const std::string& group);
+
+signals:
+    void changed();
+
+private:
+    void dragProbe(int ups);
+    template <class T> void assign(T& field, T value);
+
+    std::optional<SidebarEditing> editing_;
+    std::vector<std::string> picked_;
+    std::set<std::string> folded_;
+    bool tagsOpen_ = false;
+    std::string tagQuery_;
+    std::string newTagText_;
+    bool addMenuOpen_ = false;
+    bool libraryMenuOpen_ = false;
+    std::optional<std::string> reordering_;
+    std::optional<DropLine> dropLine_;
+    std::optional<std::string> dropOver_;
+    KitTimers::Handle dragWatch_;
+    QPointer<AppModel> model_;
+    std::vector<CommandObserver> observers_;
+    std::optional<std::string> pendingRoute_;
+    std::optional<QRectF> tagsAnchor_;
+};
+
+} // namespace roza

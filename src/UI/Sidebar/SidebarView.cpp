@@ -1,0 +1,764 @@
+#include "UI/Sidebar/SidebarView.h"
+
+#include "UI/Kit/FocusStop.h"
+#include "UI/Kit/GlobalFrames.h"
+#include "UI/Kit/KeyFocus.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Shell/WindowDragArea.h"
+#include "app/AppModel.h"
+#include "design/Colours.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "platform/qt/Pasteboard.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+using RC = SidebarRowID::Case;
+
+constexpr SpringCurve kSelectSpring{0.14, 1.0};
+constexpr double kChevronSeconds = 0.14;
+constexpr double kFootHeight = 8;    // the foot row: its bottom padding (the pill and the backup button come later)
+constexpr double kSectionBottom = 12;
+constexpr double kListTop = 4;
+constexpr double kListBottom = 12;
+
+bool animates() { return !IllustrationView::reduceMotion() && !Kit::drawsStill(); }
+
+std::string stopId(const SidebarRowID& id) { return "sidebar." + id.text(); }
+
+std::optional<std::string> lookUp(const std::optional<LibraryReading>& reading, bool colours, const std::string& board) {
+    if (!reading) return std::nullopt;
+    const TextMap& table = colours ? reading->manifest().folderColors : reading->manifest().folderIcons;
+    const auto found = table.find(board);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+QRectF between(const QRectF& a, const QRectF& b, double t) {
+    const auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    return {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())};
+}
+
+} // namespace
+
+SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("sidebarView");
+    setMouseTracking(true);
+    // Clicks on the rows leave the keyboard where it is (an open name field keeps it).
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    dragLeft_ = new WindowDragArea(this);
+    dragRight_ = new WindowDragArea(this);
+    collapseStop_ = new StopAnchor("sidebar.collapse", KeyFocus::Area::sidebarHead,
+                                   KeyFocus::Kind::press([this] { collapse(); }), true, this);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        using F = AppModel::Field;
+        switch (field) {
+        case F::sidebarCollapsed:
+            if (model_.sidebarCollapsed()) state_.closeTagsFlyout();
+            rebuild();
+            break;
+        case F::library:
+        case F::reading:
+        case F::route:
+        case F::query: rebuild(); break;
+        default: break;
+        }
+    });
+    connect(&state_, &SidebarState::changed, this, [this] { rebuild(); });
+    connect(&KeyFocus::shared(), &KeyFocus::changed, this, qOverload<>(&QWidget::update));
+    scroll_.flash().observe([this](bool) { animate(); });
+    if (!Kit::drawsStill()) {
+        RightClickCatcher::attach(this, [this] {
+            return menuAt(mapFromGlobal(QCursor::pos()), QGuiApplication::keyboardModifiers());
+        });
+    }
+    rebuild();
+}
+
+SidebarView::~SidebarView() {
+    if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
+}
+
+void SidebarView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (attached_) return;
+    attached_ = true;
+    state_.attach(model_);
+}
+
+std::optional<SidebarRowID> SidebarView::selected() const { return SidebarState::selectedRow(model_.route(), model_.query()); }
+
+// --- building the rows ---------------------------------------------------------------------------------
+
+void SidebarView::rebuild() {
+    const std::optional<SidebarRowID> chosen = selected();
+    const AppModel::Counts& counts = model_.counts();
+    const auto& reading = model_.reading();
+    rows_.clear();
+
+    const auto navRow = [&](RC kind, const IconDrawing& glyph, const char* label, std::optional<long long> count) {
+        SidebarRow row;
+        row.id = SidebarRowID::of(kind);
+        row.icon = glyph;
+        row.label = label;
+        row.count = count;
+        row.selected = chosen == row.id && kind != RC::tags && kind != RC::askAI;
+        row.iconNudge = kind == RC::trash;
+        if (kind == RC::tags) row.chevron = RowChevron{RowChevron::Kind::side, state_.tagsOpen()};
+        const SidebarRowID id = row.id;
+        row.action = [this, id] { activate(id); };
+        rows_.push_back({row, {}, false});
+    };
+    navRow(RC::all, IconDrawing::all(), "All", static_cast<long long>(counts.all));
+    navRow(RC::unsorted, IconDrawing::unsorted(), "Unsorted", static_cast<long long>(counts.unsorted));
+    navRow(RC::saved, IconDrawing::navSaved(), "Saved", std::nullopt);
+    navRow(RC::tags, IconDrawing::navTags(), "Tags", std::nullopt);
+    navRow(RC::trash, IconDrawing::trash(), "Trash", std::nullopt);
+    navRow(RC::askAI, IconDrawing::navSparkle(), "Ask AI", std::nullopt);
+
+    const std::vector<std::string> boards = model_.folders();
+    const std::vector<BoardGroup> groups = reading ? reading->manifest().boardGroups : std::vector<BoardGroup>{};
+    lines_ = SidebarState::boardLines(boards, groups, state_.folded(), state_.editing());
+    std::optional<BoardListLine> fieldLine;
+    for (const BoardListLine& line : lines_) {
+        using L = BoardListLine::Case;
+        if (line.isField()) {
+            fieldLine = line;
+            continue;
+        }
+        SidebarRow row;
+        row.id = line.row();
+        if (line.kind == L::board) {
+            row.icon = SidebarState::boardFace(lookUp(reading, false, line.name));
+            row.iconColor = &SidebarState::boardColor(lookUp(reading, true, line.name));
+            row.label = QString::fromStdString(line.name);
+            if (auto found = counts.boards.find(line.name); found != counts.boards.end())
+                row.count = static_cast<long long>(found->second);
+            row.selected = chosen == row.id;
+            const auto& picked = state_.picked();
+            row.picked = std::find(picked.begin(), picked.end(), line.name) != picked.end();
+            row.dropHover = state_.dropOver() == line.name;
+            if (const auto& drop = state_.dropLine(); drop && drop->board == line.name) row.dropLine = drop->edge;
+            row.leading = line.nested ? 24 : 8;
+            row.action = [this, name = line.name] { openBoard(name, clickModifiers_ & Qt::ControlModifier); };
+        } else if (line.kind == L::group) {
+            row.icon = IconDrawing::folder();
+            row.label = QString::fromStdString(line.group.name);
+            row.count = static_cast<long long>(line.group.boards.size());
+            row.chevron = RowChevron{RowChevron::Kind::disclosure, !state_.folded().contains(line.group.name)};
+            row.action = [this, name = line.group.name] { toggleGroup(name); };
+        } else {
+            row.icon = IconDrawing::folderNew();
+            row.label = "Add board";
+            row.muted = !state_.addMenuOpen();
+            row.action = [this] { tapBoardsGap(SidebarRowID::of(RC::addBoard)); };
+        }
+        rows_.push_back({row, {}, true});
+    }
+
+    // The field: kept while the same edit stays open, made afresh for a new one.
+    if (fieldLine != fieldLine_ || (field_ && state_.editing() != field_->editing())) field_.reset();
+    fieldLine_ = fieldLine;
+    if (fieldLine_ && !field_ && state_.editing()) {
+        using L = BoardListLine::Case;
+        const SidebarEditing editing = *state_.editing();
+        std::string initial;
+        std::optional<std::string> colour;
+        double leading = 8;
+        if (fieldLine_->kind == L::renameBoardField) {
+            initial = fieldLine_->name;
+            colour = lookUp(reading, true, fieldLine_->name);
+            leading = fieldLine_->nested ? 24 : 8;
+        } else if (fieldLine_->kind == L::renameGroupField) {
+            initial = fieldLine_->name;
+        }
+        QPointer<SidebarState> state(&state_);
+        field_ = std::make_unique<NameFieldRow>(
+            editing, initial, colour, leading, 12, 4, nullptr,
+            [state](std::optional<std::string> name, const std::string& dot) {
+                if (state) state->finish(std::move(name), dot);
+            },
+            this);
+    }
+
+    // Chevrons turn over 0.14 s; the selection pill springs from row to row.
+    const double now = FrameClock::now();
+    for (const Placed& placed : rows_) {
+        if (!placed.row.chevron) continue;
+        const double angle = placed.row.chevron->angle();
+        auto [entry, made] = chevrons_.try_emplace(placed.row.id, angle);
+        if (!made && entry->second.target() != angle) {
+            if (animates())
+                entry->second.tweenTo(angle, kChevronSeconds, GlideList::curve(), now);
+            else
+                entry->second.set(angle);
+        }
+    }
+    relayout();
+    if (chosen != pillRow_) selectionMoved();
+    syncStops();
+    animate();
+}
+
+void SidebarView::selectionMoved() {
+    const double now = FrameClock::now();
+    const std::optional<QRectF> from = pill();
+    pillRow_ = selected();
+    if (from && pillRow_ && placed(*pillRow_) && animates()) {
+        pillFrom_ = *from;
+        pillTravel_.set(0);
+        pillTravel_.springTo(1, kSelectSpring, now);
+    } else {
+        pillTravel_.set(1);
+    }
+}
+
+std::optional<QRectF> SidebarView::pill() const {
+    if (!pillRow_) return std::nullopt;
+    const Placed* target = placed(*pillRow_);
+    if (!target) return std::nullopt;
+    const double t = pillTravel_.value(FrameClock::now());
+    return t >= 1 ? target->frame : between(pillFrom_, target->frame, t);
+}
+
+// --- layout --------------------------------------------------------------------------------------------
+
+QRectF SidebarView::navList() const {
+    const double width = this->width() - 1 - 2 * kPadding;
+    return {kPadding, kHead, width, 6 * SidebarRow::kHeight + 5 * kRowGap};
+}
+
+QRectF SidebarView::boardsViewport() const {
+    const double top = navList().bottom() + kSectionGap + kHeader;
+    const double bottom = std::max(top, height() - kFootHeight - kSectionBottom);
+    return {kPadding, top, width() - 1 - 2 * kPadding, bottom - top};
+}
+
+QRectF SidebarView::boardsListFrame() const {
+    const QRectF viewport = boardsViewport();
+    return {viewport.left(), viewport.top() - scroll_.offset(), viewport.width(), scroll_.contentHeight()};
+}
+
+QRectF SidebarView::collapseButtonFrame() const {
+    const double right = width() - 1 - 16;
+    return {right - kButton, (kHead - kButton) / 2, kButton, kButton};
+}
+
+void SidebarView::relayout() {
+    const QRectF nav = navList();
+    int index = 0;
+    std::map<SidebarRowID, QRectF> navFrames;
+    for (Placed& placed : rows_) {
+        if (placed.inBoards) continue;
+        placed.frame = QRectF(nav.left(), nav.top() + index++ * (SidebarRow::kHeight + kRowGap), nav.width(), SidebarRow::kHeight);
+        navFrames[placed.row.id] = placed.frame;
+    }
+    navGlide_.setFrames(std::move(navFrames));
+
+    // The boards list: one line each, the field in its line's place.
+    const QRectF viewport = boardsViewport();
+    const std::size_t lines = lines_.size();
+    const double content = kListTop + double(lines) * SidebarRow::kHeight + double(lines ? lines - 1 : 0) * kRowGap + kListBottom;
+    scroll_.setView(viewport.height());
+    scroll_.setContentHeight(content);
+    const double top = viewport.top() - scroll_.offset() + kListTop;
+    std::map<SidebarRowID, QRectF> boardFrames;
+    auto placedRow = rows_.begin();
+    while (placedRow != rows_.end() && !placedRow->inBoards) ++placedRow;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const QRectF frame(viewport.left(), top + double(i) * (SidebarRow::kHeight + kRowGap), viewport.width(), SidebarRow::kHeight);
+        if (lines_[i].isField()) {
+            fieldFrame_ = frame;
+            boardFrames[SidebarRowID::of(RC::field)] = frame;
+            continue;
+        }
+        if (placedRow == rows_.end()) break;
+        placedRow->frame = frame;
+        boardFrames[placedRow->row.id] = frame;
+        ++placedRow;
+    }
+    boardsGlide_.setFrames(std::move(boardFrames));
+    syncField();
+
+    // The head: the collapse button between two window drag areas.
+    const QRectF button = collapseButtonFrame();
+    dragLeft_->setGeometry(QRectF(0, 0, button.left(), kHead).toAlignedRect());
+    dragRight_->setGeometry(QRectF(button.right(), 0, width() - button.right(), kHead).toAlignedRect());
+    collapseStop_->setGeometry(button.toAlignedRect());
+
+    if (GlobalFrames::isSnapshotRun()) {
+        for (const Placed& placed : rows_)
+            if (placed.row.id.kind == RC::board)
+                GlobalFrames::report("board." + placed.row.id.name,
+                                     QRectF(mapToGlobal(placed.frame.topLeft()), placed.frame.size()));
+    }
+    const Placed* tags = placed(SidebarRowID::of(RC::tags));
+    std::optional<QRectF> anchor;
+    if (state_.tagsOpen() && tags && window())
+        anchor = QRectF(mapTo(window(), tags->frame.topLeft().toPoint()), tags->frame.size());
+    state_.setTagsAnchor(anchor);
+}
+
+void SidebarView::syncField() {
+    if (!field_) return;
+    const QRectF viewport = boardsViewport();
+    field_->place(fieldFrame_, viewport.contains(fieldFrame_.center()));
+}
+
+void SidebarView::syncStops() {
+    std::map<SidebarRowID, StopAnchor*> kept;
+    const QRectF viewport = boardsViewport();
+    for (const Placed& placed : rows_) {
+        const SidebarRowID id = placed.row.id;
+        const bool enabled = id.kind != RC::tag && id.kind != RC::newTag && id.kind != RC::field;
+        auto action = placed.row.action;
+        KeyFocus::Kind kind = KeyFocus::Kind::press([action] {
+            if (action) action();
+        });
+        StopAnchor* stop = nullptr;
+        if (auto found = stops_.find(id); found != stops_.end()) {
+            stop = found->second;
+            stops_.erase(found);
+            stop->update(stopId(id), KeyFocus::Area::sidebar, std::move(kind), enabled);
+        } else {
+            stop = new StopAnchor(stopId(id), KeyFocus::Area::sidebar, std::move(kind), enabled, this);
+        }
+        stop->setGeometry(placed.frame.toAlignedRect());
+        stop->setVisible(!placed.inBoards || viewport.intersects(placed.frame));
+        kept[id] = stop;
+    }
+    for (auto& [id, stop] : stops_) delete stop;
+    stops_ = std::move(kept);
+}
+
+void SidebarView::resizeEvent(QResizeEvent*) {
+    relayout();
+    syncStops();
+}
+
+const SidebarView::Placed* SidebarView::placed(const SidebarRowID& id) const {
+    for (const Placed& placed : rows_)
+        if (placed.row.id == id) return &placed;
+    return nullptr;
+}
+
+const SidebarView::Placed* SidebarView::rowAt(QPointF point) const {
+    const QRectF viewport = boardsViewport();
+    for (const Placed& placed : rows_) {
+        if (placed.inBoards && !viewport.contains(point)) continue;
+        if (placed.frame.contains(point)) return &placed;
+    }
+    return nullptr;
+}
+
+// --- actions -------------------------------------------------------------------------------------------
+
+void SidebarView::activate(const SidebarRowID& id) {
+    switch (id.kind) {
+    case RC::all:
+    case RC::unsorted:
+    case RC::saved:
+    case RC::trash: {
+        if (!state_.model()) return;
+        const Route route = id.kind == RC::all        ? Route()
+                            : id.kind == RC::unsorted ? Route::of(Route::Case::unsorted)
+                            : id.kind == RC::saved    ? Route::of(Route::Case::saved)
+                                                      : Route::of(Route::Case::trash);
+        SidebarState::navigate(*state_.model(), route);
+        return;
+    }
+    case RC::tags:
+        if (state_.tagsOpen())
+            state_.closeTagsFlyout();
+        else
+            state_.setTagsOpen(true);
+        return;
+    case RC::askAI: Command::perform(Command::toggleChat); return;
+    default: return;
+    }
+}
+
+void SidebarView::openBoard(const std::string& name, bool commandHeld) {
+    if (commandHeld) {
+        state_.togglePicked(name);
+        return;
+    }
+    if (state_.model()) SidebarState::navigate(*state_.model(), Route::board(name));
+}
+
+void SidebarView::tapBoardsGap(const SidebarRowID& id) {
+    switch (id.kind) {
+    case RC::board: openBoard(id.name, clickModifiers_ & Qt::ControlModifier); return;
+    case RC::group: toggleGroup(id.name); return;
+    case RC::addBoard: {
+        std::vector<MenuEntry> entries = state_.addBoardMenu();
+        const Placed* row = placed(id);
+        if (entries.empty() || !row || !window()) return;
+        MenuController::shared().openAt(std::move(entries), window(), mapToGlobal(row->frame.bottomLeft()));
+        return;
+    }
+    default: return;
+    }
+}
+
+void SidebarView::toggleGroup(const std::string& name) { state_.toggleFolded(name); }
+
+void SidebarView::collapse() {
+    if (state_.model()) SidebarState::toggleSidebar(*state_.model());
+}
+
+std::vector<MenuEntry> SidebarView::menuAt(QPointF point, Qt::KeyboardModifiers modifiers) {
+    if (collapseButtonFrame().contains(point)) return {};
+    if (const Placed* row = rowAt(point)) {
+        switch (row->row.id.kind) {
+        case RC::board: return state_.boardMenu(row->row.id.name);
+        case RC::group:
+            if (modifiers & Qt::ShiftModifier) {
+                state_.setEditing(SidebarEditing::of(SidebarEditing::Case::renameGroup, row->row.id.name));
+                return {};
+            }
+            return state_.groupMenu(row->row.id.name);
+        default: return {}; // the navigation rows and Add board open no menu
+        }
+    }
+    if (fieldLine_ && fieldFrame_.contains(point)) return {};
+    return state_.addMenu();
+}
+
+// --- the pointer ---------------------------------------------------------------------------------------
+
+void SidebarView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    const QPointF point = event->position();
+    if (field_) {
+        // The dot steps the colour and leaves the keyboard in the field; any other click ends it.
+        if (field_->hasDot() && field_->dotRect(fieldFrame_).adjusted(-4, -4, 4, 4).contains(point)) {
+            field_->stepColour();
+            update();
+            return;
+        }
+        if (!fieldFrame_.contains(point) && field_->field()) field_->field()->endEditing();
+    }
+    pressAt_ = point;
+    pressedButton_ = collapseButtonFrame().contains(point);
+    if (const Placed* row = pressedButton_ ? nullptr : rowAt(point)) pressed_ = row->row.id;
+    update();
+}
+
+void SidebarView::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    if ((event->buttons() & Qt::LeftButton) && pressed_ && pressed_->kind == RC::board && pressAt_ &&
+        (point - *pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        const std::string board = pressed_->name;
+        pressed_.reset();
+        pressAt_.reset();
+        update();
+        startDrag(board);
+        return;
+    }
+    hoverAt(point);
+}
+
+void SidebarView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const QPointF point = event->position();
+    const bool button = pressedButton_;
+    const std::optional<SidebarRowID> pressedRow = pressed_;
+    const std::optional<QPointF> pressedAt = pressAt_;
+    pressedButton_ = false;
+    pressed_.reset();
+    pressAt_.reset();
+    update();
+    if (!pressedAt) return;
+    // Command picks a board instead of opening it: the keys held at the click decide.
+    clickModifiers_ = event->modifiers();
+    struct Reset {
+        Qt::KeyboardModifiers& keys;
+        ~Reset() { keys = Qt::NoModifier; }
+    } reset{clickModifiers_};
+    if (button) {
+        if (collapseButtonFrame().contains(point)) collapse();
+        return;
+    }
+    const Placed* row = rowAt(point);
+    if (pressedRow) {
+        if (row && row->row.id == *pressedRow && row->row.action) {
+            // The action can rebuild the rows; it runs from a copy.
+            auto action = row->row.action;
+            action();
+        }
+        return;
+    }
+    // A click in a gap goes to the lit row of the list it is in.
+    if (navList().contains(point) && navList().contains(*pressedAt)) {
+        if (const auto lit = navGlide_.lit()) activate(*lit);
+    } else if (boardsViewport().contains(point) && boardsListFrame().contains(point) &&
+               boardsListFrame().contains(*pressedAt)) {
+        if (const auto lit = boardsGlide_.lit()) tapBoardsGap(*lit);
+    }
+}
+
+void SidebarView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    const double now = FrameClock::now();
+    navGlide_.leave(now);
+    boardsGlide_.leave(now);
+    hoveringButton_ = false;
+    if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
+    tooltipOwner_.reset();
+    animate();
+}
+
+void SidebarView::hoverAt(QPointF point) {
+    const double now = FrameClock::now();
+    const bool reduce = IllustrationView::reduceMotion();
+    if (navList().contains(point))
+        navGlide_.hover(point.y(), now, reduce);
+    else
+        navGlide_.leave(now);
+    if (boardsViewport().contains(point) && boardsListFrame().contains(point))
+        boardsGlide_.hover(point.y(), now, reduce);
+    else
+        boardsGlide_.leave(now);
+    hoveringButton_ = collapseButtonFrame().contains(point);
+    showTooltipAt(point);
+    animate();
+}
+
+void SidebarView::showTooltipAt(QPointF point) {
+    if (Kit::drawsStill()) return;
+    std::optional<std::string> owner;
+    QString text;
+    std::optional<QString> shortcut;
+    QRectF anchor;
+    if (collapseButtonFrame().contains(point)) {
+        owner = "sidebar.collapse";
+        text = model_.sidebarCollapsed() ? "Expand" : "Collapse";
+        shortcut = QString("⌘B");
+        anchor = collapseButtonFrame();
+    } else if (const Placed* row = rowAt(point); row && row->row.titleCut(row->frame)) {
+        owner = "sidebar.title." + row->row.id.text();
+        text = row->row.label;
+        anchor = row->row.titleBox(row->frame);
+    }
+    if (owner == tooltipOwner_) return;
+    if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
+    tooltipOwner_ = owner;
+    if (!owner) return;
+    QPointer<SidebarView> self(this);
+    Tooltips::shared().show(
+        *owner, text, shortcut,
+        [self, anchor]() -> std::optional<QRectF> {
+            if (!self || !self->isVisible()) return std::nullopt;
+            return QRectF(self->mapToGlobal(anchor.topLeft()), anchor.size());
+        },
+        [self]() -> QRectF {
+            if (!self || !self->window()) return {};
+            QWidget* window = self->window();
+            return QRectF(window->mapToGlobal(QPointF(0, 0)), QSizeF(window->size()));
+        },
+        window());
+}
+
+void SidebarView::wheelEvent(QWheelEvent* event) {
+    if (!boardsViewport().contains(event->position())) return QWidget::wheelEvent(event);
+    const double dy = !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() / 120.0 * 40;
+    const double before = scroll_.offset();
+    scroll_.scrollBy(dy);
+    if (scroll_.offset() == before) return;
+    relayout();
+    syncStops();
+    hoverAt(event->position());
+    event->accept();
+}
+
+void SidebarView::startDrag(const std::string& board) {
+    // The board travels as the text "roza-board:" and its name; the drop targets read that prefix.
+    state_.setReordering(board);
+    state_.watchDrag();
+    auto* drag = new QDrag(this);
+    Pasteboard::Written item;
+    item.strings.emplace_back(std::string(Pasteboard::stringType), "roza-board:" + board);
+    drag->setMimeData(Pasteboard::mimeData({item}).release());
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+// --- motion --------------------------------------------------------------------------------------------
+
+void SidebarView::animate() {
+    const double now = FrameClock::now();
+    bool moving = navGlide_.isMoving(now) || boardsGlide_.isMoving(now) || pillTravel_.isMoving(now);
+    for (const auto& [id, angle] : chevrons_) moving = moving || angle.isMoving(now);
+    if (moving && !tick_.isActive()) tick_.start();
+    if (!moving) tick_.stop();
+    update();
+}
+
+double SidebarView::chevronAngle(const SidebarRowID& id, const RowChevron& chevron, double now) const {
+    const auto found = chevrons_.find(id);
+    return found == chevrons_.end() ? chevron.angle() : found->second.value(now);
+}
+
+// --- painting ------------------------------------------------------------------------------------------
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    const double now = FrameClock::now();
+    QPainter painter(this);
+    painter.fillRect(rect(), Colours::sidebar.color());
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintCollapseButton(painter);
+
+    // The selection pill lies under the rows; a board's is clipped to the list once it has arrived.
+    const std::optional<QRectF> shownPill = pill();
+    const bool pillInBoards = pillRow_ && pillRow_->kind == RC::board;
+    if (shownPill && !(pillInBoards && !pillTravel_.isMoving(now)))
+        painter.fillPath(Shapes::continuousRect(*shownPill, SidebarRow::kCorner), Colours::fillSelected.color());
+
+    if (const auto glow = navGlide_.highlight(now)) {
+        painter.setOpacity(navGlide_.opacity(now, selected()));
+        painter.fillPath(Shapes::continuousRect(*glow, GlideList::kCorner), Colours::fillHover.color());
+        painter.setOpacity(1);
+    }
+    paintRows(painter, false, now);
+
+    // "Boards".
+    const QRectF header(kPadding + 8, navList().bottom() + kSectionGap, width() - 1 - 2 * kPadding - 16, kHeader);
+    const TextStyle& headerStyle = TextStyle::bodyEmphasis;
+    headerStyle.draw(painter, QRectF(header.left(), header.center().y() - headerStyle.lineHeight / 2, header.width(),
+                                     headerStyle.lineHeight),
+                     "Boards", Colours::gray9.color());
+    paintBoards(painter, now);
+}
+
+void SidebarView::paintCollapseButton(QPainter& painter) const {
+    const QRectF button = collapseButtonFrame();
+    const bool lit = hoveringButton_ || pressedButton_;
+    if (pressedButton_)
+        painter.fillPath(Shapes::continuousRect(button, kButton / 2), Colours::fillPressed.color());
+    else if (hoveringButton_)
+        painter.fillPath(Shapes::continuousRect(button, kButton / 2), Colours::fillHover.color());
+    const IconDrawing& glyph = model_.sidebarCollapsed() ? IconDrawing::sidebarRight() : IconDrawing::sidebarLeft();
+    const QRectF box(button.center().x() - 9, button.center().y() - 9, 18, 18);
+    Icon{glyph, 18, true}.paint(painter, box, (lit ? Colours::primaryInk : Colours::secondaryInk).color());
+    if (KeyFocus::shared().showsRing("sidebar.collapse")) {
+        painter.setPen(QPen(Colours::focusRing.color(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(FocusRing::outline(button, FocusRingShape::circle(), 2));
+        painter.setPen(Qt::NoPen);
+    }
+}
+
+void SidebarView::paintRing(QPainter& painter, const Placed& placed) const {
+    if (!KeyFocus::shared().showsRing(stopId(placed.row.id))) return;
+    painter.save();
+    painter.setPen(QPen(Colours::focusRing.color(), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(FocusRing::outline(placed.frame, FocusRingShape::rounded(SidebarRow::kCorner), 2));
+    painter.restore();
+}
+
+void SidebarView::paintRows(QPainter& painter, bool boards, double now) const {
+    const QRectF viewport = boardsViewport();
+    for (const Placed& placed : rows_) {
+        if (placed.inBoards != boards) continue;
+        if (boards && !placed.frame.adjusted(0, -6, 0, 6).intersects(viewport)) continue;
+        const double angle = placed.row.chevron ? chevronAngle(placed.row.id, *placed.row.chevron, now) : 0;
+        placed.row.paint(painter, placed.frame, pressed_ == placed.row.id, angle);
+        paintRing(painter, placed);
+    }
+}
+
+void SidebarView::paintBoards(QPainter& painter, double now) const {
+    const QRectF viewport = boardsViewport();
+    if (viewport.isEmpty()) return;
+    // The list is drawn into a layer of its own, which its edges fade out of.
+    const qreal scale = devicePixelRatioF();
+    QImage layer((viewport.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    {
+        QPainter list(&layer);
+        list.setRenderHint(QPainter::Antialiasing);
+        list.translate(-viewport.topLeft());
+        const std::optional<QRectF> shownPill = pill();
+        if (shownPill && pillRow_ && pillRow_->kind == RC::board && !pillTravel_.isMoving(now))
+            list.fillPath(Shapes::continuousRect(*shownPill, SidebarRow::kCorner), Colours::fillSelected.color());
+        if (const auto glow = boardsGlide_.highlight(now)) {
+            list.setOpacity(boardsGlide_.opacity(now, selected()));
+            list.fillPath(Shapes::continuousRect(*glow, GlideList::kCorner), Colours::fillHover.color());
+            list.setOpacity(1);
+        }
+        paintRows(list, true, now);
+        if (field_) field_->paint(list, fieldFrame_);
+
+        list.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        list.setPen(Qt::NoPen);
+        const double top = scroll_.topFade();
+        const double bottom = scroll_.bottomFade();
+        if (top > 0) {
+            QLinearGradient fade(0, viewport.top(), 0, viewport.top() + top);
+            fade.setColorAt(0, QColor(0, 0, 0, 0));
+            fade.setColorAt(1, QColor(0, 0, 0, 255));
+            list.fillRect(QRectF(viewport.left(), viewport.top(), viewport.width(), top), fade);
+        }
+        if (bottom > 0) {
+            QLinearGradient fade(0, viewport.bottom() - bottom, 0, viewport.bottom());
+            fade.setColorAt(0, QColor(0, 0, 0, 255));
+            fade.setColorAt(1, QColor(0, 0, 0, 0));
+            list.fillRect(QRectF(viewport.left(), viewport.bottom() - bottom, viewport.width(), bottom), fade);
+        }
+    }
+    painter.drawImage(viewport.topLeft(), layer);
+
+    const ScrollThumbBar bar = scroll_.bar();
+    if (const auto thumb = bar.thumb(); thumb && bar.shown) {
+        const QRectF knob(viewport.right() - ScrollThumbBar::rightClear - ScrollThumbBar::width, viewport.top() + thumb->top,
+                          ScrollThumbBar::width, thumb->length);
+        painter.fillPath(Shapes::continuousRect(knob, 999), Colours::scrollThumb.color());
+    }
+}
+
+// --- the edge lines ------------------------------------------------------------------------------------
+
+SidebarEdgeLine::SidebarEdgeLine(QWidget* parent) : QWidget(parent) {
+    setObjectName("sidebarEdgeLine");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SidebarEdgeLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Colours::divider.color());
+}
+
+SidebarFoldEdge::SidebarFoldEdge(QWidget* parent) : QWidget(parent) {
+    setObjectName("sidebarFoldEdge");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QColor SidebarFoldEdge::colour(bool dark) { return QColor::fromRgbF(1, 1, 1, dark ? 0.04f : 0.25f); }
+
+void SidebarFoldEdge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), colour(Appearances::current() == Appearance::dark));
+}
+
+} // namespace roza

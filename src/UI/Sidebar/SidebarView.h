@@ -1,0 +1,160 @@
+#pragma once
+
+// The left column of the main window, one widget that paints its rows as light objects: the head
+// row with the collapse button, the main navigation (All, Unsorted, Saved, Tags, Trash, Ask AI), the
+// boards section (the header "Boards" and the scrolling list of boards and groups, with the inline
+// name fields and the Add board row), and the foot. Only an open name field is a child widget (and
+// the head's two window drag areas). It owns the sidebar's state and attaches the window's model to
+// it when first shown; every paint reads the model and the state. `SidebarEdgeLine` and
+// `SidebarFoldEdge` are the two one-point lines the shell lays along the column's trailing edge.
+
+#include "UI/Sidebar/FadingScroll.h"
+#include "UI/Sidebar/GlideList.h"
+#include "UI/Sidebar/NameField.h"
+#include "UI/Sidebar/SidebarRow.h"
+#include "UI/Sidebar/SidebarState.h"
+#include "design/Spring.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+class AppModel;
+class StopAnchor;
+class WindowDragArea;
+
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kHead = 64;
+    static constexpr double kPadding = 8;     // the lists' horizontal padding
+    static constexpr double kRowGap = 4;
+    static constexpr double kSectionGap = 16; // between the navigation and the boards
+    static constexpr double kHeader = 24;     // "Boards"
+    static constexpr double kFade = 48;
+    static constexpr double kButton = 28;
+
+    explicit SidebarView(AppModel& model, QWidget* parent = nullptr);
+    ~SidebarView() override;
+
+    SidebarState& state() { return state_; }
+    AppModel& model() const { return model_; }
+
+    // The row that shows as selected now.
+    std::optional<SidebarRowID> selected() const;
+    // The rows as last laid out: the navigation's and the boards list's, each with its frame in the
+    // view (board rows as scrolled, possibly outside the visible list).
+    struct Placed {
+        SidebarRow row;
+        QRectF frame;
+        bool inBoards = false;
+    };
+    const std::vector<Placed>& rows() const { return rows_; }
+    const Placed* placed(const SidebarRowID& id) const;
+    // The open name field's row, if any.
+    NameFieldRow* nameField() const { return field_.get(); }
+    QRectF collapseButtonFrame() const;
+    // The visible part of the boards list, in the view.
+    QRectF boardsViewport() const;
+    FadingScroll& boardsScroll() { return scroll_; }
+    GlideList& navGlide() { return navGlide_; }
+    GlideList& boardsGlide() { return boardsGlide_; }
+
+    // What a choice of a navigation row does; what a click on a board row does (Command held: picks
+    // it for grouping); a click in a gap of the boards list; folding a group.
+    void activate(const SidebarRowID& id);
+    void openBoard(const std::string& name, bool commandHeld);
+    void tapBoardsGap(const SidebarRowID& id);
+    void toggleGroup(const std::string& name);
+    void collapse();
+    // The entries a right click opens at a point of the view, with the keys held.
+    std::vector<MenuEntry> menuAt(QPointF point, Qt::KeyboardModifiers modifiers);
+    // The selection pill's rectangle now, if a row is selected and shown.
+    std::optional<QRectF> pill() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void rebuild();
+    void relayout();
+    void syncField();
+    void syncStops();
+    void selectionMoved();
+    void hoverAt(QPointF point);
+    void showTooltipAt(QPointF point);
+    void startDrag(const std::string& board);
+    void animate();
+    const Placed* rowAt(QPointF point) const;
+    QRectF navList() const;
+    QRectF boardsListFrame() const; // the whole boards list, scrolled, in the view
+    void paintRows(QPainter& painter, bool boards, double now) const;
+    void paintBoards(QPainter& painter, double now) const;
+    void paintCollapseButton(QPainter& painter) const;
+    void paintRing(QPainter& painter, const Placed& placed) const;
+    double chevronAngle(const SidebarRowID& id, const RowChevron& chevron, double now) const;
+
+    AppModel& model_;
+    SidebarState state_;
+    std::vector<BoardListLine> lines_;
+    std::vector<Placed> rows_;
+    std::unique_ptr<NameFieldRow> field_;
+    std::optional<BoardListLine> fieldLine_;
+    QRectF fieldFrame_; // in the boards list's content
+    FadingScroll scroll_{kFade};
+    GlideList navGlide_;
+    GlideList boardsGlide_;
+    // The pill glides from the frame it was at to the selected row's frame.
+    std::optional<SidebarRowID> pillRow_;
+    QRectF pillFrom_;
+    MotionValue pillTravel_{1};
+    std::map<SidebarRowID, MotionValue> chevrons_;
+    std::map<SidebarRowID, StopAnchor*> stops_;
+    StopAnchor* collapseStop_ = nullptr;
+    WindowDragArea* dragLeft_ = nullptr;
+    WindowDragArea* dragRight_ = nullptr;
+    std::optional<SidebarRowID> pressed_;
+    bool pressedButton_ = false;
+    bool hoveringButton_ = false;
+    std::optional<QPointF> pressAt_;
+    Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier; // while a click's action runs
+    std::optional<std::string> tooltipOwner_;
+    bool attached_ = false;
+    QTimer tick_;
+};
+
+// The one-point line along the column's trailing edge, and the lighter one just outside it while the
+// sidebar is open. Neither takes clicks.
+class SidebarEdgeLine : public QWidget {
+public:
+    explicit SidebarEdgeLine(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class SidebarFoldEdge : public QWidget {
+public:
+    explicit SidebarFoldEdge(QWidget* parent = nullptr);
+    // White at 0.04 in the dark appearance, 0.25 in the light.
+    static QColor colour(bool dark);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace roza

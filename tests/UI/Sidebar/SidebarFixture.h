@@ -1,0 +1,85 @@
+#pragma once
+
+// Sidebar tests run on one offscreen application, with the kit's delayed work on the virtual frame
+// clock, and (where they need one) a real library in a throw-away folder shown by a window model.
+
+#include "kit/KitClock.h"
+
+#include "app/AppModel.h"
+#include "app/Prefs.h"
+#include "base/Environment.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "library/LibraryStore.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <memory>
+
+namespace roza {
+
+class SidebarFixture : public KitClockTest {
+protected:
+    std::filesystem::path home = std::filesystem::temp_directory_path() / ("roza-sidebar-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::Override route{"ROZA_ROUTE", std::nullopt};
+    Environment::Override open{"ROZA_SIDEBAR_OPEN", std::nullopt};
+    Environment::Override newTag{"ROZA_SNAPSHOT_NEWTAG", std::nullopt};
+    MainLoop loop;
+    std::unique_ptr<AppModel> model;
+
+    void SetUp() override {
+        KitClockTest::SetUp();
+        kitApp();
+        std::filesystem::create_directories(home);
+        writeReplacing(home / "prefs.json", "{}");
+        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+    }
+    void TearDown() override {
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        loop.drain();
+        model.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+        KitClockTest::TearDown();
+    }
+    // A library with one picture on each of these boards, shown by the model.
+    std::filesystem::path showLibrary(const std::vector<std::string>& boards, const std::vector<std::string>& tags = {}) {
+        const std::filesystem::path folder = home / "lib";
+        std::filesystem::create_directories(folder);
+        LibraryStore store(folder);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            LibraryItem item;
+            item.id = "i" + std::to_string(i);
+            item.kind = "image";
+            item.file = item.id + ".png";
+            item.addedAt = 1000 + static_cast<long long>(i);
+            item.folder = boards[i];
+            manifest.items.push_back(item);
+        }
+        manifest.folders = boards;
+        manifest.tags = tags;
+        store.save(manifest);
+        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
+        model->reloadLibrary();
+        EXPECT_TRUE(until([&] { return model->reading() && model->folders() == boards; }));
+        return folder;
+    }
+    // Runs the main loop and Qt's events until `done` holds (10 s at most).
+    bool until(const std::function<bool()>& done) {
+        return loop.runUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return done();
+            },
+            std::chrono::seconds(10));
+    }
+    Manifest stored(const std::filesystem::path& folder) { return LibraryStore(folder).readManifest(); }
+};
+
+} // namespace roza
