@@ -8,8 +8,8 @@
 
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarView.h"
-#include "app/AppModel.h"
-#include "app/Prefs.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 

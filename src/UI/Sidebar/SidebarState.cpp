@@ -1,8 +1,8 @@
 #include "UI/Sidebar/SidebarState.h"
 
 #include "UI/Drag/WindowDrop.h"
-#include "app/AppModel.h"
-#include "app/LibraryEdits.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/LibraryEdits.h"
 #include "base/Environment.h"
 #include "boards/BoardSources.h"
 #include "design/Colours.h"

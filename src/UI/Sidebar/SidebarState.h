@@ -9,8 +9,8 @@
 #include "UI/Kit/KitTimers.h"
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
-#include "app/AppModel.h"
-#include "app/Command.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Command.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Shell/WindowDragArea.h"
-#include "app/AppModel.h"
+#include "UI/Model/AppModel.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"

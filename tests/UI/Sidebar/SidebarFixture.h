@@ -5,8 +5,8 @@
 
 #include "kit/KitClock.h"
 
-#include "app/AppModel.h"
-#include "app/Prefs.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/Digest.h"
 #include "base/Files.h"

@@ -4,7 +4,7 @@
 #include "UI/Sidebar/SidebarState.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
-#include "library/Channel.h"
+#include "app/plain/Channel.h"
 
 #include <gtest/gtest.h>
 

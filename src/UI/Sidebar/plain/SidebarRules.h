@@ -6,7 +6,7 @@
 // sidebar's state (SidebarState) inherits them, so they are reached as SidebarState::boardLines and
 // so on; the window's model counts with them.
 
-#include "app/Route.h"
+#include "UI/Model/plain/Route.h"
 #include "library/BoardGroup.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
