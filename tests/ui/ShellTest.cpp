@@ -202,9 +202,11 @@ TEST_F(ShellTest, ToggleInspectorOpensClosesAndSaves) {
     Command::perform(Command::toggleInspector);
     EXPECT_FALSE(model->inspectorOpen());
     EXPECT_EQ(stored(PrefKeys::inspectorOpen).boolValue(), false);
-    // Commands the shell does not own change nothing here.
+    // Commands the shell does not own change nothing here; the sidebar in it takes its own toggle.
+    Command::perform(Command::zoomIn);
+    EXPECT_FALSE(model->inspectorOpen());
     Command::perform(Command::toggleSidebar);
-    EXPECT_FALSE(model->sidebarCollapsed());
+    EXPECT_TRUE(model->sidebarCollapsed());
 }
 
 TEST_F(ShellTest, ShownTwiceRegistersOnce) {
