@@ -6,7 +6,7 @@
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
-#include "UI/Shell/WindowDragArea.h"
+#include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/AppModel.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
