@@ -4,7 +4,7 @@
 // and measuring a title that the width cache holds.
 
 #include "GeneratedLibrary.h"
-#include "OffscreenApp.h"
+#include "support/QtApp.h"
 
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarView.h"
@@ -61,7 +61,7 @@ struct Column {
     std::unique_ptr<SidebarView> view;
 
     explicit Column(int items) {
-        offscreenApp();
+        qtApp();
         std::filesystem::create_directories(home);
         writeReplacing(home / "prefs.json", "{}");
         model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
@@ -109,7 +109,7 @@ void ScrollFrame(benchmark::State& state) {
 BENCHMARK(ScrollFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void CachedTitleMeasure(benchmark::State& state) {
-    offscreenApp();
+    qtApp();
     const QString title = "Board with a longer name 123";
     TruncatingLabel::textWidth(title, SidebarRow::titleStyle());
     for (auto _ : state) benchmark::DoNotOptimize(TruncatingLabel::textWidth(title, SidebarRow::titleStyle()));

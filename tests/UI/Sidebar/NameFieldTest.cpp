@@ -24,7 +24,7 @@ class NameFieldTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         host = std::make_unique<QWidget>();
         host->resize(240, 200);
         host->show();

@@ -33,7 +33,7 @@ protected:
 
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
         std::filesystem::create_directories(home);
         writeReplacing(home / "prefs.json", "{}");
         model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));

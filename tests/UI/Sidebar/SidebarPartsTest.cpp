@@ -17,7 +17,7 @@ class SidebarPartsTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        kitApp();
+        qtApp();
     }
     static GlideList threeRows() {
         GlideList list;
