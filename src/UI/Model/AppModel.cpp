@@ -283,6 +283,11 @@ ItemList AppModel::searchResults() {
                                {route_, query_, view_, recent, wallSeconds(), calendar});
 }
 
+std::shared_ptr<const LibraryQuery> AppModel::searchIndex() {
+    if (!queryCache_) queryCache_ = std::make_shared<const LibraryQuery>(items(), searchLanguage());
+    return queryCache_;
+}
+
 bool AppModel::isNarrowed() const { return roza::isNarrowed(route_, view_); }
 
 std::vector<SearchChip> AppModel::chips() const { return SearchChip::makeChips(route_, view_); }

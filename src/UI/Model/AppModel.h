@@ -157,6 +157,9 @@ public:
     void findLookAlikes(const std::string& id);
 
     ItemList searchResults();
+    // The window's search index of the current reading, shared by the search and the palette: built
+    // by whichever asks first, emptied when a new reading is published.
+    std::shared_ptr<const LibraryQuery> searchIndex();
     bool isNarrowed() const;
     std::vector<SearchChip> chips() const;
     void removeChip(const SearchChip& chip);
