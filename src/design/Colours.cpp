@@ -164,6 +164,7 @@ const ColourToken darkFrostTint{{0.1989, 0.1989, 0.1989, 0.35}, {0.1989, 0.1989,
 // Menu and palette cards.
 const ColourToken menuCard{{1, 1, 1, 1}, {0.104, 0.104, 0.104, 0.62}};
 const ColourToken paletteCard{{1, 1, 1, 0.72}, {0.104, 0.104, 0.104, 0.62}};
+const ColourToken panelRule{{0.1222, 0.1222, 0.1222, 0.06}, {1, 1, 1, 0.08}};
 
 // Cards and pictures.
 const ColourToken overPictureWhite{{1, 1, 1, 1}, {1, 1, 1, 1}};

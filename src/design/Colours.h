@@ -213,6 +213,8 @@ extern const ColourToken darkFrostTint;
 // Menu and palette cards.
 extern const ColourToken menuCard;
 extern const ColourToken paletteCard;
+// The hairline of panels and the palette card's divider.
+extern const ColourToken panelRule;
 
 // Cards and pictures.
 extern const ColourToken overPictureWhite;

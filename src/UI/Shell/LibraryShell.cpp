@@ -6,6 +6,7 @@
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Palette/CommandPaletteLayer.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
@@ -62,6 +63,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     buttons_ = new FullScreenWindowButtons(this);
     buttons_->setObjectName("windowButtons");
     buttons_->hide();
+    // The quick-open palette lies over the whole content, below the toasts; the palette is made here.
+    paletteLayer_ = new CommandPaletteLayer(model_, CommandPalette::shared(), this);
+    OverlayStack::place(paletteLayer_, this, OverlayStack::Level::palette);
     toastView_ = new ToastView(toasts_, this);
     OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // over the welcome, when it shows
 
@@ -167,6 +171,7 @@ void LibraryShell::place() {
         buttons_->setGeometry(pixels(frames_.windowButtons));
         buttons_->raise();
     }
+    paletteLayer_->setGeometry(rect());
     OverlayStack::restack(this); // the welcome and the toasts stay over the regions
 }
 

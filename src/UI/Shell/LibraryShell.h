@@ -16,6 +16,7 @@
 
 namespace roza {
 
+class CommandPaletteLayer;
 class FullScreenWindowButtons;
 class ResizeHandle;
 class SidebarEdgeLine;
@@ -51,6 +52,7 @@ public:
     double rightTarget() const;
     ResizeHandle& sidebarHandle() const { return *handle_; }
     FullScreenWindowButtons& windowButtons() const { return *buttons_; }
+    CommandPaletteLayer& paletteLayer() const { return *paletteLayer_; }
 
     // The tone a notice is shown in: the read-only notice always in the plain tone, any other text
     // in the tone its caller set.
@@ -87,6 +89,7 @@ private:
     QWidget* page_;
     QWidget* right_;
     QWidget* gridHost_ = nullptr;
+    CommandPaletteLayer* paletteLayer_;
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};

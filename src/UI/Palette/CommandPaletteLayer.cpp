@@ -1,0 +1,446 @@
+#include "UI/Palette/CommandPaletteLayer.h"
+
+#include "UI/FullView/SavedIcon.h"
+#include "UI/Grid/Thumbnails.h"
+#include "UI/Kit/FieldCommands.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Model/AppModel.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "design/ShadowStyle.h"
+#include "design/TextStyle.h"
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QGraphicsEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double kHeader = 56;
+constexpr double kDivider = 1;
+constexpr double kListPad = 8;
+constexpr double kAllRow = 48;
+constexpr double kHeading = 12 + 16 + 4;
+constexpr double kRow = 56;
+constexpr double kEmptyBox = 64;
+constexpr double kBox = 40;
+
+bool motionIsReduced() { return IllustrationView::reduceMotion() || Kit::drawsStill(); }
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// One line of text in a style, cut at the end to the box's width, centred on the box's height.
+void drawLine(QPainter& painter, const TextStyle& style, const QRectF& box, const QString& text, const QColor& colour,
+              Qt::Alignment alignment = Qt::AlignLeft) {
+    const QString shown = QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, box.width());
+    const double height = style.heightOf(1);
+    double x = box.left();
+    if (alignment & Qt::AlignRight) x = box.right() - style.width(shown);
+    else if (alignment & Qt::AlignHCenter) x = box.center().x() - style.width(shown) / 2;
+    style.draw(painter, QRectF(x, box.center().y() - height / 2, box.right() - x, height), shown, colour);
+}
+
+} // namespace
+
+// The card's fade, scale about its top centre and lift, all from the one shown look.
+class CardLookEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void setLook(double look) {
+        if (look == look_) return;
+        look_ = look;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        if (look_ >= 1) {
+            drawSource(painter);
+            return;
+        }
+        if (look_ <= 0) return;
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double scale = 0.97 + 0.03 * look_;
+        const QPointF top(bounds.center().x(), bounds.top() + CommandPaletteCard::kShadowRoom);
+        painter->save();
+        painter->setOpacity(look_);
+        painter->translate(top.x(), top.y() - 4 * (1 - look_));
+        painter->scale(scale, scale);
+        painter->translate(-top);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    double look_ = 0;
+};
+
+// --- the field ------------------------------------------------------------------------------------
+
+CommandPaletteField::CommandPaletteField(QWidget* parent) : QLineEdit(parent) {
+    setObjectName("paletteField");
+    setFrame(false);
+    setPlaceholderText("Search your library");
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QFont font = this->font();
+    font.setPixelSize(16);
+    setFont(font);
+    setTextMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+bool CommandPaletteField::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Only the four keys the palette acts on are kept from the window's shortcuts.
+        const auto command = FieldCommands::of(*static_cast<QKeyEvent*>(event));
+        if (command && *command != FieldCommand::insertTab && *command != FieldCommand::insertBacktab &&
+            *command != FieldCommand::deleteBackward)
+            return FieldCommands::claimShortcut(event);
+    }
+    if (const auto command = FieldCommands::fromEvent(event)) {
+        switch (*command) {
+        case FieldCommand::moveDown:
+            if (onMove) onMove(1);
+            return true;
+        case FieldCommand::moveUp:
+            if (onMove) onMove(-1);
+            return true;
+        case FieldCommand::insertNewline:
+            if (onReturn) onReturn();
+            return true;
+        case FieldCommand::cancelOperation:
+            if (onEscape) onEscape();
+            return true;
+        default: break; // Tab, Shift-Tab and Backspace keep their default
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void CommandPaletteField::askForFocus() {
+    QTimer::singleShot(0, this, [this] {
+        if (CommandPalette::shared().isOpen() && !hasFocus() && isVisible()) setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void CommandPaletteField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Another window taking the keyboard is no reason to pull it back.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) askForFocus();
+}
+
+// --- the card ------------------------------------------------------------------------------------
+
+CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette, QWidget* parent)
+    : QWidget(parent), model_(model), palette_(palette), field_(new CommandPaletteField(this)) {
+    setObjectName("paletteCard");
+    setMouseTracking(true);
+    field_->setText(qt(palette_.text()));
+    field_->onMove = [this](int step) { palette_.move(step, palettePositions(rows_)); };
+    field_->onReturn = [this] { palette_.choose(model_, rows_); };
+    field_->onEscape = [this] { palette_.close(); };
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { palette_.setText(text.toStdString()); });
+    connect(&palette_, &CommandPalette::changed, this, [this](CommandPalette::Field changed) {
+        if (changed == CommandPalette::Field::text) {
+            if (field_->text().toStdString() != palette_.text()) field_->setText(qt(palette_.text()));
+            refresh(palette_.text());
+        } else if (changed == CommandPalette::Field::lit) {
+            update();
+        }
+    });
+    styleField();
+    refresh(palette_.text());
+}
+
+void CommandPaletteCard::refresh(const std::string& text) {
+    rows_ = CommandPalette::rows(model_, text);
+    for (const auto& item : rows_.results) loadPicture(item);
+    const QSize size(int(std::ceil(faceWidth_ + 2 * kShadowRoom)), int(std::ceil(faceHeight() + 2 * kShadowRoom)));
+    if (this->size() != size) resize(size);
+    update();
+}
+
+double CommandPaletteCard::faceHeight() const {
+    double list = kListPad * 2;
+    if (rows_.results.empty()) list += kEmptyBox;
+    else list += (rows_.total > 0 ? kAllRow : 0) + kHeading + kRow * double(rows_.results.size());
+    return kHeader + kDivider + list;
+}
+
+void CommandPaletteCard::setFaceWidth(double width) {
+    if (width == faceWidth_) return;
+    faceWidth_ = width;
+    resize(int(std::ceil(faceWidth_ + 2 * kShadowRoom)), int(std::ceil(faceHeight() + 2 * kShadowRoom)));
+}
+
+QRectF CommandPaletteCard::face() const { return QRectF(kShadowRoom, kShadowRoom, faceWidth_, faceHeight()); }
+
+std::vector<CommandPaletteCard::RowFrame> CommandPaletteCard::rowFrames() const {
+    std::vector<RowFrame> frames;
+    if (rows_.results.empty()) return frames;
+    const QRectF card = face();
+    const double left = card.left() + kListPad;
+    const double width = card.width() - 2 * kListPad;
+    double y = card.top() + kHeader + kDivider + kListPad;
+    if (rows_.total > 0) {
+        frames.push_back({true, 0, 0, QRectF(left, y, width, kAllRow)});
+        y += kAllRow;
+    }
+    y += kHeading;
+    for (std::size_t i = 0; i < rows_.results.size(); ++i) {
+        frames.push_back({false, paletteRowPosition(i, rows_.total), i, QRectF(left, y, width, kRow)});
+        y += kRow;
+    }
+    return frames;
+}
+
+QString CommandPaletteCard::emptyLine() const {
+    return rows_.results.empty() ? qt(paletteEmptyText(palette_.text())) : QString();
+}
+
+void CommandPaletteCard::loadPicture(const LibraryItem& item) {
+    if (pictures_.count(item.id)) return;
+    const std::optional<LibraryReading>& reading = model_.reading();
+    if (!reading) return;
+    std::vector<std::string> sources;
+    if (item.kind == "image" || item.kind == "video") {
+        if (auto grid = reading->gridThumbPath(item)) sources.push_back(*grid);
+        if (auto thumb = reading->thumbPath(item)) sources.push_back(*thumb);
+        if (item.kind == "image") sources.push_back(item.filePath(reading->root()));
+    } else if (item.kind == "link") {
+        if (item.previewImage)
+            if (auto cover = reading->thumbFilePath(*item.previewImage)) sources.push_back(*cover);
+    } else if (item.kind == "icon") {
+        if (auto picture = SavedIcon::render(item, Appearances::current(), 2 * kBox)) pictures_[item.id] = *picture;
+        return;
+    }
+    if (sources.empty()) return; // fonts and design files keep the plain box
+    ++pictureRequests_;
+    Thumbnails::Request request{std::move(sources), 80, 80, Thumbnails::Crop::none()};
+    Thumbnails::shared().request(request, [card = QPointer<CommandPaletteCard>(this), id = item.id](std::optional<QImage> image) {
+        if (!card || !image) return;
+        card->pictures_[id] = std::move(*image);
+        card->update();
+    });
+}
+
+void CommandPaletteCard::styleField() {
+    QPalette colours = field_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Colours::gray12.color());
+    colours.setColor(QPalette::PlaceholderText, Colours::gray9.color());
+    if (colours != field_->palette()) field_->setPalette(colours);
+}
+
+void CommandPaletteCard::resizeEvent(QResizeEvent*) {
+    const QRectF card = face();
+    const double left = card.left() + 16 + 18 + 8;
+    field_->setGeometry(QRectF(left, card.top() + (kHeader - 24) / 2, card.right() - 16 - left, 24).toRect());
+}
+
+void CommandPaletteCard::paintRow(QPainter& painter, const RowFrame& frame) const {
+    const QRectF rect = frame.rect;
+    if (palette_.lit() == frame.position)
+        painter.fillPath(Shapes::continuousRect(rect, 8), Colours::rowHover.color());
+    const QRectF box(rect.left() + 8, rect.center().y() - kBox / 2, kBox, kBox);
+    const double textLeft = box.right() + 12;
+    if (frame.all) {
+        IconDrawing::search().draw(painter, QRectF(box.center().x() - 8, box.center().y() - 8, 16, 16),
+                                   Colours::secondaryInk.color(), true);
+        const QString count = qt(paletteCountText(rows_.total));
+        const double countWidth = TextStyle::callout.width(count);
+        const QRectF countBox(rect.right() - 8 - countWidth, rect.top(), countWidth, rect.height());
+        drawLine(painter, TextStyle::callout, countBox, count, Colours::gray10.color(), Qt::AlignRight);
+        drawLine(painter, TextStyle::bodyEmphasis,
+                 QRectF(textLeft, rect.top(), countBox.left() - 12 - textLeft, rect.height()),
+                 qt(paletteAllTitle(paletteTrimmed(palette_.text()))), Colours::gray12.color());
+        return;
+    }
+    const LibraryItem& item = rows_.results[frame.index];
+    const QPainterPath shape = Shapes::continuousRect(box, 6);
+    painter.fillPath(shape, Colours::fillRest.color());
+    const auto picture = pictures_.find(item.id);
+    if (picture != pictures_.end() && !picture->second.isNull()) {
+        painter.save();
+        painter.setClipPath(shape);
+        const QSizeF size = QSizeF(picture->second.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
+                                 size.width(), size.height()),
+                          picture->second);
+        painter.restore();
+    }
+    const double width = rect.right() - 8 - textLeft;
+    const double top = rect.center().y() - (18 + 16) / 2.0;
+    drawLine(painter, TextStyle::bodyEmphasis, QRectF(textLeft, top, width, 18), qt(paletteRowTitle(item)),
+             Colours::gray12.color());
+    drawLine(painter, TextStyle::callout, QRectF(textLeft, top + 18, width, 16), qt(paletteKindLabel(item)),
+             Colours::gray10.color());
+}
+
+void CommandPaletteCard::paintEvent(QPaintEvent*) {
+    styleField();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = face();
+    DesignSystem::glassSurface(painter, card, ShadowStyle::menu(), true, Colours::paletteCard, 12, {}, [&](QPainter& p) {
+        IconDrawing::search().draw(p, QRectF(card.left() + 16, card.top() + (kHeader - 18) / 2, 18, 18),
+                                   Colours::secondaryInk.color(), true);
+        p.fillRect(QRectF(card.left(), card.top() + kHeader, card.width(), kDivider), Colours::panelRule.color());
+        const double listTop = card.top() + kHeader + kDivider + kListPad;
+        const double left = card.left() + kListPad;
+        const double width = card.width() - 2 * kListPad;
+        if (rows_.results.empty()) {
+            drawLine(p, TextStyle::body, QRectF(left, listTop, width, kEmptyBox), emptyLine(), Colours::gray10.color(),
+                     Qt::AlignHCenter);
+            return;
+        }
+        const double headingTop = listTop + (rows_.total > 0 ? kAllRow : 0) + 12;
+        drawLine(p, TextStyle::calloutEmphasis, QRectF(left + 8, headingTop, width - 16, 16),
+                 qt(paletteHeading(palette_.text())), Colours::gray10.color());
+        for (const RowFrame& frame : rowFrames()) paintRow(p, frame);
+    });
+}
+
+std::optional<CommandPaletteCard::RowFrame> CommandPaletteCard::rowAt(const QPointF& point) const {
+    for (const RowFrame& frame : rowFrames())
+        if (frame.rect.contains(point)) return frame;
+    return std::nullopt;
+}
+
+void CommandPaletteCard::mouseMoveEvent(QMouseEvent* event) {
+    if (const auto row = rowAt(event->position())) palette_.setLit(row->position);
+}
+
+void CommandPaletteCard::mousePressEvent(QMouseEvent* event) {
+    event->accept(); // a click in the card never reaches the dimming
+    if (event->button() != Qt::LeftButton) return;
+    if (!face().contains(event->position())) {
+        palette_.close(); // the shadow's room is outside the card
+        return;
+    }
+    const auto row = rowAt(event->position());
+    if (!row) return;
+    if (row->all) palette_.showAll(model_);
+    else palette_.openItem(rows_.results[row->index]);
+}
+
+// --- the layer -----------------------------------------------------------------------------------
+
+CommandPaletteLayer::CommandPaletteLayer(AppModel& model, CommandPalette& palette, QWidget* parent)
+    : QWidget(parent), model_(model), palette_(palette) {
+    setObjectName("paletteLayer");
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    hide();
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, &CommandPaletteLayer::step);
+    connect(&palette_, &CommandPalette::changed, this, [this](CommandPalette::Field changed) {
+        if (changed == CommandPalette::Field::open) openChanged();
+    });
+    if (palette_.isOpen()) openChanged();
+}
+
+CommandPaletteLayer::~CommandPaletteLayer() {
+    showStep_.cancel();
+    unmountStep_.cancel();
+}
+
+double CommandPaletteLayer::look() const { return look_.value(FrameClock::now()); }
+
+QRectF CommandPaletteLayer::cardFace() const {
+    if (!card_) return {};
+    return card_->face().translated(card_->pos());
+}
+
+void CommandPaletteLayer::openChanged() {
+    const bool reduced = motionIsReduced();
+    if (palette_.isOpen()) {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        unmountStep_.cancel();
+        if (!mounted_) {
+            mounted_ = true;
+            card_ = new CommandPaletteCard(model_, palette_, this);
+            effect_ = new CardLookEffect(card_);
+            effect_->setLook(look());
+            card_->setGraphicsEffect(effect_);
+            placeCard();
+            card_->show();
+            show();
+        }
+        // The shown look starts on the next loop turn, once the card is in the tree.
+        showStep_.cancel();
+        showStep_ = KitTimers::after(0, [this] { setShown(true); });
+        card_->field().askForFocus();
+    } else {
+        // Clicks reach the window at once, while the card is still leaving.
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        showStep_.cancel();
+        setShown(false);
+        unmountStep_.cancel();
+        unmountStep_ = KitTimers::after(reduced ? 0 : kOutSeconds, [this] {
+            if (palette_.isOpen() || !mounted_) return;
+            mounted_ = false;
+            delete card_;
+            card_ = nullptr;
+            effect_ = nullptr;
+            tick_.stop();
+            hide();
+        });
+    }
+}
+
+void CommandPaletteLayer::setShown(bool shown) {
+    shown_ = shown;
+    const double now = FrameClock::now();
+    if (motionIsReduced()) look_.set(shown ? 1 : 0);
+    else if (shown) look_.tweenTo(1, kInSeconds, TimingCurve{0.22, 1, 0.36, 1}, now);
+    else look_.tweenTo(0, kOutSeconds, TimingCurve{0.2, 0, 0, 1}, now);
+    step();
+    if (look_.isMoving(now)) tick_.start();
+}
+
+void CommandPaletteLayer::step() {
+    const double now = FrameClock::now();
+    if (effect_) effect_->setLook(look_.value(now));
+    if (!look_.isMoving(now)) tick_.stop();
+    update();
+}
+
+void CommandPaletteLayer::placeCard() {
+    if (!card_) return;
+    card_->setFaceWidth(paletteCardWidth(width()));
+    const double x = (width() - card_->face().width()) / 2 - CommandPaletteCard::kShadowRoom;
+    const double y = 0.22 * height() - CommandPaletteCard::kShadowRoom;
+    card_->move(int(std::lround(x)), int(std::lround(y)));
+}
+
+void CommandPaletteLayer::resizeEvent(QResizeEvent*) { placeCard(); }
+
+void CommandPaletteLayer::paintEvent(QPaintEvent*) {
+    if (!mounted_) return;
+    QPainter painter(this);
+    QColor scrim = Colours::scrim.color();
+    scrim.setAlphaF(float(scrim.alphaF() * look()));
+    painter.fillRect(rect(), scrim);
+}
+
+void CommandPaletteLayer::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (palette_.isOpen()) palette_.close(); // a click on the dimmed window outside the card
+}
+
+} // namespace roza

@@ -1,0 +1,195 @@
+#include "UI/Palette/CommandPaletteLayer.h"
+
+#include "GridApp.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Model/AppModel.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "design/Illustration.h"
+#include "design/Spring.h"
+#include "library/LibraryReading.h"
+
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommandPaletteLayerTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-palette-layer-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override route{"ROZA_ROUTE", std::nullopt};
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+    CommandPaletteLayer* layer = nullptr;
+    CommandPalette& palette = CommandPalette::shared();
+
+    void SetUp() override {
+        gridApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        IllustrationView::setReduceMotion(false);
+        fs::create_directories(home / "lib");
+        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+        palette.close();
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 800);
+        layer = new CommandPaletteLayer(*model, palette, window.get());
+        layer->setGeometry(0, 0, 1200, 800);
+        window->show();
+        KitTimers::advance(1);
+    }
+    void TearDown() override {
+        palette.close();
+        KitTimers::advance(1);
+        window.reset();
+        model.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    static LibraryItem item(const std::string& id, const std::string& title, const std::string& kind) {
+        LibraryItem made;
+        made.id = id;
+        made.kind = kind;
+        made.title = title;
+        made.file = id + (kind == "font" ? ".otf" : ".jpg");
+        return made;
+    }
+    void show(std::vector<LibraryItem> items) {
+        Manifest manifest;
+        manifest.items = std::move(items);
+        model->setReading(LibraryReading(home / "lib", manifest, {}));
+    }
+    static void press(QWidget* widget, QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+};
+
+TEST_F(CommandPaletteLayerTest, TheCardFollowsTheLayersWidthAndItsTopStandsAtTwentyTwoPercent) {
+    palette.show();
+    ASSERT_NE(layer->card(), nullptr);
+    EXPECT_EQ(layer->cardFace().width(), 640);
+    EXPECT_NEAR(layer->cardFace().top(), 0.22 * 800, 1);
+    EXPECT_NEAR(layer->cardFace().center().x(), 600, 1);
+    layer->setGeometry(0, 0, 600, 800);
+    EXPECT_EQ(layer->cardFace().width(), 536);
+}
+
+TEST_F(CommandPaletteLayerTest, MountedAndShownFollowTheOpenFlagOnTheClock) {
+    EXPECT_FALSE(layer->mounted());
+    palette.show();
+    EXPECT_TRUE(layer->mounted());
+    EXPECT_FALSE(layer->shown()); // for one loop turn
+    KitTimers::advance(0);
+    EXPECT_TRUE(layer->shown());
+    EXPECT_LT(layer->look(), 1);
+    KitTimers::advance(CommandPaletteLayer::kInSeconds);
+    EXPECT_EQ(layer->look(), 1);
+
+    palette.close();
+    EXPECT_TRUE(layer->mounted());
+    EXPECT_FALSE(layer->shown());
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents)); // clicks reach the window at once
+    CommandPaletteCard* card = layer->card();
+    KitTimers::advance(0.04);
+    palette.show(); // a quick reopen keeps the card
+    KitTimers::advance(CommandPaletteLayer::kOutSeconds);
+    EXPECT_TRUE(layer->mounted());
+    EXPECT_TRUE(layer->shown());
+    EXPECT_EQ(layer->card(), card);
+
+    palette.close();
+    KitTimers::advance(CommandPaletteLayer::kOutSeconds + 0.01);
+    EXPECT_FALSE(layer->mounted());
+    EXPECT_EQ(layer->card(), nullptr);
+}
+
+TEST_F(CommandPaletteLayerTest, UnderReduceMotionTheCardLeavesRightAfterClosing) {
+    IllustrationView::setReduceMotion(true);
+    palette.show();
+    KitTimers::advance(0);
+    EXPECT_EQ(layer->look(), 1);
+    palette.close();
+    EXPECT_EQ(layer->look(), 0);
+    KitTimers::advance(0);
+    EXPECT_FALSE(layer->mounted());
+    IllustrationView::setReduceMotion(false);
+}
+
+TEST_F(CommandPaletteLayerTest, AClickOnTheDimmingClosesAndOneInTheCardDoesNot) {
+    palette.show();
+    KitTimers::advance(1);
+    CommandPaletteCard* card = layer->card();
+    press(card, card->face().topLeft() + QPointF(20, 20)); // the header's glyph
+    EXPECT_TRUE(palette.isOpen());
+    press(layer, QPointF(10, 10));
+    EXPECT_FALSE(palette.isOpen());
+}
+
+TEST_F(CommandPaletteLayerTest, EmptyStates) {
+    palette.show();
+    EXPECT_EQ(layer->card()->emptyLine(), "Nothing opened yet. Type to search your library.");
+    EXPECT_TRUE(layer->card()->rowFrames().empty());
+    palette.setText("  zzz");
+    EXPECT_EQ(layer->card()->emptyLine(), "No results for “  zzz”");
+}
+
+TEST_F(CommandPaletteLayerTest, OneMatchShowsTheAllRowAndOneRowBelowIt) {
+    LibraryItem untitled = item("u", "", "image");
+    untitled.folder = "UX";
+    show({item("a", "zebra", "image"), untitled});
+    palette.show();
+    palette.setText("zebra");
+    CommandPaletteCard* card = layer->card();
+    EXPECT_EQ(card->rows().total, 1u);
+    const auto frames = card->rowFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].all);
+    EXPECT_EQ(frames[1].position, 1);
+    EXPECT_EQ(card->faceHeight(), 56 + 1 + 16 + 48 + 32 + 56);
+    // The pointer over the row lights it; Down from the All row goes to it and stops there.
+    palette.move(1, palettePositions(card->rows()));
+    palette.move(1, palettePositions(card->rows()));
+    EXPECT_EQ(palette.lit(), 1);
+}
+
+TEST_F(CommandPaletteLayerTest, AFontRowAsksForNoPicture) {
+    show({item("f", "Grotesk", "font"), item("p", "Grotesk poster", "image")});
+    palette.show();
+    palette.setText("Grotesk");
+    ASSERT_EQ(layer->card()->rows().results.size(), 2u);
+    EXPECT_EQ(layer->card()->pictureRequests(), 1); // the picture's, not the font's
+}
+
+TEST_F(CommandPaletteLayerTest, TheFieldsKeysReachThePalette) {
+    show({item("a", "red one", "image"), item("b", "red two", "image")});
+    palette.show();
+    CommandPaletteField& field = layer->card()->field();
+    auto key = [&](int code) {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
+        return QApplication::sendEvent(&field, &event);
+    };
+    field.setText("red");
+    emit field.textEdited("red");
+    EXPECT_EQ(palette.text(), "red");
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(palette.lit(), 1);
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_TRUE(key(Qt::Key_Up));
+    EXPECT_EQ(palette.lit(), 0);
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_FALSE(palette.isOpen());
+}
+
+} // namespace
