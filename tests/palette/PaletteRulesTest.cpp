@@ -54,16 +54,17 @@ TEST(PaletteRulesTest, RecentSkipsTrashAndUnknownIdsAndKeepsFive) {
     items[2].deleted = true; // c is in the Trash
     const std::vector<std::string> recent{"g", "c", "missing", "a", "e", "b", "f"};
     std::vector<std::string> ids;
-    for (const auto& shown : paletteRecent(items, recent)) ids.push_back(shown.id);
+    const LibraryQuery query(items, "en-US");
+    for (const auto& shown : paletteRecent(query, recent)) ids.push_back(shown.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"g", "a", "e", "b", "f"}));
 
     std::vector<std::string> many{"a", "b", "d", "e", "f", "g"};
-    EXPECT_EQ(paletteRecent(items, many).size(), kPaletteRows);
+    EXPECT_EQ(paletteRecent(query, many).size(), kPaletteRows);
 }
 
 TEST(PaletteRulesTest, SharedIdShowsTheFirstItem) {
     const std::vector<LibraryItem> items{item("x", "first"), item("x", "second")};
-    const auto recent = paletteRecent(items, {"x"});
+    const auto recent = paletteRecent(LibraryQuery(items, "en-US"), {"x"});
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].title, "first");
 }

@@ -61,7 +61,7 @@ void CommandPalette::move(int step, int count) { setLit(paletteMoved(lit_, step,
 
 PaletteRows CommandPalette::rows(AppModel& model, std::string_view text) {
     const std::string trimmed = paletteTrimmed(text);
-    if (trimmed.empty()) return {paletteRecent(model.items(), model.recentIds()), 0};
+    if (trimmed.empty()) return {paletteRecent(*model.searchIndex(), model.recentIds()), 0};
     return paletteSearch(*model.searchIndex(), trimmed, wallSeconds(), Calendar::current());
 }
 

@@ -60,6 +60,8 @@ public:
     void setLook(double look) {
         if (look == look_) return;
         look_ = look;
+        // At rest the card paints itself: no picture of it is taken, and still renders place it exactly.
+        setEnabled(look_ < 1);
         update();
     }
 

@@ -1,7 +1,6 @@
 #include "UI/Palette/plain/PaletteRules.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace roza {
 
@@ -14,16 +13,15 @@ std::string paletteTrimmed(std::string_view text) { return trimmedWhere(text, is
 
 bool isPaletteBlankText(std::string_view text) { return paletteTrimmed(text).empty(); }
 
-std::vector<LibraryItem> paletteRecent(const std::vector<LibraryItem>& items, const std::vector<std::string>& recentIds) {
-    std::unordered_map<std::string_view, const LibraryItem*> byId;
-    byId.reserve(items.size());
-    for (const auto& item : items) byId.try_emplace(item.id, &item); // the first of a shared id wins
+std::vector<LibraryItem> paletteRecent(const LibraryQuery& query, const std::vector<std::string>& recentIds) {
+    const auto& firstById = query.firstById(); // the first of a shared id wins
     std::vector<LibraryItem> recent;
     for (const auto& id : recentIds) {
         if (recent.size() == kPaletteRows) break;
-        const auto found = byId.find(id);
-        if (found == byId.end() || found->second->deleted) continue;
-        recent.push_back(*found->second);
+        const auto found = firstById.find(id);
+        if (found == firstById.end()) continue;
+        const LibraryItem& item = query.items()[found->second];
+        if (!item.deleted) recent.push_back(item);
     }
     return recent;
 }

@@ -32,9 +32,10 @@ struct PaletteRows {
     std::size_t total = 0;
 };
 
-// The recent items: the first item of each recent id in that order, unknown ids and items in the
-// Trash left out, at most five.
-std::vector<LibraryItem> paletteRecent(const std::vector<LibraryItem>& items, const std::vector<std::string>& recentIds);
+// The recent items of the search index's items: the first item of each recent id in that order,
+// unknown ids and items in the Trash left out, at most five. The index's table of first items by id
+// is built once per reading, so a blank keystroke costs only the recent ids.
+std::vector<LibraryItem> paletteRecent(const LibraryQuery& query, const std::vector<std::string>& recentIds);
 // The library's matches of a trimmed, non-blank text over every live item, best match first: the
 // first five and the count, from one run of the query.
 PaletteRows paletteSearch(const LibraryQuery& query, std::string_view trimmed, double nowSeconds,
