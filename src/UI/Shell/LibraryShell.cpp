@@ -10,6 +10,7 @@
 #include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
+#include "UI/Toolbar/ToolbarView.h"
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Sidebar/SidebarView.h"
@@ -66,6 +67,8 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The quick-open palette lies over the whole content, below the toasts; the palette is made here.
     paletteLayer_ = new CommandPaletteLayer(model_, CommandPalette::shared(), this);
     OverlayStack::place(paletteLayer_, this, OverlayStack::Level::palette);
+    ToolbarView::paletteToggle = [] { CommandPalette::shared().toggle(); };
+    ToolbarView::paletteShow = [] { CommandPalette::shared().show(); };
     toastView_ = new ToastView(toasts_, this);
     OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // over the welcome, when it shows
 

@@ -7,6 +7,7 @@
 #include "UI/Shell/Snapshot.h"
 #include "UI/Toolbar/ToolbarView.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
+#include "selftest/probes/PaletteProbes.h"
 #include "app/plain/Channel.h"
 #include "app/plain/Command.h"
 #include "design/Colours.h"
@@ -296,7 +297,9 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     const bool focus = env(environment, "ROZA_SNAPSHOT_FOCUS") == std::optional<std::string>("1");
     const std::optional<std::string> type = env(environment, "ROZA_SNAPSHOT_TYPE");
     const bool typeReturn = env(environment, "ROZA_SNAPSHOT_TYPE_RETURN") == std::optional<std::string>("1");
-    const bool paletteKeys = env(environment, "ROZA_SNAPSHOT_PALETTE_KEYS").has_value();
+    const std::optional<std::string> palette = env(environment, "ROZA_SNAPSHOT_PALETTE");
+    const std::optional<std::string> paletteKeyRun = env(environment, "ROZA_SNAPSHOT_PALETTE_KEYS");
+    const bool paletteKeys = paletteKeyRun.has_value();
     QPointer<QWidget> held(window);
     AppModel* modelPointer = &model;
     QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
@@ -316,6 +319,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
                     });
             });
         }
+        if (palette) PaletteProbes::openForStill(held.data(), *palette, paletteKeyRun);
         const int tool = toolFor(name);
         if (tool <= 2 && ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool(tool));
         QTimer::singleShot(paletteKeys || type ? 1500 : 500,
