@@ -1,6 +1,6 @@
 #include "UI/Palette/CommandPaletteLayer.h"
 
-#include "GridApp.h"
+#include "support/QtApp.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
@@ -32,7 +32,7 @@ protected:
     CommandPalette& palette = CommandPalette::shared();
 
     void SetUp() override {
-        gridApp();
+        qtApp();
         FrameClock::useVirtual(100);
         KitTimers::clear();
         IllustrationView::setReduceMotion(false);

@@ -1,6 +1,6 @@
 #include "UI/Palette/CommandPalette.h"
 
-#include "GridApp.h"
+#include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
@@ -29,7 +29,7 @@ protected:
     std::vector<std::string> opened;
 
     void SetUp() override {
-        gridApp();
+        qtApp();
         fs::create_directories(home / "lib");
         writeReplacing(home / "prefs.json", R"({"native.recent": ["r3", "r1"]})");
         model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
