@@ -114,7 +114,24 @@ std::string hostOf(const std::string& url, int& port) {
 
 } // namespace
 
+namespace {
+std::mutex policyLock;
+std::shared_ptr<const RequestPolicy> installedPolicy;
+} // namespace
+
+void setRequestPolicy(RequestPolicy policy) {
+    std::lock_guard guard(policyLock);
+    installedPolicy = policy ? std::make_shared<const RequestPolicy>(std::move(policy)) : nullptr;
+}
+
 Result perform(const Request& request) {
+    std::shared_ptr<const RequestPolicy> policy;
+    {
+        std::lock_guard guard(policyLock);
+        policy = installedPolicy;
+    }
+    if (policy)
+        if (auto refused = (*policy)(request)) return *refused;
     ensureCurl();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl) return Error{"the network is not available"};

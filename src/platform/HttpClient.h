@@ -45,6 +45,11 @@ using Result = std::variant<Response, Error>;
 
 Result perform(const Request& request);
 
+// Asked before every request while set: an error it returns fails the request without a connection.
+// Installed once by a harness that must keep the program off the network; none by default.
+using RequestPolicy = std::function<std::optional<Error>(const Request&)>;
+void setRequestPolicy(RequestPolicy policy);
+
 // For tests, which must never leave the machine: while installed, every connection to `host` (a
 // made-up public name or address) goes to 127.0.0.1 at `port`, and every connection to anything
 // other than 127.0.0.1 is refused.

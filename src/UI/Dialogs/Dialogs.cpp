@@ -11,6 +11,7 @@
 #include "UI/Menu/MenuController.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
+#include "platform/qt/KeyWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -109,6 +110,7 @@ AlertText alertText(const ConfirmQuestion& question) {
 }
 
 bool alertFallback(const AlertText& alert) {
+    if (alertInterceptor) return alertInterceptor(alert);
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     box.setText(alert.message);
@@ -208,7 +210,7 @@ void repeatSave(std::vector<RepeatSavePair> pairs, QWidget* in, std::function<vo
 
 QWidget* hostWindow() {
     followMainWindow();
-    if (auto* key = QApplication::activeWindow()) return key;
+    if (auto* key = KeyWindow::current()) return key;
     if (QWidget* main = lastMain(); main && main->isVisible()) return main;
     for (QWidget* window : windowsInOrder())
         if (window->isVisible() && canBecomeMain(window)) return window;

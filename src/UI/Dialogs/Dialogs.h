@@ -55,6 +55,8 @@ struct AlertText {
 AlertText alertText(const ConfirmQuestion& question);
 // Runs the alert modally; whether its first button was chosen.
 bool alertFallback(const AlertText& alert);
+// While set, answers in place of the alert (a scripted sweep's safety).
+inline std::function<bool(const AlertText&)> alertInterceptor;
 
 // The detail under a confirm question's message; null when there is none.
 QWidget* confirmDetail(const std::optional<std::string>& detail);

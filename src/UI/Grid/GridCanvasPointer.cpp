@@ -6,6 +6,7 @@
 #include "UI/Drag/DragOut.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
+#include "platform/qt/PointerState.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -127,7 +128,7 @@ void GridCanvas::hoverAfterScroll() {
     QPointer<GridCanvas> self(this);
     hoverRest_ = KitTimers::after(kHoverRestDelay, [self] {
         if (!self || !self->hasWindow() || self->hasMarquee()) return;
-        const QPointF at = self->pointerLocation ? self->pointerLocation() : QPointF(self->mapFromGlobal(QCursor::pos()));
+        const QPointF at = self->pointerLocation ? self->pointerLocation() : QPointF(self->mapFromGlobal(PointerState::location()));
         if (self->visibleRect().contains(at))
             self->updateHover(at, false);
         else

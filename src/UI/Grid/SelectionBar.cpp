@@ -14,6 +14,7 @@
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "platform/qt/KeyWindow.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -358,7 +359,7 @@ void SelectionBar::openBoardMenu(const QRectF& globalFrame) {
     if (!grid) return;
     std::vector<MenuEntry> entries = boardRows(*grid, grid->targetIds());
     QWidget* window = MainWindowSlot::window();
-    if (!window) window = QApplication::activeWindow();
+    if (!window) window = KeyWindow::current();
     if (!window) window = this->window();
     MenuController& menus = MenuController::shared();
     // The click that has just closed this very menu does not open it again.

@@ -4,6 +4,8 @@
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuPanel.h"
 #include "design/Spring.h"
+#include "platform/qt/KeyWindow.h"
+#include "platform/qt/PointerState.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -128,7 +130,7 @@ MenuController& MenuController::shared() {
     return *controller;
 }
 
-MenuController::MenuController() : pointer([] { return QPointF(QCursor::pos()); }) {}
+MenuController::MenuController() : pointer([] { return QPointF(PointerState::location()); }) {}
 
 MenuController::~MenuController() { removeMonitors(); }
 
@@ -139,7 +141,7 @@ QRectF MenuController::toMenu(QWidget* window, const QRectF& rect) {
 
 QRectF MenuController::anchorFrame(QWidget* window, std::optional<QRectF> anchor) {
     QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::screenAt(PointerState::location());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF();
     if (!window) return visible;
@@ -152,7 +154,7 @@ QRectF MenuController::anchorFrame(QWidget* window, std::optional<QRectF> anchor
 }
 
 QWidget* MenuController::menuWindow(QWidget* window) {
-    if (!window) window = QApplication::activeWindow();
+    if (!window) window = KeyWindow::current();
     return window ? window->window() : nullptr;
 }
 

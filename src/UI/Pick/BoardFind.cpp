@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
+#include "platform/qt/PointerState.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -156,7 +157,7 @@ bool BoardFind::containsMouse(const QRectF& rect, std::optional<QPointF> at) con
     QWidget* content = MainWindowSlot::content();
     if (!content) return false;
     QPointF topLeft = content->mapToGlobal(rect.topLeft());
-    QPointF point = at ? *at : QPointF(QCursor::pos());
+    QPointF point = at ? *at : QPointF(PointerState::location());
     return point.x() >= topLeft.x() && point.x() < topLeft.x() + rect.width() && point.y() >= topLeft.y() &&
            point.y() < topLeft.y() + rect.height();
 }
@@ -326,7 +327,7 @@ void BoardFindField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     std::optional<QPointF> click;
     if (event->reason() == Qt::MouseFocusReason && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
-        click = QPointF(QCursor::pos());
+        click = QPointF(PointerState::location());
     BoardFind::shared().fieldEndedEditing(click);
 }
 

@@ -139,6 +139,11 @@ void installCommandActions(CommandActions installed) {
     installedActions() = std::move(installed);
 }
 
+CommandActions installedCommandActions() {
+    std::lock_guard guard(actionsLock);
+    return installedActions();
+}
+
 void bringMainWindowForward() {
     if (auto forward = actions().bringMainWindowForward) forward();
 }

@@ -119,6 +119,8 @@ struct CommandActions {
     std::function<void(std::string_view label)> showDockBadge;
 };
 void installCommandActions(CommandActions actions);
+// The actions installed now, for a harness that wraps them.
+CommandActions installedCommandActions();
 
 // Brings the main window forward when there is one.
 void bringMainWindowForward();

@@ -27,6 +27,10 @@ void openFolders(const std::vector<std::filesystem::path>& paths) {
 
 void showItems(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
+    if (interceptor) {
+        interceptor(paths);
+        return;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         openFolders(paths);

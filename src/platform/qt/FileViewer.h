@@ -5,11 +5,15 @@
 // opened with the desktop's default handler.
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace roza::FileViewer {
 
 // Main thread; never blocks on the file manager.
 void showItems(const std::vector<std::filesystem::path>& paths);
+
+// While set, it is called instead of asking the file manager (a scripted sweep's safety).
+inline std::function<void(const std::vector<std::filesystem::path>&)> interceptor;
 
 } // namespace roza::FileViewer

@@ -139,6 +139,7 @@ void GlobalKeyGrab::ungrabAll(std::uint8_t keycode, std::uint16_t mask) {
 
 GlobalKeyGrab::Grab GlobalKeyGrab::grab(const Accelerator& keys, Pressed pressed) {
     if (!available()) return {Outcome::unavailable};
+    if (dropsHandlers) pressed = [] {};
     auto sym = keysym(keys);
     std::optional<std::uint8_t> keycode = sym ? keycodeOf(*sym) : std::nullopt;
     if (!keycode) return {Outcome::unknownKey};

@@ -46,6 +46,9 @@ public:
 
     // Grabs the combination for the whole desktop. `pressed` runs on the main thread at each press.
     Grab grab(const Accelerator& keys, Pressed pressed);
+    // While set, grabs made from then on are made with an empty handler: the program never acts on
+    // keys typed for other programs (a scripted sweep's safety).
+    static inline bool dropsHandlers = false;
     // Gives a grab back; an unknown id does nothing.
     void release(Id id);
     void releaseAll();

@@ -113,14 +113,34 @@ Pasteboard::Pasteboard(const QMimeData* data) : data_(data) {
     }
 }
 
+namespace {
+
+struct NamedBoard {
+    std::string name;
+    std::unique_ptr<QMimeData> data = std::make_unique<QMimeData>();
+};
+
+std::unique_ptr<NamedBoard>& namedBoard() {
+    static std::unique_ptr<NamedBoard> board;
+    return board;
+}
+
+} // namespace
+
+void Pasteboard::useNamedBoard(const std::string& name) {
+    if (!namedBoard()) namedBoard() = std::make_unique<NamedBoard>();
+    namedBoard()->name = name;
+}
+
 Pasteboard Pasteboard::general() {
+    if (namedBoard()) return Pasteboard(namedBoard()->data.get());
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return Pasteboard(clipboard ? clipboard->mimeData() : nullptr);
 }
 
 void Pasteboard::writeGeneralURLs(const std::vector<std::string>& urls) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return;
+    if (!clipboard && !namedBoard()) return;
     QList<QUrl> list;
     QStringList lines;
     for (const auto& text : urls) {
@@ -131,6 +151,10 @@ void Pasteboard::writeGeneralURLs(const std::vector<std::string>& urls) {
     auto* data = new QMimeData;
     data->setUrls(list);
     data->setText(lines.join(QChar('\n')));
+    if (namedBoard()) {
+        namedBoard()->data.reset(data);
+        return;
+    }
     clipboard->clear();
     clipboard->setMimeData(data);
 }

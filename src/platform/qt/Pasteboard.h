@@ -52,8 +52,12 @@ public:
     Pasteboard() = default;
     // The pasteboard of a drag's or the clipboard's data; none gives the empty pasteboard.
     explicit Pasteboard(const QMimeData* data);
-    // The clipboard's pasteboard, valid until the clipboard changes.
+    // The clipboard's pasteboard, valid until the clipboard changes; while a named board is in use,
+    // that board's instead.
     static Pasteboard general();
+    // From now on the general pasteboard is a board of this process's own under that name, and the
+    // desktop's clipboard is neither read nor written (a scripted sweep's safety).
+    static void useNamedBoard(const std::string& name);
     // Empties the clipboard and puts these addresses (absolute URL texts) on it, one item each, with
     // their text, one a line, for pasting as words.
     static void writeGeneralURLs(const std::vector<std::string>& urls);

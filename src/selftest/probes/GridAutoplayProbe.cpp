@@ -139,7 +139,7 @@ void look(const std::shared_ptr<Run>& run) {
     std::shared_ptr<Prefs> prefs = run->prefs();
     if (!scroll || !scroll->viewport() || !prefs || canvas.window() == &canvas) {
         run->check("a grid with items in a window", false);
-        return;
+        run->finish(); // a probe that cannot run must end, not leave the process waiting for ever
     }
     const bool seen = canvas.windowCanBeSeen();
     line(std::string("window can be seen: ") + yesNo(seen) + "; setting on: " +

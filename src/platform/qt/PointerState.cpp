@@ -1,0 +1,13 @@
+#include "platform/qt/PointerState.h"
+
+#include <QCursor>
+
+namespace roza::PointerState {
+
+QPoint location() {
+    if (pretended)
+        if (auto at = pretended()) return *at;
+    return QCursor::pos();
+}
+
+} // namespace roza::PointerState

@@ -1,0 +1,98 @@
+#include "selftest/probes/MainWatch.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+namespace roza {
+
+namespace {
+constexpr std::chrono::milliseconds kPeriod{10};
+}
+
+MainWatch::MainWatch() : lastBeat_(Clock::now()) {}
+
+MainWatch::~MainWatch() {
+    // The watcher thread may let go of the watch last; the timer belongs to the main thread.
+    if (timer_) timer_.release()->deleteLater();
+}
+
+void MainWatch::start() {
+    {
+        std::lock_guard guard(lock_);
+        running_ = true;
+    }
+    timer_ = std::make_unique<QTimer>();
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(kPeriod);
+    std::weak_ptr<MainWatch> weak = weak_from_this();
+    // A Qt timer also fires while a menu tracks the pointer or a modal dialog runs its own loop.
+    QObject::connect(timer_.get(), &QTimer::timeout, [weak] {
+        if (auto self = weak.lock()) self->beat(Clock::now());
+    });
+    timer_->start();
+    std::thread([weak] {
+        while (auto self = weak.lock()) {
+            {
+                std::lock_guard guard(self->lock_);
+                if (!self->running_) return;
+            }
+            self->check(Clock::now());
+            self.reset();
+            std::this_thread::sleep_for(kPeriod);
+        }
+    }).detach();
+}
+
+void MainWatch::stop() {
+    {
+        std::lock_guard guard(lock_);
+        running_ = false;
+    }
+    if (timer_) timer_->stop();
+}
+
+void MainWatch::reset() {
+    std::lock_guard guard(lock_);
+    worst_ = 0;
+    lastBeat_ = Clock::now();
+}
+
+double MainWatch::longestPause() const {
+    std::lock_guard guard(lock_);
+    return worst_;
+}
+
+int MainWatch::longestPauseMs() const { return static_cast<int>(longestPause() * 1000); }
+
+void MainWatch::beat(Clock::time_point now) {
+    std::lock_guard guard(lock_);
+    // The beat that ends a pause knows its whole length; the watcher, looking every 10 ms, may have
+    // last seen it up to 10 ms short.
+    worst_ = std::max(worst_, std::chrono::duration<double>(now - lastBeat_).count());
+    lastBeat_ = now;
+}
+
+bool MainWatch::saysStall(double oldWorst, double gap) {
+    return gap >= 1 && std::floor(oldWorst) < std::floor(gap);
+}
+
+void MainWatch::check(Clock::time_point now) {
+    double gap = 0;
+    double oldWorst = 0;
+    {
+        std::lock_guard guard(lock_);
+        gap = std::chrono::duration<double>(now - lastBeat_).count();
+        oldWorst = worst_;
+        if (gap > worst_) worst_ = gap;
+    }
+    if (saysStall(oldWorst, gap)) {
+        std::printf("[restore-flow] the window has not answered for %.0f s\n", gap);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace roza

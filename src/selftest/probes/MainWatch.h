@@ -1,0 +1,54 @@
+#pragma once
+
+// How long the main thread goes without answering: a 10 ms heartbeat on the main loop and a watcher
+// thread that looks at it every 10 ms and keeps the longest gap since the last reset. A stall that
+// grows past the longest one so far says so once at each new whole second, while it lasts.
+//
+// Both sides time with the steady clock, so a step of the wall clock neither fakes nor hides a stall.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+class QTimer;
+
+namespace roza {
+
+class MainWatch : public std::enable_shared_from_this<MainWatch> {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    MainWatch();
+    ~MainWatch();
+    MainWatch(const MainWatch&) = delete;
+    MainWatch& operator=(const MainWatch&) = delete;
+
+    // Main thread, once: starts the heartbeat and the watcher thread (which holds the watch weakly).
+    void start();
+    // The watcher ends at its next pass; the heartbeat stops.
+    void stop();
+    // Right before the action whose smoothness is judged.
+    void reset();
+    // The longest gap seen since the last reset, in seconds, and in whole milliseconds for a label.
+    double longestPause() const;
+    int longestPauseMs() const;
+
+    // One heartbeat, and one look of the watcher, at a given time (the timer and the thread call
+    // them with now).
+    void beat(Clock::time_point now);
+    void check(Clock::time_point now);
+
+    // Whether a gap, seen after an earlier longest gap, passes a new whole second worth a line.
+    static bool saysStall(double oldWorst, double gap);
+
+private:
+    void watch();
+
+    mutable std::mutex lock_;
+    Clock::time_point lastBeat_;
+    double worst_ = 0;
+    bool running_ = false;
+    std::unique_ptr<QTimer> timer_;
+};
+
+} // namespace roza

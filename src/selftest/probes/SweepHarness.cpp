@@ -1,0 +1,237 @@
+#include "selftest/probes/SweepHarness.h"
+
+#include "app/plain/Command.h"
+#include "platform/HttpClient.h"
+#include "platform/qt/FileViewer.h"
+#include "platform/qt/GlobalKeyGrab.h"
+#include "platform/qt/KeyWindow.h"
+#include "platform/qt/Pasteboard.h"
+#include "platform/qt/PointerState.h"
+#include "platform/qt/ScreenCapture.h"
+#include "UI/Dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace roza {
+
+SweepLog& SweepLog::shared() {
+    static SweepLog log;
+    return log;
+}
+
+void SweepLog::add(std::string line) {
+    std::lock_guard guard(lock_);
+    lines_.push_back(std::move(line));
+}
+
+std::vector<std::string> SweepLog::lines() const {
+    std::lock_guard guard(lock_);
+    return lines_;
+}
+
+namespace SweepNet {
+
+namespace {
+
+struct Address {
+    std::string host;
+    std::string path;
+};
+
+// The host and path of an address: "scheme://[user@]host[:port]/path?query".
+Address split(const std::string& url) {
+    Address out;
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return out;
+    std::size_t start = scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    std::string authority = url.substr(start, end - start);
+    if (const auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
+    if (!authority.empty() && authority.front() == '[') {
+        const auto close = authority.find(']');
+        out.host = authority.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        out.host = authority.substr(0, authority.find(':'));
+    }
+    const std::size_t pathEnd = std::min(url.find_first_of("?#", end), url.size());
+    out.path = url.substr(end, pathEnd - end);
+    return out;
+}
+
+} // namespace
+
+bool takes(const std::string& url) {
+    const std::string host = split(url).host;
+    return host != "127.0.0.1" && host != "localhost" && host != "::1";
+}
+
+std::string line(const std::string& method, const std::string& url) {
+    const Address address = split(url);
+    const std::string target = address.host + address.path;
+    return (method.empty() || method == "GET" ? "asks the web for " : "sends to ") + target;
+}
+
+} // namespace SweepNet
+
+std::optional<std::uint64_t> sweepWindowAt(const std::vector<SweepCandidate>& windows,
+                                           const std::vector<std::uint64_t>& frontToBack, QPoint point) {
+    const auto place = [&](std::uint64_t id) {
+        const auto found = std::find(frontToBack.begin(), frontToBack.end(), id);
+        return std::size_t(found - frontToBack.begin()); // missing ones stand after every listed one
+    };
+    const SweepCandidate* best = nullptr;
+    for (const auto& w : windows) {
+        if (!w.visible || w.ignoresMouse) continue;
+        if (w.isMenuPanel ? !(w.openMenuCard && w.openMenuCard->contains(point)) : !w.frame.contains(point)) continue;
+        if (!best || w.level > best->level || (w.level == best->level && place(w.id) < place(best->id))) best = &w;
+    }
+    if (!best) return std::nullopt;
+    return best->id;
+}
+
+namespace {
+
+int windowLevel(const QWidget* w) {
+    const Qt::WindowFlags flags = w->windowFlags();
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::ToolTip) return 3;
+    if (type == Qt::Popup) return 2;
+    if (flags.testFlag(Qt::WindowStaysOnTopHint)) return 1;
+    return 0;
+}
+
+bool installed = false;
+std::set<std::string> armedClasses;
+
+// Keeps every window of ours drawn fully transparent while the harness is installed, and hands the
+// keyboard back when we come forward.
+class Hider : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Quit && watched == QCoreApplication::instance()) {
+            SweepLog::shared().add("quits Roza");
+            return true; // the program keeps running
+        }
+        if (type == QEvent::Show)
+            if (auto* panel = qobject_cast<QFileDialog*>(watched)) {
+                SweepLog::shared().add(panel->acceptMode() == QFileDialog::AcceptSave ? "opens the save box"
+                                       : panel->fileMode() == QFileDialog::Directory ? "opens the folder picker"
+                                                                                      : "opens the file picker");
+                // Answered as a cancelling user, in a later turn, never within the call that opened it.
+                QTimer::singleShot(0, panel, [panel] { panel->reject(); });
+            }
+        if (type == QEvent::Show) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && widget->windowOpacity() > 0)
+                widget->setWindowOpacity(0);
+        } else if (type == QEvent::ApplicationActivate && watched == QCoreApplication::instance()) {
+            // The desktop has no notice of which application came forward; all we learn is that we did.
+            ++SweepHarness::cameForward;
+            std::printf("[sweep] the test copy came forward (%d); giving the keyboard back to the last app\n",
+                        SweepHarness::cameForward);
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QWidget* sweepWindowAt(QPoint point) {
+    std::vector<SweepCandidate> candidates;
+    std::map<std::uint64_t, QWidget*> byId;
+    std::uint64_t next = 1;
+    std::map<std::uint32_t, std::uint64_t> byX11;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        SweepCandidate c;
+        c.id = next++;
+        c.frame = w->frameGeometry();
+        c.level = windowLevel(w);
+        c.visible = w->isVisible();
+        c.ignoresMouse = w->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+                         w->windowFlags().testFlag(Qt::WindowTransparentForInput);
+        candidates.push_back(c);
+        byId[c.id] = w;
+        if (std::uint32_t x = ScreenCapture::windowOf(w)) byX11[x] = c.id;
+    }
+    // The X server's stacking order, bottom to top, read through a connection of our own.
+    std::vector<std::uint64_t> frontToBack;
+    ScreenCapture screen;
+    if (screen.connected()) {
+        const auto stacked = screen.ownWindows({});
+        for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+            if (auto found = byX11.find(*it); found != byX11.end()) frontToBack.push_back(found->second);
+    } else if (QWidget* active = QApplication::activeWindow()) {
+        for (const auto& [id, w] : byId)
+            if (w == active) frontToBack.push_back(id);
+    }
+    const auto picked = sweepWindowAt(candidates, frontToBack, point);
+    return picked ? byId[*picked] : nullptr;
+}
+
+bool sweepHarnessInstalled() { return installed; }
+
+bool interceptFirstMouse(const QWidget* view) {
+    if (!view) return false;
+    return armedClasses.insert(view->metaObject()->className()).second;
+}
+
+void installSweepHarness() {
+    if (installed) return;
+    installed = true;
+
+    PointerState::pretended = [] { return SweepHarness::pretendedPointer; };
+    KeyWindow::pretended = []() -> std::optional<QWidget*> {
+        if (!SweepHarness::pretendedKeyWindow) return std::nullopt;
+        return SweepHarness::pretendedKeyWindow.data();
+    };
+    FileViewer::interceptor = [](const std::vector<std::filesystem::path>& paths) {
+        std::string names;
+        for (const auto& p : paths) names += (names.empty() ? "" : ", ") + p.filename().string();
+        SweepLog::shared().add("shows " + names + " in the file manager");
+    };
+    Dialogs::alertInterceptor = [](const Dialogs::AlertText& alert) {
+        SweepLog::shared().add("shows the system alert \u201c" + alert.message.toStdString() + "\u201d");
+        return false; // the second button: cancel
+    };
+    Pasteboard::useNamedBoard("com.gantrelle.roza.sweep");
+    GlobalKeyGrab::dropsHandlers = true;
+    CommandActions actions = installedCommandActions();
+    actions.openAddress = [](std::string_view address) {
+        const std::string text(address);
+        if (text.rfind("file://", 0) == 0) {
+            SweepLog::shared().add("opens the file " + std::filesystem::path(text.substr(7)).filename().string());
+        } else {
+            SweepLog::shared().add("opens " + text);
+        }
+    };
+    actions.quit = [] { SweepLog::shared().add("quits Roza"); };
+    actions.bringMainWindowForward = [] { SweepLog::shared().add("brings Roza to the front"); };
+    installCommandActions(std::move(actions));
+    // Our own file panels, never the desktop's, so the hider below can answer them as a cancelling user.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+
+    Http::setRequestPolicy([](const Http::Request& request) -> std::optional<Http::Error> {
+        if (!SweepNet::takes(request.url)) return std::nullopt;
+        SweepLog::shared().add(SweepNet::line(request.method, request.url));
+        return Http::Error{SweepNet::kOfflineError};
+    });
+
+    auto* hider = new Hider(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(hider);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->setWindowOpacity(0);
+}
+
+} // namespace roza

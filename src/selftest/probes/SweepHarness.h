@@ -1,0 +1,81 @@
+#pragma once
+
+// Makes the program's own windows safe to drive with scripted clicks: while installed, a pretended
+// pointer and key window stand in for the real ones, a click on a window that is not key counts as
+// a first click, the windows are drawn fully transparent, and what would leave the program (the
+// file manager, the shared clipboard, alerts, requests to other hosts) does not happen: the caller
+// gets a cancelling user's or an offline machine's answer, and the sweep log a line saying what the
+// control would have done.
+//
+// Each interception is a seam of the layer that owns the action, filled by `installSweepHarness`;
+// once installed, the harness stays for the rest of the process.
+
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace roza {
+
+// The lines of suppressed actions, in the order they happened; any thread may add one.
+class SweepLog {
+public:
+    static SweepLog& shared();
+    void add(std::string line);
+    std::vector<std::string> lines() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+// The network rule: a request to any host but loopback fails as offline, whatever its scheme.
+namespace SweepNet {
+// Whether the harness takes (fails) a request to this address.
+bool takes(const std::string& url);
+// The sweep line of a taken request: "asks the web for <host><path>" for GET (or no method), else
+// "sends to <host><path>".
+std::string line(const std::string& method, const std::string& url);
+inline constexpr const char* kOfflineError = "The Internet connection appears to be offline.";
+} // namespace SweepNet
+
+// One window where a click may land, for `sweepWindowAt`.
+struct SweepCandidate {
+    std::uint64_t id = 0;
+    QRect frame;                      // global coordinates
+    int level = 0;                    // higher levels stand over lower ones
+    bool visible = true;
+    bool ignoresMouse = false;
+    bool isMenuPanel = false;
+    std::optional<QRect> openMenuCard; // a menu panel's open card, global coordinates
+};
+// The window a click at `point` lands on: of the visible windows that take the pointer and hold the
+// point (a menu panel only inside its open card), the highest level, and of equal levels the one
+// nearest the front of `frontToBack` (a window missing from it stands behind every listed one).
+std::optional<std::uint64_t> sweepWindowAt(const std::vector<SweepCandidate>& windows,
+                                           const std::vector<std::uint64_t>& frontToBack, QPoint point);
+// The same over this program's top-level windows, front to back as the window system stacks them.
+QWidget* sweepWindowAt(QPoint point);
+
+struct SweepHarness {
+    static inline std::optional<QPoint> pretendedPointer;
+    static inline QPointer<QWidget> pretendedKeyWindow;
+    static inline int cameForward = 0;
+};
+
+// Main thread; once per process, later calls do nothing.
+void installSweepHarness();
+bool sweepHarnessInstalled();
+// Makes the widget's class accept first clicks while a key window is pretended; once per class.
+// Returns whether this call armed the class.
+bool interceptFirstMouse(const QWidget* view);
+
+} // namespace roza

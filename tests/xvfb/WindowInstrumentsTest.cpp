@@ -1,0 +1,223 @@
+// The window instruments on a real X server (run under xvfb-run with the xcb platform): the frame
+// recorder films a fading window through the server, the main-thread watch sees a blocked main
+// thread, and the stall sampler names the function the main thread is stuck in.
+
+#include "selftest/probes/BusyMeter.h"
+#include "selftest/probes/FrameRecorder.h"
+#include "selftest/probes/MainWatch.h"
+#include "selftest/probes/MotionMeasure.h"
+#include "selftest/probes/StallStacks.h"
+#include "selftest/probes/SweepHarness.h"
+#include "app/plain/Command.h"
+#include "platform/HttpClient.h"
+#include "platform/qt/FileViewer.h"
+#include "platform/qt/KeyWindow.h"
+#include "platform/qt/Pasteboard.h"
+#include "platform/qt/PointerState.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+using namespace roza;
+
+namespace {
+
+void pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class Fading : public QWidget {
+public:
+    int level = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(level, level, level)); }
+};
+
+} // namespace
+
+// Spins in a function of its own, with its own frame, so its name shows in the sampled stacks.
+// The clock is read between long runs of arithmetic, so nearly every sample lands in the loop itself.
+extern "C" __attribute__((noinline)) void rozaStallStacksBusyLoop(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    volatile unsigned spin = 0;
+    while (std::chrono::steady_clock::now() < end)
+        for (int i = 0; i < 200000; ++i) spin = spin + 1;
+}
+
+TEST(WindowInstruments, aFadeIsFilmedThroughTheServer) {
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+    Fading window;
+    window.setGeometry(0, 0, 400, 300);
+    window.show();
+    pump(300);
+    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+
+    FrameRecorder recorder({}, QRectF(window.geometry()));
+    recorder.start();
+    pump(150);
+    QVariantAnimation fade;
+    fade.setStartValue(0);
+    fade.setEndValue(255);
+    fade.setDuration(300);
+    QObject::connect(&fade, &QVariantAnimation::valueChanged, [&](const QVariant& v) {
+        window.level = v.toInt();
+        window.update();
+    });
+    const double since = FrameRecorder::now();
+    fade.start();
+    pump(600);
+    const auto frames = recorder.stop();
+    const MotionCheck::Measure m(frames, since);
+    std::printf("%s\n", m.line("fade").c_str());
+    EXPECT_TRUE(m.changed);
+    ASSERT_TRUE(m.starts);
+    EXPECT_LT(*m.starts, 100);
+    EXPECT_TRUE(m.settled);
+}
+
+TEST(WindowInstruments, aWindowLeftOutFilmsBlankFrames) {
+    QWidget panel;
+    panel.setGeometry(0, 0, 200, 100);
+    panel.show();
+    pump(200);
+    FrameRecorder recorder({&panel}, QRectF(0, 0, 200, 100));
+    recorder.start();
+    pump(200);
+    const auto frames = recorder.stop();
+    ASSERT_GT(frames.size(), 10u);
+    EXPECT_LT(frames.size(), 80u); // one every 4 ms or more, never a spin
+    for (const auto& frame : frames) EXPECT_EQ(*std::max_element(frame.grey.begin(), frame.grey.end()), 0);
+}
+
+TEST(WindowInstruments, theWatchSeesABlockedMainThread) {
+    auto watch = std::make_shared<MainWatch>();
+    watch->start();
+    pump(100);
+    watch->reset();
+    ::testing::internal::CaptureStdout();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pump(100);
+    std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_GE(watch->longestPause(), 0.3);
+    EXPECT_LT(watch->longestPause(), 0.6);
+    EXPECT_EQ(countOf(said, "has not answered"), 0) << said;
+
+    watch->reset();
+    ::testing::internal::CaptureStdout();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    pump(100);
+    said = ::testing::internal::GetCapturedStdout();
+    EXPECT_GE(watch->longestPause(), 1.2);
+    EXPECT_EQ(countOf(said, "[restore-flow] the window has not answered for 1 s\n"), 1) << said;
+    EXPECT_EQ(countOf(said, "has not answered"), 1) << said;
+    watch->stop();
+}
+
+TEST(WindowInstruments, stallSamplesNameTheBusyFunction) {
+    BusyMeter meter;
+    meter.stacks = std::make_unique<StallStacks>();
+    meter.stacks->start();
+    meter.start();
+    const double from = FrameRecorder::now();
+    rozaStallStacksBusyLoop(0.2);
+    const double to = FrameRecorder::now();
+    meter.stop();
+    meter.stacks->stop();
+    const auto samples = StallStacks::takenBetween(meter.stacks->symbolicated(), from, to + 0.01);
+    ASSERT_GT(samples.size(), 10u);
+    int naming = 0;
+    for (const auto& sample : samples)
+        for (const auto& frame : sample.frames)
+            if (frame.find("rozaStallStacksBusyLoop") != std::string::npos) {
+                ++naming;
+                break;
+            }
+    EXPECT_GT(naming, int(samples.size()) / 2) << samples.front().frames.front();
+    // From inside the loop the chain climbs into this test.
+    const StallStacks::Named* inLoop = nullptr;
+    for (const auto& sample : samples)
+        if (!sample.frames.empty() && sample.frames.front().find("rozaStallStacksBusyLoop") != std::string::npos) inLoop = &sample;
+    ASSERT_NE(inLoop, nullptr);
+    bool reachesTest = false;
+    std::string chain;
+    for (const auto& frame : inLoop->frames) {
+        chain += frame + "\n";
+        if (frame.find("stallSamplesNameTheBusyFunction") != std::string::npos) reachesTest = true;
+    }
+    EXPECT_TRUE(reachesTest) << chain;
+}
+
+// Last: once installed, the harness stays, and our windows are drawn transparent.
+TEST(WindowInstruments, theSweepHarnessKeepsActionsInside) {
+    installSweepHarness();
+    installSweepHarness(); // a second call installs nothing more
+    ASSERT_TRUE(sweepHarnessInstalled());
+    const std::size_t before = SweepLog::shared().lines().size();
+
+    Http::Request request;
+    request.method = "POST";
+    request.url = "https://example.com/v1/ask";
+    const auto refused = Http::perform(request);
+    ASSERT_TRUE(std::holds_alternative<Http::Error>(refused));
+    EXPECT_EQ(std::get<Http::Error>(refused).description, SweepNet::kOfflineError);
+
+    const QString clipboardBefore = QGuiApplication::clipboard()->text();
+    Pasteboard::writeGeneralURLs({"https://example.com/board"});
+    EXPECT_EQ(Pasteboard::general().string(Pasteboard::stringType), "https://example.com/board");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), clipboardBefore);
+
+    FileViewer::showItems({"/tmp/some folder/picture.png"});
+    installedCommandActions().quit();
+
+    auto* panel = new QFileDialog;
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    bool cancelled = false;
+    QObject::connect(panel, &QFileDialog::rejected, [&] { cancelled = true; });
+    panel->open();
+    EXPECT_FALSE(cancelled); // never within the call that opened it
+    pump(100);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(panel->windowOpacity(), 0);
+    delete panel;
+
+    const auto lines = SweepLog::shared().lines();
+    const std::vector<std::string> added(lines.begin() + std::ptrdiff_t(before), lines.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"sends to example.com/v1/ask", "shows picture.png in the file manager",
+                                               "quits Roza", "opens the save box"}));
+
+    SweepHarness::pretendedPointer = QPoint(12, 34);
+    EXPECT_EQ(PointerState::location(), QPoint(12, 34));
+    QWidget key;
+    SweepHarness::pretendedKeyWindow = &key;
+    EXPECT_TRUE(KeyWindow::isKey(&key));
+    EXPECT_TRUE(interceptFirstMouse(&key));
+    QWidget another;
+    EXPECT_FALSE(interceptFirstMouse(&another)); // that class is armed already
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
