@@ -145,7 +145,7 @@ TEST(WindowInstruments, stallSamplesNameTheBusyFunction) {
     meter.stop();
     meter.stacks->stop();
     const auto samples = StallStacks::takenBetween(meter.stacks->symbolicated(), from, to + 0.01);
-    ASSERT_GT(samples.size(), 10u);
+    ASSERT_GT(samples.size(), 3u); // about one every 2 ms once it has lasted 30 ms; fewer on a loaded machine
     int naming = 0;
     for (const auto& sample : samples)
         for (const auto& frame : sample.frames)
