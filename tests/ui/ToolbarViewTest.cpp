@@ -3,6 +3,7 @@
 #include "UI/Menu/MenuWatch.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Search/SearchChipView.h"
+#include "UI/Search/SearchTextField.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarMenus.h"
 #include "UI/Toolbar/ToolbarStyles.h"
@@ -350,6 +351,68 @@ TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
     EXPECT_TRUE(model->query().empty());
     EXPECT_FALSE(header->showsResults());
     EXPECT_EQ(model->view().kind, "image");
+}
+
+TEST_F(ToolbarViewTest, SearchFieldKeys) {
+    SearchFocus focus;
+    ToolbarPlace box;
+    int returns = 0, backspaces = 0;
+    bool take = false;
+    SearchTextField::Actions actions;
+    actions.onReturn = [&] {
+        ++returns;
+        return take;
+    };
+    actions.onBackspace = [&] { ++backspaces; };
+    auto* field = new SearchTextField(focus, box, actions, window.get());
+    field->setGeometry(10, 10, 300, 24);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+    // Opening the window leaves it without the keyboard.
+    EXPECT_FALSE(field->hasFocus());
+    focus.focus(true);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_TRUE(field->focused());
+    const auto key = [&](int code, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &press);
+    };
+    key(Qt::Key_B, QStringLiteral("b"));
+    EXPECT_EQ(field->text(), QStringLiteral("b"));
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(backspaces, 0);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(backspaces, 1);
+    field->setText(QStringLiteral("blue"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(returns, 1);
+    EXPECT_EQ(field->text(), QStringLiteral("blue"));
+    take = true;
+    key(Qt::Key_Return);
+    EXPECT_TRUE(field->text().isEmpty());
+    field->setText(QStringLiteral("poster"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(field->hasFocus());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(field->focused());
+}
+
+TEST(SearchTextFieldTest, PlaceholdersFitTheirWidth) {
+    qtApp();
+    const QString text = QStringLiteral("Search in Interesting ui");
+    EXPECT_EQ(SearchTextField::fittedPlaceholder(text, 0), text);
+    EXPECT_EQ(SearchTextField::fittedPlaceholder(text, 1000), text);
+    const QString fitted = SearchTextField::fittedPlaceholder(text, 86);
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(text.startsWith(fitted.chopped(1)));
+    EXPECT_FALSE(fitted.chopped(1).endsWith(u' '));
+    EXPECT_LE(QFontMetricsF(TextStyle::body.font()).horizontalAdvance(fitted), 86);
+    EXPECT_TRUE(SearchTextField::fittedPlaceholder(text, 3).isEmpty());
 }
 
 } // namespace
