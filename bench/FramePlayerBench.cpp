@@ -30,9 +30,11 @@ struct Files {
     Files() {
         fs::create_directories(root);
         auto make = [](const fs::path& out, std::vector<std::string> options) {
-            std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                                  "testsrc2=size=800x600:rate=25", "-frames:v",
-                                                  std::to_string(kFrames)};
+            std::vector<std::string> arguments = {"-hide_banner", "-loglevel",
+                                                  "error",        "-y",
+                                                  "-f",           "lavfi",
+                                                  "-i",           "testsrc2=size=800x600:rate=25",
+                                                  "-frames:v",    std::to_string(kFrames)};
             arguments.insert(arguments.end(), options.begin(), options.end());
             arguments.push_back(out.string());
             runQuietTool("/usr/bin/ffmpeg", arguments, 120);

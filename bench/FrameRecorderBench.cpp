@@ -26,7 +26,8 @@ QImage windowPicture() {
     gradient.setColorAt(0, Qt::white);
     gradient.setColorAt(1, QColor(30, 60, 120));
     painter.fillRect(picture.rect(), gradient);
-    for (int i = 0; i < 40; ++i) painter.fillRect(40 + (i % 8) * 170, 40 + (i / 8) * 170, 150, 150, QColor(i * 6, 90, 200 - i * 4));
+    for (int i = 0; i < 40; ++i)
+        painter.fillRect(40 + (i % 8) * 170, 40 + (i / 8) * 170, 150, 150, QColor(i * 6, 90, 200 - i * 4));
     return picture;
 }
 

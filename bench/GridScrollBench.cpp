@@ -3,15 +3,15 @@
 // are printed against the 16.7 ms of a 60 Hz frame. Also the time from a new grid to its first
 // screen of cards with their pictures. Run: build/bench/bench_GridScrollBench
 
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "platform/Picture.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/Prefs.h"
-#include "base/Digest.h"
-#include "base/Files.h"
-#include "platform/Picture.h"
 
 #include "support/QtApp.h"
 

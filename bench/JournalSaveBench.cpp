@@ -2,10 +2,10 @@
 // through the store beside the journal's own part (taking the turn, the diff, the lines, the last
 // save), run on a throw-away library folder.
 
-#include "Figures.h"
-#include "GeneratedLibrary.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "Figures.h"
+#include "GeneratedLibrary.h"
 #include "library/Journal.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
@@ -29,7 +29,8 @@ struct Library {
     roza::Environment::Override state;
 
     explicit Library(int count)
-        : root(fs::temp_directory_path() / ("roza-bench-journal-" + std::to_string(::getpid()) + "-" + std::to_string(made++))),
+        : root(fs::temp_directory_path() /
+               ("roza-bench-journal-" + std::to_string(::getpid()) + "-" + std::to_string(made++))),
           data("XDG_DATA_HOME", (root / "support").string()), state("XDG_STATE_HOME", (root / "state").string()) {
         fs::remove_all(root);
         fs::create_directories(root / "library");

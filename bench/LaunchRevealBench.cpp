@@ -115,6 +115,11 @@ void BM_LaunchToWindowRevealed(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LaunchToWindowRevealed)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaunchToWindowRevealed)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (long count : {10000L, 100000L, 1000000L}) {
-        printBeside("library-json", "library.json to Manifest", "parse", "bare parse", "the bare simdjson parse", count, 2);
+        printBeside("library-json", "library.json to Manifest", "parse", "bare parse", "the bare simdjson parse", count,
+                    2);
         printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2);
         printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2);
     }

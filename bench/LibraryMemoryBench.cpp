@@ -3,11 +3,11 @@
 // run of this program, whose getrusage peak is printed beside its aim (under 400 MB at 100,000).
 // 1,000,000 items too with ROZA_BENCH_MILLION=1, outside CI. Run: build/bench/bench_LibraryMemoryBench
 
-#include "Figures.h"
-#include "GeneratedLibrary.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "Figures.h"
+#include "GeneratedLibrary.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
 #include "library/ManifestText.h"
@@ -89,7 +89,9 @@ void PeakAfterReadingAndIndexing(benchmark::State& state) {
     }
     state.counters["peak_MB"] = peak;
     std::printf("[library-memory] %d items: peak %.0f MB after reading and indexing (aim under %s)\n", count, peak,
-                count >= 1000000 ? "4000 MB, linear" : count >= 100000 ? "400 MB" : "40 MB, linear");
+                count >= 1000000  ? "4000 MB, linear"
+                : count >= 100000 ? "400 MB"
+                                  : "40 MB, linear");
     std::error_code ignored;
     fs::remove_all(work, ignored);
 }

@@ -20,7 +20,7 @@ using namespace roza;
 
 namespace {
 
-const char* const kSyllables[] = {"ka", "lo", "mi", "ra", "ten", "vo", "sel", "dun", "pa", "ri", "mos", "tal",
+const char* const kSyllables[] = {"ka",  "lo", "mi",  "ra", "ten", "vo", "sel", "dun", "pa",  "ri", "mos", "tal",
                                   "ber", "ni", "cor", "fa", "gle", "hu", "jan", "quo", "ste", "wy", "zer", "oth"};
 const char* const kPalette[] = {"#d23c2a", "#f08a24", "#f2d43a", "#3fa34d", "#2f6fd6", "#7b3fc4",
                                 "#e46fb4", "#6b4423", "#111111", "#f4f4f4", "#8a8a8a"};
@@ -62,7 +62,8 @@ Generated generate(std::size_t size) {
         LibraryItem item;
         item.id = "i" + std::to_string(i);
         item.kind = kinds[kind(random)];
-        for (int n = titleWords(random); n > 0; --n) item.title += (item.title.empty() ? "" : " ") + out.vocabulary[word(random)];
+        for (int n = titleWords(random); n > 0; --n)
+            item.title += (item.title.empty() ? "" : " ") + out.vocabulary[word(random)];
         if (percent(random) < 10) item.title += " Café";
         for (int n = tagCount(random); n > 0; --n) item.tags.push_back(out.vocabulary[word(random) % 300]);
         if (percent(random) < 40) item.folder = "Board " + std::to_string(i % 50);
@@ -113,8 +114,8 @@ public:
         exec("CREATE VIRTUAL TABLE items USING fts5(title, rest, ocr, colours)");
         exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db_, "INSERT INTO items(rowid, title, rest, ocr, colours) VALUES (?, ?, ?, ?, ?)", -1, &insert,
-                           nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO items(rowid, title, rest, ocr, colours) VALUES (?, ?, ?, ?, ?)", -1,
+                           &insert, nullptr);
         for (std::size_t i = 0; i < generated.items.size(); ++i) {
             const LibraryItem& item = generated.items[i];
             std::string rest;
@@ -166,9 +167,9 @@ private:
 
 std::string Fts::colourWordOfPalette(const std::string& colour) {
     static const std::map<std::string, std::string> words{
-        {"#d23c2a", "red"},    {"#f08a24", "orange"}, {"#f2d43a", "yellow"}, {"#3fa34d", "green"},
-        {"#2f6fd6", "blue"},   {"#7b3fc4", "purple"}, {"#e46fb4", "pink"},   {"#6b4423", "brown"},
-        {"#111111", "black"},  {"#f4f4f4", "white"},  {"#8a8a8a", "grey"}};
+        {"#d23c2a", "red"},   {"#f08a24", "orange"}, {"#f2d43a", "yellow"}, {"#3fa34d", "green"},
+        {"#2f6fd6", "blue"},  {"#7b3fc4", "purple"}, {"#e46fb4", "pink"},   {"#6b4423", "brown"},
+        {"#111111", "black"}, {"#f4f4f4", "white"},  {"#8a8a8a", "grey"}};
     return words.at(colour);
 }
 

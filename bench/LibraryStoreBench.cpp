@@ -5,9 +5,9 @@
 // updateItems, printed beside its reference: one bare simdjson parse of the same bytes plus one
 // write and fsync of them.
 
+#include "base/Files.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
-#include "base/Files.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
@@ -28,7 +28,8 @@ using namespace roza::bench;
 struct Folder {
     fs::path root;
     explicit Folder(int count) {
-        root = roza::Places::temporary() / ("roza-bench-store-" + std::to_string(::getpid()) + "-" + std::to_string(count));
+        root = roza::Places::temporary() /
+               ("roza-bench-store-" + std::to_string(::getpid()) + "-" + std::to_string(count));
         fs::remove_all(root);
         fs::create_directories(root);
     }
@@ -102,7 +103,8 @@ void bareParseWriteFsync(benchmark::State& state) {
             if (parser.parse(padded).get(document)) state.SkipWithError("parse failed");
             benchmark::DoNotOptimize(document);
             int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fsync(fd) != 0)
                 state.SkipWithError("write failed");
             if (fd >= 0) ::close(fd);
         });

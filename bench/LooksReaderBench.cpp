@@ -37,7 +37,8 @@ void BM_idsForKey(benchmark::State& state) {
 BENCHMARK(BM_idsForKey)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_readPrintFile(benchmark::State& state) {
-    const auto file = std::filesystem::temp_directory_path() / ("roza-bench-looks-" + std::to_string(::getpid()) + ".v1");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("roza-bench-looks-" + std::to_string(::getpid()) + ".v1");
     const LooksReader::PrintTable table = generatedPrints(static_cast<int>(state.range(0)), 768);
     LooksReader::writePrintFile({table.begin(), table.end()}, file);
     for (auto _ : state) benchmark::DoNotOptimize(LooksReader::readPrintFile(file));

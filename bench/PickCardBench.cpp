@@ -2,10 +2,10 @@
 // list in the board find, places the card under its field and paints it once. The budget is 30 ms
 // a keystroke.
 
+#include "support/QtApp.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Pick/BoardFind.h"
 #include "UI/Pick/PickCard.h"
-#include "support/QtApp.h"
 
 #include <QApplication>
 #include <QImage>

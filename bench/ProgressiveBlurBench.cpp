@@ -22,7 +22,8 @@ QImage backdrop(QSize size, double scale) {
     image.setDevicePixelRatio(scale);
     image.fill(QColor(240, 240, 240));
     QPainter painter(&image);
-    for (int x = 16; x < size.width(); x += 204) painter.fillRect(QRect(x, 0, 188, size.height() - 6), QColor(90, 120, 160));
+    for (int x = 16; x < size.width(); x += 204)
+        painter.fillRect(QRect(x, 0, 188, size.height() - 6), QColor(90, 120, 160));
     return image;
 }
 

@@ -6,12 +6,12 @@
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
-#include "UI/Sidebar/SidebarRow.h"
-#include "UI/Sidebar/SidebarView.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Sidebar/SidebarRow.h"
+#include "UI/Sidebar/SidebarView.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,13 +3,13 @@
 // new order is worked out, at 10,000 and 100,000 items, against 50 ms.
 // Run: build/bench/bench_ToolbarBench
 
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Files.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarMenus.h"
 #include "UI/Toolbar/ToolbarView.h"
-#include "app/plain/Prefs.h"
-#include "base/Digest.h"
-#include "base/Files.h"
 
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
@@ -71,7 +71,8 @@ void paint(benchmark::State& state) {
         ++rounds;
     }
     // The library runs the loop a few times to find its length; the last, longest run speaks.
-    if (rounds >= 100) std::printf("[toolbar] toolbar and header painted at scale 2 in %.3f ms (aim under 1 ms)\n", total / rounds);
+    if (rounds >= 100)
+        std::printf("[toolbar] toolbar and header painted at scale 2 in %.3f ms (aim under 1 ms)\n", total / rounds);
 }
 BENCHMARK(paint)->Unit(benchmark::kMicrosecond)->Iterations(300);
 

@@ -1,14 +1,14 @@
 // The welcome's costs: building and painting the hello step over a 1440 × 900 window at scale 2,
 // reading the chat bubble's SVG path data, and breaking 100 chips into rows.
 
-#include "support/QtApp.h"
-#include "UI/Kit/ShortcutsState.h"
-#include "UI/Kit/plain/FlowRows.h"
-#include "UI/Screens/WelcomeView.h"
-#include "UI/Screens/plain/SVGPath.h"
-#include "UI/Screens/plain/WelcomeState.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "support/QtApp.h"
+#include "UI/Kit/plain/FlowRows.h"
+#include "UI/Kit/ShortcutsState.h"
+#include "UI/Screens/plain/SVGPath.h"
+#include "UI/Screens/plain/WelcomeState.h"
+#include "UI/Screens/WelcomeView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,8 @@ void helloBuiltAndPainted(benchmark::State& state) {
     QImage picture(2880, 1800, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(2);
     for (auto _ : state) {
-        WelcomeState welcome(prefs, "/home/someone/Pictures/Roza Library", {}, [](const std::string&, const JSONObject&) {});
+        WelcomeState welcome(prefs, "/home/someone/Pictures/Roza Library", {},
+                             [](const std::string&, const JSONObject&) {});
         welcome.still = true;
         WelcomeView view(welcome, *keys);
         view.resize(1440, 900);
@@ -54,7 +55,8 @@ void helloPainted(benchmark::State& state) {
     auto keys = ShortcutsState::still();
     QImage picture(2880, 1800, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(2);
-    WelcomeState welcome(prefs, "/home/someone/Pictures/Roza Library", {}, [](const std::string&, const JSONObject&) {});
+    WelcomeState welcome(prefs, "/home/someone/Pictures/Roza Library", {},
+                         [](const std::string&, const JSONObject&) {});
     welcome.still = true;
     WelcomeView view(welcome, *keys);
     view.resize(1440, 900);

@@ -2,14 +2,14 @@
 // model, the library's read and publication, the shell's first layout, and the reveal's readiness
 // looks on every turn of the main loop (offscreen).
 
-#include "GeneratedLibrary.h"
-#include "UI/Model/AppModel.h"
 #include "app/LaunchReveal.h"
 #include "app/MainWindow.h"
+#include "GeneratedLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
 #include "platform/qt/QtMainActor.h"
 #include "support/QtApp.h"
+#include "UI/Model/AppModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,7 @@
 // The process entry: starts the launch clock, applies the process-wide switches and chooses the mode.
 
-#include "UI/Model/AppModel.h"
 #include "app/Application.h"
 #include "app/plain/LaunchClock.h"
-#include "UI/Model/plain/PreparedReading.h"
 #include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
@@ -14,8 +12,10 @@
 #include "library/Handover.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
-#include "selftest/SelfTestMode.h"
 #include "selftest/probes/LiveProbes.h"
+#include "selftest/SelfTestMode.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/PreparedReading.h"
 
 #include <chrono>
 #include <csignal>
@@ -26,7 +26,8 @@
 namespace {
 
 // The application mode's preparation, before the window system starts: the beta merge, the first
-// library, the preferences, the hand-over and the start of the library's first read. Each reports its own failures and never stops the launch.
+// library, the preferences, the hand-over and the start of the library's first read. Each reports its own failures and
+// never stops the launch.
 void prepareLibraries() {
     using namespace roza;
     betaMerge(Places::supportFolder(Channel::stable().id), Places::supportFolder("com.gantrelle.roza.beta"),

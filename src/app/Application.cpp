@@ -1,11 +1,11 @@
 #include "app/Application.h"
 
-#include "UI/Grid/Thumbnails.h"
 #include "app/AppDelegate.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "platform/qt/DesktopAppearance.h"
 #include "platform/qt/QtMainActor.h"
+#include "UI/Grid/Thumbnails.h"
 
 #include <QApplication>
 

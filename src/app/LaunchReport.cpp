@@ -59,7 +59,7 @@ const std::optional<std::string>& path() {
 }
 
 const std::vector<std::string>& awaitedMarks() {
-    static const std::vector<std::string> marks = {"sweeps-done",    "words-done", "looks-done",
+    static const std::vector<std::string> marks = {"sweeps-done",    "words-done",     "looks-done",
                                                    "meanings-ready", "update-checked", "whats-new"};
     return marks;
 }

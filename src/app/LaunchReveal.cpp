@@ -1,14 +1,14 @@
 #include "app/LaunchReveal.h"
 
+#include "app/MainWindow.h"
+#include "app/plain/LaunchClock.h"
+#include "app/plain/UserActivity.h"
+#include "base/Clock.h"
+#include "base/Environment.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/LaunchClock.h"
-#include "app/MainWindow.h"
-#include "app/plain/UserActivity.h"
 #include "UI/Model/UserActivityFilter.h"
-#include "base/Clock.h"
-#include "base/Environment.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -44,8 +44,8 @@ struct State {
     QTimer* observer = nullptr; // looks at the window on every turn of the main loop until the reveal
     bool revealed = false;
     std::optional<double> cardsSeenAt;
-    QPointer<GridCanvas> gridCanvas; // found in the window once, while it lives
-    std::uint64_t generation = 0; // a reset cancels the timers of the run before it
+    QPointer<GridCanvas> gridCanvas;      // found in the window once, while it lives
+    std::uint64_t generation = 0;         // a reset cancels the timers of the run before it
     std::vector<QPointer<QTimer>> timers; // the pending waits
 };
 

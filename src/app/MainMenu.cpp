@@ -1,7 +1,7 @@
 #include "app/MainMenu.h"
 
-#include "app/plain/Command.h"
 #include "app/CommandTarget.h"
+#include "app/plain/Command.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,13 +88,9 @@ QMenu* topItem(QMenuBar* bar, const std::string& title, const std::vector<Row>& 
     return menu;
 }
 
-void toggleFullScreen(QWidget* window) {
-    window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
-}
+void toggleFullScreen(QWidget* window) { window->setWindowState(window->windowState() ^ Qt::WindowFullScreen); }
 
-void toggleMaximized(QWidget* window) {
-    window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
-}
+void toggleMaximized(QWidget* window) { window->setWindowState(window->windowState() ^ Qt::WindowMaximized); }
 
 } // namespace
 
@@ -111,10 +107,18 @@ QKeySequence keySequence(std::string_view character, ModifierFlags modifiers) {
     const unsigned char c = static_cast<unsigned char>(character[0]);
     int key = 0;
     switch (c) {
-    case '\b': key = Qt::Key_Backspace; break;
-    case '\r': key = Qt::Key_Return; break;
-    case '\t': key = Qt::Key_Tab; break;
-    case 0x1b: key = Qt::Key_Escape; break;
+    case '\b':
+        key = Qt::Key_Backspace;
+        break;
+    case '\r':
+        key = Qt::Key_Return;
+        break;
+    case '\t':
+        key = Qt::Key_Tab;
+        break;
+    case 0x1b:
+        key = Qt::Key_Escape;
+        break;
     default:
         if (c < 0x20 || c >= 0x7f) return {};
         // Qt names printable ASCII keys by their character, letters by their capital.
@@ -159,23 +163,22 @@ QMenuBar* build(const std::string& name) {
                                              QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
                       }),
              separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
-             standard(
-                 "Hide " + name,
-                 [] {
-                     for (QWidget* widget : QApplication::topLevelWidgets())
-                         if (widget->isWindow() && widget->isVisible() && !(widget->windowFlags() & Qt::Popup))
-                             widget->showMinimized();
-                 },
-                 "h", {M::command}),
+             standard("Hide " + name,
+                      [] {
+                          for (QWidget* widget : QApplication::topLevelWidgets())
+                              if (widget->isWindow() && widget->isVisible() && !(widget->windowFlags() & Qt::Popup))
+                                  widget->showMinimized();
+                      },
+                      "h", {M::command}),
              separator(), standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
 
     topItem(bar, "File",
             {command("Import", Command::importMedia, "o", {M::command}),
              command("New Board", Command::newBoard, "n", {M::shift, M::command}),
              command("Group Boards", Command::groupBoards, "g", {M::command}), separator(),
-             command("Back Up Now", Command::backUpNow), separator(),
-             command("Capture Area", Command::captureArea), command("Capture Screen", Command::captureScreen),
-             separator(), standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
+             command("Back Up Now", Command::backUpNow), separator(), command("Capture Area", Command::captureArea),
+             command("Capture Screen", Command::captureScreen), separator(),
+             standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
 
     topItem(bar, "Edit",
             {standard("Undo", [] { sendToResponders("undo"); }, "z", {M::command}),

@@ -1,20 +1,20 @@
 #include "app/MainWindow.h"
 
+#include "app/LaunchReveal.h"
+#include "app/plain/Channel.h"
+#include "app/plain/Prefs.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
-#include "UI/Grid/ExportFlow.h"
 #include "UI/FullView/LibraryMiddle.h"
 #include "UI/FullView/Viewer.h"
+#include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
+#include "UI/Model/AppModel.h"
 #include "UI/Shell/LibraryShell.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarView.h"
-#include "UI/Model/AppModel.h"
-#include "app/LaunchReveal.h"
-#include "app/plain/Prefs.h"
-#include "app/plain/Channel.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -38,7 +38,9 @@ QPointer<MainWindow>& currentWindow() {
 }
 
 // The desktop keeps no frames for us: they live beside the preferences, one entry per window name.
-QString frameFile() { return QString::fromStdString((Channel::current().supportFolder() / "window-frames.ini").string()); }
+QString frameFile() {
+    return QString::fromStdString((Channel::current().supportFolder() / "window-frames.ini").string());
+}
 
 } // namespace
 
@@ -74,7 +76,8 @@ MainWindow::MainWindow() {
     // The middle wraps the grid and lays the full view over it while an item is open.
     shell_->setGridHost(new LibraryMiddle(*model_, grid, Viewer::shared()));
     grid->setLaunchShown(LaunchShown::shared().shown());
-    connect(&LaunchShown::shared(), &LaunchShown::shownChanged, grid, [grid](bool shown) { grid->setLaunchShown(shown); });
+    connect(&LaunchShown::shared(), &LaunchShown::shownChanged, grid,
+            [grid](bool shown) { grid->setLaunchShown(shown); });
     // The toolbar fills its band; the header stands above the grid and keeps the toolbar's count.
     shell_->toolbarRegion()->layout()->addWidget(new ToolbarView(*model_));
     if (auto* page = qobject_cast<QBoxLayout*>(shell_->pageRegion()->layout()))

@@ -51,14 +51,14 @@ public:
 
     // What the window tells its model about its place on the screen.
     struct Chrome {
-        double hiddenTop = 0;  // in full screen, the part of the window above the screen's top
+        double hiddenTop = 0; // in full screen, the part of the window above the screen's top
         bool fullScreen = false;
         double menuBarHeight = 0; // the height of a panel along the screen's top, as last seen
         bool operator==(const Chrome&) const = default;
     };
     // `screen` and `available` are the screen's whole and free rectangles (none: no screen).
-    static Chrome chromeFor(bool fullScreen, const QRect& frame, std::optional<QRect> screen, std::optional<QRect> available,
-                            double menuBarHeight);
+    static Chrome chromeFor(bool fullScreen, const QRect& frame, std::optional<QRect> screen,
+                            std::optional<QRect> available, double menuBarHeight);
 
     // Tells the model the window's chrome now (only what changed reaches its observers).
     void publishChrome();

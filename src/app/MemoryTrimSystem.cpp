@@ -3,9 +3,9 @@
 #include "app/plain/MemoryTrim.h"
 
 #include <QEvent>
-#include <QWindowStateChangeEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 namespace roza {
 

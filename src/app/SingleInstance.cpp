@@ -1,8 +1,8 @@
 #include "app/SingleInstance.h"
 
+#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
-#include "app/plain/Channel.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -60,8 +60,7 @@ bool SingleInstance::handOver(bool activate) {
     socket.write(activate ? activateLine : helloLine);
     socket.waitForBytesWritten(1000);
     // A copy that is busy still counts as running; its id is only for the log.
-    if (socket.waitForReadyRead(1000) && socket.canReadLine())
-        otherPid_ = socket.readLine(32).trimmed().toLongLong();
+    if (socket.waitForReadyRead(1000) && socket.canReadLine()) otherPid_ = socket.readLine(32).trimmed().toLongLong();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
     return true;
@@ -87,8 +86,9 @@ bool SingleInstance::refuseSecondCopy(bool activate) {
     // from a copy that ended without closing it.
     if (handOver(activate)) return true;
     QLocalServer::removeServer(name_);
-    if (!listen()) std::fprintf(stderr, "[launch] cannot listen on %s: later starts open a window of their own\n",
-                                name_.toLocal8Bit().constData());
+    if (!listen())
+        std::fprintf(stderr, "[launch] cannot listen on %s: later starts open a window of their own\n",
+                     name_.toLocal8Bit().constData());
     return false;
 }
 

@@ -1,10 +1,10 @@
 #include "app/SnapshotWindows.h"
 
+#include "app/MainWindow.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
-#include "app/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -24,21 +24,22 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"notch-sheet", "shelf-sheet", "drop-overlay", "shelf-probe", "notice-shot",
-                                  "drop-box-sheet", "drop-clip", "drop-live", "board-clicks", "grid-drag",
-                                  "restore-flow", "fullscreen-check", "icons", "keep-on-mac", "motion-check",
-                                  "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"notch-sheet",    "shelf-sheet",      "drop-overlay", "shelf-probe",  "notice-shot",
+                                  "drop-box-sheet", "drop-clip",        "drop-live",    "board-clicks", "grid-drag",
+                                  "restore-flow",   "fullscreen-check", "icons",        "keep-on-mac",  "motion-check",
+                                  "shelf-motion",   "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
-    for (std::string_view head : {"sidebar-", "settings", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
+    for (std::string_view head :
+         {"sidebar-", "settings", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
         if (startsWith(w, head)) return true;
     return toolbarVariables;
 }
 
-const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE", "ROZA_SNAPSHOT_QUERY", "ROZA_SNAPSHOT_ROUTE",
-                                         "ROZA_SNAPSHOT_FILTER", "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
-                                         "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FREE", "ROZA_SNAPSHOT_FOCUS",
-                                         "ROZA_SNAPSHOT_SIZE", "ROZA_SNAPSHOT_TYPE"};
+const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPSHOT_QUERY",   "ROZA_SNAPSHOT_ROUTE",
+                                         "ROZA_SNAPSHOT_FILTER",     "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
+                                         "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FREE",    "ROZA_SNAPSHOT_FOCUS",
+                                         "ROZA_SNAPSHOT_SIZE",       "ROZA_SNAPSHOT_TYPE"};
 
 } // namespace
 
@@ -83,8 +84,12 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     for (const char* variable : kToolbarVariables)
         toolbarVariables = toolbarVariables || processEnvironmentValue(variable, environment).has_value();
     switch (rowFor(name, toolbarVariables)) {
-    case Row::backupFlow: endWith("[backup-flow] ✗ needs a stand-in ROZA_HOME"); return;
-    case Row::librarySwitch: endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER"); return;
+    case Row::backupFlow:
+        endWith("[backup-flow] ✗ needs a stand-in ROZA_HOME");
+        return;
+    case Row::librarySwitch:
+        endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER");
+        return;
     case Row::kitLive:
         // The live kit check drives the real menus; it comes with them.
         endWith("[kit] ✗ kit-live: the live menu checks are not in this build");
@@ -95,7 +100,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
             OverlaySnapshot::renderView(*page, path, 1000);
         });
         return;
-    case Row::screens: ScreenChecks::start(held.data(), path, name); return;
+    case Row::screens:
+        ScreenChecks::start(held.data(), path, name);
+        return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
         return;
@@ -115,7 +122,8 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     }
     case Row::window: {
         const double delay = Snapshot::windowDelay(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment));
-        QTimer::singleShot(int(std::lround(delay * 1000)), [path, held] { Snapshot::writeWindowSnapshot(held.data(), path); });
+        QTimer::singleShot(int(std::lround(delay * 1000)),
+                           [path, held] { Snapshot::writeWindowSnapshot(held.data(), path); });
         return;
     }
     }

@@ -19,7 +19,8 @@ class AppModel;
 namespace roza::SnapshotWindows {
 
 // What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
-// does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every name no other row takes.
+// does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every
+// name no other row takes.
 enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, toolbar, unavailable, window };
 // `toolbarVariables`: one of the toolbar snapshot's variables is set. The toolbar snapshot takes
 // those runs and the names beginning "toolbar" (its scripted runs are not in this build yet).

@@ -2,9 +2,9 @@
 
 #include "UI/Kit/Kit.h"
 
-#include "app/plain/Command.h"
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
+#include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
 
@@ -43,7 +43,8 @@ void addCommandRow(QMenu* menu, const std::string& title, Command command, const
     row->setData(QString::fromUtf8(command.rawValue().data(), static_cast<qsizetype>(command.rawValue().size())));
     QObject::connect(row, &QAction::triggered, &CommandTarget::shared(), &CommandTarget::run);
     if (keys)
-        if (auto parsed = Accelerator::parse(*keys)) MainMenu::setKeyEquivalent(row, parsed->character, parsed->modifiers);
+        if (auto parsed = Accelerator::parse(*keys))
+            MainMenu::setKeyEquivalent(row, parsed->character, parsed->modifiers);
 }
 
 std::optional<std::string> hotkeyShown(const Prefs& prefs, std::string_view name) {

@@ -69,8 +69,9 @@ std::optional<double> Calendar::addingDays(double millis, int days) const {
 }
 
 std::optional<double> Calendar::addingMonths(double millis, int months) const {
-    return withClone(impl_ ? impl_->prototype.get() : nullptr, millis,
-                     [months](icu::Calendar& calendar, UErrorCode& status) { calendar.add(UCAL_MONTH, months, status); });
+    return withClone(
+        impl_ ? impl_->prototype.get() : nullptr, millis,
+        [months](icu::Calendar& calendar, UErrorCode& status) { calendar.add(UCAL_MONTH, months, status); });
 }
 
 std::string Calendar::timeZoneId() const {

@@ -261,7 +261,8 @@ std::string fileURLText(const fs::path& path, bool folder) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string url = "file://";
     for (unsigned char c : path.string()) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kept.find(static_cast<char>(c)) != std::string_view::npos) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            kept.find(static_cast<char>(c)) != std::string_view::npos) {
             url.push_back(static_cast<char>(c));
         } else {
             url.push_back('%');

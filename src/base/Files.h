@@ -38,7 +38,8 @@ std::string readFileOrThrow(const std::filesystem::path& path);
 // Writes `data` to `temporary` (the caller's name for it, in the destination's folder), flushes it,
 // calls `beforeRename` with the temporary path, renames it over `destination` and flushes the folder.
 // On failure the temporary file is removed and FileError is thrown; the destination is untouched.
-void writeReplacing(const std::filesystem::path& destination, std::string_view data, const std::filesystem::path& temporary,
+void writeReplacing(const std::filesystem::path& destination, std::string_view data,
+                    const std::filesystem::path& temporary,
                     const std::function<void(const std::filesystem::path&)>& beforeRename = {});
 // The same with a temporary name of its own beside the destination.
 void writeReplacing(const std::filesystem::path& destination, std::string_view data);
@@ -52,13 +53,14 @@ void writeFresh(const std::filesystem::path& path, std::string_view data);
 bool createExclusive(const std::filesystem::path& destination, std::string_view data);
 
 // Creates `destination` as a flushed copy of the regular file `source` (cloned where the file system
-// can) with the source's access and modification times, only when nothing is there yet. Throws FileError (EEXIST when something is) and then leaves
-// nothing behind.
+// can) with the source's access and modification times, only when nothing is there yet. Throws FileError (EEXIST when
+// something is) and then leaves nothing behind.
 void copyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
 // complete or not at all. Returns false when `destination` already exists. The temporary is removed.
-bool writeOnceByLink(const std::filesystem::path& destination, std::string_view data, const std::filesystem::path& temporary);
+bool writeOnceByLink(const std::filesystem::path& destination, std::string_view data,
+                     const std::filesystem::path& temporary);
 
 // Removes the file (or empty folder) at `relative` below `folder`, never outside it: `relative` must
 // be a relative path without "." or ".." parts, and no folder on the way is followed through a

@@ -34,8 +34,7 @@ JSONValue valueOf(dom::element e) {
         dom::object object = e.get_object().value_unsafe();
         std::vector<JSONMember> members;
         members.reserve(object.size());
-        for (dom::key_value_pair field : object)
-            members.push_back({std::string(field.key), valueOf(field.value)});
+        for (dom::key_value_pair field : object) members.push_back({std::string(field.key), valueOf(field.value)});
         return JSONValue::object(JSONObject::fromMembers(std::move(members)));
     }
     case dom::element_type::ARRAY: {
@@ -68,14 +67,22 @@ JSONValue valueOf(dom::element e) {
 
 JSONElement::Type JSONElement::type() const {
     switch (element(handle_).type()) {
-    case dom::element_type::OBJECT: return Type::object;
-    case dom::element_type::ARRAY: return Type::array;
-    case dom::element_type::STRING: return Type::string;
-    case dom::element_type::INT64: return Type::signedInteger;
-    case dom::element_type::UINT64: return Type::unsignedInteger;
-    case dom::element_type::DOUBLE: return Type::floating;
-    case dom::element_type::BOOL: return Type::boolean;
-    case dom::element_type::NULL_VALUE: break;
+    case dom::element_type::OBJECT:
+        return Type::object;
+    case dom::element_type::ARRAY:
+        return Type::array;
+    case dom::element_type::STRING:
+        return Type::string;
+    case dom::element_type::INT64:
+        return Type::signedInteger;
+    case dom::element_type::UINT64:
+        return Type::unsignedInteger;
+    case dom::element_type::DOUBLE:
+        return Type::floating;
+    case dom::element_type::BOOL:
+        return Type::boolean;
+    case dom::element_type::NULL_VALUE:
+        break;
     }
     return Type::null;
 }
@@ -111,10 +118,14 @@ std::optional<std::int64_t> JSONElement::signedInteger() const {
 std::optional<double> JSONElement::number() const {
     dom::element e = element(handle_);
     switch (e.type()) {
-    case dom::element_type::INT64: return static_cast<double>(e.get_int64().value_unsafe());
-    case dom::element_type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
-    case dom::element_type::DOUBLE: return e.get_double().value_unsafe();
-    default: return std::nullopt;
+    case dom::element_type::INT64:
+        return static_cast<double>(e.get_int64().value_unsafe());
+    case dom::element_type::UINT64:
+        return static_cast<double>(e.get_uint64().value_unsafe());
+    case dom::element_type::DOUBLE:
+        return e.get_double().value_unsafe();
+    default:
+        return std::nullopt;
     }
 }
 

@@ -25,9 +25,8 @@ JSONObject& JSONObject::operator=(JSONObject&&) noexcept = default;
 JSONObject::~JSONObject() = default;
 
 JSONObject JSONObject::fromMembers(std::vector<JSONMember> members) {
-    std::stable_sort(members.begin(), members.end(), [](const JSONMember& a, const JSONMember& b) {
-        return canonicalOrder(a.key, b.key) < 0;
-    });
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JSONMember& a, const JSONMember& b) { return canonicalOrder(a.key, b.key) < 0; });
     // Of equal keys the last in the input stays; stable sorting kept their input order.
     JSONObject object;
     object.members_.reserve(members.size());
@@ -105,8 +104,10 @@ const JSONValue* JSONValue::valueForKey(std::string_view key) const {
 bool JSONValue::equals(const JSONValue& other) const {
     if (payload_.index() != other.payload_.index()) return false;
     switch (kind()) {
-    case Kind::string: return canonicallyEqual(*stringValue(), *other.stringValue());
-    case Kind::integer: return *integerValue() == *other.integerValue();
+    case Kind::string:
+        return canonicallyEqual(*stringValue(), *other.stringValue());
+    case Kind::integer:
+        return *integerValue() == *other.integerValue();
     case Kind::number: {
         const Number& a = *numberValue();
         const Number& b = *other.numberValue();
@@ -115,7 +116,8 @@ bool JSONValue::equals(const JSONValue& other) const {
         if (!a.integerText.empty() && !b.integerText.empty()) return a.integerText == b.integerText;
         return a.value == b.value;
     }
-    case Kind::boolean: return *boolValue() == *other.boolValue();
+    case Kind::boolean:
+        return *boolValue() == *other.boolValue();
     case Kind::array: {
         const Array& a = *arrayValue();
         const Array& b = *other.arrayValue();
@@ -124,7 +126,8 @@ bool JSONValue::equals(const JSONValue& other) const {
     case Kind::object: {
         return objectValue()->equals(*other.objectValue());
     }
-    case Kind::null: return true;
+    case Kind::null:
+        return true;
     }
     return false;
 }
@@ -138,8 +141,10 @@ std::optional<JSONValue> JSONValue::decode(std::string_view json) {
 
 std::string JSONValue::text() const {
     switch (kind()) {
-    case Kind::string: return *stringValue();
-    case Kind::integer: return std::to_string(*integerValue());
+    case Kind::string:
+        return *stringValue();
+    case Kind::integer:
+        return std::to_string(*integerValue());
     case Kind::number: {
         const Number& number = *numberValue();
         if (!number.integerText.empty()) return number.integerText;
@@ -153,7 +158,8 @@ std::string JSONValue::text() const {
         auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         return std::string(digits, end);
     }
-    case Kind::boolean: return *boolValue() ? "true" : "false";
+    case Kind::boolean:
+        return *boolValue() ? "true" : "false";
     case Kind::array: {
         std::string out;
         bool first = true;
@@ -164,8 +170,10 @@ std::string JSONValue::text() const {
         }
         return out;
     }
-    case Kind::object: return "[object Object]";
-    case Kind::null: return {};
+    case Kind::object:
+        return "[object Object]";
+    case Kind::null:
+        return {};
     }
     return {};
 }

@@ -61,7 +61,7 @@ void appendShortestNumber(std::string& out, double value) {
     char text[64];
     double magnitude = std::fabs(value);
     auto format = (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) ? std::chars_format::fixed
-                                                                                : std::chars_format::scientific;
+                                                                              : std::chars_format::scientific;
     auto end = std::to_chars(text, text + sizeof text, value, format).ptr;
     out.append(text, static_cast<std::size_t>(end - text));
 }
@@ -93,21 +93,25 @@ void JSONWriter::writeNull() { bytes_.append("null"); }
 
 void JSONWriter::writeValue(const JSONValue& value) {
     switch (value.kind()) {
-    case JSONValue::Kind::string: return writeString(*value.stringValue());
-    case JSONValue::Kind::integer: return writeInteger(*value.integerValue());
+    case JSONValue::Kind::string:
+        return writeString(*value.stringValue());
+    case JSONValue::Kind::integer:
+        return writeInteger(*value.integerValue());
     case JSONValue::Kind::number: {
         const JSONValue::Number& number = *value.numberValue();
         if (!number.integerText.empty()) return append(number.integerText);
         return writeNumber(number.value);
     }
-    case JSONValue::Kind::boolean: return writeBool(*value.boolValue());
+    case JSONValue::Kind::boolean:
+        return writeBool(*value.boolValue());
     case JSONValue::Kind::array:
         return writeArray([&](ArrayWriter& array) {
             for (const JSONValue& element : *value.arrayValue()) array.element().writeValue(element);
         });
     case JSONValue::Kind::object:
         return writeObject([&](ObjectWriter& object) { object.writeValueMembers(*value.objectValue()); });
-    case JSONValue::Kind::null: return writeNull();
+    case JSONValue::Kind::null:
+        return writeNull();
     }
 }
 

@@ -105,7 +105,8 @@ void MainLoop::drain() {
 
 bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = timeout == std::chrono::milliseconds::max() ? Clock::time_point::max() : Clock::now() + timeout;
+    const auto deadline =
+        timeout == std::chrono::milliseconds::max() ? Clock::time_point::max() : Clock::now() + timeout;
     for (;;) {
         if (done()) return true;
         MainActor::Work work;

@@ -57,6 +57,8 @@ Timers& timers() {
 
 } // namespace
 
-void after(std::chrono::milliseconds delay, MainActor::Work work) { timers().add(Clock::now() + delay, std::move(work)); }
+void after(std::chrono::milliseconds delay, MainActor::Work work) {
+    timers().add(Clock::now() + delay, std::move(work));
+}
 
 } // namespace roza::MainTimer

@@ -2,16 +2,16 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
-#include <unicode/numfmt.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
+#include <unicode/numfmt.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -137,8 +137,7 @@ bool isValidUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
         std::size_t before = at;
         Scalar c = decodeUtf8At(bytes, at);
-        if (c == kReplacement && !(at - before == 3 && bytes.substr(before, 3) == "\xEF\xBF\xBD"))
-            return false;
+        if (c == kReplacement && !(at - before == 3 && bytes.substr(before, 3) == "\xEF\xBF\xBD")) return false;
     }
     return true;
 }
@@ -265,7 +264,7 @@ std::string mappedCase(std::string_view text, Utf8CaseMapping mapping) {
     std::string input = validUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                                       &ucasemap_close);
+                                                                          &ucasemap_close);
     std::string out(input.size() + input.size() / 2 + 8, '\0');
     status = U_ZERO_ERROR;
     int32_t length = mapping(map.get(), out.data(), static_cast<int32_t>(out.size()), input.data(),
@@ -375,7 +374,8 @@ std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) return std::string(text);
     status = U_ZERO_ERROR;
     icu::UnicodeString result = normalizer->normalize(source, status);
@@ -414,7 +414,8 @@ std::string clippedCharacters(std::string_view text, std::size_t count) {
     thread_local std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (!breaks) return valid;
-    icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
+    icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
     breaks->setText(units);
     int32_t end = breaks->first();
     for (std::size_t n = 0; n < count; ++n) {
@@ -438,7 +439,8 @@ std::string clippedScalars(std::string_view text, std::size_t count) {
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<icu::BreakIterator> breaks(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
+    icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
     int32_t end = 0;
     if (breaks) {
         breaks->setText(units);
@@ -510,7 +512,8 @@ std::optional<long long> wholeDecimal(std::string_view text) {
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     constexpr unsigned long long most = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
     if (magnitude > most + (negative ? 1 : 0)) return std::nullopt;
-    if (negative) return magnitude == most + 1 ? std::numeric_limits<long long>::min() : -static_cast<long long>(magnitude);
+    if (negative)
+        return magnitude == most + 1 ? std::numeric_limits<long long>::min() : -static_cast<long long>(magnitude);
     return static_cast<long long>(magnitude);
 }
 

@@ -59,7 +59,8 @@ public:
 
     void value(const JSONValue& value, int depth) {
         switch (value.kind()) {
-        case JSONValue::Kind::string: return appendJSONString(out, *value.stringValue());
+        case JSONValue::Kind::string:
+            return appendJSONString(out, *value.stringValue());
         case JSONValue::Kind::integer: {
             char text[24];
             auto end = std::to_chars(text, text + sizeof text, *value.integerValue()).ptr;
@@ -72,8 +73,12 @@ public:
             if (!std::isfinite(number.value)) throw CanvasFormatError("a canvas number is not finite");
             return appendShortestNumber(out, number.value);
         }
-        case JSONValue::Kind::boolean: out.append(*value.boolValue() ? "true" : "false"); return;
-        case JSONValue::Kind::null: out.append("null"); return;
+        case JSONValue::Kind::boolean:
+            out.append(*value.boolValue() ? "true" : "false");
+            return;
+        case JSONValue::Kind::null:
+            out.append("null");
+            return;
         case JSONValue::Kind::array: {
             const JSONValue::Array& elements = *value.arrayValue();
             out.push_back('[');
@@ -86,7 +91,8 @@ public:
             out.push_back(']');
             return;
         }
-        case JSONValue::Kind::object: return object(*value.objectValue(), depth);
+        case JSONValue::Kind::object:
+            return object(*value.objectValue(), depth);
         }
     }
 

@@ -78,9 +78,9 @@ struct BoardCanvas {
     // What reading a board's canvas file gave.
     struct Read;
 
-    std::string board;          // the board's name, exactly as the library list names it
-    std::vector<Thing> things;  // in stacking order: a later thing lies over an earlier one
-    JSONObject rest;            // every top-level member but "version", "board" and "things"
+    std::string board;         // the board's name, exactly as the library list names it
+    std::vector<Thing> things; // in stacking order: a later thing lies over an earlier one
+    JSONObject rest;           // every top-level member but "version", "board" and "things"
 
     bool operator==(const BoardCanvas& other) const;
 
@@ -190,7 +190,6 @@ struct BoardCanvas {
     // once, at start.
     static void installStoreHooks();
 };
-
 
 struct BoardCanvas::Read {
     enum class Kind { canvas, none, unreadable };

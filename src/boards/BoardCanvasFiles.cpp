@@ -44,8 +44,8 @@ CanvasJournal::FileState stateOf(const BoardCanvas::Current& current) {
 }
 
 // Writes a canvas file at `file` whose "board" is `board`.
-BoardCanvas::Written writeAt(const fs::path& file, std::string_view board, const std::vector<BoardCanvas::Thing>& things,
-                             const JSONObject& rest) {
+BoardCanvas::Written writeAt(const fs::path& file, std::string_view board,
+                             const std::vector<BoardCanvas::Thing>& things, const JSONObject& rest) {
     fs::create_directories(file.parent_path());
     BoardCanvas::Written written;
     written.bytes = BoardCanvas::jsonObject(board, things, rest);
@@ -102,7 +102,8 @@ bool BoardCanvas::boardGone(const fs::path& library, std::string_view board) {
     LibraryReading reading(library);
     if (reading.manifest().fileUnreadable) return false;
     const auto& folders = reading.manifest().folders;
-    return std::none_of(folders.begin(), folders.end(), [&](const std::string& name) { return canonicallyEqual(name, board); });
+    return std::none_of(folders.begin(), folders.end(),
+                        [&](const std::string& name) { return canonicallyEqual(name, board); });
 }
 
 std::optional<std::string> BoardCanvas::save(const fs::path& library, std::string_view board,
@@ -148,7 +149,8 @@ std::vector<fs::path> BoardCanvas::canvasFiles(const fs::path& library) {
     return files;
 }
 
-void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBoard, bool fold, const fs::path& library) {
+void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBoard, bool fold,
+                               const fs::path& library) {
     LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
     try {
         Current old = readCurrent(library, oldBoard);
@@ -171,8 +173,8 @@ void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBo
         // file; a fold continues the canvas that was already there.
         bool plain = !fold && onto.read.kind == Read::Kind::none;
         CanvasJournal::FileState after{result.things, written.bytes, written.stamp};
-        CanvasJournal::journalWrite(library, newBoard, boardIdOf(library, newBoard), plain ? stateOf(old) : stateOf(onto), after,
-                                    "rename", {}, std::nullopt);
+        CanvasJournal::journalWrite(library, newBoard, boardIdOf(library, newBoard),
+                                    plain ? stateOf(old) : stateOf(onto), after, "rename", {}, std::nullopt);
 
         std::error_code ignored;
         fs::remove(fileURL(library, oldBoard), ignored);

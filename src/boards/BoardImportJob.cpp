@@ -74,9 +74,9 @@ void BoardImportJob::ExistingMatch::write(JSONWriter& writer) const {
 std::optional<BoardImportJob> BoardImportJob::decode(const JSONElement& object) {
     if (!object.isObject()) return std::nullopt;
     static constexpr std::array<std::string_view, 19> keys = {
-        "id",      "provider",     "url",     "slug",      "board",           "status", "cursor",
-        "pending", "failed",       "seen",    "imported",  "added",           "usedExisting",
-        "skipped", "skipNotes",    "existingMatches",      "error",           "dismissed", "expected"};
+        "id",        "provider",        "url",   "slug",      "board",   "status",       "cursor",
+        "pending",   "failed",          "seen",  "imported",  "added",   "usedExisting", "skipped",
+        "skipNotes", "existingMatches", "error", "dismissed", "expected"};
     auto m = collectMembers(object, keys);
     BoardImportJob job;
     bool ok = readRequired(m[0], job.id) && readDefaulted(m[1], job.provider) && readRequired(m[2], job.url) &&

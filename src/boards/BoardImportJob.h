@@ -20,8 +20,8 @@ class JSONWriter;
 struct BoardImportImage {
     std::uint64_t id = 0; // the picture's id on its site
     std::string title;
-    std::string url;      // where it is downloaded from
-    std::string source;   // its page on the site; may be empty
+    std::string url;            // where it is downloaded from
+    std::string source;         // its page on the site; may be empty
     std::string kind = "image"; // "image" or "video"
 
     static std::optional<BoardImportImage> decode(const JSONElement& object);
@@ -44,8 +44,8 @@ struct BoardImportJob {
     std::string provider = "arena"; // "arena", "pinterest" or "cosmos"
     std::string url;
     std::string slug;
-    std::string board;  // the library board that receives the pictures
-    std::string status; // "running", "queued", "paused", "completed", "partial", "cancelled", "removed"
+    std::string board;                 // the library board that receives the pictures
+    std::string status;                // "running", "queued", "paused", "completed", "partial", "cancelled", "removed"
     std::optional<std::string> cursor; // where reading goes on; none after the last page
     std::vector<BoardImportImage> pending;
     std::vector<BoardImportImage> failed;

@@ -13,11 +13,14 @@ namespace {
 
 using Pieces = std::pair<std::string, std::string>;
 
-constexpr std::array<std::string_view, 6> kArenaReserved = {"block", "blocks", "settings", "developers", "search", "explore"};
-const std::vector<std::string_view> kPinterestReserved = {"pin", "search", "ideas", "settings", "business", "today", "_"};
+constexpr std::array<std::string_view, 6> kArenaReserved = {"block",      "blocks", "settings",
+                                                            "developers", "search", "explore"};
+const std::vector<std::string_view> kPinterestReserved = {"pin",      "search", "ideas", "settings",
+                                                          "business", "today",  "_"};
 constexpr std::array<std::string_view, 21> kCosmosReserved = {
-    "settings", "admin", "login", "signup", "api", "studio", "explore", "search", "notifications", "account", "external",
-    "about", "download", "privacy", "terms", "pricing", "help", "legal", "tag", "e", "_"};
+    "settings", "admin",         "login",   "signup",   "api",   "studio",   "explore",
+    "search",   "notifications", "account", "external", "about", "download", "privacy",
+    "terms",    "pricing",       "help",    "legal",    "tag",   "e",        "_"};
 
 bool isSlugCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';

@@ -41,7 +41,7 @@ std::variant<BoardSource, BoardImportError> recognize(std::string_view text);
 // "user/cluster".
 std::optional<std::pair<std::string, std::string>> arenaChannel(std::string_view text);
 std::optional<std::pair<std::string, std::string>> pinterestBoardParts(std::string_view text,
-                                                                        const std::vector<std::string_view>& reserved);
+                                                                       const std::vector<std::string_view>& reserved);
 std::optional<std::string> pinterestBoard(std::string_view text);
 std::optional<std::string> cosmosCluster(std::string_view text);
 

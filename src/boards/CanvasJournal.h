@@ -32,8 +32,8 @@ struct CanvasJournal {
     // "restore"); `dropped` the picture things let go because their items left the library; `hadKeys`
     // the keys of the things the writer last knew, or nothing. Never throws and never fails the write.
     static void journalWrite(const std::filesystem::path& library, std::string_view board,
-                             const std::optional<std::string>& boardID, const FileState& before,
-                             const FileState& after, std::string_view by, const std::set<std::string>& dropped,
+                             const std::optional<std::string>& boardID, const FileState& before, const FileState& after,
+                             std::string_view by, const std::set<std::string>& dropped,
                              const std::optional<std::set<std::string>>& hadKeys);
 
     // How many canvas writes were not journalled (no sync identity, no board id, or no thing-level

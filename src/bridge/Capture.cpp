@@ -31,7 +31,8 @@ std::string linkTitle(std::string_view address, const std::optional<std::string>
 namespace {
 
 // A fetched picture or video saved from its bytes, or held back when the library has the same bytes.
-LinkSaveResult saveFetchedMedia(const fs::path& root, const LiveWeb::Media& media, const std::optional<std::string>& board) {
+LinkSaveResult saveFetchedMedia(const fs::path& root, const LiveWeb::Media& media,
+                                const std::optional<std::string>& board) {
     Importer importer(root);
     Importer::SaveResult saved;
     {

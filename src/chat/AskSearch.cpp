@@ -19,10 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::array<std::string_view, 47> kStopWords = {
-    "show", "me",    "my",    "the",    "a",     "an",     "of",   "for",   "with",  "and",  "or",    "in",
-    "on",   "to",    "from",  "have",   "has",   "i",      "any",  "some",  "please", "find", "get",   "give",
-    "do",   "you",   "what",  "which",  "that",  "this",   "are",  "is",    "there", "all",  "can",   "could",
-    "would", "about", "one",  "two",    "few",   "like",   "similar", "look", "looking", "want", "need"};
+    "show",  "me",    "my",   "the",   "a",    "an",   "of",      "for",  "with",    "and",  "or",  "in",
+    "on",    "to",    "from", "have",  "has",  "i",    "any",     "some", "please",  "find", "get", "give",
+    "do",    "you",   "what", "which", "that", "this", "are",     "is",   "there",   "all",  "can", "could",
+    "would", "about", "one",  "two",   "few",  "like", "similar", "look", "looking", "want", "need"};
 
 struct KindWord {
     std::string_view word;
@@ -31,11 +31,21 @@ struct KindWord {
 };
 
 constexpr std::array<KindWord, 15> kKindWords = {{
-    {"font", "font", true},       {"typeface", "font", true},   {"icon", "icon", true},
-    {"glyph", "icon", true},      {"image", "image", true},     {"picture", "image", true},
-    {"photo", "image", true},     {"poster", "image", false},   {"screenshot", "image", false},
-    {"video", "video", true},     {"clip", "video", true},      {"link", "link", true},
-    {"site", "link", false},      {"website", "link", true},    {"page", "link", false},
+    {"font", "font", true},
+    {"typeface", "font", true},
+    {"icon", "icon", true},
+    {"glyph", "icon", true},
+    {"image", "image", true},
+    {"picture", "image", true},
+    {"photo", "image", true},
+    {"poster", "image", false},
+    {"screenshot", "image", false},
+    {"video", "video", true},
+    {"clip", "video", true},
+    {"link", "link", true},
+    {"site", "link", false},
+    {"website", "link", true},
+    {"page", "link", false},
 }};
 
 bool isWordScalar(Scalar c) {
@@ -208,7 +218,8 @@ std::vector<std::string> AskSearch::foundLines(std::string_view question, std::s
     std::vector<std::string> lines;
     for (const LibraryItem& found : find(question, limit, reading)) {
         const auto& items = reading.manifest().items;
-        const auto item = std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == found.id; });
+        const auto item =
+            std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == found.id; });
         if (item != items.end()) lines.push_back("- " + itemLine(*item, labels));
     }
     return lines;

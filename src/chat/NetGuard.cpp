@@ -11,8 +11,8 @@ namespace {
 bool isBlockedV4(const IPAddress::V4& b) {
     const int a = b[0], second = b[1];
     return a == 0 || a == 10 || a == 127 || (a == 100 && second >= 64 && second <= 127) ||
-           (a == 169 && second == 254) || (a == 172 && second >= 16 && second <= 31) ||
-           (a == 192 && second == 168) || a >= 224;
+           (a == 169 && second == 254) || (a == 172 && second >= 16 && second <= 31) || (a == 192 && second == 168) ||
+           a >= 224;
 }
 
 IPAddress::V4 embeddedV4(std::uint16_t high, std::uint16_t low) {

@@ -29,7 +29,15 @@ int hexValue(char c) {
 bool isRefusedCharacter(unsigned char c) {
     if (c <= 0x20 || c == 0x7F) return true;
     switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
         return true;
     default:
         return false;
@@ -161,15 +169,20 @@ std::optional<Authority> splitAuthority(std::string_view authority) {
 std::string removeDotSegments(std::string_view input) {
     std::string in(input), out;
     while (!in.empty()) {
-        if (in.starts_with("../")) in.erase(0, 3);
-        else if (in.starts_with("./")) in.erase(0, 2);
-        else if (in.starts_with("/./")) in.erase(0, 2);
-        else if (in == "/.") in = "/";
+        if (in.starts_with("../"))
+            in.erase(0, 3);
+        else if (in.starts_with("./"))
+            in.erase(0, 2);
+        else if (in.starts_with("/./"))
+            in.erase(0, 2);
+        else if (in == "/.")
+            in = "/";
         else if (in.starts_with("/../") || in == "/..") {
             in = in == "/.." ? "/" : in.substr(3);
             auto last = out.rfind('/');
             out.erase(last == std::string::npos ? 0 : last);
-        } else if (in == "." || in == "..") in.clear();
+        } else if (in == "." || in == "..")
+            in.clear();
         else {
             std::size_t start = in[0] == '/' ? 1 : 0;
             auto next = in.find('/', start);
@@ -261,9 +274,12 @@ std::optional<std::string> WebAddress::ipv4Host(std::string_view host, bool& end
         std::uint64_t value = 0;
         for (char c : part) {
             int digit;
-            if (radix == 16 && isAsciiHexDigit(c)) digit = hexValue(c);
-            else if (isAsciiDigit(c) && c - '0' < radix) digit = c - '0';
-            else return std::nullopt;
+            if (radix == 16 && isAsciiHexDigit(c))
+                digit = hexValue(c);
+            else if (isAsciiDigit(c) && c - '0' < radix)
+                digit = c - '0';
+            else
+                return std::nullopt;
             if (value > (UINT64_MAX - static_cast<std::uint64_t>(digit)) / static_cast<std::uint64_t>(radix))
                 return std::nullopt;
             value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);

@@ -9,22 +9,32 @@ namespace roza {
 
 std::string_view CloudPlace::rawText(Service service) {
     switch (service) {
-    case Service::icloud: return "icloud";
-    case Service::google: return "google";
-    case Service::dropbox: return "dropbox";
-    case Service::onedrive: return "onedrive";
-    case Service::box: return "box";
-    case Service::other: return "other";
+    case Service::icloud:
+        return "icloud";
+    case Service::google:
+        return "google";
+    case Service::dropbox:
+        return "dropbox";
+    case Service::onedrive:
+        return "onedrive";
+    case Service::box:
+        return "box";
+    case Service::other:
+        return "other";
     }
     return "other";
 }
 
 std::string_view CloudPlace::rawText(Why why) {
     switch (why) {
-    case Why::path: return "path";
-    case Why::mirror: return "mirror";
-    case Why::volume: return "volume";
-    case Why::ubiquitous: return "ubiquitous";
+    case Why::path:
+        return "path";
+    case Why::mirror:
+        return "mirror";
+    case Why::volume:
+        return "volume";
+    case Why::ubiquitous:
+        return "ubiquitous";
     }
     return "path";
 }
@@ -32,12 +42,18 @@ std::string_view CloudPlace::rawText(Why why) {
 std::string_view CloudPlace::progressWord(const std::optional<CloudPlace>& place) {
     if (!place) return "the cloud";
     switch (place->service) {
-    case Service::icloud: return "iCloud Drive";
-    case Service::google: return "Google Drive";
-    case Service::dropbox: return "Dropbox";
-    case Service::onedrive: return "OneDrive";
-    case Service::box: return "Box";
-    case Service::other: return "a cloud folder";
+    case Service::icloud:
+        return "iCloud Drive";
+    case Service::google:
+        return "Google Drive";
+    case Service::dropbox:
+        return "Dropbox";
+    case Service::onedrive:
+        return "OneDrive";
+    case Service::box:
+        return "Box";
+    case Service::other:
+        return "a cloud folder";
     }
     return "a cloud folder";
 }
@@ -53,11 +69,16 @@ CloudPlace CloudPlace::fromStorageFolder(std::string_view name) {
     CloudPlace place;
     place.why = Why::path;
     std::string_view head = parts.empty() ? std::string_view() : parts[0];
-    if (head == "GoogleDrive") place.service = Service::google;
-    else if (head == "Dropbox") place.service = Service::dropbox;
-    else if (head == "OneDrive") place.service = Service::onedrive;
-    else if (head == "Box") place.service = Service::box;
-    else place.service = Service::other;
+    if (head == "GoogleDrive")
+        place.service = Service::google;
+    else if (head == "Dropbox")
+        place.service = Service::dropbox;
+    else if (head == "OneDrive")
+        place.service = Service::onedrive;
+    else if (head == "Box")
+        place.service = Service::box;
+    else
+        place.service = Service::other;
     if (place.service == Service::google && parts.size() == 2) {
         std::string_view account = parts[1].substr(0, parts[1].find(" ("));
         if (!account.empty()) place.account = std::string(account);

@@ -4,10 +4,10 @@
 #include "base/Files.h"
 
 #include <cctype>
-#include <cstdlib>
-#include <optional>
-#include <locale>
 #include <chrono>
+#include <cstdlib>
+#include <locale>
+#include <optional>
 #include <sstream>
 #include <thread>
 

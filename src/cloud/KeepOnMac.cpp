@@ -23,9 +23,9 @@ constexpr int atOnce = 8;
 
 // Folders the file browsers show as one document; their insides are not the library's files.
 bool isPackage(const fs::path& folder) {
-    static constexpr std::array<std::string_view, 11> endings = {
-        ".app", ".bundle", ".framework", ".plugin", ".kext", ".rtfd", ".pages", ".numbers", ".key",
-        ".photoslibrary", ".xcodeproj"};
+    static constexpr std::array<std::string_view, 11> endings = {".app",  ".bundle",        ".framework", ".plugin",
+                                                                 ".kext", ".rtfd",          ".pages",     ".numbers",
+                                                                 ".key",  ".photoslibrary", ".xcodeproj"};
     const std::string ext = folder.extension().string();
     for (std::string_view ending : endings)
         if (ext == ending) return true;

@@ -130,7 +130,8 @@ const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, 
                        std::max(1, int(std::ceil(bounds.height() * scale))));
     // A wide blur loses nothing when worked out on a smaller picture and scaled back up.
     const double reduce = std::max(1.0, std::floor(sigma * scale / 3));
-    const QSize small(std::max(1, int(std::ceil(pixels.width() / reduce))), std::max(1, int(std::ceil(pixels.height() / reduce))));
+    const QSize small(std::max(1, int(std::ceil(pixels.width() / reduce))),
+                      std::max(1, int(std::ceil(pixels.height() / reduce))));
     QImage mask(small, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {

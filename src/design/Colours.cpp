@@ -388,9 +388,9 @@ namespace {
 
 const std::vector<std::pair<std::string_view, const ColourToken*>>& chipWords() {
     static const std::vector<std::pair<std::string_view, const ColourToken*>> words{
-        {"blue", &swatchBlue},   {"purple", &swatchPurple}, {"pink", &swatchPink},   {"red", &swatchRed},
+        {"blue", &swatchBlue},     {"purple", &swatchPurple}, {"pink", &swatchPink},   {"red", &swatchRed},
         {"orange", &swatchOrange}, {"yellow", &swatchYellow}, {"green", &swatchGreen}, {"brown", &swatchBrown},
-        {"grey", &swatchGrey},   {"black", &swatchBlack},   {"white", &swatchWhite},
+        {"grey", &swatchGrey},     {"black", &swatchBlack},   {"white", &swatchWhite},
     };
     return words;
 }
@@ -414,9 +414,9 @@ const std::vector<std::pair<std::string_view, const ColourToken*>>& filterSwatch
 }
 
 const std::vector<const ColourToken*>& hueBarStops() {
-    static const std::vector<const ColourToken*> stops{&swatchRed,  &swatchOrange, &swatchYellow,
-                                                       &swatchGreen, &swatchCyan,   &swatchBlue,
-                                                       &swatchPurple, &swatchPink,  &swatchRed};
+    static const std::vector<const ColourToken*> stops{&swatchRed,    &swatchOrange, &swatchYellow,
+                                                       &swatchGreen,  &swatchCyan,   &swatchBlue,
+                                                       &swatchPurple, &swatchPink,   &swatchRed};
     return stops;
 }
 

@@ -22,8 +22,10 @@ QPainterPath InsettableShape::path(const QRectF& rect, double inset) const {
         if (side > 0) path.addEllipse(QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side));
         return path;
     }
-    case Kind::capsule: return Shapes::continuousRect(r, std::min(r.width(), r.height()) / 2);
-    case Kind::roundedRect: return Shapes::continuousRect(r, std::max(0.0, cornerRadius - inset));
+    case Kind::capsule:
+        return Shapes::continuousRect(r, std::min(r.width(), r.height()) / 2);
+    case Kind::roundedRect:
+        return Shapes::continuousRect(r, std::max(0.0, cornerRadius - inset));
     }
     return {};
 }
@@ -233,11 +235,16 @@ void glassSurface(QPainter& painter, const QRectF& rect, const ShadowStyle& shad
 
 std::pair<const ColourToken*, const ColourToken*> raisedFaceColours(bool raised, RaisedState state) {
     switch (state) {
-    case RaisedState::rest: return {raised ? &Colours::glassEdge : &Colours::popover, &Colours::popover};
-    case RaisedState::hover: return {&Colours::glassEdge, &Colours::raisedHover};
-    case RaisedState::pressed: return {&Colours::glassStroke, &Colours::raisedHover};
-    case RaisedState::typing: return {&Colours::focusEdge, &Colours::popover};
-    case RaisedState::on: return {&Colours::glassStroke, &Colours::fillSelected};
+    case RaisedState::rest:
+        return {raised ? &Colours::glassEdge : &Colours::popover, &Colours::popover};
+    case RaisedState::hover:
+        return {&Colours::glassEdge, &Colours::raisedHover};
+    case RaisedState::pressed:
+        return {&Colours::glassStroke, &Colours::raisedHover};
+    case RaisedState::typing:
+        return {&Colours::focusEdge, &Colours::popover};
+    case RaisedState::on:
+        return {&Colours::glassStroke, &Colours::fillSelected};
     }
     return {&Colours::popover, &Colours::popover};
 }

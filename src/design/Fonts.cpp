@@ -53,8 +53,7 @@ void load() {
         }
         loaded.system = firstOf(addFiles(interFiles), "Inter");
         loaded.monospaced = firstOf(addFiles(monoFiles), "JetBrains Mono");
-        for (const QString& family :
-             addFiles({noto + "NotoSansCJK-Regular.ttc", noto + "NotoSansCJK-Bold.ttc"}))
+        for (const QString& family : addFiles({noto + "NotoSansCJK-Regular.ttc", noto + "NotoSansCJK-Bold.ttc"}))
             if (family.contains("JP") || family.contains("SC") || family.contains("TC") || family.contains("KR"))
                 loaded.cjk << family;
     });

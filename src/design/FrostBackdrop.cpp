@@ -40,9 +40,10 @@ QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource
     source->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     Blur::gaussian(image, blurDeviation * scale);
     // Keep only the asked area.
-    const QRect inner(QPoint(int(std::lround((rectInSource.left() - area.left()) * scale)),
-                             int(std::lround((rectInSource.top() - area.top()) * scale))),
-                      QSize(int(std::ceil(rectInSource.width() * scale)), int(std::ceil(rectInSource.height() * scale))));
+    const QRect inner(
+        QPoint(int(std::lround((rectInSource.left() - area.left()) * scale)),
+               int(std::lround((rectInSource.top() - area.top()) * scale))),
+        QSize(int(std::ceil(rectInSource.width() * scale)), int(std::ceil(rectInSource.height() * scale))));
     QImage cut = image.copy(inner);
     cut.setDevicePixelRatio(scale);
     return cut;

@@ -57,14 +57,14 @@ struct Glyph {
 };
 
 // The paints of the sets.
-Layer F(const Path& path);  // fill, non-zero
-Layer E(const Path& path);  // fill, even-odd
-Layer S(const Path& path);  // stroke 2, square caps, round joins
-Layer B(const Path& path);  // stroke 2, butt caps, round joins
-Layer R(const Path& path);  // stroke 1.5, round caps, round joins
-Layer Q(const Path& path);  // stroke 1.5, square caps, round joins
-Layer X(const Path& path);  // stroke 2.25, square caps, round joins
-Layer M(const Path& path);  // stroke 2, butt caps, mitre joins
+Layer F(const Path& path); // fill, non-zero
+Layer E(const Path& path); // fill, even-odd
+Layer S(const Path& path); // stroke 2, square caps, round joins
+Layer B(const Path& path); // stroke 2, butt caps, round joins
+Layer R(const Path& path); // stroke 1.5, round caps, round joins
+Layer Q(const Path& path); // stroke 1.5, square caps, round joins
+Layer X(const Path& path); // stroke 2.25, square caps, round joins
+Layer M(const Path& path); // stroke 2, butt caps, mitre joins
 
 const std::vector<Glyph>& mainSet();
 const std::vector<Glyph>& navSet();

@@ -20,10 +20,14 @@ std::vector<PathElement> PathData::decode(const std::vector<double>& data) {
         const double code = data[i++];
         PathElement element;
         size_t count = 0;
-        if (code == 0) element.op = PathElement::Op::move, count = 2;
-        else if (code == 1) element.op = PathElement::Op::line, count = 2;
-        else if (code == 2) element.op = PathElement::Op::curve, count = 6;
-        else element.op = PathElement::Op::close;
+        if (code == 0)
+            element.op = PathElement::Op::move, count = 2;
+        else if (code == 1)
+            element.op = PathElement::Op::line, count = 2;
+        else if (code == 2)
+            element.op = PathElement::Op::curve, count = 6;
+        else
+            element.op = PathElement::Op::close;
         if (i + count > data.size()) break;
         element.operands.assign(data.begin() + long(i), data.begin() + long(i + count));
         i += count;
@@ -53,10 +57,18 @@ QPainterPath IconLayer::makePath(const std::vector<double>& data) {
     for (const PathElement& e : PathData::decode(data)) {
         const auto& p = e.operands;
         switch (e.op) {
-        case PathElement::Op::move: path.moveTo(p[0], p[1]); break;
-        case PathElement::Op::line: path.lineTo(p[0], p[1]); break;
-        case PathElement::Op::curve: path.cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]); break;
-        case PathElement::Op::close: path.closeSubpath(); break;
+        case PathElement::Op::move:
+            path.moveTo(p[0], p[1]);
+            break;
+        case PathElement::Op::line:
+            path.lineTo(p[0], p[1]);
+            break;
+        case PathElement::Op::curve:
+            path.cubicTo(p[0], p[1], p[2], p[3], p[4], p[5]);
+            break;
+        case PathElement::Op::close:
+            path.closeSubpath();
+            break;
         }
     }
     return path;
@@ -96,10 +108,10 @@ void IconDrawing::draw(QPainter& painter, const QRectF& rect, const QColor& fore
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(group.width() / 18.0, group.height() / 18.0);
         for (const IconLayer& layer : layerList()) {
-            const QColor color = layer.color.kind == IconLayer::Ink::Kind::current
-                                     ? foreground
-                                     : QColor::fromRgbF(float(layer.color.red), float(layer.color.green),
-                                                        float(layer.color.blue), 1.f);
+            const QColor color =
+                layer.color.kind == IconLayer::Ink::Kind::current
+                    ? foreground
+                    : QColor::fromRgbF(float(layer.color.red), float(layer.color.green), float(layer.color.blue), 1.f);
             p.save();
             p.setOpacity(IconLayer::drawnOpacity(layer.opacity));
             if (layer.paint.kind == IconLayer::Paint::Kind::fill) {
@@ -147,7 +159,8 @@ const IconDrawing& mainNamed(std::string_view name) {
 const std::vector<IconDrawing>& IconDrawing::mainSet() {
     static const std::vector<IconDrawing> set = [] {
         std::vector<IconDrawing> glyphs;
-        for (const auto& glyph : GlyphArt::mainSet()) glyphs.push_back({glyph.name, false, std::nullopt, layersOf(glyph.layers)});
+        for (const auto& glyph : GlyphArt::mainSet())
+            glyphs.push_back({glyph.name, false, std::nullopt, layersOf(glyph.layers)});
         return glyphs;
     }();
     return set;
@@ -183,14 +196,15 @@ const std::vector<IconDrawing>& IconDrawing::navSet() {
 const std::vector<IconDrawing>& IconDrawing::boardIcons() {
     static const std::vector<IconDrawing> set = [] {
         static const char* const names[]{
-            "folder", "bolt",     "compass",   "cube",   "flag",     "flower",   "globe",     "heart",   "image",
-            "leaf",   "mac",      "mobile",    "moon",   "rocket",   "ship",     "shopping",  "star",    "car",
-            "bus",    "train",    "plane",     "house",  "building", "museum",   "bed",       "photo",   "film",
-            "microphone", "music", "play-disc", "printer", "book",   "pen",      "paints",    "crop",    "letter",
-            "squares", "mail",    "chat",      "phone",  "key",      "coffee",   "food",      "cocktail", "gift",
-            "sun",    "weather",  "umbrella",  "snowflake", "tree",  "mountain", "drop",      "padlock", "eye",
-            "bell",   "clock",    "pin",       "map",    "target",   "person",   "people",    "thumbs",  "briefcase",
-            "box",    "ticket",   "card",      "crown",  "ribbon",   "bulb",
+            "folder",    "bolt",   "compass",  "cube",       "flag",    "flower",    "globe",     "heart",
+            "image",     "leaf",   "mac",      "mobile",     "moon",    "rocket",    "ship",      "shopping",
+            "star",      "car",    "bus",      "train",      "plane",   "house",     "building",  "museum",
+            "bed",       "photo",  "film",     "microphone", "music",   "play-disc", "printer",   "book",
+            "pen",       "paints", "crop",     "letter",     "squares", "mail",      "chat",      "phone",
+            "key",       "coffee", "food",     "cocktail",   "gift",    "sun",       "weather",   "umbrella",
+            "snowflake", "tree",   "mountain", "drop",       "padlock", "eye",       "bell",      "clock",
+            "pin",       "map",    "target",   "person",     "people",  "thumbs",    "briefcase", "box",
+            "ticket",    "card",   "crown",    "ribbon",     "bulb",
         };
         std::vector<IconDrawing> glyphs;
         for (const char* name : names) glyphs.push_back(mainNamed(name));
@@ -264,18 +278,18 @@ int indexOfNav(std::string_view name) {
 
 } // namespace
 
-#define ROZA_GLYPH(constant, name)                                                                               \
-    const IconDrawing& IconDrawing::constant() {                                                                 \
-        static const int index = indexOfMain(name);                                                              \
-        return mainSet()[size_t(index)];                                                                         \
+#define ROZA_GLYPH(constant, name)                                                                                     \
+    const IconDrawing& IconDrawing::constant() {                                                                       \
+        static const int index = indexOfMain(name);                                                                    \
+        return mainSet()[size_t(index)];                                                                               \
     }
 #include "design/GlyphNames.inc"
 #undef ROZA_GLYPH
 
-#define ROZA_NAV_GLYPH(constant, name)                                                                           \
-    const IconDrawing& IconDrawing::constant() {                                                                 \
-        static const int index = indexOfNav(name);                                                               \
-        return navSet()[size_t(index)];                                                                          \
+#define ROZA_NAV_GLYPH(constant, name)                                                                                 \
+    const IconDrawing& IconDrawing::constant() {                                                                       \
+        static const int index = indexOfNav(name);                                                                     \
+        return navSet()[size_t(index)];                                                                                \
     }
 #include "design/NavGlyphNames.inc"
 #undef ROZA_NAV_GLYPH

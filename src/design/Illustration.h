@@ -45,8 +45,8 @@ struct IllustrationMotion {
     double duration = 1; // seconds, above 0
     double delay = 0;    // at the moment `delay` the loop is at its start
     Curve curve = Curve::cssLinear;
-    QTransform frame;    // the frame the steps act in
-    QPointF origin;      // pivot of rotations and scalings
+    QTransform frame; // the frame the steps act in
+    QPointF origin;   // pivot of rotations and scalings
     std::vector<Key> keys;
 
     // The loop's phase at time t, in [0, 1).

@@ -111,9 +111,15 @@ ShadowLayerSplit splitShadowLayers(const ShadowStyle* shadow) {
         const auto kind = layer.kind();
         if (!kind) continue;
         switch (*kind) {
-        case ShadowLayer::Kind::ring: split.rings.push_back(layer); break;
-        case ShadowLayer::Kind::drop: split.drops.push_back(layer); break;
-        case ShadowLayer::Kind::inset: split.insets.push_back(layer); break;
+        case ShadowLayer::Kind::ring:
+            split.rings.push_back(layer);
+            break;
+        case ShadowLayer::Kind::drop:
+            split.drops.push_back(layer);
+            break;
+        case ShadowLayer::Kind::inset:
+            split.insets.push_back(layer);
+            break;
         }
     }
     return split;

@@ -18,8 +18,8 @@ void addContinuousCorners(QPainterPath& path, const QRectF& r, double radius) {
     path.lineTo(x1 - reach * k, y0);
     path.cubicTo(x1 - 1.08849323 * k, y0, x1 - 0.86840689 * k, y0 + 0.0263495 * k, x1 - 0.63149399 * k,
                  y0 + 0.074911 * k);
-    path.cubicTo(x1 - 0.37282392 * k, y0 + 0.16905899 * k, x1 - 0.16905899 * k, y0 + 0.37282392 * k,
-                 x1 - 0.074911 * k, y0 + 0.63149399 * k);
+    path.cubicTo(x1 - 0.37282392 * k, y0 + 0.16905899 * k, x1 - 0.16905899 * k, y0 + 0.37282392 * k, x1 - 0.074911 * k,
+                 y0 + 0.63149399 * k);
     path.cubicTo(x1 - 0.0263495 * k, y0 + 0.86840689 * k, x1, y0 + 1.08849323 * k, x1, y0 + reach * k);
     // bottom right
     path.lineTo(x1, y1 - reach * k);
@@ -32,8 +32,8 @@ void addContinuousCorners(QPainterPath& path, const QRectF& r, double radius) {
     path.lineTo(x0 + reach * k, y1);
     path.cubicTo(x0 + 1.08849323 * k, y1, x0 + 0.86840689 * k, y1 - 0.0263495 * k, x0 + 0.63149399 * k,
                  y1 - 0.074911 * k);
-    path.cubicTo(x0 + 0.37282392 * k, y1 - 0.16905899 * k, x0 + 0.16905899 * k, y1 - 0.37282392 * k,
-                 x0 + 0.074911 * k, y1 - 0.63149399 * k);
+    path.cubicTo(x0 + 0.37282392 * k, y1 - 0.16905899 * k, x0 + 0.16905899 * k, y1 - 0.37282392 * k, x0 + 0.074911 * k,
+                 y1 - 0.63149399 * k);
     path.cubicTo(x0 + 0.0263495 * k, y1 - 0.86840689 * k, x0, y1 - 1.08849323 * k, x0, y1 - reach * k);
     // top left
     path.lineTo(x0, y0 + reach * k);

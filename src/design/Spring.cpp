@@ -41,8 +41,10 @@ double TimingCurve::at(double t) const {
     s = t;
     for (int i = 0; i < 60; ++i) {
         s = (low + high) / 2;
-        if (bezier(x1, x2, s) < t) low = s;
-        else high = s;
+        if (bezier(x1, x2, s) < t)
+            low = s;
+        else
+            high = s;
     }
     return bezier(y1, y2, s);
 }
@@ -158,7 +160,8 @@ void MotionValue::set(double value) {
 double MotionValue::value(double now) const {
     const double t = std::max(0.0, now - start_);
     switch (kind_) {
-    case Kind::still: return to_;
+    case Kind::still:
+        return to_;
     case Kind::tween:
         if (t >= duration_) return to_;
         return from_ + (to_ - from_) * curve_.at(t / duration_);
@@ -174,7 +177,8 @@ double MotionValue::value(double now) const {
 double MotionValue::velocity(double now) const {
     const double t = std::max(0.0, now - start_);
     switch (kind_) {
-    case Kind::still: return 0;
+    case Kind::still:
+        return 0;
     case Kind::tween: {
         if (t >= duration_) return 0;
         const double h = 1e-4;
@@ -192,8 +196,10 @@ double MotionValue::velocity(double now) const {
 
 bool MotionValue::isMoving(double now) const {
     switch (kind_) {
-    case Kind::still: return false;
-    case Kind::tween: return now - start_ < duration_;
+    case Kind::still:
+        return false;
+    case Kind::tween:
+        return now - start_ < duration_;
     case Kind::spring: {
         const auto [d, v] = spring_.step(from_ - to_, velocity0_, std::max(0.0, now - start_));
         return !SpringCurve::settled(d, v, from_ - to_);

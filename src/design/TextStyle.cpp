@@ -54,15 +54,24 @@ namespace {
 
 QFont::Weight qtWeight(W weight) {
     switch (weight) {
-    case W::ultraLight: return QFont::ExtraLight;
-    case W::thin: return QFont::Thin;
-    case W::light: return QFont::Light;
-    case W::regular: return QFont::Normal;
-    case W::medium: return QFont::Medium;
-    case W::semibold: return QFont::DemiBold;
-    case W::bold: return QFont::Bold;
-    case W::heavy: return QFont::ExtraBold;
-    case W::black: return QFont::Black;
+    case W::ultraLight:
+        return QFont::ExtraLight;
+    case W::thin:
+        return QFont::Thin;
+    case W::light:
+        return QFont::Light;
+    case W::regular:
+        return QFont::Normal;
+    case W::medium:
+        return QFont::Medium;
+    case W::semibold:
+        return QFont::DemiBold;
+    case W::bold:
+        return QFont::Bold;
+    case W::heavy:
+        return QFont::ExtraBold;
+    case W::black:
+        return QFont::Black;
     }
     return QFont::Normal;
 }

@@ -1,5 +1,5 @@
-#include "base/ByteOrder.h"
 #include "intake/DesignPreview.h"
+#include "base/ByteOrder.h"
 
 #include "intake/KnownExtensions.h"
 #include "intake/SaveThumbnails.h"
@@ -270,7 +270,8 @@ std::optional<std::string> appIconPicture(const fs::path&) {
 }
 
 bool showsApplicationIcon(const fs::path& file, std::string_view extension) {
-    return KnownExtensions::isDesignFile(extension) && designPreview(file, extension).kind != DesignPreview::Kind::picture;
+    return KnownExtensions::isDesignFile(extension) &&
+           designPreview(file, extension).kind != DesignPreview::Kind::picture;
 }
 
 } // namespace roza

@@ -3,9 +3,9 @@
 #include "base/Digest.h"
 #include "base/ThreadPool.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -99,7 +99,7 @@ std::string decodeHTMLEntities(std::string_view text) {
                 bool valid = !digits.empty();
                 std::uint32_t value = 0;
                 for (char c : digits) {
-                    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                    const int digit = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
                                       : hex && std::isxdigit(static_cast<unsigned char>(c)) ? lower(c) - 'a' + 10
                                                                                             : -1;
                     if (digit < 0) {
@@ -179,7 +179,8 @@ std::optional<std::string> htmlMetaContent(std::string_view html, std::string_vi
 std::optional<std::string> htmlTitle(std::string_view html) {
     for (const auto& tag : htmlTags(html, "title")) {
         const std::size_t close = findNoCase(html, "</title", tag.end);
-        std::string_view inner = html.substr(tag.end, (close == std::string_view::npos ? html.size() : close) - tag.end);
+        std::string_view inner =
+            html.substr(tag.end, (close == std::string_view::npos ? html.size() : close) - tag.end);
         std::string decoded = decodeHTMLEntities(inner);
         std::string single;
         for (const auto& word : words(decoded)) single += (single.empty() ? "" : " ") + word;

@@ -17,9 +17,9 @@ namespace roza {
 std::string decodeHTMLEntities(std::string_view text);
 
 struct HTMLTag {
-    std::string name;                          // lower-cased
+    std::string name;                              // lower-cased
     std::map<std::string, std::string> attributes; // names lower-cased, values as written
-    std::size_t end = 0;                       // the offset just past the tag's ">"
+    std::size_t end = 0;                           // the offset just past the tag's ">"
 };
 
 // Every opening tag of the given name (lower-case), in document order; comments and the insides of

@@ -14,8 +14,9 @@ constexpr std::size_t kLongestValue = 64;
 
 // The attributes that paint an SVG drawing, carried from an icon's <svg> tag.
 constexpr std::array<std::string_view, 11> paintAttributes = {
-    "fill",           "fill-opacity",    "fill-rule",        "stroke",           "stroke-width", "stroke-linecap",
-    "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "stroke-opacity"};
+    "fill",           "fill-opacity",    "fill-rule",         "stroke",           "stroke-width",
+    "stroke-linecap", "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
+    "stroke-opacity"};
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -297,7 +298,8 @@ std::optional<ParsedSVG> parseSVG(std::string_view svg) {
     std::string lowered(svg.substr(*contentStart));
     for (char& c : lowered) c = lower(c);
     std::size_t contentEnd = lowered.size();
-    for (std::size_t at = lowered.rfind("</"); at != std::string::npos; at = at ? lowered.rfind("</", at - 1) : std::string::npos) {
+    for (std::size_t at = lowered.rfind("</"); at != std::string::npos;
+         at = at ? lowered.rfind("</", at - 1) : std::string::npos) {
         std::size_t p = at + 2;
         while (p < lowered.size() && !isSpace(lowered[p]) && lowered[p] != '>') ++p;
         if (isSVGTagName(std::string_view(lowered).substr(at + 2, p - at - 2))) {

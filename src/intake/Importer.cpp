@@ -107,9 +107,9 @@ void fillFacts(LibraryItem& item, const fs::path& file, const std::string& endin
             item.width = facts->width;
             item.height = facts->height;
         }
-        const bool toConvert = std::find(KnownExtensions::videosToConvert().begin(),
-                                         KnownExtensions::videosToConvert().end(),
-                                         ending) != KnownExtensions::videosToConvert().end();
+        const bool toConvert =
+            std::find(KnownExtensions::videosToConvert().begin(), KnownExtensions::videosToConvert().end(), ending) !=
+            KnownExtensions::videosToConvert().end();
         // A film the player does not play, or cannot read at all, waits for conversion.
         item.converting = toConvert || !facts || !facts->plays;
     } else if (item.kind == "font") {
@@ -198,7 +198,8 @@ std::map<std::string, bool>& conversionRuns() {
 }
 
 void makeThumbnailsConcurrently(const Importer& importer, const std::vector<std::string>& names) {
-    ThreadPool::userInitiated().parallelFor(names.size(), [&](std::size_t i) { importer.thumbnailURLForSave(names[i]); });
+    ThreadPool::userInitiated().parallelFor(names.size(),
+                                            [&](std::size_t i) { importer.thumbnailURLForSave(names[i]); });
 }
 
 bool hasThumbnails(const LibraryItem& item) {
@@ -323,7 +324,8 @@ Importer::ImportResult Importer::importFiles(const std::vector<std::string>& pat
             save.originPath = path;
             save.existingId = manifest.items[*existing].id;
             save.root = root.string();
-            result.duplicates.push_back(hitFor(token, title, &manifest.items[*existing], root, (root / *heldAt).string()));
+            result.duplicates.push_back(
+                hitFor(token, title, &manifest.items[*existing], root, (root / *heldAt).string()));
             result.duplicatePaths.push_back(path);
             staged.emplace_back(token, std::move(save));
             continue;
@@ -587,7 +589,8 @@ std::vector<std::string> Importer::makeMissingThumbs() const {
 std::vector<std::string> Importer::thumbnailsToRedo() const {
     const auto bytes = readFile(root / "library.json");
     std::error_code error;
-    if (!bytes && fs::exists(root / "library.json", error)) throw FileError("the library list cannot be read", root / "library.json", EIO);
+    if (!bytes && fs::exists(root / "library.json", error))
+        throw FileError("the library list cannot be read", root / "library.json", EIO);
     const Manifest manifest = Manifest::parse(bytes.value_or(""));
     if (manifest.fileUnreadable) throw FileError("the library list cannot be read", root / "library.json", EIO);
     std::vector<std::string> names;
@@ -607,8 +610,8 @@ bool Importer::redoThumbnailFile(std::string_view fileName) const {
 // --- links ------------------------------------------------------------------------------------------------
 
 Importer::AddLinkResult Importer::addLink(std::string_view title, std::string_view address, std::string_view source,
-                                          const std::optional<std::string>& board,
-                                          const std::vector<std::string>& tags, const fs::path& root) {
+                                          const std::optional<std::string>& board, const std::vector<std::string>& tags,
+                                          const fs::path& root) {
     const std::string url = trimmed(address);
     if (url.empty() || !url.starts_with("http")) return {};
     LineHold line(root);
@@ -684,7 +687,8 @@ std::size_t Importer::sweepInbox(const fs::path& inbox) const {
             if (!trimmed(url).starts_with("http")) continue;
             std::optional<std::string> folder;
             if (const auto board = textOr(note, "folder", ""); !board.empty()) folder = board;
-            const auto saved = addLink(textOr(note, "title", "Link"), url, textOr(note, "source", ""), folder, {}, root);
+            const auto saved =
+                addLink(textOr(note, "title", "Link"), url, textOr(note, "source", ""), folder, {}, root);
             if (saved.id) ++made;
             if (saved.id || saved.duplicate) fs::remove(entry, error);
             continue;

@@ -120,22 +120,30 @@ public:
 
     // The picture and video items waiting for their words, new ones first, then old pictures to read
     // again until every language was read once.
-    std::vector<TextReader::Waiting> wordsWaiting(std::size_t limit) const { return TextReader::wordsWaiting(root, limit); }
+    std::vector<TextReader::Waiting> wordsWaiting(std::size_t limit) const {
+        return TextReader::wordsWaiting(root, limit);
+    }
     // Reads one small batch of words and writes them; throws what the store throws.
     TextReader::Batch readWordsBatch() const { return TextReader::readWordsBatch(root); }
     // The words pass's work list: only items whose picture is here.
-    std::vector<TextReader::Waiting> wordsToRead(std::size_t limit) const { return TextReader::wordsToRead(root, limit); }
+    std::vector<TextReader::Waiting> wordsToRead(std::size_t limit) const {
+        return TextReader::wordsToRead(root, limit);
+    }
     // Live pictures with a file here and no colours, not among `skip`.
     std::vector<PaletteReader::Entry> coloursWaiting(std::size_t limit, const std::set<std::string>& skip) const {
         return PaletteReader::coloursWaiting(root, limit, skip);
     }
-    std::vector<std::string> readColours(const std::filesystem::path& file) const { return PaletteReader::readColours(file, root); }
+    std::vector<std::string> readColours(const std::filesystem::path& file) const {
+        return PaletteReader::readColours(file, root);
+    }
     std::vector<std::string> keepColours(const std::vector<PaletteReader::Result>& results) const {
         return PaletteReader::keepColours(root, results);
     }
     // The item's palette, worked out and written when it has none (under the library line).
     std::vector<std::string> paletteOf(const std::string& id) const { return PaletteReader::paletteOf(root, id); }
-    std::vector<PaletteReader::Entry> palettesToRedo(std::size_t limit) const { return PaletteReader::palettesToRedo(root, limit); }
+    std::vector<PaletteReader::Entry> palettesToRedo(std::size_t limit) const {
+        return PaletteReader::palettesToRedo(root, limit);
+    }
     std::vector<std::string> redoPalettes(std::size_t batch = PaletteReader::kBatchSize) const {
         return PaletteReader::redoPalettes(root, batch);
     }
@@ -220,7 +228,8 @@ public:
     // A converted item gets a new MP4 file, format "MP4", the film's size, its thumbnail, and its
     // `originalFile`; a failed one keeps its file and gets a `convertError`. `completion` is called
     // with each converted (or failed) item's id, on that thread.
-    static void convertVideoInBackground(const std::filesystem::path& root, std::function<void(const std::string&)> completion = {});
+    static void convertVideoInBackground(const std::filesystem::path& root,
+                                         std::function<void(const std::string&)> completion = {});
     // The process-wide completion of the conversions that saves start (nothing by default).
     static void setConversionHook(std::function<void(const std::string&)> hook);
 };

@@ -32,16 +32,15 @@ const std::vector<std::string>& videos() {
 
 const std::vector<std::string>& picturesAndDesignFiles() {
     static const std::vector<std::string> list = {
-        ".png", ".jpg",  ".jpeg", ".webp",   ".gif",    ".svg",       ".avif", ".heic",     ".heif",
-        ".bmp", ".tiff", ".tif",  ".ico",    ".jfif",   ".psd",       ".pdf",  ".dng",      ".cr2",
-        ".cr3", ".arw",  ".nef",  ".raf",    ".orf",    ".ai",        ".eps",  ".sketch",   ".fig",
-        ".procreate",    ".indd", ".afdesign", ".afphoto", ".afpub", ".xd"};
+        ".png", ".jpg", ".jpeg", ".webp",   ".gif", ".svg",       ".avif", ".heic",     ".heif",    ".bmp",   ".tiff",
+        ".tif", ".ico", ".jfif", ".psd",    ".pdf", ".dng",       ".cr2",  ".cr3",      ".arw",     ".nef",   ".raf",
+        ".orf", ".ai",  ".eps",  ".sketch", ".fig", ".procreate", ".indd", ".afdesign", ".afphoto", ".afpub", ".xd"};
     return list;
 }
 
 const std::vector<std::string>& designFiles() {
-    static const std::vector<std::string> list = {".ai",       ".eps",      ".sketch",  ".fig",   ".procreate",
-                                                  ".indd",     ".afdesign", ".afphoto", ".afpub", ".xd"};
+    static const std::vector<std::string> list = {".ai",   ".eps",      ".sketch",  ".fig",   ".procreate",
+                                                  ".indd", ".afdesign", ".afphoto", ".afpub", ".xd"};
     return list;
 }
 

@@ -1,11 +1,11 @@
 #include "intake/LinkCovers.h"
 
+#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "intake/LinkSaves.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryReading.h"
 
 #include <algorithm>
@@ -116,7 +116,8 @@ std::vector<std::string> LinkCovers::cover(const std::vector<LibraryItem>& items
     const Library& entry = libraryLocked(library);
     std::vector<std::string> due;
     for (const auto& item : items) {
-        if (item.kind != "link" || item.deleted || item.previewImage || !item.url || !item.url->starts_with("http")) continue;
+        if (item.kind != "link" || item.deleted || item.previewImage || !item.url || !item.url->starts_with("http"))
+            continue;
         if (entry.tried.count(item.id) || item.addedAt + kDueAfterMillis >= now) continue;
         due.push_back(item.id);
     }
@@ -130,7 +131,8 @@ void LinkCovers::fill(const std::vector<std::string>& ids, const fs::path& libra
         std::lock_guard guard(lock_);
         Library& entry = libraryLocked(library);
         for (const auto& id : ids)
-            if (std::find(entry.queued.begin(), entry.queued.end(), id) == entry.queued.end()) entry.queued.push_back(id);
+            if (std::find(entry.queued.begin(), entry.queued.end(), id) == entry.queued.end())
+                entry.queued.push_back(id);
         if (entry.running) return; // the pass under way takes the new ids too
         entry.running = true;
         entry.done = 0;

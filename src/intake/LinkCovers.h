@@ -43,7 +43,8 @@ public:
     // The ids, in list order, of the live link items with an "http" address and no cover that were
     // not tried in this library and were saved more than two minutes ago.
     std::vector<std::string> cover(const std::vector<LibraryItem>& items, const std::filesystem::path& library);
-    std::vector<std::string> dueForCatchUp(const std::vector<LibraryItem>& items, const std::filesystem::path& library) {
+    std::vector<std::string> dueForCatchUp(const std::vector<LibraryItem>& items,
+                                           const std::filesystem::path& library) {
         return cover(items, library);
     }
 
@@ -69,7 +70,7 @@ private:
     void rememberTried(const std::filesystem::path& library, const std::string& id);
 
     std::mutex lock_;
-    std::set<std::string> running_; // ids being fetched
+    std::set<std::string> running_;            // ids being fetched
     std::map<std::string, Library> libraries_; // by the library's standardised path
 };
 

@@ -15,9 +15,8 @@ namespace {
 
 std::mutex hooksLock;
 LinkPreviews::Worker& installedWorker() {
-    static LinkPreviews::Worker worker = [](const std::filesystem::path& library, const std::string& id, bool withCover) {
-        LinkPreviews::readPage(library, id, withCover);
-    };
+    static LinkPreviews::Worker worker = [](const std::filesystem::path& library, const std::string& id,
+                                            bool withCover) { LinkPreviews::readPage(library, id, withCover); };
     return worker;
 }
 LinkPreviews::Change& installedChange() {

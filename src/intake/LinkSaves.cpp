@@ -129,7 +129,8 @@ LibraryItem newLink(std::string id, std::string_view title, std::string_view add
     item.size = "\u2014";
     item.format = "LINK";
     item.source = std::string(source);
-    item.addedAt = static_cast<std::uint64_t>(LibraryStore::nowSeconds()) * 1000 + static_cast<std::uint64_t>(wallMillis() % 1000);
+    item.addedAt =
+        static_cast<std::uint64_t>(LibraryStore::nowSeconds()) * 1000 + static_cast<std::uint64_t>(wallMillis() % 1000);
     item.date = itemDateText(static_cast<double>(LibraryStore::nowSeconds()));
     item.folder = board;
     item.url = trimmed(address);
@@ -138,14 +139,16 @@ LibraryItem newLink(std::string id, std::string_view title, std::string_view add
 
 void addMissingNames(std::vector<std::string>& list, const std::vector<std::string>& names) {
     for (const auto& name : names)
-        if (std::none_of(list.begin(), list.end(), [&](const std::string& held) { return canonicallyEqual(held, name); }))
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const std::string& held) { return canonicallyEqual(held, name); }))
             list.push_back(name);
 }
 
 std::optional<LiveWeb::Media> fetchDirectMedia(std::string_view address) {
     // (Fetched before the library line is taken, never under it.)
     auto result = LiveWeb::fetchFirstMedia(address);
-    if (auto* media = std::get_if<LiveWeb::Media>(&result); media && KnownExtensions::isPictureOrVideo(media->extension))
+    if (auto* media = std::get_if<LiveWeb::Media>(&result);
+        media && KnownExtensions::isPictureOrVideo(media->extension))
         return std::move(*media);
     return std::nullopt;
 }
@@ -268,14 +271,17 @@ std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& ma
     LibraryStore store(root);
     LibraryLine::Guard line(root);
     Manifest manifest = store.readManifest();
-    LibraryItem item = newLink(material.id.empty() ? newItemIdInLibrary(root) : material.id, title, trimmedAddress, source, board);
+    LibraryItem item =
+        newLink(material.id.empty() ? newItemIdInLibrary(root) : material.id, title, trimmedAddress, source, board);
     if (item.title.empty()) item.title = siteName(trimmedAddress);
     item.tags = tags;
     if (note && !trimmed(*note).empty())
         item.notes.push_back(JSONValue::object(JSONObject::fromMembers(
             {{"text", JSONValue::string(trimmed(*note))}, {"at", JSONValue::integer(wallMillis())}})));
-    if (material.html) applyPageText(*material.html, item, trimmedAddress, material.previewImage);
-    else item.previewImage = material.previewImage;
+    if (material.html)
+        applyPageText(*material.html, item, trimmedAddress, material.previewImage);
+    else
+        item.previewImage = material.previewImage;
 
     if (const auto& media = material.media) {
         // What the address really is: a picture or video of its own (no address), or the page's clip
@@ -388,7 +394,8 @@ LinkSaveResult saveLinkAddress(const fs::path& root, std::string_view title, std
         LibraryLine::Guard line(root);
         Manifest manifest = store.readManifest();
         if (auto found = findSavedLink(address, manifest))
-            if (stagePending(root, manifest, *found, linkPending(title, address, source, std::nullopt, {}, std::nullopt)))
+            if (stagePending(root, manifest, *found,
+                             linkPending(title, address, source, std::nullopt, {}, std::nullopt)))
                 return {std::nullopt, true};
     }
     // The page is read without the line; a save of the same address meanwhile is caught again below.
@@ -409,7 +416,8 @@ LinkSaveResult beginLinkSave(const fs::path& root, std::string_view title, std::
         Manifest manifest = store.readManifest();
         if (FilePrint::fillMissing(root / "files", manifest)) store.save(manifest);
         if (auto found = findSavedLink(trimmedAddress, manifest))
-            if (stagePending(root, manifest, *found, linkPending(title, trimmedAddress, "Pasted", board, {}, std::nullopt)))
+            if (stagePending(root, manifest, *found,
+                             linkPending(title, trimmedAddress, "Pasted", board, {}, std::nullopt)))
                 return {std::nullopt, true};
         item = newLink(newItemIdInLibrary(root), title, trimmedAddress, "Pasted", board);
         if (board) addMissingNames(manifest.folders, {*board});
@@ -480,8 +488,8 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     std::string type;
     if (auto found = reply->headers.find("content-type"); found != reply->headers.end())
         type = asciiLower(trimmed(found->second.substr(0, found->second.find(';'))));
-    const bool textual = type.starts_with("text/") || type.find("json") != std::string::npos ||
-                         type.find("xml") != std::string::npos;
+    const bool textual =
+        type.starts_with("text/") || type.find("json") != std::string::npos || type.find("xml") != std::string::npos;
     auto extension = textual ? std::nullopt : LiveWeb::mediaExtension(reply->body, type, reply->finalAddress);
     if (extension && KnownExtensions::isPictureOrVideo(*extension)) {
         // The address was a picture or a clip all along. A page is read only as far as a page's
@@ -499,14 +507,16 @@ void completeFromPage(const fs::path& root, const std::string& id) {
         material.media = keepMediaFile(root, reply->body, *extension, webImageTitle(reply->finalAddress), fields);
         if (!material.media) return;
     } else {
-        if (static_cast<std::int64_t>(reply->body.size()) > LiveWeb::kPageBytes) reply->body.resize(LiveWeb::kPageBytes);
+        if (static_cast<std::int64_t>(reply->body.size()) > LiveWeb::kPageBytes)
+            reply->body.resize(LiveWeb::kPageBytes);
         material = linkMaterial(root, reply->finalAddress, std::move(reply->body));
         material.id = id;
         if (material.previewImage) {
             // Named after the item it belongs to.
             const std::string name = id + std::string(kPreviewSuffix);
             std::error_code error;
-            if (*material.previewImage != name) fs::rename(root / "thumbs" / *material.previewImage, root / "thumbs" / name, error);
+            if (*material.previewImage != name)
+                fs::rename(root / "thumbs" / *material.previewImage, root / "thumbs" / name, error);
             material.previewImage = error ? std::nullopt : std::optional<std::string>(name);
         }
     }

@@ -61,16 +61,15 @@ void applyPageText(std::string_view html, LibraryItem& item, std::string_view pa
 // guessed title, the board and tags added to the library's lists, the note as a comment; the media
 // the material fetched (a direct picture or video, or the page's clip) becomes the item's file. Gives the
 // item, or none for an address that is not http or https. Throws the store's errors.
-std::optional<LibraryItem> saveLink(const std::filesystem::path& root, const LinkMaterial& material, std::string_view address,
-                                    std::string_view title, std::string_view source,
-                                    const std::optional<std::string>& board,
-                                    const std::vector<std::string>& tags = {},
+std::optional<LibraryItem> saveLink(const std::filesystem::path& root, const LinkMaterial& material,
+                                    std::string_view address, std::string_view title, std::string_view source,
+                                    const std::optional<std::string>& board, const std::vector<std::string>& tags = {},
                                     const std::optional<std::string>& note = std::nullopt);
 
 // Stages a pending save for the item at `position` (the link already saved): its record under
 // "pending/<token>" and its entry in PendingSaves; gives the token, or none when it cannot be staged.
-std::optional<std::string> stagePending(const std::filesystem::path& root, const Manifest& manifest, std::size_t position,
-                                        PendingSave save);
+std::optional<std::string> stagePending(const std::filesystem::path& root, const Manifest& manifest,
+                                        std::size_t position, PendingSave save);
 
 // Under the line: a repeat of a saved link is staged as a pending save and held back; else the link
 // is saved from its material. Only http and https addresses; the material is removed when not saved.
@@ -89,8 +88,8 @@ LinkSaveResult beginLinkSave(const std::filesystem::path& root, std::string_view
 
 // Fetches a candidate cover (resolved against the page's address) and makes it the item's cover
 // thumbnail; gives its name in "thumbs", or none when the picture cannot be fetched or read.
-std::optional<std::string> saveLinkCover(const std::filesystem::path& root, const std::string& id, std::string_view candidate,
-                                         std::string_view pageAddress);
+std::optional<std::string> saveLinkCover(const std::filesystem::path& root, const std::string& id,
+                                         std::string_view candidate, std::string_view pageAddress);
 // The slow catch-up's cover fetch: reads the link's page again and keeps the first cover it gives.
 void fetchCoverAgain(const std::filesystem::path& root, const std::string& id);
 
@@ -100,8 +99,8 @@ void completeFromPage(const std::filesystem::path& root, const std::string& id);
 // Writes fetched media bytes as a new file in "files" named from `title`, with its thumbnails, and
 // gives the item fields of that file (kind, file, size, bytes, format, width, height, animated,
 // hash); none when the file cannot be written.
-std::optional<LibraryItem> keepMediaFile(const std::filesystem::path& root, std::string_view bytes, std::string_view extension,
-                                         std::string_view title, LibraryItem item);
+std::optional<LibraryItem> keepMediaFile(const std::filesystem::path& root, std::string_view bytes,
+                                         std::string_view extension, std::string_view title, LibraryItem item);
 
 } // namespace LinkSaves
 

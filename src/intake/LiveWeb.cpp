@@ -42,7 +42,9 @@ std::string contentTypeOf(const std::map<std::string, std::string>& headers) {
 }
 
 std::optional<std::string> extensionOfBytes(std::string_view b) {
-    const auto at = [&](std::size_t offset, std::string_view sign) { return b.size() >= offset + sign.size() && b.substr(offset, sign.size()) == sign; };
+    const auto at = [&](std::size_t offset, std::string_view sign) {
+        return b.size() >= offset + sign.size() && b.substr(offset, sign.size()) == sign;
+    };
     if (at(0, "\x89PNG\r\n\x1a\n"sv)) return ".png";
     if (at(0, "\xFF\xD8\xFF"sv)) return ".jpg";
     if (at(0, "GIF87a"sv) || at(0, "GIF89a"sv)) return ".gif";
@@ -72,22 +74,28 @@ std::optional<std::string> extensionOfBytes(std::string_view b) {
 
 std::optional<std::string> extensionOfContentType(std::string_view type) {
     static const std::pair<std::string_view, std::string_view> table[] = {
-        {"image/png", ".png"},        {"image/apng", ".png"},          {"image/jpeg", ".jpg"},
-        {"image/jpg", ".jpg"},        {"image/pjpeg", ".jpg"},         {"image/gif", ".gif"},
-        {"image/webp", ".webp"},      {"image/avif", ".avif"},         {"image/heic", ".heic"},
-        {"image/heif", ".heif"},      {"image/bmp", ".bmp"},           {"image/tiff", ".tiff"},
-        {"image/x-icon", ".ico"},     {"image/vnd.microsoft.icon", ".ico"}, {"video/mp4", ".mp4"},
-        {"video/quicktime", ".mov"},  {"video/webm", ".webm"},         {"video/x-m4v", ".m4v"},
-        {"video/3gpp", ".3gp"},       {"video/3gpp2", ".3g2"},         {"video/x-matroska", ".mkv"},
-        {"video/x-msvideo", ".avi"},  {"video/x-flv", ".flv"},         {"video/mpeg", ".mpg"},
-        {"video/ogg", ".ogv"},        {"video/mp2t", ".mts"},          {"video/x-ms-wmv", ".wmv"}};
+        {"image/png", ".png"},        {"image/apng", ".png"},
+        {"image/jpeg", ".jpg"},       {"image/jpg", ".jpg"},
+        {"image/pjpeg", ".jpg"},      {"image/gif", ".gif"},
+        {"image/webp", ".webp"},      {"image/avif", ".avif"},
+        {"image/heic", ".heic"},      {"image/heif", ".heif"},
+        {"image/bmp", ".bmp"},        {"image/tiff", ".tiff"},
+        {"image/x-icon", ".ico"},     {"image/vnd.microsoft.icon", ".ico"},
+        {"video/mp4", ".mp4"},        {"video/quicktime", ".mov"},
+        {"video/webm", ".webm"},      {"video/x-m4v", ".m4v"},
+        {"video/3gpp", ".3gp"},       {"video/3gpp2", ".3g2"},
+        {"video/x-matroska", ".mkv"}, {"video/x-msvideo", ".avi"},
+        {"video/x-flv", ".flv"},      {"video/mpeg", ".mpg"},
+        {"video/ogg", ".ogv"},        {"video/mp2t", ".mts"},
+        {"video/x-ms-wmv", ".wmv"}};
     for (const auto& [name, extension] : table)
         if (type == name) return std::string(extension);
     return std::nullopt;
 }
 
 void addUnique(std::vector<std::string>& list, std::string address) {
-    if (!address.empty() && std::find(list.begin(), list.end(), address) == list.end()) list.push_back(std::move(address));
+    if (!address.empty() && std::find(list.begin(), list.end(), address) == list.end())
+        list.push_back(std::move(address));
 }
 
 // The page's own picture addresses (no site rules), resolved against the page, in order.
@@ -105,7 +113,8 @@ std::vector<std::string> namedPictures(std::string_view html, std::string_view p
     for (const auto& tag : htmlTags(html, "link")) {
         auto rel = tag.attributes.find("rel");
         auto href = tag.attributes.find("href");
-        if (rel != tag.attributes.end() && href != tag.attributes.end() && asciiLower(trimmed(rel->second)) == "image_src")
+        if (rel != tag.attributes.end() && href != tag.attributes.end() &&
+            asciiLower(trimmed(rel->second)) == "image_src")
             add(href->second);
     }
     for (const auto& tag : htmlTags(html, "img")) {
@@ -198,7 +207,8 @@ std::variant<LiveWeb::Reply, std::string> LiveWeb::get(std::string_view text, co
             current = std::move(next);
             continue;
         }
-        if (static_cast<std::int64_t>(response.body.size()) > limit) response.body.resize(static_cast<std::size_t>(limit));
+        if (static_cast<std::int64_t>(response.body.size()) > limit)
+            response.body.resize(static_cast<std::size_t>(limit));
         return Reply{response.status, std::move(lowered), std::move(response.body), current->text()};
     }
 }
@@ -250,7 +260,8 @@ LiveWeb::MediaResult LiveWeb::fetchFirstMedia(std::string_view address) {
     std::vector<std::string> candidates;
     if (auto post = xPostId(address)) {
         // An X post's page is script; its clip and pictures are named by the post's embed record.
-        auto record = get(xEmbedRecordAddress(*post), {{"User-Agent", std::string(kBrowserUserAgent)}}, kPageBytes, kPageSeconds);
+        auto record =
+            get(xEmbedRecordAddress(*post), {{"User-Agent", std::string(kBrowserUserAgent)}}, kPageBytes, kPageSeconds);
         if (auto* reply = std::get_if<Reply>(&record); reply && reply->status >= 200 && reply->status <= 299)
             candidates = xEmbedMedia(reply->body);
     } else if (isWeb(trimmed(address))) {
@@ -281,17 +292,22 @@ std::optional<LiveWeb::Media> LiveWeb::tryMedia(std::string_view address, const 
     return std::nullopt;
 }
 
-std::optional<LiveWeb::Picture> LiveWeb::fetchPicture(std::string_view first, const std::vector<std::string>& candidates,
-                                                      std::string_view titleHint, std::optional<std::string_view> referer) {
+std::optional<LiveWeb::Picture> LiveWeb::fetchPicture(std::string_view first,
+                                                      const std::vector<std::string>& candidates,
+                                                      std::string_view titleHint,
+                                                      std::optional<std::string_view> referer) {
     std::vector<std::string> list = candidates;
-    if (!first.empty() && std::find(list.begin(), list.end(), first) == list.end()) list.insert(list.begin(), std::string(first));
+    if (!first.empty() && std::find(list.begin(), list.end(), first) == list.end())
+        list.insert(list.begin(), std::string(first));
     const auto titled = [&](Media media, std::optional<std::string> pageTitle) {
-        std::string title = trimmed(titleHint).empty() ? pageTitle.value_or(webImageTitle(media.address)) : std::string(titleHint);
+        std::string title =
+            trimmed(titleHint).empty() ? pageTitle.value_or(webImageTitle(media.address)) : std::string(titleHint);
         return Picture{std::move(media.bytes), media.extension, media.address, std::move(title)};
     };
     for (const auto& candidate : list) {
         auto result = fetchMedia(candidate, referer);
-        if (auto* media = std::get_if<Media>(&result); media && !media->isVideo()) return titled(std::move(*media), std::nullopt);
+        if (auto* media = std::get_if<Media>(&result); media && !media->isVideo())
+            return titled(std::move(*media), std::nullopt);
     }
     int pages = 0;
     for (const auto& candidate : list) {
@@ -307,7 +323,8 @@ std::optional<LiveWeb::Picture> LiveWeb::fetchPicture(std::string_view first, co
             pageTitle = htmlTitle(reply->body);
         for (const auto& picture : pagePictures(reply->body, reply->finalAddress)) {
             auto result = fetchMedia(picture, reply->finalAddress);
-            if (auto* media = std::get_if<Media>(&result); media && !media->isVideo()) return titled(std::move(*media), pageTitle);
+            if (auto* media = std::get_if<Media>(&result); media && !media->isVideo())
+                return titled(std::move(*media), pageTitle);
         }
     }
     return std::nullopt;

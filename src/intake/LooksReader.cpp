@@ -1,13 +1,13 @@
 #include "intake/LooksReader.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
-#include "intake/PictureLook.h"
 #include "cloud/CloudPlace.h"
 #include "cloud/FileHere.h"
-#include "app/plain/Channel.h"
+#include "intake/PictureLook.h"
 #include "library/LibraryReading.h"
 
 #include <algorithm>
@@ -40,7 +40,8 @@ void putUInt16(std::string& out, std::size_t value) {
 }
 
 std::size_t getUInt16(const std::string& data, std::size_t at) {
-    return static_cast<unsigned char>(data[at]) | (static_cast<std::size_t>(static_cast<unsigned char>(data[at + 1])) << 8);
+    return static_cast<unsigned char>(data[at]) |
+           (static_cast<std::size_t>(static_cast<unsigned char>(data[at + 1])) << 8);
 }
 
 void putFloat(std::string& out, float value) {
@@ -57,9 +58,7 @@ float getFloat(const std::string& data, std::size_t at) {
     return value;
 }
 
-bool holdsLineBreak(std::string_view text) {
-    return text.find_first_of("\n\r") != std::string_view::npos;
-}
+bool holdsLineBreak(std::string_view text) { return text.find_first_of("\n\r") != std::string_view::npos; }
 
 // Appends to an existing file, or writes a missing one whole; failures are ignored, as the looks
 // cache is only ever a cache.
@@ -79,8 +78,8 @@ bool isRegularFile(const fs::path& path) {
 }
 
 bool isLooksPictureName(std::string_view name) {
-    static constexpr std::array<std::string_view, 11> kExtensions = {
-        "png", "jpg", "jpeg", "heic", "heif", "gif", "tiff", "tif", "bmp", "webp", "avif"};
+    static constexpr std::array<std::string_view, 11> kExtensions = {"png",  "jpg", "jpeg", "heic", "heif", "gif",
+                                                                     "tiff", "tif", "bmp",  "webp", "avif"};
     const std::size_t dot = name.rfind('.');
     const std::size_t slash = name.rfind('/');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;

@@ -67,10 +67,8 @@ public:
 
     // At most n other keys whose prints have as many numbers as the key's, nearest first by the sum
     // of squared differences, equal sums by key; empty when the table lacks the key.
-    static std::vector<std::string> nearestIds(const std::string& key, const PrintTable& table,
-                                               std::size_t n);
-    static std::vector<std::string> idsForKey(const std::string& key, const PrintTable& table,
-                                              std::size_t n) {
+    static std::vector<std::string> nearestIds(const std::string& key, const PrintTable& table, std::size_t n);
+    static std::vector<std::string> idsForKey(const std::string& key, const PrintTable& table, std::size_t n) {
         return nearestIds(key, table, n);
     }
 
@@ -81,11 +79,9 @@ public:
     // The picture an item's looks are read from: a picture's own file (by its extension, when it is
     // here), a video's big thumbnail (when the reading lists it and it is here); none otherwise.
     static std::optional<std::filesystem::path> source(const LibraryItem& item, const LibraryReading& reading);
-    static std::optional<std::filesystem::path> pictureFile(const LibraryItem& item,
-                                                            const LibraryReading& reading) {
+    static std::optional<std::filesystem::path> pictureFile(const LibraryItem& item, const LibraryReading& reading) {
         return source(item, reading);
     }
-
 
     // Reads a picture (decoded by its content, not its name) and works out what is asked: the
     // print (none when the picture cannot be decoded) and the labels, which are an empty list

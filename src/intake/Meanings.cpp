@@ -44,9 +44,8 @@ bool Meanings::loaded() {
 }
 
 std::vector<std::string> Meanings::neighbours(std::string_view word) {
-    const bool letters = std::all_of(word.begin(), word.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    const bool letters =
+        std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     if (word.size() <= 3 || !letters) return {};
     std::lock_guard guard(lock_);
     std::string key(word);

@@ -1,11 +1,11 @@
 #include "intake/MotionPreviews.h"
 
+#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
 #include "cloud/CloudPlace.h"
 #include "intake/LooksReader.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStoreHooks.h"
 #include "platform/MotionMovie.h"
@@ -99,7 +99,8 @@ void MotionPreviews::request(const LibraryItem& item, const fs::path& root, cons
     job.priority = priority;
     {
         std::lock_guard guard(lock_);
-        const auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& j) { return j.key == job.key; });
+        const auto waiting =
+            std::find_if(waiting_.begin(), waiting_.end(), [&](const Job& j) { return j.key == job.key; });
         if (waiting != waiting_.end()) {
             if (priority == Priority::high) waiting->priority = Priority::high;
         } else {

@@ -13,11 +13,11 @@
 #include "library/LibraryWriteError.h"
 
 #include <algorithm>
-#include <utility>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace roza {
 
@@ -110,15 +110,16 @@ std::uint64_t sampleInto(const Picture::Pixels& pixels, int box, std::vector<Buc
     buckets.assign(kBucketCount, Bucket{});
     const PaletteReader::Size size = PaletteReader::fitSize(pixels.width, pixels.height, box);
     std::vector<int> columns(static_cast<std::size_t>(size.width));
-    for (int x = 0; x < size.width; ++x) columns[static_cast<std::size_t>(x)] = PaletteReader::nearestSource(x, pixels.width, size.width);
+    for (int x = 0; x < size.width; ++x)
+        columns[static_cast<std::size_t>(x)] = PaletteReader::nearestSource(x, pixels.width, size.width);
     std::uint64_t total = 0;
     for (int y = 0; y < size.height; ++y) {
         const int sy = PaletteReader::nearestSource(y, pixels.height, size.height);
         for (int sx : columns) {
             const std::uint8_t* p = pixels.pixel(sx, sy);
             if (pixels.bands == 4 && p[3] < 128) continue;
-            const int key = ((p[0] >> (8 - kBucketBits)) << (2 * kBucketBits)) | ((p[1] >> (8 - kBucketBits)) << kBucketBits) |
-                            (p[2] >> (8 - kBucketBits));
+            const int key = ((p[0] >> (8 - kBucketBits)) << (2 * kBucketBits)) |
+                            ((p[1] >> (8 - kBucketBits)) << kBucketBits) | (p[2] >> (8 - kBucketBits));
             Bucket& bucket = buckets[static_cast<std::size_t>(key)];
             bucket.r += p[0];
             bucket.g += p[1];
@@ -140,7 +141,8 @@ std::vector<Counted> byCount(const std::vector<Bucket>& buckets) {
     std::vector<Counted> counted;
     for (const Bucket& bucket : buckets)
         if (bucket.count > 0) counted.push_back({meanOf(bucket), bucket.count});
-    std::stable_sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) { return a.count > b.count; });
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const Counted& a, const Counted& b) { return a.count > b.count; });
     return counted;
 }
 
@@ -158,7 +160,8 @@ std::vector<Counted> mainColours(const Picture::Pixels& pixels) {
         else
             chosen.push_back(candidate);
     }
-    std::stable_sort(chosen.begin(), chosen.end(), [](const Counted& a, const Counted& b) { return a.count > b.count; });
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const Counted& a, const Counted& b) { return a.count > b.count; });
     const auto least = static_cast<std::uint64_t>(std::ceil(kMainShare * static_cast<double>(total)));
     std::vector<Counted> mains;
     for (const Counted& c : chosen) {
@@ -201,7 +204,8 @@ std::optional<Colour> accentColour(const Picture::Pixels& pixels, const std::vec
 PaletteReader::Size PaletteReader::fitSize(int width, int height, int box) {
     if (width <= 0 || height <= 0) return {1, 1};
     const double scale = std::min(static_cast<double>(box) / width, static_cast<double>(box) / height);
-    return {std::max(1, static_cast<int>(std::lround(width * scale))), std::max(1, static_cast<int>(std::lround(height * scale)))};
+    return {std::max(1, static_cast<int>(std::lround(width * scale))),
+            std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
 int PaletteReader::nearestSource(int index, int source, int destination) {
@@ -211,7 +215,8 @@ int PaletteReader::nearestSource(int index, int source, int destination) {
 
 std::vector<std::string> PaletteReader::paletteOf(const Picture::Pixels& pixels) {
     if (pixels.width <= 0 || pixels.height <= 0 || (pixels.bands != 3 && pixels.bands != 4) ||
-        pixels.data.size() < static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) * static_cast<std::size_t>(pixels.bands))
+        pixels.data.size() < static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height) *
+                                 static_cast<std::size_t>(pixels.bands))
         return {};
     const std::vector<Counted> mains = mainColours(pixels);
     std::vector<std::string> palette;
@@ -315,8 +320,8 @@ std::vector<std::string> PaletteReader::paletteOf(const fs::path& root, const st
     LibraryLine::Guard line(root);
     const LibraryStore store(root);
     Manifest manifest = store.readManifest();
-    const auto item = std::find_if(manifest.items.begin(), manifest.items.end(),
-                                   [&](const LibraryItem& i) { return i.id == id; });
+    const auto item =
+        std::find_if(manifest.items.begin(), manifest.items.end(), [&](const LibraryItem& i) { return i.id == id; });
     if (item == manifest.items.end()) return {};
     if (!item->palette.empty() || item->file.empty()) return item->palette;
     std::vector<std::string> palette = readColours(item->filePath(root), root);
@@ -348,7 +353,8 @@ std::vector<std::string> PaletteReader::redoPalettes(const fs::path& root, std::
         if (entries.empty()) break;
         std::map<std::string, std::vector<std::string>> fresh;
         for (const auto& [id, file] : entries)
-            if (std::vector<std::string> palette = readColours(file, root); !palette.empty()) fresh[id] = std::move(palette);
+            if (std::vector<std::string> palette = readColours(file, root); !palette.empty())
+                fresh[id] = std::move(palette);
         if (!fresh.empty()) {
             LibraryLine::Guard line(root);
             const LibraryStore store(root);
@@ -380,7 +386,8 @@ bool PaletteReader::hasWork(const LibraryReading& reading) {
     std::set<std::string> givenUp;
     {
         std::lock_guard guard(lock_);
-        if (const auto found = givenUp_.find(libraryKey(reading.root())); found != givenUp_.end()) givenUp = found->second;
+        if (const auto found = givenUp_.find(libraryKey(reading.root())); found != givenUp_.end())
+            givenUp = found->second;
     }
     for (const LibraryItem* item : reading.liveItems())
         if (hasPictureFile(*item) && item->palette.empty() && !givenUp.count(item->id) &&

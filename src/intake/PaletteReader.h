@@ -58,7 +58,7 @@ public:
     // The pictures a pass or a redo works on at a time.
     static constexpr std::size_t kBatchSize = 50;
 
-    using Entry = std::pair<std::string, std::filesystem::path>; // item id and its file
+    using Entry = std::pair<std::string, std::filesystem::path>;     // item id and its file
     using Result = std::pair<std::string, std::vector<std::string>>; // item id and its palette
 
     static PaletteReader& shared();

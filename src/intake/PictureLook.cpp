@@ -7,11 +7,14 @@ namespace roza::PictureLook {
 std::vector<float> printOf(const Picture::Pixels& pixels) {
     const int w = pixels.width, h = pixels.height;
     if (w <= 0 || h <= 0 || (pixels.bands != 3 && pixels.bands != 4) ||
-        pixels.data.size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(pixels.bands))
+        pixels.data.size() <
+            static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * static_cast<std::size_t>(pixels.bands))
         return {};
     // Cell edges: every cell covers at least one pixel, also when the picture is smaller than the grid.
     const auto edge = [](int index, int size) { return std::min(size - 1, index * size / kGrid); };
-    const auto end = [&](int index, int size) { return std::max(edge(index, size) + 1, std::min(size, (index + 1) * size / kGrid)); };
+    const auto end = [&](int index, int size) {
+        return std::max(edge(index, size) + 1, std::min(size, (index + 1) * size / kGrid));
+    };
     std::vector<float> print(kLength);
     const std::size_t cells = static_cast<std::size_t>(kGrid) * kGrid;
     for (int cy = 0; cy < kGrid; ++cy) {

@@ -1,5 +1,5 @@
-#include "base/ByteOrder.h"
 #include "intake/SaveThumbnails.h"
+#include "base/ByteOrder.h"
 
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -32,9 +32,9 @@ std::string readHead(const fs::path& file, std::size_t count) {
 // The picture type each picture extension names, as the picture reader calls it.
 const std::map<std::string, std::string>& namedTypes() {
     static const std::map<std::string, std::string> types = {
-        {".jpg", "jpeg"}, {".jpeg", "jpeg"}, {".jfif", "jpeg"}, {".png", "png"},   {".gif", "gif"},
-        {".webp", "webp"}, {".tif", "tiff"}, {".tiff", "tiff"}, {".heic", "heif"}, {".heif", "heif"},
-        {".avif", "heif"}, {".svg", "svg"},  {".pdf", "pdf"}};
+        {".jpg", "jpeg"},  {".jpeg", "jpeg"}, {".jfif", "jpeg"}, {".png", "png"},   {".gif", "gif"},
+        {".webp", "webp"}, {".tif", "tiff"},  {".tiff", "tiff"}, {".heic", "heif"}, {".heif", "heif"},
+        {".avif", "heif"}, {".svg", "svg"},   {".pdf", "pdf"}};
     return types;
 }
 

@@ -54,7 +54,8 @@ bool isPictureData(std::string_view bytes);
 
 // Writes a JPEG of a picture file no larger than `longSide` on its longest side (never enlarged),
 // whole or not at all. False when the source is no picture or the write fails.
-bool writeThumbnailFile(const std::filesystem::path& source, const std::filesystem::path& destination, int longSide, int quality);
+bool writeThumbnailFile(const std::filesystem::path& source, const std::filesystem::path& destination, int longSide,
+                        int quality);
 
 // The thumbnails of one library folder.
 namespace SaveThumbnails {
@@ -65,14 +66,15 @@ std::filesystem::path gridThumbPath(const std::filesystem::path& root, std::stri
 // The picture a file's big thumbnail is drawn from, scaled to fit today's rule: a picture itself, a
 // video's first picture, a design file's preview (or its application's icon). Nothing for SVG
 // files, fonts and files that give no picture.
-std::optional<Picture::Pixels> sourcePicture(const std::filesystem::path& file, std::string_view extension, int maxWidth,
-                                             int maxHeight);
+std::optional<Picture::Pixels> sourcePicture(const std::filesystem::path& file, std::string_view extension,
+                                             int maxWidth, int maxHeight);
 // The size of the source before scaling (nothing when unknown).
 std::optional<PixelSize> sourceSize(const std::filesystem::path& file, std::string_view extension);
 
 // Draws "thumbs/<name>.thumb.v2.jpg" from "files/<name>" (through `into` when given, else in place)
 // under today's rule. False when no picture could be made.
-bool drawBigThumbnail(const std::filesystem::path& root, std::string_view fileName, const std::optional<std::filesystem::path>& into = {});
+bool drawBigThumbnail(const std::filesystem::path& root, std::string_view fileName,
+                      const std::optional<std::filesystem::path>& into = {});
 // Draws the grid picture from the big thumbnail. False when it could not be made.
 bool drawGridThumbnail(const std::filesystem::path& root, std::string_view fileName);
 
@@ -86,7 +88,8 @@ std::optional<std::filesystem::path> makeThumbnails(const std::filesystem::path&
 std::optional<std::filesystem::path> existingThumbnail(const std::filesystem::path& root, std::string_view fileName);
 
 // Whether a big thumbnail is narrower than today's rule makes it for its source.
-bool isNarrowerThanToday(const std::filesystem::path& root, std::string_view fileName, std::optional<PixelSize> knownSourceSize);
+bool isNarrowerThanToday(const std::filesystem::path& root, std::string_view fileName,
+                         std::optional<PixelSize> knownSourceSize);
 
 // Draws the big thumbnail again under today's rule into a temporary file in "thumbs" (its name
 // ends ".redo.jpg") and swaps it in, then draws the grid picture again. False when nothing was drawn.

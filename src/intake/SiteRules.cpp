@@ -37,8 +37,8 @@ std::vector<std::string> pathParts(const std::string& path) {
 std::string percentDecoded(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
             i += 2;
         } else {
@@ -110,7 +110,8 @@ std::vector<std::string> largerPictureCopies(std::string_view text) {
 
 std::optional<std::string> xPostId(std::string_view text) {
     auto address = webAddress(text);
-    if (!address || !isHost(*address, {"x.com", "twitter.com", "mobile.twitter.com", "mobile.x.com"})) return std::nullopt;
+    if (!address || !isHost(*address, {"x.com", "twitter.com", "mobile.twitter.com", "mobile.x.com"}))
+        return std::nullopt;
     const auto parts = pathParts(address->path);
     if (parts.size() < 3 || parts[1] != "status") return std::nullopt;
     const std::string& id = parts[2];
@@ -168,7 +169,8 @@ std::vector<std::string> xEmbedMedia(std::string_view recordJSON) {
                         auto url = variant.member("url");
                         if (!type || type->string() != "video/mp4" || !url || !url->string()) continue;
                         auto bitrate = variant.member("bitrate");
-                        clips.emplace_back(bitrate && bitrate->number() ? *bitrate->number() : 0, std::string(*url->string()));
+                        clips.emplace_back(bitrate && bitrate->number() ? *bitrate->number() : 0,
+                                           std::string(*url->string()));
                     }
             } else if (auto picture = media.member("media_url_https"); picture && picture->string()) {
                 pictures.push_back(std::string(*picture->string()) + "?name=orig");
@@ -187,7 +189,8 @@ std::optional<FigmaLink> figmaLinkInfo(std::string_view text) {
     if (!address || !isHost(*address, {"figma.com"})) return std::nullopt;
     const auto parts = pathParts(address->path);
     static constexpr std::string_view kinds[] = {"design", "file", "proto", "board", "slides", "deck", "site", "make"};
-    if (parts.size() < 2 || std::find(std::begin(kinds), std::end(kinds), parts[0]) == std::end(kinds)) return std::nullopt;
+    if (parts.size() < 2 || std::find(std::begin(kinds), std::end(kinds), parts[0]) == std::end(kinds))
+        return std::nullopt;
     const std::string& key = parts[1];
     if (key.size() < 10 || key.size() > 64 ||
         !std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))

@@ -14,10 +14,10 @@
 #include "platform/TextRecognizer.h"
 
 #include <map>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace roza {
 
@@ -141,7 +141,8 @@ void TextReader::recognise(const fs::path& root, std::function<void()> afterBatc
             return;
         }
     }
-    ThreadPool::utility().async([this, key, root, afterBatch = std::move(afterBatch)] { runPass(key, root, afterBatch); });
+    ThreadPool::utility().async(
+        [this, key, root, afterBatch = std::move(afterBatch)] { runPass(key, root, afterBatch); });
 }
 
 void TextReader::runPass(const std::string& key, const fs::path& root, const std::function<void()>& afterBatch) {

@@ -54,7 +54,8 @@ std::optional<std::string> convertOnce(const fs::path& converter, const std::vec
     std::string reason = run->errors;
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
     if (const auto cut = reason.find_last_of('\n'); cut != std::string::npos) reason = reason.substr(cut + 1);
-    return reason.empty() ? std::string("The video could not be converted") : "The video could not be converted: " + reason;
+    return reason.empty() ? std::string("The video could not be converted")
+                          : "The video could not be converted: " + reason;
 }
 
 } // namespace
@@ -74,7 +75,8 @@ StreamCodecs readStreamCodecs(std::string_view report) {
     std::size_t start = 0;
     while (start <= report.size()) {
         const auto end = report.find('\n', start);
-        const std::string_view line = report.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view line =
+            report.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (line.find("Stream #") != std::string_view::npos) {
             if (!codecs.video && line.find("Video: ") != std::string_view::npos) {
                 if (auto codec = codecAfter(line, "Video: "); !codec.empty()) codecs.video = codec;
@@ -91,10 +93,10 @@ StreamCodecs readStreamCodecs(std::string_view report) {
 
 std::optional<std::vector<std::string>> videoInputArguments(const fs::path& file) {
     static const std::map<std::string, std::string> formats = {
-        {".mkv", "matroska"}, {".webm", "matroska"}, {".avi", "avi"},   {".mp4", "mov"},   {".m4v", "mov"},
-        {".mov", "mov"},      {".3gp", "mov"},       {".3g2", "mov"},   {".wmv", "asf"},   {".asf", "asf"},
-        {".flv", "flv"},      {".mpg", "mpeg"},      {".mpeg", "mpeg"}, {".mts", "mpegts"}, {".m2ts", "mpegts"},
-        {".ogv", "ogg"}};
+        {".mkv", "matroska"}, {".webm", "matroska"}, {".avi", "avi"},     {".mp4", "mov"},
+        {".m4v", "mov"},      {".mov", "mov"},       {".3gp", "mov"},     {".3g2", "mov"},
+        {".wmv", "asf"},      {".asf", "asf"},       {".flv", "flv"},     {".mpg", "mpeg"},
+        {".mpeg", "mpeg"},    {".mts", "mpegts"},    {".m2ts", "mpegts"}, {".ogv", "ogg"}};
     const auto found = formats.find(KnownExtensions::fileExtension(file.string()));
     if (found == formats.end()) return std::nullopt;
     return std::vector<std::string>{"-protocol_whitelist", "file", "-f", found->second};
@@ -124,8 +126,8 @@ std::optional<std::string> runVideoConverter(const fs::path& converter, const fs
         const StreamCodecs codecs = report ? readStreamCodecs(report->errors) : StreamCodecs{};
         const bool copies = codecs.video == "h264" && (!codecs.audio || codecs.audio == "aac" || codecs.audio == "mp3");
         if (copies) {
-            failure = convertOnce(converter, *inputArguments, input, output, {"-c", "copy", "-tag:v", "avc1"},
-                                  kCopySeconds);
+            failure =
+                convertOnce(converter, *inputArguments, input, output, {"-c", "copy", "-tag:v", "avc1"}, kCopySeconds);
             if (!failure) return std::nullopt;
         }
     }

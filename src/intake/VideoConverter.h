@@ -36,7 +36,7 @@ std::optional<std::filesystem::path> findVideoConverter();
 // streams are already H.264 (with AAC, MP3 or no sound), then re-encoding (H.264 and AAC) when
 // `allowEncode`. Gives nothing on success, else a failure text; "No video converter was enabled"
 // when neither way is allowed. Nothing is left at `output` after a failure.
-std::optional<std::string> runVideoConverter(const std::filesystem::path& converter, const std::filesystem::path& input, const std::filesystem::path& output,
-                                             bool allowCopy, bool allowEncode);
+std::optional<std::string> runVideoConverter(const std::filesystem::path& converter, const std::filesystem::path& input,
+                                             const std::filesystem::path& output, bool allowCopy, bool allowEncode);
 
 } // namespace roza

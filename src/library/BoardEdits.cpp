@@ -76,7 +76,8 @@ void reorderBoards(Manifest& manifest, const std::vector<std::string>& order) {
     if (order.size() != manifest.folders.size()) throw BoardError(BoardError::Case::badOrder);
     NameSet seen;
     for (const std::string& name : order) {
-        if (!contains(manifest.folders, name) || !seen.insert(name).second) throw BoardError(BoardError::Case::badOrder);
+        if (!contains(manifest.folders, name) || !seen.insert(name).second)
+            throw BoardError(BoardError::Case::badOrder);
     }
     manifest.folders = order;
 }
@@ -121,7 +122,8 @@ BoardPlace placeOfBoard(std::string_view board, const Manifest& manifest) {
     place.index = at - folders.begin();
     for (std::size_t g = 0; g < manifest.boardGroups.size(); ++g) {
         const auto& boards = manifest.boardGroups[g].boards;
-        auto in = std::find_if(boards.begin(), boards.end(), [&](const std::string& name) { return same(name, board); });
+        auto in =
+            std::find_if(boards.begin(), boards.end(), [&](const std::string& name) { return same(name, board); });
         if (in == boards.end()) continue;
         place.group = manifest.boardGroups[g].name;
         place.indexInGroup = in - boards.begin();
@@ -167,12 +169,13 @@ void deleteTag(Manifest& manifest, std::string_view tag) {
     for (LibraryItem& item : manifest.items) removeAll(item.tags, tag);
 }
 
-std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view board, const std::optional<BoardPlace>& place,
-                                        const std::optional<std::string>& color, const std::optional<std::string>& icon,
+std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view board,
+                                        const std::optional<BoardPlace>& place, const std::optional<std::string>& color,
+                                        const std::optional<std::string>& icon,
                                         const std::vector<std::string>& itemIds) {
     if (!contains(manifest.folders, board)) {
-        std::size_t at = insertionPoint(place ? std::optional<std::int64_t>(place->index) : std::nullopt,
-                                        manifest.folders.size());
+        std::size_t at =
+            insertionPoint(place ? std::optional<std::int64_t>(place->index) : std::nullopt, manifest.folders.size());
         manifest.folders.insert(manifest.folders.begin() + static_cast<std::ptrdiff_t>(at), std::string(board));
     }
 
@@ -242,7 +245,8 @@ std::optional<Renamed> rename(Manifest& manifest, std::string_view newRawName, s
         for (std::string& tag : item.tags) {
             if (same(tag, oldName)) tag = to;
         }
-        std::sort(item.tags.begin(), item.tags.end(), [](const std::string& a, const std::string& b) { return utf8Less(a, b); });
+        std::sort(item.tags.begin(), item.tags.end(),
+                  [](const std::string& a, const std::string& b) { return utf8Less(a, b); });
         std::vector<std::string> kept;
         kept.reserve(item.tags.size());
         for (std::string& tag : item.tags) {

@@ -20,8 +20,8 @@ namespace roza {
 
 // Where a board stood in the lists of a manifest, noted before a delete for its Undo.
 struct BoardPlace {
-    std::int64_t index = 0;                  // in the board list (its length when the board is not in it)
-    std::optional<std::string> group;        // the group that holds it
+    std::int64_t index = 0;                   // in the board list (its length when the board is not in it)
+    std::optional<std::string> group;         // the group that holds it
     std::optional<std::int64_t> indexInGroup; // its position in that group's boards
     std::optional<std::int64_t> groupIndex;   // the group's position in the group list
     bool operator==(const BoardPlace&) const = default;
@@ -58,12 +58,13 @@ std::vector<std::string> deleteBoard(Manifest& manifest, std::string_view board,
 void deleteTag(Manifest& manifest, std::string_view tag);
 // Puts a deleted board back at its noted place with its colour, icon and items. Gives the name of
 // the group made again for it, when one was.
-std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view board, const std::optional<BoardPlace>& place,
-                                        const std::optional<std::string>& color, const std::optional<std::string>& icon,
+std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view board,
+                                        const std::optional<BoardPlace>& place, const std::optional<std::string>& color,
+                                        const std::optional<std::string>& icon,
                                         const std::vector<std::string>& itemIds);
 
 struct Renamed {
-    std::string to; // the tidied new name
+    std::string to;    // the tidied new name
     bool onto = false; // the new name was already on the list: the two became one
 };
 // Renames a board or a tag everywhere it is written; nothing (and no change) when the tidied new

@@ -6,13 +6,20 @@ namespace roza {
 
 const char* BoardError::what() const noexcept {
     switch (which_) {
-    case Case::badOrder: return "badOrder";
-    case Case::needTwoBoards: return "needTwoBoards";
-    case Case::badGroup: return "badGroup";
-    case Case::alreadyGrouped: return "alreadyGrouped";
-    case Case::nameTaken: return "nameTaken";
-    case Case::badName: return "badName";
-    case Case::missingGroup: return "missingGroup";
+    case Case::badOrder:
+        return "badOrder";
+    case Case::needTwoBoards:
+        return "needTwoBoards";
+    case Case::badGroup:
+        return "badGroup";
+    case Case::alreadyGrouped:
+        return "alreadyGrouped";
+    case Case::nameTaken:
+        return "nameTaken";
+    case Case::badName:
+        return "badName";
+    case Case::missingGroup:
+        return "missingGroup";
     }
     return "BoardError";
 }

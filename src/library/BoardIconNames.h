@@ -10,12 +10,13 @@
 namespace roza {
 
 inline constexpr std::array<std::string_view, 69> boardIconNames = {
-    "folder", "bolt", "compass", "cube", "flag", "flower", "globe", "heart", "image", "leaf", "mac",
-    "mobile", "moon", "rocket", "ship", "shopping", "star", "car", "bus", "train", "plane", "house",
-    "building", "museum", "bed", "photo", "film", "microphone", "music", "play-disc", "printer", "book",
-    "pen", "paints", "crop", "letter", "squares", "mail", "chat", "phone", "key", "coffee", "food",
-    "cocktail", "gift", "sun", "weather", "umbrella", "snowflake", "tree", "mountain", "drop", "padlock",
-    "eye", "bell", "clock", "pin", "map", "target", "person", "people", "thumbs", "briefcase", "box",
-    "ticket", "card", "crown", "ribbon", "bulb"};
+    "folder",     "bolt",    "compass",   "cube",      "flag",     "flower",   "globe",    "heart",    "image",
+    "leaf",       "mac",     "mobile",    "moon",      "rocket",   "ship",     "shopping", "star",     "car",
+    "bus",        "train",   "plane",     "house",     "building", "museum",   "bed",      "photo",    "film",
+    "microphone", "music",   "play-disc", "printer",   "book",     "pen",      "paints",   "crop",     "letter",
+    "squares",    "mail",    "chat",      "phone",     "key",      "coffee",   "food",     "cocktail", "gift",
+    "sun",        "weather", "umbrella",  "snowflake", "tree",     "mountain", "drop",     "padlock",  "eye",
+    "bell",       "clock",   "pin",       "map",       "target",   "person",   "people",   "thumbs",   "briefcase",
+    "box",        "ticket",  "card",      "crown",     "ribbon",   "bulb"};
 
 } // namespace roza

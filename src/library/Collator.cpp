@@ -47,8 +47,9 @@ int Collator::compare(std::string_view a, std::string_view b) const {
     if (handle_) {
         UErrorCode status = U_ZERO_ERROR;
         std::string validA = validUtf8(a), validB = validUtf8(b);
-        UCollationResult result = ucol_strcollUTF8(handle_->collator, validA.data(), static_cast<int32_t>(validA.size()),
-                                                   validB.data(), static_cast<int32_t>(validB.size()), &status);
+        UCollationResult result =
+            ucol_strcollUTF8(handle_->collator, validA.data(), static_cast<int32_t>(validA.size()), validB.data(),
+                             static_cast<int32_t>(validB.size()), &status);
         if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
     }
     return a == b ? 0 : (utf8Less(a, b) ? -1 : 1);
@@ -66,8 +67,8 @@ std::string Collator::sortKey(std::string_view text) const {
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         status = U_ZERO_ERROR;
         units.resize(static_cast<std::size_t>(length) + 1);
-        u_strFromUTF8(reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()), &length,
-                      valid.data(), static_cast<int32_t>(valid.size()), &status);
+        u_strFromUTF8(reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()), &length, valid.data(),
+                      static_cast<int32_t>(valid.size()), &status);
     }
     if (U_FAILURE(status)) return valid;
     std::string key(64, '\0');

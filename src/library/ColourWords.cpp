@@ -31,15 +31,15 @@ struct HueRow {
 };
 
 constexpr HueRow kHues[] = {
-    {345, 360, "red"}, {0, 15, "red"},      {15, 45, "orange"},   {45, 70, "yellow"},
+    {345, 360, "red"},  {0, 15, "red"},     {15, 45, "orange"},   {45, 70, "yellow"},
     {70, 165, "green"}, {165, 255, "blue"}, {255, 300, "purple"}, {300, 345, "pink"},
 };
 
 } // namespace
 
 const std::unordered_set<std::string>& colourWords() {
-    static const std::unordered_set<std::string> words{"red",   "orange", "yellow", "green", "blue", "purple",
-                                                       "pink",  "brown",  "black",  "white", "grey", "gray"};
+    static const std::unordered_set<std::string> words{"red",  "orange", "yellow", "green", "blue", "purple",
+                                                       "pink", "brown",  "black",  "white", "grey", "gray"};
     return words;
 }
 

@@ -1,9 +1,9 @@
 #include "library/FirstLibrary.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/BoardError.h"
-#include "app/plain/Channel.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryEnter.h"
 #include "library/LibraryPrefs.h"
@@ -40,7 +40,8 @@ std::vector<std::string> allNames(const fs::path& folder) {
 }
 
 JSONValue entryFor(const std::string& name, const std::string& path) {
-    return JSONValue::object(JSONObject::fromMembers({{"name", JSONValue::string(name)}, {"path", JSONValue::string(path)}}));
+    return JSONValue::object(
+        JSONObject::fromMembers({{"name", JSONValue::string(name)}, {"path", JSONValue::string(path)}}));
 }
 
 std::string folderName(const fs::path& path) { return KnownLibrary::standardised(path).filename().string(); }
@@ -67,9 +68,12 @@ bool usableTarget(const fs::path& place) {
 
 std::string Outcome::text() const {
     switch (kind) {
-    case Case::made: return "made(" + fileURLText(folder, true) + ")";
-    case Case::opened: return "opened(" + fileURLText(folder, true) + ")";
-    case Case::stuck: break;
+    case Case::made:
+        return "made(" + fileURLText(folder, true) + ")";
+    case Case::opened:
+        return "opened(" + fileURLText(folder, true) + ")";
+    case Case::stuck:
+        break;
     }
     return "stuck";
 }
@@ -91,8 +95,8 @@ Outcome run(const fs::path& home, const fs::path& prefsFile, std::string_view na
         if (!text || !JSONValue::decode(*text)) return {};
     }
     const std::string folder(name);
-    for (const fs::path& place : {home / "Pictures" / folder, home / folder, home / "Pictures" / "Roza Beta Library",
-                                  home / "Roza"})
+    for (const fs::path& place :
+         {home / "Pictures" / folder, home / folder, home / "Pictures" / "Roza Beta Library", home / "Roza"})
         if (auto candidate = candidateIn(place))
             if (remember(*candidate, prefsFile)) return {Outcome::Case::opened, *candidate};
     for (const fs::path& target : {home / "Pictures" / folder, home / "Pictures" / (folder + " 2"), home / folder}) {

@@ -1,8 +1,8 @@
 #include "library/Handover.h"
 
+#include "app/plain/Channel.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
@@ -53,20 +53,22 @@ std::optional<Handover> Handover::read(const fs::path& file) {
         handover.chats.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), kMostChats)));
     }
     if (const JSONValue* theme = value->valueForKey("theme"))
-        if (const std::string* text = theme->stringValue(); text && (*text == "light" || *text == "dark" || *text == "system"))
+        if (const std::string* text = theme->stringValue();
+            text && (*text == "light" || *text == "dark" || *text == "system"))
             handover.theme = *text;
     if (const JSONValue* view = value->valueForKey("view"); view && view->objectValue()) handover.view = *view;
     return handover;
 }
 
-void Handover::apply(Prefs& prefs, const fs::path& library, const std::set<std::string>& ids,
-                     const fs::path& chatsFile, const Handover& handover) {
+void Handover::apply(Prefs& prefs, const fs::path& library, const std::set<std::string>& ids, const fs::path& chatsFile,
+                     const Handover& handover) {
     if (isDone(prefs)) return;
     std::vector<std::string> starred = inLibrary(handover.starred, ids);
     if (!starred.empty()) {
         LibraryLine::Guard line(library);
-        LibraryStore(library).updateItems(std::set<std::string>(starred.begin(), starred.end()),
-                                          JSONValue::object(JSONObject::fromMembers({{"starred", JSONValue::boolean(true)}})));
+        LibraryStore(library).updateItems(
+            std::set<std::string>(starred.begin(), starred.end()),
+            JSONValue::object(JSONObject::fromMembers({{"starred", JSONValue::boolean(true)}})));
     }
     JSONValue::Array recent;
     for (const auto& id : inLibrary(handover.recent, ids)) recent.push_back(JSONValue::string(id));

@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -58,9 +58,8 @@ std::vector<std::size_t> characterEnds(std::string_view text) {
 }
 
 std::string trimmedBlanks(std::string_view text) {
-    return trimmedWhere(text, [](Scalar c) {
-        return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
-    });
+    return trimmedWhere(text,
+                        [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
 }
 
 bool breaksLines(Scalar c) {
@@ -96,9 +95,7 @@ public:
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             names_.insert(lowered(it->path().filename().string()));
     }
-    bool taken(const std::string& name) const {
-        return names_.count(lowered(name)) != 0 || entryThere(folder_ / name);
-    }
+    bool taken(const std::string& name) const { return names_.count(lowered(name)) != 0 || entryThere(folder_ / name); }
     void add(const std::string& name) { names_.insert(lowered(name)); }
 
 private:
@@ -117,10 +114,17 @@ std::string xmlEscaped(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -211,7 +215,8 @@ std::string weblocData(std::string_view url) {
     for (std::size_t at = 0; at < url.size();)
         if (!xmlCarries(decodeUtf8At(url, at))) throw std::invalid_argument("a link file cannot hold this address");
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
            "<plist version=\"1.0\">\n"
            "<dict>\n"
            "\t<key>URL</key>\n"

@@ -48,12 +48,32 @@ public:
         reference operator*() const { return **at_; }
         pointer operator->() const { return at_->get(); }
         reference operator[](difference_type n) const { return *at_[n]; }
-        const_iterator& operator++() { ++at_; return *this; }
-        const_iterator operator++(int) { auto was = *this; ++at_; return was; }
-        const_iterator& operator--() { --at_; return *this; }
-        const_iterator operator--(int) { auto was = *this; --at_; return was; }
-        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
-        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            auto was = *this;
+            ++at_;
+            return was;
+        }
+        const_iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            auto was = *this;
+            --at_;
+            return was;
+        }
+        const_iterator& operator+=(difference_type n) {
+            at_ += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            at_ -= n;
+            return *this;
+        }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
@@ -81,12 +101,32 @@ public:
         reference operator*() const { return ItemList::own(*at_); }
         pointer operator->() const { return &ItemList::own(*at_); }
         reference operator[](difference_type n) const { return ItemList::own(at_[n]); }
-        iterator& operator++() { ++at_; return *this; }
-        iterator operator++(int) { auto was = *this; ++at_; return was; }
-        iterator& operator--() { --at_; return *this; }
-        iterator operator--(int) { auto was = *this; --at_; return was; }
-        iterator& operator+=(difference_type n) { at_ += n; return *this; }
-        iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            auto was = *this;
+            ++at_;
+            return was;
+        }
+        iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        iterator operator--(int) {
+            auto was = *this;
+            --at_;
+            return was;
+        }
+        iterator& operator+=(difference_type n) {
+            at_ += n;
+            return *this;
+        }
+        iterator& operator-=(difference_type n) {
+            at_ -= n;
+            return *this;
+        }
         friend iterator operator+(iterator it, difference_type n) { return it += n; }
         friend iterator operator+(difference_type n, iterator it) { return it += n; }
         friend iterator operator-(iterator it, difference_type n) { return it -= n; }

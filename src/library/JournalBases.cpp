@@ -326,7 +326,9 @@ void flushPendingBases() {
     for (const std::string& mac : macs) flushPendingBase(mac);
 }
 
-void flushBasesAtExit() { baseQueue().sync([] { flushPendingBases(); }); }
+void flushBasesAtExit() {
+    baseQueue().sync([] { flushPendingBases(); });
+}
 
 fs::path carryRecordPath(const fs::path& library) {
     return baseRoot() / ("carry-" + sha256Hex(resolvedPath(library).string()));

@@ -49,7 +49,8 @@ std::optional<NameIds::Catalogue> baseIds(const std::string& mac);
 // Takes the library's "library.json" as the mac id's base by a copy-on-write clone (a plain copy in
 // the kernel where the file system cannot clone), when the file still has `stamp`; true when the
 // base now holds it. `ids` is the catalogue's text, empty for none.
-bool cloneBase(const std::filesystem::path& library, const std::string& mac, const std::string& stamp, const std::string& ids);
+bool cloneBase(const std::filesystem::path& library, const std::string& mac, const std::string& stamp,
+               const std::string& ids);
 // Queues the bytes as the mac id's base (a later call replaces an earlier one not yet written).
 void keepBase(const std::string& mac, const std::string& stamp, std::string_view bytes, std::string_view ids);
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
@@ -74,7 +75,8 @@ void carryBases(const std::filesystem::path& library, const std::string& mac);
 
 // Holds a library back with a reason: its saves are not recorded until a check lifts the hold.
 // Writes "held/<mac>.json" in its sync folder when the reason changes.
-void holdLibrary(const std::string& key, const std::filesystem::path& library, const std::string& mac, const std::string& reason);
+void holdLibrary(const std::string& key, const std::filesystem::path& library, const std::string& mac,
+                 const std::string& reason);
 // Removes the library's hold record.
 void releaseHold(const std::filesystem::path& library, const std::string& mac);
 

@@ -35,10 +35,14 @@ std::optional<std::uint64_t> incarnationNumber(std::string_view text) {
     std::uint64_t value = 0;
     for (char c : text) {
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
         if (value > (UINT64_MAX >> 4)) return std::nullopt;
         value = (value << 4) | digit;
     }
@@ -85,7 +89,9 @@ fs::path segmentIn(const fs::path& folder, const std::string& incarnation, std::
 
 fs::path segmentURL(const Book& book) { return segmentIn(book.dir, book.incarnation, book.segment); }
 
-fs::path canvasSegmentURL(const Book& book) { return segmentIn(book.dir / "canvas", book.incarnation, book.canvasSegment); }
+fs::path canvasSegmentURL(const Book& book) {
+    return segmentIn(book.dir / "canvas", book.incarnation, book.canvasSegment);
+}
 
 bool appendLines(const std::vector<std::string>& lines, const fs::path& file) {
     std::string bytes;

@@ -25,8 +25,8 @@ namespace roza::Journal {
 
 struct Book {
     SyncAuthor author;
-    std::filesystem::path dir;            // ".roza-sync/journal/<mac>" of the library
-    std::string incarnation; // the identity's incarnation text, unchanged
+    std::filesystem::path dir; // ".roza-sync/journal/<mac>" of the library
+    std::string incarnation;   // the identity's incarnation text, unchanged
     std::int64_t segment = 1;
     std::int64_t canvasSegment = 1;
     // Item id, a line feed and the tag name (composed) to the tag adds this machine recorded that no
@@ -78,7 +78,8 @@ std::filesystem::path journalFolder(const std::filesystem::path& library);
 
 // The registered book of a library, mac id and incarnation, made when missing. The caller holds
 // state().lock.
-std::shared_ptr<Book> book(const std::filesystem::path& library, const std::string& mac, const std::string& incarnation);
+std::shared_ptr<Book> book(const std::filesystem::path& library, const std::string& mac,
+                           const std::string& incarnation);
 // The current library and canvas segment files of a book.
 std::filesystem::path segmentURL(const Book& book);
 std::filesystem::path canvasSegmentURL(const Book& book);

@@ -100,7 +100,8 @@ std::set<std::string> recentSavedStamps(const fs::path& library, const std::stri
         ::lseek(fd, size > kTailSearched ? size - kTailSearched : 0, SEEK_SET);
         std::string tail;
         char buffer[8192];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) tail.append(buffer, static_cast<std::size_t>(got));
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+            tail.append(buffer, static_cast<std::size_t>(got));
         ::close(fd);
         tail = validUtf8(tail);
         std::size_t start = 0;

@@ -38,7 +38,8 @@ std::vector<SyncChange> baseChanges(const Manifest& manifest, const NameIds::Cat
         if (const auto* add = std::get_if<SyncOp::TagAdd>(&change.op.value)) id = baseTag(change.target.id, add->tag);
         const auto logic = n > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
                                                                          : static_cast<std::uint32_t>(n);
-        changes.push_back(SyncChange{std::move(id), Stamp{0, logic, "base"}, std::move(change.target), std::move(change.op)});
+        changes.push_back(
+            SyncChange{std::move(id), Stamp{0, logic, "base"}, std::move(change.target), std::move(change.op)});
     }
     return changes;
 }
@@ -82,7 +83,8 @@ std::string shortestNumberText(double value) {
 std::string commentId(const JSONValue& note, std::unordered_map<std::string, int>& repeats) {
     std::string at = "-";
     if (const JSONValue* member = note.objectValue() ? note.valueForKey("at") : nullptr) {
-        if (auto integer = member->integerValue()) at = std::to_string(*integer);
+        if (auto integer = member->integerValue())
+            at = std::to_string(*integer);
         else if (const auto* number = member->numberValue())
             at = number->integerText.empty() ? shortestNumberText(number->value) : number->integerText;
     }

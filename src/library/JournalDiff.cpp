@@ -22,9 +22,12 @@ std::string keyOf(std::string_view text) { return nfc(text); }
 
 SyncTarget::Kind targetKind(Kind kind) {
     switch (kind) {
-    case Kind::board: return SyncTarget::Kind::board;
-    case Kind::tag: return SyncTarget::Kind::tag;
-    case Kind::group: return SyncTarget::Kind::group;
+    case Kind::board:
+        return SyncTarget::Kind::board;
+    case Kind::tag:
+        return SyncTarget::Kind::tag;
+    case Kind::group:
+        return SyncTarget::Kind::group;
     }
     return SyncTarget::Kind::board;
 }
@@ -56,8 +59,8 @@ bool fieldsEqual(const SyncFields& a, const SyncFields& b) {
 }
 
 bool textListsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return canonicallyEqual(x, y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](const auto& x, const auto& y) { return canonicallyEqual(x, y); });
 }
 
 bool valueListsEqual(const std::vector<JSONValue>& a, const std::vector<JSONValue>& b) {
@@ -234,8 +237,10 @@ private:
             auto id = idBefore(kind, beforeNames[i]);
             if (!id) continue;
             auto [slot, fresh] = slotOf.emplace(keyOf(*id), entries.size());
-            if (fresh) entries.push_back({*id, beforeNames[i], i});
-            else entries[slot->second] = {*id, beforeNames[i], i};
+            if (fresh)
+                entries.push_back({*id, beforeNames[i], i});
+            else
+                entries[slot->second] = {*id, beforeNames[i], i};
         }
 
         const Side beforeSide{before_, true};
@@ -258,8 +263,10 @@ private:
                     if (old == beforeFields.end() || !(old->second == value))
                         append({target, *id}, SyncOp{SyncOp::Set{key, value}});
                 }
-                if (!canonicallyEqual(name, was.name)) append({target, *id}, SyncOp{SyncOp::Set{"name", SyncValue::text(name)}});
-                if (kind != Kind::tag && j != was.place) append({target, *id}, SyncOp{SyncOp::Set{"place", position(j)}});
+                if (!canonicallyEqual(name, was.name))
+                    append({target, *id}, SyncOp{SyncOp::Set{"name", SyncValue::text(name)}});
+                if (kind != Kind::tag && j != was.place)
+                    append({target, *id}, SyncOp{SyncOp::Set{"place", position(j)}});
                 continue;
             }
             SyncFields creation = std::move(afterFields);
@@ -270,7 +277,8 @@ private:
             } else {
                 append({target, *id}, SyncOp{SyncOp::Create{std::move(creation)}});
                 const std::string composed = keyOf(*id);
-                if (idsBefore_.retired.count(composed) || idsBefore_.heldIds[CatalogueIndex::index(kind)].count(composed))
+                if (idsBefore_.retired.count(composed) ||
+                    idsBefore_.heldIds[CatalogueIndex::index(kind)].count(composed))
                     append({target, *id}, SyncOp{SyncOp::Restore{}});
             }
         }
@@ -318,8 +326,8 @@ private:
             if (found == leftover.end() || found->second != k) continue;
             const LibraryItem& lost = a[k];
             if (gone_.count(keyOf(lost.id))) {
-                d_.out.changes.push_back(Diff::Change{SyncTarget{SyncTarget::Kind::item, lost.id}, SyncOp{SyncOp::Forget{}},
-                                                      true, lost.hash, lost.kind});
+                d_.out.changes.push_back(Diff::Change{SyncTarget{SyncTarget::Kind::item, lost.id},
+                                                      SyncOp{SyncOp::Forget{}}, true, lost.hash, lost.kind});
             } else {
                 noteAbsent("item", lost.id);
             }
@@ -379,7 +387,8 @@ private:
         append(target, SyncOp{SyncOp::Machine{Diff::machineFields(b)}});
         for (const auto& tag : b.tags)
             if (auto id = tagIdAfter(tag)) append(target, SyncOp{SyncOp::TagAdd{*id}});
-        for (const auto& [id, note] : commentIds(b.notes)) append(target, SyncOp{SyncOp::CommentAdd{id, commentValue(note)}});
+        for (const auto& [id, note] : commentIds(b.notes))
+            append(target, SyncOp{SyncOp::CommentAdd{id, commentValue(note)}});
     }
 
     Diff& d_;

@@ -57,16 +57,25 @@ void appendPeerNumber(std::string& out, double value) {
 
 void appendSorted(std::string& out, const JSONValue& value) {
     switch (value.kind()) {
-    case JSONValue::Kind::string: return appendJSONString(out, *value.stringValue(), true);
-    case JSONValue::Kind::integer: out += std::to_string(*value.integerValue()); return;
+    case JSONValue::Kind::string:
+        return appendJSONString(out, *value.stringValue(), true);
+    case JSONValue::Kind::integer:
+        out += std::to_string(*value.integerValue());
+        return;
     case JSONValue::Kind::number: {
         const auto& number = *value.numberValue();
-        if (!number.integerText.empty()) out += number.integerText;
-        else appendPeerNumber(out, number.value);
+        if (!number.integerText.empty())
+            out += number.integerText;
+        else
+            appendPeerNumber(out, number.value);
         return;
     }
-    case JSONValue::Kind::boolean: out += *value.boolValue() ? "true" : "false"; return;
-    case JSONValue::Kind::null: out += "null"; return;
+    case JSONValue::Kind::boolean:
+        out += *value.boolValue() ? "true" : "false";
+        return;
+    case JSONValue::Kind::null:
+        out += "null";
+        return;
     case JSONValue::Kind::array: {
         out += '[';
         bool first = true;
@@ -141,7 +150,8 @@ std::string outsideTurnLine(std::string_view by, std::string_view outside, std::
     return Line().text("by", by).text("outside", outside).number("wall", wall).done();
 }
 
-std::string heldLine(std::string_view held, const std::optional<std::string>& kind, const std::vector<std::string>& ids) {
+std::string heldLine(std::string_view held, const std::optional<std::string>& kind,
+                     const std::vector<std::string>& ids) {
     Line line;
     line.text("held", held);
     if (kind) line.text("kind", *kind);
@@ -150,7 +160,13 @@ std::string heldLine(std::string_view held, const std::optional<std::string>& ki
 
 std::string goneLine(std::int64_t at, std::string_view change, std::string_view fingerprint, std::string_view item,
                      std::string_view kind) {
-    return Line().number("at", at).text("change", change).text("fp", fingerprint).text("item", item).text("kind", kind).done();
+    return Line()
+        .number("at", at)
+        .text("change", change)
+        .text("fp", fingerprint)
+        .text("item", item)
+        .text("kind", kind)
+        .done();
 }
 
 std::string unrecordedLine(std::string_view saved, std::string_view reason, std::int64_t wall) {

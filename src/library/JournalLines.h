@@ -40,7 +40,8 @@ std::string savedTurnLine(std::string_view by, std::string_view saved, std::int6
 // {"by":…,"outside":…,"wall":…}
 std::string outsideTurnLine(std::string_view by, std::string_view outside, std::int64_t wall);
 // {"held":…,"kind":…,"ids":[…]}, "kind" only when given.
-std::string heldLine(std::string_view held, const std::optional<std::string>& kind, const std::vector<std::string>& ids);
+std::string heldLine(std::string_view held, const std::optional<std::string>& kind,
+                     const std::vector<std::string>& ids);
 // {"at":…,"change":…,"fp":…,"item":…,"kind":…}
 std::string goneLine(std::int64_t at, std::string_view change, std::string_view fingerprint, std::string_view item,
                      std::string_view kind);

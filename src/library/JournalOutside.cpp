@@ -21,7 +21,7 @@ using Signature = std::optional<std::string>;
 
 // What the items of one list say about its board (or tag) names.
 struct NameStats {
-    std::map<std::string, std::size_t> count;                // name to the items naming it
+    std::map<std::string, std::size_t> count;               // name to the items naming it
     std::map<std::string, std::vector<std::string>> shared; // name to its items both lists hold
 };
 
@@ -67,10 +67,11 @@ Signature contentSignature(const NameStats& stats, const std::string& name) {
 
 Signature lookSignature(const Manifest& list, const std::string& name) {
     auto colour = list.folderColors.find(name);
-    std::string normal = normalisedBoardColour(colour == list.folderColors.end() ? std::nullopt
-                                                                                 : std::optional(colour->second));
+    std::string normal =
+        normalisedBoardColour(colour == list.folderColors.end() ? std::nullopt : std::optional(colour->second));
     std::string icon = "folder";
-    if (auto found = list.folderIcons.find(name); found != list.folderIcons.end() &&
+    if (auto found = list.folderIcons.find(name);
+        found != list.folderIcons.end() &&
         std::find(boardIconNames.begin(), boardIconNames.end(), found->second) != boardIconNames.end())
         icon = found->second;
     if (normal == "purple" && icon == "folder") return std::nullopt;
@@ -110,7 +111,8 @@ std::vector<Rename> matchBySignature(NameIds::Kind kind, const std::vector<std::
         if (names.size() == 1 && match != news.end() && match->second.size() == 1)
             renames.push_back(Rename{kind, names.front(), match->second.front()});
     }
-    std::sort(renames.begin(), renames.end(), [](const Rename& a, const Rename& b) { return textLess(a.from, b.from); });
+    std::sort(renames.begin(), renames.end(),
+              [](const Rename& a, const Rename& b) { return textLess(a.from, b.from); });
     return renames;
 }
 
@@ -123,9 +125,9 @@ std::vector<std::string> groupNames(const Manifest& list) {
 } // namespace
 
 std::string normalisedBoardColour(const std::optional<std::string>& colour) {
-    static const std::set<std::string> known = {"graphite", "stone", "red",   "vermilion", "orange", "brown",
-                                                "gold",     "lime",  "green", "emerald",   "teal",   "ocean",
-                                                "azure",    "blue",  "violet", "purple",   "magenta"};
+    static const std::set<std::string> known = {"graphite", "stone", "red",    "vermilion", "orange", "brown",
+                                                "gold",     "lime",  "green",  "emerald",   "teal",   "ocean",
+                                                "azure",    "blue",  "violet", "purple",    "magenta"};
     if (!colour) return "purple";
     if (*colour == "amber") return "gold";
     if (*colour == "pink") return "magenta";
@@ -147,9 +149,9 @@ std::vector<Rename> findRenames(const Manifest& before, const Manifest& after) {
             return lookSignature(list, name);
         };
     };
-    std::vector<Rename> boards = matchBySignature(NameIds::Kind::board, before.folders, after.folders,
-                                                  boardSignature(before, boardsBefore),
-                                                  boardSignature(after, boardsAfter));
+    std::vector<Rename> boards =
+        matchBySignature(NameIds::Kind::board, before.folders, after.folders, boardSignature(before, boardsBefore),
+                         boardSignature(after, boardsAfter));
 
     std::map<std::string, std::string> renamedBoard;
     for (const Rename& rename : boards) renamedBoard.try_emplace(rename.from, rename.to);
@@ -178,8 +180,8 @@ std::vector<Rename> findRenames(const Manifest& before, const Manifest& after) {
     auto tagSignature = [](const NameStats& stats) {
         return [&stats](const std::string& name) { return contentSignature(stats, name); };
     };
-    std::vector<Rename> tags =
-        matchBySignature(NameIds::Kind::tag, before.tags, after.tags, tagSignature(tagsBefore), tagSignature(tagsAfter));
+    std::vector<Rename> tags = matchBySignature(NameIds::Kind::tag, before.tags, after.tags, tagSignature(tagsBefore),
+                                                tagSignature(tagsAfter));
 
     std::vector<Rename> all = std::move(boards);
     all.insert(all.end(), groups.begin(), groups.end());

@@ -172,8 +172,8 @@ void recordSave(const Manifest& manifest, const fs::path& library, const std::op
         // A held library, or one with a base not yet prepared in this run, may have outside changes
         // pending that this save's lines would be taken for.
         std::lock_guard guard(state().lock);
-        waiting = state().heldLibraries.count(key) > 0 ||
-                  (!state().preparedLibraries.count(key) && hasBase(identity->mac));
+        waiting =
+            state().heldLibraries.count(key) > 0 || (!state().preparedLibraries.count(key) && hasBase(identity->mac));
     }
     if (waiting) return unrecorded(library, "outside-waiting");
 
@@ -194,13 +194,15 @@ void recordSave(const Manifest& manifest, const fs::path& library, const std::op
             diff.declared = std::move(taken.declared);
             diff.idsBefore = idsBefore.value_or(NameIds::Catalogue{});
             diff.idsAfter = *idsAfter;
-            diff.mint = [&library](NameIds::Kind kind, const std::string& name) { return NameIds::idFor(kind, name, library); };
+            diff.mint = [&library](NameIds::Kind kind, const std::string& name) {
+                return NameIds::idFor(kind, name, library);
+            };
             for (const Declared& entry : diff.declared)
                 if (!std::holds_alternative<Declared::Gone>(entry.change)) diff.touchesNames = true;
             result = diff.run();
         }
-        bool ok = writeLines(result ? &result->changes : nullptr, result ? &result->absent : nullptr, library, *identity,
-                             taken.before.get(), true, by, stamp);
+        bool ok = writeLines(result ? &result->changes : nullptr, result ? &result->absent : nullptr, library,
+                             *identity, taken.before.get(), true, by, stamp);
         if (!ok) {
             holdLibrary(key, library, identity->mac, "unrecorded");
             return;
@@ -216,8 +218,9 @@ void recordSave(const Manifest& manifest, const fs::path& library, const std::op
 }
 
 bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<CanvasHeld>& held,
-                  const std::set<std::string, CanonicalLess>& left, const fs::path& library, const SyncIdentity& identity,
-                  const std::string& canvas, const std::string& saved, const std::string& by) {
+                  const std::set<std::string, CanonicalLess>& left, const fs::path& library,
+                  const SyncIdentity& identity, const std::string& canvas, const std::string& saved,
+                  const std::string& by) {
     std::shared_ptr<Book> target = bookFor(library, identity);
     std::lock_guard bookGuard(target->lock);
     Book& book = *target;

@@ -34,8 +34,9 @@ using CanvasHeld = std::pair<std::string, std::vector<std::string>>;
 
 // Writes a canvas turn into the current canvas segment; true when the lines are on disk.
 bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<CanvasHeld>& held,
-                  const std::set<std::string, CanonicalLess>& left, const std::filesystem::path& library, const SyncIdentity& identity,
-                  const std::string& canvas, const std::string& saved, const std::string& by);
+                  const std::set<std::string, CanonicalLess>& left, const std::filesystem::path& library,
+                  const SyncIdentity& identity, const std::string& canvas, const std::string& saved,
+                  const std::string& by);
 
 // The last save recorded of a library on this machine (by libraryKey), if any.
 std::shared_ptr<const Last> lastSave(const std::string& key);

@@ -1,10 +1,10 @@
 #include "library/KnownLibrary.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "cloud/CloudPlace.h"
-#include "app/plain/Channel.h"
 #include "platform/Places.h"
 
 #include <set>

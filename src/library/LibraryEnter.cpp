@@ -46,12 +46,23 @@ std::string noAnswerText(const fs::path& folder) {
                                       CloudPlace::standardizedPath(Places::home()));
     std::string name = "That folder";
     if (place) switch (place->service) {
-        case CloudPlace::Service::icloud: name = "iCloud Drive"; break;
-        case CloudPlace::Service::google: name = "Google Drive"; break;
-        case CloudPlace::Service::dropbox: name = "Dropbox"; break;
-        case CloudPlace::Service::onedrive: name = "OneDrive"; break;
-        case CloudPlace::Service::box: name = "Box"; break;
-        case CloudPlace::Service::other: break;
+        case CloudPlace::Service::icloud:
+            name = "iCloud Drive";
+            break;
+        case CloudPlace::Service::google:
+            name = "Google Drive";
+            break;
+        case CloudPlace::Service::dropbox:
+            name = "Dropbox";
+            break;
+        case CloudPlace::Service::onedrive:
+            name = "OneDrive";
+            break;
+        case CloudPlace::Service::box:
+            name = "Box";
+            break;
+        case CloudPlace::Service::other:
+            break;
         }
     return name + " didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.";
 }

@@ -20,18 +20,24 @@ std::optional<LibrarySort> librarySortFromRaw(std::string_view raw) {
 
 std::string_view menuTitle(LibrarySort sort) {
     switch (sort) {
-    case LibrarySort::newest: return "Newest first";
-    case LibrarySort::oldest: return "Oldest first";
-    case LibrarySort::name: return "Name A\u2013Z";
+    case LibrarySort::newest:
+        return "Newest first";
+    case LibrarySort::oldest:
+        return "Oldest first";
+    case LibrarySort::name:
+        return "Name A\u2013Z";
     }
     return "Newest first";
 }
 
 std::string_view rawValue(LibrarySort sort) {
     switch (sort) {
-    case LibrarySort::newest: return "newest";
-    case LibrarySort::oldest: return "oldest";
-    case LibrarySort::name: return "name";
+    case LibrarySort::newest:
+        return "newest";
+    case LibrarySort::oldest:
+        return "oldest";
+    case LibrarySort::name:
+        return "name";
     }
     return "newest";
 }

@@ -38,13 +38,13 @@ inline constexpr LibrarySort kLibrarySorts[] = {LibrarySort::newest, LibrarySort
 std::string_view menuTitle(LibrarySort sort);
 
 struct LibraryFilter {
-    std::string query{};                // as typed, not trimmed
-    std::optional<std::string> tag{};   // the tag route's tag
+    std::string query{};                 // as typed, not trimmed
+    std::optional<std::string> tag{};    // the tag route's tag
     std::optional<std::string> folder{}; // the board route's board
-    std::string kind = "all";          // "all" or an item kind
+    std::string kind = "all";            // "all" or an item kind
     bool untagged = false;
-    std::optional<std::string> date{};  // "today", "week", "last-week", "month", "last-month"
-    std::optional<std::string> color{}; // a colour word
+    std::optional<std::string> date{};              // "today", "week", "last-week", "month", "last-month"
+    std::optional<std::string> color{};             // a colour word
     std::optional<std::vector<std::string>> like{}; // look-alike ids, most alike first
 
     bool operator==(const LibraryFilter&) const = default;

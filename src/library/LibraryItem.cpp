@@ -9,13 +9,45 @@ namespace roza {
 
 namespace {
 
-constexpr std::array<std::string_view, 39> itemKeys = {
-    "id",         "kind",         "title",     "file",     "size",     "bytes",        "format",
-    "source",     "date",         "addedAt",   "tags",     "folder",   "notes",        "starred",
-    "deleted",    "deletedAt",    "width",     "height",   "palette",  "animated",     "converting",
-    "convertError", "originalFile", "ocr",     "path",     "originPath", "viewBox",    "stroke",
-    "color",      "weights",      "styles",    "family",   "foundry",  "url",          "setId",
-    "previewTitle", "previewDescription", "previewImage", "hash"};
+constexpr std::array<std::string_view, 39> itemKeys = {"id",
+                                                       "kind",
+                                                       "title",
+                                                       "file",
+                                                       "size",
+                                                       "bytes",
+                                                       "format",
+                                                       "source",
+                                                       "date",
+                                                       "addedAt",
+                                                       "tags",
+                                                       "folder",
+                                                       "notes",
+                                                       "starred",
+                                                       "deleted",
+                                                       "deletedAt",
+                                                       "width",
+                                                       "height",
+                                                       "palette",
+                                                       "animated",
+                                                       "converting",
+                                                       "convertError",
+                                                       "originalFile",
+                                                       "ocr",
+                                                       "path",
+                                                       "originPath",
+                                                       "viewBox",
+                                                       "stroke",
+                                                       "color",
+                                                       "weights",
+                                                       "styles",
+                                                       "family",
+                                                       "foundry",
+                                                       "url",
+                                                       "setId",
+                                                       "previewTitle",
+                                                       "previewDescription",
+                                                       "previewImage",
+                                                       "hash"};
 
 bool textsEqual(const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }
 
@@ -40,23 +72,22 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
     if (!object.isObject()) return std::nullopt;
     auto m = collectMembers(object, itemKeys);
     LibraryItem item;
-    bool ok = readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
-              readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
-              readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
-              readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) &&
-              readOptional(m[11], item.folder) && readRequired(m[12], item.notes) &&
-              readRequired(m[13], item.starred) && readRequired(m[14], item.deleted) &&
-              readOptional(m[15], item.deletedAt) && readDefaulted(m[16], item.width) &&
-              readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
-              readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) &&
-              readOptional(m[21], item.convertError) && readOptional(m[22], item.originalFile) &&
-              readOptional(m[23], item.ocr) && readOptional(m[24], item.path) && readOptional(m[25], item.originPath) &&
-              readOptional(m[26], item.viewBox) && readOptional(m[27], item.stroke) &&
-              readOptional(m[28], item.color) && readOptional(m[29], item.weights) &&
-              readOptional(m[30], item.styles) && readOptional(m[31], item.family) &&
-              readOptional(m[32], item.foundry) && readOptional(m[33], item.url) && readOptional(m[34], item.setId) &&
-              readOptional(m[35], item.previewTitle) && readOptional(m[36], item.previewDescription) &&
-              readOptional(m[37], item.previewImage) && readOptional(m[38], item.hash);
+    bool ok =
+        readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
+        readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
+        readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
+        readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) && readOptional(m[11], item.folder) &&
+        readRequired(m[12], item.notes) && readRequired(m[13], item.starred) && readRequired(m[14], item.deleted) &&
+        readOptional(m[15], item.deletedAt) && readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) &&
+        readDefaulted(m[18], item.palette) && readDefaulted(m[19], item.animated) &&
+        readDefaulted(m[20], item.converting) && readOptional(m[21], item.convertError) &&
+        readOptional(m[22], item.originalFile) && readOptional(m[23], item.ocr) && readOptional(m[24], item.path) &&
+        readOptional(m[25], item.originPath) && readOptional(m[26], item.viewBox) && readOptional(m[27], item.stroke) &&
+        readOptional(m[28], item.color) && readOptional(m[29], item.weights) && readOptional(m[30], item.styles) &&
+        readOptional(m[31], item.family) && readOptional(m[32], item.foundry) && readOptional(m[33], item.url) &&
+        readOptional(m[34], item.setId) && readOptional(m[35], item.previewTitle) &&
+        readOptional(m[36], item.previewDescription) && readOptional(m[37], item.previewImage) &&
+        readOptional(m[38], item.hash);
     if (!ok) return std::nullopt;
     // A file name that leaves the library folder makes the entry unreadable.
     if (!fileNameStaysInside(item.file, item.kind)) return std::nullopt;
@@ -88,20 +119,19 @@ bool LibraryItem::fileNameStaysInside(std::string_view name, std::string_view ki
 }
 
 bool LibraryItem::isEqual(const LibraryItem& o) const {
-    return textsEqual(id, o.id) && textsEqual(kind, o.kind) && textsEqual(title, o.title) &&
-           textsEqual(file, o.file) && textsEqual(size, o.size) && bytes == o.bytes &&
-           textsEqual(format, o.format) && textsEqual(source, o.source) && textsEqual(date, o.date) &&
-           addedAt == o.addedAt && textsEqual(tags, o.tags) && textsEqual(folder, o.folder) && notes == o.notes &&
-           starred == o.starred && deleted == o.deleted && deletedAt == o.deletedAt && width == o.width &&
-           height == o.height && textsEqual(palette, o.palette) && animated == o.animated &&
-           converting == o.converting && textsEqual(convertError, o.convertError) &&
-           textsEqual(originalFile, o.originalFile) && textsEqual(ocr, o.ocr) && textsEqual(path, o.path) &&
-           textsEqual(originPath, o.originPath) && textsEqual(viewBox, o.viewBox) && stroke == o.stroke &&
-           textsEqual(color, o.color) && textsEqual(weights, o.weights) && styles == o.styles &&
-           textsEqual(family, o.family) && textsEqual(foundry, o.foundry) && textsEqual(url, o.url) &&
-           textsEqual(setId, o.setId) && textsEqual(previewTitle, o.previewTitle) &&
-           textsEqual(previewDescription, o.previewDescription) && textsEqual(previewImage, o.previewImage) &&
-           textsEqual(hash, o.hash);
+    return textsEqual(id, o.id) && textsEqual(kind, o.kind) && textsEqual(title, o.title) && textsEqual(file, o.file) &&
+           textsEqual(size, o.size) && bytes == o.bytes && textsEqual(format, o.format) &&
+           textsEqual(source, o.source) && textsEqual(date, o.date) && addedAt == o.addedAt &&
+           textsEqual(tags, o.tags) && textsEqual(folder, o.folder) && notes == o.notes && starred == o.starred &&
+           deleted == o.deleted && deletedAt == o.deletedAt && width == o.width && height == o.height &&
+           textsEqual(palette, o.palette) && animated == o.animated && converting == o.converting &&
+           textsEqual(convertError, o.convertError) && textsEqual(originalFile, o.originalFile) &&
+           textsEqual(ocr, o.ocr) && textsEqual(path, o.path) && textsEqual(originPath, o.originPath) &&
+           textsEqual(viewBox, o.viewBox) && stroke == o.stroke && textsEqual(color, o.color) &&
+           textsEqual(weights, o.weights) && styles == o.styles && textsEqual(family, o.family) &&
+           textsEqual(foundry, o.foundry) && textsEqual(url, o.url) && textsEqual(setId, o.setId) &&
+           textsEqual(previewTitle, o.previewTitle) && textsEqual(previewDescription, o.previewDescription) &&
+           textsEqual(previewImage, o.previewImage) && textsEqual(hash, o.hash);
 }
 
 std::string LibraryItem::filePath(const std::filesystem::path& root) const {

@@ -24,17 +24,17 @@ struct LibraryItem {
     // Relative to the library's "files" folder ("/" between sub-folders); absolute only for a font;
     // empty when the item has no file.
     std::string file;
-    std::string size; // as shown: "1 KB"
-    std::uint64_t bytes = 0; // 0: unknown
-    std::string format;      // as shown: "JPG"
-    std::string source;      // how it came in: "Pasted"; may be empty
-    std::string date;        // the day of saving as shown: "Jan 5, 2025"; may be empty
+    std::string size;          // as shown: "1 KB"
+    std::uint64_t bytes = 0;   // 0: unknown
+    std::string format;        // as shown: "JPG"
+    std::string source;        // how it came in: "Pasted"; may be empty
+    std::string date;          // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     std::vector<std::string> tags;
     std::optional<std::string> folder; // the board that holds it
     std::vector<JSONValue> notes;      // notes and comments, kept raw
     bool starred = false;
-    bool deleted = false;                 // in the trash
+    bool deleted = false;                   // in the trash
     std::optional<std::uint64_t> deletedAt; // whole seconds since 1970
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -42,13 +42,13 @@ struct LibraryItem {
     bool animated = false;
     bool converting = false;
     std::optional<std::string> convertError;
-    std::optional<std::string> originalFile; // relative to "files": the file as it came in
-    std::optional<std::string> ocr;          // the words read from the picture, once read
-    std::optional<std::string> path;         // an icon's SVG markup
-    std::optional<std::string> originPath;   // where the file was imported or dropped from
-    std::optional<std::string> viewBox;      // an icon's SVG view box
-    std::optional<double> stroke;            // an icon's stroke width
-    std::optional<std::string> color;        // an icon's colour
+    std::optional<std::string> originalFile;         // relative to "files": the file as it came in
+    std::optional<std::string> ocr;                  // the words read from the picture, once read
+    std::optional<std::string> path;                 // an icon's SVG markup
+    std::optional<std::string> originPath;           // where the file was imported or dropped from
+    std::optional<std::string> viewBox;              // an icon's SVG view box
+    std::optional<double> stroke;                    // an icon's stroke width
+    std::optional<std::string> color;                // an icon's colour
     std::optional<std::vector<std::string>> weights; // a font's weights
     std::optional<std::uint32_t> styles;             // a font's number of styles
     std::optional<std::string> family;

@@ -44,9 +44,14 @@ std::shared_ptr<LineLock> lockFor(const std::string& key) {
 std::string keyFor(const fs::path& folder, Scope scope) {
     std::string key = resolvedPath(folder).string();
     switch (scope) {
-    case Scope::whole: break;
-    case Scope::canvas: key += "\ncanvas"; break;
-    case Scope::library: key += "\nlibrary"; break;
+    case Scope::whole:
+        break;
+    case Scope::canvas:
+        key += "\ncanvas";
+        break;
+    case Scope::library:
+        key += "\nlibrary";
+        break;
     }
     return key;
 }
@@ -60,8 +65,7 @@ void hold(const fs::path& folder, Scope scope) {
 bool tryHold(const fs::path& folder, double seconds) {
     std::string key = keyFor(folder);
     auto lock = lockFor(key);
-    bool taken = seconds <= 0 ? lock->try_lock()
-                              : lock->try_lock_for(std::chrono::duration<double>(seconds));
+    bool taken = seconds <= 0 ? lock->try_lock() : lock->try_lock_for(std::chrono::duration<double>(seconds));
     if (!taken) return false;
     threadHolds.push_back({std::move(key), true});
     return true;

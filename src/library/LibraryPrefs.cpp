@@ -1,8 +1,8 @@
 #include "library/LibraryPrefs.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/Files.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryActionError.h"
 
 #include <cerrno>

@@ -54,11 +54,16 @@ private:
 // The eleven colour words `colourWord` gives, one bit each (asked for once per item in a search).
 int colourBit(std::string_view word) {
     switch (word.size()) {
-    case 3: return word == "red" ? 3 : -1;
-    case 4: return word == "grey" ? 2 : word == "blue" ? 7 : word == "pink" ? 9 : -1;
-    case 5: return word == "black" ? 0 : word == "white" ? 1 : word == "green" ? 6 : word == "brown" ? 10 : -1;
-    case 6: return word == "orange" ? 4 : word == "yellow" ? 5 : word == "purple" ? 8 : -1;
-    default: return -1;
+    case 3:
+        return word == "red" ? 3 : -1;
+    case 4:
+        return word == "grey" ? 2 : word == "blue" ? 7 : word == "pink" ? 9 : -1;
+    case 5:
+        return word == "black" ? 0 : word == "white" ? 1 : word == "green" ? 6 : word == "brown" ? 10 : -1;
+    case 6:
+        return word == "orange" ? 4 : word == "yellow" ? 5 : word == "purple" ? 8 : -1;
+    default:
+        return -1;
     }
 }
 
@@ -66,8 +71,8 @@ int colourBit(std::string_view word) {
 // texts many, so candidates are found 16 or 32 places at a time by the needle's first and last
 // bytes and only those are compared in full.
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) const char* findBytesWide(const char* haystack, std::size_t size, std::string_view needle,
-                                                           std::size_t& done) {
+__attribute__((target("avx2"))) const char* findBytesWide(const char* haystack, std::size_t size,
+                                                          std::string_view needle, std::size_t& done) {
     const std::size_t k = needle.size();
     const __m256i first = _mm256_set1_epi8(needle[0]);
     const __m256i last = _mm256_set1_epi8(needle[k - 1]);
@@ -189,17 +194,22 @@ std::uint32_t lettersOf(std::string_view word) {
 
 bool truthy(const JSONValue& value) {
     switch (value.kind()) {
-    case JSONValue::Kind::string: return true;
-    case JSONValue::Kind::integer: return *value.integerValue() != 0;
+    case JSONValue::Kind::string:
+        return true;
+    case JSONValue::Kind::integer:
+        return *value.integerValue() != 0;
     case JSONValue::Kind::number: {
         const JSONValue::Number& number = *value.numberValue();
         if (!number.integerText.empty()) return true; // beyond the 64-bit range, so not 0
         return number.value != 0 && !std::isnan(number.value);
     }
-    case JSONValue::Kind::boolean: return *value.boolValue();
+    case JSONValue::Kind::boolean:
+        return *value.boolValue();
     case JSONValue::Kind::array:
-    case JSONValue::Kind::object: return true;
-    case JSONValue::Kind::null: return false;
+    case JSONValue::Kind::object:
+        return true;
+    case JSONValue::Kind::null:
+        return false;
     }
     return false;
 }
@@ -250,9 +260,9 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
     std::vector<std::string> notes;
     notes.reserve(item.notes.size());
     for (const JSONValue& note : item.notes) notes.push_back(LibraryQuery::noteText(note));
-    const std::vector<std::string> rest{joined(item.tags, ' '), item.folder.value_or(""), joined(notes, ' '),
-                                        item.source, item.format, item.family.value_or(""),
-                                        item.foundry.value_or("")};
+    const std::vector<std::string> rest{
+        joined(item.tags, ' '),   item.folder.value_or(""), joined(notes, ' '), item.source, item.format,
+        item.family.value_or(""), item.foundry.value_or("")};
     entry.title = LibraryQuery::folded(item.title);
     entry.rest = LibraryQuery::folded(joined(rest, ' '));
     entry.ocr = item.ocr ? LibraryQuery::folded(*item.ocr) : std::string();
@@ -311,8 +321,8 @@ LibraryQuery::LibraryQuery() : fixes_(std::make_shared<Fixes>()) {
     data_ = std::move(data);
 }
 
-LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels,
-                           const LibraryQuery* previous, Depth depth)
+LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels, const LibraryQuery* previous,
+                           Depth depth)
     : fixes_(std::make_shared<Fixes>()) {
     auto data = std::make_shared<Data>();
     data->items = std::move(items);
@@ -366,7 +376,8 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
     data->fresh = fresh.size();
 
     std::size_t bytes = 0;
-    for (const Entry& entry : data->entries) bytes += entry.title.size() + entry.rest.size() + entry.ocr.size() + entry.seen.size() + 4;
+    for (const Entry& entry : data->entries)
+        bytes += entry.title.size() + entry.rest.size() + entry.ocr.size() + entry.seen.size() + 4;
     data->text.reserve(bytes);
     data->fieldStarts.reserve(4 * data->entries.size() + 1);
     for (const Entry& entry : data->entries) {
@@ -424,8 +435,8 @@ std::size_t LibraryQuery::Spelling::partOf(std::string_view word) {
 }
 
 std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(const std::vector<Entry>& entries,
-                                                                             const ItemList& items,
-                                                                             std::size_t start, std::size_t end) {
+                                                                               const ItemList& items, std::size_t start,
+                                                                               std::size_t end) {
     std::vector<Counts> parts(kParts);
     for (std::size_t i = start; i < end; ++i) {
         if (items[i].deleted) continue;
@@ -434,8 +445,7 @@ std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(c
     return parts;
 }
 
-LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& entries,
-                                                     const ItemList& items) {
+LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& entries, const ItemList& items) {
     std::vector<std::vector<Counts>> slices = SliceResults<std::vector<Counts>>::collect(
         entries.size(), [&](std::size_t start, std::size_t end) { return countWords(entries, items, start, end); });
     Spelling spelling;
@@ -620,10 +630,11 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
             const std::size_t index = candidates[c];
             Match match{index, 0, 0};
             for (std::size_t w = 0; w < asked.size(); ++w) {
-                const std::int64_t s = wide && !asked[w].tag
-                                           ? scoreWith(entries[index], asked[w],
-                                                       [&](int kind, std::size_t j) { return (*widened[w][kind][j])[index]; })
-                                           : score(entries[index], asked[w]);
+                const std::int64_t s =
+                    wide && !asked[w].tag
+                        ? scoreWith(entries[index], asked[w],
+                                    [&](int kind, std::size_t j) { return (*widened[w][kind][j])[index]; })
+                        : score(entries[index], asked[w]);
                 if (s <= 0) continue;
                 match.total += s;
                 ++match.matched;
@@ -645,8 +656,8 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
     return all;
 }
 
-std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(const std::vector<std::size_t>& candidates,
-                                                                                const std::vector<std::string>& words) const {
+std::pair<std::vector<LibraryQuery::Match>, std::size_t>
+LibraryQuery::askWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const {
     std::vector<Asked> asked;
     asked.reserve(words.size());
     for (const std::string& word : words) {
@@ -688,8 +699,8 @@ std::pair<std::vector<LibraryQuery::Match>, std::size_t> LibraryQuery::askWords(
     return {std::move(scored.records), asked.size()};
 }
 
-std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> LibraryQuery::matchWords(
-    const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const {
+std::pair<std::vector<std::size_t>, std::vector<std::int64_t>>
+LibraryQuery::matchWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const {
     auto [records, n] = askWords(candidates, words);
     auto keep = [&](std::size_t matched) {
         std::vector<std::size_t> kept;
@@ -709,8 +720,7 @@ std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> LibraryQuery::mat
     return {std::move(kept), std::move(scores)};
 }
 
-ItemList LibraryQuery::find(const std::vector<std::string>& words,
-                                            const std::optional<std::string>& kind) const {
+ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::optional<std::string>& kind) const {
     std::vector<std::string> asked;
     for (const std::string& word : words)
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
@@ -737,7 +747,8 @@ ItemList LibraryQuery::find(const std::vector<std::string>& words,
 // --- scopes and filters --------------------------------------------------------------------------
 
 std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
-                                                  const ItemIdSet& hidden, const std::vector<std::string>& recent) const {
+                                                  const ItemIdSet& hidden,
+                                                  const std::vector<std::string>& recent) const {
     const ItemList& all = data_->items;
     const std::vector<std::uint8_t>& traits = data_->traits;
     auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
@@ -751,8 +762,12 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     auto visible = [&](std::size_t i) { return !isHidden(i); };
     switch (scope) {
     case LibraryScope::all:
-    case LibraryScope::everything: each(narrowing ? 0 : shown, deleted, visible); break;
-    case LibraryScope::unsorted: each(shown | unboarded, deleted, visible); break;
+    case LibraryScope::everything:
+        each(narrowing ? 0 : shown, deleted, visible);
+        break;
+    case LibraryScope::unsorted:
+        each(shown | unboarded, deleted, visible);
+        break;
     case LibraryScope::recent:
         for (const std::string& id : recent) {
             auto found = data_->firstById.find(id);
@@ -766,22 +781,24 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     case LibraryScope::trash:
         each(0, 0, [&](std::size_t i) { return (traits[i] & deleted) || isHidden(i); });
         break;
-    case LibraryScope::fonts: each(font, deleted, visible); break;
-    case LibraryScope::icons: each(icon, deleted, visible); break;
+    case LibraryScope::fonts:
+        each(font, deleted, visible);
+        break;
+    case LibraryScope::icons:
+        each(icon, deleted, visible);
+        break;
     }
     return out;
 }
 
-ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
-                                           const ItemIdSet& saved, const ItemIdSet& hidden,
-                                           const std::vector<std::string>& recent, double nowSeconds,
-                                           const Calendar& calendar) const {
+ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                           const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+                           const Calendar& calendar) const {
     return itemsAt(runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar));
 }
 
-ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
-                                           const ItemIdSet& saved, const std::vector<std::string>& recent,
-                                           double nowSeconds, const Calendar& calendar) const {
+ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                           const std::vector<std::string>& recent, double nowSeconds, const Calendar& calendar) const {
     return run(scope, filter, sort, saved, ItemIdSet(), recent, nowSeconds, calendar);
 }
 
@@ -863,9 +880,12 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
         });
     }
     switch (sort) {
-    case LibrarySort::newest: return stableSorted(std::move(list), newer);
-    case LibrarySort::oldest: return stableSorted(std::move(list), older);
-    case LibrarySort::name: return byName(std::move(list));
+    case LibrarySort::newest:
+        return stableSorted(std::move(list), newer);
+    case LibrarySort::oldest:
+        return stableSorted(std::move(list), older);
+    case LibrarySort::name:
+        return byName(std::move(list));
     }
     return list;
 }
@@ -919,8 +939,7 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     // Each item's score is worked out once and sorted next to its index.
     std::vector<std::pair<double, std::size_t>> ranked;
     ranked.reserve(list.size());
-    for (std::size_t i : list)
-        ranked.emplace_back(0.6 * colourCloseness(i, colour) + 0.4 * (added[i] - low) / span, i);
+    for (std::size_t i : list) ranked.emplace_back(0.6 * colourCloseness(i, colour) + 0.4 * (added[i] - low) / span, i);
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::size_t> out;
     out.reserve(ranked.size());

@@ -8,8 +8,8 @@
 // fixes, and may be searched from several threads at once. Copies are cheap and share everything.
 
 #include "base/Text.h"
-#include "library/LibraryFilter.h"
 #include "library/ItemList.h"
+#include "library/LibraryFilter.h"
 #include "library/LibraryItem.h"
 
 #include <algorithm>
@@ -49,12 +49,12 @@ public:
     };
 
     struct Entry {
-        std::int64_t made = 0;            // the item's reuse hash when the entry was built
-        std::string title;                // folded bytes of each text
-        std::string rest;                 // tags, board, notes, source, format, family, foundry
+        std::int64_t made = 0; // the item's reuse hash when the entry was built
+        std::string title;     // folded bytes of each text
+        std::string rest;      // tags, board, notes, source, format, family, foundry
         std::string ocr;
-        std::string seen;                 // the picture's labels
-        std::vector<std::string> tags;    // folded, in the item's order
+        std::string seen;                         // the picture's labels
+        std::vector<std::string> tags;            // folded, in the item's order
         std::vector<std::string> paletteFamilies; // the colour word of each palette colour
         ColourSet families;
     };
@@ -153,12 +153,11 @@ public:
     bool findsWords() const { return data_->depth == Depth::words; }
 
     // The window's search: the scope's items that pass the filter, in result order.
-    ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
-                                 const ItemIdSet& saved, const ItemIdSet& hidden, const std::vector<std::string>& recent,
-                                 double nowSeconds, const Calendar& calendar) const;
-    ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
-                                 const ItemIdSet& saved, const std::vector<std::string>& recent, double nowSeconds,
-                                 const Calendar& calendar) const;
+    ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                 const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+                 const Calendar& calendar) const;
+    ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                 const std::vector<std::string>& recent, double nowSeconds, const Calendar& calendar) const;
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,
@@ -167,8 +166,7 @@ public:
 
     // Ask AI's and the MCP server's search: every live item (of the kind, when given) matching any
     // word, those matching more words first, then by score, newer, earlier.
-    ItemList find(const std::vector<std::string>& words,
-                                  const std::optional<std::string>& kind = std::nullopt) const;
+    ItemList find(const std::vector<std::string>& words, const std::optional<std::string>& kind = std::nullopt) const;
 
     // The steps of the searches.
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
@@ -182,8 +180,8 @@ public:
     Scored scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
                     FieldScores* scanned = nullptr) const;
     // The candidates matching every word (or, failing any, all but one), and the scores by item index.
-    std::pair<std::vector<std::size_t>, std::vector<std::int64_t>> matchWords(const std::vector<std::size_t>& candidates,
-                                                                             const std::vector<std::string>& words) const;
+    std::pair<std::vector<std::size_t>, std::vector<std::int64_t>>
+    matchWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const;
     static std::int64_t score(const Entry& entry, const Asked& asked);
 
     // Orders.

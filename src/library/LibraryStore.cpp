@@ -1,13 +1,13 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryStoreHooks.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "app/plain/Channel.h"
 #include "library/Journal.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
@@ -253,8 +253,9 @@ void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const 
     for (const char* folder : {"files", "thumbs"}) {
         std::error_code error;
         fs::create_directories(root / folder, error);
-        if (error) throw FileError("cannot create " + (root / folder).string() + ": " + error.message(), root / folder,
-                                   error.value());
+        if (error)
+            throw FileError("cannot create " + (root / folder).string() + ": " + error.message(), root / folder,
+                            error.value());
     }
     if (hadList) {
         LibraryStore self(*this);
@@ -299,7 +300,8 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
         }
     }
     if (const JSONValue* deletedAt = members->find("deletedAt"))
-        if (auto value = deletedAt->integerValue(); value && *value >= 0) item.deletedAt = static_cast<std::uint64_t>(*value);
+        if (auto value = deletedAt->integerValue(); value && *value >= 0)
+            item.deletedAt = static_cast<std::uint64_t>(*value);
     if (const JSONValue* title = members->find("title"))
         if (const std::string* text = title->stringValue()) item.title = *text;
     if (const JSONValue* url = members->find("url"))

@@ -92,8 +92,7 @@ struct LibraryStore {
     static LibraryItem applyPatch(const JSONValue& patch, LibraryItem item);
     // Fills a link's preview fields that are still empty; whether it saved.
     bool fillLinkPreview(const std::string& id, const std::optional<std::string>& title,
-                         const std::optional<std::string>& description,
-                         const std::optional<std::string>& image) const;
+                         const std::optional<std::string>& description, const std::optional<std::string>& image) const;
     // Removes the items for good, then the files nothing uses any more; the count removed.
     int removeItems(const std::set<std::string>& ids) const;
     // removeItems under the line; 0 at once for no ids.
@@ -117,7 +116,7 @@ struct LibraryStore {
     void setBoardIcon(std::string_view board, std::string_view icon) const;
     void makeGroup(std::string_view rawName, const std::vector<std::string>& boards) const;
     void makeGroupHeld(const std::vector<std::string>& boards, std::string_view tidiedName) const; // held
-    void deleteGroup(std::string_view name) const;                                                  // held
+    void deleteGroup(std::string_view name) const;                                                 // held
     void renameGroup(std::string_view oldName, std::string_view rawNewName) const;
     void renameGroupHeld(std::string_view tidiedNewName, std::string_view oldName) const; // held
 

@@ -45,7 +45,9 @@ void LibraryStore::setBoardColor(std::string_view board, std::string_view color)
     setBoardValue(true, board, color);
 }
 
-void LibraryStore::setBoardIcon(std::string_view board, std::string_view icon) const { setBoardValue(false, board, icon); }
+void LibraryStore::setBoardIcon(std::string_view board, std::string_view icon) const {
+    setBoardValue(false, board, icon);
+}
 
 void LibraryStore::makeGroup(std::string_view rawName, const std::vector<std::string>& boards) const {
     std::string name = tidyBoardName(rawName);

@@ -58,7 +58,8 @@ MacPrivacy::Need MacPrivacy::needFor(const std::filesystem::path& folder, const 
     for (const std::string& root : Volumes::mountRoots()) {
         if (!startsWith(f, root)) continue;
         auto pieces = splitNonEmpty(std::string_view(f).substr(root.size()), '/');
-        std::string name = pieces.empty() ? std::string("that disk") : "the disk \u201C" + std::string(pieces.front()) + "\u201D";
+        std::string name =
+            pieces.empty() ? std::string("that disk") : "the disk \u201C" + std::string(pieces.front()) + "\u201D";
         auto local = Volumes::isLocal(folder);
         std::string toggle = local && !*local ? "Network Volumes" : "Removable Volumes";
         return {name, Pane::filesAndFolders, toggle};

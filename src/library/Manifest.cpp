@@ -17,8 +17,7 @@ bool isBlank(std::string_view bytes) {
     return true;
 }
 
-template <class Record, class List>
-void readList(const JSONElement& list, List& records, std::vector<JSONValue>& raw) {
+template <class Record, class List> void readList(const JSONElement& list, List& records, std::vector<JSONValue>& raw) {
     records.reserve(records.size() + list.count());
     for (JSONElement entry : list.elements()) {
         if (auto record = Record::decode(entry))
@@ -39,7 +38,8 @@ std::optional<std::uint32_t> versionOf(const JSONElement& element) {
         if (value >= 0 && value <= most && std::floor(value) == value) return static_cast<std::uint32_t>(value);
         return std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -70,9 +70,8 @@ Manifest unreadableManifest(std::string_view bytes) {
 
 Manifest readParsed(const std::optional<JSONElement>& root, std::string_view bytes) {
     if (!root || !root->isObject()) return unreadableManifest(bytes);
-    static constexpr std::array<std::string_view, 8> keys = {"version",       "items",        "tags",
-                                                             "folders",       "folder_colors", "folder_icons",
-                                                             "board_groups",  "board_imports"};
+    static constexpr std::array<std::string_view, 8> keys = {
+        "version", "items", "tags", "folders", "folder_colors", "folder_icons", "board_groups", "board_imports"};
     auto m = collectMembers(*root, keys);
     if (!m[1] || !m[1]->isArray()) return unreadableManifest(bytes);
 

@@ -24,16 +24,16 @@ class JSONElement;
 
 struct Manifest {
     std::uint32_t version = 1;
-    ItemList items;                    // readable items, in file order, shared between copies
-    std::vector<std::string> tags;     // the library's tags, in their order
-    std::vector<std::string> folders;  // board names, in the user's order ("folders" on disk)
-    TextMap folderColors;              // board name to colour ("folder_colors")
-    TextMap folderIcons;               // board name to icon ("folder_icons")
-    std::vector<BoardGroup> boardGroups;       // "board_groups"
-    std::vector<BoardImportJob> boardImports;  // "board_imports"
-    std::vector<JSONValue> unreadableItems;    // kept inside "items"
-    std::vector<JSONValue> unreadableGroups;   // kept inside "board_groups"
-    std::vector<JSONValue> unreadableImports;  // kept inside "board_imports"
+    ItemList items;                           // readable items, in file order, shared between copies
+    std::vector<std::string> tags;            // the library's tags, in their order
+    std::vector<std::string> folders;         // board names, in the user's order ("folders" on disk)
+    TextMap folderColors;                     // board name to colour ("folder_colors")
+    TextMap folderIcons;                      // board name to icon ("folder_icons")
+    std::vector<BoardGroup> boardGroups;      // "board_groups"
+    std::vector<BoardImportJob> boardImports; // "board_imports"
+    std::vector<JSONValue> unreadableItems;   // kept inside "items"
+    std::vector<JSONValue> unreadableGroups;  // kept inside "board_groups"
+    std::vector<JSONValue> unreadableImports; // kept inside "board_imports"
     // The file as a whole could not be read: what was rescued is for showing only, and the manifest
     // is never written back.
     bool fileUnreadable = false;

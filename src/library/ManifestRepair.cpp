@@ -21,7 +21,7 @@ public:
     explicit DateReader(const char* pattern) {
         UErrorCode status = U_ZERO_ERROR;
         format_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
-                                                           icu::Locale("en_US_POSIX"), status);
+                                                          icu::Locale("en_US_POSIX"), status);
         if (U_FAILURE(status)) {
             format_.reset();
             return;

@@ -105,7 +105,8 @@ void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSO
             writer.reserve(total + 4096);
             for (std::size_t slice = 0; slice < slices; ++slice) {
                 const std::size_t from = slice * kSliceItems;
-                list.appendWritten(texts[slice], static_cast<std::int64_t>(std::min(items.size(), from + kSliceItems) - from));
+                list.appendWritten(texts[slice],
+                                   static_cast<std::int64_t>(std::min(items.size(), from + kSliceItems) - from));
                 std::string().swap(texts[slice]);
             }
         }
@@ -123,7 +124,9 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
         writeItems(o.key("items"), manifest.items, manifest.unreadableItems);
         o.key("tags").writeStringArray(manifest.tags);
         o.key("folders").writeStringArray(manifest.folders);
-        o.key("folder_colors").writeObject([&](ObjectWriter& colors) { colors.writeTextMembers(manifest.folderColors); });
+        o.key("folder_colors").writeObject([&](ObjectWriter& colors) {
+            colors.writeTextMembers(manifest.folderColors);
+        });
         o.key("folder_icons").writeObject([&](ObjectWriter& icons) { icons.writeTextMembers(manifest.folderIcons); });
         writeList(o.key("board_groups"), manifest.boardGroups, manifest.unreadableGroups, writeGroup);
         writeList(o.key("board_imports"), manifest.boardImports, manifest.unreadableImports,

@@ -24,9 +24,12 @@ namespace fs = std::filesystem;
 
 std::string_view rawValue(Kind kind) {
     switch (kind) {
-    case Kind::board: return "board";
-    case Kind::tag: return "tag";
-    case Kind::group: return "group";
+    case Kind::board:
+        return "board";
+    case Kind::tag:
+        return "tag";
+    case Kind::group:
+        return "group";
     }
     return "board";
 }
@@ -40,35 +43,41 @@ std::optional<Kind> kindFromRaw(std::string_view raw) {
 
 std::string_view fileKey(Kind kind) {
     switch (kind) {
-    case Kind::board: return "boards";
-    case Kind::tag: return "tags";
-    case Kind::group: return "groups";
+    case Kind::board:
+        return "boards";
+    case Kind::tag:
+        return "tags";
+    case Kind::group:
+        return "groups";
     }
     return "boards";
 }
 
 char idPrefix(Kind kind) {
     switch (kind) {
-    case Kind::board: return 'b';
-    case Kind::tag: return 'k';
-    case Kind::group: return 'g';
+    case Kind::board:
+        return 'b';
+    case Kind::tag:
+        return 'k';
+    case Kind::group:
+        return 'g';
     }
     return 'b';
 }
 
 const TextMap& Catalogue::ids(Kind kind) const {
     switch (kind) {
-    case Kind::board: return boards;
-    case Kind::tag: return tags;
-    case Kind::group: return groups;
+    case Kind::board:
+        return boards;
+    case Kind::tag:
+        return tags;
+    case Kind::group:
+        return groups;
     }
     return boards;
 }
 
-TextMap& Catalogue::ids(Kind kind) {
-    return const_cast<TextMap&>(static_cast<const Catalogue&>(*this).ids(kind));
-}
-
+TextMap& Catalogue::ids(Kind kind) { return const_cast<TextMap&>(static_cast<const Catalogue&>(*this).ids(kind)); }
 
 // --- the file --------------------------------------------------------------------------------------
 
@@ -165,7 +174,8 @@ void applyStaged(Catalogue& catalogue, const Staged& change, const Manifest& man
         ids.erase(found);
     } else {
         if (!renamed.id) return;
-        auto holder = std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.second == *renamed.id; });
+        auto holder =
+            std::find_if(ids.begin(), ids.end(), [&](const auto& entry) { return entry.second == *renamed.id; });
         if (holder == ids.end() || namesInUse(manifest, renamed.kind).count(holder->first)) return;
         ids.erase(holder);
         moving = *renamed.id;
@@ -353,7 +363,8 @@ std::optional<std::string> idFor(Kind kind, const std::string& name, const Path&
 }
 
 std::string derivedId(Kind kind, std::string_view name, std::string_view libraryId) {
-    std::string text = "roza/" + std::string(rawValue(kind)) + "/v1\n" + std::string(libraryId) + "\n" + std::string(name);
+    std::string text =
+        "roza/" + std::string(rawValue(kind)) + "/v1\n" + std::string(libraryId) + "\n" + std::string(name);
     return std::string(1, idPrefix(kind)) + SyncIdentity::sha256Hex(text);
 }
 
@@ -419,7 +430,8 @@ std::optional<Catalogue> decode(std::string_view bytes) {
                 if (entry.empty()) continue;
                 const JSONValue* kindValue = entry.find("kind");
                 const JSONValue* nameValue = entry.find("name");
-                auto kind = kindValue && kindValue->stringValue() ? kindFromRaw(*kindValue->stringValue()) : std::nullopt;
+                auto kind =
+                    kindValue && kindValue->stringValue() ? kindFromRaw(*kindValue->stringValue()) : std::nullopt;
                 if (!kind || !nameValue || !nameValue->stringValue()) continue;
                 std::uint64_t at = 0;
                 if (const JSONValue* atValue = entry.find("at")) {

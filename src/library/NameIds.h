@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <set>
-#include <variant>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace roza {
 struct Manifest;
@@ -36,7 +36,7 @@ char idPrefix(Kind kind);
 // An id that no live name holds any more.
 struct Retired {
     Kind kind = Kind::board;
-    std::string name; // the name it belonged to when it was put aside
+    std::string name;     // the name it belonged to when it was put aside
     std::uint64_t at = 0; // when, in milliseconds since 1970
     bool operator==(const Retired&) const = default;
 };

@@ -56,7 +56,8 @@ std::optional<ReadMemory::Stamp> ReadMemory::Stamp::readSettled(const std::files
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t age = nanosOf(now) - std::max(nanosOf(info.st_mtim), nanosOf(info.st_ctim));
-    if (age >= 0 && age < settleTime().count()) std::this_thread::sleep_for(std::chrono::nanoseconds(settleTime().count() - age));
+    if (age >= 0 && age < settleTime().count())
+        std::this_thread::sleep_for(std::chrono::nanoseconds(settleTime().count() - age));
     return read(path);
 }
 

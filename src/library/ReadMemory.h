@@ -10,9 +10,9 @@
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,8 +55,7 @@ public:
                           const std::optional<Stamp>& before);
     // Keeps a manifest (as parsed, or as the store wrote it) under the file's stamp. A manifest of an
     // unreadable file is never kept.
-    void storeManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,
-                       const Stamp& stamp);
+    void storeManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file, const Stamp& stamp);
     void storeManifest(Manifest manifest, const std::filesystem::path& file, const Stamp& stamp);
 
     // The names cached for this thumbs folder while its stamp is unchanged.
@@ -73,8 +72,7 @@ private:
     };
     template <class Value> using Map = std::unordered_map<std::string, Entry<Value>>;
 
-    template <class Value>
-    std::shared_ptr<const Value> cached(Map<Value>& map, const std::filesystem::path& path);
+    template <class Value> std::shared_ptr<const Value> cached(Map<Value>& map, const std::filesystem::path& path);
     template <class Value>
     void store(Map<Value>& map, const std::filesystem::path& path, const Stamp& stamp,
                std::shared_ptr<const Value> value);

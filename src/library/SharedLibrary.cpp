@@ -1,10 +1,10 @@
 #include "library/SharedLibrary.h"
 
+#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -86,8 +86,9 @@ fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridg
         fs::create_directories(shared / linked);
         fs::create_symlink(shared / linked, copy / linked);
     }
-    writeReplacing(copySync / "identity.json",
-                   SyncIdentity::identityText(*id, static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()))));
+    writeReplacing(
+        copySync / "identity.json",
+        SyncIdentity::identityText(*id, static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()))));
 
     const fs::path sharedSync = SyncIdentity::syncFolder(shared);
     if (fs::exists(sharedSync / kSharedRecord)) {
@@ -101,7 +102,8 @@ fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridg
     }
 
     auto baseAt = modifiedMillis(shared / LibraryStore::kListName);
-    fs::copy_file(shared / LibraryStore::kListName, copy / LibraryStore::kListName, fs::copy_options::overwrite_existing);
+    fs::copy_file(shared / LibraryStore::kListName, copy / LibraryStore::kListName,
+                  fs::copy_options::overwrite_existing);
     std::error_code ignored;
     if (fs::exists(sharedSync / "ids.json", ignored))
         fs::copy_file(sharedSync / "ids.json", copySync / "ids.json", fs::copy_options::overwrite_existing, ignored);

@@ -1,5 +1,6 @@
 #include "library/SyncIdentity.h"
 
+#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -7,7 +8,6 @@
 #include "base/Text.h"
 #include "cloud/CloudBackup.h"
 #include "cloud/FileHere.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "platform/ExclusiveRename.h"
@@ -38,8 +38,8 @@ constexpr double kMissSeconds = 30;
 struct State {
     std::mutex lock; // only for look-ups and stores, never across file work
     std::map<std::string, std::pair<std::string, std::string>> folderNames; // path to (name, stamp)
-    std::map<std::string, SyncIdentity> identities;                        // cache key to identity
-    std::map<std::string, double> misses;                                  // cache key to when
+    std::map<std::string, SyncIdentity> identities;                         // cache key to identity
+    std::map<std::string, double> misses;                                   // cache key to when
 };
 
 State& state() {
@@ -170,8 +170,10 @@ std::optional<SyncIdentity> build(const fs::path& library, const std::string& fo
     std::string macKey = SyncIdentity::macKey(*libraryId);
     std::string mac;
     switch (findMacRecord(library, macKey, folderKey, mac)) {
-    case Found::unsure: return std::nullopt;
-    case Found::found: break;
+    case Found::unsure:
+        return std::nullopt;
+    case Found::found:
+        break;
     case Found::notFound: {
         auto made = writeMacRecord(library, macKey, folderKey);
         if (!made) return std::nullopt;

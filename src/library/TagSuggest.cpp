@@ -254,8 +254,8 @@ TagSuggest::List TagSuggest::list(std::string_view typed, const Context& c) {
         if (words == 2) break;
         const std::string w = key(word);
         if (!w.starts_with(q) || w == q) continue;
-        bool isOffered = std::any_of(offered.begin(), offered.end(),
-                                     [&](const auto& pair) { return keyIn(c, pair.first) == w; });
+        bool isOffered =
+            std::any_of(offered.begin(), offered.end(), [&](const auto& pair) { return keyIn(c, pair.first) == w; });
         if (isOffered || c.isOnAll(word)) continue;
         list.rows.push_back({word, Kind::newWord, Section::matches, "New"});
         ++words;
@@ -277,7 +277,8 @@ TagSuggest::List TagSuggest::list(std::string_view typed, const Context& c) {
 }
 
 std::vector<std::string> TagSuggest::rank(const std::vector<std::string>& names, std::string_view query) {
-    const std::string q = trimmedWhere(query, [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
+    const std::string q = trimmedWhere(
+        query, [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
     if (q.empty()) return names;
     const std::string qKey = key(q);
     std::vector<std::pair<std::string, Fit>> fitting;

@@ -45,13 +45,13 @@ struct TagSuggest {
     // What the lists know of the library and the picked items. Tags are keyed by their exact bytes.
     struct Context {
         int picks = 0;
-        std::vector<std::string> tags;                      // every tag, in the library's order
-        Counts counts;                                      // items outside the Trash carrying each tag
-        std::unordered_set<std::string> onAll;              // tags every pick carries
-        Counts some;                                        // tags some picks carry, with how many
-        std::vector<std::string> recent;                    // recent tags, latest first
-        std::vector<std::string> suggested;                 // best first
-        std::vector<std::string> newWords;                  // words of the pictures that are no tag yet
+        std::vector<std::string> tags;                       // every tag, in the library's order
+        Counts counts;                                       // items outside the Trash carrying each tag
+        std::unordered_set<std::string> onAll;               // tags every pick carries
+        Counts some;                                         // tags some picks carry, with how many
+        std::vector<std::string> recent;                     // recent tags, latest first
+        std::vector<std::string> suggested;                  // best first
+        std::vector<std::string> newWords;                   // words of the pictures that are no tag yet
         std::unordered_map<std::string, std::string> folded; // each tag's fold key
         Counts recentRank;
         Counts suggestedRank;

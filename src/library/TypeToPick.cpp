@@ -10,25 +10,17 @@ namespace roza::TypeToPick {
 
 namespace {
 
-bool isLineBreak(Scalar c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool isLineBreak(Scalar c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 // White space without the line breaks, as the typed texts are trimmed.
-bool isSpaceOnly(Scalar c) {
-    return isWhiteSpace(c) && !isLineBreak(c);
-}
-std::string trimmedSpaces(std::string_view text) {
-    return trimmedWhere(text, isSpaceOnly);
-}
+bool isSpaceOnly(Scalar c) { return isWhiteSpace(c) && !isLineBreak(c); }
+std::string trimmedSpaces(std::string_view text) { return trimmedWhere(text, isSpaceOnly); }
 
 bool breaksWord(char16_t unit) {
     if (unit >= 0xD800 && unit <= 0xDFFF) return false;
     return isWhiteSpace(unit);
 }
 
-std::string countKey(std::string_view name) {
-    return hasNonAscii(name) ? nfc(name) : std::string(name);
-}
+std::string countKey(std::string_view name) { return hasNonAscii(name) ? nfc(name) : std::string(name); }
 
 std::optional<std::string> hintFor(const Counts& counts, std::string_view name) {
     int count = countOf(counts, name);
@@ -36,9 +28,7 @@ std::optional<std::string> hintFor(const Counts& counts, std::string_view name) 
     return groupedWhole(count);
 }
 
-bool sameName(std::string_view a, const std::optional<std::string>& b) {
-    return b && canonicallyEqual(a, *b);
-}
+bool sameName(std::string_view a, const std::optional<std::string>& b) { return b && canonicallyEqual(a, *b); }
 
 } // namespace
 
@@ -55,14 +45,16 @@ std::optional<HashWord> hashWord(std::string_view text, long caret) {
     std::size_t end = static_cast<std::size_t>(caret);
     while (end < units.size() && !breaksWord(units[end])) ++end;
     if (end == start || units[start] != u'#') return {};
-    return HashWord{{start, end - start}, fromUtf16Units(std::u16string_view(units).substr(start + 1, end - start - 1))};
+    return HashWord{{start, end - start},
+                    fromUtf16Units(std::u16string_view(units).substr(start + 1, end - start - 1))};
 }
 
 std::pair<std::string, std::size_t> removingWord(Range range, std::string_view text) {
     const std::u16string units = utf16Units(text);
     if (units.size() < range.location + range.length) return {std::string(text), units.size()};
     std::vector<Scalar> prefix = decodeUtf8(fromUtf16Units(std::u16string_view(units).substr(0, range.location)));
-    std::vector<Scalar> suffix = decodeUtf8(fromUtf16Units(std::u16string_view(units).substr(range.location + range.length)));
+    std::vector<Scalar> suffix =
+        decodeUtf8(fromUtf16Units(std::u16string_view(units).substr(range.location + range.length)));
     while (!prefix.empty() && isWhiteSpace(prefix.back())) prefix.pop_back();
     std::size_t lead = 0;
     while (lead < suffix.size() && isWhiteSpace(suffix[lead])) ++lead;
@@ -154,7 +146,8 @@ List boardList(const std::vector<std::string>& boards, const std::optional<std::
     List list;
     if (text.empty()) {
         list.rows.push_back({"No board", Row::Kind::noBoard, {}, !currentBoard});
-        for (const auto& board : boards) list.rows.push_back({board, Row::Kind::board, {}, sameName(board, currentBoard)});
+        for (const auto& board : boards)
+            list.rows.push_back({board, Row::Kind::board, {}, sameName(board, currentBoard)});
         return list;
     }
     for (const auto& board : TagSuggest::rank(boards, text))

@@ -42,7 +42,7 @@ struct Row {
 
 struct List {
     std::vector<Row> rows;
-    std::optional<std::size_t> lit; // the row Return picks
+    std::optional<std::size_t> lit;  // the row Return picks
     std::optional<std::string> note; // shown instead of rows
     bool operator==(const List&) const = default;
 };

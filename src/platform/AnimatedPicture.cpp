@@ -42,8 +42,7 @@ Family familyOf(std::string_view head) {
 }
 
 bool canvasAllowed(std::int64_t width, std::int64_t height) {
-    return width > 0 && height > 0 &&
-           std::uint64_t(width) * std::uint64_t(height) <= AnimatedPicture::kMaxCanvasPixels;
+    return width > 0 && height > 0 && std::uint64_t(width) * std::uint64_t(height) <= AnimatedPicture::kMaxCanvasPixels;
 }
 
 // --- loop counts from the containers' bytes ----------------------------------------------------------
@@ -136,11 +135,11 @@ PngFacts pngFacts(std::istream& in) {
 // --- drawing ----------------------------------------------------------------------------------------
 
 // Draws a decoded picture at `size` as premultiplied B, G, R, A.
-std::optional<AnimatedPicture::Frame> draw(SwsContext*& scaler, const std::uint8_t* const planes[],
-                                           const int strides[], int width, int height, AVPixelFormat format,
-                                           AnimatedPicture::Size size, bool premultiplied) {
-    scaler = sws_getCachedContext(scaler, width, height, format, size.width, size.height, AV_PIX_FMT_BGRA,
-                                  SWS_AREA, nullptr, nullptr, nullptr);
+std::optional<AnimatedPicture::Frame> draw(SwsContext*& scaler, const std::uint8_t* const planes[], const int strides[],
+                                           int width, int height, AVPixelFormat format, AnimatedPicture::Size size,
+                                           bool premultiplied) {
+    scaler = sws_getCachedContext(scaler, width, height, format, size.width, size.height, AV_PIX_FMT_BGRA, SWS_AREA,
+                                  nullptr, nullptr, nullptr);
     if (!scaler) return std::nullopt;
     AnimatedPicture::Frame frame;
     frame.width = size.width;

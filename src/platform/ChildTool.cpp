@@ -126,9 +126,7 @@ std::optional<Clock::time_point> deadlineAfter(std::optional<double> seconds) {
            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, *seconds)));
 }
 
-bool endedWell(const std::optional<int>& status) {
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
+bool endedWell(const std::optional<int>& status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
 } // namespace
 

@@ -13,7 +13,9 @@ namespace {
 std::string attributeName(std::string_view name) { return "user." + std::string(name); }
 
 // The errors that mean "this file system keeps no user attributes", as opposed to a missing file.
-bool refusesAttributes(int code) { return code == ENOTSUP || code == EPERM || code == EACCES || code == ENOSPC || code == E2BIG; }
+bool refusesAttributes(int code) {
+    return code == ENOTSUP || code == EPERM || code == EACCES || code == ENOSPC || code == E2BIG;
+}
 
 } // namespace
 

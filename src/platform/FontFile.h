@@ -11,8 +11,8 @@
 namespace roza::FontFile {
 
 struct Names {
-    std::string family; // "Arial" (the typographic family when the font names one)
-    std::string style;  // "Regular"
+    std::string family;  // "Arial" (the typographic family when the font names one)
+    std::string style;   // "Regular"
     std::string foundry; // the maker the font names, empty when none
     // Every face of the file (several in a collection), by style name, in file order.
     std::vector<std::string> faceStyles;

@@ -68,10 +68,12 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return size * count;
     std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        value.remove_suffix(1);
     transfer->response.headers[name] = std::string(value);
     return size * count;
 }
@@ -180,8 +182,8 @@ Result perform(const Request& request) {
         std::lock_guard guard(overrideLock);
         if (!overrides.empty()) {
             // Under test: a name that no override maps is never looked up, so nothing leaves the machine.
-            const bool mapped = host == "127.0.0.1" ||
-                                std::any_of(overrides.begin(), overrides.end(), [&](const Override& o) { return o.host == host; });
+            const bool mapped = host == "127.0.0.1" || std::any_of(overrides.begin(), overrides.end(),
+                                                                   [&](const Override& o) { return o.host == host; });
             if (!mapped) return Error{"refused under test: " + host + " is not a loopback test host"};
             transfer.loopbackOnly = true;
             for (const auto& o : overrides) {

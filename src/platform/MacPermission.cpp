@@ -4,18 +4,24 @@ namespace roza::MacPermissions {
 
 std::string_view rawName(MacPermission permission) {
     switch (permission) {
-    case MacPermission::screenRecording: return "screenRecording";
-    case MacPermission::accessibility: return "accessibility";
-    case MacPermission::notifications: return "notifications";
+    case MacPermission::screenRecording:
+        return "screenRecording";
+    case MacPermission::accessibility:
+        return "accessibility";
+    case MacPermission::notifications:
+        return "notifications";
     }
     return "";
 }
 
 std::string_view rawName(State state) {
     switch (state) {
-    case State::granted: return "granted";
-    case State::denied: return "denied";
-    case State::notDetermined: return "notDetermined";
+    case State::granted:
+        return "granted";
+    case State::denied:
+        return "denied";
+    case State::notDetermined:
+        return "notDetermined";
     }
     return "";
 }

@@ -45,8 +45,8 @@ using Output = std::unique_ptr<AVFormatContext, OutputCloser>;
 using Scaler = std::unique_ptr<SwsContext, ScalerFreer>;
 
 struct Job {
-    double maxSeconds = 0;   // 0: every frame
-    double minFrameGap = 0;  // seconds between kept frames
+    double maxSeconds = 0;  // 0: every frame
+    double minFrameGap = 0; // seconds between kept frames
 };
 
 // The writing half: frames in (RGBA on white), H.264 in a QuickTime file out.
@@ -121,7 +121,8 @@ private:
             const int received = avcodec_receive_packet(codec_.get(), packet_.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
             if (received < 0) return false;
-            if (const auto found = durations_.find(packet_->pts); found != durations_.end()) packet_->duration = found->second;
+            if (const auto found = durations_.find(packet_->pts); found != durations_.end())
+                packet_->duration = found->second;
             av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
             packet_->stream_index = stream_->index;
             if (av_interleaved_write_frame(output_.get(), packet_.get()) < 0) return false;
@@ -225,7 +226,8 @@ bool transcode(const fs::path& source, const fs::path& temporary, int maxWidth, 
             // Transparent parts show on white, as the picture does on a card.
             for (std::size_t at = 0; at < rgba.size(); at += 4) {
                 const unsigned alpha = rgba[at + 3];
-                for (int c = 0; c < 3; ++c) rgba[at + c] = static_cast<std::uint8_t>((rgba[at + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+                for (int c = 0; c < 3; ++c)
+                    rgba[at + c] = static_cast<std::uint8_t>((rgba[at + c] * alpha + 255 * (255 - alpha) + 127) / 255);
                 rgba[at + 3] = 255;
             }
             if (holding) {
@@ -240,7 +242,8 @@ bool transcode(const fs::path& source, const fs::path& temporary, int maxWidth, 
     if (holding) {
         std::int64_t duration = lastDuration > 0 ? lastDuration : lastGap;
         if (duration <= 0) duration = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::llround(0.1 / seconds)));
-        if (job.maxSeconds > 0) duration = std::min<std::int64_t>(duration, static_cast<std::int64_t>(job.maxSeconds / seconds) - heldPts);
+        if (job.maxSeconds > 0)
+            duration = std::min<std::int64_t>(duration, static_cast<std::int64_t>(job.maxSeconds / seconds) - heldPts);
         if (!flushHeld(heldPts + std::max<std::int64_t>(1, duration))) return false;
     }
     return writer.finish();

@@ -18,7 +18,8 @@ inline constexpr double kVideoRate = 30;
 
 // Writes the GIF's frames to `movie`. Nothing on failure; else whether the GIF plays a limited
 // number of times (true) or loops without end (false).
-std::optional<bool> fromGIF(const std::filesystem::path& gif, const std::filesystem::path& movie, int maxWidth = kMaxWidth);
+std::optional<bool> fromGIF(const std::filesystem::path& gif, const std::filesystem::path& movie,
+                            int maxWidth = kMaxWidth);
 // Writes the video's opening seconds, without sound, to `movie`; true when written.
 bool fromVideo(const std::filesystem::path& video, const std::filesystem::path& movie, int maxWidth = kMaxWidth);
 

@@ -156,9 +156,8 @@ bool toDisplayForm(Image& image, bool keepAlpha, int background) {
         }
         image = std::move(colour);
     } else if (bands > wanted) {
-        if (!apply(image, [&](VipsImage* in, VipsImage** out) {
-                return vips_extract_band(in, out, 0, "n", wanted, nullptr);
-            }))
+        if (!apply(image,
+                   [&](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", wanted, nullptr); }))
             return false;
     }
     return true;

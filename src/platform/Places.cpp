@@ -67,7 +67,8 @@ fs::path pictures() {
             const std::string_view key = "XDG_PICTURES_DIR=";
             if (!entry.starts_with(key)) continue;
             std::string value = entry.substr(key.size());
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             if (value.starts_with("$HOME/")) return home() / value.substr(6);
             if (value == "$HOME") break; // the desktop turned the folder off: fall back
             if (!value.empty() && value[0] == '/') return fs::path(value);

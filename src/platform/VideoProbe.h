@@ -42,6 +42,7 @@ std::optional<Playback> playback(const std::filesystem::path& file, double timeL
 
 // The first picture of any video file FFmpeg reads, the way it is shown, scaled to fit `maxSide`
 // (0: full size); nothing when no picture decodes within the time limit.
-std::optional<Picture::Pixels> firstPicture(const std::filesystem::path& file, int maxSide, double timeLimitSeconds = 10);
+std::optional<Picture::Pixels> firstPicture(const std::filesystem::path& file, int maxSide,
+                                            double timeLimitSeconds = 10);
 
 } // namespace roza::VideoProbe

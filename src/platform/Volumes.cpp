@@ -29,8 +29,7 @@ std::string userName() {
     struct passwd entry {};
     struct passwd* found = nullptr;
     std::array<char, 4096> buffer{};
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
-        return {};
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name) return {};
     return found->pw_name;
 }
 

@@ -5,9 +5,9 @@
 #include "platform/Places.h"
 
 #include <QBuffer>
-#include <QMimeData>
 #include <QFont>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 
 #include <algorithm>

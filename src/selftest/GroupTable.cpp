@@ -10,7 +10,8 @@ namespace roza::SelfTest {
 namespace {
 
 void chatScreens() {
-    MainActor::run([] { check("chat screen self-tests need a debug build (they must not touch the Keychain)", false); });
+    MainActor::run(
+        [] { check("chat screen self-tests need a debug build (they must not touch the Keychain)", false); });
 }
 
 void liveIconsFile() {

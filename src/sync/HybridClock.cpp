@@ -2,7 +2,6 @@
 
 #include "base/Digest.h"
 
-
 namespace roza {
 
 Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {

@@ -3,7 +3,8 @@
 namespace roza {
 
 SyncBridgeProblem::SyncBridgeProblem(Case which)
-    : std::runtime_error(which == Case::noIdentity ? "This library has no sync identity." : "This library has no list."),
+    : std::runtime_error(which == Case::noIdentity ? "This library has no sync identity."
+                                                   : "This library has no list."),
       which_(which) {}
 
 } // namespace roza

@@ -39,11 +39,16 @@ std::strong_ordering Stamp::operator<=>(const Stamp& other) const {
 
 std::string_view SyncTarget::kindName(Kind kind) {
     switch (kind) {
-    case Kind::item: return "item";
-    case Kind::board: return "board";
-    case Kind::group: return "group";
-    case Kind::tag: return "tag";
-    case Kind::thing: return "thing";
+    case Kind::item:
+        return "item";
+    case Kind::board:
+        return "board";
+    case Kind::group:
+        return "group";
+    case Kind::tag:
+        return "tag";
+    case Kind::thing:
+        return "thing";
     }
     return "item";
 }
@@ -54,9 +59,7 @@ std::optional<SyncTarget::Kind> SyncTarget::kindNamed(std::string_view name) {
     return std::nullopt;
 }
 
-bool SyncTarget::operator==(const SyncTarget& other) const {
-    return kind == other.kind && syncTextEqual(id, other.id);
-}
+bool SyncTarget::operator==(const SyncTarget& other) const { return kind == other.kind && syncTextEqual(id, other.id); }
 
 bool SyncValue::operator==(const SyncValue& other) const {
     if (value.index() != other.value.index()) return false;
@@ -65,8 +68,8 @@ bool SyncValue::operator==(const SyncValue& other) const {
 }
 
 std::string_view SyncOp::caseName() const {
-    static constexpr std::string_view names[] = {"create", "set", "tagAdd", "tagRemove", "commentAdd",
-                                                 "commentRemove", "remove", "restore", "forget", "machine"};
+    static constexpr std::string_view names[] = {"create",        "set",    "tagAdd",  "tagRemove", "commentAdd",
+                                                 "commentRemove", "remove", "restore", "forget",    "machine"};
     return names[value.index()];
 }
 
@@ -76,17 +79,22 @@ bool SyncOp::operator==(const SyncOp& other) const {
         [&](const auto& mine) -> bool {
             using T = std::decay_t<decltype(mine)>;
             const T& theirs = std::get<T>(other.value);
-            if constexpr (std::is_same_v<T, Create>) return fieldsEqual(mine.fields, theirs.fields);
+            if constexpr (std::is_same_v<T, Create>)
+                return fieldsEqual(mine.fields, theirs.fields);
             else if constexpr (std::is_same_v<T, Set>)
                 return syncTextEqual(mine.field, theirs.field) && mine.value == theirs.value;
-            else if constexpr (std::is_same_v<T, TagAdd>) return syncTextEqual(mine.tag, theirs.tag);
+            else if constexpr (std::is_same_v<T, TagAdd>)
+                return syncTextEqual(mine.tag, theirs.tag);
             else if constexpr (std::is_same_v<T, TagRemove>)
                 return syncTextEqual(mine.tag, theirs.tag) && mine.seen == theirs.seen;
             else if constexpr (std::is_same_v<T, CommentAdd>)
                 return syncTextEqual(mine.commentId, theirs.commentId) && mine.value == theirs.value;
-            else if constexpr (std::is_same_v<T, CommentRemove>) return syncTextEqual(mine.commentId, theirs.commentId);
-            else if constexpr (std::is_same_v<T, Machine>) return fieldsEqual(mine.values, theirs.values);
-            else return true;
+            else if constexpr (std::is_same_v<T, CommentRemove>)
+                return syncTextEqual(mine.commentId, theirs.commentId);
+            else if constexpr (std::is_same_v<T, Machine>)
+                return fieldsEqual(mine.values, theirs.values);
+            else
+                return true;
         },
         value);
 }

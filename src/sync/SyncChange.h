@@ -66,16 +66,33 @@ struct SyncValue {
 using SyncFields = CanonicalMap<SyncValue>;
 
 struct SyncOp {
-    struct Create { SyncFields fields; };
-    struct Set { std::string field; SyncValue value; };
-    struct TagAdd { std::string tag; };
-    struct TagRemove { std::string tag; std::vector<ChangeID> seen; };
-    struct CommentAdd { std::string commentId; SyncValue value; };
-    struct CommentRemove { std::string commentId; };
+    struct Create {
+        SyncFields fields;
+    };
+    struct Set {
+        std::string field;
+        SyncValue value;
+    };
+    struct TagAdd {
+        std::string tag;
+    };
+    struct TagRemove {
+        std::string tag;
+        std::vector<ChangeID> seen;
+    };
+    struct CommentAdd {
+        std::string commentId;
+        SyncValue value;
+    };
+    struct CommentRemove {
+        std::string commentId;
+    };
     struct Remove {};
     struct Restore {};
     struct Forget {};
-    struct Machine { SyncFields values; };
+    struct Machine {
+        SyncFields values;
+    };
 
     std::variant<Create, Set, TagAdd, TagRemove, CommentAdd, CommentRemove, Remove, Restore, Forget, Machine> value;
 

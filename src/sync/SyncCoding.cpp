@@ -94,7 +94,9 @@ template <class T> T unwrap(SyncDecoded<T> decoded) {
     return std::get<T>(std::move(decoded));
 }
 
-JSONValue objectOf(std::vector<JSONMember> members) { return JSONValue::object(JSONObject::fromMembers(std::move(members))); }
+JSONValue objectOf(std::vector<JSONMember> members) {
+    return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+}
 
 JSONValue fieldsJSON(const SyncFields& fields) {
     std::vector<JSONMember> members;
@@ -136,12 +138,15 @@ JSONValue toJSON(const SyncValue& value) {
     return std::visit(
         [](const auto& payload) {
             using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, SyncValue::None>) return objectOf({{"none", objectOf({})}});
-            else if constexpr (std::is_same_v<T, bool>) return objectOf({{"flag", objectOf({{"_0", JSONValue::boolean(payload)}})}});
+            if constexpr (std::is_same_v<T, SyncValue::None>)
+                return objectOf({{"none", objectOf({})}});
+            else if constexpr (std::is_same_v<T, bool>)
+                return objectOf({{"flag", objectOf({{"_0", JSONValue::boolean(payload)}})}});
             else if constexpr (std::is_same_v<T, double>) {
                 if (!std::isfinite(payload)) throw std::invalid_argument("a sync number must be finite");
                 return objectOf({{"number", objectOf({{"_0", JSONValue::number(payload)}})}});
-            } else return objectOf({{"text", objectOf({{"_0", JSONValue::string(payload)}})}});
+            } else
+                return objectOf({{"text", objectOf({{"_0", JSONValue::string(payload)}})}});
         },
         value.value);
 }
@@ -150,10 +155,12 @@ JSONValue toJSON(const SyncOp& op) {
     JSONValue payload = std::visit(
         [](const auto& p) -> JSONValue {
             using T = std::decay_t<decltype(p)>;
-            if constexpr (std::is_same_v<T, SyncOp::Create>) return objectOf({{"_0", fieldsJSON(p.fields)}});
+            if constexpr (std::is_same_v<T, SyncOp::Create>)
+                return objectOf({{"_0", fieldsJSON(p.fields)}});
             else if constexpr (std::is_same_v<T, SyncOp::Set>)
                 return objectOf({{"_0", JSONValue::string(p.field)}, {"_1", toJSON(p.value)}});
-            else if constexpr (std::is_same_v<T, SyncOp::TagAdd>) return objectOf({{"_0", JSONValue::string(p.tag)}});
+            else if constexpr (std::is_same_v<T, SyncOp::TagAdd>)
+                return objectOf({{"_0", JSONValue::string(p.tag)}});
             else if constexpr (std::is_same_v<T, SyncOp::TagRemove>) {
                 JSONValue::Array seen;
                 for (const auto& id : p.seen) seen.push_back(toJSON(id));
@@ -162,8 +169,10 @@ JSONValue toJSON(const SyncOp& op) {
                 return objectOf({{"_0", JSONValue::string(p.commentId)}, {"_1", toJSON(p.value)}});
             else if constexpr (std::is_same_v<T, SyncOp::CommentRemove>)
                 return objectOf({{"_0", JSONValue::string(p.commentId)}});
-            else if constexpr (std::is_same_v<T, SyncOp::Machine>) return objectOf({{"_0", fieldsJSON(p.values)}});
-            else return objectOf({});
+            else if constexpr (std::is_same_v<T, SyncOp::Machine>)
+                return objectOf({{"_0", fieldsJSON(p.values)}});
+            else
+                return objectOf({});
         },
         op.value);
     return objectOf({{std::string(op.caseName()), std::move(payload)}});
@@ -179,7 +188,8 @@ JSONValue toJSON(const SyncChange& change) {
 SyncDecoded<ChangeID> readChangeID(const JSONElement& element) {
     return decoding<ChangeID>([&] {
         requireObject(element);
-        return ChangeID{readText(element, "mac"), readUnsigned(element, "incarnation"), readUnsigned(element, "counter")};
+        return ChangeID{readText(element, "mac"), readUnsigned(element, "incarnation"),
+                        readUnsigned(element, "counter")};
     });
 }
 

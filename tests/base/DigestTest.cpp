@@ -12,9 +12,7 @@ TEST(Digest, sha256OfKnownTexts) {
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(Digest, hexIsLowerCase) {
-    EXPECT_EQ(hexLower(std::string("\x00\xff\x1a", 3)), "00ff1a");
-}
+TEST(Digest, hexIsLowerCase) { EXPECT_EQ(hexLower(std::string("\x00\xff\x1a", 3)), "00ff1a"); }
 
 TEST(Digest, uuidsAreVersionFourInUpperCase) {
     const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");

@@ -1,5 +1,5 @@
-#include "base/JSONParser.h"
 #include "base/JSONValue.h"
+#include "base/JSONParser.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +23,12 @@ TEST(JSONValue, decodesEachCaseInItsOrder) {
         const char* json;
         JSONValue::Kind kind;
     } cases[] = {
-        {"null", JSONValue::Kind::null},
-        {"true", JSONValue::Kind::boolean},
-        {"false", JSONValue::Kind::boolean},
-        {"0", JSONValue::Kind::integer},
-        {"1", JSONValue::Kind::integer},
-        {"-9223372036854775808", JSONValue::Kind::integer},
-        {"7.5", JSONValue::Kind::number},
-        {"5.0", JSONValue::Kind::number},
-        {"1e3", JSONValue::Kind::number},
-        {"9223372036854775808", JSONValue::Kind::number},
-        {"\"x\"", JSONValue::Kind::string},
-        {"[1, \"a\"]", JSONValue::Kind::array},
+        {"null", JSONValue::Kind::null},          {"true", JSONValue::Kind::boolean},
+        {"false", JSONValue::Kind::boolean},      {"0", JSONValue::Kind::integer},
+        {"1", JSONValue::Kind::integer},          {"-9223372036854775808", JSONValue::Kind::integer},
+        {"7.5", JSONValue::Kind::number},         {"5.0", JSONValue::Kind::number},
+        {"1e3", JSONValue::Kind::number},         {"9223372036854775808", JSONValue::Kind::number},
+        {"\"x\"", JSONValue::Kind::string},       {"[1, \"a\"]", JSONValue::Kind::array},
         {"{\"a\": {}}", JSONValue::Kind::object},
     };
     for (const auto& c : cases) EXPECT_EQ(decoded(c.json).kind(), c.kind) << c.json;

@@ -106,14 +106,14 @@ TEST(JSONWriter, theTwoForms) {
     EXPECT_EQ(valueText("[]", true), "[]");
     EXPECT_EQ(valueText("{}", true), "{}");
     EXPECT_EQ(valueText(R"([[{"k": [[]]}]])", true), "[\n"
-                                                      "  [\n"
-                                                      "    {\n"
-                                                      "      \"k\": [\n"
-                                                      "        []\n"
-                                                      "      ]\n"
-                                                      "    }\n"
-                                                      "  ]\n"
-                                                      "]");
+                                                     "  [\n"
+                                                     "    {\n"
+                                                     "      \"k\": [\n"
+                                                     "        []\n"
+                                                     "      ]\n"
+                                                     "    }\n"
+                                                     "  ]\n"
+                                                     "]");
     EXPECT_EQ(valueText(R"({"s": "a b\n"})", false), R"({"s":"a b\n"})");
 }
 

@@ -71,7 +71,10 @@ TEST(ThreadPool, nestedParallelForCompletesOnABusyPool) {
 
 TEST(ThreadPool, parallelForRethrows) {
     ThreadPool pool(3);
-    EXPECT_THROW(pool.parallelFor(50, [](std::size_t i) { if (i == 17) throw std::runtime_error("x"); }),
+    EXPECT_THROW(pool.parallelFor(50,
+                                  [](std::size_t i) {
+                                      if (i == 17) throw std::runtime_error("x");
+                                  }),
                  std::runtime_error);
 }
 

@@ -8,7 +8,7 @@ using namespace roza;
 
 namespace {
 
-const std::string eAcute = "\xC3\xA9";         // U+00E9
+const std::string eAcute = "\xC3\xA9";          // U+00E9
 const std::string eCombining = "e\xCC\x81";     // e + U+0301
 const std::string nbsp = "\xC2\xA0";            // U+00A0
 const std::string nel = "\xC2\x85";             // U+0085
@@ -97,9 +97,12 @@ TEST(Text, fullLowercased) {
         {"\xCE\x91\xCE\xA3.", "\xCE\xB1\xCF\x82."},                               // ΑΣ. -> ας.
         {"\xCE\x91\xCE\xA3\xCE\x91", "\xCE\xB1\xCF\x83\xCE\xB1"},                 // ΑΣΑ -> ασα
         {"\xC4\xB0", "i\xCC\x87"},                                                // İ -> i + U+0307
-        {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},                                   // ÉCOLE -> école
-        {"\xC3\x9F", "\xC3\x9F"},                                                 // ß stays
-        {"I", "i"},                                                               // no Turkish rule
+        {"\xC3\x89"
+         "COLE",
+         "\xC3\xA9"
+         "cole"},                 // ÉCOLE -> école
+        {"\xC3\x9F", "\xC3\x9F"}, // ß stays
+        {"I", "i"},               // no Turkish rule
     };
     for (const auto& c : cases) EXPECT_EQ(fullLowercased(c.text), c.expected) << c.text;
 }
@@ -109,10 +112,13 @@ TEST(Text, fullUppercased) {
         std::string text, expected;
     } cases[] = {
         {"hello World 9", "HELLO WORLD 9"},
-        {"\xC3\x9F", "SS"},                       // ß -> SS
-        {"\xC4\xB1", "I"},                        // dotless ı -> I
-        {"\xC3\xA9" "cole", "\xC3\x89" "COLE"},    // école -> ÉCOLE
-        {"i", "I"},                               // no Turkish rule
+        {"\xC3\x9F", "SS"}, // ß -> SS
+        {"\xC4\xB1", "I"},  // dotless ı -> I
+        {"\xC3\xA9"
+         "cole",
+         "\xC3\x89"
+         "COLE"},   // école -> ÉCOLE
+        {"i", "I"}, // no Turkish rule
     };
     for (const auto& c : cases) EXPECT_EQ(fullUppercased(c.text), c.expected) << c.text;
 }
@@ -137,10 +143,14 @@ TEST(Text, bytesContainWord) {
         std::string haystack, needle;
         bool found;
     } cases[] = {
-        {"brand identity", "identity", true}, {"brand identity", "dent", false},
-        {"blue-grey", "grey", true},          {"caf" + eAcute, "caf", false},
-        {"poster", "", false},                {"ab", "abc", false},
-        {"dent identity", "dent", true},      {"xdent dent", "dent", true},
+        {"brand identity", "identity", true},
+        {"brand identity", "dent", false},
+        {"blue-grey", "grey", true},
+        {"caf" + eAcute, "caf", false},
+        {"poster", "", false},
+        {"ab", "abc", false},
+        {"dent identity", "dent", true},
+        {"xdent dent", "dent", true},
     };
     for (const auto& c : cases) EXPECT_EQ(bytesContainWord(c.haystack, c.needle), c.found) << c.haystack;
 }
@@ -164,7 +174,10 @@ TEST(Text, slipDistance) {
 }
 
 TEST(Text, utf8DecodingReplacesInvalidBytes) {
-    EXPECT_EQ(validUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(validUtf8("a\xFF"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(validUtf8("\xC3"), "\xEF\xBF\xBD");
     EXPECT_TRUE(isValidUtf8("\xEF\xBF\xBD"));
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // a surrogate
@@ -213,8 +226,8 @@ namespace roza {
 namespace {
 
 TEST(Text, clippedScalarsCutsAtTheLastCharacterBoundaryWithinTheLimit) {
-    const std::string flag = "\U0001F1EB\U0001F1F7";   // two scalars, one character
-    const std::string accented = "e\u0301";            // e and a combining accent
+    const std::string flag = "\U0001F1EB\U0001F1F7"; // two scalars, one character
+    const std::string accented = "e\u0301";          // e and a combining accent
     struct Case {
         std::string text;
         std::size_t limit;
@@ -223,7 +236,7 @@ TEST(Text, clippedScalarsCutsAtTheLastCharacterBoundaryWithinTheLimit) {
     const Case cases[] = {
         {std::string(50, 'a'), 40, std::string(40, 'a')},
         {"short", 40, "short"},
-        {std::string(39, 'a') + flag, 40, std::string(39, 'a')},         // the flag would be split
+        {std::string(39, 'a') + flag, 40, std::string(39, 'a')}, // the flag would be split
         {std::string(38, 'a') + flag + "b", 40, std::string(38, 'a') + flag},
         {std::string(39, 'a') + accented + "x", 40, std::string(39, 'a')}, // the accent stays on its letter
         {std::string(39, 'a') + "\r\n", 40, std::string(39, 'a')},

@@ -27,7 +27,8 @@ struct CanvasSave : StoreFixture {
     }
     std::vector<std::string> canvasNames() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(library.root / "canvas")) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(library.root / "canvas"))
+            names.push_back(entry.path().filename());
         return names;
     }
 };

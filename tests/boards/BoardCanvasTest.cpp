@@ -1,5 +1,5 @@
-#include "base/Files.h"
 #include "boards/BoardCanvas.h"
+#include "base/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,10 @@ BoardCanvas fullDocument() {
                "t0000000000000002"));
     canvas.things.push_back(withID(
         BoardCanvas::arrowThing(End::thing("t0000000000000002"), End::point({500.26, -20.0})), "t0000000000000003"));
-    canvas.things.push_back(
-        withID(BoardCanvas::penThing({{1, 2}, {7.5, 8}}, "highlighter"), "t0000000000000004"));
+    canvas.things.push_back(withID(BoardCanvas::penThing({{1, 2}, {7.5, 8}}, "highlighter"), "t0000000000000004"));
     canvas.things.push_back(thingOf(R"({"id":"t0000000000000005","kind":"sticker","extra":[true,null,{}]})"));
-    canvas.rest = *JSONValue::decode(R"({"camera":{"x":12.34,"y":-5,"zoom":0.7512},"later":1,"view":"canvas"})")
-                       ->objectValue();
+    canvas.rest =
+        *JSONValue::decode(R"({"camera":{"x":12.34,"y":-5,"zoom":0.7512},"later":1,"view":"canvas"})")->objectValue();
     return canvas;
 }
 
@@ -150,8 +149,8 @@ TEST(BoardCanvasFormat, NewIdsAreTAndSixteenHexDigits) {
 
 TEST(BoardCanvasThings, ReadsFramesPointsAndEnds) {
     EXPECT_EQ(BoardCanvas::frameOfThing(thingOf(R"({"x":1,"y":2.5,"w":3,"h":4})")), (BoardCanvas::Rect{1, 2.5, 3, 4}));
-    for (const char* bad : {R"({"x":1,"y":2,"w":0,"h":4})", R"({"x":"1","y":2,"w":3,"h":4})",
-                            R"({"x":1,"y":2,"w":3})", R"({"x":true,"y":2,"w":3,"h":4})"})
+    for (const char* bad : {R"({"x":1,"y":2,"w":0,"h":4})", R"({"x":"1","y":2,"w":3,"h":4})", R"({"x":1,"y":2,"w":3})",
+                            R"({"x":true,"y":2,"w":3,"h":4})"})
         EXPECT_FALSE(BoardCanvas::frameOfThing(thingOf(bad))) << bad;
 
     auto points = BoardCanvas::penPoints(thingOf(R"({"points":[[1,2],[3],[4,5,6],["a",1],[7.5,8]]})"));
@@ -214,7 +213,8 @@ TEST(BoardCanvasThings, AppendingPlacesIncomingThingsRightAndRenewsClashingIds) 
     EXPECT_EQ(BoardCanvas::frameOfThing(note), (BoardCanvas::Rect{-50 + dx, 0 + dy, 100, 100}));
     EXPECT_EQ(BoardCanvas::fromEnd(canvas.things[2]), End::thing(renewed));
     EXPECT_EQ(BoardCanvas::toEnd(canvas.things[2]), End::point({10 + dx, 10 + dy}));
-    EXPECT_EQ(BoardCanvas::penPoints(canvas.things[3]), (std::vector<BoardCanvas::Point>{{dx, dy}, {20 + dx, 20 + dy}}));
+    EXPECT_EQ(BoardCanvas::penPoints(canvas.things[3]),
+              (std::vector<BoardCanvas::Point>{{dx, dy}, {20 + dx, 20 + dy}}));
     EXPECT_EQ(BoardCanvas::thingID(canvas.things[2]), "tarrow");
     EXPECT_NE(BoardCanvas::thingID(canvas.things[4]), "tarrow");
     for (std::size_t i = 1; i < canvas.things.size(); ++i) {

@@ -18,8 +18,8 @@ std::string itemText(const std::string& id, const std::string& kind, const std::
                      const std::string& extra = "", bool deleted = false) {
     return R"({"id":")" + id + R"(","kind":")" + kind + R"(","title":")" + title +
            R"(","file":"f.png","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":)" +
-           std::to_string(addedAt) + R"(,"tags":[],"notes":[],"starred":false,"deleted":)" + (deleted ? "true" : "false") +
-           extra + "}";
+           std::to_string(addedAt) + R"(,"tags":[],"notes":[],"starred":false,"deleted":)" +
+           (deleted ? "true" : "false") + extra + "}";
 }
 
 struct AskLibrary {
@@ -110,7 +110,8 @@ TEST(AskSearch, anUnchangedLibraryKeepsItsMatcher) {
     // The same index object is handed out, not a rebuild.
     EXPECT_EQ(&first.query.items(), &again.query.items());
     // A reading with a changed list gets a new index, which lends the unchanged entries.
-    ask.write({itemText("a", "image", "Alpha", 1), itemText("b", "image", "Beta", 2), itemText("c", "image", "Gamma", 3)});
+    ask.write(
+        {itemText("a", "image", "Alpha", 1), itemText("b", "image", "Beta", 2), itemText("c", "image", "Gamma", 3)});
     const LibraryReading changed(ask.library.root);
     const AskSearch::Matcher rebuilt = AskSearch::shared().matcher(changed);
     EXPECT_EQ(rebuilt.query.items().size(), 3u);
@@ -145,7 +146,8 @@ TEST(AskSearch, anItemLineSaysWhatTheModelNeeds) {
 
 TEST(AskSearch, foundLinesCarryTheLabels) {
     AskLibrary ask;
-    ask.write({itemText("q1", "image", "IMG_2041", 4), itemText("q2", "font", "Söhne", 2, R"(,"foundry":"Klim Type Foundry")")});
+    ask.write({itemText("q1", "image", "IMG_2041", 4),
+               itemText("q2", "font", "Söhne", 2, R"(,"foundry":"Klim Type Foundry")")});
     LooksReader::writeLabelFile({{"q1", {"animal", "dog"}}}, LooksReader::labelsURL(ask.library.root));
     const auto lines = AskSearch::shared().foundLines("dog pictures", 8, LibraryReading(ask.library.root));
     ASSERT_EQ(lines.size(), 1u);

@@ -28,12 +28,13 @@ struct TableGuard {
 } // namespace
 
 TEST(NetGuard, refusesSpecialRangesWithoutALookUp) {
-    const char* refused[] = {"127.0.0.1", "10.1.2.3", "0.0.0.0", "100.64.0.1", "100.127.255.255", "169.254.1.1",
-                             "172.16.0.1", "172.31.255.255", "192.168.0.1", "224.0.0.1", "255.255.255.255",
-                             "[::]", "[::1]", "[fc00::1]", "[fd12::1]", "[fe80::1]", "[ff02::1]", "[::ffff:7f00:1]",
-                             "[::a00:1]", "[64:ff9b::c0a8:1]", "[2002:a00:1::]", "0x7f.1", "2130706433"};
-    const char* allowed[] = {"100.63.255.255", "100.128.0.1", "169.253.0.1", "172.15.0.1", "172.32.0.1",
-                             "192.167.0.1", "223.255.255.255", "[2001:db8::1]", "[::102:304]", "93.184.216.34"};
+    const char* refused[] = {"127.0.0.1",       "10.1.2.3",   "0.0.0.0",         "100.64.0.1",  "100.127.255.255",
+                             "169.254.1.1",     "172.16.0.1", "172.31.255.255",  "192.168.0.1", "224.0.0.1",
+                             "255.255.255.255", "[::]",       "[::1]",           "[fc00::1]",   "[fd12::1]",
+                             "[fe80::1]",       "[ff02::1]",  "[::ffff:7f00:1]", "[::a00:1]",   "[64:ff9b::c0a8:1]",
+                             "[2002:a00:1::]",  "0x7f.1",     "2130706433"};
+    const char* allowed[] = {"100.63.255.255", "100.128.0.1",     "169.253.0.1",   "172.15.0.1",  "172.32.0.1",
+                             "192.167.0.1",    "223.255.255.255", "[2001:db8::1]", "[::102:304]", "93.184.216.34"};
     TableGuard guard;
     for (auto host : refused) EXPECT_TRUE(guard.blocks(std::string("http://") + host + "/")) << host;
     for (auto host : allowed) EXPECT_FALSE(guard.blocks(std::string("http://") + host + "/")) << host;
@@ -65,7 +66,8 @@ TEST(NetGuard, theResolverIsAskedWithTheEffectivePort) {
     guard.blocks("https://a.example/");
     guard.blocks("http://a.example/");
     guard.blocks("http://a.example:8080/");
-    EXPECT_EQ(guard.asked, (std::vector<std::pair<std::string, int>>{{"a.example", 443}, {"a.example", 80}, {"a.example", 8080}}));
+    EXPECT_EQ(guard.asked,
+              (std::vector<std::pair<std::string, int>>{{"a.example", 443}, {"a.example", 80}, {"a.example", 8080}}));
 }
 
 TEST(NetGuard, theSystemResolverReadsNumericHosts) {

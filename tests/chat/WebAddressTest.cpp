@@ -59,7 +59,8 @@ TEST(WebAddress, parsesAndWritesBackTheNormalForm) {
         }
         ASSERT_TRUE(parsed.has_value()) << c.input;
         EXPECT_EQ(parsed->text(), *c.written) << c.input;
-        EXPECT_EQ(WebAddress::parse(parsed->text())->text(), parsed->text()) << "the written form is stable: " << c.input;
+        EXPECT_EQ(WebAddress::parse(parsed->text())->text(), parsed->text())
+            << "the written form is stable: " << c.input;
     }
 }
 

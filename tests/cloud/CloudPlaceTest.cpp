@@ -42,7 +42,8 @@ TEST(CloudPlace, byPathStandardizesAndPrefersRememberedAnswers) {
     EXPECT_EQ(CloudPlace::classifyByPath(mirrored, home), std::nullopt);
     {
         std::lock_guard guard(CloudPlace::cache().lock);
-        CloudPlace::cache().answers[CloudPlace::key("/home/ann", mirrored)] = CloudPlace{Service::google, {}, Why::mirror};
+        CloudPlace::cache().answers[CloudPlace::key("/home/ann", mirrored)] =
+            CloudPlace{Service::google, {}, Why::mirror};
     }
     EXPECT_EQ(CloudPlace::classifyByPath(mirrored + "/", home), (CloudPlace{Service::google, {}, Why::mirror}));
     std::lock_guard guard(CloudPlace::cache().lock);

@@ -1,5 +1,5 @@
-#include "cloud/FileHere.h"
 #include "cloud/KeepOnMac.h"
+#include "cloud/FileHere.h"
 
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -124,7 +124,8 @@ TEST_F(KeepOnMacTest, aStopEndsTheRunEarly) {
     KeepOnMac::replaceFetch([slow, &inFlight, &most](const std::string& path) {
         const int now = ++inFlight;
         int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const bool fine = slow(path);
         --inFlight;
@@ -141,9 +142,8 @@ TEST_F(KeepOnMacTest, aStopEndsTheRunEarly) {
 TEST_F(KeepOnMacTest, aFailedFileIsCountedAndTheRestStillCome) {
     pretend(5, 0.01);
     auto fetch = KeepOnMac::currentFetch();
-    KeepOnMac::replaceFetch([fetch](const std::string& path) {
-        return fs::path(path).filename() == "p2.jpg" ? false : fetch(path);
-    });
+    KeepOnMac::replaceFetch(
+        [fetch](const std::string& path) { return fs::path(path).filename() == "p2.jpg" ? false : fetch(path); });
     const Ran ran = run();
     EXPECT_EQ(ran.finished, std::make_pair(1, false));
     EXPECT_EQ(ran.progress.back().first, 5);

@@ -52,13 +52,20 @@ std::string codesOf(const IconDrawing& glyph) {
     for (const IconLayer& layer : glyph.layerList()) {
         const auto& p = layer.paint;
         char code = '?';
-        if (p.kind == IconLayer::Paint::Kind::fill) code = p.evenOdd ? 'E' : 'F';
-        else if (p.width == 2 && p.cap == 2 && p.join == 1) code = 'S';
-        else if (p.width == 2 && p.cap == 0 && p.join == 1) code = 'B';
-        else if (p.width == 1.5 && p.cap == 1 && p.join == 1) code = 'R';
-        else if (p.width == 1.5 && p.cap == 2 && p.join == 1) code = 'Q';
-        else if (p.width == 2.25 && p.cap == 2 && p.join == 1) code = 'X';
-        else if (p.width == 2 && p.cap == 0 && p.join == 0) code = 'M';
+        if (p.kind == IconLayer::Paint::Kind::fill)
+            code = p.evenOdd ? 'E' : 'F';
+        else if (p.width == 2 && p.cap == 2 && p.join == 1)
+            code = 'S';
+        else if (p.width == 2 && p.cap == 0 && p.join == 1)
+            code = 'B';
+        else if (p.width == 1.5 && p.cap == 1 && p.join == 1)
+            code = 'R';
+        else if (p.width == 1.5 && p.cap == 2 && p.join == 1)
+            code = 'Q';
+        else if (p.width == 2.25 && p.cap == 2 && p.join == 1)
+            code = 'X';
+        else if (p.width == 2 && p.cap == 0 && p.join == 0)
+            code = 'M';
         if (p.kind == IconLayer::Paint::Kind::stroke && p.miter != 4) code = '?';
         if (!codes.empty()) codes += ' ';
         codes += code;
@@ -119,7 +126,8 @@ TEST(GlyphSetTest, OrderAndNames) {
     EXPECT_EQ(&IconDrawing::all(), &set.front());
     EXPECT_EQ(&IconDrawing::export_(), IconDrawing::byName("export"));
     EXPECT_EQ(&IconDrawing::allGlyphs(), &set);
-    for (const char* missing : {"All", "all ", "", "finder", "palette"}) EXPECT_EQ(IconDrawing::byName(missing), nullptr);
+    for (const char* missing : {"All", "all ", "", "finder", "palette"})
+        EXPECT_EQ(IconDrawing::byName(missing), nullptr);
 }
 
 TEST(GlyphSetTest, EveryGlyphKeepsTheRulesOfTheSet) {
@@ -156,7 +164,8 @@ TEST(GlyphSetTest, EveryGlyphKeepsTheRulesOfTheSet) {
         EXPECT_GE(ink.top(), low - 1e-3) << name;
         EXPECT_LE(ink.right(), high + 1e-3) << name;
         EXPECT_LE(ink.bottom(), high + 1e-3) << name;
-        if (ink.left() < 1 - 1e-3 || ink.top() < 1 - 1e-3 || ink.right() > 17 + 1e-3 || ink.bottom() > 17 + 1e-3) ++gridless;
+        if (ink.left() < 1 - 1e-3 || ink.top() < 1 - 1e-3 || ink.right() > 17 + 1e-3 || ink.bottom() > 17 + 1e-3)
+            ++gridless;
         // The ink fills the glyph's box, to within a little over half a unit.
         EXPECT_NEAR(ink.left(), spec.x0, 0.6) << name;
         EXPECT_NEAR(ink.right(), spec.x1, 0.6) << name;
@@ -167,7 +176,8 @@ TEST(GlyphSetTest, EveryGlyphKeepsTheRulesOfTheSet) {
 }
 
 TEST(GlyphSetTest, RepeatedDrawingsAndGivenArtwork) {
-    for (const auto& [a, b] : {std::pair{"photo", "camera"}, {"sort-up", "caret-up"}, {"copy2", "copy"}, {"user", "person"}}) {
+    for (const auto& [a, b] :
+         {std::pair{"photo", "camera"}, {"sort-up", "caret-up"}, {"copy2", "copy"}, {"user", "person"}}) {
         EXPECT_EQ(IconDrawing::byName(a)->layerList(), IconDrawing::byName(b)->layerList()) << a;
         EXPECT_NE(IconDrawing::byName(a), IconDrawing::byName(b));
     }
@@ -177,8 +187,10 @@ TEST(GlyphSetTest, RepeatedDrawingsAndGivenArtwork) {
               (std::vector<double>{0, 5.6, 5.6, 1, 12.4, 12.4, 0, 12.4, 5.6, 1, 5.6, 12.4}));
     EXPECT_EQ(IconDrawing::play().layerList()[0].data, (std::vector<double>{0, 6.5, 4.5, 1, 14, 9, 1, 6.5, 13.5, 3}));
     const auto& all = IconDrawing::all().layerList();
-    EXPECT_EQ(all[0].data, (std::vector<double>{0, 3, 3, 1, 7, 3, 2, 7.552, 3, 8, 3.448, 8, 4, 1, 8, 7, 2, 8, 7.552, 7.552, 8,
-                                                7, 8, 1, 3, 8, 2, 2.448, 8, 2, 7.552, 2, 7, 1, 2, 4, 2, 2, 3.448, 2.448, 3, 3, 3, 3}));
+    EXPECT_EQ(all[0].data,
+              (std::vector<double>{0,     3, 3, 1,     7,     3, 2, 7.552, 3,     8,     3.448, 8, 4,     1, 8,
+                                   7,     2, 8, 7.552, 7.552, 8, 7, 8,     1,     3,     8,     2, 2.448, 8, 2,
+                                   7.552, 2, 7, 1,     2,     4, 2, 2,     3.448, 2.448, 3,     3, 3,     3}));
     EXPECT_EQ(IconDrawing::circleCheck().layerList()[0].data[3], 2); // the disc's first quarter is a curve
     EXPECT_EQ(IconDrawing::circleCheck().layerList()[0].data[4], 5.134);
 }

@@ -112,10 +112,9 @@ double signedArea(const QPolygonF& polygon) {
 }
 
 TEST(IllustrationTest, EveryShippedPictureIsStillTokenPaintedAndOnItsGrid) {
-    const std::pair<const char*, const char*> codes[]{{"chat", "F"},   {"chat-setup", "F"}, {"folder", "F"},
-                                                      {"home", "F F"}, {"inspect", "F S"},  {"missing", "F"},
-                                                      {"recent", "F"}, {"saved", "F"},      {"search", "E F"},
-                                                      {"trash", "F F"}};
+    const std::pair<const char*, const char*> codes[]{
+        {"chat", "F"},    {"chat-setup", "F"}, {"folder", "F"}, {"home", "F F"},   {"inspect", "F S"},
+        {"missing", "F"}, {"recent", "F"},     {"saved", "F"},  {"search", "E F"}, {"trash", "F F"}};
     for (const auto& [name, expected] : codes) {
         const Illustration* picture = Illustration::named(name);
         ASSERT_NE(picture, nullptr);

@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QWidget>
 #include <QPainter>
+#include <QWidget>
 
 namespace roza {
 namespace {
@@ -41,8 +41,8 @@ TEST(RaisedFaceTest, ColoursByState) {
 
 TEST(RaisedFaceTest, TheInnerShapeIsOnePointSmallerOnEverySide) {
     const QRectF frame(10, 10, 80, 28);
-    for (const InsettableShape& shape :
-         {InsettableShape::circle(), InsettableShape::capsule(), InsettableShape::rounded(999), InsettableShape::rounded(8)}) {
+    for (const InsettableShape& shape : {InsettableShape::circle(), InsettableShape::capsule(),
+                                         InsettableShape::rounded(999), InsettableShape::rounded(8)}) {
         const QRectF outer = shape.path(frame).boundingRect(), inner = shape.path(frame, 1).boundingRect();
         EXPECT_NEAR(inner.left() - outer.left(), 1, 1e-6);
         EXPECT_NEAR(outer.right() - inner.right(), 1, 1e-6);
@@ -142,8 +142,7 @@ TEST(BlurTest, ShapesAreKeptAndReused) {
 }
 
 // A 200 × 200 picture, one pixel per point, with `draw` painted into it over a clear ground.
-template <typename Draw>
-QImage render(Draw draw) {
+template <typename Draw> QImage render(Draw draw) {
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -154,11 +153,10 @@ QImage render(Draw draw) {
 TEST(SurfaceTest, ModalShadowShowsARingAndSoftShadowsBelow) {
     DrawingAppearance light(Appearance::light);
     const QRectF card(50, 40, 100, 80);
-    const QImage image = render([&](QPainter& p) {
-        DesignSystem::surface(p, card, Colours::popover, &ShadowStyle::modal(), 16);
-    });
-    EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));          // the fill
-    EXPECT_GT(image.pixelColor(100, 135).alpha(), 0);                  // shadow below
+    const QImage image =
+        render([&](QPainter& p) { DesignSystem::surface(p, card, Colours::popover, &ShadowStyle::modal(), 16); });
+    EXPECT_EQ(image.pixelColor(100, 80), QColor(Qt::white));                          // the fill
+    EXPECT_GT(image.pixelColor(100, 135).alpha(), 0);                                 // shadow below
     EXPECT_GT(image.pixelColor(100, 135).alpha(), image.pixelColor(100, 30).alpha()); // more below than above
     // Without a shadow, nothing outside the shape.
     const QImage plain = render([&](QPainter& p) { DesignSystem::surface(p, card, Colours::popover, nullptr, 16); });
@@ -169,9 +167,8 @@ TEST(SurfaceTest, ModalShadowShowsARingAndSoftShadowsBelow) {
 TEST(SurfaceTest, InsetPressedIsStrongestAlongTheTop) {
     DrawingAppearance light(Appearance::light);
     const QRectF card(50, 40, 100, 80);
-    const QImage image = render([&](QPainter& p) {
-        DesignSystem::surface(p, card, Colours::white, &ShadowStyle::insetPressed(), 12);
-    });
+    const QImage image =
+        render([&](QPainter& p) { DesignSystem::surface(p, card, Colours::white, &ShadowStyle::insetPressed(), 12); });
     const int top = image.pixelColor(100, 41).lightness(), bottom = image.pixelColor(100, 118).lightness();
     EXPECT_LT(top, bottom);
     EXPECT_EQ(image.pixelColor(100, 80).lightness(), 255);
@@ -185,9 +182,8 @@ TEST(GlassTest, ShadowsNeverShowInsideTheCard) {
     EXPECT_EQ(image.pixelColor(100, 110).alpha(), 0); // inside, where the offset shadows fall
     EXPECT_GT(image.pixelColor(100, 128).alpha(), 0); // below the card
     // The whole glass with a translucent tint: interior is the popover fill under the tint, no shadow.
-    const QImage glass = render([&](QPainter& p) {
-        DesignSystem::glassSurface(p, card, ShadowStyle::menu(), false, Colours::menuCard, 16);
-    });
+    const QImage glass = render(
+        [&](QPainter& p) { DesignSystem::glassSurface(p, card, ShadowStyle::menu(), false, Colours::menuCard, 16); });
     QImage reference = render([&](QPainter& p) {
         p.fillRect(card, Colours::popover.color());
         p.fillRect(card, Colours::menuCard.color());
@@ -199,7 +195,8 @@ TEST(GlassTest, InsetLayersDrawNothingAndRingsIgnoreTheirOffset) {
     DrawingAppearance light(Appearance::light);
     const QRectF card(50, 40, 100, 80);
     auto glass = [&](const ShadowStyle& shadow) {
-        return render([&](QPainter& p) { DesignSystem::glassSurface(p, card, shadow, false, Colours::paletteCard, 16); });
+        return render(
+            [&](QPainter& p) { DesignSystem::glassSurface(p, card, shadow, false, Colours::paletteCard, 16); });
     };
     const QImage bare = glass(ShadowStyle{});
     EXPECT_EQ(glass(ShadowStyle{{{0, 4, 6, 3, true, {{0, 0, 0, 1}, {0, 0, 0, 1}}}}}), bare);
@@ -223,7 +220,8 @@ TEST(SurfaceTest, DrawInContextPaintsOnlyTheDrops) {
     // No ring: right at the edge above the shape, where only the 0.5-point ring would reach, the
     // soft shadow is faint.
     EXPECT_LT(image.pixelColor(100, 39).alpha(), 40);
-    const QImage rings = render([&](QPainter& p) { ShadowStyle{{ShadowStyle::modal().layers[0]}}.drawInContext(p, path, Qt::white); });
+    const QImage rings =
+        render([&](QPainter& p) { ShadowStyle{{ShadowStyle::modal().layers[0]}}.drawInContext(p, path, Qt::white); });
     EXPECT_EQ(rings.pixelColor(100, 80).alpha(), 0);
 }
 
@@ -242,7 +240,8 @@ TEST(FrostBackdropTest, BlursTheContentUnderTheSurface) {
     FrostBackdrop frost;
     frost.cornerRadius = 8;
     DrawingAppearance light(Appearance::light);
-    const QImage image = render([&](QPainter& p) { frost.paint(p, QRectF(50, 20, 100, 60), &content, QRectF(50, 20, 100, 60)); });
+    const QImage image =
+        render([&](QPainter& p) { frost.paint(p, QRectF(50, 20, 100, 60), &content, QRectF(50, 20, 100, 60)); });
     const int seam = qGray(image.pixel(100, 50));
     EXPECT_GT(seam, 60);
     EXPECT_LT(seam, 230);

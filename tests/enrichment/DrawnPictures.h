@@ -21,7 +21,8 @@ inline roza::Picture::Pixels pixelsOf(const QImage& drawn) {
     pixels.bands = 3;
     pixels.data.resize(static_cast<std::size_t>(pixels.width * pixels.height * 3));
     for (int y = 0; y < pixels.height; ++y)
-        std::copy_n(image.constScanLine(y), pixels.width * 3, pixels.data.data() + static_cast<std::size_t>(y * pixels.width * 3));
+        std::copy_n(image.constScanLine(y), pixels.width * 3,
+                    pixels.data.data() + static_cast<std::size_t>(y * pixels.width * 3));
     return pixels;
 }
 
@@ -46,4 +47,3 @@ inline QImage checkerPicture(int side) {
         for (int x = 0; x < side; ++x) image.setPixel(x, y, ((x >> 3) & 1) != ((y >> 3) & 1) ? 0xffffffff : 0xff000000);
     return image;
 }
-

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace roza;
 namespace fs = std::filesystem;
 
@@ -32,9 +31,7 @@ QImage scene(int width, int height, int shift = 0) {
     return image;
 }
 
-void savePNG(const QImage& image, const fs::path& file) {
-    writeReplacing(file, *Picture::encodePNG(pixelsOf(image)));
-}
+void savePNG(const QImage& image, const fs::path& file) { writeReplacing(file, *Picture::encodePNG(pixelsOf(image))); }
 
 void saveJPEG(const QImage& image, const fs::path& file, int quality) {
     writeReplacing(file, *Picture::encodeJPEG(pixelsOf(image), quality));
@@ -125,9 +122,9 @@ TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
                R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":)" +
                (deleted ? "true" : "false") + "}";
     };
-    library.write("library.json", "{\"items\":[" + item("a", "image", "a.png") + "," + item("b", "image", "b.png") + "," +
-                                      item("v", "video", "clip.mp4") + "," + item("t", "image", "a.png", true) + "," +
-                                      item("l", "link", "") + "]}");
+    library.write("library.json", "{\"items\":[" + item("a", "image", "a.png") + "," + item("b", "image", "b.png") +
+                                      "," + item("v", "video", "clip.mp4") + "," + item("t", "image", "a.png", true) +
+                                      "," + item("l", "link", "") + "]}");
     const LibraryReading reading(library.root);
     EXPECT_EQ(LooksReader::readLooksNow(reading), 3u);
     const auto table = LooksReader::readPrintFile(LooksReader::cacheURL(library.root));

@@ -36,9 +36,9 @@ TEST(ViewerRulesTest, PathWordsAndTheNavigationCue) {
     EXPECT_EQ(ViewerRules::pathWord(Route::of(Route::Case::saved), std::nullopt), "/saved");
     EXPECT_EQ(ViewerRules::pathWord(Route::of(Route::Case::trash), std::nullopt), "/trash");
     EXPECT_EQ(ViewerRules::pathWord(Route::of(Route::Case::trash), "x1"), "/item/x1");
-    EXPECT_FALSE(ViewerRules::pathChangePlays("/", "/"));        // board to board
-    EXPECT_FALSE(ViewerRules::pathChangePlays("/", "/item/a"));  // opening plays its own cue
-    EXPECT_TRUE(ViewerRules::pathChangePlays("/item/a", "/"));   // back to the library
+    EXPECT_FALSE(ViewerRules::pathChangePlays("/", "/"));       // board to board
+    EXPECT_FALSE(ViewerRules::pathChangePlays("/", "/item/a")); // opening plays its own cue
+    EXPECT_TRUE(ViewerRules::pathChangePlays("/item/a", "/"));  // back to the library
     EXPECT_TRUE(ViewerRules::pathChangePlays("/", "/trash"));
 }
 

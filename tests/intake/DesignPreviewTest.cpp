@@ -16,12 +16,15 @@ namespace {
 const fs::path kDesign = fs::path(ROZA_TEST_DATA) / "design";
 
 TEST(DesignPreviewTest, EachFixtureShowsWhatItHolds) {
-    const std::pair<const char*, DesignPreview::Kind> cases[] = {
-        {"poster.ai", DesignPreview::Kind::picture},         {"logo.eps", DesignPreview::Kind::picture},
-        {"screens.sketch", DesignPreview::Kind::picture},    {"landing.fig", DesignPreview::Kind::picture},
-        {"sketchbook.procreate", DesignPreview::Kind::picture}, {"brochure.indd", DesignPreview::Kind::picture},
-        {"old.fig", DesignPreview::Kind::icon},              {"icons.afdesign", DesignPreview::Kind::icon},
-        {"stored.afdesign", DesignPreview::Kind::picture}};
+    const std::pair<const char*, DesignPreview::Kind> cases[] = {{"poster.ai", DesignPreview::Kind::picture},
+                                                                 {"logo.eps", DesignPreview::Kind::picture},
+                                                                 {"screens.sketch", DesignPreview::Kind::picture},
+                                                                 {"landing.fig", DesignPreview::Kind::picture},
+                                                                 {"sketchbook.procreate", DesignPreview::Kind::picture},
+                                                                 {"brochure.indd", DesignPreview::Kind::picture},
+                                                                 {"old.fig", DesignPreview::Kind::icon},
+                                                                 {"icons.afdesign", DesignPreview::Kind::icon},
+                                                                 {"stored.afdesign", DesignPreview::Kind::picture}};
     for (const auto& [name, kind] : cases) {
         const fs::path file = kDesign / name;
         const DesignPreview preview = designPreview(file, KnownExtensions::fileExtension(name));
@@ -44,8 +47,8 @@ TEST(DesignPreviewTest, KeptPNGIsWholeAndTheIconIsPlacedOnItsCanvas) {
     ASSERT_TRUE(pixels);
     EXPECT_EQ(pixels->width, 960);
     EXPECT_EQ(pixels->height, 720);
-    EXPECT_EQ(pixels->pixel(100, 100)[3], 0);    // outside the icon's square: clear
-    EXPECT_EQ(pixels->pixel(480, 400)[3], 255);  // the sheet
+    EXPECT_EQ(pixels->pixel(100, 100)[3], 0);                          // outside the icon's square: clear
+    EXPECT_EQ(pixels->pixel(480, 400)[3], 255);                        // the sheet
     EXPECT_EQ(pixels->pixel(480, 400)[0], pixels->pixel(480, 400)[2]); // grey, no colour of its own
 }
 
@@ -54,7 +57,8 @@ TEST(DesignPreviewTest, ForgedPreviewsAreRefused) {
     fs::create_directories(folder);
     // An EPS header that points past its end, and an Affinity file whose "PNG" is cut short.
     std::string eps("\xC5\xD0\xD3\xC6", 4);
-    for (std::uint32_t value : {30u, 0u, 0u, 0u, 1000000u, 5000u}) eps += std::string(reinterpret_cast<char*>(&value), 4);
+    for (std::uint32_t value : {30u, 0u, 0u, 0u, 1000000u, 5000u})
+        eps += std::string(reinterpret_cast<char*>(&value), 4);
     eps += "\xFF\xFF";
     writeReplacing(folder / "bad.eps", eps);
     EXPECT_FALSE(embeddedDesignPicture(folder / "bad.eps", ".eps"));

@@ -50,8 +50,10 @@ struct ImporterTest : ::testing::Test {
 };
 
 TEST_F(ImporterTest, SafeTitlesAndFreeNames) {
-    const std::pair<const char*, const char*> titles[] = {
-        {"Paste: one", "Paste- one"}, {" a/b\\c*d?e\"f<g>h|i ", "a-b-c-d-e-f-g-h-i"}, {"   ", "capture"}, {"", "capture"}};
+    const std::pair<const char*, const char*> titles[] = {{"Paste: one", "Paste- one"},
+                                                          {" a/b\\c*d?e\"f<g>h|i ", "a-b-c-d-e-f-g-h-i"},
+                                                          {"   ", "capture"},
+                                                          {"", "capture"}};
     for (const auto& [title, safe] : titles) EXPECT_EQ(Importer::safeFileTitle(title), safe) << title;
     EXPECT_EQ(importer.freeFileName("pic", ".png"), "pic.png");
     writeReplacing(library.root / "files" / "pic.png", "x");
@@ -179,10 +181,11 @@ TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
 }
 
 TEST_F(ImporterTest, LinksAreSavedOncePerKey) {
-    const auto first = Importer::addLink("Page", " https://Example.com/page/ ", "Pasted", std::string("Links"), {"a"},
-                                         library.root);
+    const auto first =
+        Importer::addLink("Page", " https://Example.com/page/ ", "Pasted", std::string("Links"), {"a"}, library.root);
     ASSERT_TRUE(first.id);
-    const auto again = Importer::addLink("Page", "https://example.com/page#top", "Pasted", std::nullopt, {}, library.root);
+    const auto again =
+        Importer::addLink("Page", "https://example.com/page#top", "Pasted", std::nullopt, {}, library.root);
     EXPECT_FALSE(again.id);
     EXPECT_TRUE(again.duplicate);
     EXPECT_FALSE(Importer::addLink("x", "ftp://example.com/", "", std::nullopt, {}, library.root).id);

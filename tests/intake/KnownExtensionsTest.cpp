@@ -7,16 +7,17 @@ namespace {
 
 TEST(KnownExtensionsTest, FileExtension) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.JPG", ".jpg"}, {"/x/y/b.tar.Gz", ".gz"}, {".hidden", ""}, {"noext", ""}, {"dir.d/file", ""},
+        {"a.JPG", ".jpg"}, {"/x/y/b.tar.Gz", ".gz"},    {".hidden", ""}, {"noext", ""}, {"dir.d/file", ""},
         {"trailing.", ""}, {"/a/b/Shot 1.PNG", ".png"}, {"", ""}};
     for (const auto& [name, extension] : cases) EXPECT_EQ(KnownExtensions::fileExtension(name), extension) << name;
 }
 
 TEST(KnownExtensionsTest, KindsByExtension) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"png", "", "image"},       {".PSD", "", "image"},   {".procreate", "", "image"}, {".otf", "", "font"},
-        {"woff2", "", "font"},      {".mkv", "", "video"},   {".MOV", "", "video"},       {".svg", "", ""},
-        {".svg", "icon", "icon"},   {".png", "icon", "image"}, {".txt", "", ""},          {"", "", ""}};
+        {"png", "", "image"},      {".PSD", "", "image"}, {".procreate", "", "image"},
+        {".otf", "", "font"},      {"woff2", "", "font"}, {".mkv", "", "video"},
+        {".MOV", "", "video"},     {".svg", "", ""},      {".svg", "icon", "icon"},
+        {".png", "icon", "image"}, {".txt", "", ""},      {"", "", ""}};
     for (const auto& [extension, override, kind] : cases)
         EXPECT_EQ(KnownExtensions::kindFor(extension, override), kind) << extension << " " << override;
     EXPECT_TRUE(isKnownMediaExtension("TTF"));

@@ -1,9 +1,9 @@
+#include "intake/LinkSaves.h"
 #include "base/Clock.h"
 #include "bridge/Capture.h"
 #include "chat/NetGuard.h"
 #include "intake/LinkCovers.h"
 #include "intake/LinkPreviews.h"
-#include "intake/LinkSaves.h"
 #include "intake/LiveWeb.h"
 #include "library/ItemIds.h"
 #include "library/LibraryLine.h"
@@ -54,25 +54,33 @@ protected:
     void SetUp() override {
         web_ = std::make_shared<TableWeb>();
         const std::string picture = greyPNG(40, 30);
-        web_->pages[kHost + "/page"] = {200, {{"content-type", "text/html"}},
-                                        R"(<title>Old</title><meta property="og:title" content="A &amp; B"><meta property="og:image" content="/c.png">)"};
-        web_->pages[kHost + "/full"] = {200, {{"content-type", "text/html"}},
-                                        R"(<title>Old</title><meta property="og:title" content="The name"><meta property="og:description" content="The words"><meta property="og:image" content="/c.png">)"};
+        web_->pages[kHost + "/page"] = {
+            200,
+            {{"content-type", "text/html"}},
+            R"(<title>Old</title><meta property="og:title" content="A &amp; B"><meta property="og:image" content="/c.png">)"};
+        web_->pages[kHost + "/full"] = {
+            200,
+            {{"content-type", "text/html"}},
+            R"(<title>Old</title><meta property="og:title" content="The name"><meta property="og:description" content="The words"><meta property="og:image" content="/c.png">)"};
         web_->pages[kHost + "/c.png"] = {200, {{"content-type", "image/png"}}, picture};
         web_->pages[kHost + "/photo"] = {200, {{"content-type", "image/png"}}, picture};
         web_->pages[kHost + "/bare"] = {200, {{"content-type", "text/html"}}, "<title>Only a name</title>"};
-        web_->pages[kHost + "/deadpic"] = {200, {{"content-type", "text/html"}}, R"(<title>Gone picture</title><meta property="og:image" content="/none.png">)"};
-        web_->pages[kHost + "/clip"] = {200, {{"content-type", "text/html"}}, R"(<title>A clip</title><meta property="og:video" content="/c.mp4">)"};
+        web_->pages[kHost + "/deadpic"] = {
+            200,
+            {{"content-type", "text/html"}},
+            R"(<title>Gone picture</title><meta property="og:image" content="/none.png">)"};
+        web_->pages[kHost + "/clip"] = {200,
+                                        {{"content-type", "text/html"}},
+                                        R"(<title>A clip</title><meta property="og:video" content="/c.mp4">)"};
         web_->pages[kHost + "/c.mp4"] = {200, {{"content-type", "video/mp4"}}, std::string(2000, '\1')};
         web_->pages[kHost + "/hop"] = {302, {{"location", "http://10.0.0.1/"}}, ""};
         previousWeb_ = LiveWeb::setShared(web_);
         previousResolver_ = NetGuard::setResolver([](const std::string& host, int) {
-            return std::optional<std::vector<IPAddress>>(std::vector<IPAddress>{
-                *IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : "93.184.216.34")});
+            return std::optional<std::vector<IPAddress>>(
+                std::vector<IPAddress>{*IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : "93.184.216.34")});
         });
-        previousWorker_ = LinkPreviews::setWorker([](const std::filesystem::path& root, const std::string& id, bool cover) {
-            LinkPreviews::readPage(root, id, cover);
-        });
+        previousWorker_ = LinkPreviews::setWorker([](const std::filesystem::path& root, const std::string& id,
+                                                     bool cover) { LinkPreviews::readPage(root, id, cover); });
         previousChange_ = LinkPreviews::setOnChange([] {});
         LibraryStore(library_.root).ensureLibrary();
     }
@@ -229,7 +237,8 @@ TEST_F(LinkSaveFixture, aLinkTrashedWhileItsPageIsReadStaysTrashed) {
     {
         LibraryStore store(library_.root);
         LibraryLine::Guard line(library_.root);
-        store.updateItems({saved.item->id}, JSONValue::object(JSONObject::fromMembers({{"deleted", JSONValue::boolean(true)}})));
+        store.updateItems({saved.item->id},
+                          JSONValue::object(JSONObject::fromMembers({{"deleted", JSONValue::boolean(true)}})));
     }
     {
         std::lock_guard guard(gateLock);
@@ -334,20 +343,21 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
     std::pair<std::size_t, std::size_t> last{0, 0};
     int changed = 0;
     bool finished = false;
-    covers.fill(due, library.root,
-                [&](std::size_t n, std::size_t total) {
-                    std::lock_guard guard(lock);
-                    last = {n, total};
-                },
-                [&] {
-                    std::lock_guard guard(lock);
-                    ++changed;
-                },
-                [&] {
-                    std::lock_guard guard(lock);
-                    finished = true;
-                    done.notify_all();
-                });
+    covers.fill(
+        due, library.root,
+        [&](std::size_t n, std::size_t total) {
+            std::lock_guard guard(lock);
+            last = {n, total};
+        },
+        [&] {
+            std::lock_guard guard(lock);
+            ++changed;
+        },
+        [&] {
+            std::lock_guard guard(lock);
+            finished = true;
+            done.notify_all();
+        });
     {
         std::unique_lock guard(lock);
         ASSERT_TRUE(done.wait_for(guard, 10s, [&] { return finished; }));
@@ -394,6 +404,7 @@ TEST_F(LinkSaveFixture, aSavedLinkIsMadeTaggedAndCommentedInTheJournal) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(library_.root))
         if (entry.path().extension() == ".jsonl") lines += readFile(entry.path()).value_or("");
     for (const char* op : {"create", "tagAdd", "commentAdd"})
-        EXPECT_NE(lines.find(std::string("\"") + op + "\""), std::string::npos) << op << " in " << lines.substr(0, 3000);
+        EXPECT_NE(lines.find(std::string("\"") + op + "\""), std::string::npos)
+            << op << " in " << lines.substr(0, 3000);
     EXPECT_NE(lines.find(material.id), std::string::npos);
 }

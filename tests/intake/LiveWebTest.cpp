@@ -1,5 +1,5 @@
-#include "chat/NetGuard.h"
 #include "intake/LiveWeb.h"
+#include "chat/NetGuard.h"
 #include "intake/SiteRules.h"
 #include "platform/HttpClient.h"
 #include "support/TestHttpServer.h"
@@ -23,11 +23,12 @@ protected:
     static constexpr const char* kHost = "pages.example";
 
     void SetUp() override {
-        previousResolver_ = NetGuard::setResolver([](const std::string& host, int) -> std::optional<std::vector<IPAddress>> {
-            if (host == "localhost") return std::vector<IPAddress>{*IPAddress::parseV4("127.0.0.1")};
-            if (host == "inside.example") return std::vector<IPAddress>{*IPAddress::parseV4("192.168.1.20")};
-            return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
-        });
+        previousResolver_ =
+            NetGuard::setResolver([](const std::string& host, int) -> std::optional<std::vector<IPAddress>> {
+                if (host == "localhost") return std::vector<IPAddress>{*IPAddress::parseV4("127.0.0.1")};
+                if (host == "inside.example") return std::vector<IPAddress>{*IPAddress::parseV4("192.168.1.20")};
+                return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
+            });
         previousWeb_ = LiveWeb::setShared(std::make_shared<LiveWeb>());
     }
     void TearDown() override {
@@ -83,10 +84,13 @@ TEST_F(WebFixture, aPageIsFetchedWithItsRedirectsFollowed) {
 TEST_F(WebFixture, aRedirectToThisMachineOrTheLocalNetworkIsRefused) {
     serve([](const HttpExchange& exchange) {
         const std::string target = exchange.target.substr(1);
-        static const std::map<std::string, std::string> to = {
-            {"private", "http://10.0.0.1/"}, {"loopback", "http://127.0.0.1:1/"}, {"local", "http://localhost/"},
-            {"inside", "http://inside.example/"}, {"mapped", "http://[::ffff:7f00:1]/"}, {"file", "file:///etc/passwd"},
-            {"metadata", "http://169.254.169.254/latest"}};
+        static const std::map<std::string, std::string> to = {{"private", "http://10.0.0.1/"},
+                                                              {"loopback", "http://127.0.0.1:1/"},
+                                                              {"local", "http://localhost/"},
+                                                              {"inside", "http://inside.example/"},
+                                                              {"mapped", "http://[::ffff:7f00:1]/"},
+                                                              {"file", "file:///etc/passwd"},
+                                                              {"metadata", "http://169.254.169.254/latest"}};
         return HttpReply{302, {{"Location", to.at(target)}}, ""};
     });
     for (const char* path : {"/private", "/loopback", "/local", "/inside", "/mapped", "/file", "/metadata"}) {
@@ -126,7 +130,9 @@ TEST_F(WebFixture, fiveRedirectsAreFollowedAndASixthFails) {
 }
 
 TEST_F(WebFixture, aHugePageIsCutAtItsLimit) {
-    serve([](const HttpExchange&) { return HttpReply{200, {{"Content-Type", "text/html"}}, std::string(5 * 1024 * 1024, 'x')}; });
+    serve([](const HttpExchange&) {
+        return HttpReply{200, {{"Content-Type", "text/html"}}, std::string(5 * 1024 * 1024, 'x')};
+    });
     auto page = LiveWeb::fetchPage(at("/huge"));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->size(), static_cast<std::size_t>(LiveWeb::kPageBytes));
@@ -151,7 +157,8 @@ TEST_F(WebFixture, aSlowPageGivesUpAtItsTimeLimitAcrossHops) {
 
 TEST_F(WebFixture, mediaIsToldByItsBytesAndSentAsABrowser) {
     serve([](const HttpExchange& exchange) {
-        if (exchange.target == "/pic") return HttpReply{200, {{"Content-Type", "application/octet-stream"}}, pngBytes()};
+        if (exchange.target == "/pic")
+            return HttpReply{200, {{"Content-Type", "application/octet-stream"}}, pngBytes()};
         if (exchange.target == "/clip") return HttpReply{200, {{"Content-Type", "video/mp4"}}, std::string(2000, '\1')};
         if (exchange.target == "/page") return HttpReply{200, {{"Content-Type", "text/html"}}, "<html>"};
         if (exchange.target == "/json") return HttpReply{200, {{"Content-Type", "application/json"}}, "{}"};
@@ -178,8 +185,9 @@ TEST_F(WebFixture, mediaIsToldByItsBytesAndSentAsABrowser) {
     EXPECT_EQ(std::get<LiveWeb::Media>(LiveWeb::fetchMedia(at("/named.webm"))).extension, ".webm");
 
     const std::pair<const char*, const char*> failures[] = {
-        {"/page", "not media: text/html"}, {"/json", "not media: application/json"}, {"/svg", "not media: image/svg+xml"},
-        {"/empty", "empty"}, {"/odd", "not media: application/x-odd"}, {"/gone", "http 404"}};
+        {"/page", "not media: text/html"},        {"/json", "not media: application/json"},
+        {"/svg", "not media: image/svg+xml"},     {"/empty", "empty"},
+        {"/odd", "not media: application/x-odd"}, {"/gone", "http 404"}};
     for (const auto& [path, text] : failures) {
         auto result = LiveWeb::fetchMedia(at(path));
         ASSERT_TRUE(std::holds_alternative<std::string>(result)) << path;
@@ -190,8 +198,10 @@ TEST_F(WebFixture, mediaIsToldByItsBytesAndSentAsABrowser) {
 
 TEST(LiveWebLimits, mediaPastSixtyMegabytesIsRefusedNeverCut) {
     auto web = std::make_shared<TableWeb>();
-    web->pages["https://media.example/whole.mp4"] = {200, {{"content-type", "video/mp4"}}, std::string(62'914'560, '\0')};
-    web->pages["https://media.example/long.mp4"] = {200, {{"content-type", "video/mp4"}}, std::string(62'914'561, '\0')};
+    web->pages["https://media.example/whole.mp4"] = {
+        200, {{"content-type", "video/mp4"}}, std::string(62'914'560, '\0')};
+    web->pages["https://media.example/long.mp4"] = {
+        200, {{"content-type", "video/mp4"}}, std::string(62'914'561, '\0')};
     auto resolver = NetGuard::setResolver([](const std::string&, int) {
         return std::optional<std::vector<IPAddress>>(std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")});
     });
@@ -242,20 +252,25 @@ TEST(LiveWebPages, picturesNamedByAPage) {
               (std::vector<std::string>{"https://secure.example/s.jpg", "https://site.example/c.png?a=1&b=2",
                                         "https://cdn.example/t.jpg", "https://cdn.example/l.jpg",
                                         "https://site.example/a/small.jpg", "https://site.example/a/big.jpg"}));
-    EXPECT_EQ(LiveWeb::coverCandidates("<meta property=\"og:image\" content=\"https://i.pinimg.com/236x/ab/c.jpg\">",
-                                       "https://pin.example/"),
-              (std::vector<std::string>{"https://i.pinimg.com/originals/ab/c.jpg", "https://i.pinimg.com/236x/ab/c.jpg"}));
+    EXPECT_EQ(
+        LiveWeb::coverCandidates("<meta property=\"og:image\" content=\"https://i.pinimg.com/236x/ab/c.jpg\">",
+                                 "https://pin.example/"),
+        (std::vector<std::string>{"https://i.pinimg.com/originals/ab/c.jpg", "https://i.pinimg.com/236x/ab/c.jpg"}));
     const std::string key = "Rk4mTq8VzPw2NcYd7HsLx3";
     auto figma = LiveWeb::figmaPreview("<title>Figma</title>", "https://www.figma.com/proto/" + key + "/Roza");
     ASSERT_FALSE(figma.empty());
     EXPECT_EQ(figma.front(), "https://www.figma.com/file/" + key + "/thumbnail");
-    EXPECT_EQ(LiveWeb::mediaCandidates("https://img.example/a.jpg?w=400&sig=abc").back(), "https://img.example/a.jpg?w=400&sig=abc");
+    EXPECT_EQ(LiveWeb::mediaCandidates("https://img.example/a.jpg?w=400&sig=abc").back(),
+              "https://img.example/a.jpg?w=400&sig=abc");
 }
 
 TEST_F(WebFixture, aPictureIsFoundOnACandidatePage) {
     serve([](const HttpExchange& exchange) {
         if (exchange.target == "/post")
-            return HttpReply{200, {{"Content-Type", "text/html"}}, R"(<title>T</title><meta property="og:title" content="A &amp; B"><meta property="og:image" content="/big.png">)"};
+            return HttpReply{
+                200,
+                {{"Content-Type", "text/html"}},
+                R"(<title>T</title><meta property="og:title" content="A &amp; B"><meta property="og:image" content="/big.png">)"};
         if (exchange.target == "/big.png") return HttpReply{200, {{"Content-Type", "image/png"}}, pngBytes()};
         return HttpReply{404, {}, ""};
     });

@@ -67,11 +67,10 @@ TEST(LooksReader, aLaterRecordOfTheSameNameWins) {
 
 TEST(LooksReader, nearestLooksComeFirstAndTiesGoByName) {
     const LooksReader::PrintTable table = {
-        {"key", {0, 0, 0}}, {"far", {3, 0, 0}}, {"near", {1, 0, 0}}, {"alsoNear", {0, 1, 0}},
-        {"shorter", {0, 0}}, {"same", {0, 0, 0}},
+        {"key", {0, 0, 0}},      {"far", {3, 0, 0}},  {"near", {1, 0, 0}},
+        {"alsoNear", {0, 1, 0}}, {"shorter", {0, 0}}, {"same", {0, 0, 0}},
     };
-    EXPECT_EQ(LooksReader::nearestIds("key", table, 10),
-              (std::vector<std::string>{"same", "alsoNear", "near", "far"}));
+    EXPECT_EQ(LooksReader::nearestIds("key", table, 10), (std::vector<std::string>{"same", "alsoNear", "near", "far"}));
     EXPECT_EQ(LooksReader::nearestIds("key", table, 2), (std::vector<std::string>{"same", "alsoNear"}));
     EXPECT_TRUE(LooksReader::nearestIds("key", table, 0).empty());
     EXPECT_TRUE(LooksReader::nearestIds("absent", table, 5).empty());
@@ -143,16 +142,17 @@ TEST(LooksReader, looksAreReadOnlyFromPicturesThatAreHere) {
     library.write("files/here.png", "x");
     library.write("files/here.PDF", "x");
     library.write("thumbs/clip.mp4.thumb.v2.jpg", "x");
-    library.write("library.json",
-                  R"({"items":[)"
-                  R"({"id":"p","kind":"image","title":"p","file":"here.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
-                  R"({"id":"gone","kind":"image","title":"g","file":"gone.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
-                  R"({"id":"pdf","kind":"image","title":"d","file":"here.PDF","size":"","bytes":1,"format":"PDF","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
-                  R"({"id":"trash","kind":"image","title":"t","file":"here.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":true},)"
-                  R"({"id":"v","kind":"video","title":"v","file":"clip.mp4","size":"","bytes":1,"format":"MP4","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
-                  R"({"id":"v2","kind":"video","title":"v","file":"other.mp4","size":"","bytes":1,"format":"MP4","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
-                  R"({"id":"f","kind":"font","title":"f","file":"here.png","size":"","bytes":1,"format":"OTF","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false})"
-                  R"(]})");
+    library.write(
+        "library.json",
+        R"({"items":[)"
+        R"({"id":"p","kind":"image","title":"p","file":"here.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
+        R"({"id":"gone","kind":"image","title":"g","file":"gone.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
+        R"({"id":"pdf","kind":"image","title":"d","file":"here.PDF","size":"","bytes":1,"format":"PDF","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
+        R"({"id":"trash","kind":"image","title":"t","file":"here.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":true},)"
+        R"({"id":"v","kind":"video","title":"v","file":"clip.mp4","size":"","bytes":1,"format":"MP4","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
+        R"({"id":"v2","kind":"video","title":"v","file":"other.mp4","size":"","bytes":1,"format":"MP4","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false},)"
+        R"({"id":"f","kind":"font","title":"f","file":"here.png","size":"","bytes":1,"format":"OTF","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false})"
+        R"(]})");
     const LibraryReading reading(library.root);
     std::vector<std::string> found;
     for (const LibraryItem& item : reading.manifest().items)

@@ -15,8 +15,8 @@ public:
     std::vector<std::pair<std::string, double>> nearest(std::string_view, int count) const override {
         ++asked;
         EXPECT_EQ(count, 8);
-        return {{"one", 0.1}, {"two", 0.2}, {"three", 0.96}, {"four", 0.97}, {"five", 0.3},
-                {"six", 0.4}, {"seven", 0.5}, {"eight", 0.6}};
+        return {{"one", 0.1},  {"two", 0.2}, {"three", 0.96}, {"four", 0.97},
+                {"five", 0.3}, {"six", 0.4}, {"seven", 0.5},  {"eight", 0.6}};
     }
 };
 
@@ -34,7 +34,8 @@ TEST(Meanings, theNearestFiveWithinTheDistanceAndEachWordAskedOnce) {
     EXPECT_EQ(meanings.neighbours("sofa"), (std::vector<std::string>{"one", "two", "three", "five", "six"}));
     meanings.neighbours("sofa");
     EXPECT_EQ(embedding->asked.load(), 1);
-    for (const char* word : {"sof", "so-fa", "café", "sofa2", "unknown", ""}) EXPECT_TRUE(meanings.neighbours(word).empty()) << word;
+    for (const char* word : {"sof", "so-fa", "café", "sofa2", "unknown", ""})
+        EXPECT_TRUE(meanings.neighbours(word).empty()) << word;
     EXPECT_EQ(embedding->asked.load(), 1);
     meanings.setEmbedding(nullptr);
     EXPECT_TRUE(meanings.neighbours("sofa").empty());

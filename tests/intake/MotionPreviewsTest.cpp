@@ -28,8 +28,10 @@ struct MovieFacts {
 // What ffprobe says of a movie: its picture track's frames and width, its length, any sound.
 MovieFacts factsOf(const fs::path& movie) {
     MovieFacts facts;
-    const std::string command = "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,width,height "
-                                "-show_entries format=duration -of default=noprint_wrappers=1 '" + movie.string() + "' 2>/dev/null";
+    const std::string command =
+        "ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames,width,height "
+        "-show_entries format=duration -of default=noprint_wrappers=1 '" +
+        movie.string() + "' 2>/dev/null";
     std::FILE* out = ::popen(command.c_str(), "r");
     if (!out) return facts;
     char line[256];

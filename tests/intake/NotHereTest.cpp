@@ -23,7 +23,8 @@ struct CloudLibrary : TempLibrary {
             const std::string n = std::to_string(k);
             if (k < 8) write("files/p" + n + ".png", "x");
             list += (k ? "," : "") + std::string(R"({"id":"i)") + n + R"(","kind":"image","file":"p)" + n +
-                    R"(.png","title":"p)" + n + R"(","size":"1 KB","bytes":1024,"format":"PNG","source":"","date":"","addedAt":)" +
+                    R"(.png","title":"p)" + n +
+                    R"(","size":"1 KB","bytes":1024,"format":"PNG","source":"","date":"","addedAt":)" +
                     std::to_string(k + 1) + R"(,"tags":[],"notes":[],"starred":false,"deleted":false})";
         }
         write("library.json", list + "]}");

@@ -26,7 +26,8 @@ std::string solidPNG(int r, int g, int b) {
     Picture::Pixels pixels;
     pixels.width = 30;
     pixels.height = 20;
-    for (int k = 0; k < 600; ++k) pixels.data.insert(pixels.data.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
+    for (int k = 0; k < 600; ++k)
+        pixels.data.insert(pixels.data.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)});
     return *Picture::encodePNG(pixels);
 }
 
@@ -61,8 +62,9 @@ std::vector<std::string> idsOf(const std::vector<PaletteReader::Entry>& entries)
 
 TEST(PalettePass, picturesWithoutColoursWaitAndAreKept) {
     ColourLibrary library;
-    library.items({itemText("r", "red.png"), itemText("b", "blue.png", R"(["#1414c8"])"), itemText("t", "red.png", "[]", true),
-                   itemText("gone", "gone.png"), itemText("v", "clip.mp4", "[]", false, "video"), itemText("x", "page.png")});
+    library.items({itemText("r", "red.png"), itemText("b", "blue.png", R"(["#1414c8"])"),
+                   itemText("t", "red.png", "[]", true), itemText("gone", "gone.png"),
+                   itemText("v", "clip.mp4", "[]", false, "video"), itemText("x", "page.png")});
     EXPECT_EQ(idsOf(PaletteReader::coloursWaiting(library.root, 50, {})), (std::vector<std::string>{"r", "x"}));
     EXPECT_EQ(idsOf(PaletteReader::coloursWaiting(library.root, 50, {"r"})), (std::vector<std::string>{"x"}));
     EXPECT_EQ(idsOf(PaletteReader::coloursWaiting(library.root, 1, {})), (std::vector<std::string>{"r"}));

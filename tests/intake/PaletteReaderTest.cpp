@@ -44,7 +44,7 @@ TEST(PaletteReader, sizesFitTheBoxUpOrDown) {
         PaletteReader::Size fitted;
     } cases[] = {
         {40, 30, 48, {48, 36}}, {300, 2000, 48, {7, 48}}, {48, 48, 48, {48, 48}},
-        {5000, 2, 48, {48, 1}}, {1, 1, 256, {256, 256}}, {3, 1000, 256, {1, 256}},
+        {5000, 2, 48, {48, 1}}, {1, 1, 256, {256, 256}},  {3, 1000, 256, {1, 256}},
     };
     for (const Case& c : cases) EXPECT_EQ(PaletteReader::fitSize(c.w, c.h, c.box), c.fitted) << c.w << "x" << c.h;
 }
@@ -58,8 +58,7 @@ TEST(PaletteReader, nearestSourceSamplesPixelCentres) {
 }
 
 TEST(PaletteReader, aSolidPictureHasOneColour) {
-    EXPECT_EQ(Drawn(37, 23, [](int, int) { return RGB{12, 200, 99}; }).palette(),
-              std::vector<std::string>{"#0cc863"});
+    EXPECT_EQ(Drawn(37, 23, [](int, int) { return RGB{12, 200, 99}; }).palette(), std::vector<std::string>{"#0cc863"});
     EXPECT_EQ(Drawn(1, 1, [](int, int) { return RGB{0, 0, 0}; }).palette(), std::vector<std::string>{"#000000"});
 }
 
@@ -120,9 +119,19 @@ TEST(PaletteReader, noAccentWhenItsHueIsShownOrItIsDullOrTiny) {
 }
 
 TEST(PaletteReader, transparentPixelsDoNotCount) {
-    const Drawn half(40, 40, [](int, int) { return RGB{255, 0, 0}; }, [](int x, int) { return x < 20 ? 0 : 255; });
+    const Drawn half(
+        40, 40,
+        [](int, int) {
+            return RGB{255, 0, 0};
+        },
+        [](int x, int) { return x < 20 ? 0 : 255; });
     EXPECT_EQ(half.palette(), std::vector<std::string>{"#ff0000"});
-    const Drawn clear(40, 40, [](int, int) { return RGB{255, 0, 0}; }, [](int, int) { return 0; });
+    const Drawn clear(
+        40, 40,
+        [](int, int) {
+            return RGB{255, 0, 0};
+        },
+        [](int, int) { return 0; });
     EXPECT_TRUE(clear.palette().empty());
     EXPECT_TRUE(PaletteReader::paletteOf({}).empty());
 }

@@ -15,9 +15,7 @@ TEST(ProgressFile, HoldsTheFinishedNonEmptyLines) {
     const fs::path file = library.root / "progress";
     EXPECT_TRUE(idsInProgressFile(file).empty()); // no file yet
     const std::pair<const char*, std::set<std::string>> cases[] = {
-        {"", {}},
-        {"a\nb\n", {"a", "b"}},
-        {"a\n\n\nb\na\n", {"a", "b"}},
+        {"", {}},           {"a\nb\n", {"a", "b"}}, {"a\n\n\nb\na\n", {"a", "b"}},
         {"a\nhalf", {"a"}}, // an append cut short does not count
         {"\n", {}},
     };

@@ -81,7 +81,8 @@ TEST(SiteRules, xPostsAndTheirEmbedToken) {
     EXPECT_EQ(xEmbedToken("1491475671058681863"), xEmbedToken("1491475671058681863"));
     EXPECT_FALSE(xEmbedToken("20").empty());
     EXPECT_EQ(xEmbedToken("0"), "x");
-    for (char c : xEmbedToken("1491475671058681863")) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) && c != '0');
+    for (char c : xEmbedToken("1491475671058681863"))
+        EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) && c != '0');
     // 1,000,000,000,000,000 gives exactly π: "3." and its base-36 digits without the zeros.
     EXPECT_TRUE(xEmbedToken("1000000000000000").starts_with("35"));
 }
@@ -93,14 +94,16 @@ TEST(SiteRules, embedRecordNamesTheBestClipFirst) {
             {"bitrate":256000,"content_type":"video/mp4","url":"https://video.twimg.com/low.mp4"},
             {"bitrate":2176000,"content_type":"video/mp4","url":"https://video.twimg.com/high.mp4"}]}},
         {"type":"photo","media_url_https":"https://pbs.twimg.com/media/P.jpg"}]})";
-    EXPECT_EQ(xEmbedMedia(record), (std::vector<std::string>{"https://video.twimg.com/high.mp4", "https://video.twimg.com/low.mp4",
-                                                             "https://pbs.twimg.com/media/P.jpg?name=orig"}));
+    EXPECT_EQ(xEmbedMedia(record),
+              (std::vector<std::string>{"https://video.twimg.com/high.mp4", "https://video.twimg.com/low.mp4",
+                                        "https://pbs.twimg.com/media/P.jpg?name=orig"}));
     EXPECT_TRUE(xEmbedMedia("not json").empty());
 }
 
 TEST(SiteRules, figmaAddresses) {
     const std::string key = "Rk4mTq8VzPw2NcYd7HsLx3";
-    EXPECT_EQ(figmaLinkInfo("https://www.figma.com/design/" + key + "/Roza---V2?node-id=0-1"), (FigmaLink{key, "Roza - V2"}));
+    EXPECT_EQ(figmaLinkInfo("https://www.figma.com/design/" + key + "/Roza---V2?node-id=0-1"),
+              (FigmaLink{key, "Roza - V2"}));
     EXPECT_EQ(figmaLinkInfo("https://figma.com/proto/" + key + "/My-File"), (FigmaLink{key, "My File"}));
     EXPECT_EQ(figmaLinkInfo("https://www.figma.com/file/" + key), (FigmaLink{key, std::nullopt}));
     EXPECT_EQ(figmaLinkInfo("https://www.figma.com/community/file/123"), std::nullopt);

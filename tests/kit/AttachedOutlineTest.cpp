@@ -1,5 +1,5 @@
-#include "KitClock.h"
 #include "UI/Dialogs/AttachedOutline.h"
+#include "KitClock.h"
 
 #include <QImage>
 #include <QPainter>
@@ -69,11 +69,12 @@ TEST(AttachedOutline, JoinsACardHangingFlushUnderItsButton) {
         QRectF card;
         bool joins;
     } cases[] = {
-        {{600, 78, 216, 200}, true},   {{599.4, 78, 216, 200}, true}, {{598.9, 78, 216, 200}, false},
-        {{464, 78, 216, 200}, true},   {{600, 71, 216, 200}, false},  {{600, 71.5, 216, 200}, true},
-        {{600, 78, 60, 200}, false},   {{600.6, 78, 216, 200}, false},
+        {{600, 78, 216, 200}, true}, {{599.4, 78, 216, 200}, true},  {{598.9, 78, 216, 200}, false},
+        {{464, 78, 216, 200}, true}, {{600, 71, 216, 200}, false},   {{600, 71.5, 216, 200}, true},
+        {{600, 78, 60, 200}, false}, {{600.6, 78, 216, 200}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(AttachedOutline::joins(button, c.card), c.joins) << c.card.x() << "," << c.card.y();
+    for (const auto& c : cases)
+        EXPECT_EQ(AttachedOutline::joins(button, c.card), c.joins) << c.card.x() << "," << c.card.y();
 }
 
 TEST(AttachedOutline, BackdropIsToldAfterEachDrawingPass) {

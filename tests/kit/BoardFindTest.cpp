@@ -1,7 +1,7 @@
-#include "KitClock.h"
-#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Pick/BoardFind.h"
 #include "base/Environment.h"
+#include "KitClock.h"
+#include "UI/Kit/MainWindowSlot.h"
 
 #include <QKeyEvent>
 
@@ -26,9 +26,10 @@ protected:
     }
     static BoardFind& find() { return BoardFind::shared(); }
     void open(std::optional<std::string> current = "Posters", std::string who = "") {
-        find().open(boards, std::move(current),
-                    [this, who](std::optional<std::string> board) { log.push_back(who + "choose " + board.value_or("-")); },
-                    [this, who] { log.push_back(who + "close"); });
+        find().open(
+            boards, std::move(current),
+            [this, who](std::optional<std::string> board) { log.push_back(who + "choose " + board.value_or("-")); },
+            [this, who] { log.push_back(who + "close"); });
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> out;
@@ -43,8 +44,8 @@ TEST_F(BoardFindTest, OpeningListsNoBoardThenEveryBoard) {
     open();
     EXPECT_TRUE(find().isOpen());
     EXPECT_TRUE(find().monitored());
-    EXPECT_EQ(rows(), (std::vector<std::string>{"No board", "Interfaces", "Moodboard", "Posters", "Print",
-                                                "Type specimens"}));
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"No board", "Interfaces", "Moodboard", "Posters", "Print", "Type specimens"}));
     EXPECT_FALSE(find().list().lit);
     EXPECT_FALSE(find().list().rows[0].isOn);
     EXPECT_TRUE(find().list().rows[3].isOn);
@@ -64,8 +65,8 @@ TEST_F(BoardFindTest, TypingNarrowsAndTheArrowsMoveTheLitRow) {
         std::vector<std::string> rows;
         std::string lit;
     };
-    const std::vector<std::string> untyped = {"No board", "Interfaces", "Moodboard", "Posters", "Print",
-                                              "Type specimens"};
+    const std::vector<std::string> untyped = {"No board", "Interfaces", "Moodboard",
+                                              "Posters",  "Print",      "Type specimens"};
     const Step steps[] = {
         {nullptr, 1, untyped, "No board"},
         {nullptr, 1, untyped, "Interfaces"},
@@ -103,11 +104,11 @@ TEST_F(BoardFindTest, ReturnAndClicksChooseAfterTheClose) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"", 1, {}, {"close", "choose -"}},               // Return on "No board"
-        {"int", 0, {}, {"close", "choose Interfaces"}},   // Return on the lit board
-        {"", 0, {}, {"close"}},                           // empty text, nothing lit
-        {"p", 0, 1, {"close", "choose Print"}},           // a click on a row
-        {"p", 0, 7, {}},                                  // a stale row: nothing
+        {"", 1, {}, {"close", "choose -"}},             // Return on "No board"
+        {"int", 0, {}, {"close", "choose Interfaces"}}, // Return on the lit board
+        {"", 0, {}, {"close"}},                         // empty text, nothing lit
+        {"p", 0, 1, {"close", "choose Print"}},         // a click on a row
+        {"p", 0, 7, {}},                                // a stale row: nothing
     };
     for (const auto& c : cases) {
         log.clear();
@@ -143,7 +144,7 @@ TEST_F(BoardFindTest, ClicksOutsideTheCardAndFieldClose) {
     find().fieldFrame = QRectF(20, 40, 200, 24);
     find().cardFrame = QRectF(20, 70, 216, 200);
     QPointF origin = window.mapToGlobal(QPointF(0, 0));
-    find().mousePressed(origin + QPointF(30, 50)); // the field
+    find().mousePressed(origin + QPointF(30, 50));     // the field
     find().mousePressed(origin + QPointF(235.5, 269)); // the card, just inside its far corner
     EXPECT_TRUE(find().isOpen());
     EXPECT_FALSE(find().containsMouse(find().cardFrame, origin + QPointF(236, 100))); // the far edge is out
@@ -169,7 +170,7 @@ TEST_F(BoardFindTest, TheFieldLosingTheKeysClosesUnlessTheClickWasOnTheCard) {
     EXPECT_EQ(refocused, 0);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(refocused, 1); // on the next turn
+    EXPECT_EQ(refocused, 1);                              // on the next turn
     find().fieldEndedEditing(origin + QPointF(400, 400)); // a click elsewhere
     EXPECT_FALSE(find().isOpen());
     open();

@@ -43,7 +43,8 @@ TEST(BoardDeleteBody, EmptyBoardHasNoTickBoxAndTickingSwitchesTheNote) {
     body.tickBox()->toggle();
     EXPECT_FALSE(choice->deleteItems());
     EXPECT_EQ(body.noteText()->text().toStdString(), BoardDeleteChoice::note(3, false));
-    EXPECT_EQ(body.heightForWidth(300), body.noteText()->heightForWidth(300) + 16 + body.tickBox()->heightForWidth(300));
+    EXPECT_EQ(body.heightForWidth(300),
+              body.noteText()->heightForWidth(300) + 16 + body.tickBox()->heightForWidth(300));
     Sounds::shared().output = nullptr;
 }
 
@@ -52,10 +53,17 @@ TEST(RepeatSaveBody, WhenLineCountsWholeDays) {
     struct Case {
         double hoursAgo;
         std::string line;
-    } cases[] = {{0, "Today"},          {23.9, "Today"},          {-5, "Today"},
-                 {24, "Yesterday"},     {47, "Yesterday"},        {48, "2 days ago"},
-                 {29 * 24, "29 days ago"}, {30 * 24, "Last month"}, {44 * 24, "Last month"},
-                 {45 * 24, "2 months ago"}, {400 * 24, "13 months ago"}};
+    } cases[] = {{0, "Today"},
+                 {23.9, "Today"},
+                 {-5, "Today"},
+                 {24, "Yesterday"},
+                 {47, "Yesterday"},
+                 {48, "2 days ago"},
+                 {29 * 24, "29 days ago"},
+                 {30 * 24, "Last month"},
+                 {44 * 24, "Last month"},
+                 {45 * 24, "2 months ago"},
+                 {400 * 24, "13 months ago"}};
     for (const auto& c : cases) {
         const auto saved = now - duration_cast<system_clock::duration>(duration<double, std::ratio<3600>>(c.hoursAgo));
         EXPECT_EQ(RepeatSaveBody::whenLine(saved, now), c.line) << c.hoursAgo;
@@ -69,9 +77,10 @@ TEST(RepeatSaveBody, PictureBoxesFitTheRoom) {
         std::size_t pairs;
         double budget, box;
     } cases[] = {{1280, 800, 1, 518, 155}, {1280, 800, 2, 227, 155}, {1280, 800, 3, 130, 130}, {1280, 800, 9, 130, 130},
-                 {700, 500, 2, 77, 77},    {900, 600, 3, 72, 72},    {400, 900, 1, 618, 116}, {1280, 500, 3, 72, 72}};
+                 {700, 500, 2, 77, 77},    {900, 600, 3, 72, 72},    {400, 900, 1, 618, 116},  {1280, 500, 3, 72, 72}};
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(RepeatSaveBody::pictureHeight(c.pairs, {c.width, c.height}), c.budget) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(RepeatSaveBody::pictureHeight(c.pairs, {c.width, c.height}), c.budget)
+            << c.width << "x" << c.height;
         EXPECT_DOUBLE_EQ(RepeatSaveBody::boxHeight(c.pairs, {c.width, c.height}), c.box) << c.width << "x" << c.height;
     }
 }
@@ -88,7 +97,8 @@ protected:
         KitClockTest::TearDown();
     }
     static std::vector<RepeatSavePair> pairs(std::size_t n) {
-        return std::vector<RepeatSavePair>(n, RepeatSavePair{std::nullopt, std::nullopt, std::nullopt, IconDrawing::image()});
+        return std::vector<RepeatSavePair>(
+            n, RepeatSavePair{std::nullopt, std::nullopt, std::nullopt, IconDrawing::image()});
     }
     static void click(QWidget& widget, QPointF at) {
         QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

@@ -1,10 +1,10 @@
+#include "design/Colours.h"
+#include "design/Illustration.h"
 #include "KitClock.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/Dialogs/RozaSwitch.h"
 #include "UI/Dialogs/RozaTickBox.h"
 #include "UI/Kit/Sounds.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -64,10 +64,10 @@ TEST_F(DialogControls, ButtonFillsByStylePressedBeforeHovered) {
         bool hovered, pressed;
         const ColourToken* fill;
     } cases[] = {
-        {Style::secondary, false, false, &Colours::fillRest}, {Style::secondary, true, false, &Colours::fillHover},
+        {Style::secondary, false, false, &Colours::fillRest},  {Style::secondary, true, false, &Colours::fillHover},
         {Style::secondary, true, true, &Colours::fillPressed}, {Style::primary, false, false, &Colours::blue9},
-        {Style::primary, true, false, &Colours::blue10},      {Style::primary, false, true, &Colours::blue11},
-        {Style::destructive, false, false, &Colours::red9},   {Style::destructive, true, false, &Colours::red10},
+        {Style::primary, true, false, &Colours::blue10},       {Style::primary, false, true, &Colours::blue11},
+        {Style::destructive, false, false, &Colours::red9},    {Style::destructive, true, false, &Colours::red10},
         {Style::destructive, true, true, &Colours::red11},
     };
     for (const auto& c : cases) EXPECT_EQ(&FillButtonStyle::fill(c.style, c.hovered, c.pressed), c.fill);

@@ -1,5 +1,5 @@
-#include "KitClock.h"
 #include "UI/Kit/DialogSession.h"
+#include "KitClock.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,8 @@ TEST_F(DialogSessionTest, KeysActOnTheFocusedButtonAndMoveTheFocus) {
         Key key;
         bool shift;
         int focus;
-    } steps[] = {{Key::tab, false, 2}, {Key::right, false, 3}, {Key::tab, false, 0}, {Key::left, false, 3},
-                 {Key::tab, true, 2},  {Key::left, false, 0}};
+    } steps[] = {{Key::tab, false, 2},  {Key::right, false, 3}, {Key::tab, false, 0},
+                 {Key::left, false, 3}, {Key::tab, true, 2},    {Key::left, false, 0}};
     EXPECT_FALSE(session->ringVisible());
     for (const auto& step : steps) {
         EXPECT_TRUE(session->handleKey({step.key, step.shift}, keyWindow));
@@ -77,8 +77,8 @@ TEST_F(DialogSessionTest, KeysActOnTheFocusedButtonAndMoveTheFocus) {
 
 TEST_F(DialogSessionTest, KeysPassWhenTheDialogIsNotTheOneListening) {
     auto session = DialogSession::make(buttons({true}), 0);
-    EXPECT_FALSE(session->handleKey({Key::returnKey, false}, {true, true, false}));  // a menu is open
-    EXPECT_FALSE(session->handleKey({Key::escape, false}, {false, false, false})); // not the key window
+    EXPECT_FALSE(session->handleKey({Key::returnKey, false}, {true, true, false})); // a menu is open
+    EXPECT_FALSE(session->handleKey({Key::escape, false}, {false, false, false}));  // not the key window
     const DialogSession::Situation editing{false, true, true};
     for (Key passes : {Key::space, Key::tab, Key::left, Key::right})
         EXPECT_FALSE(session->handleKey({passes, false}, editing));

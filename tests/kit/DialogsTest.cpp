@@ -1,8 +1,9 @@
+#include "UI/Dialogs/Dialogs.h"
+#include "design/Colours.h"
 #include "KitClock.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
-#include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/DialogOverlay.h"
-#include "UI/Dialogs/Dialogs.h"
+#include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Dialogs/RozaTickBox.h"
@@ -11,7 +12,6 @@
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Menu/MenuController.h"
-#include "design/Colours.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -42,15 +42,11 @@ public:
     int clicks = 0;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), Qt::white);
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::white); }
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
 
-RepeatSavePair pair() {
-    return {std::nullopt, std::nullopt, std::nullopt, IconDrawing::image()};
-}
+RepeatSavePair pair() { return {std::nullopt, std::nullopt, std::nullopt, IconDrawing::image()}; }
 
 class DialogsTest : public KitClockTest {
 protected:
@@ -108,7 +104,7 @@ TEST_F(DialogsTest, ReturnAndEscapeAnswerEachDialogOnceAndTakeItsKeysAway) {
         for (auto& session : sessions) {
             EXPECT_TRUE(session->handleKey({key, false}, {false, true, false}));
             EXPECT_FALSE(session->handleKey({key, false}, {false, true, false})); // closed: the key passes
-            session->press(1);                                                     // a late press does nothing
+            session->press(1);                                                    // a late press does nothing
         }
         EXPECT_EQ(confirms, std::vector<bool>{false});
         EXPECT_EQ(deletes, std::vector<std::optional<bool>>{std::nullopt});
@@ -179,8 +175,7 @@ TEST_F(DialogsTest, AHostThatGoesAwayAnswersCancelOnceAndDropsItsKeys) {
         Dialogs::confirm({"Sign out?", std::nullopt, std::nullopt, "Sign out", "Cancel", false}, &window,
                          [&](bool yes) { confirms.push_back(yes); });
         Dialogs::deleteBoard("Moodboard", 2, &window, [&](std::optional<bool> a) { deletes.push_back(a); });
-        Dialogs::repeatSave({pair(), pair()}, &window,
-                            [&](RepeatSaveChoice c) { repeats.push_back(c); });
+        Dialogs::repeatSave({pair(), pair()}, &window, [&](RepeatSaveChoice c) { repeats.push_back(c); });
         settle();
         EXPECT_EQ(KeyMonitors::count(), monitors + 3);
         EXPECT_TRUE(Dialogs::isShowing(&window));
@@ -197,10 +192,11 @@ TEST_F(DialogsTest, ConfirmWithoutAWindowAsksTheAlert) {
     struct Case {
         std::optional<std::string> message, detail;
         QString informative;
-    } cases[] = {{std::nullopt, std::nullopt, ""},
-                 {"It goes from 3 pictures.", std::nullopt, "It goes from 3 pictures."},
-                 {"It goes from 3 pictures.", "You can add it again.", "It goes from 3 pictures.\n\nYou can add it again."},
-                 {std::nullopt, "You can add it again.", "You can add it again."}};
+    } cases[] = {
+        {std::nullopt, std::nullopt, ""},
+        {"It goes from 3 pictures.", std::nullopt, "It goes from 3 pictures."},
+        {"It goes from 3 pictures.", "You can add it again.", "It goes from 3 pictures.\n\nYou can add it again."},
+        {std::nullopt, "You can add it again.", "You can add it again."}};
     for (const auto& c : cases) {
         const auto alert = Dialogs::alertText({"Remove tag?", c.message, c.detail, "Remove", "Keep", true});
         EXPECT_EQ(alert.message, "Remove tag?");
@@ -264,9 +260,9 @@ TEST_F(DialogsTest, VeilClicksStopThereAndDismissOnlyWhenAllowed) {
 
 TEST_F(DialogsTest, ConfirmCardIsDrawnOverTheVeilWithItsButtonsAtTheEnd) {
     Window window;
-    Dialogs::confirm({"Delete 3 pictures?", "They go to the Trash.", "You can get them back from there.", "Delete",
-                      "Cancel", true},
-                     &window, [](bool) {});
+    Dialogs::confirm(
+        {"Delete 3 pictures?", "They go to the Trash.", "You can get them back from there.", "Delete", "Cancel", true},
+        &window, [](bool) {});
     settle();
     auto* card = cardIn(window);
     ASSERT_NE(card, nullptr);
@@ -398,7 +394,8 @@ TEST_F(DialogsTest, ACallFromAnotherThreadIsShownAndAnsweredOnTheMainThread) {
 
 TEST_F(DialogsTest, PuttingADialogUpClosesTheOpenMenuAtOnce) {
     Window window;
-    MenuController::shared().openAt({MenuEntry(MenuItem("Rename", [] {}))}, &window, window.mapToGlobal(QPoint(100, 100)));
+    MenuController::shared().openAt({MenuEntry(MenuItem("Rename", [] {}))}, &window,
+                                    window.mapToGlobal(QPoint(100, 100)));
     ASSERT_TRUE(Dialogs::menuIsOpen());
     Dialogs::deleteBoard("Moodboard", 0, &window, [](std::optional<bool>) {});
     EXPECT_FALSE(Dialogs::menuIsOpen());

@@ -24,8 +24,8 @@ public:
         if (pid_ == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   "640x480x24", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -198,7 +198,8 @@ TEST_F(GlobalKeyGrabTest, AGrabFollowsItsKeysymWhenTheKeyboardIsRemapped) {
         const int per = reply->keysyms_per_keycode;
         for (int code = setup->min_keycode; code < before && !spare; ++code) {
             bool empty = true;
-            for (int column = 0; column < per; ++column) empty = empty && syms[(code - setup->min_keycode) * per + column] == 0;
+            for (int column = 0; column < per; ++column)
+                empty = empty && syms[(code - setup->min_keycode) * per + column] == 0;
             if (empty) spare = static_cast<std::uint8_t>(code);
         }
         std::free(reply);

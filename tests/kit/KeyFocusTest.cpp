@@ -1,16 +1,16 @@
+#include "UI/Kit/KeyFocus.h"
 #include "KitClock.h"
 #include "UI/Kit/FocusStop.h"
-#include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/MainWindowSlot.h"
 
+#include "UI/Kit/KeyMonitors.h"
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QApplication>
-#include "UI/Kit/KeyMonitors.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +100,8 @@ TEST_F(KeyFocusTest, TabOrderOverAStopTable) {
 }
 
 TEST_F(KeyFocusTest, StopsWithEqualPlacesKeepTheirRegistrationOrder) {
-    const char* names[] = {"toolbar.view.fixed", "toolbar.view.canvas", "toolbar.view.responsive", "toolbar.filter",
-                           "toolbar.add", "toolbar.search"};
+    const char* names[] = {"toolbar.view.fixed", "toolbar.view.canvas", "toolbar.view.responsive",
+                           "toolbar.filter",     "toolbar.add",         "toolbar.search"};
     for (const char* id : names) add({id, Area::toolbar, {100, 10, 30, 28}});
     EXPECT_EQ(order(), std::vector<std::string>(std::begin(names), std::end(names)));
     // A stop that updates keeps its place in the table.
@@ -149,8 +149,8 @@ TEST_F(KeyFocusTest, TabAndShiftTabWalkAndWrapWithTheRingOnPressStops) {
         {Qt::Key_Tab, Qt::NoModifier, "toolbar.add", true},
         {Qt::Key_Tab, Qt::NoModifier, "grid", false}, // take: no ring, the grid gets the keys
         {Qt::Key_Tab, Qt::NoModifier, "panel.copy", true},
-        {Qt::Key_Tab, Qt::NoModifier, "sidebar.collapse", true}, // wraps
-        {Qt::Key_Backtab, Qt::ShiftModifier, "panel.copy", true},  // and back
+        {Qt::Key_Tab, Qt::NoModifier, "sidebar.collapse", true},  // wraps
+        {Qt::Key_Backtab, Qt::ShiftModifier, "panel.copy", true}, // and back
         {Qt::Key_Backtab, Qt::ShiftModifier, "grid", false},
     };
     for (const auto& step : steps) {
@@ -190,7 +190,8 @@ TEST_F(KeyFocusTest, AClickDropsTheRingAndTabGoesOnFromTheStopClicked) {
     add({"toolbar.filter", Area::toolbar, {180, 10, 30, 28}});
     auto click = [&](QPoint at) {
         QPointF global = window->mapToGlobal(QPointF(at));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         EXPECT_FALSE(KeyFocus::shared().handle(window.get(), press));
     };
     struct Case {
@@ -199,8 +200,7 @@ TEST_F(KeyFocusTest, AClickDropsTheRingAndTabGoesOnFromTheStopClicked) {
         const char* lands;
     };
     const Case cases[] = {
-        {{145, 20}, Qt::Key_Tab, "toolbar.filter"},
-        {{145, 20}, Qt::Key_Backtab, "toolbar.add"},
+        {{145, 20}, Qt::Key_Tab, "toolbar.filter"},      {{145, 20}, Qt::Key_Backtab, "toolbar.add"},
         {{140, 10}, Qt::Key_Tab, "toolbar.filter"}, // the minimum edges belong to the frame
         {{170, 20}, Qt::Key_Tab, "toolbar.add"},    // the right edge does not: empty space
         {{600, 600}, Qt::Key_Tab, "toolbar.add"},   // empty space: the first stop

@@ -1,11 +1,12 @@
 #pragma once
 
-// Kit tests run on one offscreen application, with the delayed work of toasts, thumbs and cues on the virtual frame clock.
+// Kit tests run on one offscreen application, with the delayed work of toasts, thumbs and cues on the virtual frame
+// clock.
 
-#include "UI/Kit/KitTimers.h"
-#include "UI/Kit/Sounds.h"
 #include "design/Spring.h"
 #include "support/QtApp.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/Sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
+#include "UI/Kit/KitStills.h"
+#include "base/Environment.h"
 #include "KitClock.h"
 #include "UI/Kit/KitSheet.h"
-#include "UI/Kit/KitStills.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
-#include "base/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@ namespace roza {
 namespace {
 
 // The kit's views carry no meta-object of their own, so they are found by their C++ type.
-template <class T>
-T* findView(QWidget* root) {
+template <class T> T* findView(QWidget* root) {
     for (auto* child : root->findChildren<QWidget*>())
         if (auto* found = dynamic_cast<T*>(child)) return found;
     return nullptr;
@@ -23,8 +22,10 @@ T* findView(QWidget* root) {
 std::vector<ToastCard*> cardsIn(QWidget* root) {
     std::vector<ToastCard*> cards;
     for (auto* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (auto* card = dynamic_cast<ToastCard*>(child)) cards.push_back(card);
-        else for (auto* inner : cardsIn(child)) cards.push_back(inner);
+        if (auto* card = dynamic_cast<ToastCard*>(child))
+            cards.push_back(card);
+        else
+            for (auto* inner : cardsIn(child)) cards.push_back(inner);
     return cards;
 }
 
@@ -33,7 +34,7 @@ TEST(KitStills, SnapshotNamesChooseTheirStillByExactName) {
     struct Case {
         const char* name;
         bool toastStill; // else the sheet's stills
-    } cases[] = {{"kit-toast", true}, {"kit", false},        {"kit-toast ", false},
+    } cases[] = {{"kit-toast", true},  {"kit", false},         {"kit-toast ", false},
                  {"Kit-Toast", false}, {"kit-nothing", false}, {"kit-live", false}};
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> view(Kit::snapshotView(c.name));
@@ -123,7 +124,7 @@ TEST_F(KitToasts, AFourthToastDropsTheOldestAtOnce) {
     // The dropped toast's time running out changes nothing.
     const size_t changes = motions.size();
     KitTimers::advance(2.0 - 4 * 0.3 + 0.35); // first toast's 2 s have passed
-    EXPECT_EQ(motions.size(), changes + 1);  // only the second toast left, the first was gone already
+    EXPECT_EQ(motions.size(), changes + 1);   // only the second toast left, the first was gone already
     EXPECT_EQ(stack.stack().size(), 2u);
 }
 

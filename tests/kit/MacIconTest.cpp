@@ -1,5 +1,5 @@
-#include "KitClock.h"
 #include "UI/Kit/MacIcon.h"
+#include "KitClock.h"
 
 #include <QImage>
 #include <QPainter>
@@ -38,7 +38,8 @@ TEST(MacKind, thisMachineFromItsFilesFallingThroughEachSource) {
         Facts facts;
         MacKind kind;
     } cases[] = {
-        {"device tree of an Apple laptop", {"Apple MacBook Pro (14-inch, M2 Pro, 2023)", std::nullopt, std::nullopt, "box"},
+        {"device tree of an Apple laptop",
+         {"Apple MacBook Pro (14-inch, M2 Pro, 2023)", std::nullopt, std::nullopt, "box"},
          MacKind::laptop},
         {"firmware product name of an Intel Mac", {std::nullopt, "iMac19,1", "13", "box"}, MacKind::iMac},
         {"a model code naming no kind, then the chassis", {std::nullopt, "Mac14,3", "10", "box"}, MacKind::laptop},
@@ -47,7 +48,8 @@ TEST(MacKind, thisMachineFromItsFilesFallingThroughEachSource) {
         {"a server", {std::nullopt, "PowerEdge R740", "23", std::nullopt}, MacKind::pro},
         {"a mini PC", {std::nullopt, "NUC11PAHi5", "35", std::nullopt}, MacKind::mini},
         {"an all-in-one", {std::nullopt, "ThinkCentre M90a", "13", std::nullopt}, MacKind::iMac},
-        {"unknown chassis, the name tells", {std::nullopt, "Standard PC (Q35 + ICH9, 2009)", "1", "Anna's Mac mini"},
+        {"unknown chassis, the name tells",
+         {std::nullopt, "Standard PC (Q35 + ICH9, 2009)", "1", "Anna's Mac mini"},
          MacKind::mini},
         {"nothing tells", {std::nullopt, "Standard PC (Q35 + ICH9, 2009)", "2", "Studio"}, MacKind::other},
         {"nothing read", {}, MacKind::other},
@@ -61,8 +63,8 @@ TEST(MacKind, eachKindHasAGlyphOfItsSymbol) {
     struct Case {
         MacKind kind;
         const char* symbol;
-    } cases[] = {{MacKind::mini, "macmini"},         {MacKind::laptop, "macbook"},    {MacKind::iMac, "desktopcomputer"},
-                 {MacKind::studio, "macstudio"},     {MacKind::pro, "macpro.gen3"}, {MacKind::other, "display"}};
+    } cases[] = {{MacKind::mini, "macmini"},     {MacKind::laptop, "macbook"},  {MacKind::iMac, "desktopcomputer"},
+                 {MacKind::studio, "macstudio"}, {MacKind::pro, "macpro.gen3"}, {MacKind::other, "display"}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.kind.symbol(), c.symbol);
         EXPECT_NE(SystemGlyph::drawing(c.symbol), nullptr) << c.symbol;
@@ -89,7 +91,8 @@ TEST(MacIcon, drawsItsSymbolAtSeventyEightHundredthsOfItsSizeCentred) {
     EXPECT_DOUBLE_EQ(drawn.center().x(), 10);
     EXPECT_DOUBLE_EQ(drawn.center().y(), 10);
 
-    for (MacKind kind : {MacKind::mini, MacKind::laptop, MacKind::iMac, MacKind::studio, MacKind::pro, MacKind::other}) {
+    for (MacKind kind :
+         {MacKind::mini, MacKind::laptop, MacKind::iMac, MacKind::studio, MacKind::pro, MacKind::other}) {
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);

@@ -1,5 +1,5 @@
-#include "KitClock.h"
 #include "UI/Kit/OverlayStack.h"
+#include "KitClock.h"
 
 #include <QWidget>
 

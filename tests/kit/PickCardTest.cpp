@@ -1,7 +1,7 @@
+#include "UI/Pick/PickCard.h"
 #include "KitClock.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Pick/BoardFind.h"
-#include "UI/Pick/PickCard.h"
 
 #include <QAccessible>
 
@@ -15,7 +15,8 @@ using TypeToPick::Row;
 
 List rows(std::size_t count, std::optional<std::string> note = std::nullopt) {
     List list;
-    for (std::size_t i = 0; i < count; ++i) list.rows.push_back({"Board " + std::to_string(i), Row::Kind::board, {}, false});
+    for (std::size_t i = 0; i < count; ++i)
+        list.rows.push_back({"Board " + std::to_string(i), Row::Kind::board, {}, false});
     list.note = std::move(note);
     return list;
 }
@@ -25,8 +26,12 @@ TEST(PickCardGeometry, HeightsAndWidths) {
         List list;
         double height;
     };
-    const Case cases[] = {{rows(0, "No matching boards"), 44}, {rows(0), 16}, {rows(1), 48},
-                          {rows(3), 120},                      {rows(8), 300}, {rows(20), 300}};
+    const Case cases[] = {{rows(0, "No matching boards"), 44},
+                          {rows(0), 16},
+                          {rows(1), 48},
+                          {rows(3), 120},
+                          {rows(8), 300},
+                          {rows(20), 300}};
     for (const auto& c : cases) EXPECT_EQ(PickCardGeometry::height(c.list), c.height) << c.list.rows.size();
     EXPECT_EQ(PickCardGeometry::width(150), 216);
     EXPECT_EQ(PickCardGeometry::width(260), 260);
@@ -63,8 +68,8 @@ TEST(PickCardGeometry, TheBoardCardHangsUnderItsFieldOrOverItsLabel) {
 
 TEST(PickSpot, PlacesMergeSlotBySlot) {
     const QRectF board(1, 2, 3, 4), search(5, 6, 7, 8);
-    auto merged = PickSpot::reduce(PickSpot::reduce(std::nullopt, PickSpot::board(board)),
-                                   PickSpot::Place{search, std::nullopt});
+    auto merged =
+        PickSpot::reduce(PickSpot::reduce(std::nullopt, PickSpot::board(board)), PickSpot::Place{search, std::nullopt});
     EXPECT_EQ(merged, (PickSpot::Place{search, board}));
     EXPECT_EQ(PickSpot::reduce(merged, std::nullopt), merged);
     EXPECT_EQ(PickSpot::reduce(std::nullopt, std::nullopt), std::nullopt);

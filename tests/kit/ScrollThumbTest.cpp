@@ -1,7 +1,7 @@
-#include "KitClock.h"
-#include "UI/Kit/KitTimers.h"
 #include "UI/Kit/ScrollThumb.h"
 #include "design/Spring.h"
+#include "KitClock.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ TEST(ScrollThumb, LengthAndPositionFollowTheOffset) {
     struct Case {
         double view, content, offset, top, length;
     } cases[] = {
-        {400, 4000, 0, 8, 38.4},        {400, 4000, 3600, 353.6, 38.4}, {400, 4000, 1800, 8 + 0.5 * 345.6, 38.4},
-        {400, 4000, -50, 8, 38.4},      {400, 4000, 9000, 353.6, 38.4}, {100, 100000, 0, 8, 24},
+        {400, 4000, 0, 8, 38.4},   {400, 4000, 3600, 353.6, 38.4}, {400, 4000, 1800, 8 + 0.5 * 345.6, 38.4},
+        {400, 4000, -50, 8, 38.4}, {400, 4000, 9000, 353.6, 38.4}, {100, 100000, 0, 8, 24},
         {30, 31, 0, 8, 14}, // a tiny track: the thumb is never longer than the track
     };
     for (const auto& c : cases) {
@@ -33,7 +33,7 @@ TEST(ScrollThumb, LengthAndPositionFollowTheOffset) {
 
 TEST(ScrollThumb, OnlyRealMovementFlashes) {
     ThumbTrack track;
-    EXPECT_FALSE(track.track(0, 900)); // first report at rest at the top
+    EXPECT_FALSE(track.track(0, 900));  // first report at rest at the top
     EXPECT_FALSE(track.track(0, 1400)); // grows without moving
     EXPECT_DOUBLE_EQ(track.height, 1400);
     EXPECT_FALSE(track.track(-0.4, 1400));

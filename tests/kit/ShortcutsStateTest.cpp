@@ -1,8 +1,8 @@
+#include "UI/Kit/ShortcutsState.h"
+#include "base/Digest.h"
 #include "KitClock.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/ShortcutRecorder.h"
-#include "UI/Kit/ShortcutsState.h"
-#include "base/Digest.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -104,8 +104,9 @@ TEST_F(ShortcutsStateTest, AcceptedAndRefusedCombinations) {
         EXPECT_EQ(stored(*prefs, c.name), c.storedAfter) << c.typed;
         EXPECT_EQ(state.note(c.name), c.note) << c.typed;
         EXPECT_EQ(off(*prefs), c.offAfter) << c.typed;
-        EXPECT_EQ(stored(*prefs, "captureArea"), c.name == std::string("captureArea") ? c.storedAfter
-                                                                                     : std::optional<std::string>("Control+Alt+Command+A"));
+        EXPECT_EQ(stored(*prefs, "captureArea"), c.name == std::string("captureArea")
+                                                     ? c.storedAfter
+                                                     : std::optional<std::string>("Control+Alt+Command+A"));
         // Every outcome but a silent refusal bumps the revision.
         EXPECT_EQ(state.revision() > before, c.result || c.note.has_value()) << c.typed;
         // The preferences file holds what the store holds.

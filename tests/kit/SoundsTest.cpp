@@ -1,7 +1,7 @@
-#include "KitClock.h"
 #include "UI/Kit/Sounds.h"
 #include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
+#include "KitClock.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ class SoundsTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
-        folder = std::filesystem::temp_directory_path() /
-                 ("roza-sounds-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            std::filesystem::temp_directory_path() / ("roza-sounds-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         prefs = Prefs::open(folder / "prefs.json");
     }
@@ -59,8 +59,8 @@ TEST_F(SoundsTest, LevelFromPrefs) {
     struct Case {
         JSONValue value;
         double level;
-    } cases[] = {{JSONValue::number(1.7), 1},   {JSONValue::number(-0.2), 0}, {JSONValue::string("loud"), 0.78},
-                 {JSONValue::integer(3), 1},    {JSONValue::integer(-1), 0},  {JSONValue::number(0.5), 0.5},
+    } cases[] = {{JSONValue::number(1.7), 1},     {JSONValue::number(-0.2), 0}, {JSONValue::string("loud"), 0.78},
+                 {JSONValue::integer(3), 1},      {JSONValue::integer(-1), 0},  {JSONValue::number(0.5), 0.5},
                  {JSONValue::boolean(true), 0.78}};
     for (const auto& c : cases) {
         prefs->set(PrefKeys::interfaceSoundLevel, c.value);
@@ -82,7 +82,8 @@ TEST_F(SoundsTest, CooldownsByGroup) {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"navigation group", {{0, Event::navigation, true}, {100, Event::itemOpen, false}, {300, Event::itemOpen, true}}},
+        {"navigation group",
+         {{0, Event::navigation, true}, {100, Event::itemOpen, false}, {300, Event::itemOpen, true}}},
         {"panel group", {{0, Event::panelOpen, true}, {219, Event::panelClose, false}, {220, Event::panelClose, true}}},
         {"slider", {{0, Event::sliderStep, true}, {39, Event::sliderStep, false}, {40, Event::sliderStep, true}}},
         {"tap", {{0, Event::onboardingTap, true}, {59, Event::onboardingTap, false}, {60, Event::onboardingTap, true}}},

@@ -1,7 +1,7 @@
-#include "KitClock.h"
 #include "UI/Kit/ToastView.h"
-#include "UI/Kit/Toasts.h"
 #include "base/Environment.h"
+#include "KitClock.h"
+#include "UI/Kit/Toasts.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,6 +1,6 @@
+#include "UI/Kit/Toasts.h"
 #include "KitClock.h"
 #include "UI/Kit/Sounds.h"
-#include "UI/Kit/Toasts.h"
 
 #include <gtest/gtest.h>
 

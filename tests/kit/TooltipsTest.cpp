@@ -1,9 +1,9 @@
+#include "UI/Kit/Tooltips.h"
+#include "design/Illustration.h"
 #include "KitClock.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/TooltipAnchor.h"
-#include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuGeometry.h"
-#include "design/Illustration.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,9 +26,9 @@ TEST(TooltipPlacement, KeptInsideTheRoomsSidesAndAboveWhenItJustFits) {
         QSizeF size;
         QRectF placed;
     } cases[] = {
-        {{1180, 100, 20, 20}, room, {60, 20}, {1132, 72, 60, 20}}, // kept 8 in from the right
+        {{1180, 100, 20, 20}, room, {60, 20}, {1132, 72, 60, 20}},       // kept 8 in from the right
         {{10, 100, 20, 20}, {0, 0, 50, 800}, {60, 20}, {8, 72, 60, 20}}, // too narrow: the left edge wins
-        {{100, 28, 36, 36}, room, {60, 20}, {88, 0, 60, 20}},   // exactly at the room's top stays above
+        {{100, 28, 36, 36}, room, {60, 20}, {88, 0, 60, 20}},            // exactly at the room's top stays above
     };
     for (const auto& c : cases) EXPECT_EQ(MenuGeometry::placeAbove(c.anchor, c.size, c.room), c.placed) << c.anchor.y();
 }
@@ -88,8 +88,9 @@ protected:
              std::optional<QString> shortcut = std::nullopt) {
         const QRectF anchor = control(local);
         const QRectF room = control(QRectF(0, 0, 800, 600));
-        tips_->show(owner, text, shortcut, [anchor] { return std::optional<QRectF>(anchor); },
-                    [room] { return room; }, window_.get());
+        tips_->show(
+            owner, text, shortcut, [anchor] { return std::optional<QRectF>(anchor); }, [room] { return room; },
+            window_.get());
     }
 
     std::unique_ptr<QWidget> window_;
@@ -194,8 +195,8 @@ TEST_F(TooltipService, ClicksKeysAndScrollsTakeItDownUntilThePointerLeaves) {
         const char* what;
         std::function<void()> event;
         bool whilePending;
-    } cases[] = {{"click while pending", press, true}, {"click", press, false},
-                 {"key", key, false},                  {"scroll", scroll, false}};
+    } cases[] = {
+        {"click while pending", press, true}, {"click", press, false}, {"key", key, false}, {"scroll", scroll, false}};
     for (const auto& c : cases) {
         ask("a", "Reload");
         if (!c.whilePending) KitTimers::advance(0.6);
@@ -241,8 +242,9 @@ TEST_F(TooltipService, AHeldMouseButtonShowsNothing) {
 }
 
 TEST_F(TooltipService, NothingToPointAtShowsNothing) {
-    tips_->show("a", "Reload", std::nullopt, [] { return std::optional<QRectF>(); },
-                [] { return QRectF(0, 0, 800, 600); }, window_.get());
+    tips_->show(
+        "a", "Reload", std::nullopt, [] { return std::optional<QRectF>(); }, [] { return QRectF(0, 0, 800, 600); },
+        window_.get());
     KitTimers::advance(1);
     EXPECT_EQ(tips_->panel(), nullptr);
     EXPECT_EQ(tips_->owner(), "a");

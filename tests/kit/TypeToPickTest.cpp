@@ -17,11 +17,10 @@ LibraryItem item(std::vector<std::string> tags, bool deleted = false) {
 class TypeToPickTags : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto [list, countMap] = tagsAndCounts({"zine", "blue"},
-                                              {item({"poster", "blue"}), item({"poster"}), item({"poster", "postal"}),
-                                               item({"postal"}), item({"teapot"}), item({"dashboard"}),
-                                               item({"brand identity"}), item({"Café"}),
-                                               item({"poster", "gone"}, true)});
+        auto [list, countMap] =
+            tagsAndCounts({"zine", "blue"}, {item({"poster", "blue"}), item({"poster"}), item({"poster", "postal"}),
+                                             item({"postal"}), item({"teapot"}), item({"dashboard"}),
+                                             item({"brand identity"}), item({"Café"}), item({"poster", "gone"}, true)});
         names = list;
         counts = countMap;
     }
@@ -35,8 +34,8 @@ protected:
 };
 
 TEST_F(TypeToPickTags, TheLibraryListComesFirstAndTrashedItemsCountForNothing) {
-    EXPECT_EQ(names, (std::vector<std::string>{"zine", "blue", "Café", "brand identity", "dashboard", "postal", "poster",
-                                               "teapot"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"zine", "blue", "Café", "brand identity", "dashboard", "postal",
+                                               "poster", "teapot"}));
     EXPECT_EQ(countOf(counts, "poster"), 3);
     EXPECT_EQ(countOf(counts, "zine"), 0);
     EXPECT_EQ(countOf(counts, "gone"), 0);
@@ -105,9 +104,8 @@ TEST(TypeToPickBoards, TheBoardListTicksTheCurrentBoard) {
         const char* query;
         std::vector<std::string> rows;
     };
-    const Case cases[] = {{"int", {"Interfaces", "Print"}},
-                          {"p", {"Posters", "Print", "Type specimens"}},
-                          {"postres", {"Posters"}}};
+    const Case cases[] = {
+        {"int", {"Interfaces", "Print"}}, {"p", {"Posters", "Print", "Type specimens"}}, {"postres", {"Posters"}}};
     for (const auto& c : cases) {
         List list = boardList(boards, "Posters", c.query);
         std::vector<std::string> names;
@@ -151,8 +149,12 @@ TEST(TypeToPickWords, RemovingTheWordClosesUpTheSpace) {
         std::size_t caret;
     };
     const Case cases[] = {
-        {"blue #po", {5, 3}, "blue", 4}, {"#po blue", {0, 3}, "blue", 0}, {"a #po b", {2, 3}, "a b", 2},
-        {"#po", {0, 3}, "", 0},          {"a  #po\n\nb", {3, 3}, "a b", 2}, {"short", {3, 9}, "short", 5},
+        {"blue #po", {5, 3}, "blue", 4},
+        {"#po blue", {0, 3}, "blue", 0},
+        {"a #po b", {2, 3}, "a b", 2},
+        {"#po", {0, 3}, "", 0},
+        {"a  #po\n\nb", {3, 3}, "a b", 2},
+        {"short", {3, 9}, "short", 5},
         {"\xC3\xA9t\xC3\xA9 #po", {4, 3}, "\xC3\xA9t\xC3\xA9", 3},
     };
     for (const auto& c : cases) {
@@ -170,8 +172,11 @@ TEST(TypeToPickLit, TheLitRowWrapsAtBothEnds) {
         std::optional<std::size_t> result;
     };
     const Case cases[] = {
-        {std::nullopt, 1, 0}, {std::nullopt, -1, 2}, {std::nullopt, 0, 2}, {2, 1, 0}, {0, -1, 2},
-        {1, 1, 2},            {1, -7, 0},            {7, 1, 0},            {7, -1, 2},
+        {std::nullopt, 1, 0}, {std::nullopt, -1, 2},
+        {std::nullopt, 0, 2}, {2, 1, 0},
+        {0, -1, 2},           {1, 1, 2},
+        {1, -7, 0},           {7, 1, 0},
+        {7, -1, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(movedLit(three, c.lit, c.step), c.result);
     EXPECT_FALSE(movedLit({}, 0, 1));

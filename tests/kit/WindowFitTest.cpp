@@ -1,6 +1,6 @@
+#include "UI/Kit/WindowFit.h"
 #include "KitClock.h"
 #include "UI/Kit/DialogColumn.h"
-#include "UI/Kit/WindowFit.h"
 #include "UI/Kit/WindowRoomReader.h"
 
 #include <QLabel>
@@ -24,8 +24,8 @@ TEST(WindowFit, RuleKeepsThirtyTwoPointsEachSideOfANarrowWindow) {
 TEST(WindowFit, MostIsTheRoomLessTheMarginAndInsetWithAFloor) {
     struct Case {
         double room, inset, most;
-    } cases[] = {{800, 48, 688}, {500, 48, 388}, {224, 48, 112}, {200, 48, 112}, {0, 48, 112}, {800, 0, 736},
-                 {100, 400, 0}};
+    } cases[] = {{800, 48, 688}, {500, 48, 388}, {224, 48, 112}, {200, 48, 112},
+                 {0, 48, 112},   {800, 0, 736},  {100, 400, 0}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(DialogColumnLayout::mostFor(c.room, c.inset), c.most) << c.room;
 }
 

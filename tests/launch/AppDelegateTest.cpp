@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "app/plain/LaunchClock.h"
 #include "app/MainWindow.h"
+#include "app/plain/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
@@ -60,11 +60,13 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     AppDelegate delegate({socket, [&] { ++terminated; }});
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(delegate.launch().ran(),
-              (std::vector<std::string>{"launching", "single-instance", "prefs", "name", "menu", "theme", "diagnostics",
-                                        "sounds", "environment", "front-look", "window", "key-focus", "reveal", "show",
-                                        "window-shown", "deferred", "commands", "webpage-memory", "snapshots",
-                                        "speed-probe", "memory-trim", "scroll-probe", "launched"}));
+    EXPECT_EQ(
+        delegate.launch().ran(),
+        (std::vector<std::string>{"launching",   "single-instance", "prefs",          "name",        "menu",
+                                  "theme",       "diagnostics",     "sounds",         "environment", "front-look",
+                                  "window",      "key-focus",       "reveal",         "show",        "window-shown",
+                                  "deferred",    "commands",        "webpage-memory", "snapshots",   "speed-probe",
+                                  "memory-trim", "scroll-probe",    "launched"}));
     LaunchClock& clock = LaunchClock::shared();
     double previous = -1;
     for (const char* mark : {"launching", "menu", "theme", "diagnostics", "window-made", "window-shown", "launched"}) {
@@ -86,7 +88,8 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     // Nothing deferred runs before the window has been revealed.
     EXPECT_TRUE(delegate.deferred().ran().empty());
     EXPECT_FALSE(clock.has("app-icon"));
-    ASSERT_TRUE(runLoopUntil([&] { return delegate.deferred().ran().size() == AppDelegate::deferredStepNames().size(); }));
+    ASSERT_TRUE(
+        runLoopUntil([&] { return delegate.deferred().ran().size() == AppDelegate::deferredStepNames().size(); }));
     EXPECT_EQ(delegate.deferred().ran(), AppDelegate::deferredStepNames());
     ASSERT_TRUE(clock.millis("window-revealed"));
     EXPECT_GE(*clock.millis("window-revealed"), *clock.millis("launched"));

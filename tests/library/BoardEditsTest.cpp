@@ -45,20 +45,64 @@ TEST(BoardEdits, EveryRefusal) {
         std::function<void(Manifest&)> change;
         std::optional<Case> refused;
     } rows[] = {
-        {"reorder, same names", [](Manifest& m) { BoardEdits::reorderBoards(m, {"D", "C", "B", "A"}); }, {}},
-        {"reorder, one twice", [](Manifest& m) { BoardEdits::reorderBoards(m, {"A", "A", "B", "C"}); }, Case::badOrder},
-        {"reorder, one more", [](Manifest& m) { BoardEdits::reorderBoards(m, {"A", "B", "C", "D", "E"}); }, Case::badOrder},
-        {"reorder, one less", [](Manifest& m) { BoardEdits::reorderBoards(m, {"A", "B", "C"}); }, Case::badOrder},
-        {"reorder, unknown", [](Manifest& m) { BoardEdits::reorderBoards(m, {"A", "B", "C", "X"}); }, Case::badOrder},
-        {"group, not a board", [](Manifest& m) { BoardEdits::makeGroup(m, {"B", "X"}, "New"); }, Case::badGroup},
-        {"group, grouped first", [](Manifest& m) { BoardEdits::makeGroup(m, {"A", "X"}, "New"); }, Case::alreadyGrouped},
-        {"group, unknown first", [](Manifest& m) { BoardEdits::makeGroup(m, {"X", "A"}, "New"); }, Case::badGroup},
-        {"group, name taken", [](Manifest& m) { BoardEdits::makeGroup(m, {"B", "D"}, "Work"); }, Case::nameTaken},
-        {"group, name taken after bad board", [](Manifest& m) { BoardEdits::makeGroup(m, {"B", "C"}, "Work"); },
+        {"reorder, same names",
+         [](Manifest& m) {
+             BoardEdits::reorderBoards(m, {"D", "C", "B", "A"});
+         },
+         {}},
+        {"reorder, one twice",
+         [](Manifest& m) {
+             BoardEdits::reorderBoards(m, {"A", "A", "B", "C"});
+         },
+         Case::badOrder},
+        {"reorder, one more",
+         [](Manifest& m) {
+             BoardEdits::reorderBoards(m, {"A", "B", "C", "D", "E"});
+         },
+         Case::badOrder},
+        {"reorder, one less",
+         [](Manifest& m) {
+             BoardEdits::reorderBoards(m, {"A", "B", "C"});
+         },
+         Case::badOrder},
+        {"reorder, unknown",
+         [](Manifest& m) {
+             BoardEdits::reorderBoards(m, {"A", "B", "C", "X"});
+         },
+         Case::badOrder},
+        {"group, not a board",
+         [](Manifest& m) {
+             BoardEdits::makeGroup(m, {"B", "X"}, "New");
+         },
+         Case::badGroup},
+        {"group, grouped first",
+         [](Manifest& m) {
+             BoardEdits::makeGroup(m, {"A", "X"}, "New");
+         },
          Case::alreadyGrouped},
-        {"group", [](Manifest& m) { BoardEdits::makeGroup(m, {"D", "B"}, "New"); }, {}},
+        {"group, unknown first",
+         [](Manifest& m) {
+             BoardEdits::makeGroup(m, {"X", "A"}, "New");
+         },
+         Case::badGroup},
+        {"group, name taken",
+         [](Manifest& m) {
+             BoardEdits::makeGroup(m, {"B", "D"}, "Work");
+         },
+         Case::nameTaken},
+        {"group, name taken after bad board",
+         [](Manifest& m) {
+             BoardEdits::makeGroup(m, {"B", "C"}, "Work");
+         },
+         Case::alreadyGrouped},
+        {"group",
+         [](Manifest& m) {
+             BoardEdits::makeGroup(m, {"D", "B"}, "New");
+         },
+         {}},
         {"rename group, taken", [](Manifest& m) { BoardEdits::renameGroup(m, "Empty", "Nothing"); }, Case::nameTaken},
-        {"rename group, missing", [](Manifest& m) { BoardEdits::renameGroup(m, "Play", "Nothing"); }, Case::missingGroup},
+        {"rename group, missing", [](Manifest& m) { BoardEdits::renameGroup(m, "Play", "Nothing"); },
+         Case::missingGroup},
         {"rename group", [](Manifest& m) { BoardEdits::renameGroup(m, "Play", "Work"); }, {}},
     };
     for (Row& row : rows) {
@@ -173,7 +217,8 @@ TEST(BoardEdits, PlaceAndRestore) {
     EXPECT_EQ(emptied.boardGroups.size(), 2u);
     EXPECT_EQ(emptied.folders, (Names{"A", "B", "C", "D"}));
     // Without a place the board goes to the end, in no group.
-    EXPECT_EQ(BoardEdits::restoreBoard(emptied, "E", std::nullopt, std::string(""), std::string("star"), {}), std::nullopt);
+    EXPECT_EQ(BoardEdits::restoreBoard(emptied, "E", std::nullopt, std::string(""), std::string("star"), {}),
+              std::nullopt);
     EXPECT_EQ(emptied.folders.back(), "E");
     EXPECT_FALSE(emptied.folderColors.count("E"));
     EXPECT_EQ(emptied.folderIcons["E"], "star");
@@ -237,7 +282,8 @@ TEST(BoardEdits, RenamingABoardOntoAnother) {
 TEST(BoardEdits, RenamingATagSortsEveryItemsTags) {
     Manifest manifest;
     manifest.tags = {"old", "b", "new"};
-    manifest.items = {item("1", {}, {"old", "zeta", "new"}), item("2", {}, {"b", "a", "b"}), item("3", {}, {"\u00E9", "e"})};
+    manifest.items = {item("1", {}, {"old", "zeta", "new"}), item("2", {}, {"b", "a", "b"}),
+                      item("3", {}, {"\u00E9", "e"})};
     auto renamed = BoardEdits::rename(manifest, "new", "old", false);
     ASSERT_TRUE(renamed);
     EXPECT_TRUE(renamed->onto);

@@ -8,11 +8,10 @@ using namespace roza;
 
 TEST(ColourWords, paletteColoursGiveTheirWord) {
     const std::pair<const char*, const char*> cases[] = {
-        {"#000000", "black"}, {"#ffffff", "white"},  {"#808080", "grey"},   {"#1e1e1e", "black"},
-        {"#202020", "grey"},  {"#ebebeb", "white"},  {"#ff0000", "red"},    {"#ff8000", "orange"},
-        {"#804000", "brown"}, {"#ffff00", "yellow"}, {"#00ff00", "green"},  {"#0000ff", "blue"},
-        {"#8000ff", "purple"}, {"#ff00ff", "pink"},  {"#ff0040", "pink"},   {"#abc", "blue"},
-        {"", "grey"},         {"#zzzzzz", "grey"},   {"#FF0000", "red"},    {"ff0000", "red"},
+        {"#000000", "black"}, {"#ffffff", "white"}, {"#808080", "grey"},   {"#1e1e1e", "black"}, {"#202020", "grey"},
+        {"#ebebeb", "white"}, {"#ff0000", "red"},   {"#ff8000", "orange"}, {"#804000", "brown"}, {"#ffff00", "yellow"},
+        {"#00ff00", "green"}, {"#0000ff", "blue"},  {"#8000ff", "purple"}, {"#ff00ff", "pink"},  {"#ff0040", "pink"},
+        {"#abc", "blue"},     {"", "grey"},         {"#zzzzzz", "grey"},   {"#FF0000", "red"},   {"ff0000", "red"},
         {"#ff000080", "red"}, // digits past the sixth are not read
     };
     for (const auto& [colour, word] : cases) EXPECT_EQ(colourWord(colour), word) << colour;
@@ -43,7 +42,7 @@ TEST(ColourWords, hexPrefixReadsLikeAParseOfBase16) {
 
 TEST(ColourWords, typedTextsNameColours) {
     const std::pair<const char*, const char*> named[] = {
-        {"Red", "red"}, {"RED", "red"}, {"GRAY", "grey"}, {"grey", "grey"}, {"abc", "blue"},
+        {"Red", "red"},   {"RED", "red"},        {"GRAY", "grey"},    {"grey", "grey"},   {"abc", "blue"},
         {"#abc", "blue"}, {"#FF8000", "orange"}, {"804000", "brown"}, {"Brown", "brown"},
     };
     for (const auto& [typed, word] : named) EXPECT_EQ(colourWordOf(typed), std::optional<std::string>(word)) << typed;

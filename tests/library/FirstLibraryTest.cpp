@@ -38,7 +38,8 @@ protected:
         const LibraryPrefs read = prefs();
         const JSONValue* libraries = read.data.valueForKey("libraries");
         for (const auto& entry : libraries && libraries->arrayValue() ? *libraries->arrayValue() : JSONValue::Array{})
-            paths.push_back(*entry.valueForKey("name")->stringValue() + "=" + *entry.valueForKey("path")->stringValue());
+            paths.push_back(*entry.valueForKey("name")->stringValue() + "=" +
+                            *entry.valueForKey("path")->stringValue());
         return paths;
     }
 };
@@ -62,7 +63,8 @@ TEST_F(FirstLibraryTest, otherSettingsStayAndAMissingRootKeepsItsEntry) {
     EXPECT_EQ(run().kind, Outcome::Case::made);
     const LibraryPrefs read = prefs();
     EXPECT_EQ(*read.data.valueForKey("theme")->stringValue(), "dark");
-    EXPECT_EQ(listedPaths(), (std::vector<std::string>{"Old Library=/gone/Old Library", "Roza Library=" + made.string()}));
+    EXPECT_EQ(listedPaths(),
+              (std::vector<std::string>{"Old Library=/gone/Old Library", "Roza Library=" + made.string()}));
 }
 
 TEST_F(FirstLibraryTest, anExistingLibraryIsOpenedInThePlacesOfEarlierVersions) {

@@ -36,15 +36,26 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
         {R"({"folder": null})", [](LibraryItem& i) { i.folder.reset(); }},
         {R"({"folder": 5})", [](LibraryItem& i) { i.folder.reset(); }},
         {R"({"folder": "Other"})", [](LibraryItem& i) { i.folder = "Other"; }},
-        {R"({"tags": ["a", 3, "b", "a"]})", [](LibraryItem& i) { i.tags = {"a", "b", "a"}; }},
+        {R"({"tags": ["a", 3, "b", "a"]})",
+         [](LibraryItem& i) {
+             i.tags = {"a", "b", "a"};
+         }},
         {R"({"tags": "a"})", [](LibraryItem&) {}},
         {R"({"deleted": true})", [](LibraryItem& i) { i.deletedAt = 1700000000; }},
-        {R"({"deleted": false})", [](LibraryItem& i) { i.deleted = false; i.deletedAt.reset(); }},
+        {R"({"deleted": false})",
+         [](LibraryItem& i) {
+             i.deleted = false;
+             i.deletedAt.reset();
+         }},
         {R"({"deletedAt": -1})", [](LibraryItem&) {}},
         {R"({"deletedAt": 42})", [](LibraryItem& i) { i.deletedAt = 42; }},
         {R"({"deleted": true, "deletedAt": 7})", [](LibraryItem& i) { i.deletedAt = 7; }},
         {R"({"starred": true, "title": "T", "url": "https://a.example/"})",
-         [](LibraryItem& i) { i.starred = true; i.title = "T"; i.url = "https://a.example/"; }},
+         [](LibraryItem& i) {
+             i.starred = true;
+             i.title = "T";
+             i.url = "https://a.example/";
+         }},
         {R"({"starred": 1, "title": 2, "id": "x", "file": "y"})", [](LibraryItem&) {}},
         {R"({"notes": [{"text": "hi"}, 3]})",
          [](LibraryItem& i) { i.notes = *JSONValue::decode(R"([{"text": "hi"}, 3])")->arrayValue(); }},
@@ -104,7 +115,9 @@ TEST_F(ItemChanges, UpdateAllItemsAndPatchesByIdLaterPairsWin) {
     EXPECT_EQ(after.items[1].title, "two");
     EXPECT_FALSE(LibraryLine::isHeld(library.root));
 
-    EXPECT_EQ(store.updateAllItems([&](const LibraryItem&) { return std::optional<JSONValue>(patch(R"({"starred": true})")); }), 2);
+    EXPECT_EQ(store.updateAllItems(
+                  [&](const LibraryItem&) { return std::optional<JSONValue>(patch(R"({"starred": true})")); }),
+              2);
     EXPECT_TRUE(onDisk().items[1].starred);
 }
 
@@ -128,16 +141,21 @@ TEST_F(ItemChanges, LinkPreviewsFillOnlyWhatIsMissing) {
 }
 
 TEST_F(ItemChanges, RemovingItemsDeletesOnlyWhatNothingElseUses) {
-    for (const char* name : {"files/shared.jpg", "thumbs/shared.jpg.thumb.v2.jpg", "files/own.jpg",
-                             "thumbs/own.jpg.thumb.v2.jpg", "thumbs/own.jpg.grid.v1.jpg", "files/own.orig.png",
-                             "files/twin.jpg", "files/link.html", "thumbs/link.png", "thumbs/kept.png",
-                             "files/raw.jpg"})
+    for (const char* name :
+         {"files/shared.jpg", "thumbs/shared.jpg.thumb.v2.jpg", "files/own.jpg", "thumbs/own.jpg.thumb.v2.jpg",
+          "thumbs/own.jpg.grid.v1.jpg", "files/own.orig.png", "files/twin.jpg", "files/link.html", "thumbs/link.png",
+          "thumbs/kept.png", "files/raw.jpg"})
         library.write(name, "x");
     Manifest manifest;
-    manifest.items = {item("a", "image", "shared.jpg"), item("b", "image", "shared.jpg"),
-                      item("c", "image", "shared.jpg"), item("d", "image", "own.jpg"),
-                      item("e", "image", "twin.jpg"), item("f", "image", "missing.jpg"),
-                      item("g", "link", "link.html"), item("h", "link"), item("k", "link")};
+    manifest.items = {item("a", "image", "shared.jpg"),
+                      item("b", "image", "shared.jpg"),
+                      item("c", "image", "shared.jpg"),
+                      item("d", "image", "own.jpg"),
+                      item("e", "image", "twin.jpg"),
+                      item("f", "image", "missing.jpg"),
+                      item("g", "link", "link.html"),
+                      item("h", "link"),
+                      item("k", "link")};
     manifest.items[3].originalFile = "own.orig.png";
     manifest.items[4].hash = "same";
     manifest.items[5].hash = "same"; // its file is gone, so the twin's file is still needed
@@ -183,7 +201,8 @@ TEST_F(ItemChanges, RemovingNeverReachesOutsideTheLibrary) {
     fs::create_directory_symlink(outside.root, library.root / "files" / "away");
     fs::create_directory_symlink(outside.root, library.root / "thumbs" / "away");
     Manifest manifest;
-    manifest.items = {item("font", "font", (outside.root / "font.ttf").string()), item("linked", "image", "away/victim.jpg")};
+    manifest.items = {item("font", "font", (outside.root / "font.ttf").string()),
+                      item("linked", "image", "away/victim.jpg")};
     writeList(manifest);
     EXPECT_EQ(store.removeItems({"font", "linked"}), 2);
     EXPECT_TRUE(fs::exists(outside.root / "font.ttf"));
@@ -218,7 +237,8 @@ TEST_F(ItemChanges, AChangeOfADamagedListThrowsAndWritesNothing) {
             EXPECT_STREQ(error.what(), "Couldn't read this library, so nothing changed");
         }
     }
-    EXPECT_THROW(store.updateAllItems([&](const LibraryItem&) { return std::optional(patch("{}")); }), LibraryWriteError);
+    EXPECT_THROW(store.updateAllItems([&](const LibraryItem&) { return std::optional(patch("{}")); }),
+                 LibraryWriteError);
     EXPECT_EQ(listText(), damaged);
     EXPECT_EQ(Journal::fileStamp(library.root / "library.json"), stamp);
     EXPECT_FALSE(fs::exists(library.root / "library.json.tmp"));
@@ -228,7 +248,8 @@ TEST_F(ItemChanges, ManyThreadsPatchingOneLibraryLoseNoChange) {
     Manifest manifest;
     constexpr int kThreads = 8, kEach = 12;
     for (int t = 0; t < kThreads; ++t)
-        for (int i = 0; i < kEach; ++i) manifest.items.push_back(item("t" + std::to_string(t) + "-" + std::to_string(i)));
+        for (int i = 0; i < kEach; ++i)
+            manifest.items.push_back(item("t" + std::to_string(t) + "-" + std::to_string(i)));
     writeList(manifest);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -261,7 +282,8 @@ TEST_F(ItemChanges, RemovalsAndPreviewsFromManyThreadsLoseNothingEither) {
                 if (i % 2)
                     store.removeItems({"l" + std::to_string(i)});
                 else
-                    store.fillLinkPreview("l" + std::to_string(i), "title " + std::to_string(i), std::nullopt, std::nullopt);
+                    store.fillLinkPreview("l" + std::to_string(i), "title " + std::to_string(i), std::nullopt,
+                                          std::nullopt);
             }
         });
     for (auto& thread : threads) thread.join();

@@ -33,9 +33,7 @@ std::string repeated(std::string_view piece, int times) {
 }
 
 // A file made quickly (no flush): the folders of these tests are thrown away.
-void put(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void put(const fs::path& path, std::string_view bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -57,8 +55,10 @@ ItemExport::Entry fileEntry(const fs::path& source, std::string name, std::strin
 } // namespace
 
 TEST(ItemExportTest, exportNamesComeFromTitlesWithTheFilesExtension) {
-    const std::string family = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // 👩‍👩‍👧
-    const std::string zwnj = "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85";   // می‌خواهم
+    const std::string family =
+        "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // 👩‍👩‍👧
+    const std::string zwnj =
+        "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xAE\xD9\x88\xD8\xA7\xD9\x87\xD9\x85"; // می‌خواهم
     struct Case {
         std::string kind, title, file, expected;
     } cases[] = {
@@ -161,7 +161,8 @@ TEST(ItemExportTest, planKeepsTheOrderAndCountsWhatHasNothingToExport) {
 TEST(ItemExportTest, weblocHoldsTheAddressInAPropertyList) {
     const std::string data = ItemExport::weblocData("https://example.com/a?b=1&c=<2>");
     EXPECT_NE(data.find("<plist version=\"1.0\">"), std::string::npos);
-    EXPECT_NE(data.find("<key>URL</key>\n\t<string>https://example.com/a?b=1&amp;c=&lt;2&gt;</string>"), std::string::npos)
+    EXPECT_NE(data.find("<key>URL</key>\n\t<string>https://example.com/a?b=1&amp;c=&lt;2&gt;</string>"),
+              std::string::npos)
         << data;
     EXPECT_THROW(ItemExport::weblocData(std::string("https://a.example/\x01", 19)), std::invalid_argument);
     EXPECT_THROW(ItemExport::weblocData("https://a.example/\xFF"), std::invalid_argument);
@@ -176,16 +177,19 @@ TEST(ItemExportTest, namesThatClashTakeTheNextNumberLetterCaseIgnored) {
     const fs::path picture = library.root / "files/p.jpg";
     const fs::path note = library.root / "files/n";
 
-    const ItemExport::WriteOutcome outcome = ItemExport::writeAll(
-        {fileEntry(picture, "Poster.jpg", "a"), fileEntry(picture, "Poster.jpg", "b"), fileEntry(picture, "POSTER.jpg", "c"),
-         fileEntry(note, "Notes", "d"), fileEntry(note, "notes", "e"),
-         {"f", ItemExport::Source::link("https://example.com"), "Site.webloc"},
-         {"g", ItemExport::Source::link("https://example.org"), "Site.webloc"}},
-        out);
+    const ItemExport::WriteOutcome outcome =
+        ItemExport::writeAll({fileEntry(picture, "Poster.jpg", "a"),
+                              fileEntry(picture, "Poster.jpg", "b"),
+                              fileEntry(picture, "POSTER.jpg", "c"),
+                              fileEntry(note, "Notes", "d"),
+                              fileEntry(note, "notes", "e"),
+                              {"f", ItemExport::Source::link("https://example.com"), "Site.webloc"},
+                              {"g", ItemExport::Source::link("https://example.org"), "Site.webloc"}},
+                             out);
     EXPECT_TRUE(outcome.failed.empty());
     EXPECT_EQ(lastComponents(outcome.written),
-              (std::vector<std::string>{"Poster 2.jpg", "Poster 3.jpg", "POSTER 4.jpg", "Notes", "notes 2", "Site.webloc",
-                                        "Site 2.webloc"}));
+              (std::vector<std::string>{"Poster 2.jpg", "Poster 3.jpg", "POSTER 4.jpg", "Notes", "notes 2",
+                                        "Site.webloc", "Site 2.webloc"}));
     EXPECT_EQ(*readFile(out / "poster.JPG"), "old");
     EXPECT_EQ(*readFile(out / "Poster 3.jpg"), "new");
     EXPECT_NE(readFile(out / "Site 2.webloc")->find("https://example.org"), std::string::npos);
@@ -217,10 +221,9 @@ TEST(ItemExportTest, aFailedCopyLeavesNothingAndATryLaterTakesTheFirstFreeName) 
     const fs::path out = library.root / "out";
     fs::create_directories(out);
     const fs::path gone = library.root / "files/gone.jpg";
-    const std::vector<ItemExport::Entry> entries = {fileEntry(library.root / "files/a.jpg", "Pic.jpg", "a"),
-                                                    fileEntry(gone, "Pic.jpg", "b"),
-                                                    fileEntry(library.root / "files", "Folder", "c"),
-                                                    fileEntry(library.root / "files/b.jpg", "Pic.jpg", "d")};
+    const std::vector<ItemExport::Entry> entries = {
+        fileEntry(library.root / "files/a.jpg", "Pic.jpg", "a"), fileEntry(gone, "Pic.jpg", "b"),
+        fileEntry(library.root / "files", "Folder", "c"), fileEntry(library.root / "files/b.jpg", "Pic.jpg", "d")};
     ItemExport::WriteOutcome first = ItemExport::writeAll(entries, out);
     EXPECT_EQ(lastComponents(first.written), (std::vector<std::string>{"Pic.jpg", "Pic 2.jpg"}));
     EXPECT_EQ(*readFile(out / "Pic 2.jpg"), "B");

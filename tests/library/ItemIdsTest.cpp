@@ -61,8 +61,12 @@ TEST(ItemTexts, formatFileSize) {
     struct Case {
         std::uint64_t bytes;
         std::string text;
-    } cases[] = {{0, "0 B"},          {1023, "1023 B"},        {1024, "1 KB"},
-                 {1048575, "1023 KB"}, {1048576, "1.0 MB"},    {1572864, "1.5 MB"},
+    } cases[] = {{0, "0 B"},
+                 {1023, "1023 B"},
+                 {1024, "1 KB"},
+                 {1048575, "1023 KB"},
+                 {1048576, "1.0 MB"},
+                 {1572864, "1.5 MB"},
                  {5368709120ull, "5120.0 MB"}};
     for (const auto& c : cases) EXPECT_EQ(formatFileSize(c.bytes), c.text);
 }

@@ -1,8 +1,8 @@
 #include "library/JournalBases.h"
 
-#include "JournalFixture.h"
 #include "base/Digest.h"
 #include "base/SerialQueue.h"
+#include "JournalFixture.h"
 #include "library/JournalBook.h"
 #include "library/JournalCheck.h"
 #include "library/JournalReading.h"

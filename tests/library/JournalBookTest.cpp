@@ -1,10 +1,10 @@
 #include "library/JournalBook.h"
 
-#include "TempLibrary.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
 #include "library/JournalLines.h"
 #include "library/JournalReading.h"
+#include "TempLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +42,14 @@ protected:
 std::string lineOf(const SyncChange& change) { return *Journal::changeLine(change); }
 
 SyncChange tagChange(std::uint64_t counter, std::int64_t wall, SyncOp op, std::string item = "i1") {
-    return SyncChange{ChangeID{"m1", 31, counter}, Stamp{wall, 0, "m1"}, SyncTarget{SyncTarget::Kind::item, std::move(item)},
-                      std::move(op)};
+    return SyncChange{ChangeID{"m1", 31, counter}, Stamp{wall, 0, "m1"},
+                      SyncTarget{SyncTarget::Kind::item, std::move(item)}, std::move(op)};
 }
 
 void setModified(const fs::path& path, std::time_t seconds) {
-    struct utimbuf times{seconds, seconds};
+    struct utimbuf times {
+        seconds, seconds
+    };
     ::utime(path.c_str(), &times);
 }
 
@@ -218,7 +220,10 @@ TEST_F(JournalBookTest, anUnrecordedSaveLeavesItsLine) {
     Journal::recordUnrecorded(lib.root, "no-identity");
     auto text = readFile(lib.root / ".roza-sync" / "journal" / "unrecorded.jsonl");
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->rfind("{\"saved\":\"" + Journal::fileStamp(lib.root / "library.json") + "\",\"unrecorded\":\"no-identity\",\"wall\":", 0), 0u);
+    EXPECT_EQ(text->rfind("{\"saved\":\"" + Journal::fileStamp(lib.root / "library.json") +
+                              "\",\"unrecorded\":\"no-identity\",\"wall\":",
+                          0),
+              0u);
     EXPECT_EQ(text->back(), '\n');
 }
 

@@ -1,7 +1,7 @@
 #include "library/JournalCheck.h"
 
-#include "JournalFixture.h"
 #include "base/JSONParser.h"
+#include "JournalFixture.h"
 #include "library/JournalBases.h"
 #include "library/JournalBook.h"
 #include "library/JournalReading.h"
@@ -53,7 +53,8 @@ struct JournalCheckTest : JournalFixture {
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
             auto text = readFile(file);
-            for (std::size_t start = 0, end; text && (end = text->find('\n', start)) != std::string::npos; start = end + 1)
+            for (std::size_t start = 0, end; text && (end = text->find('\n', start)) != std::string::npos;
+                 start = end + 1)
                 out.push_back(text->substr(start, end - start));
         }
         return out;
@@ -76,11 +77,16 @@ struct JournalCheckTest : JournalFixture {
                 std::string word = std::visit(
                     [](const auto& op) -> std::string {
                         using Op = std::decay_t<decltype(op)>;
-                        if constexpr (std::is_same_v<Op, SyncOp::Create>) return "create";
-                        else if constexpr (std::is_same_v<Op, SyncOp::Set>) return "set " + op.field;
-                        else if constexpr (std::is_same_v<Op, SyncOp::TagAdd>) return "tag+ " + op.tag;
-                        else if constexpr (std::is_same_v<Op, SyncOp::TagRemove>) return "tag- " + op.tag;
-                        else return "";
+                        if constexpr (std::is_same_v<Op, SyncOp::Create>)
+                            return "create";
+                        else if constexpr (std::is_same_v<Op, SyncOp::Set>)
+                            return "set " + op.field;
+                        else if constexpr (std::is_same_v<Op, SyncOp::TagAdd>)
+                            return "tag+ " + op.tag;
+                        else if constexpr (std::is_same_v<Op, SyncOp::TagRemove>)
+                            return "tag- " + op.tag;
+                        else
+                            return "";
                     },
                     made->op.value);
                 if (!word.empty()) out.push_back(word + " " + made->target.id);
@@ -180,7 +186,7 @@ TEST_F(JournalCheckTest, anOlderVersionsEditsAreRecordedAtTheNextOpen) {
     auto earlier = journal();
     Journal::prepareLibrary(library.root);
     EXPECT_EQ(summary(earlier), (std::vector<std::string>{"set name " + boardId, "set starred i1", "set starred i2",
-                                                  "create n1", "create n2", "create n3", "outside"}));
+                                                          "create n1", "create n2", "create n3", "outside"}));
     EXPECT_EQ(idOf(NameIds::Kind::board, "Mood"), boardId);
     EXPECT_EQ(baseText(), listText());
 
@@ -198,9 +204,9 @@ TEST_F(JournalCheckTest, aSaveAnotherProcessJournalledIsNotRecordedAgain) {
     Manifest theirs = onDisk();
     theirs.items[1].starred = true;
     writeList(theirs);
-    Journal::appendLines({"{\"by\":\"app\",\"saved\":\"" + Journal::fileStamp(library.root / "library.json") +
-                          "\",\"wall\":1}"},
-                         Journal::journalFolder(library.root) / identity().mac / "other.jsonl");
+    Journal::appendLines(
+        {"{\"by\":\"app\",\"saved\":\"" + Journal::fileStamp(library.root / "library.json") + "\",\"wall\":1}"},
+        Journal::journalFolder(library.root) / identity().mac / "other.jsonl");
     auto before = summary();
     readForChange();
     EXPECT_EQ(summary(), before);
@@ -269,7 +275,8 @@ TEST_F(JournalCheckTest, aListEmptiedWhileRunningHoldsSavesUntilTheSameFileComes
     EXPECT_EQ(journal(), before);
     edit([&](Manifest& m) { m.items[0].starred = true; });
     auto all = summary();
-    EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()), (std::vector<std::string>{"set starred i1", "saved"}));
+    EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
+              (std::vector<std::string>{"set starred i1", "saved"}));
 }
 
 TEST_F(JournalCheckTest, aFirstOpenOfAnUnreadableListHoldsWithoutBaseAndTheListReadingAgainIsTakenSilently) {
@@ -313,7 +320,9 @@ TEST_F(JournalCheckTest, aCorruptOrLostBaseIsNotedAndTheListTakenAsFound) {
          },
          true,
          {"journal: a library's base would not read; its list is taken as found"}},
-        {"lost", [](const fs::path& base) { fs::remove(base); }, true,
+        {"lost",
+         [](const fs::path& base) { fs::remove(base); },
+         true,
          {"journal: a library's base was lost; its list is taken as found"}},
         {"lost, never journalled", [](const fs::path& base) { fs::remove(base); }, false, {}},
     };
@@ -324,8 +333,10 @@ TEST_F(JournalCheckTest, aCorruptOrLostBaseIsNotedAndTheListTakenAsFound) {
         fs::create_directories(library.root);
         fs::remove(CrashLog::url());
         writeList(starter());
-        if (test.journalled) edit([&](Manifest& m) { m.items[0].starred = true; });
-        else Journal::prepareLibrary(library.root);
+        if (test.journalled)
+            edit([&](Manifest& m) { m.items[0].starred = true; });
+        else
+            Journal::prepareLibrary(library.root);
         Journal::flushBasesAtExit();
         test.damage(Journal::baseFile(identity().mac));
         Manifest outside = onDisk();

@@ -15,12 +15,15 @@ std::string valueText(const SyncValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, SyncValue::None>) return "none";
-            else if constexpr (std::is_same_v<T, bool>) return v ? "true" : "false";
+            if constexpr (std::is_same_v<T, SyncValue::None>)
+                return "none";
+            else if constexpr (std::is_same_v<T, bool>)
+                return v ? "true" : "false";
             else if constexpr (std::is_same_v<T, double>) {
                 std::string text = Journal::shortestNumberText(v);
                 return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
-            } else return "'" + v + "'";
+            } else
+                return "'" + v + "'";
         },
         value.value);
 }
@@ -38,18 +41,26 @@ std::string describe(const Diff::Change& change) {
     std::visit(
         [&](const auto& op) {
             using T = std::decay_t<decltype(op)>;
-            if constexpr (std::is_same_v<T, SyncOp::Create>) out += "create" + fieldsText(op.fields);
-            else if constexpr (std::is_same_v<T, SyncOp::Set>) out += "set " + op.field + "=" + valueText(op.value);
-            else if constexpr (std::is_same_v<T, SyncOp::TagAdd>) out += "tagAdd " + op.tag;
+            if constexpr (std::is_same_v<T, SyncOp::Create>)
+                out += "create" + fieldsText(op.fields);
+            else if constexpr (std::is_same_v<T, SyncOp::Set>)
+                out += "set " + op.field + "=" + valueText(op.value);
+            else if constexpr (std::is_same_v<T, SyncOp::TagAdd>)
+                out += "tagAdd " + op.tag;
             else if constexpr (std::is_same_v<T, SyncOp::TagRemove>)
                 out += "tagRemove " + op.tag + (op.seen.empty() ? "" : " seen");
-            else if constexpr (std::is_same_v<T, SyncOp::CommentAdd>) out += "commentAdd " + op.commentId + "=" + valueText(op.value);
-            else if constexpr (std::is_same_v<T, SyncOp::CommentRemove>) out += "commentRemove " + op.commentId;
-            else if constexpr (std::is_same_v<T, SyncOp::Remove>) out += "remove";
-            else if constexpr (std::is_same_v<T, SyncOp::Restore>) out += "restore";
+            else if constexpr (std::is_same_v<T, SyncOp::CommentAdd>)
+                out += "commentAdd " + op.commentId + "=" + valueText(op.value);
+            else if constexpr (std::is_same_v<T, SyncOp::CommentRemove>)
+                out += "commentRemove " + op.commentId;
+            else if constexpr (std::is_same_v<T, SyncOp::Remove>)
+                out += "remove";
+            else if constexpr (std::is_same_v<T, SyncOp::Restore>)
+                out += "restore";
             else if constexpr (std::is_same_v<T, SyncOp::Forget>)
                 out += "forget fp=" + change.fingerprint.value_or("-") + " kind=" + change.kind.value_or("-");
-            else out += "machine(" + std::to_string(op.values.size()) + ")";
+            else
+                out += "machine(" + std::to_string(op.values.size()) + ")";
         },
         change.op.value);
     return out;
@@ -150,8 +161,9 @@ TEST(JournalDiff, theWorkedExampleOfBoards) {
     c.idsBefore.boards = {{"Inbox", "b1"}, {"Ideas", "b2"}};
     c.idsAfter.boards = {{"Ideas", "b2"}, {"Moods", "b1"}, {"Archive", "b3"}};
     auto result = c.run();
-    EXPECT_EQ(describe(result), (Lines{"board:b2 set place=0", "board:b1 set name='Moods'", "board:b1 set place=1",
-                                       "board:b3 create{color=none,group=none,groupPlace=none,icon=none,name='Archive',place=2}"}));
+    EXPECT_EQ(describe(result),
+              (Lines{"board:b2 set place=0", "board:b1 set name='Moods'", "board:b1 set place=1",
+                     "board:b3 create{color=none,group=none,groupPlace=none,icon=none,name='Archive',place=2}"}));
     EXPECT_TRUE(result.absent.empty());
 }
 
@@ -164,21 +176,26 @@ TEST(JournalDiff, nameChangesTable) {
     };
     std::vector<Row> rows = {
         {"reordered boards move all three",
-         [&](Case& c) { boards(c, {"X", "Y", "Z"}, {"Y", "Z", "X"}); },
-         {"board:by set place=0", "board:bz set place=1", "board:bx set place=2"}, ""},
+         [&](Case& c) {
+             boards(c, {"X", "Y", "Z"}, {"Y", "Z", "X"});
+         },
+         {"board:by set place=0", "board:bz set place=1", "board:bx set place=2"},
+         ""},
         {"a colour taken off",
          [&](Case& c) {
              boards(c, {"X"}, {"X"});
              c.before.folderColors = {{"X", "red"}};
          },
-         {"board:bx set color=none"}, ""},
+         {"board:bx set color=none"},
+         ""},
         {"a colour and an icon given",
          [&](Case& c) {
              boards(c, {"X"}, {"X"});
              c.after.folderColors = {{"X", "blue"}};
              c.after.folderIcons = {{"X", "star"}};
          },
-         {"board:bx set color='blue'", "board:bx set icon='star'"}, ""},
+         {"board:bx set color='blue'", "board:bx set icon='star'"},
+         ""},
         {"moved to another group at another place",
          [&](Case& c) {
              boards(c, {"X", "Y"}, {"X", "Y"});
@@ -187,34 +204,42 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsBefore.groups = {{"G", "g1"}, {"H", "g2"}};
              c.idsAfter.groups = c.idsBefore.groups;
          },
-         {"board:bx set group='g2'", "board:bx set groupPlace=1"}, ""},
+         {"board:bx set group='g2'", "board:bx set groupPlace=1"},
+         ""},
         {"a board of the after list without id",
          [&](Case& c) {
              boards(c, {"X"}, {"X", "New"});
          },
-         {}, ""},
+         {},
+         ""},
         {"a board vanished undeclared",
-         [&](Case& c) { boards(c, {"X", "Y"}, {"X"}); },
-         {}, "board:by"},
+         [&](Case& c) {
+             boards(c, {"X", "Y"}, {"X"});
+         },
+         {},
+         "board:by"},
         {"a board renamed onto another existing board",
          [&](Case& c) {
              boards(c, {"X", "Y"}, {"Y"});
              c.declared = {Declared::renamed(Kind::board, "X", "Y")};
          },
-         {"board:by set place=0", "board:bx remove"}, ""},
+         {"board:by set place=0", "board:bx remove"},
+         ""},
         {"a board declared removed",
          [&](Case& c) {
              boards(c, {"X", "Y"}, {"X"});
              c.declared = {Declared::removed(Kind::board, "Y")};
          },
-         {"board:by remove"}, ""},
+         {"board:by remove"},
+         ""},
         {"a name coming back with a retired id",
          [&](Case& c) {
              c.after.folders = {"X"};
              c.idsBefore.retired = {{"bx", NameIds::Retired{Kind::board, "X", 5}}};
              c.idsAfter.boards = {{"X", "bx"}};
          },
-         {"board:bx create{color=none,group=none,groupPlace=none,icon=none,name='X',place=0}", "board:bx restore"}, ""},
+         {"board:bx create{color=none,group=none,groupPlace=none,icon=none,name='X',place=0}", "board:bx restore"},
+         ""},
         {"a name whose id another name held before",
          [&](Case& c) {
              c.before.folders = {"Old"};
@@ -222,14 +247,16 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsBefore.boards = {{"Old", "b0"}, {"Stale", "bx"}};
              c.idsAfter.boards = {{"Old", "b0"}, {"X", "bx"}};
          },
-         {"board:bx create{color=none,group=none,groupPlace=none,icon=none,name='X',place=1}", "board:bx restore"}, ""},
+         {"board:bx create{color=none,group=none,groupPlace=none,icon=none,name='X',place=1}", "board:bx restore"},
+         ""},
         {"a group declared restored",
          [&](Case& c) {
              c.after.boardGroups = {{"G", {}}};
              c.idsAfter.groups = {{"G", "g1"}};
              c.declared = {Declared::restored(Kind::group, "G")};
          },
-         {"group:g1 restore", "group:g1 set name='G'", "group:g1 set place=0"}, ""},
+         {"group:g1 restore", "group:g1 set name='G'", "group:g1 set place=0"},
+         ""},
         {"a new group",
          [&](Case& c) {
              c.before.boardGroups = {{"A", {}}};
@@ -237,7 +264,8 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsBefore.groups = {{"A", "g1"}};
              c.idsAfter.groups = {{"A", "g1"}, {"B", "g2"}};
          },
-         {"group:g2 create{name='B',place=1}"}, ""},
+         {"group:g2 create{name='B',place=1}"},
+         ""},
         {"a new tag has no place, reordered tags give nothing",
          [&](Case& c) {
              c.before.tags = {"a", "b"};
@@ -245,7 +273,8 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsBefore.tags = {{"a", "k1"}, {"b", "k2"}};
              c.idsAfter.tags = {{"a", "k1"}, {"b", "k2"}, {"c", "k3"}};
          },
-         {"tag:k3 create{name='c'}"}, ""},
+         {"tag:k3 create{name='c'}"},
+         ""},
         {"a tag renamed through the catalogue",
          [&](Case& c) {
              c.before.tags = {"a"};
@@ -254,7 +283,8 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsAfter.tags = {{"z", "k1"}};
              c.declared = {Declared::renamed(Kind::tag, "a", "z")};
          },
-         {"tag:k1 set name='z'"}, ""},
+         {"tag:k1 set name='z'"},
+         ""},
         {"two before names with one id: the later one counts",
          [&](Case& c) {
              c.before.folders = {"P", "Q", "R"};
@@ -262,7 +292,8 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsBefore.boards = {{"P", "b1"}, {"Q", "b1"}, {"R", "b3"}};
              c.idsAfter.boards = {{"R", "b3"}};
          },
-         {"board:b3 set place=0"}, "board:b1"},
+         {"board:b3 set place=0"},
+         "board:b1"},
         {"every kind vanishing: boards before groups before tags",
          [&](Case& c) {
              c.before.folders = {"X"};
@@ -272,15 +303,17 @@ TEST(JournalDiff, nameChangesTable) {
              c.idsBefore.groups = {{"G", "g1"}};
              c.idsBefore.tags = {{"t", "k1"}};
          },
-         {}, "board:bx group:g1 tag:k1"},
+         {},
+         "board:bx group:g1 tag:k1"},
         {"names compare by canonical equivalence",
          [&](Case& c) {
-             c.before.folders = {"Caf\xC3\xA9"};            // composed é
-             c.after.folders = {"Cafe\xCC\x81"};            // e and a combining accent
+             c.before.folders = {"Caf\xC3\xA9"}; // composed é
+             c.after.folders = {"Cafe\xCC\x81"}; // e and a combining accent
              c.idsBefore.boards = {{"Caf\xC3\xA9", "b1"}};
              c.idsAfter.boards = {{"Caf\xC3\xA9", "b1"}};
          },
-         {}, ""},
+         {},
+         ""},
     };
     check(rows);
 }
@@ -302,7 +335,10 @@ TEST(JournalDiff, itemChangesTable) {
     const std::string noteA = Journal::commentIds({note(1, "hello")})[0].first;
     const std::string noteB = Journal::commentIds({note(1, "hello!")})[0].first;
     std::vector<Row> rows = {
-        {"starred", [&](Case& c) { one(c, [](LibraryItem& i) { i.starred = true; }); }, {"item:i1 set starred=true"}, ""},
+        {"starred",
+         [&](Case& c) { one(c, [](LibraryItem& i) { i.starred = true; }); },
+         {"item:i1 set starred=true"},
+         ""},
         {"to the Trash brakes only the flag",
          [&](Case& c) {
              one(c, [](LibraryItem& i) {
@@ -310,7 +346,8 @@ TEST(JournalDiff, itemChangesTable) {
                  i.deletedAt = 1700000000;
              });
          },
-         {"item:i1! set trash=true", "item:i1 set trashedAt=1700000000"}, ""},
+         {"item:i1! set trash=true", "item:i1 set trashedAt=1700000000"},
+         ""},
         {"out of the Trash",
          [&](Case& c) {
              c.before.items = {item("i1")};
@@ -318,7 +355,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.before.items[0].deletedAt = 1700000000;
              c.after.items = {item("i1")};
          },
-         {"item:i1 set trash=false", "item:i1 set trashedAt=none"}, ""},
+         {"item:i1 set trash=false", "item:i1 set trashedAt=none"},
+         ""},
         {"forgotten for good",
          [&](Case& c) {
              c.before.items = {item("i1"), item("i2")};
@@ -327,20 +365,29 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items = {item("i1")};
              c.declared = {Declared::gone({"i2"})};
          },
-         {"item:i2! forget fp=h2 kind=video"}, ""},
+         {"item:i2! forget fp=h2 kind=video"},
+         ""},
         {"forgotten without a hash",
          [&](Case& c) {
              c.before.items = {item("i1")};
              c.declared = {Declared::gone({"i1"})};
          },
-         {"item:i1! forget fp=- kind=image"}, ""},
-        {"gone undeclared", [&](Case& c) { c.before.items = {item("i1"), item("i2")}; c.after.items = {item("i2")}; }, {}, "item:i1"},
+         {"item:i1! forget fp=- kind=image"},
+         ""},
+        {"gone undeclared",
+         [&](Case& c) {
+             c.before.items = {item("i1"), item("i2")};
+             c.after.items = {item("i2")};
+         },
+         {},
+         "item:i1"},
         {"moved in the list",
          [&](Case& c) {
              c.before.items = {item("i1"), item("i2"), item("i3")};
              c.after.items = {item("i3"), item("i1"), item("i2")};
          },
-         {}, ""},
+         {},
+         ""},
         {"tags reordered",
          [&](Case& c) {
              c.idsBefore.tags = {{"a", "k1"}, {"b", "k2"}};
@@ -350,7 +397,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items = {item("i1")};
              c.after.items[0].tags = {"b", "a"};
          },
-         {}, ""},
+         {},
+         ""},
         {"tags added and taken off, in id order",
          [&](Case& c) {
              c.idsBefore.tags = {{"a", "k1"}, {"b", "k2"}, {"c", "k3"}, {"d", "k4"}};
@@ -360,7 +408,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items = {item("i1")};
              c.after.items[0].tags = {"d", "c"};
          },
-         {"item:i1 tagAdd k3", "item:i1 tagAdd k4", "item:i1 tagRemove k1", "item:i1 tagRemove k2"}, ""},
+         {"item:i1 tagAdd k3", "item:i1 tagAdd k4", "item:i1 tagRemove k1", "item:i1 tagRemove k2"},
+         ""},
         {"a tag removed from the library gives no removal on its items",
          [&](Case& c) {
              c.before.tags = {"a"};
@@ -370,7 +419,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items = {item("i1")};
              c.declared = {Declared::removed(Kind::tag, "a")};
          },
-         {"tag:k1 remove"}, ""},
+         {"tag:k1 remove"},
+         ""},
         {"a new item with one tag twice",
          [&](Case& c) {
              c.idsAfter.tags = {{"a", "k1"}};
@@ -413,7 +463,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items[0].folder = "M";
              c.after.items[1].folder = "M";
          },
-         {"board:b1 create{name='M'}", "item:i1 set board='b1'", "item:i2 set board='b1'"}, ""},
+         {"board:b1 create{name='M'}", "item:i1 set board='b1'", "item:i2 set board='b1'"},
+         ""},
         {"a note edited",
          [&](Case& c) {
              c.before.items = {item("i1")};
@@ -421,8 +472,12 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items = {item("i1")};
              c.after.items[0].notes = {note(1, "hello!")};
          },
-         {"item:i1 commentAdd " + noteB + "='{\"at\":1,\"text\":\"hello!\"}'", "item:i1 commentRemove " + noteA}, ""},
-        {"a machine field", [&](Case& c) { one(c, [](LibraryItem& i) { i.ocr = "words"; }); }, {"item:i1 machine(26)"}, ""},
+         {"item:i1 commentAdd " + noteB + "='{\"at\":1,\"text\":\"hello!\"}'", "item:i1 commentRemove " + noteA},
+         ""},
+        {"a machine field",
+         [&](Case& c) { one(c, [](LibraryItem& i) { i.ocr = "words"; }); },
+         {"item:i1 machine(26)"},
+         ""},
         {"touching names: an unchanged item whose board id differs",
          [&](Case& c) {
              c.before.folders = {"A"};
@@ -435,7 +490,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.after.items[0].folder = "A";
              c.touchesNames = true;
          },
-         {"board:b2 create{color=none,group=none,groupPlace=none,icon=none,name='B',place=0}", "item:i1 set board=none"},
+         {"board:b2 create{color=none,group=none,groupPlace=none,icon=none,name='B',place=0}",
+          "item:i1 set board=none"},
          "board:b1"},
         {"touching names: a board renamed keeps its items' board id",
          [&](Case& c) {
@@ -450,7 +506,8 @@ TEST(JournalDiff, itemChangesTable) {
              c.declared = {Declared::renamed(Kind::board, "A", "B")};
              c.touchesNames = true;
          },
-         {"board:b1 set name='B'"}, ""},
+         {"board:b1 set name='B'"},
+         ""},
     };
     check(rows);
 }

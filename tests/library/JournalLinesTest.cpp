@@ -39,21 +39,27 @@ TEST(JournalLines, changeLines) {
 }
 
 TEST(JournalLines, aNumberThatIsNotFiniteHasNoLine) {
-    auto line = Journal::changeLine(change({SyncTarget::Kind::item, "i"}, SyncOp{SyncOp::Set{"x", SyncValue::number(NAN)}}));
+    auto line =
+        Journal::changeLine(change({SyncTarget::Kind::item, "i"}, SyncOp{SyncOp::Set{"x", SyncValue::number(NAN)}}));
     EXPECT_FALSE(line);
 }
 
 TEST(JournalLines, composedLines) {
     Journal::HeadFacts head{"0.1.0", "1f", "L1", "m1", 1734000000000, 2};
     const std::pair<std::string, const char*> rows[] = {
-        {Journal::headLine(head), R"({"app":"0.1.0","inc":"1f","journal":1,"library":"L1","mac":"m1","opened":1734000000000,"seg":2})"},
+        {Journal::headLine(head),
+         R"({"app":"0.1.0","inc":"1f","journal":1,"library":"L1","mac":"m1","opened":1734000000000,"seg":2})"},
         {Journal::canvasHeadLine(head),
          R"({"app":"0.1.0","canvas":1,"inc":"1f","journal":1,"library":"L1","mac":"m1","opened":1734000000000,"seg":2})"},
-        {Journal::savedTurnLine("window", "12/10/5.500000000", 7), R"({"by":"window","saved":"12/10/5.500000000","wall":7})"},
+        {Journal::savedTurnLine("window", "12/10/5.500000000", 7),
+         R"({"by":"window","saved":"12/10/5.500000000","wall":7})"},
         {Journal::outsideTurnLine("app", "1/2/3.000000000", 8), R"({"by":"app","outside":"1/2/3.000000000","wall":8})"},
-        {Journal::heldLine("mass", std::nullopt, {"m1.31.1", "m1.31.2"}), R"({"held":"mass","ids":["m1.31.1","m1.31.2"]})"},
-        {Journal::heldLine("absent", std::string("item"), {"i\"1"}), R"({"held":"absent","kind":"item","ids":["i\"1"]})"},
-        {Journal::goneLine(9, "m1.31.4", "", "i1", "video"), R"({"at":9,"change":"m1.31.4","fp":"","item":"i1","kind":"video"})"},
+        {Journal::heldLine("mass", std::nullopt, {"m1.31.1", "m1.31.2"}),
+         R"({"held":"mass","ids":["m1.31.1","m1.31.2"]})"},
+        {Journal::heldLine("absent", std::string("item"), {"i\"1"}),
+         R"({"held":"absent","kind":"item","ids":["i\"1"]})"},
+        {Journal::goneLine(9, "m1.31.4", "", "i1", "video"),
+         R"({"at":9,"change":"m1.31.4","fp":"","item":"i1","kind":"video"})"},
         {Journal::unrecordedLine("", "short-write", 10), R"({"saved":"","unrecorded":"short-write","wall":10})"},
         {Journal::canvasTurnLine("canvas", "Moods/1", "1/2/3.4", {}, 0, 11),
          R"({"by":"canvas","canvas":"Moods/1","canvasSaved":"1/2/3.4","logic":0,"wall":11})"},

@@ -120,7 +120,7 @@ TEST(JournalOutsideTest, renamesAreFoundByWhatTheNamesHold) {
 
 TEST(JournalOutsideTest, boardColoursNormalise) {
     const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
-        {std::nullopt, "purple"}, {"amber", "gold"},   {"pink", "magenta"}, {"graphite", "graphite"},
+        {std::nullopt, "purple"}, {"amber", "gold"},  {"pink", "magenta"}, {"graphite", "graphite"},
         {"stone", "stone"},       {"ocean", "ocean"}, {"Red", "purple"},   {"chartreuse", "purple"}};
     for (const auto& [colour, normal] : cases)
         EXPECT_EQ(Journal::normalisedBoardColour(colour), normal) << colour.value_or("<none>");

@@ -1,8 +1,8 @@
 #include "library/JournalRecord.h"
 
-#include "JournalFixture.h"
 #include "base/Clock.h"
 #include "base/JSONParser.h"
+#include "JournalFixture.h"
 #include "library/JournalBases.h"
 #include "library/JournalDerivedIds.h"
 #include "library/JournalLines.h"
@@ -30,7 +30,9 @@ struct JournalRecordTest : JournalFixture {
     }
     fs::path syncFolder() const { return SyncIdentity::syncFolder(library.root); }
     fs::path macFolder() const { return syncFolder() / "journal" / identity().mac; }
-    fs::path segment(const std::string& suffix = "") const { return macFolder() / (identity().incarnation + suffix + ".jsonl"); }
+    fs::path segment(const std::string& suffix = "") const {
+        return macFolder() / (identity().incarnation + suffix + ".jsonl");
+    }
 
     static std::vector<std::string> lines(const fs::path& file) {
         std::vector<std::string> out;
@@ -60,7 +62,8 @@ struct JournalRecordTest : JournalFixture {
     }
 
     std::string savedTurn(const std::string& by = "app") const {
-        return "{\"by\":\"" + by + "\",\"saved\":\"" + Journal::fileStamp(library.root / "library.json") + "\",\"wall\":";
+        return "{\"by\":\"" + by + "\",\"saved\":\"" + Journal::fileStamp(library.root / "library.json") +
+               "\",\"wall\":";
     }
 
     static bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
@@ -73,8 +76,8 @@ struct JournalRecordTest : JournalFixture {
     }
 
     static Journal::Diff::Change braked(std::string id) {
-        return {SyncTarget{SyncTarget::Kind::item, std::move(id)}, SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}}, true,
-                std::nullopt, std::nullopt};
+        return {SyncTarget{SyncTarget::Kind::item, std::move(id)}, SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}},
+                true, std::nullopt, std::nullopt};
     }
 };
 
@@ -318,9 +321,11 @@ TEST_F(JournalRecordTest, canvasSavesShareTheBooksCounterAndClock) {
     edit([](Manifest& m) { m.items[0].starred = true; });
     SyncIdentity me = identity();
     const SyncTarget thing{SyncTarget::Kind::thing, "t1"};
-    std::vector<Journal::CanvasChange> changes = {{thing, SyncOp{SyncOp::Remove{}}}, {thing, SyncOp{SyncOp::Restore{}}}};
+    std::vector<Journal::CanvasChange> changes = {{thing, SyncOp{SyncOp::Remove{}}},
+                                                  {thing, SyncOp{SyncOp::Restore{}}}};
     std::vector<Journal::CanvasHeld> held = {{"absent", {"t9"}}, {"empty", {}}};
-    ASSERT_TRUE(Journal::recordCanvas(changes, held, {"b", "a"}, library.root, me, "Moods", "1/2/3.000000000", "canvas"));
+    ASSERT_TRUE(
+        Journal::recordCanvas(changes, held, {"b", "a"}, library.root, me, "Moods", "1/2/3.000000000", "canvas"));
 
     auto written = lines(macFolder() / "canvas" / (me.incarnation + ".jsonl"));
     ASSERT_EQ(written.size(), 5u);
@@ -330,7 +335,8 @@ TEST_F(JournalRecordTest, canvasSavesShareTheBooksCounterAndClock) {
     EXPECT_EQ(first->id.counter, 2u); // the library save took 1
     EXPECT_EQ(second->id.counter, 3u);
     EXPECT_EQ(written[3], "{\"held\":\"absent\",\"kind\":\"thing\",\"ids\":[\"t9\"]}");
-    EXPECT_TRUE(startsWith(written[4], "{\"by\":\"canvas\",\"canvas\":\"Moods\",\"canvasSaved\":\"1/2/3.000000000\",\"left\":[\"a\",\"b\"],\"logic\":"));
+    EXPECT_TRUE(startsWith(written[4], "{\"by\":\"canvas\",\"canvas\":\"Moods\",\"canvasSaved\":\"1/2/"
+                                       "3.000000000\",\"left\":[\"a\",\"b\"],\"logic\":"));
     JSONParser parser;
     auto turn = parser.parse(written[4]);
     Journal::ClockReading turnStamp{*turn->member("wall")->signedInteger(),

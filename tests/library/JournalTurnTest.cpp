@@ -1,7 +1,7 @@
 #include "library/JournalTurn.h"
 
-#include "TempLibrary.h"
 #include "library/LibraryLine.h"
+#include "TempLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryPrefs.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "app/plain/Channel.h"
 #include "library/LibraryWriteError.h"
 
 #include <gtest/gtest.h>

@@ -160,7 +160,8 @@ TEST(LibraryQueryIndex, unchangedItemsKeepTheirEntriesAndChangedOnesAreMadeAnew)
 
 TEST(LibraryQueryIndex, aReusedIndexAnswersAsAFreshOne) {
     std::vector<LibraryItem> items;
-    for (int i = 0; i < 1200; ++i) items.push_back(item("i" + std::to_string(i), "Poster number" + std::to_string(i), i + 1));
+    for (int i = 0; i < 1200; ++i)
+        items.push_back(item("i" + std::to_string(i), "Poster number" + std::to_string(i), i + 1));
     LibraryQuery first(items, "en-US");
     items[7].title = "Poster banner";
     LibraryQuery reused(items, "en-US", {}, &first);
@@ -216,8 +217,8 @@ TEST(LibraryQuerySpelling, fixesWithinOneOrTwoEdits) {
                         item("d", "boster roster")},
                        "en-US");
     const LibraryQuery::Spelling& s = query.spelling();
-    EXPECT_TRUE(s.fixes("pst").empty());        // three bytes
-    EXPECT_TRUE(s.fixes("post-er").empty());    // punctuation
+    EXPECT_TRUE(s.fixes("pst").empty());            // three bytes
+    EXPECT_TRUE(s.fixes("post-er").empty());        // punctuation
     EXPECT_EQ(s.fixes("psoter").front(), "poster"); // a swap of the first two letters
     EXPECT_EQ(s.fixes("potser").front(), "poster");
     EXPECT_EQ(s.fixes("dsahbaord").front(), "dashboard"); // two swaps allowed from eight bytes
@@ -324,7 +325,8 @@ TEST(LibraryQueryScoring, allButOneWordWhenNoItemHoldsEvery) {
 }
 
 TEST(LibraryQueryScoring, tagWordsLookAtTagsOnly) {
-    LibraryQuery query({item("a", "poster", 2), item("b", "other", 1, "image", [](LibraryItem& i) { i.tags = {"Posters"}; }),
+    LibraryQuery query({item("a", "poster", 2),
+                        item("b", "other", 1, "image", [](LibraryItem& i) { i.tags = {"Posters"}; }),
                         item("c", "untagged", 3)},
                        "en-US");
     EXPECT_EQ(search(query, "#post"), Ids{"b"});
@@ -333,7 +335,8 @@ TEST(LibraryQueryScoring, tagWordsLookAtTagsOnly) {
 
 TEST(LibraryQueryScoring, paletteColoursMatchColourWords) {
     LibraryQuery query({item("a", "Door", 1, "image", [](LibraryItem& i) { i.palette = {"#ff0000"}; }),
-                        item("b", "Red car", 2), item("c", "Sky", 3, "image", [](LibraryItem& i) { i.palette = {"#0000ff"}; })},
+                        item("b", "Red car", 2),
+                        item("c", "Sky", 3, "image", [](LibraryItem& i) { i.palette = {"#0000ff"}; })},
                        "en-US");
     Ids red = search(query, "red", LibrarySort::oldest);
     EXPECT_EQ(red, (Ids{"a", "b"}));
@@ -379,24 +382,31 @@ protected:
     static constexpr double kNow = 1736942400000.0;
 
     LibraryQuery query{{
-        item("img", "Photo", 50, "image", [](LibraryItem& i) { i.tags = {"Poster"}; i.folder = "Mood"; }),
-        item("vid", "Clip", 40, "video", [](LibraryItem& i) { i.folder = ""; }),
-        item("lnk", "Site", 30, "link", [](LibraryItem& i) { i.tags = {"poster"}; }),
-        item("fnt", "Inter", 20, "font", [](LibraryItem& i) { i.folder = "Mood"; }),
-        item("ico", "Arrow", 10, "icon", [](LibraryItem& i) { i.palette = {"#00ff00"}; }),
-        item("del", "Deleted", 60, "image", [](LibraryItem& i) { i.deleted = true; }),
-    }, "en-US"};
+                           item("img", "Photo", 50, "image",
+                                [](LibraryItem& i) {
+                                    i.tags = {"Poster"};
+                                    i.folder = "Mood";
+                                }),
+                           item("vid", "Clip", 40, "video", [](LibraryItem& i) { i.folder = ""; }),
+                           item("lnk", "Site", 30, "link", [](LibraryItem& i) { i.tags = {"poster"}; }),
+                           item("fnt", "Inter", 20, "font", [](LibraryItem& i) { i.folder = "Mood"; }),
+                           item("ico", "Arrow", 10, "icon", [](LibraryItem& i) { i.palette = {"#00ff00"}; }),
+                           item("del", "Deleted", 60, "image", [](LibraryItem& i) { i.deleted = true; }),
+                       },
+                       "en-US"};
 
-    LibraryQuery dated{{
-        item("today", "a", static_cast<std::uint64_t>(kNow - 3600000)),
-        item("thursday", "b", static_cast<std::uint64_t>(kNow - 6 * kDay - 12 * 3600000.0)), // Thu 00:00
-        item("wednesday", "c", static_cast<std::uint64_t>(kNow - 7 * kDay)),
-        item("lastweek", "d", static_cast<std::uint64_t>(kNow - 13 * kDay - 12 * 3600000.0)),
-        item("older", "e", static_cast<std::uint64_t>(kNow - 14 * kDay)),
-        item("december", "f", static_cast<std::uint64_t>(kNow - 20 * kDay)),
-        item("november", "g", static_cast<std::uint64_t>(kNow - 60 * kDay)),
-        item("zero", "h", 0),
-    }, "en-US"};
+    LibraryQuery dated{
+        {
+            item("today", "a", static_cast<std::uint64_t>(kNow - 3600000)),
+            item("thursday", "b", static_cast<std::uint64_t>(kNow - 6 * kDay - 12 * 3600000.0)), // Thu 00:00
+            item("wednesday", "c", static_cast<std::uint64_t>(kNow - 7 * kDay)),
+            item("lastweek", "d", static_cast<std::uint64_t>(kNow - 13 * kDay - 12 * 3600000.0)),
+            item("older", "e", static_cast<std::uint64_t>(kNow - 14 * kDay)),
+            item("december", "f", static_cast<std::uint64_t>(kNow - 20 * kDay)),
+            item("november", "g", static_cast<std::uint64_t>(kNow - 60 * kDay)),
+            item("zero", "h", 0),
+        },
+        "en-US"};
 };
 
 TEST_F(LibraryQueryFilters, narrowing) {
@@ -459,7 +469,11 @@ TEST_F(LibraryQueryFilters, tagBoardKindUntaggedAndColour) {
     EXPECT_EQ(filtered([](LibraryFilter& f) { f.kind = "sound"; }), Ids{});
     EXPECT_EQ(filtered([](LibraryFilter& f) { f.untagged = true; }), (Ids{"vid", "fnt", "ico"}));
     EXPECT_EQ(filtered([](LibraryFilter& f) { f.color = "green"; }), Ids{"ico"});
-    EXPECT_EQ(filtered([](LibraryFilter& f) { f.color = "green"; f.kind = "image"; }), Ids{});
+    EXPECT_EQ(filtered([](LibraryFilter& f) {
+                  f.color = "green";
+                  f.kind = "image";
+              }),
+              Ids{});
 }
 
 TEST_F(LibraryQueryFilters, dateWords) {
@@ -501,9 +515,9 @@ TEST_F(LibraryQueryFilters, lookAlikesKeepTheirOwnOrder) {
 // --- orders --------------------------------------------------------------------------------------
 
 TEST(LibraryQueryOrder, equalTimesKeepItemOrderAndSortsOverrideScores) {
-    LibraryQuery query({item("b", "poster", 5), item("a", "poster wall", 5), item("c", "old poster", 1),
-                        item("d", "Posterboard", 9)},
-                       "en-US");
+    LibraryQuery query(
+        {item("b", "poster", 5), item("a", "poster wall", 5), item("c", "old poster", 1), item("d", "Posterboard", 9)},
+        "en-US");
     EXPECT_EQ(search(query, ""), (Ids{"d", "b", "a", "c"}));
     EXPECT_EQ(search(query, "poster"), (Ids{"b", "a", "c", "d"})); // whole words first, then newer
     EXPECT_EQ(search(query, "poster", LibrarySort::oldest), (Ids{"c", "b", "a", "d"}));
@@ -524,8 +538,8 @@ TEST(LibraryQueryOrder, colourSearchesOrderByCloseness) {
     auto painted = [](std::string id, std::vector<std::string> palette, std::uint64_t at) {
         return item(std::move(id), "thing", at, "image", [&](LibraryItem& i) { i.palette = palette; });
     };
-    LibraryQuery query({painted("third", {"#0000ff", "#00ff00", "#ff0000"}, 5), painted("first", {"#ff0000", "#0000ff"}, 5),
-                        painted("none", {"#0000ff"}, 5)},
+    LibraryQuery query({painted("third", {"#0000ff", "#00ff00", "#ff0000"}, 5),
+                        painted("first", {"#ff0000", "#0000ff"}, 5), painted("none", {"#0000ff"}, 5)},
                        "en-US");
     LibraryFilter colour;
     colour.color = "red";
@@ -563,7 +577,8 @@ int plainFieldScore(const LibraryQuery::Entry& entry, const std::string& needle)
         if (at == std::string::npos) continue;
         for (; at != std::string::npos; at = text.find(needle, at + 1)) {
             const std::size_t after = at + needle.size();
-            if ((at == 0 || !wordByte(text[at - 1])) && (after == text.size() || !wordByte(text[after]))) return whole[f];
+            if ((at == 0 || !wordByte(text[at - 1])) && (after == text.size() || !wordByte(text[after])))
+                return whole[f];
         }
         return part[f];
     }
@@ -578,7 +593,8 @@ TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1), length(0, 12), spaces(0, 3);
     auto text = [&] {
         std::string out;
-        for (std::size_t n = length(random); n > 0; --n) out += pieces[piece(random)] + (spaces(random) == 0 ? " " : "");
+        for (std::size_t n = length(random); n > 0; --n)
+            out += pieces[piece(random)] + (spaces(random) == 0 ? " " : "");
         return out;
     };
     std::vector<LibraryItem> items;

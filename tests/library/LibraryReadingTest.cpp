@@ -216,8 +216,9 @@ TEST_F(LibraryReadingTest, liveItemsAndItemsWaitingForWords) {
     LibraryItem linkWithoutThumb = make("link", "");
     linkWithoutThumb.previewImage = "absent.png";
     Manifest manifest;
-    manifest.items = {make("image", "a.PDF"), make("image", "sub/b.JPG"), readImage, trashed, make("video", "v.mp4"),
-                      make("video", "w.mp4"), link, linkWithoutThumb, make("icon", "i.png"), make("image", "")};
+    manifest.items = {make("image", "a.PDF"), make("image", "sub/b.JPG"), readImage, trashed,
+                      make("video", "v.mp4"), make("video", "w.mp4"),     link,      linkWithoutThumb,
+                      make("icon", "i.png"),  make("image", "")};
     LibraryReading reading("/lib", manifest, {"v.mp4.thumb.v2.jpg", "cover.WEBP", "w.mp4"});
     std::vector<bool> waits;
     for (const auto& item : reading.manifest().items) waits.push_back(reading.waitsForWords(item));

@@ -203,14 +203,26 @@ TEST_F(Store, TheTestClockReadsOnlyWholeNumbers) {
         const char* value;
         std::optional<std::uint64_t> seconds; // nothing: the real clock
     } cases[] = {
-        {"1700000000", 1700000000}, {"+5", 5}, {"-0", 0}, {"-000", 0}, {"18446744073709551615", 18446744073709551615ULL},
-        {"-5", {}}, {"12a", {}}, {"", {}}, {" 5", {}}, {"5 ", {}}, {"+", {}}, {"18446744073709551616", {}},
-        {"0x10", {}}, {"+-1", {}},
+        {"1700000000", 1700000000},
+        {"+5", 5},
+        {"-0", 0},
+        {"-000", 0},
+        {"18446744073709551615", 18446744073709551615ULL},
+        {"-5", {}},
+        {"12a", {}},
+        {"", {}},
+        {" 5", {}},
+        {"5 ", {}},
+        {"+", {}},
+        {"18446744073709551616", {}},
+        {"0x10", {}},
+        {"+-1", {}},
     };
     for (const Case& test : cases) {
         Environment::Override now("ROZA_TEST_NOW_SECS", std::string(test.value));
         std::uint64_t real = static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
         std::uint64_t seconds = LibraryStore::nowSeconds();
         if (test.seconds)
             EXPECT_EQ(seconds, *test.seconds) << test.value;
@@ -264,7 +276,7 @@ TEST_F(Store, PausingImportsPausesOnlyRunningOnes) {
     EXPECT_EQ(after.boardImports[0].error, std::string(LibraryStore::kImportPausedText));
     EXPECT_EQ(after.boardImports[1].status, "queued");
     EXPECT_EQ(after.boardImports[2].status, "completed");
-    EXPECT_EQ(listText(), manifestText(after, false)); // the compact form
+    EXPECT_EQ(listText(), manifestText(after, false));            // the compact form
     LibraryStore(library.root / "nothing").pauseRunningImports(); // refused: nothing happens
 }
 

@@ -14,7 +14,8 @@ TEST(MacPrivacy, NeedsByPlace) {
         std::string folder;
         Need need;
     } cases[] = {
-        {h + "/Library/CloudStorage/GoogleDrive-ann@example.com/My Drive/Lib", {"Google Drive", Pane::filesAndFolders, {}}},
+        {h + "/Library/CloudStorage/GoogleDrive-ann@example.com/My Drive/Lib",
+         {"Google Drive", Pane::filesAndFolders, {}}},
         {h + "/Library/CloudStorage/Acme-Personal/Lib", {"Acme", Pane::filesAndFolders, {}}},
         {h + "/Library/CloudStorage/Dropbox", {"Dropbox", Pane::filesAndFolders, {}}},
         {h + "/Library/CloudStorage/---/Lib", {"---", Pane::filesAndFolders, {}}},

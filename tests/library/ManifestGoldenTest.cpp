@@ -123,7 +123,10 @@ TEST(ManifestGolden, aDamagedFileIsUnreadableItsItemsRescuedAndNeverWritten) {
     // The boards and tags of what was rescued, distinct and sorted.
     Manifest cut = Manifest::parse(cases[0].bytes);
     EXPECT_EQ(cut.folders, (std::vector<std::string>{"Moodboard", "Reading"}));
-    EXPECT_EQ(cut.tags, (std::vector<std::string>{"warm", "\xC3\x9Cn\xC3\xAF" "code", "\xF0\x9F\x98\x80"}));
+    EXPECT_EQ(cut.tags, (std::vector<std::string>{"warm",
+                                                  "\xC3\x9Cn\xC3\xAF"
+                                                  "code",
+                                                  "\xF0\x9F\x98\x80"}));
 }
 
 TEST(ManifestGolden, aDamagedListInAFolderReadsAsUnreadableAndIsNotCached) {

@@ -48,8 +48,9 @@ TEST(ManifestReading, versionOfTheTolerantReading) {
     struct Case {
         const char* version;
         std::uint32_t read;
-    } cases[] = {{"true", 1}, {"-1", 1}, {"1.5", 1}, {"\"2\"", 1}, {"null", 1},   {"4294967296", 1},
-                 {"7", 7},    {"2.0", 2}, {"0", 0},  {"4294967295", 4294967295u}, {"-0.0", 0}};
+    } cases[] = {{"true", 1},       {"-1", 1}, {"1.5", 1}, {"\"2\"", 1}, {"null", 1},
+                 {"4294967296", 1}, {"7", 7},  {"2.0", 2}, {"0", 0},     {"4294967295", 4294967295u},
+                 {"-0.0", 0}};
     for (const auto& c : cases) {
         // A bad entry sends the file through the entry-by-entry reading.
         std::string json = R"({"version": )" + std::string(c.version) + R"(, "items": ["raw"]})";
@@ -82,8 +83,8 @@ TEST(ManifestReading, theItemsListKeepsLittleSpareRoom) {
 
 TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem) {
     std::string text = R"({"version": 1, "items": [)" + item("a", R"("title": "} { ] \" [")") + "," +
-                       item("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " + item("c", R"("bytes": -1)") +
-                       "," + item("d");
+                       item("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " + item("c", R"("bytes": -1)") + "," +
+                       item("d");
     text.resize(text.size() - 5); // cut inside d
     Manifest manifest = Manifest::parse(text);
     EXPECT_TRUE(manifest.fileUnreadable);

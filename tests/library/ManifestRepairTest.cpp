@@ -25,8 +25,7 @@ std::vector<std::string> repairedIds(std::vector<std::string> ids) {
     return out;
 }
 
-const std::string bareStar =
-    R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
+const std::string bareStar = R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
 
 } // namespace
 
@@ -36,7 +35,8 @@ TEST(ManifestRepair, idsBecomeUnique) {
     std::vector<std::string> many(27, "x");
     EXPECT_EQ(repairedIds(many)[26], "xd1a");
     // Canonically equivalent ids are the same id.
-    EXPECT_EQ(repairedIds({"\xC3\xA9", "e\xCC\x81"})[1], "e\xCC\x81" "d1");
+    EXPECT_EQ(repairedIds({"\xC3\xA9", "e\xCC\x81"})[1], "e\xCC\x81"
+                                                         "d1");
 }
 
 TEST(ManifestRepair, saveTimesBytesAndTrashTimes) {
@@ -81,10 +81,25 @@ TEST(ManifestRepair, sizeTexts) {
         const char* text;
         std::uint64_t bytes;
     } cases[] = {
-        {"1.5 MB", 1572864}, {"12 kb", 12288},  {"1 KB", 1024},      {"2 GB", 2147483648u},  {" 3  B\n", 3},
-        {"0.5 B", 1},        {"0.4 B", 0},      {"+2 B", 2},         {"1\xC2\xA0KB", 1024},  {"3 TB", 0},
-        {"1,5 MB", 0},       {"1 KB extra", 0}, {"KB", 0},           {"", 0},                {"x KB", 0},
-        {"-1 KB", 0},        {"1e400 KB", 0},   {"inf GB", 0},       {"99999999999 GB", 0},
+        {"1.5 MB", 1572864},
+        {"12 kb", 12288},
+        {"1 KB", 1024},
+        {"2 GB", 2147483648u},
+        {" 3  B\n", 3},
+        {"0.5 B", 1},
+        {"0.4 B", 0},
+        {"+2 B", 2},
+        {"1\xC2\xA0KB", 1024},
+        {"3 TB", 0},
+        {"1,5 MB", 0},
+        {"1 KB extra", 0},
+        {"KB", 0},
+        {"", 0},
+        {"x KB", 0},
+        {"-1 KB", 0},
+        {"1e400 KB", 0},
+        {"inf GB", 0},
+        {"99999999999 GB", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(Manifest::parseSize(c.text), c.bytes) << c.text;
 }
@@ -94,10 +109,17 @@ TEST(ManifestRepair, dateTexts) {
         const char* text;
         std::optional<std::uint64_t> millis;
     } cases[] = {
-        {"Jan 5, 2025", 1736035200000u}, {" Jan 5, 2025\n", 1736035200000u}, {"Jan  5, 2025", 1736035200000u},
-        {"Sep 30, 2024", 1727654400000u}, {"Jan 1, 1970", 0u},              {"Dec 31, 1969", std::nullopt},
-        {"5 Jan 2025", std::nullopt},     {"Jan 5 2025", std::nullopt},      {"Feb 30, 2025", std::nullopt},
-        {"Jan 5, 2025 noon", std::nullopt}, {"", std::nullopt},
+        {"Jan 5, 2025", 1736035200000u},
+        {" Jan 5, 2025\n", 1736035200000u},
+        {"Jan  5, 2025", 1736035200000u},
+        {"Sep 30, 2024", 1727654400000u},
+        {"Jan 1, 1970", 0u},
+        {"Dec 31, 1969", std::nullopt},
+        {"5 Jan 2025", std::nullopt},
+        {"Jan 5 2025", std::nullopt},
+        {"Feb 30, 2025", std::nullopt},
+        {"Jan 5, 2025 noon", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(Manifest::parseDate(c.text), c.millis) << c.text;
 }
@@ -122,7 +144,8 @@ TEST(ManifestRepair, anIconGetsThePaintOfItsFile) {
     missing.file = "missing.svg";
     manifest.items = {star, painted, blank, missing};
     Manifest::repair(manifest, library.root);
-    EXPECT_EQ(manifest.items[0].path, R"(<g fill="none" stroke="currentColor" stroke-width="1.5">)" + bareStar + "</g>");
+    EXPECT_EQ(manifest.items[0].path,
+              R"(<g fill="none" stroke="currentColor" stroke-width="1.5">)" + bareStar + "</g>");
     EXPECT_EQ(manifest.items[1].path, painted.path);
     EXPECT_EQ(manifest.items[2].path, blank.path);
     EXPECT_EQ(manifest.items[3].path, missing.path);

@@ -1,5 +1,5 @@
-#include "library/LibraryWriteError.h"
 #include "library/ManifestText.h"
+#include "library/LibraryWriteError.h"
 
 #include <gtest/gtest.h>
 

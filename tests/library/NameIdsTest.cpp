@@ -48,7 +48,8 @@ struct Ids : StoreFixture {
     }
 
     void stageRename(Kind kind, std::string from, std::string to, bool onto = false) {
-        NameIds::stage({NameIds::Staged::Renamed{kind, std::move(from), std::move(to), onto, std::nullopt}}, library.root);
+        NameIds::stage({NameIds::Staged::Renamed{kind, std::move(from), std::move(to), onto, std::nullopt}},
+                       library.root);
     }
 };
 
@@ -59,7 +60,8 @@ TEST_F(Ids, AFirstUpdateDerivesAnIdForEveryName) {
     store.save(manifest);
     NameIds::Catalogue ids = catalogue();
     std::string lib = libraryId();
-    for (const char* board : {"A", "B", "C"}) EXPECT_EQ(ids.boards.at(board), NameIds::derivedId(Kind::board, board, lib));
+    for (const char* board : {"A", "B", "C"})
+        EXPECT_EQ(ids.boards.at(board), NameIds::derivedId(Kind::board, board, lib));
     for (const char* tag : {"t", "u"}) EXPECT_EQ(ids.tags.at(tag), NameIds::derivedId(Kind::tag, tag, lib));
     EXPECT_EQ(ids.groups.at("G"), NameIds::derivedId(Kind::group, "G", lib));
     EXPECT_EQ(ids.boards.at("A").size(), 17u);
@@ -77,7 +79,8 @@ TEST_F(Ids, AFirstUpdateDerivesAnIdForEveryName) {
 
 TEST_F(Ids, AnEmptyLibraryGetsAnEmptyCatalogueFile) {
     store.save(Manifest::empty());
-    EXPECT_EQ(readFile(file()), "{\n  \"boards\": {},\n  \"tags\": {},\n  \"groups\": {},\n  \"retired\": {},\n  \"v\": 1\n}");
+    EXPECT_EQ(readFile(file()),
+              "{\n  \"boards\": {},\n  \"tags\": {},\n  \"groups\": {},\n  \"retired\": {},\n  \"v\": 1\n}");
     auto before = fs::last_write_time(file());
     store.save(Manifest::empty());
     EXPECT_EQ(fs::last_write_time(file()), before); // nothing changed: not written
@@ -224,10 +227,11 @@ TEST_F(Ids, TheFileIsWrittenInItsOrderAndReadByItsRules) {
     catalogue.boards = {{"b", "b2"}, {"a", "b1"}};
     catalogue.retired = {{"k2", {Kind::tag, "x", 5}}, {"b0", {Kind::board, "y", 7}}};
     std::string text = NameIds::encode(catalogue);
-    EXPECT_EQ(text, "{\n  \"boards\": {\n    \"a\": \"b1\",\n    \"b\": \"b2\"\n  },\n  \"tags\": {},\n  \"groups\": {},\n"
-                    "  \"retired\": {\n    \"b0\": {\n      \"at\": 7,\n      \"kind\": \"board\",\n      \"name\": \"y\"\n"
-                    "    },\n    \"k2\": {\n      \"at\": 5,\n      \"kind\": \"tag\",\n      \"name\": \"x\"\n    }\n  },\n"
-                    "  \"v\": 1\n}");
+    EXPECT_EQ(text,
+              "{\n  \"boards\": {\n    \"a\": \"b1\",\n    \"b\": \"b2\"\n  },\n  \"tags\": {},\n  \"groups\": {},\n"
+              "  \"retired\": {\n    \"b0\": {\n      \"at\": 7,\n      \"kind\": \"board\",\n      \"name\": \"y\"\n"
+              "    },\n    \"k2\": {\n      \"at\": 5,\n      \"kind\": \"tag\",\n      \"name\": \"x\"\n    }\n  },\n"
+              "  \"v\": 1\n}");
     EXPECT_EQ(NameIds::decode(text), catalogue);
 
     struct Case {
@@ -254,7 +258,8 @@ TEST_F(Ids, TheFileIsWrittenInItsOrderAndReadByItsRules) {
         EXPECT_EQ(read->tags.size(), test.tags) << test.text;
         EXPECT_EQ(read->retired.size(), test.retired) << test.text;
     }
-    auto withAt = NameIds::decode(R"({"v": 1, "retired": {"b5": {"kind": "group", "name": "g", "at": 1.5}, "b6": {"kind": "group", "name": "g"}}})");
+    auto withAt = NameIds::decode(
+        R"({"v": 1, "retired": {"b5": {"kind": "group", "name": "g", "at": 1.5}, "b6": {"kind": "group", "name": "g"}}})");
     ASSERT_TRUE(withAt);
     EXPECT_EQ(withAt->retired.at("b5").at, 1u);
     EXPECT_EQ(withAt->retired.at("b6").at, 0u);

@@ -9,8 +9,8 @@
 
 #include <csignal>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <thread>
 
 using namespace roza;

@@ -136,7 +136,8 @@ TEST_F(SharedLibrary, PlainFoldersAndBaseTimes) {
     library.write("files/1.jpg", "x");
     EXPECT_FALSE(filesLinkHome(library.root));
     EXPECT_FALSE(libraryIsShared(library.root));
-    for (const char* text : {"{\"library\":\"x\",\"v\":1}", "{\"baseAt\":\"5\"}", "[5]", "not json", "{\"baseAt\":-1}"}) {
+    for (const char* text :
+         {"{\"library\":\"x\",\"v\":1}", "{\"baseAt\":\"5\"}", "[5]", "not json", "{\"baseAt\":-1}"}) {
         library.write(".roza-sync/shared.json", text);
         EXPECT_FALSE(sharedBaseAt(library.root)) << text;
         EXPECT_TRUE(hasSharedRecord(library.root));

@@ -35,7 +35,9 @@ struct StoreFixture : ::testing::Test {
         return made;
     }
 
-    void writeList(const roza::Manifest& manifest) const { library.write("library.json", roza::manifestText(manifest, true)); }
+    void writeList(const roza::Manifest& manifest) const {
+        library.write("library.json", roza::manifestText(manifest, true));
+    }
 
     std::string listText() const {
         auto text = roza::readFile(library.root / "library.json");

@@ -32,9 +32,7 @@ struct Identity : StoreFixture {
     }
 };
 
-bool isLowerHex(const std::string& text) {
-    return text.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+bool isLowerHex(const std::string& text) { return text.find_first_not_of("0123456789abcdef") == std::string::npos; }
 
 } // namespace
 

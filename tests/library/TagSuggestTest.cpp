@@ -29,17 +29,17 @@ TEST(TagFold, theOneFoldOfTagsAndSearch) {
     const std::pair<const char*, const char*> cases[] = {
         {"Poster", "poster"},
         {"ΟΔΟΣ • ÉTÉ’S €5", "οδος • ete’s €5"}, // final sigma kept, accents gone, symbols stay
-        {"Straße", "straße"},                    // no "ss"
+        {"Straße", "straße"},                   // no "ss"
         {"Café", "cafe"},
         {"CAFÉ", "cafe"},
-        {"cafe\xCC\x81", "cafe"},                // a combining accent
-        {"ＦＵＬＬ", "full"},                     // full-width letters
-        {"ｶﾞｲﾄﾞ", "カイト"},                       // half-width kana; their voiced marks go like accents
+        {"cafe\xCC\x81", "cafe"}, // a combining accent
+        {"ＦＵＬＬ", "full"},     // full-width letters
+        {"ｶﾞｲﾄﾞ", "カイト"},      // half-width kana; their voiced marks go like accents
         {"ガイド", "カイト"},
         {"İstanbul", "istanbul"},
-        {"한국어", "한국어"},                       // syllables decompose and compose back
-        {"ﬁne", "ﬁne"},                          // a ligature is no width form
-        {"x²", "x²"},                            // nor is a superscript
+        {"한국어", "한국어"}, // syllables decompose and compose back
+        {"ﬁne", "ﬁne"},       // a ligature is no width form
+        {"x²", "x²"},         // nor is a superscript
         {"plain ascii 123", "plain ascii 123"},
     };
     for (const auto& [text, folded] : cases) EXPECT_EQ(TagSuggest::fold(text), folded) << text;
@@ -156,7 +156,8 @@ TEST(TagTidy, typedTextBecomesTheKeptTag) {
     EXPECT_EQ(tidyTagName(" Mood\n", c), std::optional<std::string>("mood"));
     EXPECT_EQ(tidyTagName("   ", c), std::nullopt);
     EXPECT_EQ(tidyTagName("Café", c), std::optional<std::string>("Café")); // its own bytes win
-    EXPECT_EQ(tidyTagName(std::string(5, ' ') + std::string(50, 'x'), c), std::optional<std::string>(std::string(40, 'x')));
+    EXPECT_EQ(tidyTagName(std::string(5, ' ') + std::string(50, 'x'), c),
+              std::optional<std::string>(std::string(40, 'x')));
     EXPECT_EQ(tidyTagName("Poster", contextOf({})), std::optional<std::string>("Poster"));
     // Of two tags with one fold: more picks carrying it, then the suggestion rank, then the base order.
     EXPECT_EQ(tidyTagName("CAFE", c), std::optional<std::string>("Café"));

@@ -17,9 +17,8 @@ struct TempLibrary {
     TempLibrary() {
         static std::atomic<int> counter{0};
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("roza-library-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                (test ? test->name() : "x"));
+        root = std::filesystem::temp_directory_path() / ("roza-library-" + std::to_string(::getpid()) + "-" +
+                                                         std::to_string(counter++) + "-" + (test ? test->name() : "x"));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
     }

@@ -20,7 +20,8 @@ TEST(PaletteRulesTest, MoveNeverWraps) {
         int lit, step, count, expected;
     };
     const Case cases[] = {
-        {0, 1, 6, 1}, {5, 1, 6, 5}, {0, -1, 6, 0}, {1, -1, 6, 0}, {2, -5, 6, 0}, {3, 9, 6, 5}, {3, 1, 0, 3}, {0, 1, 1, 0},
+        {0, 1, 6, 1},  {5, 1, 6, 5}, {0, -1, 6, 0}, {1, -1, 6, 0},
+        {2, -5, 6, 0}, {3, 9, 6, 5}, {3, 1, 0, 3},  {0, 1, 1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(paletteMoved(c.lit, c.step, c.count), c.expected) << c.lit << " + " << c.step << " over " << c.count;

@@ -33,8 +33,9 @@ protected:
     fs::path gif(const std::string& name, const GifFile& file) { return write(name, test::gifBytes(file)); }
     // Three frames of a test pattern written by the converter tool.
     fs::path converted(const std::string& name, const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                              "testsrc=size=64x48:rate=10", "-frames:v", "3"};
+        std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-y",
+                                              "-f",           "lavfi",     "-i",    "testsrc=size=64x48:rate=10",
+                                              "-frames:v",    "3"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back((folder / name).string());
         if (!runQuietTool("/usr/bin/ffmpeg", arguments, 60)) return {};
@@ -63,7 +64,8 @@ TEST_F(AnimatedPictureTest, GifFramesDelaysAndLoopCounts) {
         double wantDelay;
     };
     // A delay of 0 is no delay at all: whatever stands in for it, the player treats it as none.
-    for (const Case& c : std::vector<Case>{{std::nullopt, 2, 0, 0.02}, {1, 1, 1, 0.01}, {0, 7, 0, 0.07}, {3, 0, 3, 0}}) {
+    for (const Case& c :
+         std::vector<Case>{{std::nullopt, 2, 0, 0.02}, {1, 1, 1, 0.01}, {0, 7, 0, 0.07}, {3, 0, 3, 0}}) {
         auto picture = AnimatedPicture::open(gif("loops.gif", threeColours(c.loops, c.delay)));
         ASSERT_TRUE(picture) << c.wantLoops;
         EXPECT_EQ(picture->count(), 3);

@@ -25,7 +25,8 @@ struct Folder {
     fs::path root;
     Folder() {
         static std::atomic<int> counter{0};
-        root = fs::temp_directory_path() / ("roza-platform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        root = fs::temp_directory_path() /
+               ("roza-platform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(root);
         fs::create_directories(root);
     }
@@ -132,7 +133,8 @@ TEST(VolumeFacts, NetworkFuseAndOverlayFileSystemsKeepNoFileNumbers) {
     struct Case {
         long type;
         bool keeps;
-    } cases[] = {{0xEF53, true}, {0x9123683E, true}, {0x58465342, true}, {0x01021994, true},
-                 {0x65735546, false}, {0x6969, false}, {0x794c7630, false}, {static_cast<long>(0xFF534D42), false}};
-    for (const Case& test : cases) EXPECT_EQ(VolumeFacts::keepsPersistentIds(test.type), test.keeps) << std::hex << test.type;
+    } cases[] = {{0xEF53, true},      {0x9123683E, true}, {0x58465342, true},  {0x01021994, true},
+                 {0x65735546, false}, {0x6969, false},    {0x794c7630, false}, {static_cast<long>(0xFF534D42), false}};
+    for (const Case& test : cases)
+        EXPECT_EQ(VolumeFacts::keepsPersistentIds(test.type), test.keeps) << std::hex << test.type;
 }

@@ -11,7 +11,8 @@ TEST(HttpClient, getsStatusHeadersAndBody) {
     TestHttpServer server([](const HttpExchange& exchange) {
         HttpReply reply;
         reply.status = exchange.target == "/missing" ? 404 : 200;
-        reply.headers = {{"Content-Type", "text/html"}, {"X-Echo", exchange.headers.count("user-agent") ? exchange.headers.at("user-agent") : ""}};
+        reply.headers = {{"Content-Type", "text/html"},
+                         {"X-Echo", exchange.headers.count("user-agent") ? exchange.headers.at("user-agent") : ""}};
         reply.body = "<title>Hello</title>";
         return reply;
     });
@@ -33,9 +34,7 @@ TEST(HttpClient, getsStatusHeadersAndBody) {
 }
 
 TEST(HttpClient, redirectsAreNotFollowed) {
-    TestHttpServer server([](const HttpExchange&) {
-        return HttpReply{302, {{"Location", "http://10.0.0.1/"}}, ""};
-    });
+    TestHttpServer server([](const HttpExchange&) { return HttpReply{302, {{"Location", "http://10.0.0.1/"}}, ""}; });
     Http::Request request;
     request.url = server.url();
     request.maxBytes = 100;

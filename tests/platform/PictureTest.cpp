@@ -131,8 +131,8 @@ TEST_F(PictureTest, ThumbnailsFitTheirBoxAndNeverGrow) {
     const auto grid = Picture::thumbnailJPEGOfData(*big, 480, 480, 85);
     ASSERT_TRUE(grid);
     EXPECT_EQ(Picture::pixelSizeOfData(*grid), (Picture::Size{86, 480}));
-    const auto small = Picture::thumbnailJPEG(write("small.png", *Picture::encodePNG(solid(31, 17, 1, 2, 3))), 960,
-                                              960, 85);
+    const auto small =
+        Picture::thumbnailJPEG(write("small.png", *Picture::encodePNG(solid(31, 17, 1, 2, 3))), 960, 960, 85);
     ASSERT_TRUE(small);
     EXPECT_EQ(Picture::pixelSizeOfData(*small), (Picture::Size{31, 17}));
 }

@@ -1,6 +1,6 @@
+#include "platform/Places.h"
 #include "base/Environment.h"
 #include "base/Files.h"
-#include "platform/Places.h"
 
 #include <gtest/gtest.h>
 

@@ -43,7 +43,8 @@ protected:
         ASSERT_NE(at, std::string::npos);
         const std::int32_t matrix[9] = {0, 0x10000, 0, -0x10000, 0, 0, 0, 0, 0x40000000};
         for (int i = 0; i < 9; ++i)
-            for (int b = 0; b < 4; ++b) bytes[at + 44 + i * 4 + b] = char((std::uint32_t(matrix[i]) >> (24 - 8 * b)) & 0xFF);
+            for (int b = 0; b < 4; ++b)
+                bytes[at + 44 + i * 4 + b] = char((std::uint32_t(matrix[i]) >> (24 - 8 * b)) & 0xFF);
         writeReplacing(path, bytes);
     }
     static fs::path film(const std::string& name) { return *folder_ / name; }
@@ -58,9 +59,9 @@ TEST_F(VideoProbeTest, WhatThePlayerTakes) {
         bool answers;
         bool plays;
     };
-    for (const Case& c : {Case{"h264.mp4", true, true}, Case{"hvc1.mp4", true, true}, Case{"hev1.mp4", true, false},
-                          Case{"vp9.webm", false, false}, Case{"damaged.mp4", false, false},
-                          Case{"missing.mp4", false, false}}) {
+    for (const Case& c :
+         {Case{"h264.mp4", true, true}, Case{"hvc1.mp4", true, true}, Case{"hev1.mp4", true, false},
+          Case{"vp9.webm", false, false}, Case{"damaged.mp4", false, false}, Case{"missing.mp4", false, false}}) {
         const auto facts = VideoProbe::probe(film(c.name));
         ASSERT_EQ(facts.has_value(), c.answers) << c.name;
         if (!facts) continue;
@@ -99,7 +100,8 @@ TEST_F(VideoProbeTest, PlaybackOfAnyFilmFFmpegReads) {
         EXPECT_NEAR(answer->durationSeconds, 0.5, 0.1) << name;
     }
     const fs::path sound = film("sound.m4a");
-    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=duration=0.3 '" + sound.string() + "' </dev/null";
+    const std::string command =
+        "ffmpeg -loglevel error -y -f lavfi -i sine=duration=0.3 '" + sound.string() + "' </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const auto soundOnly = VideoProbe::playback(sound);
     ASSERT_TRUE(soundOnly);
@@ -108,9 +110,7 @@ TEST_F(VideoProbeTest, PlaybackOfAnyFilmFFmpegReads) {
     EXPECT_FALSE(VideoProbe::playback(film("missing.mp4")));
 }
 
-TEST_F(VideoProbeTest, NoAnswerAfterTheTimeLimit) {
-    EXPECT_FALSE(VideoProbe::probe(film("h264.mp4"), 0));
-}
+TEST_F(VideoProbeTest, NoAnswerAfterTheTimeLimit) { EXPECT_FALSE(VideoProbe::probe(film("h264.mp4"), 0)); }
 
 } // namespace
 } // namespace roza

@@ -36,7 +36,9 @@ TEST(SVGPathTest, ReadsTheCasesOfTheGrammar) {
         {"M5.75 9h6.5m0 0-2.5-2.5M12.25 9l-2.5 2.5",
          {K::move, K::line, K::move, K::line, K::move, K::line},
          {{5.75, 9}, {12.25, 9}, {12.25, 9}, {9.75, 6.5}, {12.25, 9}, {9.75, 11.5}}},
-        {"M6 13V1M11 6L6 1L1 6", {K::move, K::line, K::move, K::line, K::line}, {{6, 13}, {6, 1}, {11, 6}, {6, 1}, {1, 6}}},
+        {"M6 13V1M11 6L6 1L1 6",
+         {K::move, K::line, K::move, K::line, K::line},
+         {{6, 13}, {6, 1}, {11, 6}, {6, 1}, {1, 6}}},
         // A move followed by L with one number stops after the move.
         {"M0 0L5", {K::move}, {{0, 0}}},
         // Numbers before any letter begin with a move.

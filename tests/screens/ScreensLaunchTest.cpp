@@ -1,6 +1,6 @@
 #include "UI/Screens/plain/ScreensLaunch.h"
-#include "support/VirtualClock.h"
 #include "base/Digest.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +77,25 @@ TEST(ScreensLaunchTest, EachLaunchOutcomeAfterACompletedWelcome) {
     };
     const std::vector<Case> cases = {
         {"present folder", false, ScreensLaunch::Library{"Moodboards", folder.path}, 0.01, {{0.61, "guides"}}},
-        {"stuck first library", true, ScreensLaunch::Library{"Moodboards", folder.path}, 0.01, {{0.6, "choose-a-folder"}}},
-        {"missing folder", false, ScreensLaunch::Library{"Moodboards", folder.path / "gone"}, 0.01,
+        {"stuck first library",
+         true,
+         ScreensLaunch::Library{"Moodboards", folder.path},
+         0.01,
+         {{0.6, "choose-a-folder"}}},
+        {"missing folder",
+         false,
+         ScreensLaunch::Library{"Moodboards", folder.path / "gone"},
+         0.01,
          {{0.61, "missing Moodboards"}}},
-        {"a file where the folder was", false, ScreensLaunch::Library{"Moodboards", folder.path / "plain-file"}, 0.01,
+        {"a file where the folder was",
+         false,
+         ScreensLaunch::Library{"Moodboards", folder.path / "plain-file"},
+         0.01,
          {{0.61, "missing Moodboards"}}},
-        {"folder test out of time", false, ScreensLaunch::Library{"Moodboards", folder.path / "gone"}, 45,
+        {"folder test out of time",
+         false,
+         ScreensLaunch::Library{"Moodboards", folder.path / "gone"},
+         45,
          {{30.6, "guides"}}},
         {"no library to check", false, std::nullopt, 0.01, {{0.6, "guides"}}},
     };

@@ -89,29 +89,57 @@ struct Road {
 TEST(WelcomeStateTest, EachRoadMeetsItsStepsAndSendsItsEventsInOrder) {
     using S = WelcomeState::Step;
     const std::vector<Road> roads = {
-        {"full run", "/Users/x/Pictures/Roza Library", {}, false, false,
+        {"full run",
+         "/Users/x/Pictures/Roza Library",
+         {},
+         false,
+         false,
          {S::questions, S::folder, S::shortcuts, S::dropStyle, S::permissions},
          {"Roza.onboarding.started", "Roza.onboarding.questions_done", "Roza.onboarding.folder_done",
           "Roza.onboarding.shortcuts_done", "Roza.onboarding.drop_style_done", "Roza.onboarding.permissions_shown",
           "Roza.onboarding.permissions_finished", "Roza.onboarding.completed"}},
-        {"empty folder path", "", {}, false, false, {S::questions, S::shortcuts, S::dropStyle, S::permissions},
+        {"empty folder path",
+         "",
+         {},
+         false,
+         false,
+         {S::questions, S::shortcuts, S::dropStyle, S::permissions},
          {"Roza.onboarding.started", "Roza.onboarding.questions_done", "Roza.onboarding.shortcuts_done",
-          "Roza.onboarding.drop_style_done", "Roza.onboarding.permissions_shown", "Roza.onboarding.permissions_finished",
-          "Roza.onboarding.completed"}},
-        {"drop off", "/l", {{"menuBarDrop", no()}}, false, false, {S::questions, S::folder, S::shortcuts, S::permissions},
+          "Roza.onboarding.drop_style_done", "Roza.onboarding.permissions_shown",
+          "Roza.onboarding.permissions_finished", "Roza.onboarding.completed"}},
+        {"drop off",
+         "/l",
+         {{"menuBarDrop", no()}},
+         false,
+         false,
+         {S::questions, S::folder, S::shortcuts, S::permissions},
          {"Roza.onboarding.started", "Roza.onboarding.questions_done", "Roza.onboarding.folder_done",
           "Roza.onboarding.shortcuts_done", "Roza.onboarding.permissions_shown", "Roza.onboarding.permissions_finished",
           "Roza.onboarding.completed"}},
-        {"icon off", "/l", {{"menuBarIcon", no()}}, false, false, {S::questions, S::folder, S::shortcuts, S::permissions},
+        {"icon off",
+         "/l",
+         {{"menuBarIcon", no()}},
+         false,
+         false,
+         {S::questions, S::folder, S::shortcuts, S::permissions},
          {"Roza.onboarding.started", "Roza.onboarding.questions_done", "Roza.onboarding.folder_done",
           "Roza.onboarding.shortcuts_done", "Roza.onboarding.permissions_shown", "Roza.onboarding.permissions_finished",
           "Roza.onboarding.completed"}},
-        {"drop stored as text", "/l", {{"menuBarDrop", text("false")}}, false, false,
+        {"drop stored as text",
+         "/l",
+         {{"menuBarDrop", text("false")}},
+         false,
+         false,
          {S::questions, S::folder, S::shortcuts, S::dropStyle, S::permissions},
          {"Roza.onboarding.started", "Roza.onboarding.questions_done", "Roza.onboarding.folder_done",
           "Roza.onboarding.shortcuts_done", "Roza.onboarding.drop_style_done", "Roza.onboarding.permissions_shown",
           "Roza.onboarding.permissions_finished", "Roza.onboarding.completed"}},
-        {"both skips", "/l", {}, true, true, {S::questions, S::folder, S::shortcuts, S::dropStyle, S::permissions},
+        {"both skips",
+         "/l",
+         {},
+         true,
+         true,
+         {S::questions, S::folder, S::shortcuts, S::dropStyle, S::permissions},
          {"Roza.onboarding.started", "Roza.onboarding.folder_done", "Roza.onboarding.drop_style_done",
           "Roza.onboarding.permissions_shown", "Roza.onboarding.permissions_finished", "Roza.onboarding.completed"}},
     };
@@ -178,14 +206,16 @@ TEST(WelcomeStateTest, PayloadsCarryTheAnswersCountsStyleAndPermissions) {
 }
 
 TEST(WelcomeStateTest, SkipRestoresTheShortcutsAsTheyWereWhenTheStepOpened) {
-    Welcome w("", {{"hotkeys", JSONValue::object(JSONObject::fromMembers({{"captureArea", text("Control+Alt+Command+A")}}))}});
+    Welcome w("", {{"hotkeys",
+                    JSONValue::object(JSONObject::fromMembers({{"captureArea", text("Control+Alt+Command+A")}}))}});
     WelcomeState& s = *w.state;
     s.start();
     s.skipQuestions();
     ASSERT_EQ(s.step(), WelcomeState::Step::shortcuts);
     EXPECT_EQ(w.bumps, 1);
     const JSONValue before = w.prefs->value(PrefKeys::hotkeys);
-    w.prefs->set(PrefKeys::hotkeys, JSONValue::object(JSONObject::fromMembers({{"captureArea", text("Shift+Command+9")}})));
+    w.prefs->set(PrefKeys::hotkeys,
+                 JSONValue::object(JSONObject::fromMembers({{"captureArea", text("Shift+Command+9")}})));
     s.skipShortcuts();
     ASSERT_EQ(w.restored.size(), 1u);
     EXPECT_EQ(w.prefs->value(PrefKeys::hotkeys), before);

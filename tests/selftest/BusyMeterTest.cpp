@@ -28,13 +28,13 @@ TEST(BusyMeter, jumpyFrames) {
         std::vector<double> steps;
         int jumpy;
     } rows[] = {
-        {{2, -1, 2}, 1},   // the middle step goes back
-        {{2, 0, 2}, 1},    // the middle step stops
-        {{2, 5, 2}, 1},    // more than twice the larger outer step
-        {{2, 4, 2}, 0},    // exactly twice is smooth
+        {{2, -1, 2}, 1},    // the middle step goes back
+        {{2, 0, 2}, 1},     // the middle step stops
+        {{2, 5, 2}, 1},     // more than twice the larger outer step
+        {{2, 4, 2}, 0},     // exactly twice is smooth
         {{0.5, 0, 0.5}, 0}, // the outer steps move less than a point
-        {{2, 0, -2}, 0},   // the outer steps go opposite ways
-        {{2, 0}, 0},       // too few steps
+        {{2, 0, -2}, 0},    // the outer steps go opposite ways
+        {{2, 0}, 0},        // too few steps
         {{3, 3, 0, 3, 0, 3}, 2},
     };
     for (const auto& r : rows) {

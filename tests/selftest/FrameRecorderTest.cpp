@@ -17,7 +17,8 @@ TEST(FrameRecorder, greyRowsFollowTheRectangle) {
         {640, 3, 2},      // 1.5 rounds away from zero
         {640, 2, 1},      // 1 stays 1
     };
-    for (const auto& r : rows) EXPECT_EQ(FrameRecorder::greyRows(r.width, r.height), r.rows) << r.width << "x" << r.height;
+    for (const auto& r : rows)
+        EXPECT_EQ(FrameRecorder::greyRows(r.width, r.height), r.rows) << r.width << "x" << r.height;
 }
 
 TEST(FrameRecorder, logicalRectanglesBecomeServerPixels) {

@@ -89,15 +89,17 @@ TEST(MotionMeasure, timesAndRatesRoundHalfAwayFromZero) {
     m.starts = m.half = m.ninetyFive = m.settled = 16.5;
     m.biggest = 12.5;
     m.back = 0.4;
-    EXPECT_EQ(m.line("fold"), "fold: starts 17 \u00b7 half 17 \u00b7 95% 17 \u00b7 settled 17 ms \u00b7 biggest frame 13% "
-                              "\u00b7 back 0% \u00b7 120 frames at 60 fps");
+    EXPECT_EQ(m.line("fold"),
+              "fold: starts 17 \u00b7 half 17 \u00b7 95% 17 \u00b7 settled 17 ms \u00b7 biggest frame 13% "
+              "\u00b7 back 0% \u00b7 120 frames at 60 fps");
     EXPECT_EQ(m.row(), "120\t60\t17\t17\t17\t17\t13\t0");
 }
 
 TEST(MotionMeasure, theStripTakesEveryThirdFrameFrom20msBefore) {
     std::vector<FrameRecorder::Frame> frames;
     frames.push_back(at(0.5, 7)); // too early: left out
-    for (int i = 0; i < 13; ++i) frames.push_back({0.98 + 0.01 * i, std::vector<std::uint8_t>(320 * 2, std::uint8_t(i * 10))});
+    for (int i = 0; i < 13; ++i)
+        frames.push_back({0.98 + 0.01 * i, std::vector<std::uint8_t>(320 * 2, std::uint8_t(i * 10))});
     const auto path = std::filesystem::temp_directory_path() / ("strip-" + std::to_string(::getpid()));
     MotionCheck::writeStrip(frames, path.string(), 1.0);
     const QImage strip(QString::fromStdString(path.string() + ".png"));

@@ -37,10 +37,21 @@ TEST(Runner, rowsRunInTableOrderByTheirForms) {
     std::vector<std::string> calls;
     bool directOffMain = false, mainOnMain = false;
     std::vector<Group> table = {
-        {"one", true, {{Form::direct, [&] { calls.push_back("one"); directOffMain = !MainActor::isMainThread(); }}}},
+        {"one",
+         true,
+         {{Form::direct,
+           [&] {
+               calls.push_back("one");
+               directOffMain = !MainActor::isMainThread();
+           }}}},
         {"byname", false, {{Form::direct, [&] { calls.push_back("byname"); }}}},
-        {"two", true,
-         {{Form::mainActor, [&] { calls.push_back("two.a"); mainOnMain = MainActor::isMainThread(); }},
+        {"two",
+         true,
+         {{Form::mainActor,
+           [&] {
+               calls.push_back("two.a");
+               mainOnMain = MainActor::isMainThread();
+           }},
           {Form::awaited, [&] { MainActor::run([&] { calls.push_back("two.b"); }); }}}},
         {"two", true, {{Form::direct, [&] { calls.push_back("two again"); }}}},
     };
@@ -68,15 +79,15 @@ TEST(Runner, namesMatchExactly) {
 
 TEST(Runner, failuresCountedFromManyThreadsReachTheSummary) {
     const auto before = failures();
-    std::vector<Group> table = {{"threads", true,
-                                 {{Form::awaited, [] {
-                                       std::vector<std::thread> threads;
-                                       for (int t = 0; t < 8; ++t)
-                                           threads.emplace_back([] {
-                                               for (int i = 0; i < 100; ++i) check("a check", i % 2 == 0);
-                                           });
-                                       for (auto& thread : threads) thread.join();
-                                   }}}}};
+    std::vector<Group> table = {{"threads", true, {{Form::awaited, [] {
+                                                        std::vector<std::thread> threads;
+                                                        for (int t = 0; t < 8; ++t)
+                                                            threads.emplace_back([] {
+                                                                for (int i = 0; i < 100; ++i)
+                                                                    check("a check", i % 2 == 0);
+                                                            });
+                                                        for (auto& thread : threads) thread.join();
+                                                    }}}}};
     auto run = runOffMain("threads", table);
     EXPECT_TRUE(run.failed);
     EXPECT_EQ(failures() - before, 400);

@@ -1,5 +1,5 @@
-#include "selftest/probes/MainWatch.h"
 #include "selftest/probes/Ticks.h"
+#include "selftest/probes/MainWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point t0 = Clock::time_point() + 1000s;
-Clock::time_point at(double seconds) { return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)); }
+Clock::time_point at(double seconds) {
+    return t0 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 } // namespace
 
@@ -42,9 +44,10 @@ TEST(Ticks, theFinalStillStretchIsNamedByItsOwnEndAndWords) {
     EXPECT_NEAR(p.longest, 4, 1e-6);
     EXPECT_NEAR(p.longestEnd, 6, 1e-6);
     EXPECT_EQ(p.longestWords, "3 of 9");
-    EXPECT_EQ(*ticks.reportLine("copy"),
-              "[restore-flow] copy: 3 changes in 6.0 s, longest still 4000 ms (ending at 6 s, on \u201c3 of 9\u201d); said: "
-              "1 of 9 \u2016 2 of 9 \u2016 3 of 9");
+    EXPECT_EQ(
+        *ticks.reportLine("copy"),
+        "[restore-flow] copy: 3 changes in 6.0 s, longest still 4000 ms (ending at 6 s, on \u201c3 of 9\u201d); said: "
+        "1 of 9 \u2016 2 of 9 \u2016 3 of 9");
 }
 
 TEST(Ticks, samplesWithoutAPhaseChangeNothing) {
@@ -71,8 +74,8 @@ TEST(MainWatch, aStallSaysSoOncePerNewWholeSecond) {
         double oldWorst, gap;
         bool says;
     } rows[] = {
-        {0.5, 0.99, false}, {0.5, 1.0, true}, {1.0, 1.9, false}, {1.9, 2.0, true},
-        {2.5, 1.5, false}, // shorter than an earlier stall
+        {0.5, 0.99, false}, {0.5, 1.0, true},  {1.0, 1.9, false},
+        {1.9, 2.0, true},   {2.5, 1.5, false}, // shorter than an earlier stall
         {0, 3.2, true},
     };
     for (const auto& r : rows) EXPECT_EQ(MainWatch::saysStall(r.oldWorst, r.gap), r.says) << r.oldWorst << " " << r.gap;
@@ -84,8 +87,9 @@ TEST(MainWatch, aBlockedMainThreadIsSeenByTheWatcher) {
     watch->beat(start);
     ::testing::internal::CaptureStdout();
     for (int ms = 10; ms <= 2500; ms += 10) watch->check(start + std::chrono::milliseconds(ms));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "[restore-flow] the window has not answered for 1 s\n[restore-flow] the window has not answered for 2 s\n");
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStdout(),
+        "[restore-flow] the window has not answered for 1 s\n[restore-flow] the window has not answered for 2 s\n");
     EXPECT_NEAR(watch->longestPause(), 2.5, 1e-6);
     // A later, shorter block without a reset says nothing.
     const auto later = start + 3s;

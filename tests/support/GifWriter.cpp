@@ -67,7 +67,8 @@ std::string gifBytes(const GifFile& file) {
         put16(out, frame.height);
         out.push_back(0);
         out.push_back(2); // the minimum code size
-        std::string data = frame.damaged ? std::string(40, char(0xFF)) : lzwOfOneColour(frame.width * frame.height, frame.colour);
+        std::string data =
+            frame.damaged ? std::string(40, char(0xFF)) : lzwOfOneColour(frame.width * frame.height, frame.colour);
         for (std::size_t at = 0; at < data.size(); at += 255) {
             const std::string piece = data.substr(at, 255);
             out.push_back(char(piece.size()));

@@ -16,7 +16,7 @@ namespace roza::test {
 
 struct HttpExchange {
     std::string method;
-    std::string target; // the request target as sent ("/path?query")
+    std::string target;                         // the request target as sent ("/path?query")
     std::map<std::string, std::string> headers; // names lower-cased
     std::string body;
 };

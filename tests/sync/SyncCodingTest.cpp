@@ -1,5 +1,5 @@
-#include "base/JSONParser.h"
 #include "sync/SyncCoding.h"
+#include "base/JSONParser.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,10 @@ std::string errorOf(const auto& decoded) {
 } // namespace
 
 TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
-    SyncFields fields{{"title", SyncValue::text("Poster")}, {"trash", SyncValue::flag(true)},
-                      {"width", SyncValue::number(1920)}, {"note", SyncValue::none()}};
+    SyncFields fields{{"title", SyncValue::text("Poster")},
+                      {"trash", SyncValue::flag(true)},
+                      {"width", SyncValue::number(1920)},
+                      {"note", SyncValue::none()}};
     std::vector<SyncOp> ops = {
         {SyncOp::Create{fields}},
         {SyncOp::Set{"title", SyncValue::text("a/b \"c\"")}},
@@ -114,7 +116,8 @@ TEST(SyncCoding, refusalsCarryThePathToTheFault) {
         {change(id, stamp, target, "{\"set\":{\"_0\":\"title\"}}"), "op.set._1: No value associated with key \"_1\"."},
         {change(id, stamp, target, "{\"create\":{\"_0\":{\"a\":{\"flag\":{}}}}}"),
          "op.create._0.a.flag._0: No value associated with key \"_0\"."},
-        {"{\"id\":" + id + ",\"stamp\":" + stamp + ",\"target\":" + target + "}", "op: No value associated with key \"op\"."},
+        {"{\"id\":" + id + ",\"stamp\":" + stamp + ",\"target\":" + target + "}",
+         "op: No value associated with key \"op\"."},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(decodeChange(c.text)), c.error) << c.text;
 }

@@ -58,20 +58,69 @@ TEST(ToolbarPlacementTest, CardsHangUnderOrOverTheirButtonsAndStayInside) {
         bool upward;
     };
     const Case cases[] = {
-        {"sort under its button, left edges lined up", ToolbarTool::sort, {600, 16, 100, 32}, 216, 180,
-         {600, 54, 216, 180}, 50.0 / 216, 0, false},
-        {"add right-aligned with its button", ToolbarTool::add, {900, 16, 80, 32}, 192, 120,
-         {788, 54, 192, 120}, 152.0 / 192, 0, false},
-        {"filter slides left to stay inside", ToolbarTool::filter, {800, 16, 90, 32}, 376, 300,
-         {612, 54, 376, 300}, 233.0 / 376, 0, false},
-        {"add kept inside on the left", ToolbarTool::add, {20, 16, 80, 32}, 192, 100, {12, 54, 192, 100},
-         48.0 / 192, 0, false},
-        {"short below and more above: upward, growing out of its bottom", ToolbarTool::sort, {300, 600, 100, 32},
-         216, 400, {300, 194, 216, 400}, 50.0 / 216, 1, true},
-        {"short below but less above: downward, cut to the room", ToolbarTool::sort, {300, 200, 100, 32}, 216,
-         600, {300, 238, 216, 450}, 50.0 / 216, 0, false},
-        {"no room either way: height 0", ToolbarTool::sort, {300, 0, 100, 700}, 216, 100, {300, 706, 216, 0},
-         50.0 / 216, 0, false},
+        {"sort under its button, left edges lined up",
+         ToolbarTool::sort,
+         {600, 16, 100, 32},
+         216,
+         180,
+         {600, 54, 216, 180},
+         50.0 / 216,
+         0,
+         false},
+        {"add right-aligned with its button",
+         ToolbarTool::add,
+         {900, 16, 80, 32},
+         192,
+         120,
+         {788, 54, 192, 120},
+         152.0 / 192,
+         0,
+         false},
+        {"filter slides left to stay inside",
+         ToolbarTool::filter,
+         {800, 16, 90, 32},
+         376,
+         300,
+         {612, 54, 376, 300},
+         233.0 / 376,
+         0,
+         false},
+        {"add kept inside on the left",
+         ToolbarTool::add,
+         {20, 16, 80, 32},
+         192,
+         100,
+         {12, 54, 192, 100},
+         48.0 / 192,
+         0,
+         false},
+        {"short below and more above: upward, growing out of its bottom",
+         ToolbarTool::sort,
+         {300, 600, 100, 32},
+         216,
+         400,
+         {300, 194, 216, 400},
+         50.0 / 216,
+         1,
+         true},
+        {"short below but less above: downward, cut to the room",
+         ToolbarTool::sort,
+         {300, 200, 100, 32},
+         216,
+         600,
+         {300, 238, 216, 450},
+         50.0 / 216,
+         0,
+         false},
+        {"no room either way: height 0",
+         ToolbarTool::sort,
+         {300, 0, 100, 700},
+         216,
+         100,
+         {300, 706, 216, 0},
+         50.0 / 216,
+         0,
+         false},
     };
     for (const auto& c : cases) {
         const auto placed = ToolbarPlacement::place(c.tool, c.button, bounds, c.width, c.height);
@@ -101,9 +150,8 @@ TEST(ToolbarPlacementTest, TheClickThatJustClosedACardDoesNotReopenIt) {
         bool guarded;
     };
     const Case cases[] = {
-        {0.39, 650, 32, true},  {0.4, 650, 32, false},  {0.5, 650, 32, false},
-        {0.1, 599, 32, true},   {0.1, 701, 47, true},   {0.1, 598, 32, false},
-        {0.1, 650, 50, false},  {0.1, 650, 14, false},
+        {0.39, 650, 32, true}, {0.4, 650, 32, false}, {0.5, 650, 32, false}, {0.1, 599, 32, true},
+        {0.1, 701, 47, true},  {0.1, 598, 32, false}, {0.1, 650, 50, false}, {0.1, 650, 14, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToolbarPlacement::justDismissedOn(Dismissal{100, c.x, c.y}, 100 + c.ago, button), c.guarded)
@@ -202,8 +250,7 @@ TEST(SearchRowTest, ChipsStayWholeAreCutOrGoBare) {
         {200, {44, 44, 44}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SearchRow::widths(chips, SearchRow::chipRoom(c.rowWidth, 16, chips.size())), c.widths)
-            << c.rowWidth;
+        EXPECT_EQ(SearchRow::widths(chips, SearchRow::chipRoom(c.rowWidth, 16, chips.size())), c.widths) << c.rowWidth;
     // A chip with no cut room is cut to the room left, not dropped to its shortest.
     EXPECT_EQ(SearchRow::widths({{100, 56, 0}, {72, 44, 30}, {92, 44, 30}}, 160), (std::vector<double>{72, 44, 44}));
     EXPECT_TRUE(SearchRow::widths({}, 100).empty());

@@ -1,19 +1,19 @@
 #include "UI/Model/AppModel.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/LaunchClock.h"
-#include "UI/Model/LinkCoverProgress.h"
-#include "UI/Model/plain/LookAlikeSearch.h"
 #include "app/plain/Prefs.h"
-#include "intake/LooksReader.h"
-#include "intake/Meanings.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
-#include "app/plain/Channel.h"
+#include "intake/LooksReader.h"
+#include "intake/Meanings.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "UI/Model/LinkCoverProgress.h"
+#include "UI/Model/plain/LookAlikeSearch.h"
 
 #include <QImage>
 
@@ -72,11 +72,13 @@ protected:
         LibraryStore(folder).addBoard(true, "Posters", std::string("red"));
         model.setLibrary(KnownLibrary{"lib", folder, channel});
         model.reloadLibrary();
-        EXPECT_TRUE(loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(
+            loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(10)));
         return folder;
     }
     bool waitForReading(AppModel& model, std::size_t items) {
-        return loop.runUntil([&] { return model.reading() && model.items().size() == items; }, std::chrono::seconds(10));
+        return loop.runUntil([&] { return model.reading() && model.items().size() == items; },
+                             std::chrono::seconds(10));
     }
 };
 
@@ -253,7 +255,8 @@ TEST_F(AppModelTest, anEditShowsAtOnceAndIsUndoneOnFailureWithItsMessage) {
         std::string message;
         ToastTone tone;
     } cases[] = {
-        {[] { throw LibraryWriteError::moved(); }, "Couldn't add it", LibraryWriteError::moved().what(), ToastTone::error},
+        {[] { throw LibraryWriteError::moved(); }, "Couldn't add it", LibraryWriteError::moved().what(),
+         ToastTone::error},
         {[] { throw LibraryWriteError::openElsewhere("Roza Beta"); }, std::nullopt,
          LibraryWriteError::openElsewhere("Roza Beta").what(), ToastTone::defaultTone},
         {[] { throw std::runtime_error("disk full"); }, "Couldn't add it", "Couldn't add it", ToastTone::error},
@@ -302,8 +305,9 @@ TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows)
     release = true;
     ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(author, "window");
-    ASSERT_TRUE(loop.runUntil([&] { return LibraryStore(folder).readManifest().folders ==
-                                           std::vector<std::string>{"Prints"}; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return LibraryStore(folder).readManifest().folders == std::vector<std::string>{"Prints"}; },
+                      std::chrono::seconds(10)));
     EXPECT_EQ(model.reading()->manifest().folderColors.at("Prints"), "blue");
 
     model.renameBoard("Prints", "Type", "");
@@ -312,8 +316,9 @@ TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows)
     model.renameBoard("Type", "Layout", "");
     EXPECT_EQ(model.route(), Route::board("Layout"));
     EXPECT_EQ(model.folders(), (std::vector<std::string>{"Layout"}));
-    ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty() && model.folders() == std::vector<std::string>{"Layout"}; },
-                              std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return model.ahead().empty() && model.folders() == std::vector<std::string>{"Layout"}; },
+                      std::chrono::seconds(10)));
 }
 
 TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
@@ -322,9 +327,9 @@ TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
     fs::path folder = shownLibrary(model);
     const std::string before = readFile(folder / "library.json").value_or("");
     bool failed = false;
-    model.writeLibrary(std::nullopt, nullptr, [&] { failed = true; }, [](const LibraryStore& store) {
-        store.addBoard(true, "Never", std::nullopt);
-    });
+    model.writeLibrary(
+        std::nullopt, nullptr, [&] { failed = true; },
+        [](const LibraryStore& store) { store.addBoard(true, "Never", std::nullopt); });
     EXPECT_TRUE(failed);
     model.renameBoard("Posters", "Prints", "");
     EXPECT_EQ(model.lastError(), std::optional<std::string>(std::string(kReadOnlyNotice)));
@@ -337,8 +342,9 @@ TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
     ASSERT_TRUE(model.canWriteLibrary());
     model.renameTag("none", "x"); // a tag the library lacks: the rename finds nothing to change
     model.renameBoard("Posters", "Prints", "");
-    ASSERT_TRUE(loop.runUntil([&] { return LibraryStore(folder).readManifest().folders ==
-                                           std::vector<std::string>{"Prints"}; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return LibraryStore(folder).readManifest().folders == std::vector<std::string>{"Prints"}; },
+                      std::chrono::seconds(10)));
     EXPECT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
 }
 
@@ -395,7 +401,8 @@ TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
     QObject::connect(&model, &AppModel::changed, [&](AppModel::Field field) { order.push_back(field); });
     model.switchLibrary(KnownLibrary{"b", b, "Roza"});
     using F = AppModel::Field;
-    EXPECT_EQ(order, (std::vector<F>{F::library, F::reading, F::selection, F::focusedItem, F::route, F::query, F::view}));
+    EXPECT_EQ(order,
+              (std::vector<F>{F::library, F::reading, F::selection, F::focusedItem, F::route, F::query, F::view}));
     EXPECT_FALSE(model.reading());
     EXPECT_EQ(model.cameFrom()->path, a);
     EXPECT_EQ(model.route(), Route());
@@ -480,7 +487,8 @@ TEST_F(AppModelTest, moreLikeThisWorksOutAMissingLookOnTheSpot) {
 }
 
 TEST(LinkCoverProgress, theLineCountsTheLinksUntilTheyAreDone) {
-    EXPECT_EQ(LinkCoverProgress::lineFor(3, 1500, "en_US"), std::optional<std::string>("Getting link previews 3 of 1,500"));
+    EXPECT_EQ(LinkCoverProgress::lineFor(3, 1500, "en_US"),
+              std::optional<std::string>("Getting link previews 3 of 1,500"));
     EXPECT_FALSE(LinkCoverProgress::lineFor(1500, 1500, "en_US"));
     LinkCoverProgress::shared().report(1, 2);
     EXPECT_TRUE(LinkCoverProgress::shared().line());

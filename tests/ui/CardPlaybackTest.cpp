@@ -1,13 +1,13 @@
 #include "support/QtApp.h"
 
-#include "UI/Grid/CardView.h"
-#include "UI/Grid/FramePlayer.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "cloud/FileHere.h"
 #include "platform/ChildTool.h"
 #include "support/GifWriter.h"
+#include "UI/Grid/CardView.h"
+#include "UI/Grid/FramePlayer.h"
 
 #include <QWidget>
 
@@ -163,11 +163,11 @@ TEST_F(CardPlaybackTest, AMissingFileShowsNotHere) {
 
 TEST_F(CardPlaybackTest, AVideoPlaysSilentlyOnHoverAndIsLetGoWhenTheHoverEnds) {
     const fs::path movie = root / "files" / "clip.mov";
-    ASSERT_TRUE(runQuietTool("/usr/bin/ffmpeg",
-                             {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc=size=160x120:rate=10", "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                              movie.string()},
-                             60));
+    ASSERT_TRUE(
+        runQuietTool("/usr/bin/ffmpeg",
+                     {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
+                      "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", movie.string()},
+                     60));
     LibraryItem item;
     item.id = "clip";
     item.kind = "video";

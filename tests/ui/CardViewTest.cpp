@@ -213,7 +213,8 @@ TEST(LayerKit, FontsAndFitting) {
     mono.weight = TextStyle::Weight::medium;
     EXPECT_EQ(nsFont(mono).weight(), QFont::Medium);
 
-    const AttributedText text = attributed(TextStyle::body, QStringLiteral("A long title that will not fit"), Qt::black);
+    const AttributedText text =
+        attributed(TextStyle::body, QStringLiteral("A long title that will not fit"), Qt::black);
     EXPECT_EQ(fitAttributedText(1, 0, 18, text), text);
     const double whole = text.naturalWidth();
     const AttributedText cut = fitAttributedText(1, whole * 0.5, 18, text);

@@ -1,14 +1,14 @@
 #include "UI/Palette/CommandPaletteLayer.h"
 
-#include "support/QtApp.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "design/Illustration.h"
 #include "design/Spring.h"
 #include "library/LibraryReading.h"
+#include "support/QtApp.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Model/AppModel.h"
 
 #include <QMouseEvent>
 

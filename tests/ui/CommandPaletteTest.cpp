@@ -1,13 +1,13 @@
 #include "UI/Palette/CommandPalette.h"
 
-#include "support/QtApp.h"
-#include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryReading.h"
+#include "support/QtApp.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 

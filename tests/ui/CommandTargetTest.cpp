@@ -11,7 +11,7 @@
 using namespace roza;
 
 TEST(CommandTarget, aRowPerformsOnlyTheCommandItsDataNames) {
-    qtApp(); // the program's one application: others made and ended leave dead objects behind
+    qtApp();       // the program's one application: others made and ended leave dead objects behind
     MainLoop loop; // this thread is the main thread
     std::vector<std::string> heard;
     auto observer = Command::observe([&](Command c) { heard.emplace_back(c.rawValue()); });

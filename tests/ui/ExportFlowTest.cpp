@@ -1,10 +1,10 @@
 #include "UI/Grid/ExportFlow.h"
 
-#include "UI/Kit/Toasts.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/LibraryReading.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
 
 #include "../library/TempLibrary.h"
 #include "support/QtApp.h"
@@ -91,7 +91,8 @@ protected:
     void settle() {
         ASSERT_TRUE(spinUntil([this] {
             const auto& stack = Toasts::shared().stack();
-            return std::none_of(stack.begin(), stack.end(), [](const Toasts::Toast& t) { return t.text == "Exporting…"; });
+            return std::none_of(stack.begin(), stack.end(),
+                                [](const Toasts::Toast& t) { return t.text == "Exporting…"; });
         }));
     }
     std::vector<Shown> toasts() const {
@@ -211,7 +212,8 @@ TEST_F(ExportFlowTest, aPassWithFailuresCountsThemAndTryAgainWritesOnlyThose) {
     ExportFlow::exportItems({"a", "b", "c", "d", "e"});
     EXPECT_EQ(folderPanels_, std::vector<std::string>{"Choose where to put 5 items."});
     settle();
-    EXPECT_EQ(toasts(), (std::vector<Shown>{{"Couldn't export 2 of 5", Toasts::Tone::error, std::string("Try again")}}));
+    EXPECT_EQ(toasts(),
+              (std::vector<Shown>{{"Couldn't export 2 of 5", Toasts::Tone::error, std::string("Try again")}}));
     library_.write("out/pic 3.jpg", "taken meanwhile");
     fs::rename(library_.root / "b.jpg", library_.root / "files/b.jpg");
     fs::rename(library_.root / "e.gif", library_.root / "files/e.gif");
@@ -219,7 +221,8 @@ TEST_F(ExportFlowTest, aPassWithFailuresCountsThemAndTryAgainWritesOnlyThose) {
     settle();
     EXPECT_EQ(backgroundRuns_, 2);
     EXPECT_EQ(folderPanels_.size(), 1u);
-    EXPECT_EQ(toasts(), (std::vector<Shown>{{"Exported 5 items", Toasts::Tone::success, std::string("Show in Folder")}}));
+    EXPECT_EQ(toasts(),
+              (std::vector<Shown>{{"Exported 5 items", Toasts::Tone::success, std::string("Show in Folder")}}));
     press();
     ASSERT_EQ(revealed_.size(), 1u);
     EXPECT_EQ(revealed_[0], (std::vector<fs::path>{out() / "Pic.jpg", out() / "Other.png", out() / "Pic 2.jpg",
@@ -250,7 +253,8 @@ TEST_F(ExportFlowTest, aFailedSingleWriteTriesAgainWithoutAPanel) {
     press();
     settle();
     EXPECT_EQ(savePanels_.size(), 1u);
-    EXPECT_EQ(toasts(), (std::vector<Shown>{{"Exported Poster.jpg", Toasts::Tone::success, std::string("Show in Folder")}}));
+    EXPECT_EQ(toasts(),
+              (std::vector<Shown>{{"Exported Poster.jpg", Toasts::Tone::success, std::string("Show in Folder")}}));
     EXPECT_EQ(*readFile(out() / "later" / "Poster.jpg"), "bytes of a");
     EXPECT_EQ(fs::directory_iterator(out() / "later")->path().filename(), "Poster.jpg");
 }
@@ -269,13 +273,15 @@ TEST_F(ExportFlowTest, aBoardGoesIntoANewFolderOfItsNameWithItsLiveItemsOnly) {
     ExportFlow::exportBoard("St. Louis");
     settle();
     EXPECT_EQ(folderPanels_, std::vector<std::string>(2, "Choose where to put the St. Louis folder."));
-    const Shown exported{"Exported St. Louis (2 items) · 1 not found", Toasts::Tone::success, std::string("Show in Folder")};
+    const Shown exported{"Exported St. Louis (2 items) · 1 not found", Toasts::Tone::success,
+                         std::string("Show in Folder")};
     EXPECT_EQ(toasts(), (std::vector<Shown>{exported, exported}));
     press();
     EXPECT_EQ(revealed_, std::vector<std::vector<fs::path>>{{out() / "St. Louis 2"}});
     for (const char* folder : {"St. Louis", "St. Louis 2"}) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out() / folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(out() / folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"One.jpg", "Two.jpg"})) << folder;
     }
@@ -309,7 +315,8 @@ TEST_F(ExportFlowTest, aBoardFolderThatCannotBeMadeTriesTheWholeExportAgain) {
     answer_ = out() / "missing";
     ExportFlow::exportBoard("Board");
     EXPECT_EQ(backgroundRuns_, 0);
-    EXPECT_EQ(toasts(), (std::vector<Shown>{{"Couldn't export the board", Toasts::Tone::error, std::string("Try again")}}));
+    EXPECT_EQ(toasts(),
+              (std::vector<Shown>{{"Couldn't export the board", Toasts::Tone::error, std::string("Try again")}}));
     answer_ = out();
     press();
     settle();

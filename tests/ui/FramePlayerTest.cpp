@@ -1,9 +1,9 @@
 #include "support/QtApp.h"
 
-#include "UI/Grid/FramePlayer.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "support/GifWriter.h"
+#include "UI/Grid/FramePlayer.h"
 
 #include <QElapsedTimer>
 
@@ -37,7 +37,8 @@ protected:
         return path;
     }
     std::shared_ptr<FramePlayer> player(const GifFile& file, QSize box = QSize(100, 100)) {
-        return FramePlayer::make(gif(file), [this](const QImage& image) { shown.push_back(image); }, box);
+        return FramePlayer::make(
+            gif(file), [this](const QImage& image) { shown.push_back(image); }, box);
     }
     // The red, green and blue of the middle of a shown frame.
     static QRgb middle(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF; }
@@ -57,8 +58,14 @@ TEST(FramePlayerRules, FrameDelays) {
         std::optional<double> file;
         double delay;
     };
-    for (const Case& c : std::vector<Case>{{0.01, 0.1}, {0.011, 0.1}, {0.012, 0.012}, {0.02, 0.02}, {0.0, 0.1},
-                                           {-1.0, 0.1}, {std::nullopt, 0.1}, {2.5, 2.5}}) {
+    for (const Case& c : std::vector<Case>{{0.01, 0.1},
+                                           {0.011, 0.1},
+                                           {0.012, 0.012},
+                                           {0.02, 0.02},
+                                           {0.0, 0.1},
+                                           {-1.0, 0.1},
+                                           {std::nullopt, 0.1},
+                                           {2.5, 2.5}}) {
         EXPECT_DOUBLE_EQ(FramePlayer::frameDelay(c.file), c.delay) << c.file.value_or(-99);
     }
 }
@@ -75,7 +82,8 @@ TEST(FramePlayerRules, FramesCoverTheBoxButNeverExceedTheFile) {
                                            {999, 333, {100, 100}, 300},
                                            {0, 50, {400, 400}, 50},
                                            {0, 0, {400, 400}, 1}}) {
-        EXPECT_DOUBLE_EQ(FramePlayer::drawingLongest(c.width, c.height, c.box), c.longest) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(FramePlayer::drawingLongest(c.width, c.height, c.box), c.longest)
+            << c.width << "x" << c.height;
     }
 }
 
@@ -114,8 +122,8 @@ TEST_F(FramePlayerTest, FramesFollowTheFilesDelays) {
     auto slow = player(frames(3, 1));
     auto fast = std::shared_ptr<FramePlayer>();
     std::vector<QImage> fastShown;
-    fast = FramePlayer::make(gif(frames(3, 2)), [&](const QImage& image) { fastShown.push_back(image); },
-                             QSize(10, 10));
+    fast = FramePlayer::make(
+        gif(frames(3, 2)), [&](const QImage& image) { fastShown.push_back(image); }, QSize(10, 10));
     ASSERT_TRUE(slow && fast);
     QElapsedTimer clock;
     clock.start();

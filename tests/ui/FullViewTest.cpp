@@ -1,7 +1,9 @@
+#include "UI/FullView/FullView.h"
+#include "app/plain/Prefs.h"
+#include "library/LibraryReading.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
-#include "UI/FullView/FullView.h"
 #include "UI/FullView/LibraryMiddle.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
@@ -9,8 +11,6 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/Prefs.h"
-#include "library/LibraryReading.h"
 
 #include "../library/TempLibrary.h"
 #include "support/QtApp.h"
@@ -255,7 +255,7 @@ TEST(DotGroundTest, TilesAtRatiosOneAndTwo) {
     for (const auto& [ratio, side] : std::vector<std::pair<double, int>>{{1, 16}, {2, 32}}) {
         const QImage tile = DotGround::tile(Qt::black, ratio);
         EXPECT_EQ(tile.width(), side);
-        EXPECT_GT(qAlpha(tile.pixel(side / 2, side / 2)), 150) << ratio; // the disc's centre
+        EXPECT_GT(qAlpha(tile.pixel(side / 2, side / 2)), 150) << ratio;                // the disc's centre
         EXPECT_EQ(qAlpha(tile.pixel(side / 2 - int(ratio) - 1, side / 2)), 0) << ratio; // just outside it
         EXPECT_EQ(qAlpha(tile.pixel(0, 0)), 0);
     }

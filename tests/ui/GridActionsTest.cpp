@@ -1,16 +1,16 @@
 #include "GridFixture.h"
 
+#include "app/plain/Channel.h"
+#include "base/Files.h"
+#include "library/LibraryStore.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
-#include "UI/Tags/TagPicker.h"
 #include "UI/Model/plain/LibraryEdits.h"
-#include "base/Files.h"
-#include "app/plain/Channel.h"
-#include "library/LibraryStore.h"
+#include "UI/Tags/TagPicker.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -112,14 +112,20 @@ TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
         bool clearsPicks;
         std::function<void(GridActionsTest&)> check;
     } cases[] = {
-        {"save skips the saved one", [](GridController& c) { c.save({"p0", "p1", "p2"}, false); }, "Saved", "Got it",
-         false,
+        {"save skips the saved one",
+         [](GridController& c) {
+             c.save({"p0", "p1", "p2"}, false);
+         },
+         "Saved", "Got it", false,
          [](GridActionsTest& t) {
              for (const char* id : {"p0", "p1", "p2"}) EXPECT_TRUE(t.onDisk(id)->starred) << id;
              EXPECT_FALSE(t.onDisk("p3")->starred);
          }},
-        {"save with its count", [](GridController& c) { c.save({"p0", "p1", "p2", "gone"}, true); }, "Saved 2", "Got it",
-         false, [](GridActionsTest& t) { EXPECT_TRUE(t.onDisk("p2")->starred); }},
+        {"save with its count",
+         [](GridController& c) {
+             c.save({"p0", "p1", "p2", "gone"}, true);
+         },
+         "Saved 2", "Got it", false, [](GridActionsTest& t) { EXPECT_TRUE(t.onDisk("p2")->starred); }},
         {"unsave", [](GridController& c) { c.toggleSaved(true, "p1"); }, "Unsaved", "Got it", false,
          [](GridActionsTest& t) { EXPECT_FALSE(t.onDisk("p1")->starred); }},
         {"toggle saves", [](GridController& c) { c.toggleSaved(false, "p3"); }, "Saved", "Got it", false,
@@ -130,9 +136,16 @@ TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
              EXPECT_TRUE(t.onDisk("p2")->deletedAt);
              EXPECT_FALSE(t.onDisk("p3")->deleted);
          }},
-        {"trash counts the ids given", [](GridController& c) { c.moveToTrash({"p2", "p3", "gone"}); },
+        {"trash counts the ids given",
+         [](GridController& c) {
+             c.moveToTrash({"p2", "p3", "gone"});
+         },
          "Moved 3 to Trash", "Undo", true, [](GridActionsTest& t) { EXPECT_TRUE(t.onDisk("p3")->deleted); }},
-        {"restore two", [](GridController& c) { c.restore({"p0", "p4"}); }, "Restored 2", "Got it", true,
+        {"restore two",
+         [](GridController& c) {
+             c.restore({"p0", "p4"});
+         },
+         "Restored 2", "Got it", true,
          [](GridActionsTest& t) {
              EXPECT_FALSE(t.onDisk("p4")->deleted);
              EXPECT_FALSE(t.onDisk("p4")->deletedAt);
@@ -145,17 +158,27 @@ TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
         {"long board name", [&](GridController& c) { c.moveToBoard({"p0"}, longBoard); },
          "Moved to Thirty characters board \u2026", "Got it", false,
          [&](GridActionsTest& t) { EXPECT_EQ(t.onDisk("p0")->folder, longBoard); }},
-        {"two to a board", [](GridController& c) { c.moveToBoard({"p0", "p2"}, std::string("Type")); },
+        {"two to a board",
+         [](GridController& c) {
+             c.moveToBoard({"p0", "p2"}, std::string("Type"));
+         },
          "Moved 2 to Type", "Got it", false,
          [](GridActionsTest& t) { EXPECT_EQ(t.onDisk("p2")->folder, std::optional<std::string>("Type")); }},
         {"off one board", [](GridController& c) { c.moveToBoard({"p1"}, std::nullopt); }, "Removed from its board",
          "Got it", false, [](GridActionsTest& t) { EXPECT_FALSE(t.onDisk("p1")->folder); }},
-        {"off their boards", [](GridController& c) { c.moveToBoard({"p1", "p2"}, std::nullopt); },
-         "Removed 2 from their boards", "Got it", false, [](GridActionsTest& t) { EXPECT_FALSE(t.onDisk("p1")->folder); }},
+        {"off their boards",
+         [](GridController& c) {
+             c.moveToBoard({"p1", "p2"}, std::nullopt);
+         },
+         "Removed 2 from their boards", "Got it", false,
+         [](GridActionsTest& t) { EXPECT_FALSE(t.onDisk("p1")->folder); }},
         {"delete one forever", [](GridController& c) { c.confirmDeleteForever({"p2"}); }, "Deleted forever", "Got it",
          true, [](GridActionsTest& t) { EXPECT_EQ(t.onDisk().size(), 4u); }},
-        {"delete two forever", [](GridController& c) { c.deleteForever({"p2", "p3"}); }, "Deleted 2 forever", "Got it",
-         true,
+        {"delete two forever",
+         [](GridController& c) {
+             c.deleteForever({"p2", "p3"});
+         },
+         "Deleted 2 forever", "Got it", true,
          [](GridActionsTest& t) {
              EXPECT_FALSE(t.onDisk("p2"));
              EXPECT_FALSE(t.onDisk("p3"));
@@ -355,12 +378,10 @@ TEST_F(GridActionsTest, CopyPutsLinksAndFilesOnTheClipboard) {
         for (const QUrl& url : clipboard->mimeData()->urls()) out.push_back(url.toString().toStdString());
         return out;
     };
-    const std::string fileURL = QUrl::fromLocalFile(QString::fromStdString((folder / "files" / "file.jpg").string()))
-                                    .toString()
-                                    .toStdString();
-    const std::string badLinkFile = QUrl::fromLocalFile(QString::fromStdString((folder / "files" / "bad.jpg").string()))
-                                        .toString()
-                                        .toStdString();
+    const std::string fileURL =
+        QUrl::fromLocalFile(QString::fromStdString((folder / "files" / "file.jpg").string())).toString().toStdString();
+    const std::string badLinkFile =
+        QUrl::fromLocalFile(QString::fromStdString((folder / "files" / "bad.jpg").string())).toString().toStdString();
     struct Case {
         std::vector<std::string> ids;
         std::vector<std::string> urls;

@@ -2,11 +2,11 @@
 
 #include "support/VirtualClock.h"
 
+#include "app/plain/FrameHeadroom.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
-#include "app/plain/FrameHeadroom.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 
 #include <QScrollBar>

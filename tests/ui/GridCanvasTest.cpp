@@ -33,7 +33,8 @@ protected:
         const QRectF V = canvas.visibleRect();
         const double margin = GridHeadroom::margin(GridHeadroom::level());
         std::set<std::string> out;
-        for (std::size_t i : canvas.layoutInfo().indicesNear({V.x(), V.y() - margin, V.width(), V.height() + 2 * margin}))
+        for (std::size_t i :
+             canvas.layoutInfo().indicesNear({V.x(), V.y() - margin, V.width(), V.height() + 2 * margin}))
             out.insert(controller.items[i].id);
         return out;
     }
@@ -86,8 +87,8 @@ TEST_F(GridCanvasTest, TileCapFollowsTheWidthAndThePanels) {
         bool roomy;
         int cap;
     };
-    for (const Case& c : std::vector<Case>{{1200, false, 5}, {1200, true, 6}, {1900, false, 8}, {600, false, 5},
-                                           {600, true, 6}}) {
+    for (const Case& c :
+         std::vector<Case>{{1200, false, 5}, {1200, true, 6}, {1900, false, 8}, {600, false, 5}, {600, true, 6}}) {
         GridController own;
         GridContainer box(&own);
         model->setSidebarCollapsed(c.roomy);

@@ -12,8 +12,8 @@ TEST(GridContainerParts, TheTopBandFadesInOverThirtyTwoPoints) {
         bool hidden;
         double alpha;
     };
-    for (const Case& c : std::vector<Case>{{0, true, 0}, {0.5, true, 0.5 / 32}, {16, false, 0.5}, {32, false, 1},
-                                           {400, false, 1}, {-20, true, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {0, true, 0}, {0.5, true, 0.5 / 32}, {16, false, 0.5}, {32, false, 1}, {400, false, 1}, {-20, true, 0}}) {
         TopBlurState blur;
         blur.followOffset(c.y);
         EXPECT_EQ(blur.isHidden, c.hidden) << c.y;
@@ -22,7 +22,7 @@ TEST(GridContainerParts, TheTopBandFadesInOverThirtyTwoPoints) {
     TopBlurState blur;
     EXPECT_EQ(blur.frameFor(800, 600), QRectF(0, 0, 788, 32));
     blur.frame = blur.frameFor(800, 600);
-    blur.resting = false; // a width drag keeps it 240 wider than needed
+    blur.resting = false;                            // a width drag keeps it 240 wider than needed
     EXPECT_EQ(blur.frameFor(800, 600).width(), 788); // already as wide as needed
     blur.frame = QRectF();
     EXPECT_EQ(blur.frameFor(800, 600).width(), 788 + 240);
@@ -39,10 +39,10 @@ TEST(GridContainerParts, ThinScrollerKnob) {
         QRectF drawn;
     };
     for (const Case& c : std::vector<Case>{
-             {{0, 0, 12, 416}, {0, 0, 12, 40}, {4, 8, 4, 40 * 400 / 416.0}},          // top
+             {{0, 0, 12, 416}, {0, 0, 12, 40}, {4, 8, 4, 40 * 400 / 416.0}},                            // top
              {{0, 0, 12, 416}, {0, 376, 12, 40}, {4, 8 + 400 - 40 * 400 / 416.0, 4, 40 * 400 / 416.0}}, // bottom
-             {{0, 0, 12, 416}, {0, 0, 12, 4}, {4, 8, 4, 24}},                          // never under 24
-             {{0, 0, 12, 16}, {0, 0, 12, 8}, {4, 8, 4, 0}},                            // no track
+             {{0, 0, 12, 416}, {0, 0, 12, 4}, {4, 8, 4, 24}}, // never under 24
+             {{0, 0, 12, 16}, {0, 0, 12, 8}, {4, 8, 4, 0}},   // no track
          }) {
         const QRectF drawn = ThinScroller::knobRect(c.slot, c.knob, 12);
         EXPECT_NEAR(drawn.x(), c.drawn.x(), 1e-9);

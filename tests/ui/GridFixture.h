@@ -4,11 +4,11 @@
 
 #include "support/QtApp.h"
 
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "library/LibraryReading.h"
+#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 

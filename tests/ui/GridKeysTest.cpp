@@ -1,12 +1,12 @@
 #include "GridFixture.h"
 
+#include "library/LibraryStore.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
-#include "library/LibraryStore.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,7 +32,9 @@ protected:
         GridFixture::SetUp();
         Sounds::shared().output = [](Sounds::Sound, float) {};
         GridController::openFullHook = [this](const std::string& id) { opened.push_back(id); };
-        GridController::quickLookHook = [this](const std::string& id, bool pinned) { lookedAt.emplace_back(id, pinned); };
+        GridController::quickLookHook = [this](const std::string& id, bool pinned) {
+            lookedAt.emplace_back(id, pinned);
+        };
         QObject::connect(model.get(), &AppModel::changed, &controller, [this](AppModel::Field field) {
             if (field == AppModel::Field::reading || field == AppModel::Field::route) controller.refresh(false);
         });
@@ -80,7 +82,8 @@ protected:
     }
     static std::vector<LibraryItem> pictures(int count) {
         std::vector<LibraryItem> items;
-        for (int i = 0; i < count; ++i) items.push_back(picture("p" + std::to_string(i), 800, 800, std::uint64_t(1000 - i)));
+        for (int i = 0; i < count; ++i)
+            items.push_back(picture("p" + std::to_string(i), 800, 800, std::uint64_t(1000 - i)));
         return items;
     }
     bool press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {

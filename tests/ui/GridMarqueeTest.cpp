@@ -1,9 +1,9 @@
 #include "GridFixture.h"
 
+#include "base/Clock.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
-#include "base/Clock.h"
 
 #include <QScrollArea>
 

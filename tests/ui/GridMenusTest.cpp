@@ -105,7 +105,8 @@ TEST_F(GridMenusTest, SavedItemsOfferUnsaveAndOnlyPicturesAndVideosLookAlikes) {
     model->setRoute(Route::of(Route::Case::saved));
     controller.refresh(false);
     ASSERT_EQ(controller.items.size(), 3u);
-    for (const auto& [id, looksAlike] : std::vector<std::pair<std::string, bool>>{{"f", false}, {"d", true}, {"l", false}}) {
+    for (const auto& [id, looksAlike] :
+         std::vector<std::pair<std::string, bool>>{{"f", false}, {"d", true}, {"l", false}}) {
         const auto menu = lines(controller.cardMenu(id));
         ASSERT_GT(menu.size(), 1u) << id;
         EXPECT_EQ(menu[1], "Unsave") << id;
@@ -116,7 +117,8 @@ TEST_F(GridMenusTest, SavedItemsOfferUnsaveAndOnlyPicturesAndVideosLookAlikes) {
 TEST_F(GridMenusTest, MoveRowOfOneCardShowsItsBoard) {
     standard();
     const auto loose = controller.cardMenu("a");
-    EXPECT_EQ(lines(rowTitled(loose, "Move to board")->children), (std::vector<std::string>{"Posters", "Type", "Colour"}));
+    EXPECT_EQ(lines(rowTitled(loose, "Move to board")->children),
+              (std::vector<std::string>{"Posters", "Type", "Colour"}));
     const auto onBoard = controller.cardMenu("b");
     const MenuItem* move = rowTitled(onBoard, "Move to board");
     EXPECT_EQ(lines(move->children), (std::vector<std::string>{"Posters ✓", "Type", "Colour", "—", "No board"}));
@@ -168,10 +170,9 @@ TEST_F(GridMenusTest, BackgroundMenuOfTheView) {
     model->setInspectorOpen(true);
     controller.clearPicks();
     auto entries = controller.backgroundMenu();
-    EXPECT_EQ(lines(entries),
-              (std::vector<std::string>{"# Fit", "Responsive ✓", "Fixed", "—", "Sort by ▸", "—", "Select all",
-                                        "Move to board (off)", "Paste", "Add", "—", "Show sidebar", "Show inspector ✓",
-                                        "—", "Refresh"}));
+    EXPECT_EQ(lines(entries), (std::vector<std::string>{"# Fit", "Responsive ✓", "Fixed", "—", "Sort by ▸", "—",
+                                                        "Select all", "Move to board (off)", "Paste", "Add", "—",
+                                                        "Show sidebar", "Show inspector ✓", "—", "Refresh"}));
     EXPECT_EQ(lines(rowTitled(entries, "Sort by")->children),
               (std::vector<std::string>{"Newest first", "Oldest first ✓", "Name A–Z"}));
     for (const auto& entry : entries)
@@ -201,7 +202,8 @@ TEST_F(GridMenusTest, BackgroundMenuOfTheView) {
               (std::vector<std::string>{"Posters ✓", "Type", "Colour", "—", "No board"}));
     controller.focus(std::string("a"), false);
     entries = controller.backgroundMenu();
-    EXPECT_EQ(lines(rowTitled(entries, "Move to board")->children), (std::vector<std::string>{"Posters", "Type", "Colour"}));
+    EXPECT_EQ(lines(rowTitled(entries, "Move to board")->children),
+              (std::vector<std::string>{"Posters", "Type", "Colour"}));
 }
 
 TEST_F(GridMenusTest, BackgroundMenuOfAnEmptyGrid) {
@@ -218,9 +220,9 @@ TEST_F(GridMenusTest, BackgroundMenuOfAnEmptyGrid) {
 
 TEST_F(GridMenusTest, MoveRowsMoveWhereTheyAreChosen) {
     std::vector<std::optional<std::string>> moves;
-    const MenuItem row = GridController::buildMoveMenu(MenuItem(QStringLiteral("Move to board")),
-                                                       {"Posters", "Type", "Pastels"}, std::string("Type"), true,
-                                                       [&](const std::optional<std::string>& board) { moves.push_back(board); });
+    const MenuItem row = GridController::buildMoveMenu(
+        MenuItem(QStringLiteral("Move to board")), {"Posters", "Type", "Pastels"}, std::string("Type"), true,
+        [&](const std::optional<std::string>& board) { moves.push_back(board); });
     EXPECT_EQ(lines(row.children), (std::vector<std::string>{"Posters", "Type ✓", "Pastels", "—", "No board"}));
     row.children[0].item()->action();
     row.children[4].item()->action();

@@ -1,11 +1,11 @@
 #include "GridFixture.h"
 
+#include "design/Spring.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/KitTimers.h"
-#include "design/Spring.h"
 
 #include <QMouseEvent>
 
@@ -156,7 +156,7 @@ TEST_F(GridPointerTest, TheCardsPartsUnderThePoint) {
     };
     // Offsets from the right or bottom edge are given as distances inward.
     const std::vector<Case> cases = {
-        {"pic", {c + 8, c + 8}, true, false, Part::pick},     // the pick circle's centre
+        {"pic", {c + 8, c + 8}, true, false, Part::pick},              // the pick circle's centre
         {"pic", {c + 22 - 0.5, c - 6 + 0.5}, true, false, Part::pick}, // inside the 28-point square's corner
         {"pic", {c + 22 + 0.5, c + 8}, true, false, Part::none},       // just left of it
         {"pic", {c + 8, c + 22 + 0.5}, true, false, Part::none},       // just below it

@@ -1,10 +1,10 @@
 #include "GridFixture.h"
 
+#include "base/Files.h"
+#include "cloud/FileHere.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/KeepOnMacCard.h"
-#include "base/Files.h"
-#include "cloud/FileHere.h"
 
 #include <cmath>
 
@@ -24,10 +24,12 @@ TEST(KeepOnMacWords, OfferProgressAndResult) {
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 1, "en_US"), "1 file didn't download");
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 3, "en_US"), "3 files didn't download");
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 1375, "en_US"), "1,375 files didn't download");
-    EXPECT_EQ(KeepOnMacCard::keepDownloadedHint(CloudPlace{CloudPlace::Service::dropbox, std::nullopt, CloudPlace::Why::path}),
+    EXPECT_EQ(KeepOnMacCard::keepDownloadedHint(
+                  CloudPlace{CloudPlace::Service::dropbox, std::nullopt, CloudPlace::Why::path}),
               "To keep it here, right-click the folder in Finder and choose Make available offline.");
-    EXPECT_EQ(KeepOnMacCard::keepDownloadedHint(CloudPlace{CloudPlace::Service::box, std::nullopt, CloudPlace::Why::path}),
-              "To keep it here, set the folder to stay downloaded in your cloud app.");
+    EXPECT_EQ(
+        KeepOnMacCard::keepDownloadedHint(CloudPlace{CloudPlace::Service::box, std::nullopt, CloudPlace::Why::path}),
+        "To keep it here, set the folder to stay downloaded in your cloud app.");
     EXPECT_EQ(KeepOnMacCard::keepDownloadedHint(std::nullopt),
               "To keep it here, set the folder to stay downloaded in your cloud app.");
 }
@@ -36,8 +38,8 @@ TEST(KeepOnMacWords, FileSizesInDecimalUnits) {
     struct Case {
         std::int64_t bytes;
         const char* text;
-    } cases[] = {{0, "Zero KB"},        {1, "1 byte"},          {999, "999 bytes"},     {1000, "1 KB"},
-                 {12345, "12 KB"},      {412000000, "412 MB"}, {1234567, "1.2 MB"},    {999999, "1 MB"},
+    } cases[] = {{0, "Zero KB"},         {1, "1 byte"},          {999, "999 bytes"},  {1000, "1 KB"},
+                 {12345, "12 KB"},       {412000000, "412 MB"},  {1234567, "1.2 MB"}, {999999, "1 MB"},
                  {1500000000, "1.5 GB"}, {2345678901, "2.35 GB"}};
     for (const Case& c : cases) EXPECT_EQ(KeepOnMacCard::fileSizeText(c.bytes, "en_US"), c.text) << c.bytes;
 }

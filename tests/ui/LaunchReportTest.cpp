@@ -21,8 +21,8 @@ TEST(LaunchReport, writesSortedKeysRoundedMarksWholeStallsAndTheLoad) {
     ASSERT_TRUE(report);
 
     // Keys in sorted order, pretty-printed.
-    const std::vector<std::string> order = {"\"cards\"", "\"items\"", "\"load\"", "\"marks\"", "\"pictures\"",
-                                            "\"stalls\""};
+    const std::vector<std::string> order = {"\"cards\"", "\"items\"",    "\"load\"",
+                                            "\"marks\"", "\"pictures\"", "\"stalls\""};
     std::size_t last = 0;
     for (const auto& key : order) {
         const auto at = text.find(key);
@@ -42,7 +42,8 @@ TEST(LaunchReport, writesSortedKeysRoundedMarksWholeStallsAndTheLoad) {
     EXPECT_DOUBLE_EQ(number(marks->valueForKey("main")), 3.3); // half away from zero
     EXPECT_DOUBLE_EQ(number(marks->valueForKey("menu")), 40.0);
     EXPECT_DOUBLE_EQ(number(marks->valueForKey("window-revealed")), 120.3);
-    EXPECT_EQ(report->valueForKey("stalls")->encoded(), R"([{"at":102,"ms":62,"phase":"window-made"},{"at":300,"ms":51,"phase":"launched"}])");
+    EXPECT_EQ(report->valueForKey("stalls")->encoded(),
+              R"([{"at":102,"ms":62,"phase":"window-made"},{"at":300,"ms":51,"phase":"launched"}])");
     const auto* load = report->valueForKey("load")->arrayValue();
     ASSERT_TRUE(load && load->size() == 3);
     EXPECT_DOUBLE_EQ(number(&(*load)[0]), 0.13);

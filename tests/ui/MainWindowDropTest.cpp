@@ -1,15 +1,15 @@
-#include "UI/Grid/GridCanvas.h"
-#include "UI/Grid/GridContainer.h"
-#include "UI/Grid/GridController.h"
-#include "UI/Grid/GridView.h"
-#include "UI/Shell/LibraryShell.h"
-#include "UI/Model/AppModel.h"
 #include "app/MainWindow.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridContainer.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Shell/LibraryShell.h"
 
 #include "support/QtApp.h"
 
@@ -105,8 +105,7 @@ TEST_F(MainWindowDropTest, DroppedFilesAreSavedAndShowInTheGrid) {
 
     // Saved into the library's list, then shown by the grid as built cards.
     GridCanvas* canvas = grid->host()->container()->canvas();
-    ASSERT_TRUE(spinUntil([&] { return grid->controller()->items.size() == 2 && canvas->built().size() == 2; },
-                              20000));
+    ASSERT_TRUE(spinUntil([&] { return grid->controller()->items.size() == 2 && canvas->built().size() == 2; }, 20000));
     // The grid, hidden while the library was empty, fills the page once it shows.
     EXPECT_EQ(canvas->width(), canvas->scrollView()->viewport()->width());
     EXPECT_GT(canvas->width(), 900);

@@ -1,14 +1,14 @@
 #include "app/MainWindow.h"
 
-#include "UI/Kit/WindowRoomReader.h"
-#include "UI/Shell/FullScreenWindowButtons.h"
-#include "UI/Shell/LibraryShell.h"
-#include "UI/Model/AppModel.h"
+#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
-#include "app/plain/Channel.h"
+#include "UI/Kit/WindowRoomReader.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Shell/FullScreenWindowButtons.h"
+#include "UI/Shell/LibraryShell.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,9 +58,12 @@ TEST(MainWindowRules, CloseHidesOnlyWithAWayBack) {
         bool tray, hides;
     };
     const Case cases[] = {
-        {JSONValue::boolean(false), true, false}, {JSONValue::boolean(true), true, true},
-        {JSONValue(), true, true},                {JSONValue::integer(1), true, true},
-        {JSONValue::string("no"), true, true},    {JSONValue::boolean(true), false, false},
+        {JSONValue::boolean(false), true, false},
+        {JSONValue::boolean(true), true, true},
+        {JSONValue(), true, true},
+        {JSONValue::integer(1), true, true},
+        {JSONValue::string("no"), true, true},
+        {JSONValue::boolean(true), false, false},
         {JSONValue(), false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(MainWindow::closeHides(c.menuBarIcon, c.tray), c.hides);
@@ -70,13 +73,18 @@ TEST(MainWindowRules, ChromeOfTheWindow) {
     const QRect screen(0, 0, 1440, 900);
     const QRect below(0, 30, 1440, 870); // a panel 30 high along the top
     // Outside full screen nothing hides, and the panel's height is learnt.
-    EXPECT_EQ(MainWindow::chromeFor(false, QRect(0, -50, 800, 600), screen, below, 24), (MainWindow::Chrome{0, false, 30}));
+    EXPECT_EQ(MainWindow::chromeFor(false, QRect(0, -50, 800, 600), screen, below, 24),
+              (MainWindow::Chrome{0, false, 30}));
     // A screen without a panel at its top leaves the height as it was.
-    EXPECT_EQ(MainWindow::chromeFor(false, QRect(10, 10, 800, 600), screen, screen, 24), (MainWindow::Chrome{0, false, 24}));
+    EXPECT_EQ(MainWindow::chromeFor(false, QRect(10, 10, 800, 600), screen, screen, 24),
+              (MainWindow::Chrome{0, false, 24}));
     // In full screen the part above the screen's top hides; none when the window starts below it.
-    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, -30, 1440, 930), screen, below, 24), (MainWindow::Chrome{30, true, 24}));
-    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), screen, below, 24), (MainWindow::Chrome{0, true, 24}));
-    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), std::nullopt, std::nullopt, 24), (MainWindow::Chrome{0, true, 24}));
+    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, -30, 1440, 930), screen, below, 24),
+              (MainWindow::Chrome{30, true, 24}));
+    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), screen, below, 24),
+              (MainWindow::Chrome{0, true, 24}));
+    EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), std::nullopt, std::nullopt, 24),
+              (MainWindow::Chrome{0, true, 24}));
 }
 
 TEST_F(MainWindowTest, FirstWindowIsItsDefaultSizeAndTitled) {
@@ -94,10 +102,8 @@ TEST_F(MainWindowTest, CloseWithAndWithoutTheStatusItem) {
         bool tray, closes;
     };
     const Case cases[] = {
-        {R"({"menuBarIcon": false})", true, true},
-        {R"({"menuBarIcon": true})", true, false},
-        {R"({"menuBarIcon": 1})", true, false},
-        {R"({})", true, false},
+        {R"({"menuBarIcon": false})", true, true}, {R"({"menuBarIcon": true})", true, false},
+        {R"({"menuBarIcon": 1})", true, false},    {R"({})", true, false},
         {R"({"menuBarIcon": true})", false, true}, // no tray: closing must not leave it unreachable
     };
     for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 #include "GridFixture.h"
 
+#include "library/LibraryStore.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/OpeningNote.h"
-#include "library/LibraryStore.h"
 
 #include <atomic>
 #include <thread>

@@ -1,5 +1,5 @@
-#include "support/QtApp.h"
 #include "platform/qt/Permissions.h"
+#include "support/QtApp.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

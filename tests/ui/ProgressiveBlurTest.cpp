@@ -1,11 +1,11 @@
 #include "GridFixture.h"
 
+#include "design/Colours.h"
+#include "design/Illustration.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/ProgressiveBlur.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
 
 #include <QScrollBar>
 

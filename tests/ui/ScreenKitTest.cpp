@@ -1,7 +1,7 @@
-#include "support/QtApp.h"
 #include "UI/Screens/ScreenKit.h"
-#include "UI/Settings/ChoiceControls.h"
 #include "platform/MacPermission.h"
+#include "support/QtApp.h"
+#include "UI/Settings/ChoiceControls.h"
 
 #include <QKeyEvent>
 
@@ -89,8 +89,9 @@ TEST(ScreenKitTest, BottomRoundedRectangleRoundsOnlyTheBottom) {
 TEST(PictureChoiceTest, APickOfTheChosenTileIsIgnored) {
     qtApp();
     std::vector<std::string> picks;
-    PictureChoice choice({{"tab", "Tab"}, {"box", "Box"}}, "tab", [&](const std::string& id) { picks.push_back(id); },
-                         QSizeF(272, 175), nullptr);
+    PictureChoice choice(
+        {{"tab", "Tab"}, {"box", "Box"}}, "tab", [&](const std::string& id) { picks.push_back(id); }, QSizeF(272, 175),
+        nullptr);
     choice.clickAt(choice.pictureRect(0).center());
     EXPECT_TRUE(picks.empty());
     choice.clickAt(choice.pictureRect(1).center());

@@ -1,10 +1,10 @@
 #include "GridFixture.h"
 
+#include "base/Clock.h"
+#include "base/Files.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/ScrollRecorder.h"
-#include "base/Clock.h"
-#include "base/Files.h"
 
 #include <QEventLoop>
 #include <QScrollArea>
@@ -71,8 +71,9 @@ TEST_F(ScrollRecorderTest, TheHeaderStartsTheLogAndLinesArriveOnlyWhenFlushed) {
     recorder.start();
     const std::vector<std::string> header = linesOf(contentOf(log));
     ASSERT_EQ(header.size(), 1u);
-    EXPECT_TRUE(std::regex_match(header[0], std::regex("# Roza scroll record \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
-                                                       "[+-]\\d{4}, screen \\d+ Hz, window \\d+\u00d7\\d+, dark (true|false)")))
+    EXPECT_TRUE(
+        std::regex_match(header[0], std::regex("# Roza scroll record \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                                               "[+-]\\d{4}, screen \\d+ Hz, window \\d+\u00d7\\d+, dark (true|false)")))
         << header[0];
 
     scroll->verticalScrollBar()->setValue(120);

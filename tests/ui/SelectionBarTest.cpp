@@ -1,10 +1,10 @@
 #include "GridFixture.h"
 
+#include "design/Illustration.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/SelectionBar.h"
 #include "UI/Menu/MenuController.h"
-#include "design/Illustration.h"
 
 using namespace roza;
 using Button = SelectionBar::Button;

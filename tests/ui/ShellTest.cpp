@@ -1,13 +1,3 @@
-#include "UI/Kit/KitTimers.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Shell/FullScreenWindowButtons.h"
-#include "UI/Shell/LibraryShell.h"
-#include "UI/Shell/OverlayHostingView.h"
-#include "UI/Shell/ResizeHandle.h"
-#include "UI/Kit/WindowDragArea.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -15,13 +5,23 @@
 #include "base/JSONParser.h"
 #include "base/MainActor.h"
 #include "design/Spring.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Kit/WindowDragArea.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/LibraryEdits.h"
+#include "UI/Shell/FullScreenWindowButtons.h"
+#include "UI/Shell/LibraryShell.h"
+#include "UI/Shell/OverlayHostingView.h"
+#include "UI/Shell/ResizeHandle.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QContextMenuEvent>
+#include <QEventLoop>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "support/QtApp.h"
 
@@ -50,10 +50,10 @@ TEST(ResizeHandleRules, DraggedWidthsRoundAndClamp) {
         double width;
     };
     const Case cases[] = {
-        {200, 37.4, Grows::right, {180, 320}, 237}, {200, 37.5, Grows::right, {180, 320}, 238},
-        {200, -100, Grows::right, {180, 320}, 180}, {200, 500, Grows::right, {180, 320}, 320},
+        {200, 37.4, Grows::right, {180, 320}, 237},  {200, 37.5, Grows::right, {180, 320}, 238},
+        {200, -100, Grows::right, {180, 320}, 180},  {200, 500, Grows::right, {180, 320}, 320},
         {200, -37.5, Grows::right, {180, 320}, 180}, {250, -37.5, Grows::right, {180, 320}, 213},
-        {280, 10, Grows::left, {240, 420}, 270},    {280, -200, Grows::left, {240, 420}, 420},
+        {280, 10, Grows::left, {240, 420}, 270},     {280, -200, Grows::left, {240, 420}, 420},
         {200, 0, Grows::right, {180, 320}, 200},
     };
     for (const Case& c : cases)
@@ -332,8 +332,8 @@ TEST(OverlayHostingViewTest, TheStopFollowsTheOverlay) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(stop, &press);
-    QWheelEvent wheel(QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(stop, &wheel);
     QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(5, 5), stop->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(stop, &context);

@@ -1,6 +1,6 @@
 #include "app/SnapshotWindows.h"
-#include "UI/Kit/TokenSheet.h"
 #include "design/Spring.h"
+#include "UI/Kit/TokenSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ TEST(SnapshotWindowsTest, RowsByName) {
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
-    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add"}) EXPECT_EQ(SnapshotWindows::rowFor(still), Row::toolbar) << still;
+    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add"})
+        EXPECT_EQ(SnapshotWindows::rowFor(still), Row::toolbar) << still;
     EXPECT_EQ(SnapshotWindows::rowFor("tokens", true), Row::tokens);
     // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.
     for (const char* kit : {"kit", "kit-menu", "kit-toast", "kitchen", "kit-live ", "kit-Live"})
@@ -38,7 +39,8 @@ TEST(TokenSheetTest, TextsOfThePage) {
     ASSERT_EQ(heads.size(), 8u);
     EXPECT_EQ(heads[0].second, "106 colours, the names of today's Tailwind classes");
     EXPECT_EQ(heads[1].second, "15 styles: size, line height, weight and tracking together");
-    EXPECT_EQ(heads[4].second, "165 icons from design-system/icons, at the interface size, 16, in the secondary text colour");
+    EXPECT_EQ(heads[4].second,
+              "165 icons from design-system/icons, at the interface size, 16, in the secondary text colour");
     EXPECT_EQ(heads[5].second, "30 from icons/nav, some in their own colours");
     EXPECT_EQ(heads[6].second, "69 in the board picker's order, folder first");
     EXPECT_EQ(TokenSheetBody::corners().size(), 8u);

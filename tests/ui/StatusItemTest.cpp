@@ -36,8 +36,9 @@ std::shared_ptr<Prefs> prefsWith(const fs::path& folder, const std::string& text
 TEST(StatusItem, theMenuListsItsActionsWithTheHotKeysThatAreOn) {
     qtApp();
     const fs::path folder = fs::temp_directory_path() / ("roza-status-" + uuidString());
-    auto prefs = prefsWith(folder, R"({"hotkeys":{"captureArea":"Control+Alt+Command+A","captureScreen":"Alt+Command+S"},)"
-                                   R"("hotkeysOff":["captureScreen"]})");
+    auto prefs =
+        prefsWith(folder, R"({"hotkeys":{"captureArea":"Control+Alt+Command+A","captureScreen":"Alt+Command+S"},)"
+                          R"("hotkeysOff":["captureScreen"]})");
     std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0"));
     std::vector<std::string> titles;
     for (const QAction* row : menu->actions()) titles.push_back(row->isSeparator() ? "-" : row->text().toStdString());

@@ -1,9 +1,9 @@
 #include "support/QtApp.h"
 
-#include "UI/Grid/Thumbnails.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "platform/Picture.h"
+#include "UI/Grid/Thumbnails.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,8 @@ TEST_F(ThumbnailsTest, CachedRequestsAnswerAtOnceAndCancelledOnesNever) {
 
     request.pixelWidth = 320; // the same 64-pixel step
     bool atOnce = false;
-    auto second = Thumbnails::shared().request(request, [&](std::optional<QImage> image) { atOnce = image.has_value(); });
+    auto second =
+        Thumbnails::shared().request(request, [&](std::optional<QImage> image) { atOnce = image.has_value(); });
     EXPECT_TRUE(atOnce);
     EXPECT_TRUE(second->operation.expired());
 

@@ -1,3 +1,11 @@
+#include "UI/Toolbar/ToolbarView.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "design/Spring.h"
+#include "design/TextStyle.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuWatch.h"
@@ -8,14 +16,6 @@
 #include "UI/Toolbar/ToolbarMenus.h"
 #include "UI/Toolbar/ToolbarStyles.h"
 #include "UI/Toolbar/ToolbarTools.h"
-#include "UI/Toolbar/ToolbarView.h"
-#include "app/plain/Prefs.h"
-#include "base/Digest.h"
-#include "base/Environment.h"
-#include "base/Files.h"
-#include "base/MainActor.h"
-#include "design/Spring.h"
-#include "design/TextStyle.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -80,12 +80,14 @@ TEST(ToolbarStylesTest, ToolButtonStates) {
         {"open", open, true, true, &Colours::popover, &Colours::glassEdge, &Colours::gray12, 1, 0},
         {"open and joined", joined, false, false, &Colours::popover, &Colours::glassEdge, &Colours::gray12, 1, 1},
         {"applied", applied, false, false, &Colours::blue9, &Colours::blue9, &Colours::white, 1, 0},
-        {"applied and pressed", applied, true, false, &Colours::fillSelected, &Colours::glassStroke, &Colours::white, 0.97, 0},
+        {"applied and pressed", applied, true, false, &Colours::fillSelected, &Colours::glassStroke, &Colours::white,
+         0.97, 0},
         {"pressed", rest, true, true, &Colours::fillPressed, &Colours::fillPressed, &Colours::gray11, 0.97, 0},
         {"over", rest, false, true, &Colours::fillHover, &Colours::fillHover, &Colours::gray11, 1, 0},
         {"at rest", rest, false, false, &Colours::fillRest, &Colours::fillRest, &Colours::gray11, 1, 0},
         {"hover forced", forcedOver, false, false, &Colours::fillHover, &Colours::fillHover, &Colours::gray11, 1, 0},
-        {"held forced", forcedHeld, false, true, &Colours::fillPressed, &Colours::fillPressed, &Colours::gray11, 0.97, 0},
+        {"held forced", forcedHeld, false, true, &Colours::fillPressed, &Colours::fillPressed, &Colours::gray11, 0.97,
+         0},
     };
     for (const auto& c : cases) {
         const ButtonLook look = c.style.look(c.pressed, c.over);

@@ -1,8 +1,8 @@
+#include "UI/Screens/WelcomeView.h"
+#include "base/Digest.h"
 #include "support/QtApp.h"
 #include "UI/Kit/ShortcutsState.h"
-#include "UI/Screens/WelcomeView.h"
 #include "UI/Settings/ChoiceControls.h"
-#include "base/Digest.h"
 
 #include <QAbstractButton>
 

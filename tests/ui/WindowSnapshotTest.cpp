@@ -1,5 +1,5 @@
-#include "UI/Shell/Snapshot.h"
 #include "base/Environment.h"
+#include "UI/Shell/Snapshot.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -15,7 +15,8 @@ TEST(WindowSnapshotTest, ScaleAndDelayReadStrictly) {
     using S = std::optional<std::string>;
     EXPECT_EQ(Snapshot::requestedScale(S("2")), 2.0);
     EXPECT_EQ(Snapshot::requestedScale(S("1.5")), 1.5);
-    for (const char* bad : {"0", "-1", "x", "", " 2", "2x"}) EXPECT_EQ(Snapshot::requestedScale(S(bad)), std::nullopt) << bad;
+    for (const char* bad : {"0", "-1", "x", "", " 2", "2x"})
+        EXPECT_EQ(Snapshot::requestedScale(S(bad)), std::nullopt) << bad;
     EXPECT_EQ(Snapshot::requestedScale(std::nullopt), std::nullopt);
 
     EXPECT_EQ(Snapshot::windowDelay(std::nullopt), 1.5);

@@ -1,6 +1,6 @@
+#include "updates/CrashLog.h"
 #include "base/Environment.h"
 #include "base/Files.h"
-#include "updates/CrashLog.h"
 
 #include <gtest/gtest.h>
 

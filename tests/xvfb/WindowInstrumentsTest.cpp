@@ -2,25 +2,25 @@
 // recorder films a fading window through the server, the main-thread watch sees a blocked main
 // thread, and the stall sampler names the function the main thread is stuck in.
 
-#include "selftest/probes/BusyMeter.h"
-#include "selftest/probes/FrameRecorder.h"
-#include "selftest/probes/MainWatch.h"
-#include "selftest/probes/MotionMeasure.h"
-#include "selftest/probes/StallStacks.h"
-#include "selftest/probes/SweepHarness.h"
 #include "app/plain/Command.h"
 #include "platform/HttpClient.h"
 #include "platform/qt/FileViewer.h"
 #include "platform/qt/KeyWindow.h"
 #include "platform/qt/Pasteboard.h"
 #include "platform/qt/PointerState.h"
+#include "selftest/probes/BusyMeter.h"
+#include "selftest/probes/FrameRecorder.h"
+#include "selftest/probes/MainWatch.h"
+#include "selftest/probes/MotionMeasure.h"
+#include "selftest/probes/StallStacks.h"
+#include "selftest/probes/SweepHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -157,7 +157,8 @@ TEST(WindowInstruments, stallSamplesNameTheBusyFunction) {
     // From inside the loop the chain climbs into this test.
     const StallStacks::Named* inLoop = nullptr;
     for (const auto& sample : samples)
-        if (!sample.frames.empty() && sample.frames.front().find("rozaStallStacksBusyLoop") != std::string::npos) inLoop = &sample;
+        if (!sample.frames.empty() && sample.frames.front().find("rozaStallStacksBusyLoop") != std::string::npos)
+            inLoop = &sample;
     ASSERT_NE(inLoop, nullptr);
     bool reachesTest = false;
     std::string chain;

@@ -16,13 +16,9 @@ namespace roza {
 
 namespace {
 
-double clampTo(double value, double most) {
-    return std::max(0.0, std::min(value, most));
-}
+double clampTo(double value, double most) { return std::max(0.0, std::min(value, most)); }
 
-double length(QPointF p) {
-    return std::hypot(p.x(), p.y());
-}
+double length(QPointF p) { return std::hypot(p.x(), p.y()); }
 
 // A corner at `corner` rounded with an arc of `radius` tangent to the line from the current point
 // into it and to the line out towards `towards`; a corner too small to round is a straight line.
@@ -113,8 +109,7 @@ void AttachedCardBackdrop::setOutline(const AttachedOutline& outline) {
 
 void AttachedCardBackdrop::placeAt(QPointF origin) {
     origin_ = origin;
-    setGeometry(QRectF(origin.x() - room_, origin.y() - room_, outline_.width + 2 * room_,
-                       outline_.height + 2 * room_)
+    setGeometry(QRectF(origin.x() - room_, origin.y() - room_, outline_.width + 2 * room_, outline_.height + 2 * room_)
                     .toAlignedRect());
 }
 
@@ -138,8 +133,8 @@ void AttachedCardBackdrop::paintEvent(QPaintEvent*) {
         QPainter shadow(&layer);
         shadow.setRenderHint(QPainter::Antialiasing);
         shadow.translate(room_, room_);
-        ShadowStyle::menu().drawInContext(shadow, Shapes::continuousRect({0, 0, w, h}, std::min(h / 2, outline_.radius)),
-                                          Colours::popover.color());
+        ShadowStyle::menu().drawInContext(
+            shadow, Shapes::continuousRect({0, 0, w, h}, std::min(h / 2, outline_.radius)), Colours::popover.color());
         shadow.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         QLinearGradient fade(QPointF(0, -6), QPointF(0, 0));
         QColor clear = Colours::black.color();

@@ -1,10 +1,10 @@
 #include "UI/Dialogs/BoardDeleteBody.h"
 
+#include "design/Colours.h"
+#include "design/TextStyle.h"
 #include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/RozaTickBox.h"
 #include "UI/Kit/DialogColumn.h"
-#include "design/Colours.h"
-#include "design/TextStyle.h"
 
 namespace roza {
 
@@ -43,15 +43,14 @@ BoardDeleteBody::BoardDeleteBody(std::shared_ptr<BoardDeleteChoice> choice, QWid
     note_->setTrailing(trailing);
     if (choice_->itemCount() >= 1) {
         std::weak_ptr<BoardDeleteChoice> weak = choice_;
-        tick_ = new RozaTickBox(
-            {[weak] {
-                 auto held = weak.lock();
-                 return held && held->deleteItems();
-             },
-             [weak](bool on) {
-                 if (auto held = weak.lock()) held->setDeleteItems(on);
-             }},
-            QString::fromStdString(choice_->tickLabel()), this);
+        tick_ = new RozaTickBox({[weak] {
+                                     auto held = weak.lock();
+                                     return held && held->deleteItems();
+                                 },
+                                 [weak](bool on) {
+                                     if (auto held = weak.lock()) held->setDeleteItems(on);
+                                 }},
+                                QString::fromStdString(choice_->tickLabel()), this);
     }
     QObject::connect(choice_.get(), &BoardDeleteChoice::changed, this, [this] {
         note_->setText(QString::fromStdString(choice_->note()));

@@ -93,7 +93,8 @@ public:
         if (index < 0 || index >= childCount()) return nullptr;
         while (cards_.size() <= static_cast<std::size_t>(index)) {
             const std::size_t n = cards_.size();
-            auto* card = new SideCardAccessible(body(), n / 2, n % 2 == 0 ? RepeatSaveChoice::keep : RepeatSaveChoice::replace);
+            auto* card =
+                new SideCardAccessible(body(), n / 2, n % 2 == 0 ? RepeatSaveChoice::keep : RepeatSaveChoice::replace);
             cards_.push_back(QAccessible::registerAccessibleInterface(card));
         }
         return QAccessible::accessibleInterface(cards_[static_cast<std::size_t>(index)]);
@@ -133,8 +134,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String("roza::RozaDialog"))
         if (auto* card = qobject_cast<RozaDialog*>(object)) return new CardAccessible(card);
     if (className == QLatin1String("roza::DialogText"))
-        if (auto* text = qobject_cast<DialogText*>(object))
-            return new TextAccessible(text);
+        if (auto* text = qobject_cast<DialogText*>(object)) return new TextAccessible(text);
     if (className == QLatin1String("roza::RozaTickBox"))
         if (auto* box = qobject_cast<RozaTickBox*>(object))
             return new ControlAccessible(

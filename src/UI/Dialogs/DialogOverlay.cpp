@@ -1,11 +1,11 @@
 #include "UI/Dialogs/DialogOverlay.h"
 
-#include "UI/Dialogs/RozaDialog.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/ToastView.h"
-#include "UI/Kit/Toasts.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "UI/Dialogs/RozaDialog.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Kit/ToastView.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -74,13 +74,9 @@ void DialogOverlay::shownWillChange(const DialogSession::Motion& motion) {
     look();
 }
 
-double DialogOverlay::phase() const {
-    return phase_.value(FrameClock::now());
-}
+double DialogOverlay::phase() const { return phase_.value(FrameClock::now()); }
 
-double DialogOverlay::veilOpacity() const {
-    return std::clamp(phase(), 0.0, 1.0);
-}
+double DialogOverlay::veilOpacity() const { return std::clamp(phase(), 0.0, 1.0); }
 
 double DialogOverlay::cardScale() const {
     if (IllustrationView::reduceMotion()) return 1;
@@ -121,15 +117,14 @@ void DialogOverlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void DialogOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = veilPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        veilPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     veilPressed_ = false;
     event->accept();
     // A veil click dismisses only a dialog that allows it.
     if (click && session_->dismissible) session_->cancel();
 }
 
-void DialogOverlay::wheelEvent(QWheelEvent* event) {
-    event->accept();
-}
+void DialogOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
 
 } // namespace roza

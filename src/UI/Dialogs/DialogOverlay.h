@@ -5,9 +5,9 @@
 // hands its size to `DialogOverlay`, which draws the veil, centres the card and keeps the program's
 // toasts visible above the veil.
 
+#include "design/Spring.h"
 #include "UI/Kit/DialogSession.h"
 #include "UI/Kit/OverlayClickStop.h"
-#include "design/Spring.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -47,9 +47,7 @@ QSize DialogText::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
-QSize DialogText::minimumSizeHint() const {
-    return {0, heightForWidth(std::max(1, width()))};
-}
+QSize DialogText::minimumSizeHint() const { return {0, heightForWidth(std::max(1, width()))}; }
 
 void DialogText::paintEvent(QPaintEvent*) {
     QPainter painter(this);

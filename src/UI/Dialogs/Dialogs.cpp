@@ -1,5 +1,8 @@
 #include "UI/Dialogs/Dialogs.h"
 
+#include "design/Colours.h"
+#include "design/TextStyle.h"
+#include "platform/qt/KeyWindow.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/DialogText.h"
@@ -9,9 +12,6 @@
 #include "UI/Kit/Tooltips.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Menu/MenuController.h"
-#include "design/Colours.h"
-#include "design/TextStyle.h"
-#include "platform/qt/KeyWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -40,9 +40,7 @@ void onMain(std::function<void()> work) {
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-bool canBecomeMain(const QWidget* window) {
-    return window->windowType() == Qt::Window;
-}
+bool canBecomeMain(const QWidget* window) { return window->windowType() == Qt::Window; }
 
 // The main window: the last window that could become main to take the focus, while it is visible.
 QPointer<QWidget>& lastMain() {
@@ -73,9 +71,7 @@ std::vector<QWidget*> windowsInOrder() {
 
 } // namespace
 
-const std::string& lastTitle() {
-    return lastTitleValue();
-}
+const std::string& lastTitle() { return lastTitleValue(); }
 
 QWidget* contentView(QWidget* window) {
     if (!window) return nullptr;
@@ -115,7 +111,8 @@ bool alertFallback(const AlertText& alert) {
     box.setIcon(QMessageBox::Warning);
     box.setText(alert.message);
     box.setInformativeText(alert.informative);
-    auto* first = box.addButton(alert.first, alert.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    auto* first =
+        box.addButton(alert.first, alert.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     auto* second = box.addButton(alert.second, QMessageBox::RejectRole);
     box.setDefaultButton(first);
     box.setEscapeButton(second);
@@ -151,10 +148,11 @@ void confirm(const ConfirmQuestion& question, QWidget* in, std::function<void(bo
         if (question.message) message = QString::fromStdString(*question.message);
         const QString title = QString::fromStdString(question.title);
         const auto detail = question.detail;
-        show(content, question.title, std::move(buttons), 0, false, [once] { once->fire(false); },
-             [&](const std::shared_ptr<DialogSession>& session) {
-                 return new RozaDialog(title, message, WindowFit::Rule{360}, false, session, confirmDetail(detail));
-             });
+        show(
+            content, question.title, std::move(buttons), 0, false, [once] { once->fire(false); },
+            [&](const std::shared_ptr<DialogSession>& session) {
+                return new RozaDialog(title, message, WindowFit::Rule{360}, false, session, confirmDetail(detail));
+            });
     });
 }
 
@@ -176,11 +174,12 @@ void deleteBoard(const std::string& name, int itemCount, QWidget* in, std::funct
             DialogButton::make("Cancel", DialogButton::Style::secondary, [once] { once->fire(std::nullopt); }),
             DialogButton::make("Delete board", DialogButton::Style::destructive,
                                [once, choice] { once->fire(choice->deleteItems()); })};
-        show(content, title, std::move(buttons), 0, false, [once] { once->fire(std::nullopt); },
-             [&](const std::shared_ptr<DialogSession>& session) {
-                 return new RozaDialog(QString::fromStdString(title), std::nullopt, WindowFit::Rule{360}, false, session,
-                                       new BoardDeleteBody(choice));
-             });
+        show(
+            content, title, std::move(buttons), 0, false, [once] { once->fire(std::nullopt); },
+            [&](const std::shared_ptr<DialogSession>& session) {
+                return new RozaDialog(QString::fromStdString(title), std::nullopt, WindowFit::Rule{360}, false, session,
+                                      new BoardDeleteBody(choice));
+            });
     });
 }
 
@@ -198,13 +197,15 @@ void repeatSave(std::vector<RepeatSavePair> pairs, QWidget* in, std::function<vo
         auto once = std::make_shared<Once<RepeatSaveChoice>>(std::move(answer));
         const QString message = pairs.size() == 1 ? "Pick the one to keep." : "Pick the ones to keep.";
         std::vector<DialogButton> buttons{
-            DialogButton::make("Cancel", DialogButton::Style::secondary, [once] { once->fire(RepeatSaveChoice::keep); }),
+            DialogButton::make("Cancel", DialogButton::Style::secondary,
+                               [once] { once->fire(RepeatSaveChoice::keep); }),
             DialogButton::make("Done", DialogButton::Style::primary, [once, pick] { once->fire(pick->choice()); })};
-        show(content, "Already saved", std::move(buttons), 0, false, [once] { once->fire(RepeatSaveChoice::keep); },
-             [&](const std::shared_ptr<DialogSession>& session) {
-                 return new RozaDialog("Already saved", message, WindowFit::Rule{420}, false, session,
-                                       new RepeatSaveBody(std::move(pairs), pick));
-             });
+        show(
+            content, "Already saved", std::move(buttons), 0, false, [once] { once->fire(RepeatSaveChoice::keep); },
+            [&](const std::shared_ptr<DialogSession>& session) {
+                return new RozaDialog("Already saved", message, WindowFit::Rule{420}, false, session,
+                                      new RepeatSaveBody(std::move(pairs), pick));
+            });
     });
 }
 

@@ -16,9 +16,7 @@ constexpr double iconSize = 16;
 constexpr double iconPull = 4; // the glyph sits this much closer to the button's edge
 constexpr double iconGap = 6;
 
-double lineBox(const TextStyle& style) {
-    return std::max(style.lineHeight, style.naturalLineHeight());
-}
+double lineBox(const TextStyle& style) { return std::max(style.lineHeight, style.naturalLineHeight()); }
 
 } // namespace
 
@@ -26,8 +24,10 @@ const ColourToken& FillButtonStyle::fill(DialogButton::Style style, bool hovered
     switch (style) {
     case DialogButton::Style::secondary:
         return pressed ? Colours::fillPressed : hovered ? Colours::fillHover : Colours::fillRest;
-    case DialogButton::Style::primary: return pressed ? Colours::blue11 : hovered ? Colours::blue10 : Colours::blue9;
-    case DialogButton::Style::destructive: return pressed ? Colours::red11 : hovered ? Colours::red10 : Colours::red9;
+    case DialogButton::Style::primary:
+        return pressed ? Colours::blue11 : hovered ? Colours::blue10 : Colours::blue9;
+    case DialogButton::Style::destructive:
+        return pressed ? Colours::red11 : hovered ? Colours::red10 : Colours::red9;
     }
     return Colours::fillRest;
 }

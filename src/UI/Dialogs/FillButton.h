@@ -4,8 +4,8 @@
 // button that wears it. The button's frame reaches 4 points past the capsule on every side, room for
 // the keyboard focus ring; only the capsule takes clicks.
 
-#include "UI/Kit/DialogButton.h"
 #include "design/Colours.h"
+#include "UI/Kit/DialogButton.h"
 
 #include <QAbstractButton>
 

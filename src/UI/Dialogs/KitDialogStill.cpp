@@ -1,10 +1,10 @@
 #include "UI/Dialogs/KitDialogStill.h"
 
+#include "design/Colours.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Kit/KitSheet.h"
-#include "design/Colours.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -40,8 +40,9 @@ void deleteBoardDemo(QWidget* window, Toasts& stack) {
     Dialogs::deleteBoard("Moodboard", 24, window ? window : QApplication::activeWindow(),
                          [&stack](std::optional<bool> answer) {
                              if (!answer) return;
-                             KitSection::toast(stack, *answer ? "Board deleted, pictures in Trash" : "Board deleted",
-                                               Toasts::Tone::quiet, "Undo", [] {}, 8);
+                             KitSection::toast(
+                                 stack, *answer ? "Board deleted, pictures in Trash" : "Board deleted",
+                                 Toasts::Tone::quiet, "Undo", [] {}, 8);
                          });
 }
 
@@ -70,11 +71,11 @@ KitDialogWash::KitDialogWash(QWidget* parent) : QWidget(parent) {
     deleteBoard_ = new RozaDialog("Delete \u201cMoodboard\u201d?", std::nullopt, WindowFit::Rule{360}, false,
                                   stillSession("Cancel", "Delete board", DialogButton::Style::destructive),
                                   new BoardDeleteBody(std::make_shared<BoardDeleteChoice>(24, false)), this);
-    repeatSave_ = new RozaDialog("Already saved", QString("Pick the one to keep."), WindowFit::Rule{420}, false,
-                                 stillSession("Cancel", "Done", DialogButton::Style::primary),
-                                 new RepeatSaveBody(KitDialogs::samplePairs(1),
-                                                    std::make_shared<RepeatSavePick>(RepeatSaveChoice::replace)),
-                                 this);
+    repeatSave_ = new RozaDialog(
+        "Already saved", QString("Pick the one to keep."), WindowFit::Rule{420}, false,
+        stillSession("Cancel", "Done", DialogButton::Style::primary),
+        new RepeatSaveBody(KitDialogs::samplePairs(1), std::make_shared<RepeatSavePick>(RepeatSaveChoice::replace)),
+        this);
     resize(stillWidth, stillHeight);
     place();
 }
@@ -84,9 +85,7 @@ void KitDialogWash::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Colours::backgroundVeil.color());
 }
 
-void KitDialogWash::resizeEvent(QResizeEvent*) {
-    place();
-}
+void KitDialogWash::resizeEvent(QResizeEvent*) { place(); }
 
 void KitDialogWash::place() {
     // Side by side, 16 points apart, centred on the card both ways.
@@ -108,8 +107,8 @@ void KitDialogWash::place() {
 
 KitDialogStill::KitDialogStill(QWidget* parent) : QWidget(parent) {
     wash_ = new KitDialogWash;
-    auto* frame = new StillFrame(KitDialogWash::title, {KitDialogWash::stillWidth, KitDialogWash::stillHeight}, wash_,
-                                 this);
+    auto* frame =
+        new StillFrame(KitDialogWash::title, {KitDialogWash::stillWidth, KitDialogWash::stillHeight}, wash_, this);
     setFixedSize(frame->size());
 }
 

@@ -1,11 +1,11 @@
 #include "UI/Dialogs/RepeatSaveBody.h"
 
-#include "UI/Dialogs/DialogAccessibility.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Kit/WindowRoomReader.h"
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Dialogs/DialogAccessibility.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/WindowRoomReader.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,9 +24,7 @@ constexpr double margin = 8;
 constexpr double labelHeight = 32; // bodyEmphasis 18 + caption 14
 constexpr double mark = 16;
 
-double lineBox(const TextStyle& style) {
-    return std::max(style.lineHeight, style.naturalLineHeight());
-}
+double lineBox(const TextStyle& style) { return std::max(style.lineHeight, style.naturalLineHeight()); }
 
 QString sideTitle(RepeatSaveChoice side) {
     return side == RepeatSaveChoice::keep ? QStringLiteral("Saved") : QStringLiteral("New");
@@ -39,9 +37,7 @@ QString secondLine(const RepeatSavePair& pair, RepeatSaveChoice side) {
                : QStringLiteral("Just now");
 }
 
-QString moreLine(std::size_t pairs) {
-    return QStringLiteral("and %1 more").arg(static_cast<qulonglong>(pairs - 3));
-}
+QString moreLine(std::size_t pairs) { return QStringLiteral("and %1 more").arg(static_cast<qulonglong>(pairs - 3)); }
 
 } // namespace
 
@@ -68,8 +64,8 @@ double RepeatSaveBody::pictureHeight(std::size_t pairs, const WindowRoom& room) 
     const double rows = std::max(1.0, std::min(static_cast<double>(pairs), shownRows));
     const double available = std::max(room.height - 64, 160.0);
     // The card's title, its gap, the message, padding, the buttons and the column's two gaps.
-    const double fixed = rowGap * (rows - 1) +
-                         (TextStyle::dialogTitle.lineHeight + 4 + TextStyle::body.lineHeight + 48 + 36 + 32);
+    const double fixed =
+        rowGap * (rows - 1) + (TextStyle::dialogTitle.lineHeight + 4 + TextStyle::body.lineHeight + 48 + 36 + 32);
     const double perRow =
         (available - fixed) / rows - (TextStyle::bodyEmphasis.lineHeight + 24 + TextStyle::caption.lineHeight);
     return std::floor(std::max(perRow, 72.0));
@@ -89,8 +85,7 @@ void RepeatSaveBody::choose(RepeatSavePick& pick, RepeatSaveChoice side) {
     pick.setChoice(side);
 }
 
-RepeatSaveBody::RepeatSaveBody(std::vector<RepeatSavePair> pairs, std::shared_ptr<RepeatSavePick> pick,
-                               QWidget* parent)
+RepeatSaveBody::RepeatSaveBody(std::vector<RepeatSavePair> pairs, std::shared_ptr<RepeatSavePick> pick, QWidget* parent)
     : QWidget(parent), pairs_(std::move(pairs)), pick_(std::move(pick)) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -104,13 +99,9 @@ QString RepeatSaveBody::cardLabel(std::size_t row, RepeatSaveChoice side) const 
     return sideTitle(side) + QStringLiteral(", ") + secondLine(pairs_[row], side);
 }
 
-std::size_t RepeatSaveBody::rows() const {
-    return std::min<std::size_t>(pairs_.size(), 3);
-}
+std::size_t RepeatSaveBody::rows() const { return std::min<std::size_t>(pairs_.size(), 3); }
 
-double RepeatSaveBody::box() const {
-    return boxHeight(pairs_.size(), windowRoom(this));
-}
+double RepeatSaveBody::box() const { return boxHeight(pairs_.size(), windowRoom(this)); }
 
 int RepeatSaveBody::heightForWidth(int) const {
     const double n = static_cast<double>(rows());
@@ -178,10 +169,10 @@ void RepeatSaveBody::paintCard(QPainter& painter, const QRectF& card, const Repe
     const QString second = secondLine(pair, side);
     TextStyle::bodyEmphasis.draw(painter, QRectF(textLeft, labelTop, textWidth, TextStyle::bodyEmphasis.lineHeight),
                                  title, Colours::gray12.color());
-    TextStyle::caption.draw(painter,
-                            QRectF(textLeft, labelTop + TextStyle::bodyEmphasis.lineHeight, textWidth,
-                                   TextStyle::caption.lineHeight),
-                            second, Colours::gray10.color());
+    TextStyle::caption.draw(
+        painter,
+        QRectF(textLeft, labelTop + TextStyle::bodyEmphasis.lineHeight, textWidth, TextStyle::caption.lineHeight),
+        second, Colours::gray10.color());
 
     painter.setBrush(Qt::NoBrush);
     if (picked) {

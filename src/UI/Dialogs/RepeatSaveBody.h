@@ -4,8 +4,8 @@
 // and the new one side by side, and the one pick that answers for all of them. Clicking a side picks
 // it for every row.
 
-#include "UI/Kit/WindowFit.h"
 #include "design/IconDrawing.h"
+#include "UI/Kit/WindowFit.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,14 +1,14 @@
 #include "UI/Dialogs/RozaDialog.h"
 
-#include "UI/Dialogs/DialogText.h"
-#include "UI/Dialogs/FillButton.h"
-#include "UI/Kit/DialogColumn.h"
-#include "UI/Kit/WindowRoomReader.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
 #include "design/ShadowStyle.h"
 #include "design/TextStyle.h"
+#include "UI/Dialogs/DialogText.h"
+#include "UI/Dialogs/FillButton.h"
+#include "UI/Kit/DialogColumn.h"
+#include "UI/Kit/WindowRoomReader.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -158,7 +158,13 @@ DialogButtonRow::DialogButtonRow(std::shared_ptr<DialogSession> session, QWidget
     // The session tells before it changes: the rings are read once the change has been made.
     QPointer<DialogButtonRow> self(this);
     session->observe([self](const std::optional<DialogSession::Motion>&) {
-        if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->refresh(); }, Qt::QueuedConnection);
+        if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self) self->refresh();
+                },
+                Qt::QueuedConnection);
     });
     refresh();
 }
@@ -233,9 +239,7 @@ RozaDialog::RozaDialog(QString title, std::optional<QString> message, WindowFit:
     setGraphicsEffect(effect_);
 }
 
-int RozaDialog::cardWidth() const {
-    return static_cast<int>(std::floor(fit_.width(windowRoom(this).width)));
-}
+int RozaDialog::cardWidth() const { return static_cast<int>(std::floor(fit_.width(windowRoom(this).width))); }
 
 int RozaDialog::heightForWidth(int width) const {
     const int inner = std::max(0, width - int(2 * padding));
@@ -262,12 +266,8 @@ void RozaDialog::resizeEvent(QResizeEvent* event) {
 
 namespace roza {
 
-void RozaDialog::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
+void RozaDialog::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
-void RozaDialog::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-}
+void RozaDialog::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 } // namespace roza

@@ -1,12 +1,12 @@
 #include "UI/Dialogs/RozaSwitch.h"
 
-#include "UI/Kit/Kit.h"
-#include "UI/Dialogs/DialogAccessibility.h"
-#include "UI/Kit/Sounds.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
+#include "UI/Dialogs/DialogAccessibility.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Sounds.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,8 +28,7 @@ QColor mix(const QColor& from, const QColor& to, double t) {
 } // namespace
 
 RozaSwitch::RozaSwitch(BoolBinding isOn, QString label, bool small, QWidget* parent)
-    : QWidget(parent), isOn_(std::move(isOn)), label_(std::move(label)), small_(small),
-      knob_(isOn_.get() ? 1 : 0) {
+    : QWidget(parent), isOn_(std::move(isOn)), label_(std::move(label)), small_(small), knob_(isOn_.get() ? 1 : 0) {
     setFixedSize(trackSize(small_));
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
@@ -42,9 +41,7 @@ RozaSwitch::RozaSwitch(BoolBinding isOn, QString label, bool small, QWidget* par
     });
 }
 
-QSize RozaSwitch::trackSize(bool small) {
-    return small ? QSize(28, 16) : QSize(36, 20);
-}
+QSize RozaSwitch::trackSize(bool small) { return small ? QSize(28, 16) : QSize(36, 20); }
 
 double RozaSwitch::knobPosition() const {
     const double now = FrameClock::now();
@@ -77,17 +74,11 @@ void RozaSwitch::flip(bool animated) {
     emit toggled(on);
 }
 
-void RozaSwitch::toggle() {
-    flip(true);
-}
+void RozaSwitch::toggle() { flip(true); }
 
-void RozaSwitch::press() {
-    flip(false);
-}
+void RozaSwitch::press() { flip(false); }
 
-bool RozaSwitch::inside(QPointF point) const {
-    return Shapes::continuousRect(QRectF(rect()), 999).contains(point);
-}
+bool RozaSwitch::inside(QPointF point) const { return Shapes::continuousRect(QRectF(rect()), 999).contains(point); }
 
 void RozaSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);

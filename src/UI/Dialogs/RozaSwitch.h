@@ -3,8 +3,8 @@
 // An on/off switch: a capsule track with a round knob that slides to the trailing end when on. The
 // label is only what assistive tools read; the switch draws no text.
 
-#include "UI/Dialogs/BoolBinding.h"
 #include "design/Spring.h"
+#include "UI/Dialogs/BoolBinding.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,12 +1,12 @@
 #include "UI/Dialogs/RozaTickBox.h"
 
-#include "UI/Dialogs/DialogText.h"
-#include "UI/Dialogs/DialogAccessibility.h"
-#include "UI/Kit/Sounds.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Dialogs/DialogAccessibility.h"
+#include "UI/Dialogs/DialogText.h"
+#include "UI/Kit/Sounds.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,9 +61,7 @@ QSize RozaTickBox::minimumSizeHint() const {
     return {static_cast<int>(boxSide + gap), heightForWidth(std::max(1, width()))};
 }
 
-QRectF RozaTickBox::box() const {
-    return {0, (height() - boxSide) / 2.0, boxSide, boxSide};
-}
+QRectF RozaTickBox::box() const { return {0, (height() - boxSide) / 2.0, boxSide, boxSide}; }
 
 void RozaTickBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);

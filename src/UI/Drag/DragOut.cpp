@@ -1,11 +1,11 @@
 #include "UI/Drag/DragOut.h"
 
-#include "UI/Drag/DropToasts.h"
 #include "base/JSONWriter.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
+#include "UI/Drag/DropToasts.h"
 
 #include <QCoreApplication>
 #include <QDrag>

@@ -10,8 +10,8 @@
 #include "platform/qt/Pasteboard.h"
 
 #include <QPixmap>
-#include <QPointF>
 #include <QPointer>
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <Qt>
@@ -35,8 +35,8 @@ namespace DragOut {
 struct Entry {
     std::string id;
     std::string title;
-    std::optional<std::string> file; // the item's own file (a path), for every kind but links
-    std::optional<std::string> link; // the saved address, for links
+    std::optional<std::string> file;   // the item's own file (a path), for every kind but links
+    std::optional<std::string> link;   // the saved address, for links
     std::vector<std::string> pictures; // paths of pictures that may show the item, best first
     bool operator==(const Entry&) const = default;
 };

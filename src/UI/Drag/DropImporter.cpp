@@ -77,7 +77,8 @@ std::string dropFailureText(const std::vector<std::string>& names) {
                            [](unsigned char c) { return char(std::tolower(c)); });
         }
     }
-    if (names.size() == 1) return extension ? "Couldn't import that " + *extension + " file" : "Couldn't import that file";
+    if (names.size() == 1)
+        return extension ? "Couldn't import that " + *extension + " file" : "Couldn't import that file";
     const std::string count = std::to_string(names.size());
     return extension ? "Couldn't import " + count + " " + *extension + " files" : "Couldn't import " + count + " files";
 }
@@ -113,9 +114,12 @@ DropImporter::Result DropImporter::saveFiles(const std::vector<std::string>& pat
     Result result;
     result.wasFiles = true;
     result.skipped = imported.turnedAway;
-    if (!imported.items.empty()) result.outcome = DropOutcome::saved(std::move(imported.items));
-    else if (!imported.duplicates.empty()) result.outcome = DropOutcome::duplicate(std::move(imported.duplicates));
-    else result.outcome = DropOutcome::nothing(dropFailureText(imported.turnedAway));
+    if (!imported.items.empty())
+        result.outcome = DropOutcome::saved(std::move(imported.items));
+    else if (!imported.duplicates.empty())
+        result.outcome = DropOutcome::duplicate(std::move(imported.duplicates));
+    else
+        result.outcome = DropOutcome::nothing(dropFailureText(imported.turnedAway));
     return result;
 }
 
@@ -137,8 +141,8 @@ std::vector<DropOutcome> DropImporter::saveEachFile(const std::vector<std::strin
             continue;
         }
         const std::string name = fs::path(path).filename().string();
-        outcomes.push_back(DropOutcome::nothing(
-            dropFailureText(contains(imported.turnedAway, name) ? std::vector<std::string>{name} : std::vector<std::string>{})));
+        outcomes.push_back(DropOutcome::nothing(dropFailureText(
+            contains(imported.turnedAway, name) ? std::vector<std::string>{name} : std::vector<std::string>{})));
     }
     return outcomes;
 }
@@ -205,12 +209,15 @@ DropOutcome DropImporter::importDrop(const DropSnapshot& snapshot, const std::op
                 const auto page = std::find_if(addresses.begin(), addresses.end(), [&](const std::string& address) {
                     return isWebAddress(address) && !contains(candidates, address);
                 });
-                if (page != addresses.end()) referer = *page;
-                else if (!addresses.empty() && isWebAddress(addresses.front()) && addresses.front() != candidates.front())
+                if (page != addresses.end())
+                    referer = *page;
+                else if (!addresses.empty() && isWebAddress(addresses.front()) &&
+                         addresses.front() != candidates.front())
                     referer = addresses.front();
             }
-            const auto picture = LiveWeb::fetchPicture(candidates.front(), candidates, alt.value_or(""),
-                                                       referer ? std::optional<std::string_view>(*referer) : std::nullopt);
+            const auto picture =
+                LiveWeb::fetchPicture(candidates.front(), candidates, alt.value_or(""),
+                                      referer ? std::optional<std::string_view>(*referer) : std::nullopt);
             if (picture) {
                 Importer::SaveResult saved;
                 {
@@ -250,8 +257,8 @@ DropOutcome DropImporter::importDrop(const DropSnapshot& snapshot, const std::op
                 Manifest manifest = store.readManifest();
                 if (FilePrint::fillMissing(root / "files", manifest)) store.save(manifest);
                 // A repeat is staged and held back there, and the material removed.
-                saved = LinkSaves::saveLinkWithMaterial(root, title, address, "Pasted", board, {}, std::nullopt,
-                                                        material);
+                saved =
+                    LinkSaves::saveLinkWithMaterial(root, title, address, "Pasted", board, {}, std::nullopt, material);
             }
             if (saved.item) return DropOutcome::saved({*saved.item});
             if (saved.heldBack) return DropOutcome::duplicate(newPendingHits(pendingBefore));

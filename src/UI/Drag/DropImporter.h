@@ -6,9 +6,9 @@
 // the link fetching. Every saving operation blocks its thread (web fetches included) and must not
 // run on the main thread; the intake's and the store's errors are thrown as they come.
 
-#include "UI/Drag/DropRead.h"
 #include "intake/PendingSaves.h"
 #include "library/LibraryItem.h"
+#include "UI/Drag/DropRead.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -67,7 +67,8 @@ public:
     std::vector<DropOutcome> saveEachFile(const std::vector<std::string>& paths,
                                           const std::optional<std::string>& board) const;
     // Puts the items on the board (one patch under the library line) and gives them with it set.
-    std::vector<LibraryItem> placeOnFolder(std::vector<LibraryItem> items, const std::optional<std::string>& board) const;
+    std::vector<LibraryItem> placeOnFolder(std::vector<LibraryItem> items,
+                                           const std::optional<std::string>& board) const;
     // The pending saves now in the intake's table that `before` did not hold, as hits carrying only
     // their token.
     static std::vector<DuplicateHit> newPendingHits(const std::vector<std::string>& before);

@@ -89,8 +89,10 @@ std::optional<DropImporter::Attributes> DropImporter::firstImgAttributes(std::st
 
 std::vector<DropImporter::SourceEntry> DropImporter::sourceSet(const Attributes& attributes) {
     std::string set;
-    if (auto it = attributes.find("srcset"); it != attributes.end()) set = it->second;
-    else if (auto data = attributes.find("data-srcset"); data != attributes.end()) set = data->second;
+    if (auto it = attributes.find("srcset"); it != attributes.end())
+        set = it->second;
+    else if (auto data = attributes.find("data-srcset"); data != attributes.end())
+        set = data->second;
     std::vector<SourceEntry> entries;
     for (auto piece : splitNonEmpty(set, ',')) {
         const auto tokens = splitAtWhiteSpace(DropRead::trimmedOfSpaces(piece));
@@ -151,7 +153,8 @@ void DropImporter::addPicture(std::string_view candidate, const std::vector<std:
     if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(std::move(text));
 }
 
-std::vector<std::string> DropImporter::pictureSources(std::string_view html, const std::vector<std::string>& addresses) {
+std::vector<std::string> DropImporter::pictureSources(std::string_view html,
+                                                      const std::vector<std::string>& addresses) {
     std::vector<std::string> list;
     if (!html.empty())
         if (const auto attributes = firstImgAttributes(html)) {

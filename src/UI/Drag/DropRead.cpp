@@ -73,7 +73,8 @@ std::vector<std::string> DropRead::lines(std::string_view text) {
             cut(); // next line
             ++i;
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             cut(); // line and paragraph separators
             i += 2;
         } else {
@@ -146,9 +147,8 @@ bool DropRead::hasSomethingToSave() const {
     bool address = url && isWebOrPictureAddress(*url);
     if (!address && text) {
         const auto pieces = lines(*text);
-        address = std::any_of(pieces.begin(), pieces.end(), [](const std::string& line) {
-            return isWebOrPictureAddress(line);
-        });
+        address = std::any_of(pieces.begin(), pieces.end(),
+                              [](const std::string& line) { return isWebOrPictureAddress(line); });
     }
     if (address) return true;
     if (fromDesignApp()) return false;
@@ -174,7 +174,8 @@ std::string DropRead::nothingMessage() const {
         // A word boundary, "src=", a quotation mark and "blob:", in any letter case.
         const std::string lower = fullLowercased(*html);
         for (std::size_t at = lower.find("src="); at != std::string::npos; at = lower.find("src=", at + 1)) {
-            const bool boundary = at == 0 || !(std::isalnum(static_cast<unsigned char>(lower[at - 1])) || lower[at - 1] == '_');
+            const bool boundary =
+                at == 0 || !(std::isalnum(static_cast<unsigned char>(lower[at - 1])) || lower[at - 1] == '_');
             if (boundary && at + 5 <= lower.size() && (lower[at + 4] == '"' || lower[at + 4] == '\'') &&
                 std::string_view(lower).substr(at + 5).starts_with("blob:"))
                 return video;

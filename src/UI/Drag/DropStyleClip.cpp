@@ -1,11 +1,11 @@
 #include "UI/Drag/DropStyleClip.h"
 
-#include "UI/Kit/Kit.h"
 #include "design/Appearance.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
 
 #include <QFileInfo>
 #include <QPainter>

@@ -1,9 +1,5 @@
 #include "UI/Drag/WindowDrop.h"
 
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Drag/DropToasts.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Command.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
@@ -11,6 +7,10 @@
 #include "boards/BoardSources.h"
 #include "design/IconDrawing.h"
 #include "library/Manifest.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Drag/DropToasts.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Model/AppModel.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -175,9 +175,9 @@ std::vector<NoticeHits> groupedHitsOfNotice(const Importer::Notice& notice) {
                                                [&](const LibraryItem& item) { return item.id == save->existingId; });
             std::optional<std::string> incoming;
             if (save->staged) incoming = (root / *save->staged).string();
-            hit = Importer::duplicateHit(token, save->title.value_or(""),
-                                         existing == manifest.items.end() || save->existingId.empty() ? nullptr : &*existing,
-                                         root, incoming);
+            hit = Importer::duplicateHit(
+                token, save->title.value_or(""),
+                existing == manifest.items.end() || save->existingId.empty() ? nullptr : &*existing, root, incoming);
         }
         auto group = std::find_if(groups.begin(), groups.end(), [&](const NoticeHits& g) { return g.root == root; });
         if (group == groups.end()) group = groups.insert(groups.end(), NoticeHits{root, {}});
@@ -249,7 +249,7 @@ void importDrop(DropSnapshot snapshot, AppModel& model) {
     QPointer<AppModel> watched(&model);
     saveInBackground(DropImporter(*root), snapshot, board,
                      [snapshot, watched, files, endProgress, folder](std::optional<DropImporter::Result> result,
-                                                                  std::exception_ptr error) {
+                                                                     std::exception_ptr error) {
                          endProgress();
                          if (!watched) return;
                          AppModel& model = *watched;
@@ -290,8 +290,8 @@ void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
     QPointer<AppModel> watched(&model);
     const fs::path library = *root;
     saveInBackground(DropImporter(*root), snapshot, board,
-                     [snapshot, board, shown, watched, endProgress, folder, library](
-                         std::optional<DropImporter::Result> result, std::exception_ptr error) {
+                     [snapshot, board, shown, watched, endProgress, folder,
+                      library](std::optional<DropImporter::Result> result, std::exception_ptr error) {
                          endProgress();
                          if (!watched) return;
                          AppModel& model = *watched;
@@ -307,9 +307,12 @@ void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
                              return; // the notice handler asks about the repeats
                          }
                          const auto& items = result->outcome.savedCase()->items;
-                         if (items.empty()) failed();
-                         else if (items.size() == 1) toast("Saved to " + shown, Tone::success);
-                         else toast("Saved " + std::to_string(items.size()) + " to " + shown, Tone::success);
+                         if (items.empty())
+                             failed();
+                         else if (items.size() == 1)
+                             toast("Saved to " + shown, Tone::success);
+                         else
+                             toast("Saved " + std::to_string(items.size()) + " to " + shown, Tone::success);
                          model.reloadLibrary();
                          if (!items.empty() && hooks().showSaved) hooks().showSaved(items.back(), library);
                      });
@@ -318,9 +321,9 @@ void importToBoard(DropSnapshot snapshot, std::string board, AppModel& model) {
 void announceFiles(const DropImporter::Result& result) {
     if (const auto* saved = result.outcome.savedCase()) {
         const std::size_t count = saved->items.size();
-        toast(count < 2 ? std::string("Saved to All") : "Saved " + std::to_string(count) + " to All",
-              Tone::success);
-        if (std::any_of(saved->items.begin(), saved->items.end(), [](const LibraryItem& item) { return item.converting; }))
+        toast(count < 2 ? std::string("Saved to All") : "Saved " + std::to_string(count) + " to All", Tone::success);
+        if (std::any_of(saved->items.begin(), saved->items.end(),
+                        [](const LibraryItem& item) { return item.converting; }))
             toast("Converting video…", Tone::info);
     }
     if (!result.skipped.empty()) toast(dropFailureText(result.skipped), Tone::error, "Got it");
@@ -332,8 +335,10 @@ void offerRepeatSave(const std::vector<DuplicateHit>& hits, const fs::path& root
     std::vector<std::string> strays;
     for (const auto& hit : hits) {
         if (!state.offered.insert(hit.token).second) continue; // settled or being settled already
-        if (hit.existingId.empty()) strays.push_back(hit.token);
-        else repeats.push_back(hit);
+        if (hit.existingId.empty())
+            strays.push_back(hit.token);
+        else
+            repeats.push_back(hit);
     }
     if (!strays.empty()) {
         try {
@@ -360,7 +365,7 @@ RepeatSavePair repeatSavePair(const DuplicateHit& hit) {
     if (hit.incomingPath) pair.new_ = pictureAt(*hit.incomingPath);
     if (hit.existingAddedAt != 0)
         pair.savedAt = std::chrono::system_clock::time_point(std::chrono::milliseconds(hit.existingAddedAt));
-    pair.kindIcon = hit.existingKind == "video" ? IconDrawing::video()
+    pair.kindIcon = hit.existingKind == "video"  ? IconDrawing::video()
                     : hit.existingKind == "link" ? IconDrawing::link()
                                                  : IconDrawing::image();
     return pair;
@@ -368,8 +373,10 @@ RepeatSavePair repeatSavePair(const DuplicateHit& hit) {
 
 void announceReplaced(std::size_t count, AppModel* model) {
     if (count == 0) return;
-    if (model) model->reloadLibrary();
-    else Command::perform(Command::reload);
+    if (model)
+        model->reloadLibrary();
+    else
+        Command::perform(Command::reload);
     toast(count == 1 ? std::string("Replaced") : "Replaced " + std::to_string(count), Tone::success);
 }
 

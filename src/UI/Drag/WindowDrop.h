@@ -9,10 +9,10 @@
 // question once for those saves and drops the held-back saves that repeat nothing, so no held-back
 // save is left behind, whether the drop was all repeats or a mix.
 
+#include "intake/Importer.h"
+#include "UI/Dialogs/RepeatSaveBody.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
-#include "UI/Dialogs/RepeatSaveBody.h"
-#include "intake/Importer.h"
 
 #include <chrono>
 #include <cstddef>

@@ -1,15 +1,15 @@
 #include "UI/Drag/WindowDropTarget.h"
 
-#include "UI/Drag/DragOut.h"
-#include "UI/Drag/WindowDrop.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Model/AppModel.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/IconDrawing.h"
 #include "design/Illustration.h"
 #include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "UI/Drag/DragOut.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Model/AppModel.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -74,13 +74,15 @@ void WindowDropState::dropped() {
 bool WindowDropJudge::acceptable(const DropRead& read) {
     if (WindowDropState::draggingOut && WindowDropState::draggingOut()) return false;
     const DropRead::Origin origin = read.origin();
-    if (std::holds_alternative<DropRead::Items>(origin) || std::holds_alternative<DropRead::Board>(origin)) return false;
+    if (std::holds_alternative<DropRead::Items>(origin) || std::holds_alternative<DropRead::Board>(origin))
+        return false;
     return read.hasContent();
 }
 
 // --- the overlay -------------------------------------------------------------------------------------------
 
-DropOverlayView::DropOverlayView(AppModel& model, QWidget* content) : QWidget(content), model_(&model), content_(content) {
+DropOverlayView::DropOverlayView(AppModel& model, QWidget* content)
+    : QWidget(content), model_(&model), content_(content) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
@@ -121,8 +123,8 @@ void DropOverlayView::showAnimated(bool shown) {
     fade_->setStartValue(opacity_);
     fade_->setEndValue(target);
     QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(kOverlayCurve.x1, kOverlayCurve.y1), QPointF(kOverlayCurve.x2, kOverlayCurve.y2),
-                                QPointF(1, 1));
+    curve.addCubicBezierSegment(QPointF(kOverlayCurve.x1, kOverlayCurve.y1),
+                                QPointF(kOverlayCurve.x2, kOverlayCurve.y2), QPointF(1, 1));
     fade_->setEasingCurve(curve);
     fade_->start();
 }

@@ -10,10 +10,17 @@ FullCanvasModel::FullCanvasModel() {
     observer_ = Command::observe([self](Command command) {
         if (!self) return;
         switch (command.value()) {
-        case Command::zoomIn: self->stepZoom(true); break;
-        case Command::zoomOut: self->stepZoom(false); break;
-        case Command::zoomFit: self->fitToWindow(); break;
-        default: break;
+        case Command::zoomIn:
+            self->stepZoom(true);
+            break;
+        case Command::zoomOut:
+            self->stepZoom(false);
+            break;
+        case Command::zoomFit:
+            self->fitToWindow();
+            break;
+        default:
+            break;
         }
     });
 }

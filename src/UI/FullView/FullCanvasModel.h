@@ -6,8 +6,8 @@
 // to place the media again, anchored so the point under the pointer (or the visible centre) stays.
 // Main thread only.
 
-#include "UI/FullView/ZoomBarModel.h"
 #include "app/plain/Command.h"
+#include "UI/FullView/ZoomBarModel.h"
 
 #include <QObject>
 #include <QPointer>

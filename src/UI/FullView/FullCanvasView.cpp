@@ -1,12 +1,12 @@
 #include "UI/FullView/FullCanvasView.h"
 
-#include "UI/FullView/FullCanvasModel.h"
-#include "UI/FullView/Viewer.h"
-#include "UI/FullView/plain/ZoomMath.h"
-#include "UI/Grid/Thumbnails.h"
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "platform/qt/MacKeyCodes.h"
+#include "UI/FullView/FullCanvasModel.h"
+#include "UI/FullView/plain/ZoomMath.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Grid/Thumbnails.h"
 
 #include <QGuiApplication>
 #include <QNativeGestureEvent>
@@ -112,9 +112,7 @@ QSizeF FullCanvasView::mediaSize() const {
     return {roundHalfAway(natural->width() * model_.zoom()), roundHalfAway(natural->height() * model_.zoom())};
 }
 
-bool FullCanvasView::scrollable() const {
-    return width() + 1 < document_.width() || height() + 1 < document_.height();
-}
+bool FullCanvasView::scrollable() const { return width() + 1 < document_.width() || height() + 1 < document_.height(); }
 
 void FullCanvasView::zoomChanged(std::optional<QPointF> at) {
     const QRectF visible(offset_, visibleSize());
@@ -213,9 +211,10 @@ void FullCanvasView::paintThumbs(QPainter& painter) {
                          colour);
     const ScrollThumbBar horizontal{double(width()), document_.width(), offset_.x(), true};
     if (const auto thumb = horizontal.thumb())
-        painter.fillPath(continuousRectPath(QRectF(thumb->top, height() - ScrollThumbBar::rightClear - ScrollThumbBar::width,
-                                                   thumb->length, ScrollThumbBar::width)),
-                         colour);
+        painter.fillPath(
+            continuousRectPath(QRectF(thumb->top, height() - ScrollThumbBar::rightClear - ScrollThumbBar::width,
+                                      thumb->length, ScrollThumbBar::width)),
+            colour);
 }
 
 void FullCanvasView::wheelEvent(QWheelEvent* event) {
@@ -228,8 +227,8 @@ void FullCanvasView::wheelEvent(QWheelEvent* event) {
         event->accept();
         return;
     }
-    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
-                                                        : QPointF(event->angleDelta()) / 120.0 * 48;
+    const QPointF delta =
+        !event->pixelDelta().isNull() ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / 120.0 * 48;
     scrollTo(offset_ - delta);
     event->accept();
 }

@@ -7,10 +7,10 @@
 // Space is the video's and Escape goes back to the grid. One widget; the ground, the media and its
 // line are paint passes, and nothing moves unless asked.
 
-#include "UI/FullView/DotGround.h"
-#include "UI/Kit/ScrollThumb.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
+#include "UI/FullView/DotGround.h"
+#include "UI/Kit/ScrollThumb.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,5 +1,9 @@
 #include "UI/FullView/FullView.h"
 
+#include "design/Blur.h"
+#include "design/Colours.h"
+#include "design/Illustration.h"
+#include "design/TextStyle.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
@@ -7,21 +11,18 @@
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Model/AppModel.h"
-#include "design/Blur.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/TextStyle.h"
 
 #include <QEasingCurve>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 namespace roza {
 
 FullView::FullView(std::string id, AppModel& model, Viewer& viewer, QWidget* parent)
-    : QWidget(parent), id_(std::move(id)), model_(model), viewer_(viewer), canvas_(std::make_unique<FullCanvasModel>()) {
+    : QWidget(parent), id_(std::move(id)), model_(model), viewer_(viewer),
+      canvas_(std::make_unique<FullCanvasModel>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&viewer_, &Viewer::itemsChanged, this, [this] { choose(); });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {

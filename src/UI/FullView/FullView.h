@@ -6,9 +6,9 @@
 // viewer's items, so a reading that drops the item turns the canvas into the page and one that
 // brings it back shows the canvas again. It arrives with a short scale, blur and fade.
 
+#include "library/LibraryItem.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/ViewerParts.h"
-#include "library/LibraryItem.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "UI/FullView/LibraryMiddle.h"
 
 #include "UI/FullView/FullView.h"
-#include "UI/FullView/Viewer.h"
 #include "UI/FullView/plain/ViewerRules.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
@@ -20,8 +20,8 @@ LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QW
     gridOpacity_->setOpacity(1);
     gridOpacity_->setEnabled(false); // drawn as it is until an item opens
     grid_->setGraphicsEffect(gridOpacity_);
-    gridStop_ = FocusStop::attach(grid_, {"grid", KeyFocus::Area::grid,
-                                          KeyFocus::Kind::take([this] { focusGrid(); }), std::nullopt, true, true});
+    gridStop_ = FocusStop::attach(
+        grid_, {"grid", KeyFocus::Area::grid, KeyFocus::Kind::take([this] { focusGrid(); }), std::nullopt, true, true});
     connect(&viewer_, &Viewer::fullChanged, this, &LibraryMiddle::fullChanged);
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) { modelChanged(int(field)); });
     fullChanged();
@@ -41,15 +41,20 @@ void LibraryMiddle::showEvent(QShowEvent* event) {
 void LibraryMiddle::modelChanged(int raw) {
     using F = AppModel::Field;
     switch (F(raw)) {
-    case F::route: viewer_.closeFull(true); break;
+    case F::route:
+        viewer_.closeFull(true);
+        break;
     case F::query: {
         const std::string next = model_.query();
         if (ViewerRules::searchCloses(query_, next)) viewer_.closeFull(false);
         query_ = next;
         break;
     }
-    case F::view: viewer_.closeFull(false); break;
-    default: break;
+    case F::view:
+        viewer_.closeFull(false);
+        break;
+    default:
+        break;
     }
 }
 

@@ -40,7 +40,8 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }
 
 std::string cleaned(std::string markup, const std::string& stroke, const std::string& colour) {
-    static const std::regex active(R"(<(script|style|foreignObject|iframe|object|embed|image|use|filter)\b[\s\S]*?</\1\s*>)");
+    static const std::regex active(
+        R"(<(script|style|foreignObject|iframe|object|embed|image|use|filter)\b[\s\S]*?</\1\s*>)");
     static const std::regex reaching(R"re(\s(on[\w:-]+|(xlink:)?href)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))re");
     static const std::regex widths(R"(stroke-width="[^"]*")");
     markup = std::regex_replace(markup, active, "");

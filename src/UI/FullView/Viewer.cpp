@@ -1,9 +1,9 @@
 #include "UI/FullView/Viewer.h"
 
+#include "app/plain/Command.h"
 #include "UI/FullView/plain/ViewerRules.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "app/plain/Command.h"
 
 #include <QScrollArea>
 #include <QTimer>
@@ -34,10 +34,17 @@ void Viewer::attach(AppModel* model) {
     model_ = model;
     connect(model, &AppModel::changed, this, [this](AppModel::Field field) {
         switch (field) {
-        case AppModel::Field::reading: readingChanged(); break;
-        case AppModel::Field::route: pathChanged(); break;
-        case AppModel::Field::library: libraryChanged(); break;
-        default: break;
+        case AppModel::Field::reading:
+            readingChanged();
+            break;
+        case AppModel::Field::route:
+            pathChanged();
+            break;
+        case AppModel::Field::library:
+            libraryChanged();
+            break;
+        default:
+            break;
         }
     });
     connect(this, &Viewer::fullChanged, this, &Viewer::pathChanged);
@@ -165,12 +172,19 @@ bool Viewer::quickLookKey(const QKeyEvent& event) {
         return true;
     }
     case Qt::Key_Right:
-    case Qt::Key_Down: stepQuickLook(true); return true;
+    case Qt::Key_Down:
+        stepQuickLook(true);
+        return true;
     case Qt::Key_Left:
-    case Qt::Key_Up: stepQuickLook(false); return true;
+    case Qt::Key_Up:
+        stepQuickLook(false);
+        return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: openFull(look_->id); return true;
-    default: return false;
+    case Qt::Key_Enter:
+        openFull(look_->id);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -249,8 +263,9 @@ void Viewer::runSnapshot() {
     if (const auto index = ViewerRules::snapshotIndex(word); index && *index >= 0 && *index < (long long)results.size())
         chosen = results[std::size_t(*index)];
     if (!chosen) {
-        const auto match = std::find_if(results.begin(), results.end(),
-                                        [&](const LibraryItem& each) { return ViewerRules::snapshotMatches(each, word); });
+        const auto match = std::find_if(results.begin(), results.end(), [&](const LibraryItem& each) {
+            return ViewerRules::snapshotMatches(each, word);
+        });
         if (match != results.end()) chosen = *match;
     }
     if (!chosen) {

@@ -1,15 +1,15 @@
 #include "UI/FullView/ViewerParts.h"
 
-#include "UI/FullView/Viewer.h"
-#include "UI/FullView/plain/ZoomMath.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/TooltipAnchor.h"
 #include "design/DesignSystem.h"
 #include "design/FrostBackdrop.h"
 #include "design/IconDrawing.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/FullView/plain/ZoomMath.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/TooltipAnchor.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -44,7 +44,9 @@ QPainterPath StrokeMark::path(Kind kind, const QRectF& rect) {
         for (++it; it != points.end(); ++it) path.lineTo(*it);
     };
     switch (kind) {
-    case Kind::minus: line({{4.5, 9}, {13.5, 9}}); break;
+    case Kind::minus:
+        line({{4.5, 9}, {13.5, 9}});
+        break;
     case Kind::plus:
         line({{4.5, 9}, {13.5, 9}});
         line({{9, 4.5}, {9, 13.5}});
@@ -152,14 +154,15 @@ ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_
     };
     out_ = new GhostButton({{28, 28}, 999, 0.92, false, true, nullptr}, mark(StrokeMark::Kind::minus));
     out_->setAccessibleName("Zoom out");
-    percent_ = new GhostButton({{52, 28}, 8, 0.92, false, false, nullptr}, [this](QPainter& painter, const QRectF& bounds) {
-        const DrawingAppearance dark(Appearance::dark);
-        QFont font = TextStyle::bodyEmphasis.font();
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.setPen(Colours::onDarkText.color());
-        painter.drawText(bounds, Qt::AlignCenter, percentText());
-    });
+    percent_ =
+        new GhostButton({{52, 28}, 8, 0.92, false, false, nullptr}, [this](QPainter& painter, const QRectF& bounds) {
+            const DrawingAppearance dark(Appearance::dark);
+            QFont font = TextStyle::bodyEmphasis.font();
+            font.setWeight(QFont::DemiBold);
+            painter.setFont(font);
+            painter.setPen(Colours::onDarkText.color());
+            painter.drawText(bounds, Qt::AlignCenter, percentText());
+        });
     percent_->setFixedWidth(52);
     in_ = new GhostButton({{28, 28}, 999, 0.92, false, true, nullptr}, mark(StrokeMark::Kind::plus));
     in_->setAccessibleName("Zoom in");
@@ -211,7 +214,8 @@ void ZoomBar::paintEvent(QPaintEvent*) {
     const DrawingAppearance dark(Appearance::dark);
     const QRectF bounds = rect();
     QWidget* source = backdrop_.data();
-    const QRectF under = source ? QRectF(source->mapFrom(parentWidget(), geometry().topLeft()), QSizeF(size())) : QRectF();
+    const QRectF under =
+        source ? QRectF(source->mapFrom(parentWidget(), geometry().topLeft()), QSizeF(size())) : QRectF();
     DarkFrost::paint(painter, bounds, 999, false, Kit::drawsStill(), source, under);
     if (const QWidget* divider = findChild<QWidget*>("divider")) {
         const QRectF at = QRectF(divider->geometry());

@@ -5,8 +5,8 @@
 // button. Each is one widget painting itself; the bar forces the dark appearance so its marks read
 // light on either ground.
 
-#include "UI/FullView/ZoomBarModel.h"
 #include "design/Colours.h"
+#include "UI/FullView/ZoomBarModel.h"
 
 #include <QAbstractButton>
 #include <QPainterPath>

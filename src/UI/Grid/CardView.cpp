@@ -1,23 +1,23 @@
 #include "UI/Grid/CardView.h"
 
-#include "UI/FullView/SavedIcon.h"
-#include "UI/Grid/FramePlayer.h"
 #include "base/MainActor.h"
-#include "base/ThreadPool.h"
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 #include "cloud/FileHere.h"
 #include "design/Illustration.h"
 #include "intake/LinkPreviews.h"
+#include "UI/FullView/SavedIcon.h"
+#include "UI/Grid/FramePlayer.h"
 
 #include <QFontDatabase>
-#include <QMediaPlayer>
-#include <QVideoSink>
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
 #include <QUrl>
+#include <QVideoSink>
 
 #include <cmath>
 #include <filesystem>
@@ -321,13 +321,14 @@ void CardView::layoutLayers(double x) {
         specimen.hidden = false;
         specimen.frame = QRectF(0, (wellHeight - 40) / 2, R.width(), 40);
         double Q = 0;
-        if (item->styles) Q = std::ceil(QFontMetricsF(monoDigitCaption()).horizontalAdvance(
-                              QString::fromStdString(fontStylesText(*item->styles))));
+        if (item->styles)
+            Q = std::ceil(QFontMetricsF(monoDigitCaption())
+                              .horizontalAdvance(QString::fromStdString(fontStylesText(*item->styles))));
         fontStyles.hidden = Q == 0;
         fontStyles.frame = QRectF(R.right() - 8 - Q, well.frame.bottom() + 8, Q, kCaptionLine);
         fontName.hidden = false;
-        fontName.frame = QRectF(R.x() + 8, well.frame.bottom() + 8,
-                                std::max(R.width() - 16 - Q - (Q > 0 ? 8 : 0), 0.0), kCaptionLine);
+        fontName.frame = QRectF(R.x() + 8, well.frame.bottom() + 8, std::max(R.width() - 16 - Q - (Q > 0 ? 8 : 0), 0.0),
+                                kCaptionLine);
     } else if (kind == "icon") {
         iconSurface.frame = QRectF((W - 56) / 2, (H - 56) / 2, 56, 56);
         iconSurface.cornerRadius = 4 * s;
@@ -383,8 +384,8 @@ void CardView::showNotHere() {
     const Appearance a = appearance();
     notHereMark.hidden = !notHere;
     notHereMark.show(IconDrawing::cloud(), resolvedCGColor(Colours::secondaryInk, a), 16);
-    notHereWords.text = attributed(TextStyle::caption, QStringLiteral("Not here yet"),
-                                   resolvedCGColor(Colours::textSecondary, a));
+    notHereWords.text =
+        attributed(TextStyle::caption, QStringLiteral("Not here yet"), resolvedCGColor(Colours::textSecondary, a));
     const QSizeF size = well.frame.size();
     notHereWords.hidden = !(notHere && size.width() >= 96 && size.height() >= 48);
 }
@@ -483,19 +484,21 @@ void CardView::restyleFace() {
         linkWaitWords.text = attributed(TextStyle::caption, QStringLiteral("Getting preview…"),
                                         resolvedCGColor(Colours::textSecondary, a));
     } else if (kind == "font") {
-        specimen.text = attributed(TextStyle::body, QStringLiteral("Aa"), resolvedCGColor(Colours::textPrimary, a),
-                                   specimenFont());
+        specimen.text =
+            attributed(TextStyle::body, QStringLiteral("Aa"), resolvedCGColor(Colours::textPrimary, a), specimenFont());
         specimen.text.lineHeight = 40;
-        fontName.text = fitAttributedText(1, fontName.frame.width(), kCaptionLine,
-                                          attributed(TextStyle::caption, QString::fromStdString(item->title),
-                                                     resolvedCGColor(Colours::textPrimary, a),
-                                                     captionFont(QFont::Medium)));
+        fontName.text =
+            fitAttributedText(1, fontName.frame.width(), kCaptionLine,
+                              attributed(TextStyle::caption, QString::fromStdString(item->title),
+                                         resolvedCGColor(Colours::textPrimary, a), captionFont(QFont::Medium)));
         if (item->styles)
             fontStyles.text = attributed(TextStyle::caption, QString::fromStdString(fontStylesText(*item->styles)),
                                          resolvedCGColor(Colours::textTertiary, a), monoDigitCaption());
     } else if (kind == "icon") {
-        iconSurface.background = resolvedCGColor(
-            state.selected ? Colours::fillSelected : state.hovered ? Colours::fillHover : Colours::fillRest, a);
+        iconSurface.background = resolvedCGColor(state.selected  ? Colours::fillSelected
+                                                 : state.hovered ? Colours::fillHover
+                                                                 : Colours::fillRest,
+                                                 a);
         iconCheck.hidden = look.trash || look.bare || !(state.hovered || state.picked || state.picking);
         if (state.picked)
             iconCheck.background =
@@ -505,11 +508,10 @@ void CardView::restyleFace() {
         if (state.picked)
             iconCheckGlyph.show(IconDrawing::circleCheck(), resolvedCGColor(Colours::pickedCheck, a), 8);
         else
-            iconCheckGlyph.show(IconDrawing::shapeCircle(),
-                                resolvedCGColor(state.hoverPart == CardState::Part::pick ? Colours::primaryInk
-                                                                                         : Colours::mutedInk,
-                                                a),
-                                8);
+            iconCheckGlyph.show(
+                IconDrawing::shapeCircle(),
+                resolvedCGColor(state.hoverPart == CardState::Part::pick ? Colours::primaryInk : Colours::mutedInk, a),
+                8);
     } else {
         playDisc.background = resolvedCGColor(Colours::playDisc, a);
         const bool playable = isPlayableVideo(*item);
@@ -519,8 +521,7 @@ void CardView::restyleFace() {
         } else {
             playGlyph.hidden = false;
             const bool big = std::min(frame_.width(), frame_.height()) >= 80;
-            playDisc.hidden =
-                !((playable || isAnimatedPicture(*item)) && big && !(state.playing && !state.hovered));
+            playDisc.hidden = !((playable || isAnimatedPicture(*item)) && big && !(state.playing && !state.hovered));
             const QColor ink = resolvedCGColor(Colours::textPrimary, Appearance::light);
             if (state.playing) {
                 playGlyph.show(IconDrawing::pause(), ink, 16);
@@ -727,7 +728,8 @@ std::string CardView::linkTitle(const LibraryItem& item) {
     }
     const std::string T = trimmedBlank(item.title);
     std::string stripped = T;
-    for (std::string_view prefix : {std::string_view("https://"), std::string_view("http://"), std::string_view("www.")}) {
+    for (std::string_view prefix :
+         {std::string_view("https://"), std::string_view("http://"), std::string_view("www.")}) {
         if (startsWithLower(fullLowercased(stripped), prefix)) stripped = stripped.substr(prefix.size());
     }
     if (!stripped.empty() && stripped.back() == '/') stripped.pop_back();

@@ -6,11 +6,11 @@
 // shadows and a selection ring. It never takes mouse events: the owner hit-tests the rectangles given
 // here. Main thread only.
 
-#include "UI/Grid/plain/GridLayout.h"
-#include "UI/Grid/LayerKit.h"
-#include "UI/Grid/Thumbnails.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
+#include "UI/Grid/LayerKit.h"
+#include "UI/Grid/plain/GridLayout.h"
+#include "UI/Grid/Thumbnails.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -117,7 +117,8 @@ public:
     CardView& operator=(const CardView&) = delete;
 
     // --- the owner's calls -------------------------------------------------------------------------
-    void configure(const LibraryItem& item, const LibraryReading& reading, const CardLook& look, const CardState& state);
+    void configure(const LibraryItem& item, const LibraryReading& reading, const CardLook& look,
+                   const CardState& state);
     void reset();
     void applyState(const CardLook& look, const CardState& state);
     bool isPlaying() const;

@@ -3,11 +3,11 @@
 
 #include "UI/Grid/CardView.h"
 
-#include "UI/Grid/FramePlayer.h"
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
 #include "cloud/FileHere.h"
 #include "intake/MotionPreviews.h"
+#include "UI/Grid/FramePlayer.h"
 
 #include <QMediaPlayer>
 #include <QPainter>

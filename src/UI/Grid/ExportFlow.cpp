@@ -1,12 +1,12 @@
 #include "UI/Grid/ExportFlow.h"
 
-#include "UI/Grid/CardView.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Model/AppModel.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "library/ItemTexts.h"
 #include "platform/qt/FileViewer.h"
+#include "UI/Grid/CardView.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
 
 #include <QFileDialog>
 #include <QMimeDatabase>
@@ -78,7 +78,8 @@ void defaultSavePanel(QWidget* window, const std::string& name, ExportFlow::Chos
     if (parts.extension && !parts.extension->empty()) {
         // A known kind of file keeps its extension when the user edits the name.
         const QString extension = QString::fromStdString(*parts.extension);
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
         if (type.isValid() && !type.isDefault() && !type.name().startsWith(QStringLiteral("inode/"))) {
             dialog->setNameFilter(type.comment() + QStringLiteral(" (*.") + extension + QStringLiteral(")"));
             dialog->setDefaultSuffix(extension);
@@ -188,7 +189,8 @@ void ExportFlow::exportOne(const Entry& entry, const Path& destination, int miss
         MainActor::post([entry, destination, missing, progress, written] {
             Toasts::shared().dismiss(progress);
             if (!written) {
-                showFailure("Couldn't export", [entry, destination, missing] { exportOne(entry, destination, missing); });
+                showFailure("Couldn't export",
+                            [entry, destination, missing] { exportOne(entry, destination, missing); });
                 return;
             }
             showExported("Exported " + destination.filename().string() + exportSkipNote(missing), {destination});

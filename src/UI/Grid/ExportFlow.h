@@ -37,13 +37,13 @@ public:
     // A run that writes several entries into one folder, handed on to its "Try again".
     struct ExportRun {
         Path folder;
-        std::vector<Entry> entries;             // what this pass writes
-        std::vector<Path> written;              // what the earlier passes wrote, in order
-        std::optional<std::string> boardName;   // a board export's board
-        std::optional<Path> boardFolder;        // a board export's new folder
+        std::vector<Entry> entries;           // what this pass writes
+        std::vector<Path> written;            // what the earlier passes wrote, in order
+        std::optional<std::string> boardName; // a board export's board
+        std::optional<Path> boardFolder;      // a board export's new folder
         int missing = 0;
-        std::size_t total = 0;                  // the planned entries, the same on every retry
-        std::string progressId;                 // the current pass's "Exporting…" toast
+        std::size_t total = 0;  // the planned entries, the same on every retry
+        std::string progressId; // the current pass's "Exporting…" toast
     };
 
     // Whether the plan has anything to export; says that the files could not be found when not.
@@ -63,7 +63,8 @@ public:
     static std::string countText(std::size_t count);
     // The items the ids name, in the ids' order (the first of two items with one id wins; ids that
     // name nothing are passed over).
-    static std::vector<LibraryItem> itemsForIds(const std::vector<LibraryItem>& items, const std::vector<std::string>& ids);
+    static std::vector<LibraryItem> itemsForIds(const std::vector<LibraryItem>& items,
+                                                const std::vector<std::string>& ids);
     // The board's live items in the library's order.
     static std::vector<LibraryItem> boardItems(const std::vector<LibraryItem>& items, const std::string& name);
 

@@ -1,14 +1,14 @@
 #include "UI/Grid/GridCanvas.h"
 
+#include "base/MainActor.h"
+#include "intake/MotionPreviews.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/Thumbnails.h"
-#include "base/MainActor.h"
-#include "intake/MotionPreviews.h"
 
 #include <QEvent>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -44,12 +44,10 @@ GridCanvas::GridCanvas(GridController* controller)
     setUpEdgeClock();
 
     auto& notices = GridNotices::shared();
-    connect(&notices, &GridNotices::thumbnailsArrived, this, [this](const std::set<std::string>& names) {
-        thumbnailsChanged(names);
-    });
-    connect(&notices, &GridNotices::thumbnailsSharpened, this, [this](const std::set<std::string>& names) {
-        thumbnailsChanged(names);
-    });
+    connect(&notices, &GridNotices::thumbnailsArrived, this,
+            [this](const std::set<std::string>& names) { thumbnailsChanged(names); });
+    connect(&notices, &GridNotices::thumbnailsSharpened, this,
+            [this](const std::set<std::string>& names) { thumbnailsChanged(names); });
     connect(&notices, &GridNotices::headroomChanged, this, [this] {
         if (!hasWindow()) return;
         buildWindow(true, false);

@@ -6,10 +6,10 @@
 
 #include "UI/Grid/GridCanvas.h"
 
-#include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
 #include "design/Spring.h"
 #include "platform/qt/MacKeyCodes.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Menu/MenuController.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,11 +31,16 @@ constexpr std::uint16_t kEscape = 53;
 
 std::optional<GridMove> arrowOf(int key) {
     switch (key) {
-    case Qt::Key_Left: return GridMove::left;
-    case Qt::Key_Right: return GridMove::right;
-    case Qt::Key_Up: return GridMove::up;
-    case Qt::Key_Down: return GridMove::down;
-    default: return std::nullopt;
+    case Qt::Key_Left:
+        return GridMove::left;
+    case Qt::Key_Right:
+        return GridMove::right;
+    case Qt::Key_Up:
+        return GridMove::up;
+    case Qt::Key_Down:
+        return GridMove::down;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -74,7 +79,8 @@ bool GridCanvas::handleKey(const QKeyEvent& event) {
         case kEscape:
             if (!cancelMarquee() && c) c->clearPicks();
             return true;
-        default: break;
+        default:
+            break;
         }
         if (key->character == "s" && !control && !option && !command && !shift && model &&
             model->selection().size() > 1 && c->route.kind() != Route::Case::trash) {

@@ -4,10 +4,10 @@
 
 #include "UI/Grid/GridCanvas.h"
 
+#include "base/Clock.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/plain/EdgeScroll.h"
-#include "base/Clock.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -47,7 +47,9 @@ QPointF GridCanvas::fromWindow(QPointF windowPoint) const {
     return top == this ? windowPoint : mapFrom(top, windowPoint);
 }
 
-double GridCanvas::edgeScrollSpeed(double y, double top, double bottom) { return roza::edgeScrollSpeed(y, top, bottom); }
+double GridCanvas::edgeScrollSpeed(double y, double top, double bottom) {
+    return roza::edgeScrollSpeed(y, top, bottom);
+}
 
 // --- start, move, end ----------------------------------------------------------------------------
 

@@ -3,15 +3,15 @@
 
 #include "UI/Grid/GridCanvas.h"
 
+#include "app/plain/FrameHeadroom.h"
+#include "base/Clock.h"
+#include "base/MainActor.h"
+#include "design/Illustration.h"
+#include "platform/qt/ReduceMotionWatch.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/FrameHeadroom.h"
-#include "platform/qt/ReduceMotionWatch.h"
-#include "base/Clock.h"
-#include "base/MainActor.h"
-#include "design/Illustration.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -40,8 +40,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Expose && type != QEvent::Show && type != QEvent::Hide &&
-            type != QEvent::WindowStateChange)
+        if (type != QEvent::Expose && type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowStateChange)
             return false;
         if (!canvas_) return false;
         const QWidget* window = canvas_->window();

@@ -3,10 +3,10 @@
 // a resting pointer on the expand control, and what the left button does: open, pick, extend, pin
 // the quick look, drag items out of the program, or hand a press on empty space to the rubber band.
 
+#include "platform/qt/PointerState.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "platform/qt/PointerState.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -25,9 +25,7 @@ constexpr double kPickSide = 28;
 constexpr double kPickCentre = 8; // half the badge's height: the caption line 14, plus 2
 constexpr double kExpandSide = 20;
 
-bool commandOrControl(Qt::KeyboardModifiers modifiers) {
-    return modifiers & (Qt::ControlModifier | Qt::MetaModifier);
-}
+bool commandOrControl(Qt::KeyboardModifiers modifiers) { return modifiers & (Qt::ControlModifier | Qt::MetaModifier); }
 
 } // namespace
 
@@ -49,8 +47,9 @@ CardState::Part GridCanvas::partAt(const CardView& card, QPointF point) const {
     if (!look_.trash) {
         QRectF pick;
         if (kind == "icon")
-            pick = QRectF((W - kIconTile) / 2 + kIconCheckAt, (H - kIconTile) / 2 + kIconCheckAt, kIconCheck, kIconCheck)
-                       .adjusted(-kIconCheckGrow, -kIconCheckGrow, kIconCheckGrow, kIconCheckGrow);
+            pick =
+                QRectF((W - kIconTile) / 2 + kIconCheckAt, (H - kIconTile) / 2 + kIconCheckAt, kIconCheck, kIconCheck)
+                    .adjusted(-kIconCheckGrow, -kIconCheckGrow, kIconCheckGrow, kIconCheckGrow);
         else
             pick = QRectF(W - c - kPickCentre - kPickSide / 2, c + kPickCentre - kPickSide / 2, kPickSide, kPickSide);
         if (pick.contains(p)) return CardState::Part::pick;
@@ -128,7 +127,8 @@ void GridCanvas::hoverAfterScroll() {
     QPointer<GridCanvas> self(this);
     hoverRest_ = KitTimers::after(kHoverRestDelay, [self] {
         if (!self || !self->hasWindow() || self->hasMarquee()) return;
-        const QPointF at = self->pointerLocation ? self->pointerLocation() : QPointF(self->mapFromGlobal(PointerState::location()));
+        const QPointF at =
+            self->pointerLocation ? self->pointerLocation() : QPointF(self->mapFromGlobal(PointerState::location()));
         if (self->visibleRect().contains(at))
             self->updateHover(at, false);
         else

@@ -1,5 +1,7 @@
 #include "UI/Grid/GridContainer.h"
 
+#include "base/Clock.h"
+#include "base/Environment.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
@@ -7,15 +9,13 @@
 #include "UI/Grid/ProgressiveBlur.h"
 #include "UI/Grid/ScrollRecorder.h"
 #include "UI/Kit/ScrollThumb.h"
-#include "base/Clock.h"
-#include "base/Environment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QWindow>
 

@@ -1,8 +1,8 @@
 #include "UI/Grid/GridController.h"
 
+#include "base/Environment.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
-#include "base/Environment.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

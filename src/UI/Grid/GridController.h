@@ -5,12 +5,12 @@
 // ranges, Command toggles, pick-all). Picks live on the window's model so that every view sees the
 // same ones. One per main window; main thread only.
 
-#include "UI/Model/AppModel.h"
 #include "app/plain/Command.h"
-#include "UI/Model/plain/Route.h"
 #include "base/JSONValue.h"
 #include "library/LibraryItem.h"
 #include "UI/Menu/MenuEntry.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/Route.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,16 +3,16 @@
 
 #include "UI/Grid/GridController.h"
 
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Tags/TagPicker.h"
 #include "base/Text.h"
 #include "design/Illustration.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
 #include "platform/qt/Pasteboard.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Tags/TagPicker.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -28,7 +28,9 @@ constexpr double kToastSeconds = 6;
 constexpr double kCopiedSeconds = 2;
 constexpr std::size_t kBoardNameShown = 24;
 
-JSONValue patchOf(std::vector<JSONMember> members) { return JSONValue::object(JSONObject::fromMembers(std::move(members))); }
+JSONValue patchOf(std::vector<JSONMember> members) {
+    return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+}
 
 // "<one>" for a single id, else "<before><n><after>".
 std::string countText(std::size_t n, const std::string& one, const std::string& before, const std::string& after) {
@@ -76,11 +78,12 @@ void GridController::writeChange(std::optional<std::string> text, bool clearPick
                                   kToastSeconds, action);
         if (landed) landed();
     };
-    m->writeLibrary(std::nullopt, std::move(onLanded), nullptr, [change = std::move(change)](const LibraryStore& store) {
-        // Held for the whole change, so that it is one turn of the library's journal.
-        LibraryLine::Guard line(store.root);
-        change(store);
-    });
+    m->writeLibrary(std::nullopt, std::move(onLanded), nullptr,
+                    [change = std::move(change)](const LibraryStore& store) {
+                        // Held for the whole change, so that it is one turn of the library's journal.
+                        LibraryLine::Guard line(store.root);
+                        change(store);
+                    });
 }
 
 void GridController::open(const std::string& id) {
@@ -142,11 +145,12 @@ void GridController::savePicked() {
 void GridController::moveToTrash(const std::vector<std::string>& ids) {
     if (ids.empty() || route == Route::of(Route::Case::trash)) return;
     QPointer<GridController> self(this);
-    runChange(countText(ids.size(), "Moved to Trash", "Moved ", " to Trash"), true, std::string("Undo"),
-              [self, ids] {
-                  if (self) self->undoTrash(ids);
-              },
-              patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})));
+    runChange(
+        countText(ids.size(), "Moved to Trash", "Moved ", " to Trash"), true, std::string("Undo"),
+        [self, ids] {
+            if (self) self->undoTrash(ids);
+        },
+        patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})));
 }
 
 void GridController::undoTrash(const std::vector<std::string>& ids) {
@@ -184,8 +188,9 @@ void GridController::confirmDeleteForever(const std::vector<std::string>& ids) {
 void GridController::deleteForever(const std::vector<std::string>& ids) {
     if (ids.empty()) return;
     std::string text = ids.size() < 2 ? "Deleted forever" : "Deleted " + std::to_string(ids.size()) + " forever";
-    runChange(std::move(text), true, std::nullopt, nullptr,
-              [set = std::set<std::string>(ids.begin(), ids.end())](const LibraryStore& store) { store.removeItems(set); });
+    runChange(
+        std::move(text), true, std::nullopt, nullptr,
+        [set = std::set<std::string>(ids.begin(), ids.end())](const LibraryStore& store) { store.removeItems(set); });
 }
 
 void GridController::moveToBoard(const std::vector<std::string>& ids, const std::optional<std::string>& board) {
@@ -223,7 +228,8 @@ void GridController::copy(const std::vector<std::string>& ids) {
         const std::string path = shown->filePath(root);
         std::error_code error;
         if (!shown->file.empty() && std::filesystem::exists(path, error))
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
+            urls.push_back(
+                QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
     }
     if (urls.empty()) {
         Toasts::shared().show("Couldn't copy", Toasts::Tone::error, std::string("Got it"), kToastSeconds);

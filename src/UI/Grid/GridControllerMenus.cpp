@@ -4,11 +4,11 @@
 
 #include "UI/Grid/GridController.h"
 
+#include "design/IconDrawing.h"
+#include "library/TypeToPick.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/plain/GridLayout.h"
-#include "design/IconDrawing.h"
-#include "library/TypeToPick.h"
 
 #include <QPointer>
 
@@ -62,7 +62,8 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
     if (route.kind() == Route::Case::trash) {
         MenuItem restore(QStringLiteral("Restore"), onTargets(&GridController::restore));
         restore.icon = IconDrawing::restore();
-        MenuItem gone = row(QStringLiteral("Delete forever"), "trash", onTargets(&GridController::confirmDeleteForever));
+        MenuItem gone =
+            row(QStringLiteral("Delete forever"), "trash", onTargets(&GridController::confirmDeleteForever));
         gone.role = MenuItem::Role::destructive;
         entries.emplace_back(std::move(restore));
         entries.emplace_back(std::move(gone));
@@ -79,15 +80,17 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
         MenuItem layout = row(counted("Copy as layout (", n, ")"), "copy", [] {});
         layout.isEnabled = false;
         entries.emplace_back(std::move(layout));
-        entries.emplace_back(row(counted("Export (", n, ")"), "export", [targets] { ExportFlow::exportItems(targets); }));
+        entries.emplace_back(
+            row(counted("Export (", n, ")"), "export", [targets] { ExportFlow::exportItems(targets); }));
     } else {
         entries.emplace_back(row(QStringLiteral("Open"), "open", [self, id] {
             if (self) self->open(id);
         }));
         const bool wasSaved = shown->starred;
-        entries.emplace_back(row(wasSaved ? QStringLiteral("Unsave") : QStringLiteral("Save"), "saved", [self, id, wasSaved] {
-            if (self) self->toggleSaved(wasSaved, id);
-        }));
+        entries.emplace_back(
+            row(wasSaved ? QStringLiteral("Unsave") : QStringLiteral("Save"), "saved", [self, id, wasSaved] {
+                if (self) self->toggleSaved(wasSaved, id);
+            }));
         MenuItem copy = row(QStringLiteral("Copy"), "copy", onTargets(&GridController::copy));
         copy.shortcut = QStringLiteral("⌘C");
         entries.emplace_back(std::move(copy));
@@ -100,7 +103,8 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
     entries.push_back(MenuEntry::separator());
 
     if (!m->folders().empty()) {
-        MenuItem parent = row(forPicks ? counted("Move ", n, " to board") : QStringLiteral("Move to board"), "folder", [] {});
+        MenuItem parent =
+            row(forPicks ? counted("Move ", n, " to board") : QStringLiteral("Move to board"), "folder", [] {});
         const std::optional<std::string> current = forPicks ? std::nullopt : shown->folder;
         entries.emplace_back(moveMenu(std::move(parent), targets, current, forPicks || shown->folder.has_value()));
     }
@@ -168,9 +172,11 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
         } else if (targets.size() == 1) {
             const std::optional<LibraryItem> target = item(targets.front());
             const std::optional<std::string> current = target ? target->folder : std::nullopt;
-            entries.emplace_back(moveMenu(MenuItem(QStringLiteral("Move to board")), targets, current, current.has_value()));
+            entries.emplace_back(
+                moveMenu(MenuItem(QStringLiteral("Move to board")), targets, current, current.has_value()));
         } else {
-            entries.emplace_back(moveMenu(MenuItem(counted("Move ", targets.size(), " to board")), targets, std::nullopt, true));
+            entries.emplace_back(
+                moveMenu(MenuItem(counted("Move ", targets.size(), " to board")), targets, std::nullopt, true));
         }
     }
     if (!inTrash) {
@@ -230,7 +236,9 @@ MenuItem GridController::buildMoveMenu(MenuItem parent, const std::vector<std::s
     auto narrowing = std::make_shared<MenuNarrowing>();
     narrowing->label = QStringLiteral("Search boards");
     narrowing->none = QStringLiteral("No matching boards");
-    narrowing->rows = [boards, current, move](const QString& typed) { return moveMenuRows(typed, boards, current, move); };
+    narrowing->rows = [boards, current, move](const QString& typed) {
+        return moveMenuRows(typed, boards, current, move);
+    };
     parent.narrowing = std::move(narrowing);
     return parent;
 }

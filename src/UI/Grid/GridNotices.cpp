@@ -1,8 +1,8 @@
 #include "UI/Grid/GridNotices.h"
 
 #include "app/plain/FrameHeadroom.h"
-#include "UI/Grid/plain/GridAutoplay.h"
 #include "base/MainActor.h"
+#include "UI/Grid/plain/GridAutoplay.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "UI/Grid/GridView.h"
 
+#include "design/Illustration.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
@@ -8,7 +9,6 @@
 #include "UI/Grid/OpeningNote.h"
 #include "UI/Grid/SelectionBar.h"
 #include "UI/Model/AppModel.h"
-#include "design/Illustration.h"
 
 #include <QDateTime>
 #include <QLinearGradient>
@@ -100,8 +100,7 @@ void SkeletonGrid::paintEvent(QPaintEvent*) {
     const QColor sheen = resolvedCGColor(Colours::skeletonShimmer, Appearances::effective());
     QColor clear = sheen;
     clear.setAlphaF(0);
-    const double phase =
-        sweep_ ? double((QDateTime::currentMSecsSinceEpoch() - started_) % 3000) / 3000.0 : 0.0;
+    const double phase = sweep_ ? double((QDateTime::currentMSecsSinceEpoch() - started_) % 3000) / 3000.0 : 0.0;
     for (int n = 0; n < 9; ++n) {
         const int row = n / columns;
         const int col = n % columns;
@@ -199,19 +198,26 @@ void GridView::modelChanged(int raw) {
     case Field::route:
     case Field::query:
     case Field::view:
-    case Field::library: scheduleRefresh(); break;
+    case Field::library:
+        scheduleRefresh();
+        break;
     case Field::recentIds:
         if (model_ && model_->route().kind() == Route::Case::recent) scheduleRefresh();
         break;
     case Field::selection:
-    case Field::focusedItem: controller_->restyle(); break;
+    case Field::focusedItem:
+        controller_->restyle();
+        break;
     case Field::sidebarCollapsed:
     case Field::inspectorOpen:
         if (GridCanvas* canvas = controller_->canvas.data()) canvas->layoutCards(false);
         update_();
         break;
-    case Field::opening: update_(); break;
-    default: break;
+    case Field::opening:
+        update_();
+        break;
+    default:
+        break;
     }
 }
 

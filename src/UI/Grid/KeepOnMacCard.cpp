@@ -1,14 +1,14 @@
 #include "UI/Grid/KeepOnMacCard.h"
 
-#include "UI/Dialogs/DialogText.h"
-#include "UI/Dialogs/FillButton.h"
-#include "UI/Grid/OutlinedButton.h"
-#include "UI/Grid/GridNotices.h"
 #include "base/Text.h"
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Dialogs/DialogText.h"
+#include "UI/Dialogs/FillButton.h"
+#include "UI/Grid/GridNotices.h"
+#include "UI/Grid/OutlinedButton.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -55,11 +55,11 @@ std::string KeepOnMacCard::fileSizeText(std::int64_t bytes, const std::string& l
 }
 
 std::string KeepOnMacCard::askLine(KeepOnMac::Count count, std::string_view cloudWord, const std::string& locale) {
-    std::string line = count.inCloud == 1
-                           ? std::string("1 file is")
-                           : groupedWhole(count.inCloud, locale) + " of " + groupedWhole(count.all, locale) + " files are";
-    return line + " only in " + std::string(cloudWord) +
-           ", so pictures wait to download. Keeping it here uses " + fileSizeText(count.bytes, locale) + ".";
+    std::string line = count.inCloud == 1 ? std::string("1 file is")
+                                          : groupedWhole(count.inCloud, locale) + " of " +
+                                                groupedWhole(count.all, locale) + " files are";
+    return line + " only in " + std::string(cloudWord) + ", so pictures wait to download. Keeping it here uses " +
+           fileSizeText(count.bytes, locale) + ".";
 }
 
 std::string KeepOnMacCard::progressLine(int done, int total, const std::string& locale) {
@@ -81,7 +81,8 @@ std::string KeepOnMacCard::keepDownloadedHint(const std::optional<CloudPlace>& c
             return "To keep it here, right-click the folder in Finder and choose Offline access › Available offline.";
         case CloudPlace::Service::dropbox:
             return "To keep it here, right-click the folder in Finder and choose Make available offline.";
-        default: break;
+        default:
+            break;
         }
     return "To keep it here, set the folder to stay downloaded in your cloud app.";
 }
@@ -132,11 +133,9 @@ void KeepOnMacCard::Bar::paintEvent(QPaintEvent*) {
 // --- the card ----------------------------------------------------------------------------------------
 
 KeepOnMacCard::KeepOnMacCard(KeepOnMacState* state, QWidget* parent)
-    : QWidget(parent),
-      state_(state),
+    : QWidget(parent), state_(state),
       title_(new DialogText(QString(), TextStyle::bodyEmphasis, Colours::textPrimary, this)),
-      line_(new DialogText(QString(), TextStyle::caption, Colours::textSecondary, this)),
-      bar_(new Bar(this)),
+      line_(new DialogText(QString(), TextStyle::caption, Colours::textSecondary, this)), bar_(new Bar(this)),
       progress_(new DialogText(QString(), TextStyle::caption, Colours::textSecondary, this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Keep on this computer"));
@@ -213,7 +212,8 @@ void KeepOnMacCard::rebuild() {
             button(QStringLiteral("Done"), false, hideCard);
         }
         break;
-    case Case::hidden: break;
+    case Case::hidden:
+        break;
     }
     line_->setVisible(!barShown);
     bar_->setVisible(barShown);

@@ -8,10 +8,10 @@
 // background thread; everything else on the main thread.
 
 #include "cloud/CloudPlace.h"
-#include "design/Spring.h"
-#include "UI/Model/KeepOnMacState.h"
 #include "cloud/KeepOnMac.h"
+#include "design/Spring.h"
 #include "library/KnownLibrary.h"
+#include "UI/Model/KeepOnMacState.h"
 
 #include <QPointer>
 #include <QWidget>

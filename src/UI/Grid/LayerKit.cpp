@@ -79,7 +79,8 @@ void AttributedText::draw(QPainter& painter, const QRectF& box, bool wrap, Qt::A
     painter.restore();
 }
 
-AttributedText attributed(const TextStyle& style, const QString& text, const QColor& colour, std::optional<QFont> font) {
+AttributedText attributed(const TextStyle& style, const QString& text, const QColor& colour,
+                          std::optional<QFont> font) {
     AttributedText out;
     out.text = style.uppercase ? text.toUpper() : text;
     out.font = font ? *font : nsFont(style);

@@ -1,11 +1,11 @@
 #include "UI/Grid/OpeningNote.h"
 
-#include "UI/Dialogs/FillButton.h"
-#include "UI/Grid/OutlinedButton.h"
-#include "UI/Kit/Kit.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "design/TextStyle.h"
+#include "UI/Dialogs/FillButton.h"
+#include "UI/Grid/OutlinedButton.h"
+#include "UI/Kit/Kit.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,9 +19,7 @@ namespace roza {
 
 // --- the words -------------------------------------------------------------------------------------
 
-std::string LibraryOpening::title() const {
-    return stalled ? name + " hasn't arrived" : "Opening " + name + "…";
-}
+std::string LibraryOpening::title() const { return stalled ? name + " hasn't arrived" : "Opening " + name + "…"; }
 
 std::string LibraryOpening::line() const {
     if (!stalled)
@@ -50,7 +48,9 @@ public:
     }
     const QString& text() const { return text_; }
 
-    double lineBox() const { return style_.naturalLineHeight() + TextStyle::extraLineSpacing(style_.lineHeight, style_.naturalLineHeight()); }
+    double lineBox() const {
+        return style_.naturalLineHeight() + TextStyle::extraLineSpacing(style_.lineHeight, style_.naturalLineHeight());
+    }
     // The width of the text on one line, and its height wrapped at a width.
     double naturalWidth() const { return std::ceil(style_.width(text_)); }
     double heightFor(double width) const { return style_.lineCount(text_, width) * lineBox(); }
@@ -151,8 +151,7 @@ const Illustration& missingArt() {
 } // namespace
 
 OpeningNote::OpeningNote(QWidget* parent)
-    : QWidget(parent),
-      spinner_(new OpeningSpinner(this)),
+    : QWidget(parent), spinner_(new OpeningSpinner(this)),
       illustration_(new IllustrationView(missingArt(), illustrationSize, this)),
       title_(new OpeningText(TextStyle::title2, Colours::textPrimary, this)),
       line_(new OpeningText(TextStyle::caption, Colours::textSecondary, this)),
@@ -228,7 +227,8 @@ void OpeningNote::layoutNote() {
     const double row = first + (stalled ? spacing + second : 0);
     const double left = centreX - row / 2;
     place(cancel_, left - outset, y - outset, first + 2 * outset, buttonHeight + 2 * outset);
-    if (stalled) place(tryAgain_, left + first + spacing - outset, y - outset, second + 2 * outset, buttonHeight + 2 * outset);
+    if (stalled)
+        place(tryAgain_, left + first + spacing - outset, y - outset, second + 2 * outset, buttonHeight + 2 * outset);
 }
 
 } // namespace roza

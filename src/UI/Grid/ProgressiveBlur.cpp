@@ -1,13 +1,13 @@
 #include "UI/Grid/ProgressiveBlur.h"
 
-#include "UI/Grid/LayerKit.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "UI/Grid/LayerKit.h"
 
 #include <QEasingCurve>
 #include <QLinearGradient>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -47,9 +47,7 @@ std::array<int, 3> boxWidths(double sigma) {
 // The four 8-bit channels of a pixel spread into four 16-bit lanes, so that one 64-bit sum carries
 // all four running sums of a box (a box of up to 257 pixels cannot overflow a lane, and a running sum
 // only ever takes away what it added, so no lane borrows from the next).
-inline std::uint64_t spread(QRgb p) {
-    return (std::uint64_t(p & 0xFF00FF00u) << 24) | std::uint64_t(p & 0x00FF00FFu);
-}
+inline std::uint64_t spread(QRgb p) { return (std::uint64_t(p & 0xFF00FF00u) << 24) | std::uint64_t(p & 0x00FF00FFu); }
 
 // The average of a box: each lane's sum divided by the box width through a table.
 inline QRgb averaged(std::uint64_t sum, const std::vector<std::uint8_t>& divided) {

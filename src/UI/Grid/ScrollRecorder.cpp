@@ -1,10 +1,10 @@
 #include "UI/Grid/ScrollRecorder.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "design/Appearance.h"
-#include "app/plain/Channel.h"
 #include "platform/Places.h"
 
 #include <QAbstractEventDispatcher>
@@ -50,11 +50,16 @@ std::string dateText() {
 // momentum scroll is the momentum phase's "changed".
 std::pair<unsigned, unsigned> phases(Qt::ScrollPhase phase) {
     switch (phase) {
-    case Qt::ScrollBegin: return {1, 0};
-    case Qt::ScrollUpdate: return {4, 0};
-    case Qt::ScrollEnd: return {8, 0};
-    case Qt::ScrollMomentum: return {0, 4};
-    case Qt::NoScrollPhase: break;
+    case Qt::ScrollBegin:
+        return {1, 0};
+    case Qt::ScrollUpdate:
+        return {4, 0};
+    case Qt::ScrollEnd:
+        return {8, 0};
+    case Qt::ScrollMomentum:
+        return {0, 4};
+    case Qt::NoScrollPhase:
+        break;
     }
     return {0, 0};
 }
@@ -103,8 +108,8 @@ void ScrollRecorder::start() {
         dark = Appearances::effective() == Appearance::dark;
     }
     const std::string header = "# Roza scroll record " + dateText() + ", screen " + std::to_string(hertz) +
-                               " Hz, window " + std::to_string(width) + "\u00d7" + std::to_string(height) +
-                               ", dark " + (dark ? "true" : "false") + "\n";
+                               " Hz, window " + std::to_string(width) + "\u00d7" + std::to_string(height) + ", dark " +
+                               (dark ? "true" : "false") + "\n";
     try {
         std::error_code ignored;
         fs::create_directories(file_.parent_path(), ignored);

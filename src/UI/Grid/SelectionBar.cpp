@@ -1,5 +1,11 @@
 #include "UI/Grid/SelectionBar.h"
 
+#include "design/Colours.h"
+#include "design/FrostBackdrop.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "platform/qt/KeyWindow.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/Kit.h"
@@ -7,14 +13,8 @@
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
-#include "UI/Tags/TagPicker.h"
 #include "UI/Model/AppModel.h"
-#include "design/Colours.h"
-#include "design/FrostBackdrop.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "platform/qt/KeyWindow.h"
+#include "UI/Tags/TagPicker.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -159,17 +159,30 @@ BarButton::Spec SelectionBar::specFor(Button button, bool hasTargets) {
     using Spec = BarButton::Spec;
     switch (button) {
     case Button::clear:
-        return Spec{"Clear", std::nullopt, false, true, QStringLiteral("Clear"), QStringLiteral("esc"),
+        return Spec{"Clear",
+                    std::nullopt,
+                    false,
+                    true,
+                    QStringLiteral("Clear"),
+                    QStringLiteral("esc"),
                     QStringLiteral("Clear selection")};
-    case Button::restore: return Spec{"Restore", IconDrawing::restore(), false, true, {}, {}, {}};
-    case Button::deleteForever: return Spec{"Delete forever", IconDrawing::trash(), true, true, {}, {}, {}};
+    case Button::restore:
+        return Spec{"Restore", IconDrawing::restore(), false, true, {}, {}, {}};
+    case Button::deleteForever:
+        return Spec{"Delete forever", IconDrawing::trash(), true, true, {}, {}, {}};
     case Button::board:
         return Spec{"Board", IconDrawing::folder(), false, true, QStringLiteral("Move to board"), {}, {}};
-    case Button::tag: return Spec{"Tag", IconDrawing::tagNew(), false, true, QStringLiteral("Add tag"), {}, {}};
+    case Button::tag:
+        return Spec{"Tag", IconDrawing::tagNew(), false, true, QStringLiteral("Add tag"), {}, {}};
     case Button::exportItems:
         return Spec{"Export", IconDrawing::export_(), false, hasTargets, QStringLiteral("Export"), {}, {}};
     case Button::moveToTrash:
-        return Spec{"Delete", IconDrawing::trash(), true, true, QStringLiteral("Move to Trash"), QStringLiteral("⌘⌫"),
+        return Spec{"Delete",
+                    IconDrawing::trash(),
+                    true,
+                    true,
+                    QStringLiteral("Move to Trash"),
+                    QStringLiteral("⌘⌫"),
                     QStringLiteral("Move to Trash")};
     }
     return {};
@@ -196,7 +209,9 @@ SelectionBar::SelectionBar(GridController* grid, AppModel* model, QWidget* paren
             switch (field) {
             case Field::selection:
             case Field::focusedItem:
-            case Field::reading: follow(); break;
+            case Field::reading:
+                follow();
+                break;
             case Field::route:
             case Field::library: {
                 // The controller takes the new route on its next refresh, queued before this.
@@ -206,7 +221,8 @@ SelectionBar::SelectionBar(GridController* grid, AppModel* model, QWidget* paren
                 });
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         });
     }
@@ -279,11 +295,12 @@ void SelectionBar::rebuild() {
     buttons_.clear();
     for (Button which : shown) {
         QPointer<SelectionBar> self(this);
-        auto* view = new BarButton(specFor(which, targets),
-                                   [self, which](const QRectF& frame) {
-                                       if (self) self->run(which, frame);
-                                   },
-                                   this);
+        auto* view = new BarButton(
+            specFor(which, targets),
+            [self, which](const QRectF& frame) {
+                if (self) self->run(which, frame);
+            },
+            this);
         view->show();
         buttons_.emplace_back(which, view);
     }
@@ -321,13 +338,27 @@ void SelectionBar::run(Button which, const QRectF& frame) {
     GridController* grid = grid_.data();
     if (!grid) return;
     switch (which) {
-    case Button::clear: clear(); break;
-    case Button::board: openBoardMenu(frame); break;
-    case Button::tag: openTagPicker(); break;
-    case Button::moveToTrash: grid->moveToTrash(grid->targetIds()); break;
-    case Button::restore: grid->restore(grid->targetIds()); break;
-    case Button::deleteForever: grid->confirmDeleteForever(grid->targetIds()); break;
-    case Button::exportItems: ExportFlow::exportItems(grid->targetIds()); break;
+    case Button::clear:
+        clear();
+        break;
+    case Button::board:
+        openBoardMenu(frame);
+        break;
+    case Button::tag:
+        openTagPicker();
+        break;
+    case Button::moveToTrash:
+        grid->moveToTrash(grid->targetIds());
+        break;
+    case Button::restore:
+        grid->restore(grid->targetIds());
+        break;
+    case Button::deleteForever:
+        grid->confirmDeleteForever(grid->targetIds());
+        break;
+    case Button::exportItems:
+        ExportFlow::exportItems(grid->targetIds());
+        break;
     }
 }
 
@@ -435,7 +466,8 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.fillPath(Shapes::continuousRect(pill, 999), Colours::hudForeground.color());
     const double box = lineBox(countStyle());
     const double textWidth = std::ceil(countStyle().width(count_));
-    countStyle().draw(painter, QRectF(pill.center().x() - textWidth / 2, pill.center().y() - box / 2, textWidth + 1, box),
+    countStyle().draw(painter,
+                      QRectF(pill.center().x() - textWidth / 2, pill.center().y() - box / 2, textWidth + 1, box),
                       count_, Colours::countInk.color());
     painter.restore();
     const double wordsX = pill.right() + countGap;

@@ -1,6 +1,5 @@
 #include "UI/Grid/Thumbnails.h"
 
-#include "UI/Grid/GridNotices.h"
 #include "app/plain/FrameHeadroom.h"
 #include "app/plain/MemoryTrim.h"
 #include "base/Environment.h"
@@ -8,6 +7,7 @@
 #include "base/MainTimer.h"
 #include "cloud/FileHere.h"
 #include "platform/Picture.h"
+#include "UI/Grid/GridNotices.h"
 
 #include <QPainter>
 
@@ -62,8 +62,10 @@ std::size_t Thumbnails::Crop::hash() const {
 
 std::string Thumbnails::Crop::text() const {
     switch (kind) {
-    case Case::none: return "none";
-    case Case::fit: return "fit";
+    case Case::none:
+        return "none";
+    case Case::fit:
+        return "fit";
     case Case::top: {
         char buffer[64];
         auto result = std::to_chars(buffer, buffer + sizeof buffer, ratio);
@@ -108,8 +110,8 @@ bool Thumbnails::pinsBudget(const std::optional<std::string>& value) {
     if (!value) return false;
     // A negative number of megabytes counts as no setting at all; any other value pins the budget.
     const std::string& text = *value;
-    if (text.size() >= 2 && text[0] == '-' &&
-        text.find_first_not_of("0123456789", 1) == std::string::npos && text.find_first_not_of('0', 1) != std::string::npos)
+    if (text.size() >= 2 && text[0] == '-' && text.find_first_not_of("0123456789", 1) == std::string::npos &&
+        text.find_first_not_of('0', 1) != std::string::npos)
         return false;
     return true;
 }
@@ -285,9 +287,15 @@ std::optional<QImage> Thumbnails::decode(const Request& request) {
         const double wScale = std::max(pixelWidth, 1) / width;
         double scale = wScale;
         switch (request.crop.kind) {
-        case Crop::Case::none: scale = std::max(wScale, pixelHeight >= 1 ? pixelHeight / height : 0.0); break;
-        case Crop::Case::fit: scale = pixelHeight >= 1 ? std::min(wScale, pixelHeight / height) : wScale; break;
-        case Crop::Case::top: scale = wScale; break;
+        case Crop::Case::none:
+            scale = std::max(wScale, pixelHeight >= 1 ? pixelHeight / height : 0.0);
+            break;
+        case Crop::Case::fit:
+            scale = pixelHeight >= 1 ? std::min(wScale, pixelHeight / height) : wScale;
+            break;
+        case Crop::Case::top:
+            scale = wScale;
+            break;
         }
         if (!best || scale < bestScale) {
             best = source;

@@ -29,8 +29,7 @@ int pullUpOf(const QWidget* widget) {
 
 } // namespace
 
-DialogColumn::DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double inset, bool pinsFoot,
-                           QWidget* parent)
+DialogColumn::DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double inset, bool pinsFoot, QWidget* parent)
     : QWidget(parent), head_(head), middle_(middle), foot_(foot), inset_(inset), pinsFoot_(pinsFoot) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -84,9 +83,7 @@ QSize DialogColumn::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
-QSize DialogColumn::minimumSizeHint() const {
-    return {0, heightForWidth(std::max(1, width()))};
-}
+QSize DialogColumn::minimumSizeHint() const { return {0, heightForWidth(std::max(1, width()))}; }
 
 void DialogColumn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -16,8 +16,7 @@ class DialogColumn : public QWidget {
     Q_OBJECT
 public:
     // `middle` may be null: the column then stacks only the head and the foot.
-    DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double inset, bool pinsFoot,
-                 QWidget* parent = nullptr);
+    DialogColumn(QWidget* head, QWidget* middle, QWidget* foot, double inset, bool pinsFoot, QWidget* parent = nullptr);
 
     // The property (an int, points) by which a middle reaches above its place into the gap over it.
     static constexpr const char* pullUpProperty = "dialogPullUp";

@@ -145,12 +145,23 @@ bool DialogSession::handleKey(Press press, const Situation& situation) {
     switch (press.key) {
     case Key::returnKey:
     case Key::space:
-    case Key::enter: this->press(focus_); return true;
-    case Key::tab: moveFocus(press.shift ? -1 : 1); return true;
-    case Key::left: moveFocus(-1); return true;
-    case Key::right: moveFocus(1); return true;
-    case Key::escape: cancel(); return true;
-    case Key::other: return false;
+    case Key::enter:
+        this->press(focus_);
+        return true;
+    case Key::tab:
+        moveFocus(press.shift ? -1 : 1);
+        return true;
+    case Key::left:
+        moveFocus(-1);
+        return true;
+    case Key::right:
+        moveFocus(1);
+        return true;
+    case Key::escape:
+        cancel();
+        return true;
+    case Key::other:
+        return false;
     }
     return false;
 }
@@ -158,15 +169,24 @@ bool DialogSession::handleKey(Press press, const Situation& situation) {
 DialogSession::Press DialogSession::pressOf(const QKeyEvent& event) {
     const bool shift = event.modifiers() & Qt::ShiftModifier;
     switch (event.key()) {
-    case Qt::Key_Return: return {Key::returnKey, shift};
-    case Qt::Key_Enter: return {Key::enter, shift};
-    case Qt::Key_Space: return {Key::space, shift};
-    case Qt::Key_Tab: return {Key::tab, shift};
-    case Qt::Key_Backtab: return {Key::tab, true};
-    case Qt::Key_Left: return {Key::left, shift};
-    case Qt::Key_Right: return {Key::right, shift};
-    case Qt::Key_Escape: return {Key::escape, shift};
-    default: return {Key::other, shift};
+    case Qt::Key_Return:
+        return {Key::returnKey, shift};
+    case Qt::Key_Enter:
+        return {Key::enter, shift};
+    case Qt::Key_Space:
+        return {Key::space, shift};
+    case Qt::Key_Tab:
+        return {Key::tab, shift};
+    case Qt::Key_Backtab:
+        return {Key::tab, true};
+    case Qt::Key_Left:
+        return {Key::left, shift};
+    case Qt::Key_Right:
+        return {Key::right, shift};
+    case Qt::Key_Escape:
+        return {Key::escape, shift};
+    default:
+        return {Key::other, shift};
     }
 }
 
@@ -199,9 +219,7 @@ void cancelAll(const QWidget* window) {
     }
 }
 
-bool menuIsOpen() {
-    return MenuController::shared().isOpen();
-}
+bool menuIsOpen() { return MenuController::shared().isOpen(); }
 
 } // namespace Dialogs
 

@@ -5,10 +5,10 @@
 // overlay, is listed among the open dialogs, handles the keys through a local key monitor, and
 // closes exactly once. `Once` hands a dialog's answer to its caller at most once.
 
+#include "design/Spring.h"
 #include "UI/Kit/DialogButton.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/KitTimers.h"
-#include "design/Spring.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -9,18 +9,26 @@ std::optional<FieldCommand> FieldCommands::of(int key, Qt::KeyboardModifiers mod
     const bool plain = held == Qt::NoModifier;
     const bool shifted = held == Qt::ShiftModifier;
     switch (key) {
-    case Qt::Key_Up: return plain ? std::optional(FieldCommand::moveUp) : std::nullopt;
-    case Qt::Key_Down: return plain ? std::optional(FieldCommand::moveDown) : std::nullopt;
+    case Qt::Key_Up:
+        return plain ? std::optional(FieldCommand::moveUp) : std::nullopt;
+    case Qt::Key_Down:
+        return plain ? std::optional(FieldCommand::moveDown) : std::nullopt;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return plain || shifted ? std::optional(FieldCommand::insertNewline) : std::nullopt;
-    case Qt::Key_Escape: return plain ? std::optional(FieldCommand::cancelOperation) : std::nullopt;
-    case Qt::Key_Period: return held == Qt::ControlModifier ? std::optional(FieldCommand::cancelOperation) : std::nullopt;
+    case Qt::Key_Enter:
+        return plain || shifted ? std::optional(FieldCommand::insertNewline) : std::nullopt;
+    case Qt::Key_Escape:
+        return plain ? std::optional(FieldCommand::cancelOperation) : std::nullopt;
+    case Qt::Key_Period:
+        return held == Qt::ControlModifier ? std::optional(FieldCommand::cancelOperation) : std::nullopt;
     case Qt::Key_Tab:
         if (plain) return FieldCommand::insertTab;
         return shifted ? std::optional(FieldCommand::insertBacktab) : std::nullopt;
-    case Qt::Key_Backtab: return plain || shifted ? std::optional(FieldCommand::insertBacktab) : std::nullopt;
-    case Qt::Key_Backspace: return plain || shifted ? std::optional(FieldCommand::deleteBackward) : std::nullopt;
-    default: return std::nullopt;
+    case Qt::Key_Backtab:
+        return plain || shifted ? std::optional(FieldCommand::insertBacktab) : std::nullopt;
+    case Qt::Key_Backspace:
+        return plain || shifted ? std::optional(FieldCommand::deleteBackward) : std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -40,13 +48,20 @@ bool FieldCommands::claimShortcut(QEvent* event) {
 
 std::string_view FieldCommands::name(FieldCommand command) {
     switch (command) {
-    case FieldCommand::moveUp: return "moveUp";
-    case FieldCommand::moveDown: return "moveDown";
-    case FieldCommand::insertNewline: return "insertNewline";
-    case FieldCommand::cancelOperation: return "cancelOperation";
-    case FieldCommand::insertTab: return "insertTab";
-    case FieldCommand::insertBacktab: return "insertBacktab";
-    case FieldCommand::deleteBackward: return "deleteBackward";
+    case FieldCommand::moveUp:
+        return "moveUp";
+    case FieldCommand::moveDown:
+        return "moveDown";
+    case FieldCommand::insertNewline:
+        return "insertNewline";
+    case FieldCommand::cancelOperation:
+        return "cancelOperation";
+    case FieldCommand::insertTab:
+        return "insertTab";
+    case FieldCommand::insertBacktab:
+        return "insertBacktab";
+    case FieldCommand::deleteBackward:
+        return "deleteBackward";
     }
     return "";
 }

@@ -57,8 +57,9 @@ void FlowRowsLayout::setGeometry(const QRect& rect) {
     const auto all = sizes();
     const auto places = rows_.places(all, rect.width());
     for (std::size_t i = 0; i < items_.size(); ++i)
-        items_[i]->setGeometry(QRect(rect.left() + int(std::lround(places[i].x)), rect.top() + int(std::lround(places[i].y)),
-                                     int(std::lround(all[i].width)), int(std::lround(all[i].height))));
+        items_[i]->setGeometry(QRect(rect.left() + int(std::lround(places[i].x)),
+                                     rect.top() + int(std::lround(places[i].y)), int(std::lround(all[i].width)),
+                                     int(std::lround(all[i].height))));
 }
 
 } // namespace roza

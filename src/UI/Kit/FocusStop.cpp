@@ -1,7 +1,7 @@
 #include "UI/Kit/FocusStop.h"
 
-#include "UI/Kit/Kit.h"
 #include "design/Colours.h"
+#include "UI/Kit/Kit.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -21,9 +21,15 @@ QPainterPath FocusRing::outline(const QRectF& host, FocusRingShape shape, double
     QRectF rect = host.adjusted(-pad, -pad, pad, pad);
     InsettableShape outer;
     switch (shape.kind) {
-    case FocusRingShape::Kind::rounded: outer = InsettableShape::rounded(shape.radius + pad); break;
-    case FocusRingShape::Kind::capsule: outer = InsettableShape::capsule(); break;
-    case FocusRingShape::Kind::circle: outer = InsettableShape::circle(); break;
+    case FocusRingShape::Kind::rounded:
+        outer = InsettableShape::rounded(shape.radius + pad);
+        break;
+    case FocusRingShape::Kind::capsule:
+        outer = InsettableShape::capsule();
+        break;
+    case FocusRingShape::Kind::circle:
+        outer = InsettableShape::circle();
+        break;
     }
     // The stroke lies inside the outline: its middle runs one half line width in.
     return outer.path(rect, 1);
@@ -48,9 +54,7 @@ StopAnchor::StopAnchor(std::string id, KeyFocus::Area area, KeyFocus::Kind kind,
     store();
 }
 
-StopAnchor::~StopAnchor() {
-    KeyFocus::shared().remove(token_);
-}
+StopAnchor::~StopAnchor() { KeyFocus::shared().remove(token_); }
 
 void StopAnchor::update(std::string id, KeyFocus::Area area, KeyFocus::Kind kind, bool enabled) {
     id_ = std::move(id);
@@ -71,9 +75,7 @@ void StopAnchor::store() {
     KeyFocus::shared().put(std::move(stop));
 }
 
-FocusStop* FocusStop::attach(QWidget* host, Settings settings) {
-    return new FocusStop(host, std::move(settings));
-}
+FocusStop* FocusStop::attach(QWidget* host, Settings settings) { return new FocusStop(host, std::move(settings)); }
 
 FocusStop::FocusStop(QWidget* host, Settings settings) : QObject(host), host_(host), settings_(std::move(settings)) {
     if (Kit::drawsStill()) return;
@@ -138,10 +140,15 @@ bool FocusStop::eventFilter(QObject* watched, QEvent* event) {
             if (anchor_) anchor_->setGeometry(host_->rect());
             placeRing();
             break;
-        case QEvent::Move: placeRing(); break;
+        case QEvent::Move:
+            placeRing();
+            break;
         case QEvent::Show:
-        case QEvent::Hide: refresh(); break;
-        default: break;
+        case QEvent::Hide:
+            refresh();
+            break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);

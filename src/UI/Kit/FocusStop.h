@@ -4,8 +4,8 @@
 // in KeyFocus (its frame is what the Tab order is built from), and a ring drawn just outside the
 // view shows while the stop has the keyboard.
 
-#include "UI/Kit/KeyFocus.h"
 #include "design/DesignSystem.h"
+#include "UI/Kit/KeyFocus.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #include "UI/Kit/KeyFocus.h"
 
+#include "platform/qt/MacKeyCodes.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/MainWindowSlot.h"
-#include "platform/qt/MacKeyCodes.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -48,13 +48,9 @@ KeyFocus& KeyFocus::shared() {
     return *instance;
 }
 
-QWidget* KeyFocus::mainWindow() const {
-    return MainWindowSlot::window();
-}
+QWidget* KeyFocus::mainWindow() const { return MainWindowSlot::window(); }
 
-QWidget* KeyFocus::content() const {
-    return MainWindowSlot::content();
-}
+QWidget* KeyFocus::content() const { return MainWindowSlot::content(); }
 
 QRectF KeyFocus::Stop::frame() const {
     auto& focus = shared();
@@ -111,14 +107,16 @@ std::vector<KeyFocus::Stop> KeyFocus::orderedStops() const {
         if (!stop.enabled) continue;
         QRectF frame = stop.frame();
         if (!(frame.width() > 1 && frame.height() > 1)) continue;
-        if (collapsed && (stop.area == Area::sidebarHead || stop.area == Area::sidebar || stop.area == Area::sidebarFoot))
+        if (collapsed &&
+            (stop.area == Area::sidebarHead || stop.area == Area::sidebar || stop.area == Area::sidebarFoot))
             continue;
         bool seen = std::any_of(live.begin(), live.end(), [&](const Entry& e) { return e.stop.id == stop.id; });
         if (!seen) live.push_back({stop, frame});
     }
     // Stable, so stops with equal places keep the order they registered in.
-    std::stable_sort(live.begin(), live.end(),
-                     [](const Entry& a, const Entry& b) { return inOrder(a.stop.area, a.frame, b.stop.area, b.frame); });
+    std::stable_sort(live.begin(), live.end(), [](const Entry& a, const Entry& b) {
+        return inOrder(a.stop.area, a.frame, b.stop.area, b.frame);
+    });
     std::vector<Stop> out;
     out.reserve(live.size());
     for (auto& entry : live) out.push_back(std::move(entry.stop));

@@ -10,8 +10,8 @@
 // the main thread.
 
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
+#include <QPointF>
 #include <QRectF>
 #include <QUuid>
 #include <QWidget>
@@ -42,7 +42,15 @@ class KeyFocus : public QObject {
     Q_OBJECT
 
 public:
-    enum class Area : int { sidebarHead = 0, sidebar = 1, sidebarFoot = 2, toolbar = 3, grid = 4, panel = 5, panelFoot = 6 };
+    enum class Area : int {
+        sidebarHead = 0,
+        sidebar = 1,
+        sidebarFoot = 2,
+        toolbar = 3,
+        grid = 4,
+        panel = 5,
+        panelFoot = 6
+    };
     static std::optional<Area> areaFromRaw(int raw);
 
     struct Kind {

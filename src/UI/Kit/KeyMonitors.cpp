@@ -52,13 +52,9 @@ Token add(Handler handler) {
     return token;
 }
 
-void remove(Token token) {
-    handlers().erase(token);
-}
+void remove(Token token) { handlers().erase(token); }
 
-std::size_t count() {
-    return handlers().size();
-}
+std::size_t count() { return handlers().size(); }
 
 bool offer(const QKeyEvent& event) {
     std::vector<Handler> chain;

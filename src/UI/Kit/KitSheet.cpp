@@ -13,16 +13,15 @@ namespace roza {
 
 namespace {
 
-QRectF cardShape(const QWidget& card) {
-    return QRectF(0, 0, card.width(), card.height());
-}
+QRectF cardShape(const QWidget& card) { return QRectF(0, 0, card.width(), card.height()); }
 
 // The card under the content: its fill, and a mask that cuts everything on it to the rounded shape.
 class StillCard : public QWidget {
 public:
     StillCard(QSizeF size, QWidget* parent) : QWidget(parent) {
         setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
-        setMask(QRegion(Shapes::continuousRect(cardShape(*this), StillFrame::cornerRadius).toFillPolygon().toPolygon()));
+        setMask(
+            QRegion(Shapes::continuousRect(cardShape(*this), StillFrame::cornerRadius).toFillPolygon().toPolygon()));
     }
 
 protected:
@@ -53,9 +52,7 @@ protected:
     }
 };
 
-double titleHeight() {
-    return TextStyle::callout.lineHeight;
-}
+double titleHeight() { return TextStyle::callout.lineHeight; }
 
 } // namespace
 
@@ -72,9 +69,7 @@ StillFrame::StillFrame(QString title, QSizeF size, QWidget* content, QWidget* pa
     setFixedSize(std::max(card_->width(), titleWidth), card_->y() + card_->height());
 }
 
-QRect StillFrame::cardRect() const {
-    return card_->geometry();
-}
+QRect StillFrame::cardRect() const { return card_->geometry(); }
 
 void StillFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -4,8 +4,8 @@
 // tooltip anchors and stills sit on, and the kit's own toast stack with the one way the sheet shows
 // a toast on it.
 
-#include "UI/Kit/Toasts.h"
 #include "design/IconDrawing.h"
+#include "UI/Kit/Toasts.h"
 
 #include <QSizeF>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "UI/Kit/KitStills.h"
 
+#include "design/Colours.h"
 #include "UI/Dialogs/KitDialogStill.h"
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/KitMenuStill.h"
 #include "UI/Menu/MenuGeometry.h"
-#include "design/Colours.h"
 
 #include "base/Digest.h"
 
@@ -129,14 +129,16 @@ KitTooltipStill::KitTooltipStill(QWidget* parent) : QWidget(parent) {
         const char* text;
         std::optional<QString> shortcut;
     };
-    const Sample samples[] = {{"Reload", std::nullopt}, {"Inspector", QString("⌥⌘I")}, {"Select something first", std::nullopt}};
+    const Sample samples[] = {
+        {"Reload", std::nullopt}, {"Inspector", QString("⌥⌘I")}, {"Select something first", std::nullopt}};
     const QRectF area(0, 0, width, height);
     for (int i = 0; i < 3; ++i) {
         const QRectF button(i * 260 + 80, 60, KitIconButton::side, KitIconButton::side);
         auto* icon = new KitIconButton(i == 1 ? IconDrawing::sidebarRight() : IconDrawing::recheck(), content);
         icon->move(button.topLeft().toPoint());
         auto* bubble = new TooltipBubbleView(samples[i].text, samples[i].shortcut, content);
-        const QRectF placed = MenuGeometry::placeAbove(button, TooltipBubble(samples[i].text, samples[i].shortcut).size(), area);
+        const QRectF placed =
+            MenuGeometry::placeAbove(button, TooltipBubble(samples[i].text, samples[i].shortcut).size(), area);
         bubble->move(int(std::lround(placed.x())), int(std::lround(placed.y())));
     }
     auto* frame = new StillFrame("Tooltips: plain and with a key chip", {width, height}, content, this);

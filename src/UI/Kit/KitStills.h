@@ -38,9 +38,9 @@ private:
 namespace KitStillTable {
 
 struct Entry {
-    std::string name;                     // the snapshot name, "kit-…"
-    std::function<QWidget*()> make;       // a fresh still, owned by the caller
-    bool onSheet = false;                 // one of the four stills of the sheet's page
+    std::string name;               // the snapshot name, "kit-…"
+    std::function<QWidget*()> make; // a fresh still, owned by the caller
+    bool onSheet = false;           // one of the four stills of the sheet's page
 };
 
 // The stills by snapshot name, in the order names are matched.

@@ -52,8 +52,7 @@ void advance(double seconds) {
         auto first = waiting.end();
         for (auto it = waiting.begin(); it != waiting.end(); ++it) {
             if (it->due > end + 1e-9) continue;
-            if (first == waiting.end() || it->due < first->due ||
-                (it->due == first->due && it->order < first->order))
+            if (first == waiting.end() || it->due < first->due || (it->due == first->due && it->order < first->order))
                 first = it;
         }
         if (first == waiting.end()) break;
@@ -72,8 +71,6 @@ std::size_t waiting() {
         std::count_if(queue().begin(), queue().end(), [](const Waiting& w) { return *w.live; }));
 }
 
-void clear() {
-    queue().clear();
-}
+void clear() { queue().clear(); }
 
 } // namespace roza::KitTimers

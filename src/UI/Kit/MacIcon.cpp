@@ -55,7 +55,11 @@ std::optional<MacKind> MacKind::named(std::string_view text) {
     std::string folded = fullLowercased(text);
     std::erase(folded, ' ');
     static constexpr std::array<std::pair<std::string_view, Case>, 5> words{{
-        {"macmini", mini}, {"macbook", laptop}, {"imac", iMac}, {"macstudio", studio}, {"macpro", pro},
+        {"macmini", mini},
+        {"macbook", laptop},
+        {"imac", iMac},
+        {"macstudio", studio},
+        {"macpro", pro},
     }};
     for (const auto& [word, kind] : words)
         if (folded.find(word) != std::string::npos) return MacKind(kind);
@@ -66,12 +70,35 @@ std::optional<MacKind> MacKind::ofChassis(std::string_view chassisType) {
     const std::optional<long long> type = wholeDecimal(trimmed(chassisType));
     if (!type) return std::nullopt;
     switch (*type) {
-    case 8: case 9: case 10: case 11: case 14: case 30: case 31: case 32: return MacKind(laptop); // portables
-    case 13: return MacKind(iMac);                                                               // all in one
-    case 15: case 16: case 35: case 36: return MacKind(mini);      // space-saving, lunch box, mini and stick PCs
-    case 3: case 4: case 5: case 24: return MacKind(studio);       // desktop boxes
-    case 6: case 7: case 17: case 23: case 28: return MacKind(pro); // towers, servers, racks, blades
-    default: return std::nullopt;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 14:
+    case 30:
+    case 31:
+    case 32:
+        return MacKind(laptop); // portables
+    case 13:
+        return MacKind(iMac); // all in one
+    case 15:
+    case 16:
+    case 35:
+    case 36:
+        return MacKind(mini); // space-saving, lunch box, mini and stick PCs
+    case 3:
+    case 4:
+    case 5:
+    case 24:
+        return MacKind(studio); // desktop boxes
+    case 6:
+    case 7:
+    case 17:
+    case 23:
+    case 28:
+        return MacKind(pro); // towers, servers, racks, blades
+    default:
+        return std::nullopt;
     }
 }
 
@@ -102,12 +129,18 @@ MacKind MacKind::current() {
 
 std::string_view MacKind::symbol() const {
     switch (value_) {
-    case mini: return "macmini";
-    case laptop: return SystemGlyph::drawing("macbook") ? "macbook" : "laptopcomputer";
-    case iMac: return "desktopcomputer";
-    case studio: return "macstudio";
-    case pro: return "macpro.gen3";
-    case other: break;
+    case mini:
+        return "macmini";
+    case laptop:
+        return SystemGlyph::drawing("macbook") ? "macbook" : "laptopcomputer";
+    case iMac:
+        return "desktopcomputer";
+    case studio:
+        return "macstudio";
+    case pro:
+        return "macpro.gen3";
+    case other:
+        break;
     }
     return "display";
 }
@@ -132,25 +165,26 @@ const std::vector<IconDrawing>& machineGlyphs() {
         all.push_back(drawingOf("macmini", {R(roundRect(2, 6.5, 16, 12.5, 2)), F(circle(4.75, 10.25, 0.75)),
                                             R(polyline({4, 14.75, 14, 14.75}))}));
         // An open laptop: the screen and the base it stands on.
-        all.push_back(drawingOf("macbook", {R(roundRect(3.5, 3.5, 14.5, 11.75, 1.25)),
-                                            R(roundRect(1.25, 13.25, 16.75, 14.75, 0.75)),
-                                            R(polyline({7.75, 14, 10.25, 14}))}));
+        all.push_back(
+            drawingOf("macbook", {R(roundRect(3.5, 3.5, 14.5, 11.75, 1.25)),
+                                  R(roundRect(1.25, 13.25, 16.75, 14.75, 0.75)), R(polyline({7.75, 14, 10.25, 14}))}));
         // A screen on a foot, with its chin.
-        all.push_back(drawingOf("desktopcomputer", {R(roundRect(1.75, 2.25, 16.25, 12.5, 1.75)),
-                                                    R(polyline({1.75, 10, 16.25, 10})),
-                                                    R(polyline({7.5, 12.5, 7, 15.5})), R(polyline({10.5, 12.5, 11, 15.5})),
-                                                    R(polyline({5.5, 15.75, 12.5, 15.75}))}));
+        all.push_back(drawingOf("desktopcomputer",
+                                {R(roundRect(1.75, 2.25, 16.25, 12.5, 1.75)), R(polyline({1.75, 10, 16.25, 10})),
+                                 R(polyline({7.5, 12.5, 7, 15.5})), R(polyline({10.5, 12.5, 11, 15.5})),
+                                 R(polyline({5.5, 15.75, 12.5, 15.75}))}));
         // A tall square box with its front ports and light.
         all.push_back(drawingOf("macstudio", {R(roundRect(2.5, 5, 15.5, 14.5, 2)), R(polyline({5, 11.75, 6.5, 11.75})),
                                               R(polyline({8.5, 11.75, 10, 11.75})), F(circle(13, 11.75, 0.75))}));
         // A tower with its handles and its lattice of holes.
-        std::vector<Layer> pro{R(roundRect(3.75, 3.25, 14.25, 16, 1.5)), R(polyline({6, 3.25, 6, 1.5, 12, 1.5, 12, 3.25}))};
+        std::vector<Layer> pro{R(roundRect(3.75, 3.25, 14.25, 16, 1.5)),
+                               R(polyline({6, 3.25, 6, 1.5, 12, 1.5, 12, 3.25}))};
         for (double y : {6.5, 9.5, 12.5})
             for (double x : {6.75, 9.0, 11.25}) pro.push_back(F(circle(x, y, 0.85)));
         all.push_back(drawingOf("macpro.gen3", pro));
         // A laptop drawn more plainly, the name of the general symbol.
-        all.push_back(drawingOf("laptopcomputer", {R(roundRect(3.5, 3.5, 14.5, 11.75, 1.25)),
-                                                   R(polyline({1.25, 14.25, 16.75, 14.25}))}));
+        all.push_back(drawingOf("laptopcomputer",
+                                {R(roundRect(3.5, 3.5, 14.5, 11.75, 1.25)), R(polyline({1.25, 14.25, 16.75, 14.25}))}));
         // A display on a stand.
         all.push_back(drawingOf("display", {R(roundRect(1.75, 2.5, 16.25, 12.5, 1.5)), R(polyline({9, 12.5, 9, 15.25})),
                                             R(polyline({5.75, 15.5, 12.25, 15.5}))}));
@@ -160,7 +194,9 @@ const std::vector<IconDrawing>& machineGlyphs() {
 }
 
 // A weight's stroke scale: the glyphs are drawn for medium.
-double strokeScale(QFont::Weight weight) { return std::clamp(static_cast<double>(weight) / static_cast<double>(QFont::Medium), 0.5, 1.8); }
+double strokeScale(QFont::Weight weight) {
+    return std::clamp(static_cast<double>(weight) / static_cast<double>(QFont::Medium), 0.5, 1.8);
+}
 
 // The glyph with its strokes scaled, kept per name and weight.
 const IconDrawing& weighted(const IconDrawing& drawing, QFont::Weight weight) {
@@ -186,7 +222,8 @@ const IconDrawing& weighted(const IconDrawing& drawing, QFont::Weight weight) {
 
 const IconDrawing* SystemGlyph::drawing(std::string_view name) {
     const auto& glyphs = machineGlyphs();
-    auto found = std::find_if(glyphs.begin(), glyphs.end(), [&](const IconDrawing& glyph) { return glyph.name == name; });
+    auto found =
+        std::find_if(glyphs.begin(), glyphs.end(), [&](const IconDrawing& glyph) { return glyph.name == name; });
     return found == glyphs.end() ? nullptr : &*found;
 }
 

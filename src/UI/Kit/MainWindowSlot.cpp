@@ -17,9 +17,7 @@ void set(QWidget* window, QWidget* content) {
     currentContent = content;
 }
 
-QWidget* window() {
-    return currentWindow.data();
-}
+QWidget* window() { return currentWindow.data(); }
 
 QWidget* content() {
     if (!currentWindow) return nullptr;

@@ -1,7 +1,7 @@
 #include "UI/Kit/OverlaySnapshot.h"
 
-#include "UI/Kit/TokenSheet.h"
 #include "design/Colours.h"
+#include "UI/Kit/TokenSheet.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,8 +22,8 @@ void renderView(QWidget& view, const QString& path, double width) {
     // A view narrower than the picture (its width fixed) is centred in it; the rest stays clear.
     const int viewWidth = std::min(w, view.maximumWidth());
     const int h = std::max(1, view.minimumHeight() == view.maximumHeight() ? view.maximumHeight()
-                              : view.hasHeightForWidth()                  ? view.heightForWidth(viewWidth)
-                                                                          : view.sizeHint().height());
+                              : view.hasHeightForWidth()                   ? view.heightForWidth(viewWidth)
+                                                                           : view.sizeHint().height());
     view.resize(viewWidth, h);
     view.ensurePolished();
     if (view.layout()) view.layout()->activate();

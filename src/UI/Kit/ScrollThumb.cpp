@@ -15,9 +15,7 @@
 
 namespace roza {
 
-ScrollThumbFlash::~ScrollThumbFlash() {
-    settle_.cancel();
-}
+ScrollThumbFlash::~ScrollThumbFlash() { settle_.cancel(); }
 
 bool ScrollThumbFlash::stillThumb() {
     static const bool still = Environment::value("ROZA_SNAPSHOT_THUMB").value_or("") == "1";

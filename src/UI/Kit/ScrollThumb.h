@@ -3,8 +3,8 @@
 // The thin scroll thumb that stands in for the system's scroll bars: it comes up while the content
 // moves and fades 0.8 s after it stops.
 
-#include "UI/Kit/KitTimers.h"
 #include "design/Spring.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <QScrollArea>
 

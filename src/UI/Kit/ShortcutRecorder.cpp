@@ -1,12 +1,12 @@
 #include "UI/Kit/ShortcutRecorder.h"
 
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Kit/TooltipAnchor.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
 #include "platform/qt/MacKeyCodes.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/TooltipAnchor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -53,13 +53,9 @@ ShortcutRecorder::~ShortcutRecorder() {
     if (was) state_.stopRecording(id_);
 }
 
-bool ShortcutRecorder::clearButtonShown() const {
-    return hover_ && !recordingHere() && state_.prefs().hotkeyIsOn(id_);
-}
+bool ShortcutRecorder::clearButtonShown() const { return hover_ && !recordingHere() && state_.prefs().hotkeyIsOn(id_); }
 
-QRectF ShortcutRecorder::clearButtonRect() const {
-    return QRectF(width() - 24, 0, 24, 28);
-}
+QRectF ShortcutRecorder::clearButtonRect() const { return QRectF(width() - 24, 0, 24, 28); }
 
 void ShortcutRecorder::tap() {
     if (recordingHere()) {
@@ -194,7 +190,9 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     const bool on = state_.prefs().hotkeyIsOn(id_);
     const QRectF box(0, 0, 120, 28);
     const auto shape = InsettableShape::rounded(8);
-    const QColor fill = recording ? Colours::blue3.color() : hover_ ? Colours::fillHover.color() : Colours::gray1.color();
+    const QColor fill = recording ? Colours::blue3.color()
+                        : hover_  ? Colours::fillHover.color()
+                                  : Colours::gray1.color();
     painter.fillPath(shape.path(box), fill);
     painter.setPen(QPen(recording ? Colours::blue9.color() : Colours::border.color(), 1));
     painter.setBrush(Qt::NoBrush);
@@ -203,8 +201,9 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     const TextStyle& style = TextStyle::key;
     auto centred = [&](const QString& text, const QColor& colour) {
         double w = style.width(text);
-        style.draw(painter, QRectF((box.width() - w) / 2, (box.height() - style.lineHeight) / 2, w + 1, style.lineHeight),
-                   text, colour);
+        style.draw(painter,
+                   QRectF((box.width() - w) / 2, (box.height() - style.lineHeight) / 2, w + 1, style.lineHeight), text,
+                   colour);
     };
     if (recording) {
         centred("Press keys...", Colours::blue11.color());
@@ -226,7 +225,8 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
             x += w + 4;
         }
     }
-    if (clearButtonShown()) Icon{IconDrawing::close(), 12}.paint(painter, clearButtonRect(), Colours::secondaryInk.color());
+    if (clearButtonShown())
+        Icon{IconDrawing::close(), 12}.paint(painter, clearButtonRect(), Colours::secondaryInk.color());
 }
 
 ShortcutNoteLine::ShortcutNoteLine(std::string id, ShortcutsState& state, TextStyle text, QWidget* parent)
@@ -255,9 +255,7 @@ void ShortcutNoteLine::follow() {
     update();
 }
 
-double ShortcutNoteLine::opacity() const {
-    return opacity_.value(FrameClock::now());
-}
+double ShortcutNoteLine::opacity() const { return opacity_.value(FrameClock::now()); }
 
 std::optional<std::string> ShortcutNoteLine::line() const {
     if (auto note = state_.note(id_)) return note;
@@ -265,9 +263,7 @@ std::optional<std::string> ShortcutNoteLine::line() const {
     return {};
 }
 
-QSize ShortcutNoteLine::sizeHint() const {
-    return {240, static_cast<int>(std::ceil(text_.lineHeight))};
-}
+QSize ShortcutNoteLine::sizeHint() const { return {240, static_cast<int>(std::ceil(text_.lineHeight))}; }
 
 void ShortcutNoteLine::paintEvent(QPaintEvent*) {
     const double alpha = opacity();

@@ -3,10 +3,10 @@
 // The control that shows one global shortcut's keys and records a new combination from the
 // keyboard, and the line under it that says why a combination was refused.
 
-#include "UI/Kit/KeyMonitors.h"
-#include "UI/Kit/ShortcutsState.h"
 #include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/KeyMonitors.h"
+#include "UI/Kit/ShortcutsState.h"
 
 #include <QMetaObject>
 #include <QTimer>

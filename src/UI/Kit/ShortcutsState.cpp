@@ -33,9 +33,7 @@ void dropName(JSONValue::Array& off, const std::string& name) {
 
 } // namespace
 
-void ShortcutsState::installSystemHooks(SystemHooks installed) {
-    hooks() = std::move(installed);
-}
+void ShortcutsState::installSystemHooks(SystemHooks installed) { hooks() = std::move(installed); }
 
 ShortcutRules::Checks ShortcutsState::defaultChecks() {
     ShortcutRules::Checks checks = ShortcutRules::Checks::live();
@@ -45,9 +43,7 @@ ShortcutRules::Checks ShortcutsState::defaultChecks() {
     return checks;
 }
 
-bool ShortcutsState::hotKeysAvailable() {
-    return GlobalKeyGrab::desktop().available();
-}
+bool ShortcutsState::hotKeysAvailable() { return GlobalKeyGrab::desktop().available(); }
 
 ShortcutsState::ShortcutsState(std::shared_ptr<Prefs> prefs, std::optional<ShortcutRules::Checks> checks,
                                bool applyToMac)
@@ -55,9 +51,7 @@ ShortcutsState::ShortcutsState(std::shared_ptr<Prefs> prefs, std::optional<Short
     liveStates().push_back(this);
 }
 
-ShortcutsState::~ShortcutsState() {
-    std::erase(liveStates(), this);
-}
+ShortcutsState::~ShortcutsState() { std::erase(liveStates(), this); }
 
 std::optional<std::string> ShortcutsState::note(const std::string& name) const {
     auto it = notes_.find(name);
@@ -97,9 +91,7 @@ int ShortcutsState::onCount() const {
     return on;
 }
 
-int ShortcutsState::offCount() const {
-    return static_cast<int>(ShortcutRules::shortcuts().size()) - onCount();
-}
+int ShortcutsState::offCount() const { return static_cast<int>(ShortcutRules::shortcuts().size()) - onCount(); }
 
 bool ShortcutsState::set(const std::string& name, const std::string& text) {
     notes_.erase(name);
@@ -173,7 +165,9 @@ void ShortcutsState::applyAndAnnounce() {
     // "RozaShortcutsChanged": every other state re-reads the preferences on the next turn of the
     // main queue (a state gone by then is skipped).
     for (ShortcutsState* other : liveStates())
-        if (other != this) QMetaObject::invokeMethod(other, [other] { other->bump(); }, Qt::QueuedConnection);
+        if (other != this)
+            QMetaObject::invokeMethod(
+                other, [other] { other->bump(); }, Qt::QueuedConnection);
 }
 
 std::unique_ptr<ShortcutsState> ShortcutsState::still() {

@@ -2,11 +2,11 @@
 
 #include "app/plain/Prefs.h"
 #include "base/Clock.h"
-#include "base/Text.h"
 #include "base/MainActor.h"
+#include "base/Text.h"
 
-#include <QCoreApplication>
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QThread>
@@ -28,10 +28,10 @@ struct SoundName {
     std::string_view raw;
 };
 constexpr SoundName soundNames[] = {
-    {Sounds::Sound::bloom, "bloom"},     {Sounds::Sound::chime, "chime"},   {Sounds::Sound::droplet, "droplet"},
-    {Sounds::Sound::error, "error"},     {Sounds::Sound::loading, "loading"}, {Sounds::Sound::page, "page"},
-    {Sounds::Sound::press, "press"},     {Sounds::Sound::pulse, "pulse"},   {Sounds::Sound::ready, "ready"},
-    {Sounds::Sound::scan, "scan"},       {Sounds::Sound::success, "success"}, {Sounds::Sound::tick, "tick"},
+    {Sounds::Sound::bloom, "bloom"},   {Sounds::Sound::chime, "chime"},     {Sounds::Sound::droplet, "droplet"},
+    {Sounds::Sound::error, "error"},   {Sounds::Sound::loading, "loading"}, {Sounds::Sound::page, "page"},
+    {Sounds::Sound::press, "press"},   {Sounds::Sound::pulse, "pulse"},     {Sounds::Sound::ready, "ready"},
+    {Sounds::Sound::scan, "scan"},     {Sounds::Sound::success, "success"}, {Sounds::Sound::tick, "tick"},
     {Sounds::Sound::toggle, "toggle"},
 };
 
@@ -86,13 +86,9 @@ const std::vector<Sounds::Event>& Sounds::allEvents() {
     return all;
 }
 
-std::string_view Sounds::rawName(Sound sound) {
-    return soundNames[static_cast<int>(sound)].raw;
-}
+std::string_view Sounds::rawName(Sound sound) { return soundNames[static_cast<int>(sound)].raw; }
 
-std::string_view Sounds::rawName(Event event) {
-    return eventRows()[static_cast<std::size_t>(event)].raw;
-}
+std::string_view Sounds::rawName(Event event) { return eventRows()[static_cast<std::size_t>(event)].raw; }
 
 std::optional<Sounds::Sound> Sounds::soundNamed(std::string_view raw) {
     for (const auto& row : soundNames)
@@ -106,17 +102,20 @@ std::optional<Sounds::Event> Sounds::eventNamed(std::string_view raw) {
     return std::nullopt;
 }
 
-const Sounds::Cue& Sounds::cue(Event event) {
-    return eventRows()[static_cast<std::size_t>(event)].cue;
-}
+const Sounds::Cue& Sounds::cue(Event event) { return eventRows()[static_cast<std::size_t>(event)].cue; }
 
 std::optional<std::pair<Sounds::Sound, double>> Sounds::toastSound(ToastTone tone) {
     switch (tone) {
-    case ToastTone::defaultTone: return std::nullopt;
-    case ToastTone::success: return std::pair{Sound::success, 1.0};
-    case ToastTone::info: return std::pair{Sound::loading, 0.4};
-    case ToastTone::error: return std::pair{Sound::error, 1.0};
-    case ToastTone::quiet: return std::pair{Sound::droplet, 0.45};
+    case ToastTone::defaultTone:
+        return std::nullopt;
+    case ToastTone::success:
+        return std::pair{Sound::success, 1.0};
+    case ToastTone::info:
+        return std::pair{Sound::loading, 0.4};
+    case ToastTone::error:
+        return std::pair{Sound::error, 1.0};
+    case ToastTone::quiet:
+        return std::pair{Sound::droplet, 0.45};
     }
     return std::nullopt;
 }
@@ -132,9 +131,7 @@ Sounds::Sounds(const EnvironmentTable& environment, std::shared_ptr<Prefs> prefs
     readPrefs(Prefs::load(Channel::current()));
 }
 
-Sounds::~Sounds() {
-    *alive_ = false;
-}
+Sounds::~Sounds() { *alive_ = false; }
 
 Sounds& Sounds::shared() {
     static Sounds* instance = new Sounds(Environment::snapshot(), nullptr);
@@ -152,16 +149,15 @@ void Sounds::onMain(std::function<void(Sounds&)> body) {
     }
     auto* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [body = std::move(body)] { body(shared()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [body = std::move(body)] { body(shared()); }, Qt::QueuedConnection);
         return;
     }
     // Nothing else is the main thread: this one is.
     body(shared());
 }
 
-double Sounds::uptimeMilliseconds() {
-    return monotonicSeconds() * 1000;
-}
+double Sounds::uptimeMilliseconds() { return monotonicSeconds() * 1000; }
 
 void Sounds::readPrefs(const std::shared_ptr<Prefs>& prefs) {
     if (!prefs) return;

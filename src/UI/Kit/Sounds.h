@@ -5,9 +5,9 @@
 // user's switch and master level, and a small pool of prepared players. It lives on the main thread;
 // code elsewhere reaches it through `Sounds::onMain`.
 
-#include "UI/Kit/KitTimers.h"
 #include "app/plain/ToastTone.h"
 #include "base/Environment.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <filesystem>
 #include <functional>

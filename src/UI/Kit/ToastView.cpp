@@ -1,14 +1,14 @@
 #include "UI/Kit/ToastView.h"
 
-#include "UI/Kit/HugWidth.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/ToastAccessible.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/IconDrawing.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/HugWidth.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/ToastAccessible.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -36,10 +36,14 @@ QFont semibold(const TextStyle& style) {
 
 const IconDrawing& badgeGlyph(Toasts::Tone tone) {
     switch (tone) {
-    case Toasts::Tone::success: return IconDrawing::circleCheck();
-    case Toasts::Tone::info: return IconDrawing::update();
-    case Toasts::Tone::error: return IconDrawing::circleXmark();
-    default: return IconDrawing::trash();
+    case Toasts::Tone::success:
+        return IconDrawing::circleCheck();
+    case Toasts::Tone::info:
+        return IconDrawing::update();
+    case Toasts::Tone::error:
+        return IconDrawing::circleXmark();
+    default:
+        return IconDrawing::trash();
     }
 }
 
@@ -84,8 +88,7 @@ void ToastCard::leave(bool animated) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     leaving_.tweenTo(1, Toasts::dismissMotion().seconds, Toasts::dismissMotion().curve, FrameClock::now());
     tick_.start();
-    QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this,
-                       [this] { deleteLater(); });
+    QTimer::singleShot(static_cast<int>(Toasts::dismissMotion().seconds * 1000) + 16, this, [this] { deleteLater(); });
 }
 
 bool ToastCard::badge() const { return !toast_.notice && toast_.tone != Toasts::Tone::defaultTone; }
@@ -202,8 +205,8 @@ QString ToastCard::text() const { return QString::fromStdString(toast_.text); }
 
 QRectF ToastCard::buttonFrame() const {
     const QSizeF size = buttonSize();
-    return {width() - ToastCardLayout::trailing(true) - size.width(), (height() - size.height()) / 2.0,
-            size.width(), size.height()};
+    return {width() - ToastCardLayout::trailing(true) - size.width(), (height() - size.height()) / 2.0, size.width(),
+            size.height()};
 }
 
 QRectF ToastCard::textRect(double cardWidth) const {
@@ -249,7 +252,8 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
             continue;
         }
         const std::string id = toast.id;
-        auto* card = new ToastCard(toast, [this, id] { toasts_.perform(id); }, this);
+        auto* card = new ToastCard(
+            toast, [this, id] { toasts_.perform(id); }, this);
         card->enter(motion.has_value());
         card->show();
         kept[id] = card;

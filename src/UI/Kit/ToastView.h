@@ -3,8 +3,8 @@
 // The views of a toast stack: a column of dark frosted cards at the bottom centre of the surface that
 // hosts it, each with its tone badge, its text and at most one button, and a small pill for notices.
 
-#include "UI/Kit/Toasts.h"
 #include "design/Spring.h"
+#include "UI/Kit/Toasts.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "UI/Kit/Toasts.h"
 
+#include "base/Digest.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Sounds.h"
-#include "base/Digest.h"
 
 #include <algorithm>
 
@@ -14,9 +14,7 @@ constexpr std::size_t mostCards = 3;
 
 Toasts::Toasts() : alive_(std::make_shared<bool>(true)) {}
 
-Toasts::~Toasts() {
-    *alive_ = false;
-}
+Toasts::~Toasts() { *alive_ = false; }
 
 Toasts& Toasts::shared() {
     static Toasts* instance = new Toasts;

@@ -50,8 +50,8 @@ public:
 
     // Shows a card toast; returns its id. Without `seconds` it stays 6 s with a button, 2 s without.
     std::string show(const std::string& text, Tone tone = Tone::defaultTone,
-                     std::optional<std::string> actionTitle = std::nullopt, std::optional<double> seconds = std::nullopt,
-                     Action action = {});
+                     std::optional<std::string> actionTitle = std::nullopt,
+                     std::optional<double> seconds = std::nullopt, Action action = {});
     // Shows a notice pill for 2.4 s; it never trims the stack.
     std::string showNotice(const std::string& text, const std::string& detail);
     // Shows a toast only when the work is still running 0.3 s from now; call the closure when the work

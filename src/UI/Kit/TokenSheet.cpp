@@ -1,11 +1,11 @@
 #include "UI/Kit/TokenSheet.h"
 
-#include "UI/Kit/Kit.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
-#include "design/Shapes.h"
 #include "design/ShadowStyle.h"
+#include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -26,7 +26,9 @@ constexpr double sectionSpacing = 40;
 QString count(size_t n, const char* rest) { return QString::number(qulonglong(n)) + rest; }
 
 // Columns of an adaptive grid: as many cells of at least `least` points as fit with `gap` between.
-int columnsFor(double width, double least, double gap) { return std::max(1, int(std::floor((width + gap) / (least + gap)))); }
+int columnsFor(double width, double least, double gap) {
+    return std::max(1, int(std::floor((width + gap) / (least + gap))));
+}
 
 double text(QPainter* p, const TextStyle& style, double x, double y, const QString& words, const ColourToken& color,
             double width = 1e5) {
@@ -55,7 +57,8 @@ double iconGrid(QPainter* p, double x, double y, double width, const std::vector
             const int row = int(i) / columns, column = int(i) % columns;
             const double cx = x + column * (cell + 8) + cell / 2, top = y + row * (rowHeight + 16);
             Icon{drawings[i], 16, true}.paint(*p, QRectF(cx - 8, top, 16, 16), Colours::textSecondary.color());
-            centredText(p, TextStyle::caption, cx, top + 22, cell, QString::fromStdString(drawings[i].name), Colours::textTertiary);
+            centredText(p, TextStyle::caption, cx, top + 22, cell, QString::fromStdString(drawings[i].name),
+                        Colours::textTertiary);
         }
     return rows == 0 ? 0 : rows * rowHeight + (rows - 1) * 16;
 }
@@ -70,13 +73,14 @@ TokenSheetBody::TokenSheetBody(QWidget* parent) : QWidget(parent), motions_(moti
 }
 
 const std::vector<std::pair<QString, double>>& TokenSheetBody::corners() {
-    static const std::vector<std::pair<QString, double>> table{{"xs", 4},  {"sm", 6},  {"md", 8},    {"lg", 12},
-                                                               {"xl", 16}, {"2xl", 24}, {"pill", 999}, {"search-chip", 4}};
+    static const std::vector<std::pair<QString, double>> table{
+        {"xs", 4}, {"sm", 6}, {"md", 8}, {"lg", 12}, {"xl", 16}, {"2xl", 24}, {"pill", 999}, {"search-chip", 4}};
     return table;
 }
 
 const std::vector<TokenSheetBody::MotionRowSpec>& TokenSheetBody::motionRows() {
-    static const std::vector<MotionRowSpec> rows{{"fast", {0.08, 0.06, 0}}, {"moderate", {0.14, 0.10, 0}}, {"slow", {0.20, 0.14, 0.12}}};
+    static const std::vector<MotionRowSpec> rows{
+        {"fast", {0.08, 0.06, 0}}, {"moderate", {0.14, 0.10, 0}}, {"slow", {0.20, 0.14, 0.12}}};
     return rows;
 }
 
@@ -96,7 +100,8 @@ std::vector<std::pair<QString, QString>> TokenSheetBody::sectionHeads() {
         {"Type", count(TextStyle::named().size(), " styles: size, line height, weight and tracking together")},
         {"Corners", "rounded-*"},
         {"Shadows", "the depth ladder, lightest to deepest"},
-        {"Icons", count(IconDrawing::allGlyphs().size(), " icons from design-system/icons, at the interface size, 16, in the secondary text colour")},
+        {"Icons", count(IconDrawing::allGlyphs().size(),
+                        " icons from design-system/icons, at the interface size, 16, in the secondary text colour")},
         {"Sidebar icons", count(IconDrawing::navSet().size(), " from icons/nav, some in their own colours")},
         {"Board faces", count(IconDrawing::boardIcons().size(), " in the board picker's order, folder first")},
         {"Motion", "click a row: opens as a spring, closes as a tween"},
@@ -123,16 +128,19 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
             const int rows = int((colours.size() + size_t(columns) - 1) / size_t(columns));
             if (p)
                 for (size_t i = 0; i < colours.size(); ++i) {
-                    const double cx = x + (int(i) % columns) * (cell + 12), cy = y + (int(i) / columns) * (rowHeight + 12);
+                    const double cx = x + (int(i) % columns) * (cell + 12),
+                                 cy = y + (int(i) / columns) * (rowHeight + 12);
                     const QRectF swatch(cx, cy, cell, 40);
-                    DesignSystem::glassSurfaceForPanel(*p, swatch, *colours[i].second, &ShadowStyle::insetHairline(), 8);
+                    DesignSystem::glassSurfaceForPanel(*p, swatch, *colours[i].second, &ShadowStyle::insetHairline(),
+                                                       8);
                     p->save();
                     p->setRenderHint(QPainter::Antialiasing);
                     p->setPen(QPen(Colours::border.color(), 1));
                     p->setBrush(Qt::NoBrush);
                     p->drawPath(Shapes::continuousRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
                     p->restore();
-                    text(p, TextStyle::caption, cx, cy + 46, QString::fromUtf8(colours[i].first.data(), int(colours[i].first.size())),
+                    text(p, TextStyle::caption, cx, cy + 46,
+                         QString::fromUtf8(colours[i].first.data(), int(colours[i].first.size())),
                          Colours::textSecondary, cell);
                 }
             y += rows * rowHeight + (rows - 1) * 12;
@@ -145,9 +153,11 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
                 const TextStyle& style = *styles[i].second;
                 const QString name = QString::fromUtf8(styles[i].first.data(), int(styles[i].first.size()));
                 // The three texts share the first baseline: each is moved down to the sample's.
-                const double rowAscent = std::max({QFontMetricsF(style.measuringFont()).ascent() + style.extraLineSpacing() / 2,
-                                                   QFontMetricsF(TextStyle::code.measuringFont()).ascent() + TextStyle::code.extraLineSpacing() / 2,
-                                                   QFontMetricsF(TextStyle::caption.measuringFont()).ascent() + TextStyle::caption.extraLineSpacing() / 2});
+                const double rowAscent = std::max(
+                    {QFontMetricsF(style.measuringFont()).ascent() + style.extraLineSpacing() / 2,
+                     QFontMetricsF(TextStyle::code.measuringFont()).ascent() + TextStyle::code.extraLineSpacing() / 2,
+                     QFontMetricsF(TextStyle::caption.measuringFont()).ascent() +
+                         TextStyle::caption.extraLineSpacing() / 2});
                 auto top = [&](const TextStyle& s) {
                     return y + rowAscent - (QFontMetricsF(s.measuringFont()).ascent() + s.extraLineSpacing() / 2);
                 };
@@ -157,7 +167,8 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
                 text(p, TextStyle::caption, x + 156 + style.width(sample) + 16, top(TextStyle::caption),
                      sizeText(style.size, style.lineHeight), Colours::textTertiary);
                 double bottom = 0;
-                for (const TextStyle* s : {&style, &TextStyle::code, &TextStyle::caption}) bottom = std::max(bottom, top(*s) - y + s->heightOf(1));
+                for (const TextStyle* s : {&style, &TextStyle::code, &TextStyle::caption})
+                    bottom = std::max(bottom, top(*s) - y + s->heightOf(1));
                 y += bottom;
             }
             break;
@@ -168,7 +179,8 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
                 if (p) {
                     p->save();
                     p->setRenderHint(QPainter::Antialiasing);
-                    p->fillPath(Shapes::continuousRect(QRectF(cx, y, 64, 64), std::min(radius, 32.0)), Colours::gray3.color());
+                    p->fillPath(Shapes::continuousRect(QRectF(cx, y, 64, 64), std::min(radius, 32.0)),
+                                Colours::gray3.color());
                     p->restore();
                     centredText(p, TextStyle::caption, cx + 32, y + 70, 90, name, Colours::textSecondary);
                 }
@@ -188,24 +200,33 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
                 p->restore();
                 for (size_t i = 0; i < shadows.size(); ++i) {
                     const double cx = x + 24 + i * (96 + 24);
-                    DesignSystem::glassSurfaceForPanel(*p, QRectF(cx, y + 24, 96, 72), Colours::card, shadows[i].second, 12);
+                    DesignSystem::glassSurfaceForPanel(*p, QRectF(cx, y + 24, 96, 72), Colours::card, shadows[i].second,
+                                                       12);
                     centredText(p, TextStyle::caption, cx + 48, y + 24 + 80, 118,
-                                QString::fromUtf8(shadows[i].first.data(), int(shadows[i].first.size())), Colours::textSecondary);
+                                QString::fromUtf8(shadows[i].first.data(), int(shadows[i].first.size())),
+                                Colours::textSecondary);
                 }
             }
             y += height;
             break;
         }
-        case 4: y += iconGrid(p, x, y, inner, IconDrawing::allGlyphs()); break;
-        case 5: y += iconGrid(p, x, y, inner, IconDrawing::navSet()); break;
-        case 6: y += iconGrid(p, x, y, inner, IconDrawing::boardIcons()); break;
+        case 4:
+            y += iconGrid(p, x, y, inner, IconDrawing::allGlyphs());
+            break;
+        case 5:
+            y += iconGrid(p, x, y, inner, IconDrawing::navSet());
+            break;
+        case 6:
+            y += iconGrid(p, x, y, inner, IconDrawing::boardIcons());
+            break;
         case 7: { // motion
             const double now = FrameClock::now();
             for (size_t i = 0; i < motionRows().size(); ++i) {
                 if (i > 0) y += 8;
                 const auto& row = motionRows()[i];
                 const double rowHeight = 24;
-                text(p, TextStyle::code, x, y + (rowHeight - TextStyle::code.heightOf(1)) / 2, row.name, Colours::textTertiary, 80);
+                text(p, TextStyle::code, x, y + (rowHeight - TextStyle::code.heightOf(1)) / 2, row.name,
+                     Colours::textTertiary, 80);
                 const QRectF track(x + 96, y, 320, 24);
                 if (p) {
                     p->save();
@@ -219,8 +240,8 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
                     p->restore();
                 }
                 const QString timing = timingText(row.spring);
-                text(p, TextStyle::caption, track.right() + 16, y + (rowHeight - TextStyle::caption.heightOf(1)) / 2, timing,
-                     Colours::textTertiary);
+                text(p, TextStyle::caption, track.right() + 16, y + (rowHeight - TextStyle::caption.heightOf(1)) / 2,
+                     timing, Colours::textTertiary);
                 motionRects_[i] = QRectF(x, y, track.right() + 16 + TextStyle::caption.width(timing) - x, rowHeight);
                 y += rowHeight;
             }
@@ -249,8 +270,10 @@ void TokenSheetBody::mousePressEvent(QMouseEvent* event) {
         MotionState& state = motions_[i];
         const Spring& spring = motionRows()[i].spring;
         // An open row closes as a tween; a closed one opens as a spring.
-        if (state.open) state.dot.tweenTo(0, spring.exit, spring.leaving(), now);
-        else state.dot.springTo(1, spring.entering(), now);
+        if (state.open)
+            state.dot.tweenTo(0, spring.exit, spring.leaving(), now);
+        else
+            state.dot.springTo(1, spring.entering(), now);
         state.open = !state.open;
         if (!timer_) timer_ = startTimer(16, Qt::PreciseTimer);
         update();

@@ -33,13 +33,9 @@ TooltipAnchor::TooltipAnchor(QWidget* control, std::optional<QString> text, std:
     }
 }
 
-TooltipAnchor::~TooltipAnchor() {
-    service().leave(owner_);
-}
+TooltipAnchor::~TooltipAnchor() { service().leave(owner_); }
 
-Tooltips& TooltipAnchor::service() const {
-    return service_ ? *service_ : Tooltips::shared();
-}
+Tooltips& TooltipAnchor::service() const { return service_ ? *service_ : Tooltips::shared(); }
 
 void TooltipAnchor::update(std::optional<QString> text, std::optional<QString> shortcut) {
     text_ = std::move(text);
@@ -57,9 +53,7 @@ std::optional<QRectF> TooltipAnchor::anchorRect() const {
     return QRectF(control_->mapToGlobal(QPoint(0, 0)), control_->size());
 }
 
-QRectF TooltipAnchor::room() const {
-    return MenuController::anchorFrame(control_ ? control_->window() : nullptr);
-}
+QRectF TooltipAnchor::room() const { return MenuController::anchorFrame(control_ ? control_->window() : nullptr); }
 
 void TooltipAnchor::hoverBegan() {
     if (!text_ || text_->isEmpty() || !control_ || blockedByMenu()) return;
@@ -76,10 +70,15 @@ void TooltipAnchor::hoverBegan() {
 bool TooltipAnchor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == control_) {
         switch (event->type()) {
-        case QEvent::Enter: hoverBegan(); break;
+        case QEvent::Enter:
+            hoverBegan();
+            break;
         case QEvent::Leave:
-        case QEvent::Hide: service().leave(owner_); break;
-        default: break;
+        case QEvent::Hide:
+            service().leave(owner_);
+            break;
+        default:
+            break;
         }
     }
     return false; // clicks, drags and everything else go on to the control

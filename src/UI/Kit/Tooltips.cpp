@@ -1,13 +1,13 @@
 #include "UI/Kit/Tooltips.h"
 
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/OverlayStack.h"
-#include "UI/Menu/MenuGeometry.h"
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Menu/MenuGeometry.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -43,9 +43,7 @@ QSizeF TooltipBubble::keycapSize() const {
     return {std::max(keycapSide, textWidth + 8), std::max(keycapSide, TextStyle::key.lineHeight)};
 }
 
-double TooltipBubble::textIdealWidth() const {
-    return HugWidth::idealTextWidth(bubbleTextStyle().font(), text_);
-}
+double TooltipBubble::textIdealWidth() const { return HugWidth::idealTextWidth(bubbleTextStyle().font(), text_); }
 
 double TooltipBubble::textHeight(double width) const {
     const TextStyle style = bubbleTextStyle();
@@ -74,8 +72,8 @@ void TooltipBubble::paint(QPainter& painter, QPointF origin, bool still) const {
     bubbleTextStyle().draw(painter, textBox, text_, Colours::hudForeground.color(), true);
     if (shortcut_) {
         const QSizeF cap = keycapSize();
-        const QRectF keycap(textBox.right() + rowSpacing, frame.top() + verticalPadding + (rowHeight - cap.height()) / 2,
-                            cap.width(), cap.height());
+        const QRectF keycap(textBox.right() + rowSpacing,
+                            frame.top() + verticalPadding + (rowHeight - cap.height()) / 2, cap.width(), cap.height());
         painter.fillPath(Shapes::continuousRect(keycap, 4), Colours::hudKey.color());
         const double keyWidth = TextStyle::key.width(*shortcut_);
         const QRectF keyText(keycap.center().x() - keyWidth / 2, keycap.center().y() - TextStyle::key.lineHeight / 2,
@@ -183,9 +181,14 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
-        case QEvent::Wheel: takesDown = true; break;
-        case QEvent::MouseMove: takesDown = (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) != 0; break;
-        default: break;
+        case QEvent::Wheel:
+            takesDown = true;
+            break;
+        case QEvent::MouseMove:
+            takesDown = (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) != 0;
+            break;
+        default:
+            break;
         }
         if (takesDown) {
             // Hiding removes this monitor: the call runs on a copy and nothing here is touched after.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The area behind the toolbar band (and the sidebar's head) that makes the band behave like a title bar: dragging it moves
-// the window, and a double-click whose two clicks both land on it maximises or restores the window,
-// as a double-click on the desktop's own title bar does. Presses that the band's own controls do
-// not take reach it, since it is their parent.
+// The area behind the toolbar band (and the sidebar's head) that makes the band behave like a title bar: dragging it
+// moves the window, and a double-click whose two clicks both land on it maximises or restores the window, as a
+// double-click on the desktop's own title bar does. Presses that the band's own controls do not take reach it, since it
+// is their parent.
 
 #include <QPoint>
 #include <QWidget>

@@ -6,9 +6,7 @@
 
 namespace roza {
 
-double WindowFit::Rule::width(double roomWidth) const {
-    return std::max(0.0, std::min(fixed, roomWidth - sideMargin));
-}
+double WindowFit::Rule::width(double roomWidth) const { return std::max(0.0, std::min(fixed, roomWidth - sideMargin)); }
 
 double DialogColumnLayout::mostFor(double roomHeight, double inset) {
     return std::max(0.0, std::max(roomHeight - 64, 160.0) - inset);
@@ -33,8 +31,7 @@ DialogColumnLayout::Size DialogColumnLayout::sizeFor(const std::vector<double>& 
     return size;
 }
 
-std::vector<double> DialogColumnLayout::tops(const std::vector<double>& own, double top,
-                                             double boundsHeight) const {
+std::vector<double> DialogColumnLayout::tops(const std::vector<double>& own, double top, double boundsHeight) const {
     const auto parts = heights(own);
     std::vector<double> out;
     out.reserve(parts.size());

@@ -51,8 +51,7 @@ struct DialogColumnLayout {
         double height = 0;
     };
     // The column's size for a proposal, given the parts' own heights at the proposed width.
-    Size sizeFor(const std::vector<double>& own, std::optional<double> width,
-                 std::optional<double> height) const;
+    Size sizeFor(const std::vector<double>& own, std::optional<double> width, std::optional<double> height) const;
 
     // The top of each part, going down from `top` in bounds of that height; the last part sits on
     // the bottom when the foot is pinned.

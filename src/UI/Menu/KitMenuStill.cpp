@@ -17,7 +17,8 @@ namespace KitMenus {
 
 namespace {
 
-MenuItem row(const QString& title, std::string_view glyph, std::function<void()> action = [] {}) {
+MenuItem row(
+    const QString& title, std::string_view glyph, std::function<void()> action = [] {}) {
     MenuItem item(title, std::move(action));
     if (!glyph.empty())
         if (const IconDrawing* drawing = IconDrawing::byName(glyph)) item.icon = *drawing;
@@ -69,9 +70,12 @@ std::vector<MenuEntry> boardSample() {
         Dialogs::deleteBoard("Moodboard", 24, QApplication::activeWindow(), [](std::optional<bool>) {});
     });
     remove.role = MenuItem::Role::destructive;
-    return {MenuEntry::header("Moodboard", QStringLiteral("24 items · Board")), MenuEntry::separator(),
+    return {MenuEntry::header("Moodboard", QStringLiteral("24 items · Board")),
+            MenuEntry::separator(),
             MenuEntry(row("Rename", "pencil", kitToast("Rename", Toasts::Tone::defaultTone, "Got it", 6))),
-            MenuEntry(icon), MenuEntry::separator(), MenuEntry(remove)};
+            MenuEntry(icon),
+            MenuEntry::separator(),
+            MenuEntry(remove)};
 }
 
 } // namespace KitMenus
@@ -98,8 +102,8 @@ public:
 
         if (const MenuItem* sortBy = root->item(4)) {
             auto flyout = std::make_shared<MenuLevel>(sortBy->children, 1, nullptr, 216, 300);
-            placed = MenuGeometry::placeFlyout(root->rowFrame(4), QSizeF(flyout->width(), flyout->layout().height),
-                                               area);
+            placed =
+                MenuGeometry::placeFlyout(root->rowFrame(4), QSizeF(flyout->width(), flyout->layout().height), area);
             flyout->cardFrame = placed.frame;
             flyout->origin = placed.origin;
             flyout->setShown(true, MenuLevel::glide, 0);

@@ -1,11 +1,11 @@
 #include "UI/Menu/MenuController.h"
 
-#include "UI/Dialogs/AttachedOutline.h"
-#include "UI/Kit/Tooltips.h"
-#include "UI/Menu/MenuPanel.h"
 #include "design/Spring.h"
 #include "platform/qt/KeyWindow.h"
 #include "platform/qt/PointerState.h"
+#include "UI/Dialogs/AttachedOutline.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuPanel.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -56,7 +56,8 @@ public:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
-        case QEvent::Wheel: return pointerEvent(watched, static_cast<QSinglePointEvent&>(*event));
+        case QEvent::Wheel:
+            return pointerEvent(watched, static_cast<QSinglePointEvent&>(*event));
         case QEvent::ApplicationStateChange:
             if (QGuiApplication::applicationState() != Qt::ApplicationActive) controller_.closeAll(false);
             return false;
@@ -67,9 +68,11 @@ public:
             if (watched == controller_.window_.data()) controller_.closeAll(false);
             return false;
         case QEvent::WindowStateChange:
-            if (watched == controller_.window_.data() && controller_.window_->isMinimized()) controller_.closeAll(false);
+            if (watched == controller_.window_.data() && controller_.window_->isMinimized())
+                controller_.closeAll(false);
             return false;
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -90,7 +93,9 @@ private:
     bool handle(QSinglePointEvent& event) {
         const QPointF point = event.globalPosition();
         switch (event.type()) {
-        case QEvent::MouseMove: controller_.mouseMoved(point); return false;
+        case QEvent::MouseMove:
+            controller_.mouseMoved(point);
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const bool plainLeft = event.button() == Qt::LeftButton && !(event.modifiers() & Qt::ControlModifier);
@@ -102,11 +107,13 @@ private:
         case QEvent::Wheel: {
             MenuLevel* card = controller_.cardAt(point);
             if (!card) return false;
-            if (card->panel) card->panel->scrollBy(-static_cast<QWheelEvent&>(event).pixelDelta().y() -
-                                                   static_cast<QWheelEvent&>(event).angleDelta().y() / 4.0);
+            if (card->panel)
+                card->panel->scrollBy(-static_cast<QWheelEvent&>(event).pixelDelta().y() -
+                                      static_cast<QWheelEvent&>(event).angleDelta().y() / 4.0);
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
 
@@ -181,8 +188,8 @@ void MenuController::openAt(std::vector<MenuEntry> entries, QWidget* window, QPo
     keyDepth_ = 0;
 }
 
-void MenuController::openUnder(std::vector<MenuEntry> entries, const QRectF& control, QWidget* window,
-                               double minWidth, double maxWidth, bool joined) {
+void MenuController::openUnder(std::vector<MenuEntry> entries, const QRectF& control, QWidget* window, double minWidth,
+                               double maxWidth, bool joined) {
     window = menuWindow(window);
     const QRectF anchor = toMenu(window, control);
     if (dismissed_ && FrameClock::now() - dismissed_->time < toggleGuard &&
@@ -190,15 +197,15 @@ void MenuController::openUnder(std::vector<MenuEntry> entries, const QRectF& con
         return; // the click that just closed this menu
     auto level = openRoot(std::move(entries), window, minWidth, maxWidth);
     if (!level) return;
-    const auto placed = MenuGeometry::placeUnder(anchor, QSizeF(level->width(), level->layout().height), bounds_,
-                                                 false, MenuGeometry::Alignment::leading);
+    const auto placed = MenuGeometry::placeUnder(anchor, QSizeF(level->width(), level->layout().height), bounds_, false,
+                                                 MenuGeometry::Alignment::leading);
     if (joined && AttachedOutline::joins(anchor, placed.frame)) level->tab = anchor;
     showLevel(level, placed);
     keyDepth_ = 0;
 }
 
-void MenuController::openPlaced(std::vector<MenuEntry> entries, QWidget* window, const QRectF& bounds,
-                                double minWidth, double maxWidth, const Placement& place) {
+void MenuController::openPlaced(std::vector<MenuEntry> entries, QWidget* window, const QRectF& bounds, double minWidth,
+                                double maxWidth, const Placement& place) {
     auto level = openRoot(std::move(entries), menuWindow(window), minWidth, maxWidth, bounds);
     if (!level) return;
     showLevel(level, place(QSizeF(level->width(), level->layout().height)));
@@ -236,8 +243,7 @@ void MenuController::showLevel(const std::shared_ptr<MenuLevel>& level, const Me
     QMetaObject::invokeMethod(
         this,
         [weak] {
-            if (auto live = weak.lock(); live && !live->closing())
-                live->setShown(true, MenuLevel::glide, openSeconds);
+            if (auto live = weak.lock(); live && !live->closing()) live->setShown(true, MenuLevel::glide, openSeconds);
         },
         Qt::QueuedConnection);
 }
@@ -309,11 +315,12 @@ void MenuController::openChild(MenuLevel& level, int row, bool byKeys) {
     closeFrom(level.depth() + 1, false);
     const bool allCustom = std::all_of(item->children.begin(), item->children.end(),
                                        [](const MenuEntry& e) { return e.kind() == MenuEntry::Case::custom; });
-    auto child = std::make_shared<MenuLevel>(item->children, level.depth() + 1, item->narrowing, allCustom ? 0 : 216, 300);
+    auto child =
+        std::make_shared<MenuLevel>(item->children, level.depth() + 1, item->narrowing, allCustom ? 0 : 216, 300);
     level.setOpenChild(row);
     level.light(row, false, true);
-    const auto placed = MenuGeometry::placeFlyout(level.rowFrame(row), QSizeF(child->width(), child->layout().height),
-                                                  bounds_);
+    const auto placed =
+        MenuGeometry::placeFlyout(level.rowFrame(row), QSizeF(child->width(), child->layout().height), bounds_);
     showLevel(child, placed);
     if (byKeys) {
         child->light(child->firstEnabledRow(), true, true);
@@ -384,7 +391,9 @@ bool MenuController::handleKey(const QKeyEvent& event) {
         if (!repeat) activate(*card, card->lit(), true);
         return true;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: closeAll(true); return false;
+    case Qt::Key_Backtab:
+        closeAll(true);
+        return false;
     case Qt::Key_Space:
         if (repeat) return true;
         if (FrameClock::now() - typedAt_ >= typeGap) {
@@ -424,12 +433,19 @@ bool MenuController::handleKey(const QKeyEvent& event) {
         if (card->lit()) openChild(*card, *card->lit(), true);
         return true;
     case Qt::Key_Down:
-    case Qt::Key_Up: selectRow(*card, card->step(key == Qt::Key_Down ? 1 : -1)); return true;
+    case Qt::Key_Up:
+        selectRow(*card, card->step(key == Qt::Key_Down ? 1 : -1));
+        return true;
     case Qt::Key_Home:
-    case Qt::Key_PageUp: selectRow(*card, card->firstEnabledRow()); return true;
+    case Qt::Key_PageUp:
+        selectRow(*card, card->firstEnabledRow());
+        return true;
     case Qt::Key_End:
-    case Qt::Key_PageDown: selectRow(*card, card->lastEnabledRow()); return true;
-    default: break;
+    case Qt::Key_PageDown:
+        selectRow(*card, card->lastEnabledRow());
+        return true;
+    default:
+        break;
     }
     if (command) {
         closeAll(false);
@@ -479,12 +495,15 @@ bool MenuController::narrowingKeys(const QKeyEvent& event, MenuLevel& card) {
         if (!typing) return false;
         narrowTo(card, QString());
         return true;
-    case Qt::Key_Delete: return true;
+    case Qt::Key_Delete:
+        return true;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Left:
-    case Qt::Key_Right: return false;
-    default: break;
+    case Qt::Key_Right:
+        return false;
+    default:
+        break;
     }
     if (command) return false;
     const QString characters = event.text();

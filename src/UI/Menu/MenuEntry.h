@@ -67,7 +67,8 @@ struct MenuItem {
 
     MenuItem() = default;
     // A row with only a title: enabled, normal, off, no children.
-    explicit MenuItem(QString title, std::function<void()> action = [] {});
+    explicit MenuItem(
+        QString title, std::function<void()> action = [] {});
 
     bool hasChildren() const { return !children.empty(); }
     friend bool operator==(const MenuItem& a, const MenuItem& b) { return a.id == b.id; }

@@ -14,19 +14,23 @@ namespace roza::MenuGeometry {
 bool operator==(const Kind& a, const Kind& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
-    case Kind::Case::item: return a.enabled == b.enabled;
-    case Kind::Case::header: return a.hasMeta == b.hasMeta;
-    case Kind::Case::custom: return a.height == b.height;
-    default: return true;
+    case Kind::Case::item:
+        return a.enabled == b.enabled;
+    case Kind::Case::header:
+        return a.hasMeta == b.hasMeta;
+    case Kind::Case::custom:
+        return a.height == b.height;
+    default:
+        return true;
     }
 }
 
 const std::vector<std::pair<QString, QString>>& keyNames() {
     static const std::vector<std::pair<QString, QString>> names = {
-        {"backspace", "⌫"}, {"delete", "⌫"}, {"forwarddelete", "⌦"}, {"return", "↩"},
-        {"enter", "↩"},     {"escape", "Esc"}, {"esc", "Esc"},      {"tab", "⇥"},
-        {"up", "↑"},        {"down", "↓"},   {"left", "←"},         {"right", "→"},
-        {"space", "Space"}, {"plus", "+"},   {"comma", ","},        {"period", "."},
+        {"backspace", "⌫"}, {"delete", "⌫"},   {"forwarddelete", "⌦"}, {"return", "↩"},
+        {"enter", "↩"},     {"escape", "Esc"}, {"esc", "Esc"},         {"tab", "⇥"},
+        {"up", "↑"},        {"down", "↓"},     {"left", "←"},          {"right", "→"},
+        {"space", "Space"}, {"plus", "+"},     {"comma", ","},         {"period", "."},
     };
     return names;
 }
@@ -35,14 +39,20 @@ namespace {
 
 double heightOf(const Kind& kind) {
     switch (kind.kind) {
-    case Kind::Case::item: return 32;
+    case Kind::Case::item:
+        return 32;
     case Kind::Case::header:
         return TextStyle::bodyEmphasis.lineHeight + 6 + (kind.hasMeta ? TextStyle::callout.lineHeight + 2 : 0);
-    case Kind::Case::custom: return kind.height;
-    case Kind::Case::separator: return 1;
-    case Kind::Case::heading: return TextStyle::sectionLabel.lineHeight + 4;
-    case Kind::Case::search: return 32;
-    case Kind::Case::note: return 28;
+    case Kind::Case::custom:
+        return kind.height;
+    case Kind::Case::separator:
+        return 1;
+    case Kind::Case::heading:
+        return TextStyle::sectionLabel.lineHeight + 4;
+    case Kind::Case::search:
+        return 32;
+    case Kind::Case::note:
+        return 28;
     }
     return 0;
 }
@@ -167,8 +177,7 @@ Placed placeCard(QPointF point, QSizeF size, const QRectF& room) {
     return {QRectF(x, top, w, height), QPointF(originX, originY)};
 }
 
-Placed placeUnder(const QRectF& anchor, QSizeF size, const QRectF& room, bool preferAbove,
-                  Alignment alignment) {
+Placed placeUnder(const QRectF& anchor, QSizeF size, const QRectF& room, bool preferAbove, Alignment alignment) {
     QRectF r = shrunk(room, roomMargin);
     double w = size.width(), h = size.height();
     double below = r.bottom() - (anchor.bottom() + 6);
@@ -243,8 +252,7 @@ QString shortcutText(const QString& shortcut) {
     return out + pieces.last().toUpper();
 }
 
-std::optional<int> typeAhead(const QString& typed, const std::vector<TypeAheadRow>& rows,
-                             std::optional<int> current) {
+std::optional<int> typeAhead(const QString& typed, const std::vector<TypeAheadRow>& rows, std::optional<int> current) {
     QString text = typed.toLower();
     if (text.isEmpty() || rows.empty()) return std::nullopt;
     bool single = std::all_of(text.begin(), text.end(), [&](QChar c) { return c == text.front(); });

@@ -78,8 +78,7 @@ std::vector<Slot> rowSlots(const std::vector<Kind>& kinds, const std::vector<QRe
 std::optional<int> rowAt(const std::vector<Slot>& rows, QPointF point);
 
 Placed placeCard(QPointF point, QSizeF size, const QRectF& room);
-Placed placeUnder(const QRectF& anchor, QSizeF size, const QRectF& room, bool preferAbove,
-                  Alignment alignment);
+Placed placeUnder(const QRectF& anchor, QSizeF size, const QRectF& room, bool preferAbove, Alignment alignment);
 Placed placeFlyout(const QRectF& opener, QSizeF size, const QRectF& room);
 // A tooltip above a control (under it when there is no room above), kept 8 from the room's sides.
 QRectF placeAbove(const QRectF& anchor, QSizeF size, const QRectF& room);
@@ -96,7 +95,6 @@ struct TypeAheadRow {
 };
 // The row typed text jumps to: a repeated single letter steps to the next row with that initial,
 // a longer prefix finds its row from the current one onward.
-std::optional<int> typeAhead(const QString& typed, const std::vector<TypeAheadRow>& rows,
-                             std::optional<int> current);
+std::optional<int> typeAhead(const QString& typed, const std::vector<TypeAheadRow>& rows, std::optional<int> current);
 
 } // namespace roza::MenuGeometry

@@ -1,9 +1,9 @@
 #include "UI/Menu/MenuLevel.h"
 
+#include "design/Illustration.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Menu/MenuPanel.h"
 #include "UI/Menu/MenuRows.h"
-#include "design/Illustration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +29,12 @@ std::vector<MenuGeometry::Kind> MenuLevel::kinds(const std::vector<MenuEntry>& e
     out.reserve(entries.size());
     for (const MenuEntry& entry : entries) {
         switch (entry.kind()) {
-        case MenuEntry::Case::item: out.push_back(MenuGeometry::Kind::item(entry.item()->isEnabled)); break;
-        case MenuEntry::Case::heading: out.push_back(MenuGeometry::Kind::heading()); break;
+        case MenuEntry::Case::item:
+            out.push_back(MenuGeometry::Kind::item(entry.item()->isEnabled));
+            break;
+        case MenuEntry::Case::heading:
+            out.push_back(MenuGeometry::Kind::heading());
+            break;
         case MenuEntry::Case::header:
             out.push_back(MenuGeometry::Kind::header(std::get<MenuEntry::Header>(entry.value).meta.has_value()));
             break;
@@ -39,9 +43,15 @@ std::vector<MenuGeometry::Kind> MenuLevel::kinds(const std::vector<MenuEntry>& e
             out.push_back(MenuGeometry::Kind::custom(view ? std::ceil(view->idealSize().height()) : 0));
             break;
         }
-        case MenuEntry::Case::search: out.push_back(MenuGeometry::Kind::search()); break;
-        case MenuEntry::Case::note: out.push_back(MenuGeometry::Kind::note()); break;
-        case MenuEntry::Case::separator: out.push_back(MenuGeometry::Kind::separator()); break;
+        case MenuEntry::Case::search:
+            out.push_back(MenuGeometry::Kind::search());
+            break;
+        case MenuEntry::Case::note:
+            out.push_back(MenuGeometry::Kind::note());
+            break;
+        case MenuEntry::Case::separator:
+            out.push_back(MenuGeometry::Kind::separator());
+            break;
         }
     }
     return out;

@@ -9,9 +9,9 @@
 // Points given to the hit tests are in card coordinates (x from the card's left edge, y from its top
 // plus the scroll offset, as the layout frames); `rowFrame` answers in menu coordinates.
 
+#include "design/Spring.h"
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Menu/MenuGeometry.h"
-#include "design/Spring.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "UI/Menu/MenuPanel.h"
 
-#include "UI/Kit/Kit.h"
-#include "UI/Dialogs/AttachedOutline.h"
-#include "UI/Kit/OverlayStack.h"
-#include "UI/Menu/MenuRows.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/ShadowStyle.h"
+#include "UI/Dialogs/AttachedOutline.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Menu/MenuRows.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -186,9 +186,12 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
     if (level.tab) {
         // Joined to its button: the body and its neck drawn as one piece, the rows clipped to its inside.
         const QRectF tab = *level.tab;
-        const AttachedOutline outline{card.width(), visibleCard.height(), tab.left() - level.cardFrame.left(),
+        const AttachedOutline outline{card.width(),
+                                      visibleCard.height(),
+                                      tab.left() - level.cardFrame.left(),
                                       tab.right() - level.cardFrame.left(),
-                                      level.cardFrame.top() - tab.bottom() + 3, 16};
+                                      level.cardFrame.top() - tab.bottom() + 3,
+                                      16};
         painter.save();
         // Closing, the backdrop fades over its last 12 points.
         if (level.closing()) painter.setOpacity(painter.opacity() * std::min(1.0, visibleCard.height() / 12));

@@ -38,14 +38,14 @@ void line(QPainter& painter, const TextStyle& style, const QString& text, const 
           Qt::TextElideMode mode = Qt::ElideRight) {
     if (box.width() <= 0) return;
     QString shown = text;
-    if (style.width(text) > box.width() + 0.01)
-        shown = QFontMetricsF(style.font()).elidedText(text, mode, box.width());
+    if (style.width(text) > box.width() + 0.01) shown = QFontMetricsF(style.font()).elidedText(text, mode, box.width());
     QRectF lineBox(box.x(), box.center().y() - style.lineHeight / 2, box.width(), style.lineHeight);
     style.draw(painter, lineBox, shown, colour);
 }
 
 // One line from the top of `box`.
-void lineAtTop(QPainter& painter, const TextStyle& style, const QString& text, const QRectF& box, const QColor& colour) {
+void lineAtTop(QPainter& painter, const TextStyle& style, const QString& text, const QRectF& box,
+               const QColor& colour) {
     if (box.width() <= 0) return;
     QString shown = text;
     if (style.width(text) > box.width() + 0.01)
@@ -61,13 +61,18 @@ void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QCo
 
 double trailingWidth(const MenuItem& item) {
     switch (MenuRowView::trailingOf(item)) {
-    case MenuRowView::Trailing::view: return item.trailing->idealSize().width();
+    case MenuRowView::Trailing::view:
+        return item.trailing->idealSize().width();
     case MenuRowView::Trailing::arrow:
         return (item.value ? TextStyle::callout.width(*item.value) : 0) + arrowSize;
-    case MenuRowView::Trailing::tick: return MenuTick::size;
-    case MenuRowView::Trailing::value: return TextStyle::callout.width(*item.value);
-    case MenuRowView::Trailing::shortcut: return shortcutStyle().width(*item.shortcut);
-    case MenuRowView::Trailing::none: return 0;
+    case MenuRowView::Trailing::tick:
+        return MenuTick::size;
+    case MenuRowView::Trailing::value:
+        return TextStyle::callout.width(*item.value);
+    case MenuRowView::Trailing::shortcut:
+        return shortcutStyle().width(*item.shortcut);
+    case MenuRowView::Trailing::none:
+        return 0;
     }
     return 0;
 }
@@ -122,18 +127,21 @@ void paint(QPainter& painter, const MenuItem& item, const QRectF& frame, bool li
         item.icon->draw(painter, leadBox, iconColour(item, lit, open), true);
         x += leadingBox + 8;
         break;
-    case Leading::none: break;
+    case Leading::none:
+        break;
     }
 
     const double tw = trailingWidth(item);
     const Trailing trailing = trailingOf(item);
     double right = frame.right() - margin + (trailing == Trailing::arrow ? arrowPull : 0);
     const double trailStart = right - tw;
-    line(painter, titleStyle(item), item.title, QRectF(x, frame.top(), std::max(0.0, trailStart - 8 - x), frame.height()),
-         titleColour(item));
+    line(painter, titleStyle(item), item.title,
+         QRectF(x, frame.top(), std::max(0.0, trailStart - 8 - x), frame.height()), titleColour(item));
 
     switch (trailing) {
-    case Trailing::view: item.trailing->paint(painter, QRectF(trailStart, frame.top(), tw, frame.height())); break;
+    case Trailing::view:
+        item.trailing->paint(painter, QRectF(trailStart, frame.top(), tw, frame.height()));
+        break;
     case Trailing::arrow: {
         if (item.value) {
             double vw = TextStyle::callout.width(*item.value);
@@ -144,7 +152,9 @@ void paint(QPainter& painter, const MenuItem& item, const QRectF& frame, bool li
                                       Colours::mutedInk.color(), true);
         break;
     }
-    case Trailing::tick: MenuTick::paint(painter, QPointF(right - MenuTick::size / 2, mid)); break;
+    case Trailing::tick:
+        MenuTick::paint(painter, QPointF(right - MenuTick::size / 2, mid));
+        break;
     case Trailing::value:
         line(painter, TextStyle::callout, *item.value, QRectF(trailStart, frame.top(), tw + 1, frame.height()),
              item.valueColor ? item.valueColor->color() : Colours::gray10.color());
@@ -153,7 +163,8 @@ void paint(QPainter& painter, const MenuItem& item, const QRectF& frame, bool li
         line(painter, shortcutStyle(), *item.shortcut, QRectF(trailStart, frame.top(), tw + 1, frame.height()),
              item.role == MenuItem::Role::destructive ? Colours::red11.color() : Colours::gray10.color());
         break;
-    case Trailing::none: break;
+    case Trailing::none:
+        break;
     }
     painter.restore();
 }
@@ -175,8 +186,8 @@ void paint(QPainter& painter, QPointF centre) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colours::menuTickFill.color());
     painter.drawEllipse(centre, size / 2, size / 2);
-    IconDrawing::check().draw(painter, QRectF(centre.x() - 5, centre.y() - 5 - 0.5, 10, 10), Colours::menuTickInk.color(),
-                              true);
+    IconDrawing::check().draw(painter, QRectF(centre.x() - 5, centre.y() - 5 - 0.5, 10, 10),
+                              Colours::menuTickInk.color(), true);
     painter.restore();
 }
 

@@ -1,37 +1,37 @@
 #include "UI/Model/AppModel.h"
 
-#include "UI/Model/plain/DiskLook.h"
+#include "app/plain/Channel.h"
 #include "app/plain/LaunchClock.h"
-#include "UI/Model/LinkCoverProgress.h"
-#include "UI/Model/plain/LookAlikeSearch.h"
 #include "app/plain/Prefs.h"
-#include "UI/Model/plain/QuietReload.h"
-#include "UI/Model/UserActivityFilter.h"
-#include "UI/Model/KeepOnMacState.h"
-#include "UI/Sidebar/plain/SidebarRules.h"
-#include "UI/Kit/Sounds.h"
+#include "base/Clock.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "base/MainTimer.h"
+#include "base/SerialQueue.h"
+#include "base/Text.h"
+#include "base/ThreadPool.h"
 #include "chat/AskSearch.h"
+#include "cloud/CloudPlace.h"
+#include "intake/LinkCovers.h"
+#include "intake/LooksReader.h"
 #include "intake/Meanings.h"
 #include "intake/PaletteReader.h"
 #include "intake/TextReader.h"
 #include "library/JournalCheck.h"
-#include "UI/Model/plain/SearchResults.h"
-#include "base/Clock.h"
-#include "base/Environment.h"
-#include "base/MainTimer.h"
-#include "cloud/CloudPlace.h"
-#include "intake/LinkCovers.h"
-#include "intake/LooksReader.h"
-#include "library/LibraryLine.h"
-#include "platform/Places.h"
-#include "base/MainActor.h"
-#include "base/Text.h"
-#include "base/SerialQueue.h"
-#include "base/ThreadPool.h"
-#include "base/Digest.h"
-#include "app/plain/Channel.h"
 #include "library/JournalTurn.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "platform/Places.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Model/KeepOnMacState.h"
+#include "UI/Model/LinkCoverProgress.h"
+#include "UI/Model/plain/DiskLook.h"
+#include "UI/Model/plain/LookAlikeSearch.h"
+#include "UI/Model/plain/QuietReload.h"
+#include "UI/Model/plain/SearchResults.h"
+#include "UI/Model/UserActivityFilter.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QGuiApplication>
 
@@ -51,12 +51,18 @@ std::optional<std::string> cloudServiceName(const std::filesystem::path& folder)
     std::optional<CloudPlace> place = CloudPlace::classifyByPath(folder, Places::home());
     if (!place) return std::nullopt;
     switch (place->service) {
-    case CloudPlace::Service::icloud: return "iCloud Drive";
-    case CloudPlace::Service::google: return "Google Drive";
-    case CloudPlace::Service::dropbox: return "Dropbox";
-    case CloudPlace::Service::onedrive: return "OneDrive";
-    case CloudPlace::Service::box: return "Box";
-    case CloudPlace::Service::other: return "a cloud folder";
+    case CloudPlace::Service::icloud:
+        return "iCloud Drive";
+    case CloudPlace::Service::google:
+        return "Google Drive";
+    case CloudPlace::Service::dropbox:
+        return "Dropbox";
+    case CloudPlace::Service::onedrive:
+        return "OneDrive";
+    case CloudPlace::Service::box:
+        return "Box";
+    case CloudPlace::Service::other:
+        return "a cloud folder";
     }
     return std::nullopt;
 }
@@ -79,9 +85,9 @@ const ItemList& noItems() {
 } // namespace
 
 AppModel::AppModel(std::shared_ptr<Prefs> prefs)
-    : prefs_(std::move(prefs)),
-      searchCue_(std::make_unique<SearchSettledCue>(
-          [] { Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::searchSettled); }); })),
+    : prefs_(std::move(prefs)), searchCue_(std::make_unique<SearchSettledCue>([] {
+          Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::searchSettled); });
+      })),
       alive_(std::make_shared<AppModel*>(this)) {
     // The quiet reload waits for the user to pause; it learns of their input from this filter.
     UserActivityFilter::installOnce();
@@ -99,8 +105,8 @@ AppModel::AppModel(std::shared_ptr<Prefs> prefs)
         view_.layout = *fit == "fixed" ? LibraryViewState::Fit::uniform : LibraryViewState::Fit::masonry;
     if (auto tiles = Environment::value("ROZA_GRID_TILES"))
         if (auto columns = wholeDecimal(*tiles))
-            view_.cols = static_cast<int>(std::clamp<long long>(*columns, LibraryViewState::kFewestColumns,
-                                                                LibraryViewState::kMostColumns));
+            view_.cols = static_cast<int>(
+                std::clamp<long long>(*columns, LibraryViewState::kFewestColumns, LibraryViewState::kMostColumns));
     recentIds_ = recentIdsIn(prefs_->value(PrefKeys::recent));
 }
 
@@ -135,7 +141,9 @@ std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); 
 void AppModel::scheduleQuietReload() { QuietReload::shared().schedule(); }
 
 const ItemList& AppModel::items() const { return reading_ ? reading_->manifest().items : noItems(); }
-std::vector<std::string> AppModel::tags() const { return reading_ ? reading_->manifest().tags : std::vector<std::string>{}; }
+std::vector<std::string> AppModel::tags() const {
+    return reading_ ? reading_->manifest().tags : std::vector<std::string>{};
+}
 std::vector<std::string> AppModel::folders() const {
     return reading_ ? reading_->manifest().folders : std::vector<std::string>{};
 }
@@ -162,10 +170,11 @@ void AppModel::reloadLibrary() {
         } catch (const std::exception&) {
             return; // a read always yields a reading; a failed launch-time read is simply not shown
         }
-        MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared),
-                         prior]() mutable {
-            if (AppModel* model = *alive) model->publishReading(read, generation, stamp, std::move(prepared), prior);
-        });
+        MainActor::post(
+            [alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior]() mutable {
+                if (AppModel* model = *alive)
+                    model->publishReading(read, generation, stamp, std::move(prepared), prior);
+            });
     });
 }
 
@@ -208,7 +217,8 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
     ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
         std::shared_ptr<const LibraryQuery> words;
         try {
-            words = std::make_shared<const LibraryQuery>(PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+            words = std::make_shared<const LibraryQuery>(
+                PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
         } catch (const std::exception&) {
         }
         promise->set_value(words);
@@ -237,7 +247,8 @@ void AppModel::startEnrichment(const LibraryReading& read) {
     // The words pass reports each batch it wrote rather than its end: a long pass shows its words
     // as it goes, and the quiet reload's spacing folds the batches into one reload every 10 seconds.
     if (writable && read.anyWaitsForWords()) TextReader::shared().recognise(read.root(), quietReload);
-    if (writable && PaletteReader::shared().hasWork(read)) PaletteReader::shared().readLibrary(read.root(), quietReload);
+    if (writable && PaletteReader::shared().hasWork(read))
+        PaletteReader::shared().readLibrary(read.root(), quietReload);
     // The looks live outside the library folder, so even a library that is only read gets them.
     LooksReader::shared().readLibrary(read, quietReload);
     if (!writable) return;
@@ -256,7 +267,9 @@ void AppModel::setRoute(Route route) {
     openRoute();
 }
 
-void AppModel::setFocusedItem(std::optional<std::string> id) { assign(focusedItem_, std::move(id), Field::focusedItem); }
+void AppModel::setFocusedItem(std::optional<std::string> id) {
+    assign(focusedItem_, std::move(id), Field::focusedItem);
+}
 
 void AppModel::setQuery(std::string query) {
     assign(query_, std::move(query), Field::query);
@@ -279,8 +292,7 @@ ItemList AppModel::searchResults() {
         if (auto index = wordsIndex_.get()) queryCache_ = std::move(index);
     const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
-    return roza::searchResults(items(), queryCache_,
-                               {route_, query_, view_, recent, wallSeconds(), calendar});
+    return roza::searchResults(items(), queryCache_, {route_, query_, view_, recent, wallSeconds(), calendar});
 }
 
 std::shared_ptr<const LibraryQuery> AppModel::searchIndex() {
@@ -366,7 +378,9 @@ void AppModel::setGridArrangement(LibrarySort sort, bool uniform, int columns) {
     setView(next);
 }
 
-void AppModel::setLastError(std::optional<std::string> error) { assign(lastError_, std::move(error), Field::lastError); }
+void AppModel::setLastError(std::optional<std::string> error) {
+    assign(lastError_, std::move(error), Field::lastError);
+}
 
 // --- opening and switching --------------------------------------------------------------------------
 
@@ -580,7 +594,7 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
         return;
     }
     windowEdits().async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
-                 onFailed = std::move(onFailed), edit = std::move(edit)] {
+                         onFailed = std::move(onFailed), edit = std::move(edit)] {
         std::exception_ptr error;
         {
             // The journal lines of this edit name the window; the thread's author is put back after.
@@ -627,14 +641,15 @@ void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, 
         if (!reindex) queryCache_ = std::move(kept);
     }
     std::weak_ptr<AppModel*> weak = alive_;
-    writeLibrary(std::move(failText),
-                 [weak, id] {
-                     if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
-                 },
-                 [weak, id] {
-                     if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
-                 },
-                 std::move(edit));
+    writeLibrary(
+        std::move(failText),
+        [weak, id] {
+            if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
+        },
+        [weak, id] {
+            if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
+        },
+        std::move(edit));
 }
 
 void AppModel::changeLibrary(LibraryChange change) {
@@ -642,7 +657,9 @@ void AppModel::changeLibrary(LibraryChange change) {
                   std::move(change.apply), std::move(change.landed), std::move(change.edit));
 }
 
-LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) { return roza::readingWithAhead(ahead_, reading); }
+LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) {
+    return roza::readingWithAhead(ahead_, reading);
+}
 
 void AppModel::dropAhead(const std::string& id) {
     std::erase_if(ahead_, [&](const Ahead& entry) { return entry.id == id; });

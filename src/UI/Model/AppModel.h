@@ -6,21 +6,21 @@
 // are the plain functions of the app folder (routes, view state, chips, search results, publication).
 
 #include "app/plain/Command.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryQuery.h"
+#include "library/LibraryReading.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/LibraryViewState.h"
 #include "UI/Model/plain/PreparedReading.h"
 #include "UI/Model/plain/ReadingPublication.h"
 #include "UI/Model/plain/Route.h"
 #include "UI/Model/plain/SearchChip.h"
-#include "library/KnownLibrary.h"
-#include "library/LibraryQuery.h"
-#include "library/LibraryReading.h"
 
 #include <QObject>
 
 #include <chrono>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,8 +53,24 @@ class AppModel : public QObject {
 public:
     // The published fields.
     enum class Field {
-        library, reading, readMilliseconds, opening, lastError, route, selection, query, focusedItem, view, recentIds,
-        sidebarCollapsed, sidebarWidth, inspectorOpen, inspectorWidth, hiddenTop, fullScreen, menuBarDrop
+        library,
+        reading,
+        readMilliseconds,
+        opening,
+        lastError,
+        route,
+        selection,
+        query,
+        focusedItem,
+        view,
+        recentIds,
+        sidebarCollapsed,
+        sidebarWidth,
+        inspectorOpen,
+        inspectorWidth,
+        hiddenTop,
+        fullScreen,
+        menuBarDrop
     };
     Q_ENUM(Field)
 

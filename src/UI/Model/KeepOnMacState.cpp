@@ -1,11 +1,11 @@
 #include "UI/Model/KeepOnMacState.h"
 
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "platform/Places.h"
 #include "platform/qt/FileViewer.h"
+#include "UI/Model/AppModel.h"
 
 namespace roza {
 

@@ -1,9 +1,9 @@
 #include "UI/Palette/CommandPalette.h"
 
+#include "base/Clock.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Model/AppModel.h"
-#include "base/Clock.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,8 +36,10 @@ void CommandPalette::setLit(int lit) {
 }
 
 void CommandPalette::toggle() {
-    if (open_) close();
-    else show();
+    if (open_)
+        close();
+    else
+        show();
 }
 
 void CommandPalette::show() {
@@ -68,9 +70,14 @@ PaletteRows CommandPalette::rows(AppModel& model, std::string_view text) {
 void CommandPalette::choose(AppModel& model, const PaletteRows& rows) {
     const PaletteChoice choice = paletteChoice(lit_, rows.results.size(), rows.total);
     switch (choice.kind) {
-    case PaletteChoice::Kind::all: showAll(model); break;
-    case PaletteChoice::Kind::item: openItem(rows.results[choice.index]); break;
-    case PaletteChoice::Kind::nothing: break; // the palette stays open
+    case PaletteChoice::Kind::all:
+        showAll(model);
+        break;
+    case PaletteChoice::Kind::item:
+        openItem(rows.results[choice.index]);
+        break;
+    case PaletteChoice::Kind::nothing:
+        break; // the palette stays open
     }
 }
 

@@ -5,8 +5,8 @@
 // and calls the operations below. The find command (Ctrl+F, Ctrl+K, the global search key) toggles
 // it; the toolbar's Search button calls `toggle` and `show`.
 
-#include "UI/Palette/plain/PaletteRules.h"
 #include "app/plain/Command.h"
+#include "UI/Palette/plain/PaletteRules.h"
 
 #include <QObject>
 

@@ -1,17 +1,17 @@
 #include "UI/Palette/CommandPaletteLayer.h"
 
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Kit/FieldCommands.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Model/AppModel.h"
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/ShadowStyle.h"
-#include "design/TextStyle.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -46,8 +46,10 @@ void drawLine(QPainter& painter, const TextStyle& style, const QRectF& box, cons
     const QString shown = QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, box.width());
     const double height = style.heightOf(1);
     double x = box.left();
-    if (alignment & Qt::AlignRight) x = box.right() - style.width(shown);
-    else if (alignment & Qt::AlignHCenter) x = box.center().x() - style.width(shown) / 2;
+    if (alignment & Qt::AlignRight)
+        x = box.right() - style.width(shown);
+    else if (alignment & Qt::AlignHCenter)
+        x = box.center().x() - style.width(shown) / 2;
     style.draw(painter, QRectF(x, box.center().y() - height / 2, box.right() - x, height), shown, colour);
 }
 
@@ -127,7 +129,8 @@ bool CommandPaletteField::event(QEvent* event) {
         case FieldCommand::cancelOperation:
             if (onEscape) onEscape();
             return true;
-        default: break; // Tab, Shift-Tab and Backspace keep their default
+        default:
+            break; // Tab, Shift-Tab and Backspace keep their default
         }
     }
     return QLineEdit::event(event);
@@ -155,7 +158,8 @@ CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette,
     field_->onMove = [this](int step) { palette_.move(step, palettePositions(rows_)); };
     field_->onReturn = [this] { palette_.choose(model_, rows_); };
     field_->onEscape = [this] { palette_.close(); };
-    connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { palette_.setText(text.toStdString()); });
+    connect(field_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { palette_.setText(text.toStdString()); });
     connect(&palette_, &CommandPalette::changed, this, [this](CommandPalette::Field changed) {
         if (changed == CommandPalette::Field::text) {
             if (field_->text().toStdString() != palette_.text()) field_->setText(qt(palette_.text()));
@@ -178,8 +182,10 @@ void CommandPaletteCard::refresh(const std::string& text) {
 
 double CommandPaletteCard::faceHeight() const {
     double list = kListPad * 2;
-    if (rows_.results.empty()) list += kEmptyBox;
-    else list += (rows_.total > 0 ? kAllRow : 0) + kHeading + kRow * double(rows_.results.size());
+    if (rows_.results.empty())
+        list += kEmptyBox;
+    else
+        list += (rows_.total > 0 ? kAllRow : 0) + kHeading + kRow * double(rows_.results.size());
     return kHeader + kDivider + list;
 }
 
@@ -233,11 +239,12 @@ void CommandPaletteCard::loadPicture(const LibraryItem& item) {
     if (sources.empty()) return; // fonts and design files keep the plain box
     ++pictureRequests_;
     Thumbnails::Request request{std::move(sources), 80, 80, Thumbnails::Crop::none()};
-    Thumbnails::shared().request(request, [card = QPointer<CommandPaletteCard>(this), id = item.id](std::optional<QImage> image) {
-        if (!card || !image) return;
-        card->pictures_[id] = std::move(*image);
-        card->update();
-    });
+    Thumbnails::shared().request(
+        request, [card = QPointer<CommandPaletteCard>(this), id = item.id](std::optional<QImage> image) {
+            if (!card || !image) return;
+            card->pictures_[id] = std::move(*image);
+            card->update();
+        });
 }
 
 void CommandPaletteCard::styleField() {
@@ -256,8 +263,7 @@ void CommandPaletteCard::resizeEvent(QResizeEvent*) {
 
 void CommandPaletteCard::paintRow(QPainter& painter, const RowFrame& frame) const {
     const QRectF rect = frame.rect;
-    if (palette_.lit() == frame.position)
-        painter.fillPath(Shapes::continuousRect(rect, 8), Colours::rowHover.color());
+    if (palette_.lit() == frame.position) painter.fillPath(Shapes::continuousRect(rect, 8), Colours::rowHover.color());
     const QRectF box(rect.left() + 8, rect.center().y() - kBox / 2, kBox, kBox);
     const double textLeft = box.right() + 12;
     if (frame.all) {
@@ -299,23 +305,24 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = face();
-    DesignSystem::glassSurface(painter, card, ShadowStyle::menu(), true, Colours::paletteCard, 12, {}, [&](QPainter& p) {
-        IconDrawing::search().draw(p, QRectF(card.left() + 16, card.top() + (kHeader - 18) / 2, 18, 18),
-                                   Colours::secondaryInk.color(), true);
-        p.fillRect(QRectF(card.left(), card.top() + kHeader, card.width(), kDivider), Colours::panelRule.color());
-        const double listTop = card.top() + kHeader + kDivider + kListPad;
-        const double left = card.left() + kListPad;
-        const double width = card.width() - 2 * kListPad;
-        if (rows_.results.empty()) {
-            drawLine(p, TextStyle::body, QRectF(left, listTop, width, kEmptyBox), emptyLine(), Colours::gray10.color(),
-                     Qt::AlignHCenter);
-            return;
-        }
-        const double headingTop = listTop + (rows_.total > 0 ? kAllRow : 0) + 12;
-        drawLine(p, TextStyle::calloutEmphasis, QRectF(left + 8, headingTop, width - 16, 16),
-                 qt(paletteHeading(palette_.text())), Colours::gray10.color());
-        for (const RowFrame& frame : rowFrames()) paintRow(p, frame);
-    });
+    DesignSystem::glassSurface(
+        painter, card, ShadowStyle::menu(), true, Colours::paletteCard, 12, {}, [&](QPainter& p) {
+            IconDrawing::search().draw(p, QRectF(card.left() + 16, card.top() + (kHeader - 18) / 2, 18, 18),
+                                       Colours::secondaryInk.color(), true);
+            p.fillRect(QRectF(card.left(), card.top() + kHeader, card.width(), kDivider), Colours::panelRule.color());
+            const double listTop = card.top() + kHeader + kDivider + kListPad;
+            const double left = card.left() + kListPad;
+            const double width = card.width() - 2 * kListPad;
+            if (rows_.results.empty()) {
+                drawLine(p, TextStyle::body, QRectF(left, listTop, width, kEmptyBox), emptyLine(),
+                         Colours::gray10.color(), Qt::AlignHCenter);
+                return;
+            }
+            const double headingTop = listTop + (rows_.total > 0 ? kAllRow : 0) + 12;
+            drawLine(p, TextStyle::calloutEmphasis, QRectF(left + 8, headingTop, width - 16, 16),
+                     qt(paletteHeading(palette_.text())), Colours::gray10.color());
+            for (const RowFrame& frame : rowFrames()) paintRow(p, frame);
+        });
 }
 
 std::optional<CommandPaletteCard::RowFrame> CommandPaletteCard::rowAt(const QPointF& point) const {
@@ -337,8 +344,10 @@ void CommandPaletteCard::mousePressEvent(QMouseEvent* event) {
     }
     const auto row = rowAt(event->position());
     if (!row) return;
-    if (row->all) palette_.showAll(model_);
-    else palette_.openItem(rows_.results[row->index]);
+    if (row->all)
+        palette_.showAll(model_);
+    else
+        palette_.openItem(rows_.results[row->index]);
 }
 
 // --- the layer -----------------------------------------------------------------------------------
@@ -408,9 +417,12 @@ void CommandPaletteLayer::openChanged() {
 void CommandPaletteLayer::setShown(bool shown) {
     shown_ = shown;
     const double now = FrameClock::now();
-    if (motionIsReduced()) look_.set(shown ? 1 : 0);
-    else if (shown) look_.tweenTo(1, kInSeconds, TimingCurve{0.22, 1, 0.36, 1}, now);
-    else look_.tweenTo(0, kOutSeconds, TimingCurve{0.2, 0, 0, 1}, now);
+    if (motionIsReduced())
+        look_.set(shown ? 1 : 0);
+    else if (shown)
+        look_.tweenTo(1, kInSeconds, TimingCurve{0.22, 1, 0.36, 1}, now);
+    else
+        look_.tweenTo(0, kOutSeconds, TimingCurve{0.2, 0, 0, 1}, now);
     step();
     if (look_.isMoving(now)) tick_.start();
 }

@@ -4,9 +4,9 @@
 // brings the card in and out, the card with its field, the All row and the result rows, and the
 // field. The rows are painted by the card, not widgets of their own.
 
-#include "UI/Palette/CommandPalette.h"
 #include "design/Spring.h"
 #include "UI/Kit/KitTimers.h"
+#include "UI/Palette/CommandPalette.h"
 
 #include <QImage>
 #include <QLineEdit>

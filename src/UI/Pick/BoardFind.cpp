@@ -1,11 +1,11 @@
 #include "UI/Pick/BoardFind.h"
 
-#include "UI/Kit/MainWindowSlot.h"
 #include "base/Environment.h"
 #include "base/Text.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 #include "platform/qt/PointerState.h"
+#include "UI/Kit/MainWindowSlot.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -57,9 +57,7 @@ BoardFind& BoardFind::shared() {
     return *instance;
 }
 
-void BoardFind::rebuild() {
-    list_ = TypeToPick::boardList(names_, current_, text_);
-}
+void BoardFind::rebuild() { list_ = TypeToPick::boardList(names_, current_, text_); }
 
 void BoardFind::open(std::vector<std::string> names, std::optional<std::string> current, Choose choose,
                      std::function<void()> onClose) {
@@ -234,7 +232,8 @@ void BoardFind::snapshotKeys() {
     std::string typed = Environment::value("ROZA_SNAPSHOT_BOARD_TYPE").value_or("");
     for (uint c : QString::fromStdString(typed).toUcs4()) {
         QString character = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        sendKey(window, character.toUpper().isEmpty() ? 0 : static_cast<int>(character.toUpper()[0].unicode()), character);
+        sendKey(window, character.toUpper().isEmpty() ? 0 : static_cast<int>(character.toUpper()[0].unicode()),
+                character);
     }
     std::string names;
     for (const auto& name : firstNames(list_)) names += (names.empty() ? "\"" : ", \"") + name + "\"";
@@ -268,7 +267,8 @@ BoardFindField::BoardFindField(QWidget* parent) : QLineEdit(parent) {
     setAccessibleName("Search boards");
     auto& find = BoardFind::shared();
     setText(QString::fromStdString(find.text()));
-    connect(this, &QLineEdit::textEdited, this, [](const QString& text) { BoardFind::shared().setText(text.toStdString()); });
+    connect(this, &QLineEdit::textEdited, this,
+            [](const QString& text) { BoardFind::shared().setText(text.toStdString()); });
     connect(&find, &BoardFind::changed, this, [this] { follow(); });
     QPointer<BoardFindField> self = this;
     find.refocus = [self] {
@@ -314,12 +314,21 @@ bool BoardFindField::event(QEvent* event) {
 void BoardFindField::keyPressEvent(QKeyEvent* event) {
     auto& find = BoardFind::shared();
     switch (event->key()) {
-    case Qt::Key_Up: find.move(-1); return;
-    case Qt::Key_Down: find.move(1); return;
+    case Qt::Key_Up:
+        find.move(-1);
+        return;
+    case Qt::Key_Down:
+        find.move(1);
+        return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: find.commit(); return;
-    case Qt::Key_Escape: find.close(); return;
-    default: QLineEdit::keyPressEvent(event);
+    case Qt::Key_Enter:
+        find.commit();
+        return;
+    case Qt::Key_Escape:
+        find.close();
+        return;
+    default:
+        QLineEdit::keyPressEvent(event);
     }
 }
 

@@ -11,8 +11,8 @@
 
 #include <QLineEdit>
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
+#include <QPointF>
 #include <QRectF>
 
 #include <functional>

@@ -1,15 +1,15 @@
 #include "UI/Pick/PickCard.h"
 
-#include "UI/Menu/MenuRows.h"
-#include "UI/Pick/BoardFind.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
 #include "design/Illustration.h"
-#include "UI/Kit/Kit.h"
-#include "design/Shapes.h"
 #include "design/ShadowStyle.h"
+#include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Menu/MenuRows.h"
+#include "UI/Pick/BoardFind.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -35,9 +35,7 @@ double height(const TypeToPick::List& list) {
     return list.note ? 28 + 2 * MenuGeometry::inset : 2 * MenuGeometry::inset;
 }
 
-double width(double fieldWidth) {
-    return std::max(216.0, fieldWidth);
-}
+double width(double fieldWidth) { return std::max(216.0, fieldWidth); }
 
 MenuGeometry::Placed placeTags(const QRectF& search, const TypeToPick::List& list, QSizeF room) {
     const double w = width(search.width());
@@ -64,7 +62,9 @@ public:
     bool isValid() const override { return card_ && index_ < card_->list().rows.size(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return card_ ? card_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return card_ ? QAccessible::queryAccessibleInterface(card_) : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return card_ ? QAccessible::queryAccessibleInterface(card_) : nullptr;
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -189,7 +189,8 @@ void PickCard::setShown(bool shown, QPointF origin) {
 }
 
 QRectF PickCard::rowRect(std::size_t index, double cardWidth) {
-    const double top = MenuGeometry::inset + static_cast<double>(index) * (PickCardGeometry::rowHeight + MenuGeometry::gap);
+    const double top =
+        MenuGeometry::inset + static_cast<double>(index) * (PickCardGeometry::rowHeight + MenuGeometry::gap);
     return QRectF(MenuGeometry::inset, top, cardWidth - 2 * MenuGeometry::inset, PickCardGeometry::rowHeight);
 }
 
@@ -229,9 +230,7 @@ void PickCard::mouseMoveEvent(QMouseEvent* event) {
     if (auto row = rowAt(event->position()); row && light_) light_(*row);
 }
 
-void PickCard::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
+void PickCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void PickCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
@@ -265,8 +264,9 @@ void PickCard::paintEvent(QPaintEvent*) {
             if (list_.note) {
                 const TextStyle& style = TextStyle::calloutEmphasis;
                 QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset, card.width() - 4 * MenuGeometry::inset, 28);
-                style.draw(p, QRectF(line.left(), line.center().y() - style.lineHeight / 2, line.width(), style.lineHeight),
-                           QString::fromStdString(*list_.note), Colours::gray9.color());
+                style.draw(
+                    p, QRectF(line.left(), line.center().y() - style.lineHeight / 2, line.width(), style.lineHeight),
+                    QString::fromStdString(*list_.note), Colours::gray9.color());
             }
             p.restore();
             return;
@@ -342,7 +342,8 @@ bool PickCardLayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         if (watched == field_ || watched == content_) refresh();
         break;
-    default: break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

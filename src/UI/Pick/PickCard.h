@@ -9,13 +9,13 @@
 // This layer serves the board slot (the board find under the inspector's board field); the search
 // field's #tag menu publishes the search slot when it comes.
 
-#include "UI/Menu/MenuGeometry.h"
 #include "design/Spring.h"
 #include "library/TypeToPick.h"
+#include "UI/Menu/MenuGeometry.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>

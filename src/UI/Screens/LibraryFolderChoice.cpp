@@ -1,16 +1,16 @@
 #include "UI/Screens/LibraryFolderChoice.h"
 
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "app/plain/Channel.h"
 #include "library/FirstLibrary.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryEnter.h"
 #include "platform/Places.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/LibraryEdits.h"
 
 #include <QFileDialog>
 #include <QPointer>
@@ -29,7 +29,8 @@ KnownLibrary libraryAt(const std::filesystem::path& folder) {
 } // namespace
 
 void pickLibraryFolder(QWidget* window, std::function<void(std::optional<std::string>)> done) {
-    const QString folder = QFileDialog::getExistingDirectory(window, kPanelTitle, QString::fromStdString(Places::home().string()));
+    const QString folder =
+        QFileDialog::getExistingDirectory(window, kPanelTitle, QString::fromStdString(Places::home().string()));
     if (folder.isEmpty()) {
         done(std::nullopt);
         return;
@@ -64,9 +65,8 @@ void chooseAndOpen(AppModel& model, QWidget* window, std::function<void(std::opt
     QPointer<AppModel> held(&model);
     pickLibraryFolder(window, [held, done = std::move(done)](std::optional<std::string> folder) mutable {
         if (!folder || !held) return done(std::nullopt);
-        openFolder(*held, *folder, [folder, done = std::move(done)](bool opened) {
-            done(opened ? folder : std::nullopt);
-        });
+        openFolder(*held, *folder,
+                   [folder, done = std::move(done)](bool opened) { done(opened ? folder : std::nullopt); });
     });
 }
 

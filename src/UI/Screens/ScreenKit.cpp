@@ -3,13 +3,13 @@
 #include "design/Shapes.h"
 
 #include <QDesktopServices>
-#include <QHBoxLayout>
-#include <QTimer>
-#include <QVariant>
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
+#include <QVariant>
 
 #include <cmath>
 
@@ -20,11 +20,21 @@ QPainterPath toPainterPath(const SVGPath& path) {
     for (const SVGElement& e : path.elements) {
         const auto p = [&](std::size_t i) { return QPointF(e.points[i].x, e.points[i].y); };
         switch (e.kind) {
-        case SVGElement::Kind::move: out.moveTo(p(0)); break;
-        case SVGElement::Kind::line: out.lineTo(p(0)); break;
-        case SVGElement::Kind::cubic: out.cubicTo(p(0), p(1), p(2)); break;
-        case SVGElement::Kind::quad: out.quadTo(p(0), p(1)); break;
-        case SVGElement::Kind::close: out.closeSubpath(); break;
+        case SVGElement::Kind::move:
+            out.moveTo(p(0));
+            break;
+        case SVGElement::Kind::line:
+            out.lineTo(p(0));
+            break;
+        case SVGElement::Kind::cubic:
+            out.cubicTo(p(0), p(1), p(2));
+            break;
+        case SVGElement::Kind::quad:
+            out.quadTo(p(0), p(1));
+            break;
+        case SVGElement::Kind::close:
+            out.closeSubpath();
+            break;
         }
     }
     return out;
@@ -68,7 +78,8 @@ const ColourToken* ScreenButtonStyle::fill(bool hovered, bool pressed, bool enab
     const bool isPressed = pressed && enabled;
     const bool isHovered = hovered && enabled;
     switch (kind) {
-    case Kind::primary: return isPressed ? &Colours::blue11 : isHovered ? &Colours::blue10 : &Colours::blue9;
+    case Kind::primary:
+        return isPressed ? &Colours::blue11 : isHovered ? &Colours::blue10 : &Colours::blue9;
     case Kind::secondary:
         return isPressed ? &Colours::fillPressed : isHovered ? &Colours::fillHover : &Colours::fillRest;
     case Kind::ghost:
@@ -80,8 +91,10 @@ const ColourToken* ScreenButtonStyle::fill(bool hovered, bool pressed, bool enab
 
 const ColourToken& ScreenButtonStyle::label(bool hovered, bool enabled) const {
     switch (kind) {
-    case Kind::primary: return Colours::onFill;
-    case Kind::secondary: return Colours::gray12;
+    case Kind::primary:
+        return Colours::onFill;
+    case Kind::secondary:
+        return Colours::gray12;
     case Kind::ghost: {
         const bool isHovered = hovered && enabled;
         if (ink) return isHovered ? *ink->hover : *ink->rest;
@@ -456,7 +469,8 @@ bool FillField::eventFilter(QObject* watched, QEvent* event) {
 void FillField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Shapes::continuousRect(QRectF(rect()), corner_), fillFor(fills_, field_->hasFocus(), hover_).color());
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), corner_),
+                     fillFor(fills_, field_->hasFocus(), hover_).color());
 }
 
 void FillField::enterEvent(QEnterEvent*) {
@@ -499,8 +513,8 @@ void SheetCloseMark::leaveEvent(QEvent*) {
 void SheetCloseMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    IconDrawing::close().draw(painter, QRectF(2, 2, 16, 16), (hover_ ? Colours::primaryInk : Colours::secondaryInk).color(),
-                              true);
+    IconDrawing::close().draw(painter, QRectF(2, 2, 16, 16),
+                              (hover_ ? Colours::primaryInk : Colours::secondaryInk).color(), true);
 }
 
 } // namespace roza

@@ -5,11 +5,11 @@
 // token, a line of text with links, the shape with rounded bottom corners, and the drawing of SVG
 // path data.
 
-#include "UI/Screens/plain/SVGPath.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "UI/Screens/plain/SVGPath.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "UI/Screens/ScreenSpots.h"
 
-#include "UI/Dialogs/Dialogs.h"
 #include "base/Environment.h"
+#include "UI/Dialogs/Dialogs.h"
 
 #include <QEvent>
 #include <QPointer>

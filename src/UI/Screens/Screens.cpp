@@ -1,19 +1,19 @@
 #include "UI/Screens/Screens.h"
 
+#include "app/plain/LaunchClock.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "library/FirstLibrary.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Model/AppModel.h"
 #include "UI/Screens/LibraryFolderChoice.h"
 #include "UI/Screens/WelcomeView.h"
-#include "UI/Model/AppModel.h"
-#include "app/plain/LaunchClock.h"
-#include "base/Environment.h"
-#include "base/MainActor.h"
-#include "base/ThreadPool.h"
-#include "library/FirstLibrary.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -43,9 +43,12 @@ private:
 
 Sounds::Event eventOf(WelcomeState::Cue cue) {
     switch (cue) {
-    case WelcomeState::Cue::step: return Sounds::Event::onboardingStep;
-    case WelcomeState::Cue::tap: return Sounds::Event::onboardingTap;
-    case WelcomeState::Cue::complete: return Sounds::Event::onboardingComplete;
+    case WelcomeState::Cue::step:
+        return Sounds::Event::onboardingStep;
+    case WelcomeState::Cue::tap:
+        return Sounds::Event::onboardingTap;
+    case WelcomeState::Cue::complete:
+        return Sounds::Event::onboardingComplete;
     }
     return Sounds::Event::onboardingTap;
 }
@@ -208,10 +211,11 @@ void Screens::showFolderQuestion(const std::string& title, const char* message, 
                                       DialogButton::make(second, DialogButton::Style::primary, std::move(action))};
     const QString shownTitle = QString::fromStdString(title);
     const QString shownMessage = message;
-    Dialogs::show(content, title, std::move(buttons), 1, false, [] {},
-                  [&](const std::shared_ptr<DialogSession>& session) {
-                      return new RozaDialog(shownTitle, shownMessage, WindowFit::Rule{360}, false, session, nullptr);
-                  });
+    Dialogs::show(
+        content, title, std::move(buttons), 1, false, [] {},
+        [&](const std::shared_ptr<DialogSession>& session) {
+            return new RozaDialog(shownTitle, shownMessage, WindowFit::Rule{360}, false, session, nullptr);
+        });
 }
 
 void Screens::askForLibraryFolder() {

@@ -6,9 +6,9 @@
 // welcome as a layer of the window's content below its dialogs, and asks the two library folder
 // questions. Main thread only.
 
+#include "app/plain/Prefs.h"
 #include "UI/Screens/plain/ScreensLaunch.h"
 #include "UI/Screens/plain/WelcomeState.h"
-#include "app/plain/Prefs.h"
 
 #include <QObject>
 #include <QPointer>

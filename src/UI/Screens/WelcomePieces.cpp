@@ -84,7 +84,8 @@ QSize WelcomeCard::cardSize(const QSize& room, double contentHeight) {
 void WelcomeCard::placeIn(const QSize& room) {
     const int width = int(std::max(0.0, std::min(room.width() - 64.0, 624.0)));
     column_->activate();
-    const int natural = column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->totalSizeHint().height();
+    const int natural =
+        column_->hasHeightForWidth() ? column_->totalHeightForWidth(width) : column_->totalSizeHint().height();
     const QSize size = cardSize(room, natural);
     // The widget reaches past the card by the room its shadow needs.
     const int r = kShadowRoom;
@@ -193,10 +194,9 @@ void AnswerChip::paintEvent(QPaintEvent*) {
 // --- the rolling column --------------------------------------------------------------------------------
 
 const std::vector<QString>& HeroCycle::lines() {
-    static const std::vector<QString> all = {"A cool design",  "A font",           "A cool poster",
-                                             "Somehow you lost them.", "Now you won't.", "Keep them safe.",
-                                             "In your space.", "Keep them private.", "Keep them to you.",
-                                             "Local, Safe, Private."};
+    static const std::vector<QString> all = {
+        "A cool design",   "A font",         "A cool poster",      "Somehow you lost them.", "Now you won't.",
+        "Keep them safe.", "In your space.", "Keep them private.", "Keep them to you.",      "Local, Safe, Private."};
     return all;
 }
 

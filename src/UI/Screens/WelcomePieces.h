@@ -4,9 +4,9 @@
 // pills, the rolling column of lines of the hello step, a glyph in a square and the hairline between
 // rows.
 
-#include "UI/Screens/ScreenKit.h"
 #include "design/IconDrawing.h"
 #include "design/Spring.h"
+#include "UI/Screens/ScreenKit.h"
 
 #include <QAbstractButton>
 #include <QTimer>
@@ -73,7 +73,8 @@ public:
         const IconDrawing* icon = nullptr; // none: the product's own mark
         double below = 0;
     };
-    CardHead(Mark mark, const QString& title, const QString& subtitle, bool centred, bool big, QWidget* parent = nullptr);
+    CardHead(Mark mark, const QString& title, const QString& subtitle, bool centred, bool big,
+             QWidget* parent = nullptr);
 };
 
 // One answer pill of the questions step.

@@ -1,33 +1,33 @@
 #include "UI/Screens/WelcomeView.h"
 
-#include "UI/Drag/DropStyleClip.h"
-#include "UI/Kit/FlowRowsLayout.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/ShortcutRecorder.h"
-#include "UI/Kit/ShortcutsState.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Screens/ScreenKit.h"
-#include "UI/Screens/ScreenSpots.h"
-#include "UI/Screens/WelcomePieces.h"
-#include "UI/Settings/ChoiceControls.h"
-#include "UI/Kit/WindowDragArea.h"
 #include "app/plain/Command.h"
 #include "app/plain/ShortcutRules.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "platform/Places.h"
 #include "platform/qt/Permissions.h"
+#include "UI/Drag/DropStyleClip.h"
+#include "UI/Kit/FlowRowsLayout.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/ShortcutRecorder.h"
+#include "UI/Kit/ShortcutsState.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/WindowDragArea.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/ScreenSpots.h"
+#include "UI/Screens/WelcomePieces.h"
+#include "UI/Settings/ChoiceControls.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QRegion>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <filesystem>
 
@@ -137,7 +137,8 @@ public:
         auto* terms = new QWidget(block);
         terms->setMaximumWidth(460);
         auto* termsColumn = vstack(terms, 2);
-        auto* agree = new ScreenText("By continuing, you agree to the", TextStyle::bodyEmphasis, Colours::textTertiary, terms);
+        auto* agree =
+            new ScreenText("By continuing, you agree to the", TextStyle::bodyEmphasis, Colours::textTertiary, terms);
         agree->setCentred(true);
         termsColumn->addWidget(agree);
         termsColumn->addWidget(new LinkedLine({{"Terms", q(std::string(Command::termsAddress))},
@@ -252,12 +253,21 @@ struct Question {
 
 const std::vector<Question>& questions() {
     static const std::vector<Question> all = {
-        {"What are you?", nullptr, {"Designer", "Thinker", "Creative Director", "Founder"}, &WelcomeState::role,
+        {"What are you?",
+         nullptr,
+         {"Designer", "Thinker", "Creative Director", "Founder"},
+         &WelcomeState::role,
          &WelcomeState::setRole},
-        {"How will you use Roza?", nullptr, {"Personal library", "Team library", "Moodboards", "Client work"},
-         &WelcomeState::useCase, &WelcomeState::setUseCase},
-        {"Where did you hear about us?", "This helps us understand what's working.",
-         {"Twitter/X", "Facebook", "Web", "Other"}, &WelcomeState::source, &WelcomeState::setSource},
+        {"How will you use Roza?",
+         nullptr,
+         {"Personal library", "Team library", "Moodboards", "Client work"},
+         &WelcomeState::useCase,
+         &WelcomeState::setUseCase},
+        {"Where did you hear about us?",
+         "This helps us understand what's working.",
+         {"Twitter/X", "Facebook", "Web", "Other"},
+         &WelcomeState::source,
+         &WelcomeState::setSource},
     };
     return all;
 }
@@ -275,16 +285,20 @@ public:
             blockColumn->addWidget(new ScreenText(question.title, TextStyle::title2, Colours::textPrimary, block));
             if (question.subtitle) {
                 blockColumn->addSpacing(4);
-                blockColumn->addWidget(new ScreenText(question.subtitle, TextStyle::bodyLarge, Colours::textTertiary, block));
+                blockColumn->addWidget(
+                    new ScreenText(question.subtitle, TextStyle::bodyLarge, Colours::textTertiary, block));
             }
             blockColumn->addSpacing(16);
             auto* chips = new QWidget(block);
             auto* flow = new FlowRowsLayout(6, chips);
             for (const char* answer : question.answers) {
-                auto* chip = new AnswerChip(answer, [this, &question, answer] {
-                    state_.play(WelcomeState::Cue::tap);
-                    (state_.*question.set)(answer);
-                }, chips);
+                auto* chip = new AnswerChip(
+                    answer,
+                    [this, &question, answer] {
+                        state_.play(WelcomeState::Cue::tap);
+                        (state_.*question.set)(answer);
+                    },
+                    chips);
                 flow->addWidget(chip);
                 chips_.push_back({chip, &question, answer});
             }
@@ -370,9 +384,11 @@ public:
         auto* topColumn = vstack(top, 12);
         auto* names = new QWidget(top);
         auto* namesColumn = vstack(names, 4);
-        name_ = new ScreenText("", weighted(TextStyle::bodyLarge, TextStyle::Weight::medium), Colours::fieldText, names);
+        name_ =
+            new ScreenText("", weighted(TextStyle::bodyLarge, TextStyle::Weight::medium), Colours::fieldText, names);
         namesColumn->addWidget(name_);
-        namesColumn->addWidget(new ScreenText("You can move it later in Settings.", TextStyle::body, Colours::gray11, names));
+        namesColumn->addWidget(
+            new ScreenText("You can move it later in Settings.", TextStyle::body, Colours::gray11, names));
         topColumn->addWidget(names);
         auto* line = new QWidget(top);
         auto* lineRow = row(12);
@@ -435,8 +451,8 @@ public:
             line->setLayout(lineRow);
             auto* texts = new QWidget(line);
             auto* textColumn = vstack(texts, 2);
-            textColumn->addWidget(new ScreenText(q(shortcut.title), weighted(TextStyle::body, TextStyle::Weight::semibold),
-                                                 Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(
+                q(shortcut.title), weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(q(shortcut.sub), TextStyle::body, Colours::textTertiary, texts));
             textColumn->addWidget(new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, texts));
             lineRow->addWidget(texts, 1);
@@ -474,12 +490,13 @@ public:
         column()->addWidget(new CardHead({&IconDrawing::box(), 4}, "Drop to save",
                                          "Drag anything to Roza's icon in the menu bar. Pick how the drop spot looks.",
                                          false, false, content()));
-        choice_ = new PictureChoice({{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
-                                    [this](const std::string& id) { state_.pickDropStyle(id); }, QSizeF(272, 175),
-                                    [](QPainter& painter, const QRectF& rect, const std::string& id) {
-                                        DropStyleClip::paint(painter, rect, id);
-                                    },
-                                    content());
+        choice_ = new PictureChoice(
+            {{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
+            [this](const std::string& id) { state_.pickDropStyle(id); }, QSizeF(272, 175),
+            [](QPainter& painter, const QRectF& rect, const std::string& id) {
+                DropStyleClip::paint(painter, rect, id);
+            },
+            content());
         ScreenSpots::mark(choice_, "drop-style");
         column()->addWidget(choice_);
         auto* go = continueButton("Continue", content());
@@ -543,8 +560,8 @@ public:
             auto* texts = new QWidget(line);
             auto* textColumn = vstack(texts, 2);
             textColumn->setContentsMargins(0, 0, 8, 0);
-            textColumn->addWidget(new ScreenText(permission.title, weighted(TextStyle::body, TextStyle::Weight::semibold),
-                                                 Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(
+                permission.title, weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(permission.reason, TextStyle::body, Colours::textTertiary, texts));
             lineRow->addWidget(texts, 1);
             auto* allowed = new AllowedMark(line);
@@ -570,7 +587,8 @@ public:
         buttonRow->addWidget(open);
         buttonRow->addStretch(1);
         footColumn->addWidget(buttons);
-        note_ = new ScreenText("You can grant these later in Settings.", TextStyle::caption, Colours::textTertiary, foot);
+        note_ =
+            new ScreenText("You can grant these later in Settings.", TextStyle::caption, Colours::textTertiary, foot);
         footColumn->addWidget(note_);
         bodyColumn->addWidget(foot);
         column()->addWidget(body);
@@ -657,12 +675,24 @@ void WelcomeView::stateChanged(bool animatedStep) {
 void WelcomeView::buildStep(bool animated) {
     WelcomeStep* old = step_;
     switch (shown_) {
-    case Step::hello: step_ = new WelcomeHello(state_, this); break;
-    case Step::questions: step_ = new WelcomeQuestions(state_, this); break;
-    case Step::folder: step_ = new WelcomeFolder(state_, this); break;
-    case Step::shortcuts: step_ = new WelcomeShortcuts(state_, shortcuts_, this); break;
-    case Step::dropStyle: step_ = new WelcomeDropStyle(state_, this); break;
-    case Step::permissions: step_ = new WelcomePermissions(state_, this); break;
+    case Step::hello:
+        step_ = new WelcomeHello(state_, this);
+        break;
+    case Step::questions:
+        step_ = new WelcomeQuestions(state_, this);
+        break;
+    case Step::folder:
+        step_ = new WelcomeFolder(state_, this);
+        break;
+    case Step::shortcuts:
+        step_ = new WelcomeShortcuts(state_, shortcuts_, this);
+        break;
+    case Step::dropStyle:
+        step_ = new WelcomeDropStyle(state_, this);
+        break;
+    case Step::permissions:
+        step_ = new WelcomePermissions(state_, this);
+        break;
     }
     if (old) old->deleteLater();
     if (old) old->hide();

@@ -1,8 +1,8 @@
 #include "UI/Search/SearchChipView.h"
 
+#include "design/TextStyle.h"
 #include "UI/Search/plain/SearchRow.h"
 #include "UI/Toolbar/ToolbarStyles.h"
-#include "design/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,7 +54,9 @@ void SearchChipView::paint(QPainter& painter, const QRectF& frame) const {
     case SearchChip::Case::similar:
         Icon{IconDrawing::image(), faceSide, true}.paint(painter, faceBox, Colours::secondaryInk.color());
         break;
-    default: Icon{IconDrawing::navFilter(), faceSide, true}.paint(painter, faceBox, Colours::secondaryInk.color()); break;
+    default:
+        Icon{IconDrawing::navFilter(), faceSide, true}.paint(painter, faceBox, Colours::secondaryInk.color());
+        break;
     }
 
     const QRectF crossBox(frame.right() - trailingPad - crossSide, midY - crossSide / 2, crossSide, crossSide);
@@ -62,8 +64,8 @@ void SearchChipView::paint(QPainter& painter, const QRectF& frame) const {
         painter, crossBox, (over() ? Colours::primaryInk : Colours::secondaryInk).color());
 
     if (fitFor(frame.width(), titleWidth()) != Fit::bare) {
-        const QRectF words(faceBox.right() + titlePad, frame.top(), crossBox.left() - titlePad - faceBox.right() - titlePad,
-                           frame.height());
+        const QRectF words(faceBox.right() + titlePad, frame.top(),
+                           crossBox.left() - titlePad - faceBox.right() - titlePad, frame.height());
         const QFont font = TextStyle::calloutEmphasis.font();
         const QFontMetricsF metrics(font);
         painter.setFont(font);

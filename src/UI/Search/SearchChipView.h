@@ -5,9 +5,9 @@
 // anywhere on it removes its narrowing. Given less than its whole width it cuts its words short, and
 // below that shows only its face and cross. A paint object: its owner draws it and routes the pointer.
 
-#include "UI/Model/plain/SearchChip.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
+#include "UI/Model/plain/SearchChip.h"
 
 #include <QRectF>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "UI/Search/SearchTextField.h"
 
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Search/plain/SearchKeys.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Search/plain/SearchKeys.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -44,7 +44,8 @@ SearchTextField::SearchTextField(SearchFocus& focus, ToolbarPlace& box, Actions 
     setFocusPolicy(Qt::StrongFocus);
     focus_.field = this;
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (actions_.edited) actions_.edited(text, hasSelectedText() ? std::nullopt : std::optional<int>(cursorPosition()));
+        if (actions_.edited)
+            actions_.edited(text, hasSelectedText() ? std::nullopt : std::optional<int>(cursorPosition()));
     });
     observer_ = Command::observe([this](Command command) {
         if (command.value() == Command::find) focus_.focus(true);
@@ -136,7 +137,8 @@ bool SearchTextField::runCommand(FieldCommand command) {
         if (!text().isEmpty()) return false;
         if (actions_.onBackspace) actions_.onBackspace();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

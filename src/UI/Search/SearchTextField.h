@@ -8,9 +8,9 @@
 // outside that list's card) ends the editing, and the find command focuses it with its text
 // selected. Main thread only.
 
+#include "app/plain/Command.h"
 #include "UI/Kit/FieldCommands.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
-#include "app/plain/Command.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "UI/Settings/ChoiceControls.h"
 
-#include "UI/Kit/Sounds.h"
-#include "UI/Settings/plain/VolumeLevel.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Settings/plain/VolumeLevel.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -26,9 +26,10 @@ constexpr double kRingRoom = 4;
 } // namespace
 
 PictureChoice::PictureChoice(std::vector<ChoiceOption> options, std::string selected,
-                             std::function<void(const std::string&)> pick, QSizeF size, Picture picture, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)), size_(size),
-      picture_(std::move(picture)) {
+                             std::function<void(const std::string&)> pick, QSizeF size, Picture picture,
+                             QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)),
+      size_(size), picture_(std::move(picture)) {
     setMouseTracking(true);
     setFixedSize(sizeHint());
 }

@@ -1,21 +1,21 @@
 #include "UI/Shell/LibraryShell.h"
 
+#include "design/Colours.h"
+#include "design/Illustration.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Sounds.h"
-#include "UI/Kit/ToastView.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Kit/ToastView.h"
+#include "UI/Kit/WindowDragArea.h"
+#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Palette/CommandPaletteLayer.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
-#include "UI/Toolbar/ToolbarView.h"
-#include "UI/Kit/WindowDragArea.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Sidebar/SidebarView.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
+#include "UI/Toolbar/ToolbarView.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -54,9 +54,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The band drags the window; what the toolbar's own controls do not take reaches it.
     toolbar_ = region<WindowDragArea>(toolbarColumn_, "toolbar"); // above the page
     right_ = region(this, "rightSide");
-    handle_ = new ResizeHandle({[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }},
-                               {180, 320}, 200, "Resize sidebar", ResizeHandle::Grows::right,
-                               [this] { model_.saveSidebarWidth(); }, this);
+    handle_ = new ResizeHandle(
+        {[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }}, {180, 320}, 200,
+        "Resize sidebar", ResizeHandle::Grows::right, [this] { model_.saveSidebarWidth(); }, this);
     handle_->setObjectName("sidebarHandle");
     // The column's trailing edge line, and the fold edge one point outside it while open.
     edgeLine_ = new SidebarEdgeLine(this);
@@ -102,15 +102,24 @@ double LibraryShell::rightTarget() const {
 void LibraryShell::modelChanged(AppModel::Field field) {
     using F = AppModel::Field;
     switch (field) {
-    case F::inspectorOpen: moveRightSide(true); break;
+    case F::inspectorOpen:
+        moveRightSide(true);
+        break;
     case F::sidebarCollapsed:
     case F::sidebarWidth:
-    case F::inspectorWidth: moveRightSide(false); break;
+    case F::inspectorWidth:
+        moveRightSide(false);
+        break;
     case F::fullScreen:
     case F::hiddenTop:
-    case F::menuBarDrop: place(); break;
-    case F::lastError: showLastError(); break;
-    default: break;
+    case F::menuBarDrop:
+        place();
+        break;
+    case F::lastError:
+        showLastError();
+        break;
+    default:
+        break;
     }
 }
 
@@ -151,7 +160,8 @@ void LibraryShell::place() {
     sidebarColumn_->setGeometry(pixels(frames_.sidebarColumn));
     // Folded away, the column takes no clicks and is hidden from accessibility.
     sidebarColumn_->setVisible(!in.sidebarCollapsed);
-    sidebar_->setGeometry(QRect(0, 0, int(std::lround(frames_.sidebar.width())), int(std::lround(frames_.sidebar.height()))));
+    sidebar_->setGeometry(
+        QRect(0, 0, int(std::lround(frames_.sidebar.width())), int(std::lround(frames_.sidebar.height()))));
     const QRectF column = frames_.toolbar.united(frames_.page);
     toolbarColumn_->setGeometry(pixels(column));
     toolbar_->setGeometry(pixels(frames_.toolbar.translated(-column.topLeft())));
@@ -204,15 +214,21 @@ void LibraryShell::appear() {
 
 void LibraryShell::handleCommand(Command command) {
     switch (command.value()) {
-    case Command::importMedia: DropImporter::chooseFiles(model_); break;
-    case Command::reload: model_.reloadLibrary(); break;
+    case Command::importMedia:
+        DropImporter::chooseFiles(model_);
+        break;
+    case Command::reload:
+        model_.reloadLibrary();
+        break;
     case Command::toggleInspector: {
         model_.setInspectorOpen(!model_.inspectorOpen());
         const bool open = model_.inspectorOpen();
-        Sounds::onMain([open](Sounds& sounds) { sounds.playEvent(open ? Sounds::Event::panelOpen : Sounds::Event::panelClose); });
+        Sounds::onMain(
+            [open](Sounds& sounds) { sounds.playEvent(open ? Sounds::Event::panelOpen : Sounds::Event::panelClose); });
         break;
     }
-    default: break; // other observers of the bus own the rest
+    default:
+        break; // other observers of the bus own the rest
     }
 }
 

@@ -4,9 +4,7 @@
 
 namespace roza {
 
-OverlayHostingView::OverlayHostingView(QWidget* parent) : QWidget(parent), stop_(new OverlayClickStop) {
-    follow();
-}
+OverlayHostingView::OverlayHostingView(QWidget* parent) : QWidget(parent), stop_(new OverlayClickStop) { follow(); }
 
 OverlayHostingView::~OverlayHostingView() { delete stop_.data(); }
 
@@ -18,8 +16,11 @@ bool OverlayHostingView::event(QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ZOrderChange: follow(); break;
-    default: break;
+    case QEvent::ZOrderChange:
+        follow();
+        break;
+    default:
+        break;
     }
     return handled;
 }

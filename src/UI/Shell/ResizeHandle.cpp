@@ -1,8 +1,8 @@
 #include "UI/Shell/ResizeHandle.h"
 
-#include "UI/Kit/Kit.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "UI/Kit/Kit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -21,7 +21,9 @@ constexpr TimingCurve kLineCurve{0.22, 1, 0.36, 1};
 constexpr double kLineSeconds = 0.08;
 constexpr double kResetSeconds = 0.14;
 
-double clampTo(double width, ResizeHandle::Range range) { return std::clamp(width, range.lower, std::max(range.lower, range.upper)); }
+double clampTo(double width, ResizeHandle::Range range) {
+    return std::clamp(width, range.lower, std::max(range.lower, range.upper));
+}
 
 // The handle as assistive tools see it: one adjustable element with the handle's label.
 class AccessibleHandle : public QAccessibleWidget, public QAccessibleValueInterface {

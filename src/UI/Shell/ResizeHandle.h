@@ -40,8 +40,8 @@ public:
     // Where the line lies from the handle's leading edge: on the panel's edge.
     static double lineOffset(Grows grows) { return grows == Grows::right ? 7 : 4; }
 
-    ResizeHandle(Binding width, Range range, double defaultWidth, QString label, Grows grows, std::function<void()> save,
-                 QWidget* parent = nullptr);
+    ResizeHandle(Binding width, Range range, double defaultWidth, QString label, Grows grows,
+                 std::function<void()> save, QWidget* parent = nullptr);
 
     Range range() const { return range_; }
     void setRange(Range range) { range_ = range; }

@@ -1,17 +1,17 @@
 #include "UI/Shell/ScreenChecks.h"
 
+#include "base/Environment.h"
+#include "platform/qt/EventSynth.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/KitDialogStill.h"
 #include "UI/Dialogs/RepeatSaveBody.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Kit/ShortcutsState.h"
-#include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/Screens.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/WelcomeView.h"
 #include "UI/Shell/Snapshot.h"
-#include "base/Environment.h"
-#include "platform/qt/EventSynth.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,11 +59,11 @@ void showStillDialog(QWidget* window, const std::string& title, std::optional<QS
         delete body;
         return;
     }
-    Dialogs::show(content, title, std::move(buttons), 0, false, [] {},
-                  [&](const std::shared_ptr<DialogSession>& session) {
-                      return new RozaDialog(QString::fromStdString(title), message, WindowFit::Rule{width}, false,
-                                            session, body);
-                  });
+    Dialogs::show(
+        content, title, std::move(buttons), 0, false, [] {},
+        [&](const std::shared_ptr<DialogSession>& session) {
+            return new RozaDialog(QString::fromStdString(title), message, WindowFit::Rule{width}, false, session, body);
+        });
 }
 
 std::vector<DialogButton> twoButtons(const char* first, const char* second, DialogButton::Style style) {
@@ -71,8 +71,8 @@ std::vector<DialogButton> twoButtons(const char* first, const char* second, Dial
 }
 
 const std::vector<std::string>& welcomeStepNames() {
-    static const std::vector<std::string> names = {"screen-welcome-questions", "screen-welcome-folder",
-                                                   "screen-welcome-permissions", "screen-welcome-shortcuts",
+    static const std::vector<std::string> names = {"screen-welcome-questions",        "screen-welcome-folder",
+                                                   "screen-welcome-permissions",      "screen-welcome-shortcuts",
                                                    "screen-welcome-shortcuts-states", "screen-welcome-drop",
                                                    "screen-welcome-drop-box"};
     return names;
@@ -104,8 +104,8 @@ void applyWelcomeStep(const std::string& name) {
 } // namespace
 
 bool isScriptedRun(const std::string& name) {
-    for (const char* run : {"screen-keys", "screen-clicks", "screen-update-clicks", "screen-track-clicks",
-                            "screen-shortcut-keys"})
+    for (const char* run :
+         {"screen-keys", "screen-clicks", "screen-update-clicks", "screen-track-clicks", "screen-shortcut-keys"})
         if (name == run) return true;
     return false;
 }
@@ -201,7 +201,9 @@ void clickSpot(const std::string& name, QWidget* window) {
         if (!names.empty()) names += " < ";
         names += std::string(w->metaObject()->className()).substr(0, 60);
     }
-    if (!names.empty()) say("[screens] " + name + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " lands on: " + names);
+    if (!names.empty())
+        say("[screens] " + name + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) +
+            " lands on: " + names);
     EventSynth::click(window, at);
 }
 

@@ -14,16 +14,14 @@ ShellLayout ShellLayout::compute(const Inputs& in) {
 
     out.sidebarColumn = QRectF(0, top, shown, height);
     out.sidebar = QRectF(0, top, in.sidebarWidth, height);
-    if (!in.sidebarCollapsed)
-        out.handle = QRectF(shown + handleReach - handleWidth, top, handleWidth, height);
+    if (!in.sidebarCollapsed) out.handle = QRectF(shown + handleReach - handleWidth, top, handleWidth, height);
 
     const double right = std::clamp(in.rightWidth, 0.0, std::max(0.0, out.bodyWidth));
     const double middle = std::max(0.0, out.bodyWidth - right);
     out.toolbar = QRectF(shown, top, middle, std::min(toolbarHeight, height));
     out.page = QRectF(shown, top + out.toolbar.height(), middle, height - out.toolbar.height());
     out.rightSide = QRectF(shown + middle, top, right, height);
-    if (in.fullScreen)
-        out.windowButtons = QRectF(buttonsInset, top, in.buttonsWidth, std::min(toolbarHeight, height));
+    if (in.fullScreen) out.windowButtons = QRectF(buttonsInset, top, in.buttonsWidth, std::min(toolbarHeight, height));
     return out;
 }
 

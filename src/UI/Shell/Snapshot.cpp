@@ -1,7 +1,7 @@
 #include "UI/Shell/Snapshot.h"
 
-#include "UI/Shell/FullScreenWindowButtons.h"
 #include "base/Environment.h"
+#include "UI/Shell/FullScreenWindowButtons.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -6,8 +6,8 @@
 // sidebar's view; they tell the list where they are (`setFrames`, in the list's own coordinates) and
 // the view asks it what to draw.
 
-#include "UI/Sidebar/plain/SidebarRules.h"
 #include "design/Spring.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QRectF>
 

@@ -1,11 +1,11 @@
 #include "UI/Sidebar/NameField.h"
 
-#include "UI/Kit/FieldCommands.h"
-#include "UI/Sidebar/SidebarRow.h"
-#include "UI/Sidebar/SidebarState.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "design/Shapes.h"
+#include "UI/Kit/FieldCommands.h"
+#include "UI/Sidebar/SidebarRow.h"
+#include "UI/Sidebar/SidebarState.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -20,7 +20,8 @@ constexpr double kDot = 12;
 
 QFont fieldFont(const TextStyle& style) {
     TextStyle shown = style;
-    shown.weight = style.weight == TextStyle::Weight::semibold ? TextStyle::Weight::semibold : TextStyle::Weight::medium;
+    shown.weight =
+        style.weight == TextStyle::Weight::semibold ? TextStyle::Weight::semibold : TextStyle::Weight::medium;
     QFont font = shown.measuringFont();
     font.setLetterSpacing(QFont::AbsoluteSpacing, style.tracking());
     return font;
@@ -54,11 +55,18 @@ bool InlineTextField::event(QEvent* event) {
     if (FieldCommands::claimShortcut(event)) return true;
     if (const auto command = FieldCommands::fromEvent(event)) {
         switch (*command) {
-        case FieldCommand::insertNewline: finishEditing(true); return true;
-        case FieldCommand::cancelOperation: finishEditing(false); return true;
+        case FieldCommand::insertNewline:
+            finishEditing(true);
+            return true;
+        case FieldCommand::cancelOperation:
+            finishEditing(false);
+            return true;
         case FieldCommand::insertTab:
-        case FieldCommand::insertBacktab: finishEditing(true); return true;
-        default: break;
+        case FieldCommand::insertBacktab:
+            finishEditing(true);
+            return true;
+        default:
+            break;
         }
     }
     return QLineEdit::event(event);
@@ -100,9 +108,10 @@ void InlineTextField::paintEvent(QPaintEvent* event) {
 
 NameFieldRow::NameFieldRow(SidebarEditing editing, std::string initial, const std::optional<std::string>& initialColor,
                            double leading, double trailing, double iconGap, Typing typing, Finish finish, QWidget* host)
-    : editing_(std::move(editing)), leading_(leading), trailing_(trailing), iconGap_(iconGap), typing_(std::move(typing)),
-      finish_(std::move(finish)), colour_(SidebarRules::boardColorName(initialColor)) {
-    field_ = new InlineTextField(placeholder(), SidebarRow::titleStyle(), [this](bool kept) { ended(kept); }, host);
+    : editing_(std::move(editing)), leading_(leading), trailing_(trailing), iconGap_(iconGap),
+      typing_(std::move(typing)), finish_(std::move(finish)), colour_(SidebarRules::boardColorName(initialColor)) {
+    field_ = new InlineTextField(
+        placeholder(), SidebarRow::titleStyle(), [this](bool kept) { ended(kept); }, host);
     QObject::connect(field_, &QLineEdit::textChanged, field_, [this](const QString& text) {
         if (typing_) typing_(SidebarRules::clipName(text.toStdString()));
     });
@@ -124,10 +133,13 @@ QString NameFieldRow::placeholder() const {
     using E = SidebarEditing::Case;
     switch (editing_.kind) {
     case E::renameTag:
-    case E::newTag: return "Tag name";
+    case E::newTag:
+        return "Tag name";
     case E::renameGroup:
-    case E::newGroup: return "Group name";
-    default: return "Board name";
+    case E::newGroup:
+        return "Group name";
+    default:
+        return "Board name";
     }
 }
 
@@ -171,7 +183,8 @@ void NameFieldRow::paint(QPainter& painter, const QRectF& frame) const {
         const QString number = QString::number(*left);
         const TextStyle& style = SidebarRow::countStyle();
         const double width = TruncatingLabel::textWidth(number, style);
-        style.draw(painter, QRectF(right - width, frame.center().y() - style.lineHeight / 2, width + 1, style.lineHeight),
+        style.draw(painter,
+                   QRectF(right - width, frame.center().y() - style.lineHeight / 2, width + 1, style.lineHeight),
                    number, Colours::gray9.color());
     }
     painter.restore();

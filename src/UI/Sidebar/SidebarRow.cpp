@@ -98,10 +98,11 @@ const ColourToken* SidebarRow::backing(bool pressed) const {
 void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (const ColourToken* fill = backing(pressed)) painter.fillPath(Shapes::continuousRect(frame, kCorner), fill->color());
+    if (const ColourToken* fill = backing(pressed))
+        painter.fillPath(Shapes::continuousRect(frame, kCorner), fill->color());
 
     // The glyph.
-    const QColor glyphColour = iconColor ? iconColor->color()
+    const QColor glyphColour = iconColor  ? iconColor->color()
                                : selected ? Colours::primaryInk.color()
                                : muted    ? Colours::gray8.color()
                                           : Colours::secondaryInk.color();
@@ -109,7 +110,9 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
     Icon{icon, kGlyph, true}.paint(painter, glyph, glyphColour);
 
     // The title.
-    const QColor titleColour = selected ? Colours::gray12.color() : muted ? Colours::gray8.color() : Colours::gray11.color();
+    const QColor titleColour = selected ? Colours::gray12.color()
+                               : muted  ? Colours::gray8.color()
+                                        : Colours::gray11.color();
     TruncatingLabel::paint(painter, titleBox(frame), label, shownTitleStyle(), titleColour);
 
     // The count at the trailing end, then the chevron before it.
@@ -118,7 +121,8 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
         const QString number = QString::number(*count);
         const double width = TruncatingLabel::textWidth(number, countStyle());
         right -= 4;
-        const QRectF box(right - width, frame.center().y() - countStyle().lineHeight / 2, width + 1, countStyle().lineHeight);
+        const QRectF box(right - width, frame.center().y() - countStyle().lineHeight / 2, width + 1,
+                         countStyle().lineHeight);
         countStyle().draw(painter, box, number, Colours::gray9.color());
         right -= std::max(16.0, width) + kSpacing;
     }

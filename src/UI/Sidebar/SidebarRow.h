@@ -6,9 +6,9 @@
 // and the line showing where a dragged board would land. Hover has no look here: the glide list
 // around the rows draws it. `TruncatingLabel` is the title, with its process-wide width cache.
 
-#include "UI/Sidebar/plain/SidebarRules.h"
 #include "design/IconDrawing.h"
 #include "design/TextStyle.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QRectF>
 #include <QString>
@@ -82,7 +82,9 @@ struct SidebarRow {
     // Where the title goes in a row of this frame.
     QRectF titleBox(const QRectF& frame) const;
     // Whether the title is cut at the row's width (it then offers the whole title as a tooltip).
-    bool titleCut(const QRectF& frame) const { return TruncatingLabel::isCut(label, shownTitleStyle(), titleBox(frame).width()); }
+    bool titleCut(const QRectF& frame) const {
+        return TruncatingLabel::isCut(label, shownTitleStyle(), titleBox(frame).width());
+    }
     // The fill of the row's button look, or none: drop target, pressed, picked.
     const ColourToken* backing(bool pressed) const;
     // Paints the row: its backing, glyph, title, chevron (at `chevronAngle` degrees) and count,

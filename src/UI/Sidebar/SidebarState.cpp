@@ -1,8 +1,5 @@
 #include "UI/Sidebar/SidebarState.h"
 
-#include "UI/Drag/WindowDrop.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "base/Environment.h"
 #include "boards/BoardSources.h"
 #include "design/Colours.h"
@@ -10,6 +7,9 @@
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
 #include "platform/qt/PointerButtons.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/LibraryEdits.h"
 
 #include <algorithm>
 #include <map>
@@ -99,14 +99,17 @@ void SidebarState::attach(AppModel& model) {
 
 void SidebarState::perform(Command command) {
     switch (command.value()) {
-    case Command::newBoard: startNewBoard(); break;
+    case Command::newBoard:
+        startNewBoard();
+        break;
     case Command::groupBoards:
         if (picked_.size() > 1) setEditing(SidebarEditing::of(SidebarEditing::Case::newGroup));
         break;
     case Command::toggleSidebar:
         if (model_) toggleSidebar(*model_);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -180,8 +183,9 @@ void SidebarState::finish(std::optional<std::string> name, const std::string& co
         return;
     case E::renameGroup:
         if (*name == ended->name || !model.library()) return;
-        model.writeLibrary("Couldn't rename the group", {}, {},
-                           [old = ended->name, typed = *name](const LibraryStore& store) { store.renameGroup(old, typed); });
+        model.writeLibrary(
+            "Couldn't rename the group", {}, {},
+            [old = ended->name, typed = *name](const LibraryStore& store) { store.renameGroup(old, typed); });
         return;
     case E::newBoard: {
         // A board's address starts an import of that board instead of naming a new one.
@@ -211,10 +215,9 @@ void SidebarState::finish(std::optional<std::string> name, const std::string& co
         picked_.clear();
         emit changed();
         if (!model.library()) return;
-        model.writeLibrary("Couldn't group the boards", {}, {},
-                           [typed = *name, boards = std::move(boards)](const LibraryStore& store) {
-                               store.makeGroup(typed, boards);
-                           });
+        model.writeLibrary(
+            "Couldn't group the boards", {}, {},
+            [typed = *name, boards = std::move(boards)](const LibraryStore& store) { store.makeGroup(typed, boards); });
         return;
     }
     }

@@ -6,11 +6,11 @@
 // plain ones of SidebarRules, reached through it. It keeps no preference: every field starts at its
 // default on each launch (whether the sidebar is collapsed is the window model's). Main thread only.
 
+#include "app/plain/Command.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Menu/MenuEntry.h"
-#include "UI/Sidebar/plain/SidebarRules.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/Command.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,17 +1,17 @@
 #include "UI/Sidebar/SidebarView.h"
 
+#include "design/Colours.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "platform/qt/Pasteboard.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/GlobalFrames.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Tooltips.h"
-#include "UI/Menu/MenuController.h"
 #include "UI/Kit/WindowDragArea.h"
+#include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "platform/qt/Pasteboard.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -33,7 +33,7 @@ using RC = SidebarRowID::Case;
 
 constexpr SpringCurve kSelectSpring{0.14, 1.0};
 constexpr double kChevronSeconds = 0.14;
-constexpr double kFootHeight = 8;    // the foot row: its bottom padding (the pill and the backup button come later)
+constexpr double kFootHeight = 8; // the foot row: its bottom padding (the pill and the backup button come later)
 constexpr double kSectionBottom = 12;
 constexpr double kListTop = 4;
 constexpr double kListBottom = 12;
@@ -42,7 +42,8 @@ bool animates() { return !IllustrationView::reduceMotion() && !Kit::drawsStill()
 
 std::string stopId(const SidebarRowID& id) { return "sidebar." + id.text(); }
 
-std::optional<std::string> lookUp(const std::optional<LibraryReading>& reading, bool colours, const std::string& board) {
+std::optional<std::string> lookUp(const std::optional<LibraryReading>& reading, bool colours,
+                                  const std::string& board) {
     if (!reading) return std::nullopt;
     const TextMap& table = colours ? reading->manifest().folderColors : reading->manifest().folderIcons;
     const auto found = table.find(board);
@@ -79,17 +80,19 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         case F::library:
         case F::reading:
         case F::route:
-        case F::query: rebuild(); break;
-        default: break;
+        case F::query:
+            rebuild();
+            break;
+        default:
+            break;
         }
     });
     connect(&state_, &SidebarState::changed, this, [this] { rebuild(); });
     connect(&KeyFocus::shared(), &KeyFocus::changed, this, qOverload<>(&QWidget::update));
     scroll_.flash().observe([this](bool) { animate(); });
     if (!Kit::drawsStill()) {
-        RightClickCatcher::attach(this, [this] {
-            return menuAt(mapFromGlobal(QCursor::pos()), QGuiApplication::keyboardModifiers());
-        });
+        RightClickCatcher::attach(
+            this, [this] { return menuAt(mapFromGlobal(QCursor::pos()), QGuiApplication::keyboardModifiers()); });
     }
     rebuild();
 }
@@ -105,7 +108,9 @@ void SidebarView::showEvent(QShowEvent* event) {
     state_.attach(model_);
 }
 
-std::optional<SidebarRowID> SidebarView::selected() const { return SidebarState::selectedRow(model_.route(), model_.query()); }
+std::optional<SidebarRowID> SidebarView::selected() const {
+    return SidebarState::selectedRow(model_.route(), model_.query());
+}
 
 // --- building the rows ---------------------------------------------------------------------------------
 
@@ -269,7 +274,8 @@ void SidebarView::relayout() {
     std::map<SidebarRowID, QRectF> navFrames;
     for (Placed& placed : rows_) {
         if (placed.inBoards) continue;
-        placed.frame = QRectF(nav.left(), nav.top() + index++ * (SidebarRow::kHeight + kRowGap), nav.width(), SidebarRow::kHeight);
+        placed.frame =
+            QRectF(nav.left(), nav.top() + index++ * (SidebarRow::kHeight + kRowGap), nav.width(), SidebarRow::kHeight);
         navFrames[placed.row.id] = placed.frame;
     }
     navGlide_.setFrames(std::move(navFrames));
@@ -277,7 +283,8 @@ void SidebarView::relayout() {
     // The boards list: one line each, the field in its line's place.
     const QRectF viewport = boardsViewport();
     const std::size_t lines = lines_.size();
-    const double content = kListTop + double(lines) * SidebarRow::kHeight + double(lines ? lines - 1 : 0) * kRowGap + kListBottom;
+    const double content =
+        kListTop + double(lines) * SidebarRow::kHeight + double(lines ? lines - 1 : 0) * kRowGap + kListBottom;
     scroll_.setView(viewport.height());
     scroll_.setContentHeight(content);
     const double top = viewport.top() - scroll_.offset() + kListTop;
@@ -285,7 +292,8 @@ void SidebarView::relayout() {
     auto placedRow = rows_.begin();
     while (placedRow != rows_.end() && !placedRow->inBoards) ++placedRow;
     for (std::size_t i = 0; i < lines; ++i) {
-        const QRectF frame(viewport.left(), top + double(i) * (SidebarRow::kHeight + kRowGap), viewport.width(), SidebarRow::kHeight);
+        const QRectF frame(viewport.left(), top + double(i) * (SidebarRow::kHeight + kRowGap), viewport.width(),
+                           SidebarRow::kHeight);
         if (lines_[i].isField()) {
             fieldFrame_ = frame;
             boardFrames[SidebarRowID::of(RC::field)] = frame;
@@ -392,8 +400,11 @@ void SidebarView::activate(const SidebarRowID& id) {
         else
             state_.setTagsOpen(true);
         return;
-    case RC::askAI: Command::perform(Command::toggleChat); return;
-    default: return;
+    case RC::askAI:
+        Command::perform(Command::toggleChat);
+        return;
+    default:
+        return;
     }
 }
 
@@ -407,8 +418,12 @@ void SidebarView::openBoard(const std::string& name, bool commandHeld) {
 
 void SidebarView::tapBoardsGap(const SidebarRowID& id) {
     switch (id.kind) {
-    case RC::board: openBoard(id.name, clickModifiers_ & Qt::ControlModifier); return;
-    case RC::group: toggleGroup(id.name); return;
+    case RC::board:
+        openBoard(id.name, clickModifiers_ & Qt::ControlModifier);
+        return;
+    case RC::group:
+        toggleGroup(id.name);
+        return;
     case RC::addBoard: {
         std::vector<MenuEntry> entries = state_.addBoardMenu();
         const Placed* row = placed(id);
@@ -416,7 +431,8 @@ void SidebarView::tapBoardsGap(const SidebarRowID& id) {
         MenuController::shared().openAt(std::move(entries), window(), mapToGlobal(row->frame.bottomLeft()));
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -430,14 +446,16 @@ std::vector<MenuEntry> SidebarView::menuAt(QPointF point, Qt::KeyboardModifiers 
     if (collapseButtonFrame().contains(point)) return {};
     if (const Placed* row = rowAt(point)) {
         switch (row->row.id.kind) {
-        case RC::board: return state_.boardMenu(row->row.id.name);
+        case RC::board:
+            return state_.boardMenu(row->row.id.name);
         case RC::group:
             if (modifiers & Qt::ShiftModifier) {
                 state_.setEditing(SidebarEditing::of(SidebarEditing::Case::renameGroup, row->row.id.name));
                 return {};
             }
             return state_.groupMenu(row->row.id.name);
-        default: return {}; // the navigation rows and Add board open no menu
+        default:
+            return {}; // the navigation rows and Add board open no menu
         }
     }
     if (fieldLine_ && fieldFrame_.contains(point)) return {};
@@ -643,9 +661,10 @@ void SidebarView::paintEvent(QPaintEvent*) {
     // "Boards".
     const QRectF header(kPadding + 8, navList().bottom() + kSectionGap, width() - 1 - 2 * kPadding - 16, kHeader);
     const TextStyle& headerStyle = TextStyle::bodyEmphasis;
-    headerStyle.draw(painter, QRectF(header.left(), header.center().y() - headerStyle.lineHeight / 2, header.width(),
-                                     headerStyle.lineHeight),
-                     "Boards", Colours::gray9.color());
+    headerStyle.draw(
+        painter,
+        QRectF(header.left(), header.center().y() - headerStyle.lineHeight / 2, header.width(), headerStyle.lineHeight),
+        "Boards", Colours::gray9.color());
     paintBoards(painter, now);
 }
 
@@ -731,8 +750,8 @@ void SidebarView::paintBoards(QPainter& painter, double now) const {
 
     const ScrollThumbBar bar = scroll_.bar();
     if (const auto thumb = bar.thumb(); thumb && bar.shown) {
-        const QRectF knob(viewport.right() - ScrollThumbBar::rightClear - ScrollThumbBar::width, viewport.top() + thumb->top,
-                          ScrollThumbBar::width, thumb->length);
+        const QRectF knob(viewport.right() - ScrollThumbBar::rightClear - ScrollThumbBar::width,
+                          viewport.top() + thumb->top, ScrollThumbBar::width, thumb->length);
         painter.fillPath(Shapes::continuousRect(knob, 999), Colours::scrollThumb.color());
     }
 }

@@ -8,12 +8,12 @@
 // it when first shown; every paint reads the model and the state. `SidebarEdgeLine` and
 // `SidebarFoldEdge` are the two one-point lines the shell lays along the column's trailing edge.
 
+#include "design/Spring.h"
 #include "UI/Sidebar/FadingScroll.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"
-#include "design/Spring.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -34,7 +34,7 @@ class SidebarView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kHead = 64;
-    static constexpr double kPadding = 8;     // the lists' horizontal padding
+    static constexpr double kPadding = 8; // the lists' horizontal padding
     static constexpr double kRowGap = 4;
     static constexpr double kSectionGap = 16; // between the navigation and the boards
     static constexpr double kHeader = 24;     // "Boards"

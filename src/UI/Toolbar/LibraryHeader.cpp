@@ -1,14 +1,14 @@
 #include "UI/Toolbar/LibraryHeader.h"
 
+#include "design/Illustration.h"
+#include "design/TextStyle.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/TooltipAnchor.h"
-#include "UI/Toolbar/ToolbarTools.h"
+#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
-#include "UI/Model/AppModel.h"
-#include "design/Illustration.h"
-#include "design/TextStyle.h"
+#include "UI/Toolbar/ToolbarTools.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -125,7 +125,8 @@ void LibraryHeader::place() {
     cross_ = {};
     if (!results_.isEmpty()) {
         const double line = TextStyle::bodyEmphasis.lineHeight;
-        const double textWidth = std::min(TextStyle::bodyEmphasis.width(results_), std::max(0.0, width() - left - 16 - rowSpacing - crossSide));
+        const double textWidth = std::min(TextStyle::bodyEmphasis.width(results_),
+                                          std::max(0.0, width() - left - 16 - rowSpacing - crossSide));
         resultsBox_ = QRectF(left, y, textWidth, line);
         cross_ = QRectF(resultsBox_.right() + rowSpacing, y + (line - crossSide) / 2, crossSide, crossSide);
         y += line + spacing;
@@ -188,12 +189,15 @@ bool LibraryHeader::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && hosts_[index]->rect().contains(mouse->position().toPoint())) {
             // Removing rebuilds the hosts, this one too: leave it first.
-            QMetaObject::invokeMethod(this, [this, index] { clickChip(index); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, index] { clickChip(index); }, Qt::QueuedConnection);
         }
         return true;
     }
-    case QEvent::MouseButtonPress: return true;
-    default: break;
+    case QEvent::MouseButtonPress:
+        return true;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -229,10 +233,11 @@ void LibraryHeader::paintEvent(QPaintEvent*) {
         const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(Colours::gray12.color());
-        painter.drawText(QPointF(resultsBox_.left(), resultsBox_.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                         metrics.elidedText(results_, Qt::ElideRight, resultsBox_.width() + 0.5));
-        Icon{IconDrawing::circleXmark(), crossSide, true}.paint(painter, cross_,
-                                                                (crossOver_ ? Colours::primaryInk : Colours::secondaryInk).color());
+        painter.drawText(
+            QPointF(resultsBox_.left(), resultsBox_.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+            metrics.elidedText(results_, Qt::ElideRight, resultsBox_.width() + 0.5));
+        Icon{IconDrawing::circleXmark(), crossSide, true}.paint(
+            painter, cross_, (crossOver_ ? Colours::primaryInk : Colours::secondaryInk).color());
     }
     const double now = FrameClock::now();
     for (std::size_t i = 0; i < chips_.size(); ++i) {

@@ -1,9 +1,9 @@
 #include "UI/Toolbar/ToolbarMenus.h"
 
+#include "app/plain/Command.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/Command.h"
 
 #include <QPointer>
 

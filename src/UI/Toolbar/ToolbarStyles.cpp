@@ -103,7 +103,9 @@ ButtonLook ToolbarIconButtonStyle::look(bool pressedNow, bool pointer) const {
     const bool over = hovered.value_or(pointer);
     const bool pressed = pressedNow;
     ButtonLook look;
-    look.ink = filled ? &Colours::secondaryInk : (over || pressed || on) ? &Colours::primaryInk : &Colours::secondaryInk;
+    look.ink = filled                    ? &Colours::secondaryInk
+               : (over || pressed || on) ? &Colours::primaryInk
+                                         : &Colours::secondaryInk;
     if (filled) {
         if (on) {
             look.fill = &Colours::fillSelected;
@@ -112,7 +114,10 @@ ButtonLook ToolbarIconButtonStyle::look(bool pressedNow, bool pointer) const {
             look.fill = look.rim = pressed ? &Colours::fillPressed : over ? &Colours::fillHover : &Colours::fillRest;
         }
     } else {
-        look.fill = pressed ? &Colours::fillPressed : on ? &Colours::fillSelected : over ? &Colours::fillHover : nullptr;
+        look.fill = pressed ? &Colours::fillPressed
+                    : on    ? &Colours::fillSelected
+                    : over  ? &Colours::fillHover
+                            : nullptr;
     }
     look.scale = pressed ? 0.97 : 1;
     return look;

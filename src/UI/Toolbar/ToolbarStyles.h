@@ -6,8 +6,8 @@
 // `hovered` and `held` replace the pointer and the pressed state (stills use them); absent, the real
 // input decides.
 
-#include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "design/Colours.h"
+#include "UI/Toolbar/plain/ToolbarLayout.h"
 
 #include <QPainterPath>
 #include <QRectF>

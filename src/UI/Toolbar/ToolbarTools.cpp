@@ -1,15 +1,15 @@
 #include "UI/Toolbar/ToolbarTools.h"
 
+#include "design/Illustration.h"
+#include "design/Spring.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuWatch.h"
-#include "UI/Toolbar/ToolbarMenus.h"
+#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/plain/ToolbarPlacement.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
-#include "UI/Model/AppModel.h"
-#include "design/Illustration.h"
-#include "design/Spring.h"
+#include "UI/Toolbar/ToolbarMenus.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -54,11 +54,15 @@ void ToolbarTools::openMenu(ToolbarTool tool, AppModel& model) {
     const ToolbarRect area = ToolbarPlacement::area(places_.bar, contentHeight);
     std::vector<MenuEntry> entries;
     switch (tool) {
-    case ToolbarTool::sort: entries = sortMenuEntries(model); break;
+    case ToolbarTool::sort:
+        entries = sortMenuEntries(model);
+        break;
     case ToolbarTool::filter:
         if (filterEntries) entries = filterEntries(model);
         break;
-    case ToolbarTool::add: entries = addMenuEntries(model); break;
+    case ToolbarTool::add:
+        entries = addMenuEntries(model);
+        break;
     }
     const ToolbarPlacement::Widths widths = ToolbarPlacement::widthsFor(tool);
 
@@ -66,17 +70,19 @@ void ToolbarTools::openMenu(ToolbarTool tool, AppModel& model) {
     const QPointF offset = content ? QPointF(content->mapToGlobal(QPoint(0, 0))) : QPointF();
     const QRectF onScreen = qrect(button).translated(offset);
     std::optional<ToolbarPlacement::Dismissal> dismissed;
-    if (const auto& last = menus.dismissed()) dismissed = ToolbarPlacement::Dismissal{last->time, last->point.x(), last->point.y()};
+    if (const auto& last = menus.dismissed())
+        dismissed = ToolbarPlacement::Dismissal{last->time, last->point.x(), last->point.y()};
     if (!ToolbarPlacement::justDismissedOn(dismissed, FrameClock::now(), plain(onScreen))) {
         QRectF areaInWindow = qrect(area);
-        if (content && window && content != window) areaInWindow.translate(QPointF(content->mapTo(window, QPoint(0, 0))));
+        if (content && window && content != window)
+            areaInWindow.translate(QPointF(content->mapTo(window, QPoint(0, 0))));
         const QRectF bounds = MenuController::anchorFrame(window, areaInWindow);
-        menus.openPlaced(std::move(entries), window, bounds, widths.narrowest, widths.widest,
-                         [tool, onScreen, bounds](QSizeF size) {
-                             const auto placed = ToolbarPlacement::place(tool, plain(onScreen), plain(bounds),
-                                                                         size.width(), size.height());
-                             return MenuGeometry::Placed{qrect(placed.frame), QPointF(placed.originX, placed.originY)};
-                         });
+        menus.openPlaced(
+            std::move(entries), window, bounds, widths.narrowest, widths.widest, [tool, onScreen, bounds](QSizeF size) {
+                const auto placed =
+                    ToolbarPlacement::place(tool, plain(onScreen), plain(bounds), size.width(), size.height());
+                return MenuGeometry::Placed{qrect(placed.frame), QPointF(placed.originX, placed.originY)};
+            });
     }
     if (!menus.isOpen()) return;
     const std::shared_ptr<MenuLevel> first = menus.levels().front();

@@ -1,16 +1,16 @@
 #include "UI/Toolbar/ToolbarView.h"
 
+#include "app/plain/Command.h"
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Menu/MenuController.h"
-#include "UI/Toolbar/ToolbarTools.h"
-#include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Model/AppModel.h"
-#include "app/plain/Command.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "UI/Toolbar/plain/ToolbarText.h"
+#include "UI/Toolbar/ToolbarTools.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -130,7 +130,8 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     stopFor(Control::add, FocusRingShape::capsule(), openTool(ToolbarTool::add));
     if (!Kit::drawsStill()) {
         expandTip_ = std::make_unique<TooltipAnchor>(host(Control::expand), QStringLiteral("Expand"), std::nullopt);
-        searchTip_ = std::make_unique<TooltipAnchor>(host(Control::search), QStringLiteral("Search · ⌘K"), std::nullopt);
+        searchTip_ =
+            std::make_unique<TooltipAnchor>(host(Control::search), QStringLiteral("Search · ⌘K"), std::nullopt);
     }
 
     connect(&tools, &ToolbarTools::changed, this, [this] { refresh(); });
@@ -143,7 +144,8 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         case F::reading:
             refresh();
             break;
-        default: break;
+        default:
+            break;
         }
     });
 }
@@ -189,9 +191,11 @@ void ToolbarView::layoutControls() {
         return insets.leading + 18 + insets.trailing;
     }();
     in.sortWidth = std::ceil(toolWidth(wordsStyle(false).width(sortWords()), 12, false));
-    in.filterWidth = std::ceil(toolWidth(wordsStyle(applied).width(QStringLiteral("Filter")), applied ? 32 : 12, applied));
+    in.filterWidth =
+        std::ceil(toolWidth(wordsStyle(applied).width(QStringLiteral("Filter")), applied ? 32 : 12, applied));
     const auto addInsets = ToolbarLayout::accentButtonInsets(compact, 8);
-    in.addWidth = std::ceil(addInsets.leading + ToolbarLayout::addLabelWidth(compact, wordsStyle(true).width(QStringLiteral("Add"))) +
+    in.addWidth = std::ceil(addInsets.leading +
+                            ToolbarLayout::addLabelWidth(compact, wordsStyle(true).width(QStringLiteral("Add"))) +
                             addInsets.trailing);
     in.filterApplied = applied;
     frames_ = ToolbarLayout::compute(in);
@@ -210,12 +214,18 @@ void ToolbarView::layoutControls() {
 
 QRectF ToolbarView::rect(Control control) const {
     switch (control) {
-    case Control::expand: return qrect(frames_.expand);
-    case Control::search: return qrect(frames_.search);
-    case Control::sort: return qrect(frames_.sort);
-    case Control::filter: return qrect(frames_.filter);
-    case Control::filterClear: return qrect(frames_.filterClear);
-    case Control::add: return qrect(frames_.add);
+    case Control::expand:
+        return qrect(frames_.expand);
+    case Control::search:
+        return qrect(frames_.search);
+    case Control::sort:
+        return qrect(frames_.sort);
+    case Control::filter:
+        return qrect(frames_.filter);
+    case Control::filterClear:
+        return qrect(frames_.filterClear);
+    case Control::add:
+        return qrect(frames_.add);
     }
     return {};
 }
@@ -287,17 +297,25 @@ void ToolbarView::hostHovered(Control control, bool isOver) {
 void ToolbarView::click(Control control) {
     ToolbarTools& tools = ToolbarTools::shared();
     switch (control) {
-    case Control::expand: Command::perform(Command::toggleSidebar); break;
+    case Control::expand:
+        Command::perform(Command::toggleSidebar);
+        break;
     case Control::search:
         if (paletteToggle) paletteToggle();
         break;
-    case Control::sort: tools.openMenu(ToolbarTool::sort, model_); break;
-    case Control::filter: tools.openMenu(ToolbarTool::filter, model_); break;
+    case Control::sort:
+        tools.openMenu(ToolbarTool::sort, model_);
+        break;
+    case Control::filter:
+        tools.openMenu(ToolbarTool::filter, model_);
+        break;
     case Control::filterClear:
         model_.clearSearch(true);
         MenuController::shared().closeAll(true);
         break;
-    case Control::add: tools.openMenu(ToolbarTool::add, model_); break;
+    case Control::add:
+        tools.openMenu(ToolbarTool::add, model_);
+        break;
     }
 }
 
@@ -306,7 +324,9 @@ ToolButtonStyle ToolbarView::toolStyle(Control control) const {
     const bool compact = frames_.compact;
     ToolButtonStyle style;
     switch (control) {
-    case Control::search: style.compact = true; break;
+    case Control::search:
+        style.compact = true;
+        break;
     case Control::sort:
         style.open = tools.open() == ToolbarTool::sort;
         style.attached = tools.attached();
@@ -321,7 +341,8 @@ ToolButtonStyle ToolbarView::toolStyle(Control control) const {
         style.trailing = applied ? 32 : 12;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return style;
 }
@@ -337,7 +358,8 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     const double baseline = height() / 2 + (titleMetrics.ascent() - titleMetrics.descent()) / 2;
     painter.setFont(titleFont);
     painter.setPen(Colours::gray12.color());
-    const QString title = titleMetrics.elidedText(qs(model_.route().title()), Qt::ElideRight, frames_.title.width + 0.5);
+    const QString title =
+        titleMetrics.elidedText(qs(model_.route().title()), Qt::ElideRight, frames_.title.width + 0.5);
     painter.drawText(QPointF(frames_.title.x, baseline), title);
     if (!frames_.count.isZero()) {
         painter.setFont(TextStyle::body.font());
@@ -394,13 +416,14 @@ void ToolbarView::paintEvent(QPaintEvent*) {
             const QFontMetricsF metrics(font);
             painter.setFont(font);
             painter.setPen(look.ink->color());
-            painter.drawText(QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                             words);
+            painter.drawText(
+                QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2), words);
         }
         painter.restore();
     };
     toolButton(Control::search, IconDrawing::search(), {}, false, false, &Colours::secondaryInk);
-    toolButton(Control::sort, IconDrawing::sortButton(), sortWords(), tools.open() == ToolbarTool::sort, false, nullptr);
+    toolButton(Control::sort, IconDrawing::sortButton(), sortWords(), tools.open() == ToolbarTool::sort, false,
+               nullptr);
     const bool applied = filterApplied();
     const bool filterOpen = tools.open() == ToolbarTool::filter;
     toolButton(Control::filter, IconDrawing::navFilter(), QStringLiteral("Filter"), filterOpen || applied,
@@ -437,8 +460,9 @@ void ToolbarView::paintEvent(QPaintEvent*) {
             const QFontMetricsF metrics(font);
             painter.setFont(font);
             painter.setPen(look.ink->color());
-            painter.drawText(QPointF(glyphBox.right() + 2, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                             QStringLiteral("Add"));
+            painter.drawText(
+                QPointF(glyphBox.right() + 2, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                QStringLiteral("Add"));
         }
     }
 }

@@ -6,9 +6,9 @@
 // carries its keyboard focus stop, tooltip and accessibility name. Presses beside the controls reach
 // the band behind, which drags the window. Main thread only.
 
-#include "UI/Toolbar/ToolbarStyles.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
+#include "UI/Toolbar/ToolbarStyles.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "app/plain/AppIconReset.h"
 
-#include "app/plain/Prefs.h"
 #include "app/plain/Channel.h"
+#include "app/plain/Prefs.h"
 #include "platform/Places.h"
 
 #include <system_error>

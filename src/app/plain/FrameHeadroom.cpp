@@ -1,10 +1,10 @@
 #include "app/plain/FrameHeadroom.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/MemoryTrim.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "app/plain/Channel.h"
 #include "platform/Places.h"
 
 #include <unistd.h>
@@ -41,10 +41,14 @@ std::optional<int> overrideLevel(std::string_view text) {
 
 int capFor(ThermalState thermal, bool lowPower) {
     switch (thermal) {
-    case ThermalState::critical: return 0;
-    case ThermalState::serious: return 1;
-    case ThermalState::fair: return lowPower ? 1 : 3;
-    case ThermalState::nominal: break;
+    case ThermalState::critical:
+        return 0;
+    case ThermalState::serious:
+        return 1;
+    case ThermalState::fair:
+        return lowPower ? 1 : 3;
+    case ThermalState::nominal:
+        break;
     }
     return lowPower ? 1 : 4;
 }
@@ -80,14 +84,19 @@ ThermalState thermalStateOf(const std::vector<ThermalZone>& zones) {
             std::optional<long long> at = wholeDecimal(trimmed(text));
             if (!at || *at <= 0) continue;
             const std::string kind = trimmed(type);
-            if (kind == "critical") critical = std::min(critical.value_or(*at), *at);
-            else if (kind == "hot" || kind == "passive") throttle = std::min(throttle.value_or(*at), *at);
+            if (kind == "critical")
+                critical = std::min(critical.value_or(*at), *at);
+            else if (kind == "hot" || kind == "passive")
+                throttle = std::min(throttle.value_or(*at), *at);
         }
         ThermalState state = ThermalState::nominal;
         const std::optional<long long> first = throttle ? throttle : critical;
-        if (critical && *temperature >= *critical) state = ThermalState::critical;
-        else if (throttle && *temperature >= *throttle) state = ThermalState::serious;
-        else if (first && *temperature >= *first - 10000) state = ThermalState::fair;
+        if (critical && *temperature >= *critical)
+            state = ThermalState::critical;
+        else if (throttle && *temperature >= *throttle)
+            state = ThermalState::serious;
+        else if (first && *temperature >= *first - 10000)
+            state = ThermalState::fair;
         worst = std::max(worst, state);
     }
     return worst;
@@ -154,8 +163,8 @@ FrameWatch& FrameWatch::shared() {
 }
 
 FrameWatch::FrameWatch(Start start, unsigned cores, Hooks hooks)
-    : maximum_(heldLevel(start.maximum)), overridden_(start.overridden), ceiling_(heldLevel(start.ceiling)), cores_(cores),
-      hooks_(std::move(hooks)) {}
+    : maximum_(heldLevel(start.maximum)), overridden_(start.overridden), ceiling_(heldLevel(start.ceiling)),
+      cores_(cores), hooks_(std::move(hooks)) {}
 
 int FrameWatch::headroomLevel() const {
     if (overridden_) return ceiling_;

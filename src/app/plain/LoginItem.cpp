@@ -1,7 +1,7 @@
 #include "app/plain/LoginItem.h"
 
-#include "base/Files.h"
 #include "app/plain/Channel.h"
+#include "base/Files.h"
 #include "platform/Places.h"
 
 #include <cstdio>
@@ -30,10 +30,14 @@ std::optional<std::string> execArgument(const std::string& text) {
 std::string entryValue(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }

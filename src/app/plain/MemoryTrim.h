@@ -23,7 +23,7 @@ public:
 
     struct Hooks {
         std::function<void(double seconds, std::function<void()> work)> after; // on the main thread
-        std::function<void()> release;                        // the allocator's relief, off the main thread
+        std::function<void()> release;                            // the allocator's relief, off the main thread
         std::function<std::optional<std::string>()> readPressure; // the pressure file's text, none without one
     };
 

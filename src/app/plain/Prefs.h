@@ -7,10 +7,10 @@
 // also sees the file change under it (another process, the beta merge, a check's fixture): it reads
 // the file again whenever its stamp differs from the one it last read or wrote.
 
+#include "app/plain/Channel.h"
 #include "app/plain/PrefKeys.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
-#include "app/plain/Channel.h"
 
 #include <sys/types.h>
 

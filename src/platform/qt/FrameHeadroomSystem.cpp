@@ -1,9 +1,9 @@
 #include "platform/qt/FrameHeadroomSystem.h"
 
-#include "UI/Grid/plain/GridAutoplay.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/ThreadPool.h"
+#include "UI/Grid/plain/GridAutoplay.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -26,7 +26,8 @@ struct ProfileService {
 
 // The service under its current name, then under the name older releases use.
 constexpr std::array<ProfileService, 2> kProfileServices{{
-    {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles", "org.freedesktop.UPower.PowerProfiles"},
+    {"org.freedesktop.UPower.PowerProfiles", "/org/freedesktop/UPower/PowerProfiles",
+     "org.freedesktop.UPower.PowerProfiles"},
     {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles", "net.hadess.PowerProfiles"},
 }};
 
@@ -38,8 +39,8 @@ bool FrameHeadroomSystem::readLowPower() {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return false;
     for (const ProfileService& profiles : kProfileServices) {
-        QDBusMessage get = QDBusMessage::createMethodCall(profiles.service, profiles.path,
-                                                          "org.freedesktop.DBus.Properties", "Get");
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(profiles.service, profiles.path, "org.freedesktop.DBus.Properties", "Get");
         get << QString(profiles.interface) << QString("ActiveProfile");
         QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) continue;

@@ -18,8 +18,7 @@ namespace {
 
 // Caps Lock and Num Lock change the state of a press; a grab must hold with either on.
 constexpr std::uint16_t lockMasks[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-constexpr std::uint16_t meaningfulMask =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::uint16_t meaningfulMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 } // namespace
 
@@ -67,18 +66,22 @@ std::optional<std::uint32_t> GlobalKeyGrab::keysym(const Accelerator& keys) {
     if (keys.character.size() == 1) {
         unsigned char c = static_cast<unsigned char>(keys.character[0]);
         switch (c) {
-        case '\r': return XK_Return;
-        case '\t': return XK_Tab;
-        case '\b': return XK_BackSpace;
-        case 0x1b: return XK_Escape;
+        case '\r':
+            return XK_Return;
+        case '\t':
+            return XK_Tab;
+        case '\b':
+            return XK_BackSpace;
+        case 0x1b:
+            return XK_Escape;
         default:
             if (c >= 0x20 && c < 0x7f) return c;
             return {};
         }
     }
     static const std::pair<std::uint32_t, std::uint32_t> functionKeys[] = {
-        {122, XK_F1}, {120, XK_F2}, {99, XK_F3},   {118, XK_F4},  {96, XK_F5},   {97, XK_F6},
-        {98, XK_F7},  {100, XK_F8}, {101, XK_F9},  {109, XK_F10}, {103, XK_F11}, {111, XK_F12},
+        {122, XK_F1}, {120, XK_F2},   {99, XK_F3},    {118, XK_F4},   {96, XK_F5},   {97, XK_F6},
+        {98, XK_F7},  {100, XK_F8},   {101, XK_F9},   {109, XK_F10},  {103, XK_F11}, {111, XK_F12},
         {126, XK_Up}, {125, XK_Down}, {123, XK_Left}, {124, XK_Right}};
     for (auto [code, sym] : functionKeys)
         if (code == keys.keyCode) return sym;
@@ -118,8 +121,8 @@ std::optional<std::uint8_t> GlobalKeyGrab::keycodeOf(std::uint32_t sym) const {
 bool GlobalKeyGrab::grabAll(std::uint8_t keycode, std::uint16_t mask) {
     xcb_void_cookie_t cookies[std::size(lockMasks)];
     for (std::size_t i = 0; i < std::size(lockMasks); ++i)
-        cookies[i] = xcb_grab_key_checked(connection_, 1, root_, static_cast<std::uint16_t>(mask | lockMasks[i]), keycode,
-                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        cookies[i] = xcb_grab_key_checked(connection_, 1, root_, static_cast<std::uint16_t>(mask | lockMasks[i]),
+                                          keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     bool refused = false;
     for (auto cookie : cookies)
         if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {

@@ -25,12 +25,9 @@ struct MimeEntry {
 
 // The one table; text/uri-list and text/x-moz-url are read apart (they give items, not one type).
 constexpr MimeEntry kTable[] = {
-    {"text/html", Pasteboard::htmlType},
-    {"text/plain", Pasteboard::stringType},
-    {"image/png", Pasteboard::pngType},
-    {"image/jpeg", Pasteboard::jpegType},
-    {"image/tiff", Pasteboard::tiffType},
-    {Pasteboard::kItemIdsMime, Pasteboard::itemIdsType},
+    {"text/html", Pasteboard::htmlType},  {"text/plain", Pasteboard::stringType},
+    {"image/png", Pasteboard::pngType},   {"image/jpeg", Pasteboard::jpegType},
+    {"image/tiff", Pasteboard::tiffType}, {Pasteboard::kItemIdsMime, Pasteboard::itemIdsType},
 };
 
 std::string toUtf8(const QString& text) { return text.toStdString(); }
@@ -90,7 +87,8 @@ Pasteboard::Pasteboard(const QMimeData* data) : data_(data) {
         items_.push_back(Item{{{std::string(isFile ? fileURLType : urlType), address}}});
     if (mozUrl) {
         // The link of a browser drag: it names the same address as the list's first entry, if any.
-        if (items_.empty() || addresses.front().second) items_.insert(items_.begin(), Item{{{std::string(urlType), mozUrl->first}}});
+        if (items_.empty() || addresses.front().second)
+            items_.insert(items_.begin(), Item{{{std::string(urlType), mozUrl->first}}});
         if (mozUrl->second) items_.front().strings.emplace_back(std::string(urlNameType), *mozUrl->second);
     }
     const auto onFirst = [this](std::string_view type, std::string text) {

@@ -43,9 +43,9 @@ bool notificationServiceAnswers(const std::optional<QString>& busAddress) {
         QDBusConnection bus = busAddress ? QDBusConnection::connectToBus(*busAddress, name)
                                          : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
         if (bus.isConnected()) {
-            QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
-                                                               "/org/freedesktop/Notifications",
-                                                               "org.freedesktop.Notifications", "GetServerInformation");
+            QDBusMessage call =
+                QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                               "org.freedesktop.Notifications", "GetServerInformation");
             const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
             answers = reply.type() == QDBusMessage::ReplyMessage;
         }
@@ -64,7 +64,9 @@ MacPermissions::States statesFrom(const Sources& sources) {
     return states;
 }
 
-void currentStates(std::function<void(MacPermissions::States)> done) { currentStates(desktopSources(), std::move(done)); }
+void currentStates(std::function<void(MacPermissions::States)> done) {
+    currentStates(desktopSources(), std::move(done));
+}
 
 void currentStates(const Sources& sources, std::function<void(MacPermissions::States)> done) {
     ThreadPool::userInitiated().async([sources, done = std::move(done)]() mutable {
@@ -77,17 +79,23 @@ std::optional<SettingsCommand> settingsCommand(MacPermission permission) {
     const QString gnome = QStandardPaths::findExecutable("gnome-control-center");
     if (!gnome.isEmpty()) {
         switch (permission) {
-        case MacPermission::screenRecording: return SettingsCommand{gnome, {"privacy"}};
-        case MacPermission::accessibility: return SettingsCommand{gnome, {"keyboard"}};
-        case MacPermission::notifications: return SettingsCommand{gnome, {"notifications"}};
+        case MacPermission::screenRecording:
+            return SettingsCommand{gnome, {"privacy"}};
+        case MacPermission::accessibility:
+            return SettingsCommand{gnome, {"keyboard"}};
+        case MacPermission::notifications:
+            return SettingsCommand{gnome, {"notifications"}};
         }
     }
     const QString kde = QStandardPaths::findExecutable("systemsettings");
     if (!kde.isEmpty()) {
         switch (permission) {
-        case MacPermission::screenRecording: return SettingsCommand{kde, {}};
-        case MacPermission::accessibility: return SettingsCommand{kde, {"kcm_keys"}};
-        case MacPermission::notifications: return SettingsCommand{kde, {"kcm_notifications"}};
+        case MacPermission::screenRecording:
+            return SettingsCommand{kde, {}};
+        case MacPermission::accessibility:
+            return SettingsCommand{kde, {"kcm_keys"}};
+        case MacPermission::notifications:
+            return SettingsCommand{kde, {"kcm_notifications"}};
         }
     }
     return std::nullopt;

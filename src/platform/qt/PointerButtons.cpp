@@ -20,7 +20,8 @@ bool anyHeld() {
                     xcb_query_pointer_reply_t* reply =
                         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
                     if (reply) {
-                        const bool held = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+                        const bool held =
+                            (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
                         std::free(reply);
                         return held;
                     }

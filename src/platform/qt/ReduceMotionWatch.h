@@ -1,8 +1,9 @@
 #pragma once
 
-// Tells whoever started it whether the desktop asks for less motion, the way Linux desktops say it: GNOME's "enable-animations" turned off, or KDE's animation speed set
-// to instant, both read through the freedesktop settings portal and read again whenever the portal
-// announces a setting change. Without a portal the desktop counts as asking for full motion.
+// Tells whoever started it whether the desktop asks for less motion, the way Linux desktops say it: GNOME's
+// "enable-animations" turned off, or KDE's animation speed set to instant, both read through the freedesktop settings
+// portal and read again whenever the portal announces a setting change. Without a portal the desktop counts as asking
+// for full motion.
 
 #include <QObject>
 

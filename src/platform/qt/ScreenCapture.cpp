@@ -172,10 +172,10 @@ QImage ScreenCapture::grab(const std::vector<std::uint32_t>& windows, const QRec
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         xcb_composite_name_window_pixmap(c, p.window, pixmap);
         const QRect inPixmap = part.translated(-frame.topLeft());
-        pieces.push_back({part, geometry->depth, pixmap,
-                          xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, std::int16_t(inPixmap.x()),
-                                        std::int16_t(inPixmap.y()), std::uint16_t(inPixmap.width()),
-                                        std::uint16_t(inPixmap.height()), ~0u)});
+        pieces.push_back(
+            {part, geometry->depth, pixmap,
+             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, std::int16_t(inPixmap.x()), std::int16_t(inPixmap.y()),
+                           std::uint16_t(inPixmap.width()), std::uint16_t(inPixmap.height()), ~0u)});
     }
     QImage out(rect.size(), QImage::Format_RGB32);
     out.fill(Qt::black);

@@ -6,7 +6,6 @@
 #include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
 
-#include "UI/Model/plain/SearchChip.h"
 #include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
@@ -23,6 +22,7 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "platform/Places.h"
+#include "UI/Model/plain/SearchChip.h"
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +53,9 @@ std::vector<std::string> bandsPalette(std::string_view tag, const std::function<
     rgb.reserve(512 * 512 * 3);
     for (int y = 0; y < 512; ++y) {
         const RGB c = row(y);
-        for (int x = 0; x < 512; ++x) rgb.insert(rgb.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g), static_cast<unsigned char>(c.b)});
+        for (int x = 0; x < 512; ++x)
+            rgb.insert(rgb.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                   static_cast<unsigned char>(c.b)});
     }
     const fs::path file = tempPictureFile(tag);
     if (const auto png = makePNG(512, 512, rgb)) {
@@ -89,8 +91,8 @@ std::vector<std::string> queryIds(const LibraryQuery& query, const std::string& 
     LibraryFilter filter;
     filter.query = text;
     std::vector<std::string> ids;
-    for (const LibraryItem& item : query.run(LibraryScope::all, filter, LibrarySort::newest, {}, {}, wallSeconds(),
-                                             Calendar::current()))
+    for (const LibraryItem& item :
+         query.run(LibraryScope::all, filter, LibrarySort::newest, {}, {}, wallSeconds(), Calendar::current()))
         ids.push_back(item.id);
     return ids;
 }
@@ -142,7 +144,8 @@ void intakePalettes() {
         if (y < 400) return y >= 300 && y <= 302 ? kAccentColour : RGB{16, 16, 16};
         return RGB{128, 128, 128};
     });
-    check("a three-colour card keeps its accent: " + paletteText(few), few == Ids{"#101010", "#fefefe", "#808080", "#fd592f"});
+    check("a three-colour card keeps its accent: " + paletteText(few),
+          few == Ids{"#101010", "#fefefe", "#808080", "#fd592f"});
     const auto twice = bandsPalette("accent-twice", [](int y) {
         if (y < 200) return RGB{176, 32, 32};
         if (y < 300) return RGB{240, 240, 240};
@@ -159,7 +162,8 @@ void intakePalettes() {
         if (y < 420) return RGB{160, 160, 160};
         return RGB{96, 96, 96};
     });
-    check("a dull small colour is no accent: " + paletteText(dull), dull == Ids{"#f0f0f0", "#a0a0a0", "#303030", "#606060"});
+    check("a dull small colour is no accent: " + paletteText(dull),
+          dull == Ids{"#f0f0f0", "#a0a0a0", "#303030", "#606060"});
 }
 
 void intakeLooks() {
@@ -179,14 +183,14 @@ void intakeLooks() {
         if (analysis.print) records.emplace_back(name, std::move(*analysis.print));
     }
     check("looks: each picture's look is worked out",
-          records.size() == 3 && std::all_of(records.begin(), records.end(), [](const auto& r) { return !r.second.empty(); }));
+          records.size() == 3 &&
+              std::all_of(records.begin(), records.end(), [](const auto& r) { return !r.second.empty(); }));
 
     const fs::path looks = work / "looks.v1";
     const std::size_t split = records.size() <= 2 ? records.size() : 2;
     LooksReader::writePrintFile({records.begin(), records.begin() + static_cast<std::ptrdiff_t>(split)}, looks);
-    LooksReader::writePrintFile(records.size() <= 1 ? records
-                                                    : std::vector<std::pair<std::string, LooksReader::Print>>{records.back()},
-                                looks);
+    LooksReader::writePrintFile(
+        records.size() <= 1 ? records : std::vector<std::pair<std::string, LooksReader::Print>>{records.back()}, looks);
     const LooksReader::PrintTable table = LooksReader::readPrintFile(looks);
     const auto stored = std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first == "words"; });
     const auto read = table.find("words");
@@ -197,12 +201,18 @@ void intakeLooks() {
     appendQuietly(looks, std::string("\x05\x00\x61", 3));
     check("looks: a record cut short is left out", LooksReader::readPrintFile(looks).size() == 3);
 
-    const Manifest manifest = Manifest::parse(
-        "{\"items\":[\n"
-        " {\"id\":\"a\",\"kind\":\"image\",\"title\":\"Grey one\",\"file\":\"a.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-        " {\"id\":\"b\",\"kind\":\"image\",\"title\":\"Grey two\",\"file\":\"b.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-        " {\"id\":\"c\",\"kind\":\"image\",\"title\":\"Checks\",\"file\":\"c.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false}\n"
-        "]}");
+    const Manifest manifest =
+        Manifest::parse("{\"items\":[\n"
+                        " {\"id\":\"a\",\"kind\":\"image\",\"title\":\"Grey one\",\"file\":\"a.png\",\"size\":\"1 "
+                        "KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],"
+                        "\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+                        " {\"id\":\"b\",\"kind\":\"image\",\"title\":\"Grey two\",\"file\":\"b.png\",\"size\":\"1 "
+                        "KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],"
+                        "\"notes\":[],\"starred\":false,\"deleted\":false},\n"
+                        " {\"id\":\"c\",\"kind\":\"image\",\"title\":\"Checks\",\"file\":\"c.png\",\"size\":\"1 "
+                        "KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],"
+                        "\"notes\":[],\"starred\":false,\"deleted\":false}\n"
+                        "]}");
     const LibraryQuery query(manifest.items, preferredLanguage());
     LibraryFilter alike;
     alike.like = Ids{"c", "a"};
@@ -234,7 +244,8 @@ void intakeLabels() {
     if (const auto png = makeTextPicture({"Invoice 2048", "Pricing page", "Total due"})) writeQuietly(page, *png);
 
     const LooksReader::Analysis both = LooksReader::analyse(page, true, true);
-    check("labels: a picture's look and labels come from one reading", both.print && !both.print->empty() && both.labels);
+    check("labels: a picture's look and labels come from one reading",
+          both.print && !both.print->empty() && both.labels);
     // Debian has no system picture of a zebra (nor a classifier to name one): passes unread.
     const fs::path zebra = "/Library/User Pictures/Animals/Zebra.heic";
     bool zebraOk = true;
@@ -253,18 +264,26 @@ void intakeLabels() {
     check("labels: a line cut short is left out", LooksReader::readLabelFile(file) == two);
     LooksReader::writeLabelFile({{"d", {"beach"}}}, file);
     const LooksReader::LabelTable three = {{"a", "dog green beans"}, {"b", ""}, {"d", "beach"}};
-    check("labels: the next write drops the cut line, so that save is labelled again", LooksReader::readLabelFile(file) == three);
+    check("labels: the next write drops the cut line, so that save is labelled again",
+          LooksReader::readLabelFile(file) == three);
     const fs::path looksFile = LooksReader::cacheURL("/Users/someone/Pictures/Library");
     fs::path labelsFile = looksFile;
     labelsFile.replace_extension("labels.v1");
     check("labels: a library's labels sit beside its looks",
-          looksFile.parent_path() == labelsFile.parent_path() && labelsFile.filename().string().ends_with(".labels.v1"));
+          looksFile.parent_path() == labelsFile.parent_path() &&
+              labelsFile.filename().string().ends_with(".labels.v1"));
 
     const Manifest manifest = Manifest::parse(
         "{\"items\":[\n"
-        " {\"id\":\"l1\",\"kind\":\"image\",\"title\":\"IMG_2041\",\"file\":\"1.jpg\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-        " {\"id\":\"l2\",\"kind\":\"image\",\"title\":\"Dog walk poster\",\"file\":\"2.jpg\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-        " {\"id\":\"l3\",\"kind\":\"image\",\"title\":\"Screen 4\",\"file\":\"3.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false}\n"
+        " {\"id\":\"l1\",\"kind\":\"image\",\"title\":\"IMG_2041\",\"file\":\"1.jpg\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"l2\",\"kind\":\"image\",\"title\":\"Dog walk poster\",\"file\":\"2.jpg\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"l3\",\"kind\":\"image\",\"title\":\"Screen 4\",\"file\":\"3.png\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false}\n"
         "]}");
     const ItemLabels labels = {{"l1", "animal canine dog mammal grass"}, {"l3", "document screenshot"}};
     const LibraryQuery plain(manifest.items, preferredLanguage(), {});
@@ -289,15 +308,24 @@ void intakeAsk() {
     std::error_code ignored;
     fs::create_directories(root, ignored);
     const fs::path labelsFile = LooksReader::labelsURL(root);
-    writeQuietly(root / "library.json",
-                 "{\"items\":[\n"
-                 " {\"id\":\"q1\",\"kind\":\"image\",\"title\":\"IMG_2041\",\"file\":\"1.jpg\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":4,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-                 " {\"id\":\"q2\",\"kind\":\"image\",\"title\":\"Dashboard pricing\",\"file\":\"2.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-                 " {\"id\":\"q3\",\"kind\":\"font\",\"title\":\"S\xc3\xb6hne\",\"file\":\"3.otf\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"OTF\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false,\"family\":\"S\xc3\xb6hne\",\"foundry\":\"Klim Type Foundry\"},\n"
-                 " {\"id\":\"q4\",\"kind\":\"image\",\"title\":\"Invoice March\",\"file\":\"4.png\",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false}\n"
-                 "],\"tags\":[],\"folders\":[]}");
-    LooksReader::writeLabelFile({{"q1", {"animal", "canine", "dog", "mammal", "grass"}}, {"q2", {"document", "screenshot"}}},
-                                labelsFile);
+    writeQuietly(
+        root / "library.json",
+        "{\"items\":[\n"
+        " {\"id\":\"q1\",\"kind\":\"image\",\"title\":\"IMG_2041\",\"file\":\"1.jpg\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"JPG\",\"source\":\"\",\"date\":\"\",\"addedAt\":4,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"q2\",\"kind\":\"image\",\"title\":\"Dashboard pricing\",\"file\":\"2.png\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false},\n"
+        " {\"id\":\"q3\",\"kind\":\"font\",\"title\":\"S\xc3\xb6hne\",\"file\":\"3.otf\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"OTF\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false,\"family\":\"S\xc3\xb6hne\",\"foundry\":\"Klim Type Foundry\"},\n"
+        " {\"id\":\"q4\",\"kind\":\"image\",\"title\":\"Invoice March\",\"file\":\"4.png\",\"size\":\"1 "
+        "KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3,\"tags\":[],\"notes\":[],"
+        "\"starred\":false,\"deleted\":false}\n"
+        "],\"tags\":[],\"folders\":[]}");
+    LooksReader::writeLabelFile(
+        {{"q1", {"animal", "canine", "dog", "mammal", "grass"}}, {"q2", {"document", "screenshot"}}}, labelsFile);
     {
         const LibraryReading reading(root);
         const auto askIds = [&](const char* question) {
@@ -378,8 +406,8 @@ void intakeSavedPalettes() {
     } catch (const std::exception&) {
     }
     const bool firstWaits = PaletteReader::shared().somethingWaits(LibraryReading(library));
-    check("a picture saved with no colours waits for them", saved->palette.empty() && waiting.size() == 1 &&
-                                                                waiting.front().first == saved->id && firstWaits);
+    check("a picture saved with no colours waits for them",
+          saved->palette.empty() && waiting.size() == 1 && waiting.front().first == saved->id && firstWaits);
     std::vector<PaletteReader::Result> results;
     for (const auto& [id, file] : waiting) results.emplace_back(id, importer.readColours(file));
     Ids kept;
@@ -488,14 +516,19 @@ void intakeWords() {
     }
 
     const fs::path old = makeTempLibrary("words-old");
-    if (const auto coupon = makeTextPicture({"Coupon 77"})) writeQuietly(old / "thumbs" / "clip.mp4.thumb.v2.jpg", *coupon);
+    if (const auto coupon = makeTextPicture({"Coupon 77"}))
+        writeQuietly(old / "thumbs" / "clip.mp4.thumb.v2.jpg", *coupon);
     writeQuietly(old / "files" / "blank.png", makeGreyPNG(40, 40, 0.5));
     try {
         LibraryLine::Guard line(old);
         LibraryStore(old).save(Manifest::parse(
             "{\"version\":1,\"items\":[\n"
-            " {\"id\":\"v1\",\"kind\":\"video\",\"title\":\"clip\",\"file\":\"clip.mp4\",\"size\":\"1 KB\",\"bytes\":10,\"format\":\"MP4\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false},\n"
-            " {\"id\":\"b1\",\"kind\":\"image\",\"title\":\"blank\",\"file\":\"blank.png\",\"size\":\"1 KB\",\"bytes\":10,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false,\"ocr\":\"kept words\"}\n"
+            " {\"id\":\"v1\",\"kind\":\"video\",\"title\":\"clip\",\"file\":\"clip.mp4\",\"size\":\"1 "
+            "KB\",\"bytes\":10,\"format\":\"MP4\",\"source\":\"\",\"date\":\"\",\"addedAt\":2,\"tags\":[],\"notes\":[],"
+            "\"starred\":false,\"deleted\":false},\n"
+            " {\"id\":\"b1\",\"kind\":\"image\",\"title\":\"blank\",\"file\":\"blank.png\",\"size\":\"1 "
+            "KB\",\"bytes\":10,\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":1,\"tags\":[],\"notes\":[],"
+            "\"starred\":false,\"deleted\":false,\"ocr\":\"kept words\"}\n"
             "],\"tags\":[],\"folders\":[]}"));
     } catch (const std::exception&) {
     }
@@ -517,7 +550,8 @@ void intakeWords() {
     check("words: a second reading that finds nothing keeps the old words",
           oldWords.count("b1") && oldWords.at("b1") == "kept words");
     readBatch(oldImporter);
-    check("words: the second reading happens once", fs::exists(old / TextReader::kMarkerName) && waitingIds(oldImporter).empty());
+    check("words: the second reading happens once",
+          fs::exists(old / TextReader::kMarkerName) && waitingIds(oldImporter).empty());
     removeQuietly(old);
     removeQuietly(library);
 }

@@ -6,13 +6,13 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "UI/Grid/CardView.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "library/ItemExport.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "UI/Grid/CardView.h"
 
 #include <QByteArray>
 #include <QXmlStreamReader>
@@ -148,8 +148,9 @@ void exportFiles() {
     check("export: no title falls back to the file's own name", fileName(i) == "beach.png");
     check("export: a leading dot never hides the file", ItemExport::safeName("..secret", "x") == "secret");
     check("export: line breaks become spaces", ItemExport::safeName("two\nlines", "x") == "two lines");
-    const std::string desk = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB Desk";                       // 👩‍💻 Desk
-    const std::string persian = "\xD9\x86\xD9\x85\xD9\x88\xD9\x86\xD9\x87\xE2\x80\x8C\xD9\x87\xD8\xA7"; // نمونه‌ها
+    const std::string desk = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB Desk"; // 👩‍💻 Desk
+    const std::string persian =
+        "\xD9\x86\xD9\x85\xD9\x88\xD9\x86\xD9\x87\xE2\x80\x8C\xD9\x87\xD8\xA7"; // نمونه‌ها
     check("export: joiners stay, so an emoji or a Persian word is as Roza shows it",
           ItemExport::safeName(desk, "x") == desk && ItemExport::safeName(persian, "x") == persian);
     std::string accents;
@@ -176,22 +177,25 @@ void exportFiles() {
 
     const std::string clip = (library / "files" / "clip.mp4").string();
     writeQuietly(out / "Chosen.mp4", "old");
-    const bool replaced =
-        succeeds([&] { ItemExport::write({"c", ItemExport::Source::file(clip), "Chosen.mp4"}, out / "Chosen.mp4", true); });
+    const bool replaced = succeeds([&] {
+        ItemExport::write({"c", ItemExport::Source::file(clip), "Chosen.mp4"}, out / "Chosen.mp4", true);
+    });
     check("export: the save sheet's Replace swaps the file in one step",
           replaced && holds(out / "Chosen.mp4", "clip") && noHiddenNames(out));
 
     writeQuietly(out / "Kept.jpg", "mine");
     const std::string poster = (library / "files" / "poster-2.jpg").string();
-    const bool overwrote =
-        succeeds([&] { ItemExport::write({"a", ItemExport::Source::file(poster), "Kept.jpg"}, out / "Kept.jpg", false); });
+    const bool overwrote = succeeds([&] {
+        ItemExport::write({"a", ItemExport::Source::file(poster), "Kept.jpg"}, out / "Kept.jpg", false);
+    });
     check("export: a name already taken is never written over, and leaves nothing behind",
           !overwrote && holds(out / "Kept.jpg", "mine") && noHiddenNames(out));
 
     const std::string longName = std::string(230, 'n') + ".mp4";
     writeQuietly(out / longName, "old");
-    const bool longReplaced =
-        succeeds([&] { ItemExport::write({"c", ItemExport::Source::file(clip), longName}, out / longName, true); });
+    const bool longReplaced = succeeds([&] {
+        ItemExport::write({"c", ItemExport::Source::file(clip), longName}, out / longName, true);
+    });
     check("export: Replace works for a name near Finder's longest", longReplaced && holds(out / longName, "clip"));
 
     fs::create_directory(out / "Moodboard", ignored);

@@ -1,15 +1,15 @@
-#include "UI/FullView/FullCanvasModel.h"
-#include "UI/FullView/FullCanvasView.h"
-#include "UI/FullView/FullView.h"
-#include "UI/FullView/Viewer.h"
-#include "UI/FullView/plain/ViewerRules.h"
-#include "UI/FullView/plain/ZoomMath.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/MainActor.h"
 #include "design/Colours.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "UI/FullView/FullCanvasModel.h"
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/FullView.h"
+#include "UI/FullView/plain/ViewerRules.h"
+#include "UI/FullView/plain/ZoomMath.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Model/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QUuid>
@@ -63,11 +63,14 @@ void rules() {
           near(fit(1000, 400, 2000, 1000), 0.24, 0.001));
     check("a portrait fits with room round it: 1240 × 1748 in 854 × 737 is 33 %",
           std::lround(fit(854, 737, 1240, 1748) * 100) == 33);
-    check("a tall screenshot (h ≥ 1.6 w) fits to its width less the margin and scrolls: 1000 × 3000 in 500 × 800 is 34 %",
-          near(fit(500, 800, 1000, 3000), 0.34, 0.001));
-    check("just under 1.6 fits whole: 1000 × 1590 in 600 × 800", near(fit(600, 800, 1000, 1590), 0.4025157232704403, 0.001));
+    check(
+        "a tall screenshot (h ≥ 1.6 w) fits to its width less the margin and scrolls: 1000 × 3000 in 500 × 800 is 34 %",
+        near(fit(500, 800, 1000, 3000), 0.34, 0.001));
+    check("just under 1.6 fits whole: 1000 × 1590 in 600 × 800",
+          near(fit(600, 800, 1000, 1590), 0.4025157232704403, 0.001));
     check("fit is held to 10 %", fit(100, 100, 100000, 100000) == 0.1 && fit(400, 300, 1e6, 10) == 0.1);
-    check("zoom is held to 0.1…8", clamp(100) == 8 && clamp(0.01) == 0.1 && pinch(8, -200) == 8 && pinch(0.1, 199) == 0.1);
+    check("zoom is held to 0.1…8",
+          clamp(100) == 8 && clamp(0.01) == 0.1 && pinch(8, -200) == 8 && pinch(0.1, 199) == 0.1);
     const bool upsHold = stepStop(true, 1) == 1.5 && stepStop(true, 1.2) == 1.5 && stepStop(true, 0.333) == 0.5;
     check("steps: up from 100 % is 150 %, from 120 % is 150 %, from 33 % is 50 %", upsHold);
     check("steps: down from 120 % is 100 %, and the ends hold",
@@ -109,7 +112,8 @@ void rules() {
               near(fitted, 0.42, 1e-9) && actual && model.fitted() && near(model.zoom(), fitted, 1e-9));
     }
     check("a drag pans only after 3 points", !dragPans(2, 2) && dragPans(3, 0) && dragPans(2.2, 2.2));
-    check("the bar reads 33 %, 100 %, 800 %", percentText(0.333) == "33%" && percentText(1) == "100%" && percentText(8) == "800%");
+    check("the bar reads 33 %, 100 %, 800 %",
+          percentText(0.333) == "33%" && percentText(1) == "100%" && percentText(8) == "800%");
 
     const std::vector<LibraryItem> shown = {viewerItem("a", "image"), viewerItem("b", "font"), viewerItem("c", "image"),
                                             viewerItem("d", "video"), viewerItem("e", "link")};
@@ -122,9 +126,9 @@ void rules() {
     check("an id no longer shown goes nowhere", !neighbour("z", shown, true));
     check("typing a search over the full view closes it",
           ViewerRules::searchCloses("", "p") && ViewerRules::searchCloses("p", "po"));
-    check("clearing the search, or only spaces, keeps it open",
-          !ViewerRules::searchCloses("po", "") && !ViewerRules::searchCloses("", "  ") &&
-              !ViewerRules::searchCloses("po", "po"));
+    check("clearing the search, or only spaces, keeps it open", !ViewerRules::searchCloses("po", "") &&
+                                                                    !ViewerRules::searchCloses("", "  ") &&
+                                                                    !ViewerRules::searchCloses("po", "po"));
 }
 
 // The window of the click checks: 1280 × 800, laid out and never shown, the shell's column of a bar
@@ -184,8 +188,9 @@ void fullView() {
     std::shared_ptr<AppModel> model;
     std::shared_ptr<Probe> first, second;
     MainActor::run([&] {
-        prefsFile = std::filesystem::temp_directory_path() /
-                    ("roza-selftest-fullview-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".json");
+        prefsFile =
+            std::filesystem::temp_directory_path() /
+            ("roza-selftest-fullview-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + ".json");
         model = std::make_shared<AppModel>(Prefs::open(prefsFile));
         first = std::make_shared<Probe>(barFieldProbe(new FullView("gone", *model, Viewer::shared())));
         second = std::make_shared<Probe>(barFieldProbe(new ColourPage));

@@ -3,16 +3,16 @@
 // canvas builds near the view, what the rubber band touches, how fast the edge auto-scroll runs,
 // where the arrow keys go, which items each route lists, and how fast the current library lays out.
 
+#include "base/JSONParser.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryReading.h"
+#include "selftest/Groups.h"
+#include "selftest/groups/GridGroup.h"
+#include "selftest/SelfTest.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/EdgeScroll.h"
 #include "UI/Grid/plain/GridLayout.h"
 #include "UI/Kit/WindowFit.h"
-#include "base/JSONParser.h"
-#include "library/KnownLibrary.h"
-#include "library/LibraryReading.h"
-#include "selftest/groups/GridGroup.h"
-#include "selftest/Groups.h"
-#include "selftest/SelfTest.h"
 
 #include <chrono>
 #include <cmath>
@@ -76,8 +76,9 @@ GridLayouts gridArithmetic() {
     check("the narrowest pane (W 432) fits 3 columns", GridLayout::columnCount(3, 432) == 3);
     {
         const int n = GridLayout::columnCount(5, 900);
-        check("W 900 with Tiles 5: 5 columns of 167.2", n == 5 && near((900 - 4 * 16) / 5.0, 167.2) &&
-                                                            near(GridLayout::make(five, {}, 5, false, none, 932).columnWidth, 167.2));
+        check("W 900 with Tiles 5: 5 columns of 167.2",
+              n == 5 && near((900 - 4 * 16) / 5.0, 167.2) &&
+                  near(GridLayout::make(five, {}, 5, false, none, 932).columnWidth, 167.2));
     }
     {
         const int n = GridLayout::columnCount(10, 1400);
@@ -125,12 +126,14 @@ GridLayouts gridArithmetic() {
     }
     check("content height is the tallest column plus 16 + 16 + 16", near(kept.five.contentHeight, 624));
     {
-        const GridLayout squares = GridLayout::make(std::vector<CardShape>(4, CardShape::ratio(1)), {}, 3, false, none, 928);
+        const GridLayout squares =
+            GridLayout::make(std::vector<CardShape>(4, CardShape::ratio(1)), {}, 3, false, none, 928);
         check("equal columns: the next card goes to the left",
               squares.frames.size() > 3 && near(squares.frames[3].x, 16) && near(squares.frames[3].y, 320));
     }
     {
-        const GridLayout tall = GridLayout::make({CardShape::forItem(makeGridItem(100, 1000))}, {}, 3, false, none, 928);
+        const GridLayout tall =
+            GridLayout::make({CardShape::forItem(makeGridItem(100, 1000))}, {}, 3, false, none, 928);
         check("a very tall picture is held at 0.42",
               !tall.frames.empty() && near(tall.frames[0].height, 685.7142857142858));
     }
@@ -177,7 +180,8 @@ GridLayouts gridArithmetic() {
         std::set<std::size_t> expected;
         for (std::size_t i = 0; i < kept.big.frames.size(); ++i) {
             const GridRect& f = kept.big.frames[i];
-            if (f.intersects(window) || (f.maxY() == window.minY() && f.maxX() >= window.minX() && f.minX() <= window.maxX()) ||
+            if (f.intersects(window) ||
+                (f.maxY() == window.minY() && f.maxX() >= window.minX() && f.minX() <= window.maxX()) ||
                 (f.minY() == window.maxY() && f.maxX() >= window.minX() && f.minX() <= window.maxX()))
                 expected.insert(i);
         }
@@ -244,8 +248,7 @@ void currentLibraryCheck() {
         if (!list.is_open()) return;
     }
     const LibraryReading reading(library->path);
-    const std::vector<LibraryItem> shown =
-        filterGridItems(reading.manifest().items, Route(), "", GridSort::newest, {});
+    const std::vector<LibraryItem> shown = filterGridItems(reading.manifest().items, Route(), "", GridSort::newest, {});
 
     const auto start = std::chrono::steady_clock::now();
     std::vector<CardShape> shapes;
@@ -291,7 +294,8 @@ void gridBandKeysAndRoutes(const GridLayouts& kept) {
         bool mirrored = true;
         for (double below : {560.0, 600.0, 640.0, 900.0, 5000.0}) {
             const double above = top - (below - bottom);
-            mirrored = mirrored && std::abs(edgeScrollSpeed(above, top, bottom) + edgeScrollSpeed(below, top, bottom)) < 1e-9;
+            mirrored =
+                mirrored && std::abs(edgeScrollSpeed(above, top, bottom) + edgeScrollSpeed(below, top, bottom)) < 1e-9;
         }
         check("the top edge is the bottom's mirror", mirrored);
     }
@@ -329,7 +333,8 @@ void gridBandKeysAndRoutes(const GridLayouts& kept) {
                       const std::vector<std::string>& recent = {}) {
         return idsOf(filterGridItems(items, route, search, sort, recent));
     };
-    check("All: newest first, ties keep their order, no fonts, no Trash", listed(Route(), "", GridSort::newest) == "abe");
+    check("All: newest first, ties keep their order, no fonts, no Trash",
+          listed(Route(), "", GridSort::newest) == "abe");
     check("a search lets fonts in", listed(Route(), "inter", GridSort::newest) == "d");
     check("Trash shows only what is deleted", listed(Route::of(Route::Case::trash), "", GridSort::newest) == "c");
     check("Saved is the starred field (D109)", listed(Route::of(Route::Case::saved), "", GridSort::newest) == "e");

@@ -3,8 +3,8 @@
 // The grid group's shared pieces: its test item and the layouts its first checks make, which the
 // checks that follow them read again in the same run.
 
-#include "UI/Grid/plain/GridLayout.h"
 #include "library/LibraryItem.h"
+#include "UI/Grid/plain/GridLayout.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "UI/Drag/DropImporter.h"
+#include "base/Digest.h"
 #include "base/Files.h"
 #include "intake/DesignPreview.h"
 #include "intake/FontNames.h"
@@ -14,14 +14,14 @@
 #include "library/Manifest.h"
 #include "platform/ChildTool.h"
 #include "platform/Places.h"
-#include "base/Digest.h"
 #include "platform/VideoProbe.h"
-#include "UI/FullView/SavedIcon.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/IntakeGroup.h"
 #include "selftest/groups/LinkChecks.h"
 #include "selftest/SelfTest.h"
+#include "UI/Drag/DropImporter.h"
+#include "UI/FullView/SavedIcon.h"
 
 #include <algorithm>
 #include <chrono>
@@ -178,24 +178,25 @@ void intakeFontsVideosAndIconText() {
     check("a saved font is named by its name table", fontNamed);
 
     const std::string ebml("\x1A\x45\xDF\xA3", 4);
-    check("MKV and AVI are told from WebM", sniffVideoContainer(ebml + "matroska") == std::optional<std::string>(".mkv") &&
-                                                !sniffVideoContainer(ebml + "webm") &&
-                                                sniffVideoContainer(std::string("RIFF\0\0\0\0AVI LIST", 16)) ==
-                                                    std::optional<std::string>(".avi"));
+    check("MKV and AVI are told from WebM",
+          sniffVideoContainer(ebml + "matroska") == std::optional<std::string>(".mkv") &&
+              !sniffVideoContainer(ebml + "webm") &&
+              sniffVideoContainer(std::string("RIFF\0\0\0\0AVI LIST", 16)) == std::optional<std::string>(".avi"));
     const auto codecs = readStreamCodecs("  Stream #0:0: Video: h264 (High), yuv420p\n"
                                          "  Stream #0:1(eng): Audio: ac3, 48000 Hz\n");
     check("ffmpeg's report gives the codecs", codecs.video == "h264" && codecs.audio == "ac3");
     check("ffmpeg is found", findVideoConverter().has_value());
 
     const auto icon = IconPaint::parseSVG(R"(<!-- x --><svg viewBox="0 0 32 32"><path d="M1 1"/></svg>)");
-    check("an icon keeps its drawing and viewBox", icon && icon->drawing == R"(<path d="M1 1"/>)" &&
-                                                       icon->viewBox == "0 0 32 32");
+    check("an icon keeps its drawing and viewBox",
+          icon && icon->drawing == R"(<path d="M1 1"/>)" && icon->viewBox == "0 0 32 32");
     const auto unsafe = IconPaint::parseSVG(R"(<svg viewBox="0 0 javascript"></svg>)");
     check("an unsafe viewBox falls back", unsafe && unsafe->viewBox == "0 0 24 24");
 }
 
 void intakeIconPaint() {
-    const std::string unsafe = R"svg(fill="url(https://example.com/a)" stroke='red' onload="x" style="fill:red" class="a")svg";
+    const std::string unsafe =
+        R"svg(fill="url(https://example.com/a)" stroke='red' onload="x" style="fill:red" class="a")svg";
     check("only safe paint is kept from <svg>", IconPaint::safePaint(unsafe) == R"( stroke="red")");
     const auto tabler = IconPaint::parseSVG(
         R"(<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-linecap="round"><path stroke="none" )"
@@ -310,7 +311,8 @@ void intakeDrops(IntakeRun& run) {
     }
     const LibraryReading reading(run.library);
     const auto& items = reading.manifest().items;
-    const auto trashed = std::count_if(items.begin(), items.end(), [](const LibraryItem& item) { return item.deleted; });
+    const auto trashed =
+        std::count_if(items.begin(), items.end(), [](const LibraryItem& item) { return item.deleted; });
     const bool sourceKept = !replaced.empty() && std::any_of(items.begin(), items.end(), [&](const LibraryItem& item) {
         return item.id == replaced.front().id && item.source == "Pasted";
     });
@@ -336,9 +338,8 @@ void intakeDrops(IntakeRun& run) {
         } catch (const std::exception&) {
         }
     }
-    check("the grid sweep makes what is missing", !replaced.empty() &&
-                                                     missing == std::vector<std::string>{replaced.front().file} &&
-                                                     made.size() == 1);
+    check("the grid sweep makes what is missing",
+          !replaced.empty() && missing == std::vector<std::string>{replaced.front().file} && made.size() == 1);
     Importer::setOnNotice(kept);
 }
 
@@ -397,8 +398,8 @@ void intakeTallPictures(IntakeRun& run) {
     const auto redrawn = imagePixelSize(big, ".jpg");
     const auto after = due();
     check("the sweep redraws it and says so",
-          redrawn && redrawn->width == 640 && std::find(announced.begin(), announced.end(), item->file) != announced.end() &&
-              after && after->empty());
+          redrawn && redrawn->width == 640 &&
+              std::find(announced.begin(), announced.end(), item->file) != announced.end() && after && after->empty());
     bool drafts = false;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(run.library / "thumbs", error))
@@ -432,9 +433,9 @@ void convertChecks() {
     writeQuietly(library / "damaged.mp4", "not really a film");
     std::vector<LibraryItem> saved;
     try {
-        saved = Importer(library).importFilesAndFinish({(fixtures / "vp9-opus.webm").string(),
-                                                         (fixtures / "hevc-hev1.mp4").string(),
-                                                         (library / "damaged.mp4").string()})
+        saved = Importer(library)
+                    .importFilesAndFinish({(fixtures / "vp9-opus.webm").string(), (fixtures / "hevc-hev1.mp4").string(),
+                                           (library / "damaged.mp4").string()})
                     .items;
     } catch (const std::exception&) {
     }
@@ -442,14 +443,16 @@ void convertChecks() {
           saved.size() == 3 && std::all_of(saved.begin(), saved.end(), [&](const LibraryItem& item) {
               return item.converting && !thumbExists(library, item.file + ".thumb.v2.jpg");
           }));
-    check("a film the player can open keeps its shape", saved.size() >= 2 && saved[1].width == 160 && saved[1].height == 90);
+    check("a film the player can open keeps its shape",
+          saved.size() >= 2 && saved[1].width == 160 && saved[1].height == 90);
 
     std::vector<LibraryItem> items;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         items = LibraryReading(library).manifest().items;
-        if (items.empty() || std::none_of(items.begin(), items.end(), [](const LibraryItem& i) { return i.converting; }))
+        if (items.empty() ||
+            std::none_of(items.begin(), items.end(), [](const LibraryItem& i) { return i.converting; }))
             break;
     } while (Clock::now() < deadline);
     auto convertedWell = [&](const LibraryItem& item) {
@@ -466,8 +469,8 @@ void convertChecks() {
         bothWell = bothWell && found != items.end() && convertedWell(*found);
     }
     check("each becomes an MP4 that plays, with its shape, picture and original, without a relaunch", bothWell);
-    const auto damaged = std::find_if(items.begin(), items.end(),
-                                      [](const LibraryItem& item) { return item.file == "damaged.mp4"; });
+    const auto damaged =
+        std::find_if(items.begin(), items.end(), [](const LibraryItem& item) { return item.file == "damaged.mp4"; });
     check("a damaged film is kept and says it can't play",
           damaged != items.end() && damaged->convertError && !damaged->converting);
     removeQuietly(library);
@@ -475,8 +478,8 @@ void convertChecks() {
 
 void designChecks() {
     const fs::path fixtures = fixtureFolder("design");
-    const char* names[] = {"poster.ai", "logo.eps",       "screens.sketch", "landing.fig",    "sketchbook.procreate",
-                           "brochure.indd", "old.fig",    "icons.afdesign", "stored.afdesign"};
+    const char* names[] = {"poster.ai",     "logo.eps", "screens.sketch", "landing.fig",    "sketchbook.procreate",
+                           "brochure.indd", "old.fig",  "icons.afdesign", "stored.afdesign"};
     const fs::path library = makeTempLibrary("design");
     std::vector<std::string> paths;
     for (const char* name : names) paths.push_back((fixtures / name).string());
@@ -493,8 +496,9 @@ void designChecks() {
             allPictures = allPictures && item.kind == "image";
         }
     check("design files are saved as pictures with their format",
-          imported && formats == std::vector<std::string>{"AI", "EPS", "SKETCH", "FIG", "PROCREATE", "INDD", "FIG",
-                                                          "AFDESIGN", "AFDESIGN"} &&
+          imported &&
+              formats == std::vector<std::string>{"AI", "EPS", "SKETCH", "FIG", "PROCREATE", "INDD", "FIG", "AFDESIGN",
+                                                  "AFDESIGN"} &&
               allPictures && imported->turnedAway.empty());
     bool thumbnails = imported && imported->items.size() == 9;
     if (imported)
@@ -508,7 +512,8 @@ void designChecks() {
     std::vector<bool> icons;
     if (imported)
         for (const auto& item : imported->items) {
-            const auto preview = designPreview(library / "files" / item.file, KnownExtensions::fileExtension(item.file));
+            const auto preview =
+                designPreview(library / "files" / item.file, KnownExtensions::fileExtension(item.file));
             icons.push_back(preview.kind != DesignPreview::Kind::picture);
         }
     check("only a file with no picture inside, nor a PNG kept in an Affinity file, nor Finder's own, shows its app's "
@@ -536,7 +541,8 @@ void designChecks() {
             }
         }
     }
-    check("an app's icon gives the colour filter no colours; a design's picture does", iconHasNoColours && designHasColours);
+    check("an app's icon gives the colour filter no colours; a design's picture does",
+          iconHasNoColours && designHasColours);
     check("a turned-away file is named, up to .procreate",
           dropFailureText({"a.procreate"}) == "Couldn't import that .procreate file");
 

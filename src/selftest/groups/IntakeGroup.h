@@ -14,22 +14,22 @@ struct IntakeRun {
 };
 
 // Steps of the group, in the group's order (see intake() in IntakeChecks.cpp).
-void intakeSizes();                   // labels 1-9
-void intakePaletteSizes();            // labels 10-11 (EnrichmentChecks.cpp)
-void intakeMovingPictures();          // labels 12-13
-void intakePalettes();                // labels 14-18 (EnrichmentChecks.cpp)
-void intakeSavedPalettes();           // labels 19-22
-void intakeWords();                   // the words sub-check
-void intakeLibraryReads();            // labels 24-26
-void intakeLooks();                   // the looks sub-check (EnrichmentChecks.cpp)
-void intakeLabels();                  // the labels sub-check
-void intakeAsk();                     // the ask sub-check
-void intakeFontsVideosAndIconText();  // labels 28-33
-void intakeIconPaint();               // the SVG paint sub-check
-void intakeDrops(IntakeRun& run);     // dropped files, duplicates and the grid sweep
+void intakeSizes();                  // labels 1-9
+void intakePaletteSizes();           // labels 10-11 (EnrichmentChecks.cpp)
+void intakeMovingPictures();         // labels 12-13
+void intakePalettes();               // labels 14-18 (EnrichmentChecks.cpp)
+void intakeSavedPalettes();          // labels 19-22
+void intakeWords();                  // the words sub-check
+void intakeLibraryReads();           // labels 24-26
+void intakeLooks();                  // the looks sub-check (EnrichmentChecks.cpp)
+void intakeLabels();                 // the labels sub-check
+void intakeAsk();                    // the ask sub-check
+void intakeFontsVideosAndIconText(); // labels 28-33
+void intakeIconPaint();              // the SVG paint sub-check
+void intakeDrops(IntakeRun& run);    // dropped files, duplicates and the grid sweep
 void intakeTallPictures(IntakeRun& run);
 void intakeSeveralFiles(const std::filesystem::path& library); // several files dropped at once (IntakeSeveralFiles.cpp)
-void convertChecks();                 // video conversion
-void designChecks();                  // design files
+void convertChecks();                                          // video conversion
+void designChecks();                                           // design files
 
 } // namespace roza::SelfTest

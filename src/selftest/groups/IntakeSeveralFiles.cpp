@@ -2,7 +2,6 @@
 // them, each answered on its own, then the rules of file handling beneath: a file brought in through
 // a symbolic link, a fingerprint's stamp, and a file changed since it was read.
 
-#include "UI/Drag/DropImporter.h"
 #include "base/Files.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
@@ -10,6 +9,7 @@
 #include "selftest/Fixtures.h"
 #include "selftest/groups/IntakeGroup.h"
 #include "selftest/SelfTest.h"
+#include "UI/Drag/DropImporter.h"
 
 #include <algorithm>
 
@@ -39,7 +39,8 @@ std::optional<fs::file_time_type> modificationDate(const fs::path& file) {
 bool sameBytes(const fs::path& a, const fs::path& b) { return readFile(a) == readFile(b); }
 
 std::string answerText(const DropOutcome& outcome) {
-    if (const auto* saved = outcome.savedCase()) return "saved " + (saved->items.empty() ? std::string() : saved->items.front().file);
+    if (const auto* saved = outcome.savedCase())
+        return "saved " + (saved->items.empty() ? std::string() : saved->items.front().file);
     if (outcome.duplicateCase()) return "already";
     return outcome.nothingCase()->text;
 }
@@ -74,7 +75,8 @@ void intakeSeveralFiles(const fs::path& library) {
     std::vector<std::string> texts;
     for (const auto& answer : answers) texts.push_back(answerText(answer));
     check("several files at once: each answered in order, in the words it has alone",
-          texts == std::vector<std::string>{"saved pic.png", "saved pic-2.png", "Couldn't import that .txt file", "already"});
+          texts == std::vector<std::string>{"saved pic.png", "saved pic-2.png", "Couldn't import that .txt file",
+                                            "already"});
 
     check("several files at once: saved in drop order, two of one name apart",
           added.size() == 2 && added[0].file == "pic.png" && added[1].file == "pic-2.png" &&
@@ -117,8 +119,9 @@ void intakeSeveralFiles(const fs::path& library) {
     const auto prints8 = FilePrint::printsConcurrently({first.string()});
     const auto entry = prints8.find(first.string());
     const auto hash = sha256HexOfFile(first);
-    check("a fingerprint knows the file it was read from",
-          entry != prints8.end() && hash && entry->second.hash == *hash && entry->second.stamp == FilePrint::stampOf(first));
+    check("a fingerprint knows the file it was read from", entry != prints8.end() && hash &&
+                                                               entry->second.hash == *hash &&
+                                                               entry->second.stamp == FilePrint::stampOf(first));
 
     writeQuietly(first, makeGreyPNG(5, 5, 0.4));
     const auto newStamp = FilePrint::stampOf(first);

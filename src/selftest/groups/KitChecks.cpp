@@ -1,6 +1,7 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
+#include "design/IconDrawing.h"
 #include "UI/Dialogs/AttachedOutline.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/RepeatSaveBody.h"
@@ -8,7 +9,6 @@
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuGeometry.h"
 #include "UI/Menu/MenuLevel.h"
-#include "design/IconDrawing.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -29,10 +29,12 @@ using MenuGeometry::Kind;
 const QRectF area(0, 0, 1200, 800);
 
 std::vector<Kind> layoutKinds() {
-    return {Kind::item(true), Kind::item(true), Kind::item(false), Kind::separator(), Kind::heading(), Kind::item(true)};
+    return {Kind::item(true),  Kind::item(true), Kind::item(false),
+            Kind::separator(), Kind::heading(),  Kind::item(true)};
 }
 
-MenuEntry plainRow(const QString& title, std::function<void()> action = [] {}) {
+MenuEntry plainRow(
+    const QString& title, std::function<void()> action = [] {}) {
     return MenuEntry(MenuItem(title, std::move(action)));
 }
 
@@ -132,9 +134,8 @@ void joinedOrFree(const Under& under) {
 
 void rightClickPlacement() {
     const auto corner = MenuGeometry::placeCard({1100, 700}, {216, 300}, area);
-    check("right-click: flips up and left at the corner", corner.frame.right() == 1100 &&
-                                                              corner.frame.bottom() == 700 &&
-                                                              corner.origin == QPointF(1, 1));
+    check("right-click: flips up and left at the corner",
+          corner.frame.right() == 1100 && corner.frame.bottom() == 700 && corner.origin == QPointF(1, 1));
     const auto plain = MenuGeometry::placeCard({300, 200}, {216, 300}, area);
     check("right-click: top-left at the pointer",
           plain.frame.left() == 300 && plain.frame.top() == 200 && plain.origin == QPointF(0, 0));
@@ -207,8 +208,8 @@ void liveMenus(Box<std::string>& r) {
         item.isEnabled = false;
         return MenuEntry(item);
     };
-    openMenu({plainRow("Copy", [&r] { r.value = "copy"; }), greyed("Export", "export"),
-              greyed("Move to board", "move"), plainRow("Paste", [&r] { r.value = "paste"; })});
+    openMenu({plainRow("Copy", [&r] { r.value = "copy"; }), greyed("Export", "export"), greyed("Move to board", "move"),
+              plainRow("Paste", [&r] { r.value = "paste"; })});
     if (menus().levels().empty()) {
         check("a menu with greyed-out rows opens", false);
         return;
@@ -298,7 +299,8 @@ void dialogTexts() {
               o.note() == "Its pictures stay in your library unless you tick the box." &&
               o.tickLabel() == "Also delete its 1 picture");
     o.setDeleteItems(true);
-    check("board delete: on, the pictures go too", o.note() == "Its pictures go to Trash too. You can get them back from there.");
+    check("board delete: on, the pictures go too",
+          o.note() == "Its pictures go to Trash too. You can get them back from there.");
     RepeatSavePick n;
     check("repeat save: New is picked to start with, and one line asks for one or many",
           n.choice() == RepeatSaveChoice::replace);

@@ -1,10 +1,10 @@
 // The one-time moves that bring a user's data in at launch: the hand-over and the beta merge.
 
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "library/BetaMerge.h"
-#include "app/plain/Channel.h"
 #include "library/Handover.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
@@ -67,16 +67,17 @@ void handover() {
     const fs::path library = work / "library", file = work / "handover.json", chats = work / "chats.json";
     fs::copy(fixtureFolder("edge-library"), library, fs::copy_options::recursive, ignored);
     try {
-        writeReplacing(file, R"({"starred":["a1","f1","gone"],"recent":["i1","gone","a1"],)"
-                             R"("chats":[{"id":"c1","title":"Hi","messages":[]}],"theme":"dark","view":{"layout":"uniform"}})");
+        writeReplacing(
+            file, R"({"starred":["a1","f1","gone"],"recent":["i1","gone","a1"],)"
+                  R"("chats":[{"id":"c1","title":"Hi","messages":[]}],"theme":"dark","view":{"layout":"uniform"}})");
     } catch (const std::exception&) {
     }
     auto prefs = Prefs::open(work / "prefs.json");
     const std::set<std::string> ids = liveIds(library);
 
     auto read = Handover::read(file);
-    check("a handover file reads",
-          read && read->starred.size() == 3 && read->chats.size() == 1 && read->theme == std::optional<std::string>("dark"));
+    check("a handover file reads", read && read->starred.size() == 3 && read->chats.size() == 1 &&
+                                       read->theme == std::optional<std::string>("dark"));
     if (!read) {
         removeFolder(work);
         return;
@@ -131,9 +132,10 @@ void betamerge() {
     fs::create_directories(beta, ignored);
     fs::create_directories(roza, ignored);
     try {
-        writeReplacing(beta / "prefs.json",
-                       R"({"theme":"dark","aiActive":"claude","cloudBackup":{"place":"/x","keep":"week"},)"
-                       R"("changelogSeenVersion":"1.3.1","libraries":[{"name":"A","path":"/a"},{"name":"B","path":"/b"}]})");
+        writeReplacing(
+            beta / "prefs.json",
+            R"({"theme":"dark","aiActive":"claude","cloudBackup":{"place":"/x","keep":"week"},)"
+            R"("changelogSeenVersion":"1.3.1","libraries":[{"name":"A","path":"/a"},{"name":"B","path":"/b"}]})");
         writeReplacing(beta / "chats.json", "[]");
         writeReplacing(roza / "prefs.json",
                        R"({"theme":"light","changelogSeenVersion":"1.3.0","libraries":[{"name":"A","path":"/a"}]})");

@@ -154,8 +154,8 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
           LinkSaves::isGuessedTitle("www.example.com/", "https://example.com/x") &&
               LinkSaves::isGuessedTitle("Paste 2026", "https://example.org/") &&
               !LinkSaves::isGuessedTitle("My pick", "https://example.org/"));
-    check("X's token is the embed's", xEmbedToken("1491475671058681863") == xEmbedToken("1491475671058681863") &&
-                                          !xEmbedToken("20").empty());
+    check("X's token is the embed's",
+          xEmbedToken("1491475671058681863") == xEmbedToken("1491475671058681863") && !xEmbedToken("20").empty());
     {
         auto candidates = LiveWeb::mediaCandidates("https://i.pinimg.com/236x/9e/6a/1f/abc.jpg");
         check("Pinterest's original is tried first",
@@ -240,7 +240,8 @@ void entityChecks() {
         link.title = "www.figma.com";
         link.size = "\u2014";
         link.format = "LINK";
-        LinkSaves::applyPageText("<meta property=\"og:title\" content=\"Figma\">", link, host + "/design/" + key + "/Roza---V2");
+        LinkSaves::applyPageText("<meta property=\"og:title\" content=\"Figma\">", link,
+                                 host + "/design/" + key + "/Roza---V2");
         check("a Figma page titled only \"Figma\" takes the file's name", link.title == "Roza - V2");
     }
 }
@@ -266,16 +267,20 @@ void linkPreviews() {
     const double keptPatience = LinkPreviews::patience();
     const auto keptWeb = LiveWeb::shared();
     const auto keptResolver = NetGuard::resolver();
-    LinkPreviews::setWorker([](const fs::path& root, const std::string& id, bool cover) { LinkPreviews::readPage(root, id, cover); });
+    LinkPreviews::setWorker(
+        [](const fs::path& root, const std::string& id, bool cover) { LinkPreviews::readPage(root, id, cover); });
     NetGuard::setResolver(fixedResolver);
 
     const fs::path library = makeLibrary("link-previews");
     const std::string host = kExampleHost;
     const std::string picture = makeGreyPNG(40, 30, 0.3);
-    const auto html = [](std::string body) { return WebResponse{200, {{"content-type", "text/html"}}, std::move(body)}; };
+    const auto html = [](std::string body) {
+        return WebResponse{200, {{"content-type", "text/html"}}, std::move(body)};
+    };
     auto web = std::make_shared<HeldWeb>(std::map<std::string, WebResponse>{
         {at(host, "/full"),
-         html(R"(<title>Old</title><meta property="og:title" content="The name"><meta property="og:description" content="The words"><meta property="og:image" content="/c.png">)")},
+         html(
+             R"(<title>Old</title><meta property="og:title" content="The name"><meta property="og:description" content="The words"><meta property="og:image" content="/c.png">)")},
         {at(host, "/c.png"), {200, {{"content-type", "image/png"}}, picture}},
         {at(host, "/bare"), html("<title>Only a name</title>")},
         {at(host, "/deadpic"), html(R"(<title>Gone picture</title><meta property="og:image" content="/none.png">)")},
@@ -312,7 +317,8 @@ void linkPreviews() {
         return;
     }
     check("link first: a page's address is saved with the site not yet answering, named for its site",
-          full.item->kind == "link" && full.item->title == host && full.item->folder == "Links" && !full.item->previewImage);
+          full.item->kind == "link" && full.item->title == host && full.item->folder == "Links" &&
+              !full.item->previewImage);
     check("link first: its card says it is waiting", previews.isReading(full.item->id));
     {
         auto again = save(at(host, "/full"), std::nullopt);
@@ -334,9 +340,9 @@ void linkPreviews() {
         } catch (...) {
         }
         const auto* saved = outcome ? outcome->savedCase() : nullptr;
-        check("link first: a dragged page lands the same way",
-              saved && !saved->items.empty() && saved->items.front().kind == "link" &&
-                  previews.isReading(saved->items.front().id));
+        check("link first: a dragged page lands the same way", saved && !saved->items.empty() &&
+                                                                   saved->items.front().kind == "link" &&
+                                                                   previews.isReading(saved->items.front().id));
     }
 
     {
@@ -347,8 +353,8 @@ void linkPreviews() {
     if (trashed.item) {
         try {
             LibraryLine::hold(library);
-            LibraryStore(library).updateItems({trashed.item->id},
-                                              JSONValue::object(JSONObject::fromMembers({{"deleted", JSONValue::boolean(true)}})));
+            LibraryStore(library).updateItems({trashed.item->id}, JSONValue::object(JSONObject::fromMembers(
+                                                                      {{"deleted", JSONValue::boolean(true)}})));
         } catch (...) {
         }
         LibraryLine::release();
@@ -410,7 +416,8 @@ void linkPreviews() {
     check("link first: a plain page lands first", savesLinkFirst(at(host, "/article")));
 
     LinkPreviews::setPatience(0.05);
-    auto slowWeb = std::make_shared<HeldWeb>(std::map<std::string, WebResponse>{{at("slow." + host, "/"), html("<title>Late</title>")}});
+    auto slowWeb = std::make_shared<HeldWeb>(
+        std::map<std::string, WebResponse>{{at("slow." + host, "/"), html("<title>Late</title>")}});
     LiveWeb::setShared(slowWeb);
     auto slow = save(at("slow." + host, "/"), std::nullopt);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

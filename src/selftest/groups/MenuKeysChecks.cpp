@@ -8,16 +8,16 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "UI/Grid/GridCanvas.h"
-#include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuLevel.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuLevel.h"
+#include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,8 +66,9 @@ std::string linkItemJSON(int n, bool onPosters) {
     std::string json = "{\"id\":\"k" + k + "\",\"kind\":\"link\",\"title\":\"Link " + k +
                        "\",\"file\":\"\",\"size\":\"—\",\"bytes\":0,\"format\":\"LINK\",\"source\":\"\","
                        "\"date\":\"\",\"addedAt\":" +
-                       k + ",\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false,"
-                           "\"url\":\"https://example.com/" +
+                       k +
+                       ",\"tags\":[],\"notes\":[],\"starred\":false,\"deleted\":false,"
+                       "\"url\":\"https://example.com/" +
                        k + "\"";
     if (onPosters) json += ",\"folder\":\"Posters\"";
     return json + "}";
@@ -90,7 +91,9 @@ struct Key {
 
 // The keys the group presses, as Qt names them: ⌫ is Backspace and ⌦ is Delete; Option is Alt and
 // Command is Ctrl.
-Key backspace(Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return {Qt::Key_Backspace, QStringLiteral("\b"), modifiers}; }
+Key backspace(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {Qt::Key_Backspace, QStringLiteral("\b"), modifiers};
+}
 Key forwardDelete() { return {Qt::Key_Delete, QStringLiteral("\x7f"), Qt::NoModifier}; }
 Key letterO() { return {Qt::Key_O, QStringLiteral("o"), Qt::NoModifier}; }
 Key downArrow() { return {Qt::Key_Down, QString(), Qt::NoModifier}; }
@@ -169,7 +172,9 @@ std::vector<MenuEntry> colourMenu(const std::shared_ptr<Box<bool>>& flag) {
     return {MenuEntry(std::move(colour)), MenuEntry::separator(), MenuEntry(deleteRow(flag, true))};
 }
 
-std::vector<MenuEntry> greyedMenu(const std::shared_ptr<Box<bool>>& flag) { return {MenuEntry(deleteRow(flag, false))}; }
+std::vector<MenuEntry> greyedMenu(const std::shared_ptr<Box<bool>>& flag) {
+    return {MenuEntry(deleteRow(flag, false))};
+}
 
 void keysOverGrid(Run& run) {
     GridController& grid = *run.controller;

@@ -1,5 +1,5 @@
-#include "app/plain/Accelerator.h"
 #include "app/MainMenu.h"
+#include "app/plain/Accelerator.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -35,7 +35,8 @@ void acceleratorChecks() {
     const auto third = Accelerator::parse("Alt+Command+A");
     const auto fourth = Accelerator::parse("Alt+Command+A");
     check("Alt+Command+A reads as ⌥⌘A", first && second && *first == *second && third && third->keyCode == 0 &&
-                                            fourth && fourth->modifiers == ModifierFlags{Modifier::option, Modifier::command});
+                                            fourth &&
+                                            fourth->modifiers == ModifierFlags{Modifier::option, Modifier::command});
 
     const auto space = Accelerator::parse("Shift+Command+Space");
     check("Shift+Command+Space reads", space && space->character == " ");
@@ -58,8 +59,8 @@ void menuChecks() {
     }
 
     const std::vector<std::string> expected = {"Roza", "File", "Edit", "View", "Go", "Window"};
-    const std::vector<std::string> leading(titles.begin(),
-                                           titles.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(titles.size(), 6)));
+    const std::vector<std::string> leading(
+        titles.begin(), titles.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(titles.size(), 6)));
     check("the menu bar has today's menus", leading == expected && !titles.empty() && titles.back() == "Help");
 
     std::vector<std::string> editItems;

@@ -3,15 +3,8 @@
 // and filter shows, a reused search index, lowercasing, and how a typed search ranks. No window: it
 // drives window models over preference files of its own and search indexes over fixture libraries.
 
-#include "UI/Menu/MenuEntry.h"
-#include "UI/Search/plain/SearchKeys.h"
-#include "UI/Search/plain/SearchRow.h"
-#include "UI/Toolbar/ToolbarMenus.h"
-#include "UI/Toolbar/plain/ToolbarText.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/PrefKeys.h"
 #include "app/plain/Prefs.h"
-#include "UI/Model/plain/SearchResults.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
@@ -19,6 +12,13 @@
 #include "library/Manifest.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/SearchResults.h"
+#include "UI/Search/plain/SearchKeys.h"
+#include "UI/Search/plain/SearchRow.h"
+#include "UI/Toolbar/plain/ToolbarText.h"
+#include "UI/Toolbar/ToolbarMenus.h"
 
 #include <chrono>
 #include <filesystem>
@@ -52,8 +52,8 @@ std::vector<std::string> idsOf(const std::vector<LibraryItem>& items) {
 
 std::vector<std::string> idsForRoute(const Route& route, const std::string& text, const LibraryViewState& view,
                                      const LibraryQuery& query, const std::vector<LibraryItem>& items) {
-    return idsOf(query.run(scopeFor(route), filterFor(route, text, view), view.sort, starredIds(items), {}, nowSeconds(),
-                           Calendar::current()));
+    return idsOf(query.run(scopeFor(route), filterFor(route, text, view), view.sort, starredIds(items), {},
+                           nowSeconds(), Calendar::current()));
 }
 
 LibraryFilter plainFilter(const std::string& text) {
@@ -64,8 +64,8 @@ LibraryFilter plainFilter(const std::string& text) {
 
 std::vector<std::string> idsForText(const LibraryQuery& query, const std::vector<LibraryItem>& items,
                                     const std::string& text) {
-    return idsOf(query.run(LibraryScope::all, plainFilter(text), LibrarySort::newest, starredIds(items), {}, nowSeconds(),
-                           Calendar::current()));
+    return idsOf(query.run(LibraryScope::all, plainFilter(text), LibrarySort::newest, starredIds(items), {},
+                           nowSeconds(), Calendar::current()));
 }
 
 std::vector<std::string> rankedIds(const std::string& text, LibrarySort sort, LibraryScope scope,
@@ -92,7 +92,8 @@ std::string itemLine(const std::string& id, const std::string& title, long long 
 
 std::vector<std::string> posterLines(int first, int last) {
     std::vector<std::string> lines;
-    for (int i = first; i <= last; ++i) lines.push_back(itemLine("p" + std::to_string(i), "Poster " + std::to_string(i), i + 100));
+    for (int i = first; i <= last; ++i)
+        lines.push_back(itemLine("p" + std::to_string(i), "Poster " + std::to_string(i), i + 100));
     return lines;
 }
 
@@ -142,7 +143,8 @@ void savedViewChecks(const fs::path& folder, Models& models) {
                  LibrarySort::newest, Fit::masonry, 10));
     LibraryViewState partial;
     partial.cols = 3;
-    check("toolbar: a partial roza-view keeps the rest default", LibraryViewState::fromSaved(json(R"({"cols":3})")) == partial);
+    check("toolbar: a partial roza-view keeps the rest default",
+          LibraryViewState::fromSaved(json(R"({"cols":3})")) == partial);
 
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -156,7 +158,8 @@ void savedViewChecks(const fs::path& folder, Models& models) {
               *sort->stringValue() == "newest");
     store->set(PrefKeys::view, json(R"({"sort":"name","layout":"uniform","cols":8})"));
     models.b = std::make_unique<AppModel>(store);
-    check("toolbar: the window opens with the saved view", viewIs(models.b->view(), LibrarySort::name, Fit::uniform, 8));
+    check("toolbar: the window opens with the saved view",
+          viewIs(models.b->view(), LibrarySort::name, Fit::uniform, 8));
     const auto change = [](AppModel& model, auto edit) {
         LibraryViewState view = model.view();
         edit(view);
@@ -296,14 +299,18 @@ void filterChecks(const fs::path& folder, Models& models) {
         with(plain, [](LibraryViewState& v) { v.kind = "video"; }),
         with(plain, [](LibraryViewState& v) { v.date = "week"; }),
         with(plain, [](LibraryViewState& v) { v.untagged = true; }),
-        with(plain, [](LibraryViewState& v) { v.similar = LookAlike{"a", "A", {"a"}}; }),
+        with(plain,
+             [](LibraryViewState& v) {
+                 v.similar = LookAlike{"a", "A", {"a"}};
+             }),
     };
     for (const auto& changed : changes)
         check("toolbar: a type, date, Untagged or More Like This reads the grid again",
               plain.narrowing() != changed.narrowing());
 
     check("toolbar: Clear all is greyed with no colour, type or date",
-          !plain.hasPanelNarrowing() && !with(plain, [](LibraryViewState& v) { v.untagged = true; }).hasPanelNarrowing());
+          !plain.hasPanelNarrowing() &&
+              !with(plain, [](LibraryViewState& v) { v.untagged = true; }).hasPanelNarrowing());
     d.setRoute(Route::board("UX"));
     d.setQuery("poster");
     set([](LibraryViewState& v) { v.color = "red"; });
@@ -314,7 +321,8 @@ void filterChecks(const fs::path& folder, Models& models) {
     d.clearNarrowing();
     check("toolbar: Clear all empties colour, code, type and date at once",
           !d.view().color && !d.view().colorHex && d.view().kind == "all" && !d.view().date);
-    check("toolbar: …and keeps the board and the typed search", d.route() == Route::board("UX") && d.query() == "poster");
+    check("toolbar: …and keeps the board and the typed search",
+          d.route() == Route::board("UX") && d.query() == "poster");
 
     d.setRoute(Route());
     d.setQuery("");
@@ -333,7 +341,8 @@ void filterChecks(const fs::path& folder, Models& models) {
 
 // ---- 5. routes, reuse, lowercasing --------------------------------------------------------------
 
-const char* const pFixture = "{\"items\":[\n"
+const char* const pFixture =
+    "{\"items\":[\n"
     " {\"id\":\"p1\",\"kind\":\"image\",\"title\":\"Red poster\",\"file\":\"a.png\",\"size\":\"1 KB\",\"bytes\":10,"
     "\"format\":\"PNG\",\"source\":\"\",\"date\":\"\",\"addedAt\":3000,\"tags\":[\"poster\"],\"folder\":\"UX\","
     "\"notes\":[],\"starred\":true,\"deleted\":false,\"palette\":[\"\\u0023d01010\"]},\n"
@@ -355,7 +364,8 @@ void routeChecks() {
     const LibraryViewState plain;
     using Ids = std::vector<std::string>;
     check("toolbar: All, newest first", idsForRoute(Route(), "", plain, q1, items) == Ids{"p1", "p2", "p3"});
-    check("toolbar: a board narrows to its items", idsForRoute(Route::board("UX"), "", plain, q1, items) == Ids{"p1", "p3"});
+    check("toolbar: a board narrows to its items",
+          idsForRoute(Route::board("UX"), "", plain, q1, items) == Ids{"p1", "p3"});
     check("toolbar: Content type Videos",
           idsForRoute(Route(), "", with(plain, [](LibraryViewState& v) { v.kind = "video"; }), q1, items) == Ids{"p2"});
     check("toolbar: the colour strip's Red",
@@ -363,7 +373,8 @@ void routeChecks() {
     check("toolbar: #tag search", idsForRoute(Route(), "#post", plain, q1, items) == Ids{"p1"});
     check("toolbar: Saved is the library's starred field (D109)",
           idsForRoute(Route::of(Case::saved), "", plain, q1, items) == Ids{"p1"});
-    check("toolbar: Trash shows only the deleted", idsForRoute(Route::of(Case::trash), "", plain, q1, items) == Ids{"p4"});
+    check("toolbar: Trash shows only the deleted",
+          idsForRoute(Route::of(Case::trash), "", plain, q1, items) == Ids{"p4"});
 
     const LibraryQuery q2(items, language, {}, &q1);
     check("toolbar: a kept matcher answers as a fresh one",
@@ -405,7 +416,8 @@ void rankingChecks() {
     };
     check("search: a word in the name ranks above the same word in the picture, whole words above parts",
           ranked("poster") == Ids{"r2", "r3", "r1"});
-    check("search: an explicit sort still wins over best match", ranked("poster", LibrarySort::oldest) == Ids{"r3", "r2", "r1"});
+    check("search: an explicit sort still wins over best match",
+          ranked("poster", LibrarySort::oldest) == Ids{"r3", "r2", "r1"});
     check("search: one slip of the fingers still finds it",
           ranked("postre") == Ids{"r2", "r3", "r1"} && ranked("dashbaord") == Ids{"r4"});
     check("search: a word that is there is never second-guessed", ranked("jazz") == Ids{"r2"});
@@ -413,8 +425,8 @@ void rankingChecks() {
           ranked("cafe") == Ids{"r4"} && ranked("CAF\u00C9") == Ids{"r4"} && ranked("wide") == Ids{"r5"});
     check("search: when nothing holds every word, the closest show", ranked("jazz zzqon") == Ids{"r2"});
     check("search: nonsense still finds nothing", ranked("zzqqx").empty());
-    check("search: Recently used keeps its own order",
-          rankedIds("poster", LibrarySort::newest, LibraryScope::recent, {"r3", "r1", "r2"}, q4) == Ids{"r3", "r1", "r2"});
+    check("search: Recently used keeps its own order", rankedIds("poster", LibrarySort::newest, LibraryScope::recent,
+                                                                 {"r3", "r1", "r2"}, q4) == Ids{"r3", "r1", "r2"});
     check("search: #tag still looks at tags only", ranked("#poster").empty());
 
     std::vector<std::string> lines = posterLines(1, 10);

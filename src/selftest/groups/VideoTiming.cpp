@@ -9,8 +9,6 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "UI/Drag/DropImporter.h"
-#include "UI/Drag/DropRead.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -29,6 +27,8 @@
 #include "platform/HttpClient.h"
 #include "platform/Places.h"
 #include "platform/VideoProbe.h"
+#include "UI/Drag/DropImporter.h"
+#include "UI/Drag/DropRead.h"
 
 #include <QBuffer>
 #include <QFileIconProvider>
@@ -117,7 +117,8 @@ std::string timeoutWords(double limit) {
 std::string videoLineText(std::string_view label, double milliseconds, std::string_view words) {
     char number[64];
     std::snprintf(number, sizeof number, "%.0f", milliseconds);
-    return "[video-timing]   " + std::string(label) + ": " + number + " ms" + std::string(kMiddleDot) + std::string(words);
+    return "[video-timing]   " + std::string(label) + ": " + number + " ms" + std::string(kMiddleDot) +
+           std::string(words);
 }
 
 std::string playWords(const fs::path& file) {
@@ -251,9 +252,9 @@ void watchConversion(const LibraryItem& saved, const fs::path& library) {
     if (!item) return;
     std::error_code error;
     const bool originalKept = item->originalFile && fs::exists(library / "files" / *item->originalFile, error);
-    const std::string words = outcomeWords(DropOutcome::saved({*item}), library) +
-                              (originalKept ? std::string(kMiddleDot) + "original kept"
-                                            : std::string(kMiddleDot) + "no original");
+    const std::string words =
+        outcomeWords(DropOutcome::saved({*item}), library) +
+        (originalKept ? std::string(kMiddleDot) + "original kept" : std::string(kMiddleDot) + "no original");
     videoLine(byItself ? "after converting" : "converted at next launch", millisecondsSince(secondStart), words);
 }
 
@@ -402,7 +403,8 @@ void timeVideoLinks(const std::vector<std::string>& links, const std::optional<f
         printLine("[video-timing] \xE2\x80\x94 " + link);
         const auto library = copyEdgeLibrary("video-link");
         if (!library) continue;
-        const auto timed = timedSave<LibraryItem>([root = *library, link] { return pastedLinkSave(root, link); }, limit);
+        const auto timed =
+            timedSave<LibraryItem>([root = *library, link] { return pastedLinkSave(root, link); }, limit);
         if (!timed.finished || !timed.result) {
             videoLine("paste link", timed.milliseconds, "nothing saved");
             removeQuietly(*library);
@@ -422,7 +424,8 @@ public:
     CutWeb(std::string url, std::shared_ptr<const std::string> body) : url_(std::move(url)), body_(std::move(body)) {}
     WebResult fetch(const WebRequest& request) override {
         if (request.url != url_) return WebResponse{404, {{"content-type", "text/plain"}}, {}};
-        WebResponse response{200, {{"content-type", "video/mp4"}, {"content-length", std::to_string(body_->size())}}, {}};
+        WebResponse response{
+            200, {{"content-type", "video/mp4"}, {"content-length", std::to_string(body_->size())}}, {}};
         if (request.method != "HEAD") {
             const auto most = static_cast<std::size_t>(std::max<std::int64_t>(0, request.maxBytes));
             response.body = body_->substr(0, std::min(most, body_->size()));
@@ -525,7 +528,8 @@ void videoTiming() {
         names.push_back(std::move(name));
     }
     // Unicode scalar order, canonically equivalent names alike: the UTF-8 bytes of their NFC forms.
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return nfc(a) < nfc(b); });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return nfc(a) < nfc(b); });
     const double limit = waitLimit(setting("ROZA_VIDEO_WAIT"));
 
     std::optional<fs::path> kept;

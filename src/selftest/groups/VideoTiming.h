@@ -3,9 +3,9 @@
 // The "video-timing" run's rules that need no film: how its variables read, its report lines and
 // the words that say what a save left in a library.
 
-#include "UI/Drag/DropImporter.h"
 #include "library/LibraryItem.h"
 #include "selftest/SelfTest.h"
+#include "UI/Drag/DropImporter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +28,8 @@ std::vector<std::filesystem::path> keepFolders();
 // path with "." and ".." taken out and symbolic links followed, only when it lies strictly inside
 // one of `folders`; nothing for any other value (a relative path, a folder itself, one that climbs
 // out).
-std::optional<std::filesystem::path> keptLibraryPath(std::string_view value, const std::vector<std::filesystem::path>& folders);
+std::optional<std::filesystem::path> keptLibraryPath(std::string_view value,
+                                                     const std::vector<std::filesystem::path>& folders);
 
 // The time limit of every timed save: ROZA_VIDEO_WAIT when its whole text is one number (no blank
 // before or after it) that is finite and at most a day, else 120 s.

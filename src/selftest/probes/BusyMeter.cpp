@@ -16,7 +16,8 @@
 
 namespace roza {
 
-FrameTick::FrameTick(std::function<void(double)> onTick) : onTick_(std::move(onTick)), timer_(std::make_unique<QTimer>()) {
+FrameTick::FrameTick(std::function<void(double)> onTick)
+    : onTick_(std::move(onTick)), timer_(std::make_unique<QTimer>()) {
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setSingleShot(true);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
@@ -52,8 +53,8 @@ void BusyMeter::start() {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
     if (!dispatcher) return;
     awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { busyBegan(monotonicSeconds()); });
-    aboutToBlock_ =
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { busyEnded(monotonicSeconds()); });
+    aboutToBlock_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                     [this] { busyEnded(monotonicSeconds()); });
 }
 
 void BusyMeter::stop() {
@@ -98,7 +99,8 @@ std::vector<BusyMeter::Stretch> BusyMeter::stretchesSince(std::size_t index, dou
     return out;
 }
 
-BusyMeter::Dropped BusyMeter::droppedFrames(const std::vector<double>& ticks, double tickSeconds, double from, double to) {
+BusyMeter::Dropped BusyMeter::droppedFrames(const std::vector<double>& ticks, double tickSeconds, double from,
+                                            double to) {
     Dropped out;
     std::optional<double> previous;
     for (double t : ticks) {
@@ -115,7 +117,9 @@ BusyMeter::Dropped BusyMeter::droppedFrames(const std::vector<double>& ticks, do
     return out;
 }
 
-BusyMeter::Dropped BusyMeter::droppedFrames(double from, double to) const { return droppedFrames(ticks, tickSeconds, from, to); }
+BusyMeter::Dropped BusyMeter::droppedFrames(double from, double to) const {
+    return droppedFrames(ticks, tickSeconds, from, to);
+}
 
 std::vector<double> BusyMeter::positionSteps(const std::vector<Position>& samples) {
     std::vector<double> steps;
@@ -156,7 +160,9 @@ std::vector<BusyMeter::Position> BusyMeter::positionsBetween(double from, double
     return out;
 }
 
-int BusyMeter::jumpyFrames(double from, double to) const { return jumpyFrames(positionSteps(positionsBetween(from, to))); }
+int BusyMeter::jumpyFrames(double from, double to) const {
+    return jumpyFrames(positionSteps(positionsBetween(from, to)));
+}
 
 BusyMeter::Still BusyMeter::stillFrames(double from, double to) const {
     return stillFrames(positionSteps(positionsBetween(from, to)));

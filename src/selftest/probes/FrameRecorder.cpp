@@ -52,7 +52,8 @@ std::vector<std::uint8_t> FrameRecorder::reduce(const QImage& picture, int rows)
     const QImage small = picture.scaled(kGreyWidth, rows, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                              .convertToFormat(QImage::Format_Grayscale8);
     if (small.width() != kGreyWidth || small.height() != rows) return grey;
-    for (int y = 0; y < rows; ++y) std::memcpy(grey.data() + std::size_t(y) * kGreyWidth, small.constScanLine(y), kGreyWidth);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(grey.data() + std::size_t(y) * kGreyWidth, small.constScanLine(y), kGreyWidth);
     return grey;
 }
 
@@ -141,7 +142,8 @@ void FrameRecorder::grabOnMain() {
     if (!running()) return;
     QImage picture = ScreenCapture::grabWidgets(logical_.toAlignedRect(), skipWidgets_);
     if (picture.isNull()) {
-        if (blankWhenNone_) append(now(), std::vector<std::uint8_t>(std::size_t(kGreyWidth) * std::size_t(rows_), 0), QImage());
+        if (blankWhenNone_)
+            append(now(), std::vector<std::uint8_t>(std::size_t(kGreyWidth) * std::size_t(rows_), 0), QImage());
         return;
     }
     const double t = now();
@@ -157,8 +159,7 @@ void FrameRecorder::writeFilm(const std::string& folder, double since) const {
         pictures = pictures_;
     }
     for (const auto& [time, picture] : pictures) {
-        if (const auto name = filmName(time, since))
-            picture.save(QString::fromStdString(folder + "/" + *name), "PNG");
+        if (const auto name = filmName(time, since)) picture.save(QString::fromStdString(folder + "/" + *name), "PNG");
     }
 }
 

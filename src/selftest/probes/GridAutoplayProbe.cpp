@@ -1,10 +1,10 @@
 #include "selftest/probes/GridAutoplayProbe.h"
 
+#include "app/plain/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Grid/plain/GridAutoplay.h"
-#include "app/plain/Prefs.h"
+#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -74,9 +74,8 @@ void setAutoplay(const std::shared_ptr<Run>& run, JSONValue value) {
 
 void afterTurningBackOn(const std::shared_ptr<Run>& run) {
     const auto cards = GridAutoplayProbe::movingCards(*run->canvas);
-    run->check("turned back on, what shows plays again", std::all_of(cards.begin(), cards.end(), [](const MovingCard& c) {
-                   return !c.shows || c.playing;
-               }));
+    run->check("turned back on, what shows plays again",
+               std::all_of(cards.begin(), cards.end(), [](const MovingCard& c) { return !c.shows || c.playing; }));
     run->finish();
 }
 
@@ -111,9 +110,12 @@ void afterScrolling(const std::shared_ptr<Run>& run) {
     std::vector<MovingCard> left, cameIn, still;
     for (const MovingCard& c : cards) {
         const bool before = run->shownBefore.count(c.id) > 0;
-        if (before && !c.shows) left.push_back(c);
-        else if (!before && c.shows) cameIn.push_back(c);
-        else if (before && c.shows) still.push_back(c);
+        if (before && !c.shows)
+            left.push_back(c);
+        else if (!before && c.shows)
+            cameIn.push_back(c);
+        else if (before && c.shows)
+            still.push_back(c);
     }
     run->check("scrolling: the " + count(left.size()) + " that left the screen stop at once",
                !left.empty() && nonePlays(left));

@@ -1,12 +1,12 @@
 #include "selftest/probes/LiveProbes.h"
 
-#include "UI/Grid/GridCanvas.h"
-#include "UI/Grid/GridController.h"
+#include "app/SnapshotWindows.h"
 #include "base/Environment.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
 #include "selftest/probes/ToolbarSnapshot.h"
-#include "app/SnapshotWindows.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridController.h"
 
 namespace roza::Probes {
 

@@ -76,9 +76,7 @@ void MainWatch::beat(Clock::time_point now) {
     lastBeat_ = now;
 }
 
-bool MainWatch::saysStall(double oldWorst, double gap) {
-    return gap >= 1 && std::floor(oldWorst) < std::floor(gap);
-}
+bool MainWatch::saysStall(double oldWorst, double gap) { return gap >= 1 && std::floor(oldWorst) < std::floor(gap); }
 
 void MainWatch::check(Clock::time_point now) {
     double gap = 0;

@@ -71,9 +71,14 @@ std::string Measure::line(const std::string& name) const {
 }
 
 std::string Measure::row() const {
-    const std::string fields[] = {std::to_string(frames), whole(fps),         msText(starts),
-                                  msText(half),           msText(ninetyFive), msText(settled),
-                                  changed ? whole(biggest) : "-", changed ? whole(back) : "-"};
+    const std::string fields[] = {std::to_string(frames),
+                                  whole(fps),
+                                  msText(starts),
+                                  msText(half),
+                                  msText(ninetyFive),
+                                  msText(settled),
+                                  changed ? whole(biggest) : "-",
+                                  changed ? whole(back) : "-"};
     std::string out;
     for (const auto& field : fields) {
         if (!out.empty()) out += '\t';

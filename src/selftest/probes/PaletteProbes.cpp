@@ -1,8 +1,8 @@
 #include "selftest/probes/PaletteProbes.h"
 
-#include "UI/Palette/CommandPalette.h"
 #include "app/MainMenu.h"
 #include "app/plain/Command.h"
+#include "UI/Palette/CommandPalette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,7 +89,8 @@ void checkPaletteKeys(QPointer<QWidget> window) {
     note("Return opened: no item (no full viewer in this build)");
     // The menu bar's Ctrl+K row, performed as its key equivalent would be.
     bool took = false;
-    for (QAction* row : menuBarOf(window.data()) ? menuBarOf(window.data())->findChildren<QAction*>() : QList<QAction*>{})
+    for (QAction* row :
+         menuBarOf(window.data()) ? menuBarOf(window.data())->findChildren<QAction*>() : QList<QAction*>{})
         if (!took && row->shortcut() == MainMenu::keySequence("k", {Modifier::command}) && row->isEnabled()) {
             row->trigger();
             took = true;

@@ -90,7 +90,8 @@ int takeMainStack(std::uintptr_t* out) {
         if (errno == EINTR) continue;
         // Too late: when the handler has not begun it never will; when it has, it posts soon.
         if (capture.armed.exchange(false)) return 0;
-        while (sem_wait(&capture.done) != 0) {}
+        while (sem_wait(&capture.done) != 0) {
+        }
         break;
     }
     std::memcpy(out, capture.frames, sizeof(std::uintptr_t) * std::size_t(capture.count));

@@ -22,7 +22,7 @@ namespace roza {
 class StallStacks {
 public:
     struct Taken {
-        double at = 0;                   // monotonic seconds when the sample was stored
+        double at = 0;                      // monotonic seconds when the sample was stored
         std::vector<std::uintptr_t> frames; // innermost first, low 48 bits
     };
     struct Named {

@@ -127,13 +127,14 @@ protected:
         if (type == QEvent::Show)
             if (auto* panel = qobject_cast<QFileDialog*>(watched)) {
                 SweepLog::shared().add(panel->acceptMode() == QFileDialog::AcceptSave ? "opens the save box"
-                                       : panel->fileMode() == QFileDialog::Directory ? "opens the folder picker"
+                                       : panel->fileMode() == QFileDialog::Directory  ? "opens the folder picker"
                                                                                       : "opens the file picker");
                 // Answered as a cancelling user, in a later turn, never within the call that opened it.
                 QTimer::singleShot(0, panel, [panel] { panel->reject(); });
             }
         if (type == QEvent::Show) {
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow() && widget->windowOpacity() > 0)
+            if (auto* widget = qobject_cast<QWidget*>(watched);
+                widget && widget->isWindow() && widget->windowOpacity() > 0)
                 widget->setWindowOpacity(0);
         } else if (type == QEvent::ApplicationActivate && watched == QCoreApplication::instance()) {
             // The desktop has no notice of which application came forward; all we learn is that we did.

@@ -50,8 +50,8 @@ inline constexpr const char* kOfflineError = "The Internet connection appears to
 // One window where a click may land, for `sweepWindowAt`.
 struct SweepCandidate {
     std::uint64_t id = 0;
-    QRect frame;                      // global coordinates
-    int level = 0;                    // higher levels stand over lower ones
+    QRect frame;   // global coordinates
+    int level = 0; // higher levels stand over lower ones
     bool visible = true;
     bool ignoresMouse = false;
     bool isMenuPanel = false;

@@ -81,8 +81,8 @@ std::optional<std::string> Ticks::reportLine(const std::string& phase) const {
         said += words;
     }
     char head[160];
-    std::snprintf(head, sizeof head, ": %d changes in %.1f s, longest still %d ms (ending at %.0f s, on \u201c", p.changes,
-                  seconds(p.last - p.first), static_cast<int>(p.longest * 1000), p.longestEnd);
+    std::snprintf(head, sizeof head, ": %d changes in %.1f s, longest still %d ms (ending at %.0f s, on \u201c",
+                  p.changes, seconds(p.last - p.first), static_cast<int>(p.longest * 1000), p.longestEnd);
     return "[restore-flow] " + phase + head + p.longestWords + "\u201d); said: " + said;
 }
 

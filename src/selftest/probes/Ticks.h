@@ -27,8 +27,8 @@ public:
         Clock::time_point last;
         Clock::time_point changed; // the start of the still stretch that runs now
         int changes = 0;
-        double longest = 0;     // seconds
-        double longestEnd = 0;  // seconds after `first`
+        double longest = 0;    // seconds
+        double longestEnd = 0; // seconds after `first`
         std::string longestWords;
         std::vector<std::string> said; // the first 8 changes, then every 50th
         std::string shown;             // the words standing since `changed`

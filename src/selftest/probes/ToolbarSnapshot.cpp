@@ -1,17 +1,17 @@
 #include "selftest/probes/ToolbarSnapshot.h"
 
+#include "app/plain/Channel.h"
+#include "app/plain/Command.h"
+#include "design/Colours.h"
+#include "design/Spring.h"
+#include "selftest/probes/PaletteProbes.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Shell/Snapshot.h"
-#include "UI/Toolbar/ToolbarView.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
-#include "selftest/probes/PaletteProbes.h"
-#include "app/plain/Channel.h"
-#include "app/plain/Command.h"
-#include "design/Colours.h"
-#include "design/Spring.h"
+#include "UI/Toolbar/ToolbarView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,9 +31,9 @@ namespace roza::ToolbarSnapshot {
 
 namespace {
 
-const char* const switches[] = {"ROZA_SNAPSHOT_PALETTE", "ROZA_SNAPSHOT_QUERY",      "ROZA_SNAPSHOT_ROUTE",
-                                "ROZA_SNAPSHOT_FILTER",  "ROZA_SNAPSHOT_SIDEBAR",    "ROZA_SNAPSHOT_INSPECTOR",
-                                "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FOCUS", "ROZA_SNAPSHOT_SIZE",
+const char* const switches[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPSHOT_QUERY",   "ROZA_SNAPSHOT_ROUTE",
+                                "ROZA_SNAPSHOT_FILTER",     "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
+                                "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FOCUS",   "ROZA_SNAPSHOT_SIZE",
                                 "ROZA_SNAPSHOT_TYPE"};
 
 std::optional<std::string> env(const EnvironmentTable& environment, const char* name) {
@@ -156,7 +156,6 @@ bool wants(const EnvironmentTable& environment) {
     return window.rfind("toolbar", 0) == 0 || window == "panel-kept";
 }
 
-
 std::optional<std::pair<double, double>> sizeFrom(const std::string& value) {
     std::vector<double> numbers;
     std::size_t start = 0;
@@ -191,7 +190,8 @@ std::vector<FilterSetting> filterSettings(const std::string& value) {
         if (piece.empty()) continue;
         const std::size_t equals = piece.find('=');
         std::vector<std::string> parts;
-        for (std::string part : {piece.substr(0, equals), equals == std::string::npos ? std::string() : piece.substr(equals + 1)})
+        for (std::string part :
+             {piece.substr(0, equals), equals == std::string::npos ? std::string() : piece.substr(equals + 1)})
             if (!part.empty()) parts.push_back(part);
         if (parts.empty()) continue;
         out.push_back({parts[0], parts.size() > 1 ? std::optional<std::string>(parts[1]) : std::nullopt});
@@ -214,7 +214,8 @@ QString besidePath(const QString& path, const QString& suffix) {
 std::string describeHit(QWidget* content, QPointF point) {
     if (!content) return {};
     QWidget* hit = content->childAt(point.toPoint());
-    if (!hit) return content->rect().contains(point.toPoint()) ? std::string(content->metaObject()->className()) : "nothing";
+    if (!hit)
+        return content->rect().contains(point.toPoint()) ? std::string(content->metaObject()->className()) : "nothing";
     std::string name = hit->objectName().isEmpty() ? hit->metaObject()->className() : hit->objectName().toStdString();
     if (name.size() > 40) name = name.substr(0, 40) + "…";
     return name;
@@ -222,8 +223,9 @@ std::string describeHit(QWidget* content, QPointF point) {
 
 std::vector<std::string> layoutReport(QWidget* content) {
     std::vector<std::pair<std::string, ToolbarRect>> entries(ToolbarPlacesTable::all().begin(),
-                                                              ToolbarPlacesTable::all().end());
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
+                                                             ToolbarPlacesTable::all().end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
     std::vector<std::string> out;
     for (const auto& [name, r] : entries) {
         std::string text = "[toolbar] " + name + " x=" + f1(r.minX()) + " y=" + f1(r.minY()) + " w=" + f1(r.width) +
@@ -239,7 +241,8 @@ std::vector<std::string> layoutReport(QWidget* content) {
     for (const auto& entry : entries) {
         if (entry.first == "bar" || entry.first == "filter-clear") continue;
         if (previous)
-            gaps.push_back(previous->first + "→" + entry.first + " " + f1(entry.second.minX() - previous->second.maxX()));
+            gaps.push_back(previous->first + "→" + entry.first + " " +
+                           f1(entry.second.minX() - previous->second.maxX()));
         previous = &entry;
     }
     std::string joined;
@@ -256,7 +259,8 @@ std::vector<std::string> layoutReport(QWidget* content) {
             if (found == ToolbarPlacesTable::all().end()) continue;
             const ToolbarRect& b = found->second;
             out.push_back(std::string("[toolbar]   vs ") + name + ": gap below " + f1(card.top() - b.maxY()) +
-                          " (want 6), left Δ " + f1(card.left() - b.minX()) + ", right Δ " + f1(card.right() - b.maxX()));
+                          " (want 6), left Δ " + f1(card.left() - b.minX()) + ", right Δ " +
+                          f1(card.right() - b.maxX()));
         }
     }
     return out;
@@ -269,7 +273,8 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
             // The content gets the size; the window keeps whatever it adds around it.
             QWidget* content = contentOf(window);
             const QSize extra = window->size() - content->size();
-            window->resize(int(std::lround(size->first)) + extra.width(), int(std::lround(size->second)) + extra.height());
+            window->resize(int(std::lround(size->first)) + extra.width(),
+                           int(std::lround(size->second)) + extra.height());
         }
     if (const auto query = env(environment, "ROZA_SNAPSHOT_QUERY")) model.setQuery(*query);
     if (const auto route = env(environment, "ROZA_SNAPSHOT_ROUTE")) model.setRoute(routeFromWord(*route));
@@ -289,9 +294,11 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
             model.setView(std::move(view));
         }
     }
-    if (env(environment, "ROZA_SNAPSHOT_SIDEBAR") == std::optional<std::string>("collapsed")) model.setSidebarCollapsed(true);
+    if (env(environment, "ROZA_SNAPSHOT_SIDEBAR") == std::optional<std::string>("collapsed"))
+        model.setSidebarCollapsed(true);
     if (env(environment, "ROZA_SNAPSHOT_FULLSCREEN") == std::optional<std::string>("1")) model.setFullScreen(true);
-    if (const auto inspector = env(environment, "ROZA_SNAPSHOT_INSPECTOR")) model.setInspectorOpen(*inspector == "open");
+    if (const auto inspector = env(environment, "ROZA_SNAPSHOT_INSPECTOR"))
+        model.setInspectorOpen(*inspector == "open");
     const std::string name = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
     const double wait = Snapshot::windowDelay(env(environment, "ROZA_SNAPSHOT_WAIT"));
     const bool focus = env(environment, "ROZA_SNAPSHOT_FOCUS") == std::optional<std::string>("1");

@@ -6,8 +6,8 @@
 // how many items show, writes the window (and the card alone) as pictures, puts the window's state
 // back and quits. Main thread only.
 
-#include "UI/Model/plain/Route.h"
 #include "base/Environment.h"
+#include "UI/Model/plain/Route.h"
 
 #include <QRectF>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "UI/Drag/DragOut.h"
-#include "UI/Drag/DropRead.h"
-#include "UI/Drag/WindowDropTarget.h"
-#include "UI/Kit/KitTimers.h"
 #include "base/Digest.h"
 #include "design/Spring.h"
 #include "library/LibraryReading.h"
+#include "UI/Drag/DropRead.h"
+#include "UI/Drag/WindowDropTarget.h"
+#include "UI/Kit/KitTimers.h"
 
 #include "support/QtApp.h"
 #include "ToastRecord.h"
@@ -139,15 +139,16 @@ TEST_F(DragOutTest, AnEntrysPicturesComeBestFirst) {
     withPreview.previewImage = "l-cover.jpg";
     LibraryItem unlisted = link("u", std::string("https://example.org"), "U");
     unlisted.previewImage = "not-listed.jpg";
-    const LibraryReading read = reading(
-        {item("a", "image", "a.jpg"), item("v", "video", "v.mp4"), withPreview, unlisted},
-        {"a.jpg.grid.v1.jpg", "a.jpg.thumb.v2.jpg", "v.mp4.thumb.v2.jpg", "l-cover.jpg"});
+    const LibraryReading read =
+        reading({item("a", "image", "a.jpg"), item("v", "video", "v.mp4"), withPreview, unlisted},
+                {"a.jpg.grid.v1.jpg", "a.jpg.thumb.v2.jpg", "v.mp4.thumb.v2.jpg", "l-cover.jpg"});
     const auto list = DragOut::entries({"a", "v", "l", "u"}, read);
     ASSERT_EQ(list.size(), 4u);
     const std::string thumbs = (root / "thumbs").string() + "/";
-    EXPECT_EQ(list[0].pictures,
-              (std::vector<std::string>{thumbs + "a.jpg.grid.v1.jpg", thumbs + "a.jpg.thumb.v2.jpg", filesPath("a.jpg")}));
-    EXPECT_EQ(list[1].pictures, (std::vector<std::string>{thumbs + "v.mp4.thumb.v2.jpg"})); // a video's own file is no picture
+    EXPECT_EQ(list[0].pictures, (std::vector<std::string>{thumbs + "a.jpg.grid.v1.jpg", thumbs + "a.jpg.thumb.v2.jpg",
+                                                          filesPath("a.jpg")}));
+    EXPECT_EQ(list[1].pictures,
+              (std::vector<std::string>{thumbs + "v.mp4.thumb.v2.jpg"})); // a video's own file is no picture
     EXPECT_EQ(list[2].pictures, (std::vector<std::string>{thumbs + "l-cover.jpg"}));
     EXPECT_TRUE(list[3].pictures.empty());
 }
@@ -163,9 +164,8 @@ TEST_F(DragOutTest, TheLaterOfTwoItemsWithOneIdCounts) {
 TEST_F(DragOutTest, ThePayloadReadsBackAsFilesLinksAndTheProgramsOwnIds) {
     bytes(root / "files" / "one two.jpg");
     bytes(root / "files" / "b.gif");
-    const LibraryReading read = reading(
-        {link("l", std::string("https://example.org/a"), "The title"), item("a", "image", "one two.jpg"),
-         item("b", "image", "b.gif")});
+    const LibraryReading read = reading({link("l", std::string("https://example.org/a"), "The title"),
+                                         item("a", "image", "one two.jpg"), item("b", "image", "b.gif")});
     const std::vector<std::string> ids = {"l", "a", "b"};
     const auto list = DragOut::entries(ids, read);
     ASSERT_EQ(list.size(), 3u);
@@ -185,7 +185,8 @@ TEST_F(DragOutTest, ThePayloadReadsBackAsFilesLinksAndTheProgramsOwnIds) {
     const auto data = Pasteboard::mimeData(items);
     QStringList uris;
     for (const QUrl& url : data->urls()) uris << url.toString();
-    EXPECT_EQ(uris, (QStringList{"https://example.org/a", QUrl::fromLocalFile(QString::fromStdString(filesPath("one two.jpg"))).toString(),
+    EXPECT_EQ(uris, (QStringList{"https://example.org/a",
+                                 QUrl::fromLocalFile(QString::fromStdString(filesPath("one two.jpg"))).toString(),
                                  QUrl::fromLocalFile(QString::fromStdString(filesPath("b.gif"))).toString()}));
     EXPECT_EQ(data->text(), QString("https://example.org/a"));
 
@@ -214,18 +215,13 @@ TEST_F(DragOutTest, TheShownSizeNeverPassesTheCardOr160Points) {
         QSize expected;
     };
     const std::vector<Case> cases = {
-        {2000, 1000, 120, 90, {120, 60}},  // a small card bounds it
-        {2000, 1000, 300, 300, {160, 80}}, // a big card: 160 on the longest side
-        {1000, 2000, 300, 200, {80, 160}},
-        {100, 50, 300, 300, {100, 50}},    // never enlarged
-        {100, 50, 80, 60, {80, 40}},
-        {0, 50, 300, 300, {64, 64}},       // no known size
-        {50, -1, 300, 300, {64, 64}},
-        {333, 333, 100, 100, {100, 100}},
-        {3, 1, 100, 40, {3, 1}},
-        {301, 99, 150, 150, {150, 49}},    // 49.3 rounds down
-        {1000, 333, 200, 200, {160, 53}},
-        {1000, 337, 200, 200, {160, 54}},  // 53.92 rounds up
+        {2000, 1000, 120, 90, {120, 60}},                                  // a small card bounds it
+        {2000, 1000, 300, 300, {160, 80}},                                 // a big card: 160 on the longest side
+        {1000, 2000, 300, 200, {80, 160}}, {100, 50, 300, 300, {100, 50}}, // never enlarged
+        {100, 50, 80, 60, {80, 40}},       {0, 50, 300, 300, {64, 64}},    // no known size
+        {50, -1, 300, 300, {64, 64}},      {333, 333, 100, 100, {100, 100}},
+        {3, 1, 100, 40, {3, 1}},           {301, 99, 150, 150, {150, 49}},   // 49.3 rounds down
+        {1000, 333, 200, 200, {160, 53}},  {1000, 337, 200, 200, {160, 54}}, // 53.92 rounds up
     };
     for (const auto& c : cases)
         EXPECT_EQ(DragOut::dragImageSize(c.w, c.h, c.cardW, c.cardH), c.expected) << c.w << "x" << c.h;
@@ -234,9 +230,12 @@ TEST_F(DragOutTest, TheShownSizeNeverPassesTheCardOr160Points) {
 TEST_F(DragOutTest, TheDragPictureIsAThumbnailOfTheFirstReadablePicture) {
     picture(root / "files" / "wide.png", 2000, 1000);
     bytes(root / "thumbs" / "broken.jpg"); // not a picture: the next one is tried
-    DragOut::Entry entry{"a", "A", filesPath("wide.png"), std::nullopt,
-                         {(root / "thumbs" / "broken.jpg").string(), (root / "thumbs" / "absent.jpg").string(),
-                          filesPath("wide.png")}};
+    DragOut::Entry entry{
+        "a",
+        "A",
+        filesPath("wide.png"),
+        std::nullopt,
+        {(root / "thumbs" / "broken.jpg").string(), (root / "thumbs" / "absent.jpg").string(), filesPath("wide.png")}};
     const QPixmap shown = DragOut::dragImage(entry);
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.size(), QSize(320, 160));
@@ -280,8 +279,7 @@ TEST_F(DragOutTest, TenItemsFanOutFivePicturesUnderThePointer) {
     }
     // The first picture (200 × 100 pixels) shows at its size for the card.
     const double scale = drag.pictures[0].devicePixelRatio();
-    EXPECT_EQ(drag.items[0].frame.size(),
-              QSizeF(DragOut::dragImageSize(200 / scale, 100 / scale, 300, 300)));
+    EXPECT_EQ(drag.items[0].frame.size(), QSizeF(DragOut::dragImageSize(200 / scale, 100 / scale, 300, 300)));
     EXPECT_EQ(drag.items[9].frame.size(), drag.items[0].frame.size()); // reuses the first one's picture
     EXPECT_TRUE(shown.empty());
 

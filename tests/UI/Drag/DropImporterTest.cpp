@@ -38,9 +38,7 @@ std::string greyPNG(int width, int height, unsigned char grey) {
     return *Picture::encodePNG(pixels);
 }
 
-std::string base64(const std::string& bytes) {
-    return QByteArray::fromStdString(bytes).toBase64().toStdString();
-}
+std::string base64(const std::string& bytes) { return QByteArray::fromStdString(bytes).toBase64().toStdString(); }
 
 // Drops are read from constructed drag data, saved into a throw-away library; the web is a
 // loopback server under a made-up public name.
@@ -155,7 +153,8 @@ TEST_F(DropImporterTest, ALoneLinkIsSavedLinkFirst) {
 
 TEST_F(DropImporterTest, AnInlinePictureIsDecodedAndPutOnTheBoard) {
     QMimeData data;
-    data.setHtml(QString::fromStdString(R"(<img alt="dot" src="data:image/PNG;base64,)" + base64(greyPNG(6, 4, 120)) + R"(">)"));
+    data.setHtml(
+        QString::fromStdString(R"(<img alt="dot" src="data:image/PNG;base64,)" + base64(greyPNG(6, 4, 120)) + R"(">)"));
     const auto outcome = drop(data, std::string("Mood")).outcome;
     ASSERT_TRUE(outcome.savedCase());
     const LibraryItem& item = outcome.savedCase()->items.front();
@@ -218,8 +217,9 @@ TEST_F(DropImporterTest, NothingToSaveSaysWhy) {
 TEST_F(DropImporterTest, SaveEachFileAnswersEveryPathInOrder) {
     const fs::path one = fileAt("one.png", greyPNG(5, 5, 1));
     const fs::path twin = fileAt("twin.png", greyPNG(5, 5, 1));
-    const auto outcomes = DropImporter(library_.root)
-                              .saveEachFile({one.string(), twin.string(), fileAt("x.zip", "zip").string()}, std::nullopt);
+    const auto outcomes =
+        DropImporter(library_.root)
+            .saveEachFile({one.string(), twin.string(), fileAt("x.zip", "zip").string()}, std::nullopt);
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_TRUE(outcomes[0].savedCase());
     EXPECT_TRUE(outcomes[1].duplicateCase());
@@ -239,7 +239,9 @@ TEST(DropFailureTextTest, NamesTheFirstFilesExtension) {
 }
 
 TEST(DropPicturesTest, TheBestSourceOfASrcset) {
-    const auto best = [](const std::string& html) { return DropImporter::bestSource(*DropImporter::firstImgAttributes(html)); };
+    const auto best = [](const std::string& html) {
+        return DropImporter::bestSource(*DropImporter::firstImgAttributes(html));
+    };
     EXPECT_EQ(best(R"(<IMG SRC="s.jpg" SRCSET="s.jpg 200w, b.jpg 1200w">)"), "b.jpg");
     EXPECT_EQ(best(R"(<img srcset="a.jpg 2x, b.jpg 1500w">)"), "a.jpg");
     EXPECT_EQ(best(R"(<img srcset="a.jpg 300w, b.jpg 300w">)"), "b.jpg");
@@ -253,7 +255,8 @@ TEST(DropPicturesTest, TheBestSourceOfASrcset) {
 }
 
 TEST(DropPicturesTest, TheCandidateListPutsThePicturesSizesFirst) {
-    const std::string html = R"(<img src="https://x.example/s.jpg" srcset="https://x.example/s.jpg 200w, //cdn.example/b.jpg 1200w, /rel.jpg 10w">)";
+    const std::string html =
+        R"(<img src="https://x.example/s.jpg" srcset="https://x.example/s.jpg 200w, //cdn.example/b.jpg 1200w, /rel.jpg 10w">)";
     EXPECT_EQ(DropImporter::pictureSources(html, {"https://page.example/post"}),
               (std::vector<std::string>{"https://x.example/s.jpg", "https://cdn.example/b.jpg",
                                         "https://page.example/rel.jpg", "https://page.example/post"}));

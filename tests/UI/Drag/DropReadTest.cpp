@@ -79,7 +79,9 @@ TEST(DropReadTest, TextAddressesSkipCommentsAndBlankLines) {
     const DropRead read = readOf(data);
     EXPECT_EQ(read.uris, std::vector<std::string>{"https://example.com/a"});
     EXPECT_EQ(read.text, "# saved from a page\r\n   https://example.com/a \t\n\n"); // kept as read
-    EXPECT_EQ(DropRead::lines("a\u2028b\u0085c\r\nd\x0B" "e"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(DropRead::lines("a\u2028b\u0085c\r\nd\x0B"
+                              "e"),
+              (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
 
 TEST(DropReadTest, BlankStringsAreAbsent) {
@@ -139,9 +141,9 @@ TEST(DropReadTest, NothingMessages) {
     DropRead dynamic;
     dynamic.types = {"dyn.ah62d4rv4gu8y"};
     const std::vector<Case> cases = {
-        {blob, "Paste the page link to save that video"},   {blobTag, "Paste the page link to save that video"},
-        {inline_, "Couldn't get that picture"},             {html, "Couldn't get that picture"},
-        {words, "Nothing to save in that drag"},            {dynamic, "Nothing to save. Try with Roza Capture on."},
+        {blob, "Paste the page link to save that video"}, {blobTag, "Paste the page link to save that video"},
+        {inline_, "Couldn't get that picture"},           {html, "Couldn't get that picture"},
+        {words, "Nothing to save in that drag"},          {dynamic, "Nothing to save. Try with Roza Capture on."},
     };
     for (const auto& c : cases) EXPECT_EQ(c.read.nothingMessage(), c.words);
 }
@@ -183,5 +185,6 @@ TEST(DropSnapshotTest, OffersAreFreshForTwelveSecondsAndMustCarrySomething) {
     const DropOffer offer{{"https://example.com/a.jpg"}, std::nullopt, std::nullopt};
     EXPECT_TRUE(DropSnapshot::freshOffer(DropSnapshot::StoredOffer{offer, now - std::chrono::seconds(12)}, now));
     EXPECT_FALSE(DropSnapshot::freshOffer(DropSnapshot::StoredOffer{offer, now - std::chrono::seconds(13)}, now));
-    EXPECT_FALSE(DropSnapshot::freshOffer(DropSnapshot::StoredOffer{DropOffer{{}, std::string(), std::nullopt}, now}, now));
+    EXPECT_FALSE(
+        DropSnapshot::freshOffer(DropSnapshot::StoredOffer{DropOffer{{}, std::string(), std::nullopt}, now}, now));
 }

@@ -1,7 +1,4 @@
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Drag/WindowDropTarget.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -13,6 +10,9 @@
 #include "intake/PendingSaves.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
+#include "UI/Drag/WindowDropTarget.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Model/AppModel.h"
 
 #include "support/QtApp.h"
 #include "ToastRecord.h"
@@ -23,7 +23,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -37,7 +36,6 @@ std::string greyPNG(int side, unsigned char grey) {
     pixels.data.assign(std::size_t(side) * side * 3, grey);
     return *Picture::encodePNG(pixels);
 }
-
 
 // A window model over a throw-away library, its drops saved for real; toasts on the virtual clock.
 class WindowDropTest : public ::testing::Test {
@@ -92,9 +90,7 @@ protected:
         writeReplacing(path, bytes);
         return path;
     }
-    std::size_t items() {
-        return LibraryStore(library).readManifest().items.size();
-    }
+    std::size_t items() { return LibraryStore(library).readManifest().items.size(); }
     // Runs the main thread's work until the toasts reach `count`, then a little longer for stragglers.
     bool waitForToasts(std::size_t count) {
         const bool reached = loop.runUntil([&] { return shown.size() >= count; }, std::chrono::seconds(20));
@@ -107,10 +103,10 @@ protected:
 } // namespace
 
 TEST_F(WindowDropTest, FilesAreAnnouncedByToastsAndTheLibraryReloaded) {
-    WindowDrop::importDrop(DropSnapshot::ofFiles({fileAt("a.png", greyPNG(8, 1)).string(),
-                                                  fileAt("b.png", greyPNG(8, 2)).string(),
-                                                  fileAt("notes.txt", "words").string()}),
-                           *model);
+    WindowDrop::importDrop(
+        DropSnapshot::ofFiles({fileAt("a.png", greyPNG(8, 1)).string(), fileAt("b.png", greyPNG(8, 2)).string(),
+                               fileAt("notes.txt", "words").string()}),
+        *model);
     ASSERT_TRUE(waitForToasts(2));
     EXPECT_EQ(shown, (std::vector<ShownToast>{{"Saved 2 to All", "success", std::nullopt},
                                               {"Couldn't import that .txt file", "error", "Got it"}}));
@@ -125,7 +121,8 @@ TEST_F(WindowDropTest, AFileDropOfRepeatsAsksOnceAndReplaces) {
 
     answer = RepeatSaveChoice::replace;
     shown.clear();
-    WindowDrop::importDrop(DropSnapshot::ofFiles({picture.string(), fileAt("copy.png", greyPNG(8, 1)).string()}), *model);
+    WindowDrop::importDrop(DropSnapshot::ofFiles({picture.string(), fileAt("copy.png", greyPNG(8, 1)).string()}),
+                           *model);
     ASSERT_TRUE(waitForToasts(1));
     EXPECT_EQ(asked, 1u);
     EXPECT_EQ(pairsAsked, 2u);

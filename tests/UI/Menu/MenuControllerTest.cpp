@@ -1,8 +1,8 @@
+#include "UI/Menu/MenuController.h"
+#include "kit/KitClock.h"
 #include "UI/Kit/DialogSession.h"
 #include "UI/Kit/Tooltips.h"
-#include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
-#include "kit/KitClock.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -53,8 +53,8 @@ protected:
         MenuItem trash = runs("Move to Trash");
         trash.shortcut = QStringLiteral("⌫");
         trash.role = MenuItem::Role::destructive;
-        return {MenuEntry(runs("Copy")), MenuEntry(runs("Cut")), MenuEntry(exporting), MenuEntry::separator(),
-                MenuEntry(rename),       MenuEntry(trash)};
+        return {MenuEntry(runs("Copy")), MenuEntry(runs("Cut")), MenuEntry(exporting),
+                MenuEntry::separator(),  MenuEntry(rename),      MenuEntry(trash)};
     }
 
     void open(std::vector<MenuEntry> entries, QPointF at = {100, 100}) {
@@ -82,9 +82,7 @@ protected:
     }
 
     // The screen centre of a row of a card.
-    QPointF centreOf(int depth, int row) {
-        return controller().levels()[std::size_t(depth)]->rowFrame(row).center();
-    }
+    QPointF centreOf(int depth, int row) { return controller().levels()[std::size_t(depth)]->rowFrame(row).center(); }
     MenuLevel& card(int depth) { return *controller().levels()[std::size_t(depth)]; }
     void finishClosing() {
         KitTimers::advance(0.11);
@@ -260,8 +258,8 @@ TEST_F(MenuControllerTest, TypingNarrowsAFlyout) {
     };
     MenuItem boards = runs("Add to board");
     boards.narrowing = narrowing;
-    boards.children = {MenuEntry::search("", "Search boards"), MenuEntry(runs("Moodboard")),
-                       MenuEntry(runs("Mobile")), MenuEntry(runs("Logos"))};
+    boards.children = {MenuEntry::search("", "Search boards"), MenuEntry(runs("Moodboard")), MenuEntry(runs("Mobile")),
+                       MenuEntry(runs("Logos"))};
     MenuItem trash = runs("Move to Trash");
     trash.shortcut = QStringLiteral("⌫");
     open({MenuEntry(boards), MenuEntry(trash)});
@@ -485,8 +483,8 @@ TEST_F(MenuControllerTest, RightClickCatcherOpensAtThePointer) {
                      Qt::NoModifier);
     QApplication::sendEvent(view, &left);
     EXPECT_FALSE(controller().isOpen());
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(view, &right);
     ASSERT_TRUE(controller().isOpen());
     EXPECT_EQ(asked, 1);
@@ -494,8 +492,8 @@ TEST_F(MenuControllerTest, RightClickCatcherOpensAtThePointer) {
     // Attaching again replaces the entries; an empty list opens nothing.
     RightClickCatcher::attach(view, [] { return std::vector<MenuEntry>{}; });
     controller().closeAll(false);
-    QMouseEvent again(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
+    QMouseEvent again(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
     again.setTimestamp(5);
     QApplication::sendEvent(view, &again);
     EXPECT_FALSE(controller().isOpen());

@@ -1,5 +1,5 @@
-#include "UI/Kit/Kit.h"
 #include "UI/Menu/MenuEntry.h"
+#include "UI/Kit/Kit.h"
 
 #include <gtest/gtest.h>
 

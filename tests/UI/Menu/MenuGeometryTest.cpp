@@ -34,12 +34,9 @@ TEST(MenuGeometryLayout, HeightsOfEachKind) {
         double height;
     };
     const Case cases[] = {
-        {K::header(false), 216, {8, 8, 200, 24}, 40},
-        {K::header(true), 300, {8, 8, 284, 42}, 58},
-        {K::custom(57.5), 240, {8, 8, 224, 57.5}, 73.5},
-        {K::search(), 216, {8, 8, 200, 32}, 48},
-        {K::note(), 216, {8, 8, 200, 28}, 44},
-        {K::separator(), 300, {0, 8, 300, 1}, 17},
+        {K::header(false), 216, {8, 8, 200, 24}, 40},    {K::header(true), 300, {8, 8, 284, 42}, 58},
+        {K::custom(57.5), 240, {8, 8, 224, 57.5}, 73.5}, {K::search(), 216, {8, 8, 200, 32}, 48},
+        {K::note(), 216, {8, 8, 200, 28}, 44},           {K::separator(), 300, {0, 8, 300, 1}, 17},
     };
     for (const Case& c : cases) {
         Layout laid = layout({c.kind}, c.width);
@@ -73,8 +70,8 @@ TEST(MenuGeometryRowAt, PillLandsOnAnEnabledRow) {
         int row;
     };
     const Case cases[] = {
-        {{100, 50}, 1},  {{100, 41}, 0},  {{100, 42.5}, 1},  {{100, 1}, 0},   {{3, 38}, 0},
-        {{100, 90}, 1},  {{100, 125}, 5}, {{100, 116.5}, 5}, {{100, 114}, 5}, {{100, 184}, 5},
+        {{100, 50}, 1}, {{100, 41}, 0},  {{100, 42.5}, 1},  {{100, 1}, 0},   {{3, 38}, 0},
+        {{100, 90}, 1}, {{100, 125}, 5}, {{100, 116.5}, 5}, {{100, 114}, 5}, {{100, 184}, 5},
     };
     for (const Case& c : cases) {
         auto row = rowAt(rows, c.point);
@@ -152,8 +149,7 @@ TEST(MenuGeometryPlace, CardUnderAButton) {
 
 TEST(MenuGeometryPlace, FlyoutBesideItsOpener) {
     const QSizeF size(216, 184);
-    EXPECT_EQ(placeFlyout({448, 325, 200, 32}, size, {0, 0, 1200, 800}),
-              (Placed{{650, 317, 216, 184}, {0, 0}}));
+    EXPECT_EQ(placeFlyout({448, 325, 200, 32}, size, {0, 0, 1200, 800}), (Placed{{650, 317, 216, 184}, {0, 0}}));
     Placed left = placeFlyout({448, 325, 200, 32}, size, {0, 0, 800, 800});
     EXPECT_EQ(left.frame.right(), 446);
     EXPECT_EQ(left.origin, QPointF(1, 0));
@@ -212,11 +208,10 @@ TEST(MenuGeometryTypeAhead, JumpsAndSteps) {
         std::optional<int> answer;
     };
     const Case cases[] = {
-        {"c", std::nullopt, 0}, {"c", 0, 1}, {"cc", 1, 0}, {"ex", std::nullopt, 2}, {"zz", std::nullopt, std::nullopt},
+        {"c", std::nullopt, 0}, {"c", 0, 1},  {"cc", 1, 0}, {"ex", std::nullopt, 2}, {"zz", std::nullopt, std::nullopt},
         {"CU", 0, 1},           {"co", 1, 0}, {"c", 7, 0},  {"", 0, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(typeAhead(c.typed, rows, c.current), c.answer) << c.typed.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(typeAhead(c.typed, rows, c.current), c.answer) << c.typed.toStdString();
     EXPECT_FALSE(typeAhead("c", {}, std::nullopt).has_value());
 }
 

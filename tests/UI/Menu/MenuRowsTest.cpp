@@ -1,9 +1,9 @@
-#include "UI/Menu/KitMenuStill.h"
 #include "UI/Menu/MenuRows.h"
 #include "design/Appearance.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 #include "kit/KitClock.h"
+#include "UI/Menu/KitMenuStill.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "UI/Menu/MenuLevel.h"
 #include "UI/Menu/MenuWatch.h"
+#include "UI/Menu/MenuLevel.h"
 
 #include <gtest/gtest.h>
 

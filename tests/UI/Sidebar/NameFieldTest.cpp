@@ -1,8 +1,8 @@
 #include "kit/KitClock.h"
 
+#include "design/IconDrawing.h"
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
-#include "design/IconDrawing.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -33,7 +33,10 @@ protected:
                                       std::optional<std::string> colour = std::nullopt) {
         auto made = std::make_unique<NameFieldRow>(
             editing, initial, colour, 8, 12, 4, nullptr,
-            [this](std::optional<std::string> name, const std::string& dot) { ends.push_back({name, dot}); }, host.get());
+            [this](std::optional<std::string> name, const std::string& dot) {
+                ends.push_back({name, dot});
+            },
+            host.get());
         made->place(QRectF(0, 0, 224, 32), true);
         return made;
     }

@@ -5,13 +5,13 @@
 
 #include "kit/KitClock.h"
 
-#include "UI/Model/AppModel.h"
 #include "app/plain/Prefs.h"
-#include "base/Environment.h"
 #include "base/Digest.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "library/LibraryStore.h"
+#include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
 
@@ -47,7 +47,8 @@ protected:
         KitClockTest::TearDown();
     }
     // A library with one picture on each of these boards, shown by the model.
-    std::filesystem::path showLibrary(const std::vector<std::string>& boards, const std::vector<std::string>& tags = {}) {
+    std::filesystem::path showLibrary(const std::vector<std::string>& boards,
+                                      const std::vector<std::string>& tags = {}) {
         const std::filesystem::path folder = home / "lib";
         std::filesystem::create_directories(folder);
         LibraryStore store(folder);

@@ -1,9 +1,9 @@
 #include "kit/KitClock.h"
 
+#include "design/Colours.h"
 #include "UI/Sidebar/FadingScroll.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/SidebarRow.h"
-#include "design/Colours.h"
 
 #include <gtest/gtest.h>
 

@@ -21,9 +21,14 @@ LibraryItem item(std::string kind, std::optional<std::string> board, bool delete
 
 TEST(SidebarRulesTest, CountsTakeLiveItemsByTheirKindAndBoard) {
     const std::vector<LibraryItem> items{
-        item("image", "UX"), item("video", "UX"),       item("link", std::nullopt, false, {"red", "red"}),
-        item("font", "UX"),  item("icon", std::nullopt), item("image", "UX", true, {"red"}),
-        item("image", "Tiny UI", false, {"blue"}), item("image", ""),
+        item("image", "UX"),
+        item("video", "UX"),
+        item("link", std::nullopt, false, {"red", "red"}),
+        item("font", "UX"),
+        item("icon", std::nullopt),
+        item("image", "UX", true, {"red"}),
+        item("image", "Tiny UI", false, {"blue"}),
+        item("image", ""),
     };
     EXPECT_EQ(SidebarRules::mediaCount(items), 5u);
     EXPECT_EQ(SidebarRules::unsortedCount(items), 2u); // the link and the image on the empty board name
@@ -50,15 +55,30 @@ TEST(SidebarRulesTest, BoardLinesListUngroupedBoardsThenGroupsThenTheLastRow) {
         std::vector<Row> rows;
     };
     const Case cases[] = {
-        {"open group", groups, {}, std::nullopt,
+        {"open group",
+         groups,
+         {},
+         std::nullopt,
          {Row::board("A"), Row::board("D"), Row::group("G"), Row::board("B"), Row::board("C"), addBoard}},
-        {"folded, new board", groups, {"G"}, SidebarEditing::of(E::newBoard),
+        {"folded, new board",
+         groups,
+         {"G"},
+         SidebarEditing::of(E::newBoard),
          {Row::board("A"), Row::board("D"), Row::group("G"), field}},
-        {"new group, no groups", {}, {}, SidebarEditing::of(E::newGroup),
+        {"new group, no groups",
+         {},
+         {},
+         SidebarEditing::of(E::newGroup),
          {Row::board("A"), Row::board("B"), Row::board("C"), Row::board("D"), field, addBoard}},
-        {"renaming a nested board", groups, {}, SidebarEditing::of(E::renameBoard, "C"),
+        {"renaming a nested board",
+         groups,
+         {},
+         SidebarEditing::of(E::renameBoard, "C"),
          {Row::board("A"), Row::board("D"), Row::group("G"), Row::board("B"), field, addBoard}},
-        {"renaming the group", groups, {"G"}, SidebarEditing::of(E::renameGroup, "G"),
+        {"renaming the group",
+         groups,
+         {"G"},
+         SidebarEditing::of(E::renameGroup, "G"),
          {Row::board("A"), Row::board("D"), field, addBoard}},
         {"no library", {}, {}, std::nullopt, {addBoard}},
     };
@@ -142,8 +162,12 @@ TEST(SidebarRulesTest, NamesStopAt40AndLinksAt400WithoutSplittingACharacter) {
         std::string text;
         std::optional<int> left;
     };
-    const Left lefts[] = {{std::string(31, 'a'), std::nullopt}, {std::string(32, 'a'), 8}, {std::string(39, 'a'), 1},
-                          {std::string(40, 'a'), 0},            {std::string(45, 'a'), 0}, {link, std::nullopt},
+    const Left lefts[] = {{std::string(31, 'a'), std::nullopt},
+                          {std::string(32, 'a'), 8},
+                          {std::string(39, 'a'), 1},
+                          {std::string(40, 'a'), 0},
+                          {std::string(45, 'a'), 0},
+                          {link, std::nullopt},
                           {" http://" + std::string(40, 'a'), std::nullopt}};
     for (const Left& c : lefts) EXPECT_EQ(SidebarRules::lettersLeft(c.text), c.left) << c.text.size();
 
@@ -159,9 +183,9 @@ TEST(SidebarRulesTest, ColoursReadOldNamesAndStepThroughTheCycle) {
         const char* next;
     };
     const Case cases[] = {
-        {"amber", "gold", "lime"},       {"pink", "magenta", "red"},     {"graphite", "graphite", "vermilion"},
+        {"amber", "gold", "lime"},       {"pink", "magenta", "red"},          {"graphite", "graphite", "vermilion"},
         {"stone", "stone", "vermilion"}, {"chartreuse", "purple", "magenta"}, {std::nullopt, "purple", "magenta"},
-        {"blue", "blue", "violet"},      {"magenta", "magenta", "red"}, {"Blue", "purple", "magenta"},
+        {"blue", "blue", "violet"},      {"magenta", "magenta", "red"},       {"Blue", "purple", "magenta"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SidebarRules::boardColorName(c.stored), c.read) << c.stored.value_or("none");
@@ -182,7 +206,7 @@ TEST(SidebarRulesTest, TheHoverRowIsTheRowUnderThePointerElseTheNearestMiddle) {
         std::optional<Row> row;
     };
     const Case cases[] = {
-        {50, Row::of(RC::recent)}, {36, Row::of(RC::recent)}, {32, Row::of(RC::all)}, {33, Row::of(RC::all)},
+        {50, Row::of(RC::recent)}, {36, Row::of(RC::recent)}, {32, Row::of(RC::all)},  {33, Row::of(RC::all)},
         {34, Row::of(RC::all)},    {35, Row::of(RC::recent)}, {-10, Row::of(RC::all)}, {300, Row::of(RC::saved)},
     };
     for (const Case& c : cases) EXPECT_EQ(SidebarRules::sidebarHoverRow(rows, c.y), c.row) << c.y;

@@ -1,10 +1,10 @@
 #include "SidebarFixture.h"
 
-#include "UI/Drag/WindowDrop.h"
-#include "UI/Sidebar/SidebarState.h"
+#include "app/plain/Channel.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
-#include "app/plain/Channel.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Sidebar/SidebarState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "SidebarFixture.h"
 
-#include "UI/Sidebar/SidebarView.h"
 #include "design/Colours.h"
 #include "platform/qt/Pasteboard.h"
+#include "UI/Sidebar/SidebarView.h"
 
 #include <QMimeData>
 
@@ -26,9 +26,11 @@ protected:
         return view;
     }
     static void click(SidebarView& view, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, modifiers);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          modifiers);
         QCoreApplication::sendEvent(&view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, modifiers);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            modifiers);
         QCoreApplication::sendEvent(&view, &release);
     }
     static QPointF centre(const SidebarView& view, const Row& id) {

@@ -1,9 +1,9 @@
 #include "app/plain/AppIconReset.h"
 
+#include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
-#include "app/plain/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "app/plain/FrameHeadroom.h"
 
-#include "base/Files.h"
 #include "base/Digest.h"
+#include "base/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -58,18 +58,25 @@ TEST(Headroom, theMachinesMaximumFromItsCoresAndMemory) {
 }
 
 TEST(Headroom, theOverrideTheCapAndTheMissedFrames) {
-    for (auto [text, level] : std::vector<std::pair<const char*, std::optional<int>>>{
-             {"3", 3}, {"+2", 2}, {"0", 0}, {"-0", 0}, {"7", std::nullopt}, {"", std::nullopt}, {"two", std::nullopt},
-             {" 3", std::nullopt}, {"99999999999999999999", std::nullopt}})
+    for (auto [text, level] :
+         std::vector<std::pair<const char*, std::optional<int>>>{{"3", 3},
+                                                                 {"+2", 2},
+                                                                 {"0", 0},
+                                                                 {"-0", 0},
+                                                                 {"7", std::nullopt},
+                                                                 {"", std::nullopt},
+                                                                 {"two", std::nullopt},
+                                                                 {" 3", std::nullopt},
+                                                                 {"99999999999999999999", std::nullopt}})
         EXPECT_EQ(Headroom::overrideLevel(text), level) << text;
 
     struct Cap {
         ThermalState thermal;
         bool lowPower;
         int cap;
-    } caps[] = {{ThermalState::nominal, false, 4}, {ThermalState::fair, false, 3}, {ThermalState::serious, false, 1},
+    } caps[] = {{ThermalState::nominal, false, 4},  {ThermalState::fair, false, 3},   {ThermalState::serious, false, 1},
                 {ThermalState::critical, false, 0}, {ThermalState::nominal, true, 1}, {ThermalState::fair, true, 1},
-                {ThermalState::serious, true, 1}, {ThermalState::critical, true, 0}};
+                {ThermalState::serious, true, 1},   {ThermalState::critical, true, 0}};
     for (const auto& c : caps) EXPECT_EQ(Headroom::capFor(c.thermal, c.lowPower), c.cap);
 
     const double f = 1.0 / 60;
@@ -191,8 +198,9 @@ TEST(FrameWatch, heatAndPowerSavingCapTheLevelAndLeavingThemBringsItBack) {
         ThermalState thermal;
         bool lowPower;
         int level;
-    } steps[] = {{ThermalState::serious, false, 1}, {ThermalState::critical, false, 0}, {ThermalState::nominal, true, 1},
-                 {ThermalState::critical, true, 0}, {ThermalState::fair, false, 3},     {ThermalState::nominal, false, 3}};
+    } steps[] = {{ThermalState::serious, false, 1}, {ThermalState::critical, false, 0},
+                 {ThermalState::nominal, true, 1},  {ThermalState::critical, true, 0},
+                 {ThermalState::fair, false, 3},    {ThermalState::nominal, false, 3}};
     int announced = w.announced;
     int lastLevel = 3;
     for (const auto& s : steps) {

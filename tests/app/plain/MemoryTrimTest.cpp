@@ -1,7 +1,7 @@
 #include "app/plain/MemoryTrim.h"
 
-#include "support/VirtualClock.h"
 #include "intake/Meanings.h"
+#include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,9 @@ struct TrimClock : VirtualClock {
 };
 
 std::string psi(double some, double full) {
-    return "some avg10=" + std::to_string(some) + " avg60=0.00 avg300=0.00 total=1234\nfull avg10=" +
-           std::to_string(full) + " avg60=0.00 avg300=0.00 total=99\n";
+    return "some avg10=" + std::to_string(some) +
+           " avg60=0.00 avg300=0.00 total=1234\nfull avg10=" + std::to_string(full) +
+           " avg60=0.00 avg300=0.00 total=99\n";
 }
 
 } // namespace

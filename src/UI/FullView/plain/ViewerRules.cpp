@@ -8,7 +8,8 @@
 namespace roza::ViewerRules {
 
 std::optional<std::string> neighbour(const std::string& id, const std::vector<LibraryItem>& results, bool forward) {
-    const auto at = std::find_if(results.begin(), results.end(), [&](const LibraryItem& item) { return item.id == id; });
+    const auto at =
+        std::find_if(results.begin(), results.end(), [&](const LibraryItem& item) { return item.id == id; });
     if (at == results.end()) return std::nullopt;
     if (forward) {
         for (auto it = at + 1; it != results.end(); ++it)
@@ -23,13 +24,18 @@ std::optional<std::string> neighbour(const std::string& id, const std::vector<Li
 std::string pathWord(const Route& route, const std::optional<std::string>& fullID) {
     if (fullID) return "/item/" + *fullID;
     switch (route.kind()) {
-    case Route::Case::unsorted: return "/unsorted";
-    case Route::Case::recent: return "/recent";
-    case Route::Case::saved: return "/saved";
-    case Route::Case::trash: return "/trash";
+    case Route::Case::unsorted:
+        return "/unsorted";
+    case Route::Case::recent:
+        return "/recent";
+    case Route::Case::saved:
+        return "/saved";
+    case Route::Case::trash:
+        return "/trash";
     case Route::Case::all:
     case Route::Case::board:
-    case Route::Case::tag: break;
+    case Route::Case::tag:
+        break;
     }
     return "/";
 }

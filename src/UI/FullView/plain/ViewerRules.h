@@ -4,8 +4,8 @@
 // when a change of path plays the navigation cue, when typing a search closes the full view, and how
 // the snapshot switches choose an item.
 
-#include "UI/Model/plain/Route.h"
 #include "library/LibraryItem.h"
+#include "UI/Model/plain/Route.h"
 
 #include <optional>
 #include <string>

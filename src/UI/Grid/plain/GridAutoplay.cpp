@@ -203,9 +203,8 @@ void GridMotion::refresh() {
         return;
     }
     const int level = hooks_.level();
-    std::vector<std::string> ids = autoplayCandidates(hooks_.candidates(),
-                                                      static_cast<std::size_t>(AutoplayBudget::cap(level)),
-                                                      hooks_.visibleRect());
+    std::vector<std::string> ids = autoplayCandidates(
+        hooks_.candidates(), static_cast<std::size_t>(AutoplayBudget::cap(level)), hooks_.visibleRect());
     setWantsPlaying(std::set<std::string>(ids.begin(), ids.end()));
 }
 
@@ -236,7 +235,8 @@ void GridMotion::setWantsPlaying(std::set<std::string> ids) {
 void GridMotion::startQueued() {
     if (startsQueued_) return; // the step already scheduled reads the new list
     if (!toStart_.empty()) {
-        const std::size_t n = std::min(toStart_.size(), static_cast<std::size_t>(AutoplayBudget::batch(hooks_.level())));
+        const std::size_t n =
+            std::min(toStart_.size(), static_cast<std::size_t>(AutoplayBudget::batch(hooks_.level())));
         std::vector<std::string> batch(toStart_.begin(), toStart_.begin() + static_cast<std::ptrdiff_t>(n));
         toStart_.erase(toStart_.begin(), toStart_.begin() + static_cast<std::ptrdiff_t>(n));
         for (const std::string& id : batch) {

@@ -101,9 +101,15 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
             double h = c;
             if (!fixed) {
                 switch (shape.kind()) {
-                case CardShape::Case::ratio: h = c / shape.value(); break;
-                case CardShape::Case::link: h = c / 1.91 + kBodyEmphasisLine + 16; break;
-                case CardShape::Case::font: h = kCaptionLine + 16 + 80; break;
+                case CardShape::Case::ratio:
+                    h = c / shape.value();
+                    break;
+                case CardShape::Case::link:
+                    h = c / 1.91 + kBodyEmphasisLine + 16;
+                    break;
+                case CardShape::Case::font:
+                    h = kCaptionLine + 16 + 80;
+                    break;
                 case CardShape::Case::unknownMedia: {
                     h = c / (4.0 / 3.0);
                     if (i < ids.size()) {
@@ -112,7 +118,8 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
                     }
                     break;
                 }
-                case CardShape::Case::icon: break;
+                case CardShape::Case::icon:
+                    break;
                 }
             }
             layout.frames[i] = {(c + 16) * double(t) + 16, layout.masonryTop + heights[t], c, h};
@@ -159,10 +166,22 @@ std::optional<std::size_t> GridLayout::neighbour(std::optional<std::size_t> curr
         bool candidate = false;
         double score = 0;
         switch (move) {
-        case GridMove::left: candidate = dx < -4; score = std::abs(dx) * 1000 + std::abs(dy); break;
-        case GridMove::right: candidate = dx > 4; score = std::abs(dx) * 1000 + std::abs(dy); break;
-        case GridMove::up: candidate = dy < -4; score = std::abs(dy) * 1000 + std::abs(dx); break;
-        case GridMove::down: candidate = dy > 4; score = std::abs(dy) * 1000 + std::abs(dx); break;
+        case GridMove::left:
+            candidate = dx < -4;
+            score = std::abs(dx) * 1000 + std::abs(dy);
+            break;
+        case GridMove::right:
+            candidate = dx > 4;
+            score = std::abs(dx) * 1000 + std::abs(dy);
+            break;
+        case GridMove::up:
+            candidate = dy < -4;
+            score = std::abs(dy) * 1000 + std::abs(dx);
+            break;
+        case GridMove::down:
+            candidate = dy > 4;
+            score = std::abs(dy) * 1000 + std::abs(dx);
+            break;
         }
         if (!candidate) continue;
         if (!best || score < bestScore) {
@@ -203,8 +222,8 @@ std::string gridSearchText(const LibraryItem& item) {
     std::vector<std::string> notes;
     notes.reserve(item.notes.size());
     for (const auto& note : item.notes) notes.push_back(noteText(note));
-    std::vector<std::string> parts = {item.title, joined(item.tags), item.folder.value_or(""), joined(notes),
-                                      item.source, item.format, item.ocr.value_or("")};
+    std::vector<std::string> parts = {item.title,  joined(item.tags), item.folder.value_or(""), joined(notes),
+                                      item.source, item.format,       item.ocr.value_or("")};
     return fullLowercased(joined(parts));
 }
 

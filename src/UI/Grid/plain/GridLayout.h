@@ -5,10 +5,10 @@
 // (the cards that meet a rectangle, the card an arrow key moves to). The grid canvas, the card view,
 // the skeleton and the grid checks all call these same functions; nothing here touches a view.
 
-#include "UI/Model/plain/LibraryViewState.h"
-#include "UI/Model/plain/Route.h"
 #include "library/LibraryFilter.h"
 #include "library/LibraryItem.h"
+#include "UI/Model/plain/LibraryViewState.h"
+#include "UI/Model/plain/Route.h"
 
 #include <cstdint>
 #include <optional>

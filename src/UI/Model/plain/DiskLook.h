@@ -18,9 +18,9 @@ struct DiskLook {
     struct Shown {
         std::optional<std::filesystem::path> library; // the folder of the library shown now
         bool hasReading = false;
-        std::string seenOnDisk;          // the stamp taken before the shown reading was read
-        bool readingDamaged = false;     // the shown reading's list did not read whole
-        bool listWasCut = false;         // the last read list did not read whole
+        std::string seenOnDisk;                  // the stamp taken before the shown reading was read
+        bool readingDamaged = false;             // the shown reading's list did not read whole
+        bool listWasCut = false;                 // the last read list did not read whole
         std::optional<std::string> damagedStamp; // the stamp of the read whose list read damaged
     };
 

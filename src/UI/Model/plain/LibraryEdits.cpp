@@ -1,7 +1,7 @@
 #include "UI/Model/plain/LibraryEdits.h"
 
-#include "base/Text.h"
 #include "app/plain/Channel.h"
+#include "base/Text.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
@@ -13,7 +13,8 @@ namespace roza {
 namespace {
 
 bool holds(const std::vector<std::string>& names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& other) { return canonicallyEqual(other, name); });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& other) { return canonicallyEqual(other, name); });
 }
 
 // Drops every later copy of a name, counting from `seen` on; the first copy keeps its place.
@@ -60,8 +61,8 @@ WriteFailure writeFailure(const std::exception_ptr& error, const std::optional<s
     try {
         std::rethrow_exception(error);
     } catch (const LibraryWriteError& failure) {
-        return {failure.what(), failure.kind() == LibraryWriteError::Kind::openElsewhere ? ToastTone::defaultTone
-                                                                                          : ToastTone::error};
+        return {failure.what(),
+                failure.kind() == LibraryWriteError::Kind::openElsewhere ? ToastTone::defaultTone : ToastTone::error};
     } catch (...) {
         return {failText ? *failText : std::string(kSaveFailedNotice), ToastTone::error};
     }
@@ -146,7 +147,9 @@ LibraryChange boardAddition(std::string_view typed, const std::optional<std::str
         if (colour) manifest.folderColors[name] = *colour;
     };
     change.landed = [name](const Manifest& manifest) { return holds(manifest.folders, name); };
-    change.edit = [typed = std::string(typed), colour](const LibraryStore& store) { store.addBoard(true, typed, colour); };
+    change.edit = [typed = std::string(typed), colour](const LibraryStore& store) {
+        store.addBoard(true, typed, colour);
+    };
     return change;
 }
 
@@ -157,7 +160,9 @@ LibraryChange tagAddition(std::string_view typed) {
         if (!name.empty() && !holds(manifest.tags, name)) manifest.tags.push_back(name);
     };
     change.landed = [name](const Manifest& manifest) { return holds(manifest.tags, name); };
-    change.edit = [typed = std::string(typed)](const LibraryStore& store) { store.addBoard(false, typed, std::nullopt); };
+    change.edit = [typed = std::string(typed)](const LibraryStore& store) {
+        store.addBoard(false, typed, std::nullopt);
+    };
     return change;
 }
 

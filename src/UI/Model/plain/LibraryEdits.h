@@ -28,8 +28,8 @@ inline constexpr std::string_view kReadOnlyBundleId = "com.gantrelle.roza.native
 // An edit in flight, shown ahead of the store.
 struct Ahead {
     std::string id;
-    std::function<void(Manifest&)> apply;         // replays the edit on a manifest in memory
-    std::function<bool(const Manifest&)> landed;  // whether a manifest already holds the edit
+    std::function<void(Manifest&)> apply;        // replays the edit on a manifest in memory
+    std::function<bool(const Manifest&)> landed; // whether a manifest already holds the edit
 };
 
 // Whether the library may be written by a build with this bundle id.

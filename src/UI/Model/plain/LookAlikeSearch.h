@@ -3,8 +3,8 @@
 // "More like this": the items whose looks are nearest to an item's, its look worked out on the spot
 // when the looks file has none for it, and what the window shows afterwards.
 
-#include "UI/Model/plain/LibraryViewState.h"
 #include "library/LibraryReading.h"
+#include "UI/Model/plain/LibraryViewState.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -12,16 +12,16 @@
 namespace roza {
 
 QuietReload& QuietReload::shared() {
-    static QuietReload* quiet = new QuietReload(
-        Clock{
-            [] { return bootSeconds(); },
-            [] { return UserActivity::idleSeconds(); },
-            [](double seconds, std::function<void()> then) {
-                const auto delay = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000)));
-                MainTimer::after(delay, std::move(then));
-            },
-        },
-        [] { Command::perform(Command::reload); });
+    static QuietReload* quiet = new QuietReload(Clock{
+                                                    [] { return bootSeconds(); },
+                                                    [] { return UserActivity::idleSeconds(); },
+                                                    [](double seconds, std::function<void()> then) {
+                                                        const auto delay = std::chrono::milliseconds(
+                                                            static_cast<std::int64_t>(std::ceil(seconds * 1000)));
+                                                        MainTimer::after(delay, std::move(then));
+                                                    },
+                                                },
+                                                [] { Command::perform(Command::reload); });
     return *quiet;
 }
 

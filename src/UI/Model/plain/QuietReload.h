@@ -13,13 +13,13 @@ namespace roza {
 
 class QuietReload {
 public:
-    static constexpr double kSpacing = 10;   // seconds between two quiet reloads
-    static constexpr double kPause = 1;      // seconds without input that count as a pause
-    static constexpr int kPauseChecks = 5;   // looks for a pause before reloading anyway
+    static constexpr double kSpacing = 10; // seconds between two quiet reloads
+    static constexpr double kPause = 1;    // seconds without input that count as a pause
+    static constexpr int kPauseChecks = 5; // looks for a pause before reloading anyway
 
     struct Clock {
-        std::function<double()> now;                          // seconds, never running backwards
-        std::function<double()> idleSeconds;                  // since the user's last input event
+        std::function<double()> now;         // seconds, never running backwards
+        std::function<double()> idleSeconds; // since the user's last input event
         std::function<void(double seconds, std::function<void()> then)> wait;
     };
 

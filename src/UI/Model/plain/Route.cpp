@@ -32,21 +32,31 @@ std::size_t Route::hash() const {
 
 std::string Route::text() const {
     switch (case_) {
-    case Case::board: return "board:" + name_;
-    case Case::tag: return "tag:" + name_;
-    default: return std::string(fixedNames[static_cast<std::size_t>(case_)]);
+    case Case::board:
+        return "board:" + name_;
+    case Case::tag:
+        return "tag:" + name_;
+    default:
+        return std::string(fixedNames[static_cast<std::size_t>(case_)]);
     }
 }
 
 std::string Route::title() const {
     switch (case_) {
-    case Case::board: return name_;
-    case Case::tag: return "#" + name_;
-    case Case::all: return "All";
-    case Case::unsorted: return "Unsorted";
-    case Case::recent: return "Recent";
-    case Case::saved: return "Saved";
-    case Case::trash: return "Trash";
+    case Case::board:
+        return name_;
+    case Case::tag:
+        return "#" + name_;
+    case Case::all:
+        return "All";
+    case Case::unsorted:
+        return "Unsorted";
+    case Case::recent:
+        return "Recent";
+    case Case::saved:
+        return "Saved";
+    case Case::trash:
+        return "Trash";
     }
     return {};
 }

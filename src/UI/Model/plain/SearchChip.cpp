@@ -26,40 +26,53 @@ std::size_t SearchChip::hash() const {
 
 std::string SearchChip::id() const {
     switch (kind) {
-    case Case::board: return "board:" + text;
-    case Case::tag: return "tag:" + text;
-    case Case::colour: return "color:" + text;
-    case Case::kind: return "kind:" + text;
-    case Case::date: return "date:" + text;
-    case Case::similar: return "similar:" + text;
-    case Case::untagged: break;
+    case Case::board:
+        return "board:" + text;
+    case Case::tag:
+        return "tag:" + text;
+    case Case::colour:
+        return "color:" + text;
+    case Case::kind:
+        return "kind:" + text;
+    case Case::date:
+        return "date:" + text;
+    case Case::similar:
+        return "similar:" + text;
+    case Case::untagged:
+        break;
     }
     return "untagged";
 }
 
 std::string SearchChip::title() const {
     static const std::map<std::string_view, std::string_view> colours = {
-        {"blue", "Blue"},     {"purple", "Purple"}, {"pink", "Pink"},   {"red", "Red"},     {"orange", "Orange"},
-        {"yellow", "Yellow"}, {"green", "Green"},   {"brown", "Brown"}, {"grey", "Grey"},   {"black", "Black"}};
+        {"blue", "Blue"},     {"purple", "Purple"}, {"pink", "Pink"},   {"red", "Red"},   {"orange", "Orange"},
+        {"yellow", "Yellow"}, {"green", "Green"},   {"brown", "Brown"}, {"grey", "Grey"}, {"black", "Black"}};
     static const std::map<std::string_view, std::string_view> kinds = {
         {"image", "Images"}, {"video", "Videos"}, {"icon", "Icons"}, {"link", "Links"}};
     static const std::map<std::string_view, std::string_view> dates = {{"today", "Today"},
-                                                                      {"week", "This week"},
-                                                                      {"last-week", "Last week"},
-                                                                      {"month", "This month"},
-                                                                      {"last-month", "Last month"}};
+                                                                       {"week", "This week"},
+                                                                       {"last-week", "Last week"},
+                                                                       {"month", "This month"},
+                                                                       {"last-month", "Last month"}};
     switch (kind) {
-    case Case::board: return text;
-    case Case::tag: return "#" + text;
-    case Case::colour: return titled(colours, text);
-    case Case::kind: return titled(kinds, text);
-    case Case::date: return titled(dates, text);
+    case Case::board:
+        return text;
+    case Case::tag:
+        return "#" + text;
+    case Case::colour:
+        return titled(colours, text);
+    case Case::kind:
+        return titled(kinds, text);
+    case Case::date:
+        return titled(dates, text);
     case Case::similar: {
         std::string name = trimmed(itemTitle);
         if (clippedCharacters(name, 24) != name) name = clippedCharacters(name, 23) + "\u2026";
         return "Like " + name;
     }
-    case Case::untagged: break;
+    case Case::untagged:
+        break;
     }
     return "Untagged";
 }
@@ -85,17 +98,26 @@ std::vector<LibraryViewState> SearchChip::viewsAfterRemoval(const LibraryViewSta
     LibraryViewState next = view;
     switch (kind) {
     case Case::board:
-    case Case::tag: return {};
+    case Case::tag:
+        return {};
     case Case::colour: {
         next.color.reset();
         LibraryViewState second = next;
         second.colorHex.reset();
         return {next, second};
     }
-    case Case::kind: next.kind = "all"; break;
-    case Case::date: next.date.reset(); break;
-    case Case::similar: next.similar.reset(); break;
-    case Case::untagged: next.untagged = false; break;
+    case Case::kind:
+        next.kind = "all";
+        break;
+    case Case::date:
+        next.date.reset();
+        break;
+    case Case::similar:
+        next.similar.reset();
+        break;
+    case Case::untagged:
+        next.untagged = false;
+        break;
     }
     return {next};
 }

@@ -16,7 +16,7 @@ namespace roza {
 struct SearchChip {
     enum class Case { board, tag, colour, kind, date, untagged, similar };
     Case kind = Case::untagged;
-    std::string text;  // the name or word; the look-alike's id
+    std::string text;      // the name or word; the look-alike's id
     std::string itemTitle; // the look-alike's item title
 
     static SearchChip board(std::string name) { return {Case::board, std::move(name), {}}; }
@@ -25,7 +25,9 @@ struct SearchChip {
     static SearchChip ofKind(std::string word) { return {Case::kind, std::move(word), {}}; }
     static SearchChip date(std::string word) { return {Case::date, std::move(word), {}}; }
     static SearchChip untaggedChip() { return {Case::untagged, {}, {}}; }
-    static SearchChip similar(std::string id, std::string title) { return {Case::similar, std::move(id), std::move(title)}; }
+    static SearchChip similar(std::string id, std::string title) {
+        return {Case::similar, std::move(id), std::move(title)};
+    }
 
     bool operator==(const SearchChip&) const = default;
     std::size_t hash() const;

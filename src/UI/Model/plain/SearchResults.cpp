@@ -6,13 +6,18 @@ namespace roza {
 
 LibraryScope scopeFor(const Route& route) {
     switch (route.kind()) {
-    case Route::Case::unsorted: return LibraryScope::unsorted;
-    case Route::Case::recent: return LibraryScope::recent;
-    case Route::Case::saved: return LibraryScope::saved;
-    case Route::Case::trash: return LibraryScope::trash;
+    case Route::Case::unsorted:
+        return LibraryScope::unsorted;
+    case Route::Case::recent:
+        return LibraryScope::recent;
+    case Route::Case::saved:
+        return LibraryScope::saved;
+    case Route::Case::trash:
+        return LibraryScope::trash;
     case Route::Case::all:
     case Route::Case::board:
-    case Route::Case::tag: break;
+    case Route::Case::tag:
+        break;
     }
     return LibraryScope::all;
 }
@@ -44,8 +49,7 @@ std::vector<std::string> recentIdsIn(const JSONValue& value) {
     return ids;
 }
 
-ItemList searchResults(const ItemList& items,
-                                       std::shared_ptr<const LibraryQuery>& index, const SearchState& state) {
+ItemList searchResults(const ItemList& items, std::shared_ptr<const LibraryQuery>& index, const SearchState& state) {
     ItemIdSet saved;
     for (const auto& item : items)
         if (item.starred) saved.insert(item.id);

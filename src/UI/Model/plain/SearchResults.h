@@ -3,10 +3,10 @@
 // What the window asks of the library search: the scope the route gives, the filter the route, the
 // typed text and the view give, and the list of items to show. Plain functions of the model's state.
 
-#include "UI/Model/plain/LibraryViewState.h"
-#include "UI/Model/plain/Route.h"
 #include "base/Calendar.h"
 #include "library/LibraryQuery.h"
+#include "UI/Model/plain/LibraryViewState.h"
+#include "UI/Model/plain/Route.h"
 
 #include <memory>
 #include <string>
@@ -35,7 +35,6 @@ struct SearchState {
 
 // The items to show. `index` is the reading's query index: built over `items` (for the user's first
 // language, no look labels) and kept there when it is empty.
-ItemList searchResults(const ItemList& items,
-                                       std::shared_ptr<const LibraryQuery>& index, const SearchState& state);
+ItemList searchResults(const ItemList& items, std::shared_ptr<const LibraryQuery>& index, const SearchState& state);
 
 } // namespace roza

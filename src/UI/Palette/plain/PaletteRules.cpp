@@ -31,8 +31,8 @@ PaletteRows paletteSearch(const LibraryQuery& query, std::string_view trimmed, d
     LibraryFilter filter;
     filter.query = std::string(trimmed);
     // One run gives both the rows and the count of every match.
-    const std::vector<std::size_t> matches = query.runIndices(LibraryScope::all, filter, LibrarySort::newest, ItemIdSet{},
-                                                              ItemIdSet{}, {}, nowSeconds, calendar);
+    const std::vector<std::size_t> matches = query.runIndices(LibraryScope::all, filter, LibrarySort::newest,
+                                                              ItemIdSet{}, ItemIdSet{}, {}, nowSeconds, calendar);
     PaletteRows rows;
     rows.total = matches.size();
     const std::size_t shown = std::min(matches.size(), kPaletteRows);

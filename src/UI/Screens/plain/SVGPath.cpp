@@ -156,9 +156,9 @@ struct Reader {
         double a = theta;
         for (int i = 0; i < n; ++i) {
             const double b = a + d;
-            add(SVGElement::Kind::cubic, {place(std::cos(a) - t * std::sin(a), std::sin(a) + t * std::cos(a)),
-                                          place(std::cos(b) + t * std::sin(b), std::sin(b) - t * std::cos(b)),
-                                          place(std::cos(b), std::sin(b))});
+            add(SVGElement::Kind::cubic,
+                {place(std::cos(a) - t * std::sin(a), std::sin(a) + t * std::cos(a)),
+                 place(std::cos(b) + t * std::sin(b), std::sin(b) - t * std::cos(b)), place(std::cos(b), std::sin(b))});
             a = b;
         }
         // The end is the data's own point, free of rounding.
@@ -267,7 +267,8 @@ struct Reader {
             add(SVGElement::Kind::close, {});
             current = start;
             break;
-        default: return false;
+        default:
+            return false;
         }
         cubic = keepCubic;
         quad = keepQuad;

@@ -57,7 +57,8 @@ void WelcomeState::moveTo(Step step) {
 
 void WelcomeState::start() {
     // An explicit earlier no stays no: consent is asked for here only where none was refused.
-    if (!storedFalse(prefs_->value(PrefKeys::shareAnalytics))) prefs_->set(PrefKeys::shareAnalytics, JSONValue::boolean(true));
+    if (!storedFalse(prefs_->value(PrefKeys::shareAnalytics)))
+        prefs_->set(PrefKeys::shareAnalytics, JSONValue::boolean(true));
     track_("Roza.onboarding.started", {});
     play(Cue::step);
     moveTo(Step::questions);

@@ -10,9 +10,9 @@ namespace roza {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> kRowCaseNames = {"all",   "unsorted", "recent",   "saved", "tags",
-                                                             "trash", "askAI",    "board",    "group", "addBoard",
-                                                             "tag",   "newTag",   "field"};
+constexpr std::array<std::string_view, 13> kRowCaseNames = {"all",   "unsorted", "recent", "saved", "tags",
+                                                            "trash", "askAI",    "board",  "group", "addBoard",
+                                                            "tag",   "newTag",   "field"};
 
 bool isMedia(const LibraryItem& item) { return item.kind == "image" || item.kind == "video" || item.kind == "link"; }
 
@@ -68,16 +68,20 @@ std::string SidebarRowID::text() const {
 
 SidebarRowID BoardListLine::row() const {
     switch (kind) {
-    case Case::board: return SidebarRowID::board(name);
-    case Case::group: return SidebarRowID::group(group.name);
-    case Case::addBoard: return SidebarRowID::of(SidebarRowID::Case::addBoard);
-    default: return SidebarRowID::of(SidebarRowID::Case::field);
+    case Case::board:
+        return SidebarRowID::board(name);
+    case Case::group:
+        return SidebarRowID::group(group.name);
+    case Case::addBoard:
+        return SidebarRowID::of(SidebarRowID::Case::addBoard);
+    default:
+        return SidebarRowID::of(SidebarRowID::Case::field);
     }
 }
 
 std::size_t SidebarRules::mediaCount(const ItemList& items) {
-    return static_cast<std::size_t>(
-        std::count_if(items.begin(), items.end(), [](const LibraryItem& item) { return !item.deleted && isMedia(item); }));
+    return static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [](const LibraryItem& item) { return !item.deleted && isMedia(item); }));
 }
 
 std::size_t SidebarRules::unsortedCount(const ItemList& items) {
@@ -149,7 +153,9 @@ std::optional<std::vector<std::string>> SidebarRules::movedBoards(const std::vec
     return moved;
 }
 
-DropEdge SidebarRules::dropEdge(double y, double rowHeight) { return y < rowHeight / 2 ? DropEdge::before : DropEdge::after; }
+DropEdge SidebarRules::dropEdge(double y, double rowHeight) {
+    return y < rowHeight / 2 ? DropEdge::before : DropEdge::after;
+}
 
 std::optional<SidebarRowID> SidebarRules::selectedRow(const Route& route, std::string_view search) {
     using R = Route::Case;
@@ -158,12 +164,18 @@ std::optional<SidebarRowID> SidebarRules::selectedRow(const Route& route, std::s
     if (route.kind() == R::tag) return std::nullopt;
     if (!trimmed(search).empty()) return std::nullopt;
     switch (route.kind()) {
-    case R::all: return SidebarRowID::of(S::all);
-    case R::unsorted: return SidebarRowID::of(S::unsorted);
-    case R::recent: return SidebarRowID::of(S::recent);
-    case R::saved: return SidebarRowID::of(S::saved);
-    case R::trash: return SidebarRowID::of(S::trash);
-    default: return std::nullopt;
+    case R::all:
+        return SidebarRowID::of(S::all);
+    case R::unsorted:
+        return SidebarRowID::of(S::unsorted);
+    case R::recent:
+        return SidebarRowID::of(S::recent);
+    case R::saved:
+        return SidebarRowID::of(S::saved);
+    case R::trash:
+        return SidebarRowID::of(S::trash);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -188,9 +200,9 @@ std::optional<std::string> SidebarRules::trimmedName(std::string_view text) {
 }
 
 const std::array<std::string_view, 15>& SidebarRules::boardColorNames() {
-    static constexpr std::array<std::string_view, 15> names = {"red",   "vermilion", "orange", "brown", "gold",
-                                                               "lime",  "green",     "emerald", "teal", "ocean",
-                                                               "azure", "blue",      "violet", "purple", "magenta"};
+    static constexpr std::array<std::string_view, 15> names = {"red",   "vermilion", "orange",  "brown",  "gold",
+                                                               "lime",  "green",     "emerald", "teal",   "ocean",
+                                                               "azure", "blue",      "violet",  "purple", "magenta"};
     return names;
 }
 

@@ -6,10 +6,10 @@
 // sidebar's state (SidebarState) inherits them, so they are reached as SidebarState::boardLines and
 // so on; the window's model counts with them.
 
-#include "UI/Model/plain/Route.h"
 #include "library/BoardGroup.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
+#include "UI/Model/plain/Route.h"
 
 #include <array>
 #include <cstddef>
@@ -58,9 +58,9 @@ struct SidebarEditing {
 struct BoardListLine {
     enum class Case { board, group, groupField, renameGroupField, renameBoardField, newBoardField, addBoard };
     Case kind = Case::addBoard;
-    std::string name;   // the board's or group's name
+    std::string name;    // the board's or group's name
     bool nested = false; // a board listed under its group
-    BoardGroup group;   // a group line's group
+    BoardGroup group;    // a group line's group
 
     bool operator==(const BoardListLine&) const = default;
     // The row the line is: a board, a group, Add board, or a field.
@@ -94,9 +94,8 @@ struct SidebarRules {
                                                  const std::optional<SidebarEditing>& editing);
     // The order with `board` moved before (or after) `target`; none when nothing would change, the
     // two are one board, or either is not in the order.
-    static std::optional<std::vector<std::string>> movedBoards(const std::vector<std::string>& order,
-                                                               const std::string& board, const std::string& target,
-                                                               bool after);
+    static std::optional<std::vector<std::string>>
+    movedBoards(const std::vector<std::string>& order, const std::string& board, const std::string& target, bool after);
     // The edge of a row a drop at `y` (from the row's top) lands on: the upper half is before.
     static DropEdge dropEdge(double y, double rowHeight);
 

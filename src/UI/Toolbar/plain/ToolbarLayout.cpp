@@ -50,8 +50,7 @@ Frames compute(const Input& in) {
     out.sort = take(in.sortWidth);
     out.search = take(in.searchWidth);
     out.clusterWidth = in.searchWidth + in.sortWidth + in.filterWidth + in.addWidth + 3 * spacing;
-    if (in.filterApplied)
-        out.filterClear = centred(out.filter.maxX() - crossInset - crossSide, crossSide, crossSide);
+    if (in.filterApplied) out.filterClear = centred(out.filter.maxX() - crossInset - crossSide, crossSide, crossSide);
 
     // The leading row.
     double lead = leftInset;

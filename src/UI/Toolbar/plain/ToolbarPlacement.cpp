@@ -6,9 +6,12 @@ namespace roza::ToolbarPlacement {
 
 Widths widthsFor(ToolbarTool tool) {
     switch (tool) {
-    case ToolbarTool::sort: return {216, 300};
-    case ToolbarTool::filter: return {376, 376};
-    case ToolbarTool::add: return {192, 300};
+    case ToolbarTool::sort:
+        return {216, 300};
+    case ToolbarTool::filter:
+        return {376, 376};
+    case ToolbarTool::add:
+        return {192, 300};
     }
     return {216, 300};
 }

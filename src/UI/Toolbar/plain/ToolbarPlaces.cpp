@@ -13,9 +13,12 @@ std::optional<ToolbarTool> toolbarToolFromText(std::string_view text) {
 
 std::string_view toolbarToolText(ToolbarTool tool) {
     switch (tool) {
-    case ToolbarTool::sort: return "sort";
-    case ToolbarTool::filter: return "filter";
-    case ToolbarTool::add: return "add";
+    case ToolbarTool::sort:
+        return "sort";
+    case ToolbarTool::filter:
+        return "filter";
+    case ToolbarTool::add:
+        return "add";
     }
     return {};
 }

@@ -12,7 +12,7 @@ struct SpeedCase {
     double y;
     double top;
     double bottom;
-    double low;  // the speed lies within [low, high]
+    double low; // the speed lies within [low, high]
     double high;
 };
 
@@ -21,18 +21,18 @@ struct SpeedCase {
 TEST(EdgeScroll, SpeedFollowsTheDepthPastTheZoneEdge) {
     // A visible range 600 tall has a zone 48 deep; full speed 288 past the zone's inner edge.
     const SpeedCase cases[] = {
-        {300, 0, 600, 0, 0},              // the middle rests
-        {552, 0, 600, 0, 0},              // exactly on the zone's inner edge
-        {552.5, 0, 600, 60, 60.2},        // just inside: a little over 60
-        {600, 0, 600, 158.5, 159.5},      // at the bottom edge
-        {840, 0, 600, 1800, 1800},        // 240 below the edge: the top speed
-        {5000, 0, 600, 1800, 1800},       // held at the top speed
-        {48, 0, 600, 0, 0},               // the top zone's inner edge
-        {0, 0, 600, -159.5, -158.5},      // the top edge mirrors the bottom
+        {300, 0, 600, 0, 0},         // the middle rests
+        {552, 0, 600, 0, 0},         // exactly on the zone's inner edge
+        {552.5, 0, 600, 60, 60.2},   // just inside: a little over 60
+        {600, 0, 600, 158.5, 159.5}, // at the bottom edge
+        {840, 0, 600, 1800, 1800},   // 240 below the edge: the top speed
+        {5000, 0, 600, 1800, 1800},  // held at the top speed
+        {48, 0, 600, 0, 0},          // the top zone's inner edge
+        {0, 0, 600, -159.5, -158.5}, // the top edge mirrors the bottom
         {-240, 0, 600, -1800, -1800},
         {-9000, 0, 600, -1800, -1800},
-        {1552.5, 1000, 1600, 60, 60.2},   // the range need not start at 0
-        {50, 0, 100, 0, 0},               // a short window: a zone of 25 keeps the middle free
+        {1552.5, 1000, 1600, 60, 60.2}, // the range need not start at 0
+        {50, 0, 100, 0, 0},             // a short window: a zone of 25 keeps the middle free
         {99, 0, 100, 90, 100},
     };
     for (const SpeedCase& c : cases) {

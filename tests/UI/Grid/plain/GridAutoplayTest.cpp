@@ -85,15 +85,15 @@ TEST(GridAutoplay, isOnReadsThePreferenceAndTheEnvironmentAfreshEachTime) {
 TEST(GridAutoplay, candidatesMeetTheRectangleInReadingOrderUpToTheLimit) {
     const GridRect view{0, 100, 400, 300};
     const std::vector<AutoplayCandidate> cards{
-        {"below-touching", {0, 400, 100, 100}},  // its top edge is the view's bottom edge
+        {"below-touching", {0, 400, 100, 100}}, // its top edge is the view's bottom edge
         {"right-b", {200, 150, 100, 100}},
-        {"above-touching", {0, 0, 100, 100}},    // its bottom edge is the view's top edge
+        {"above-touching", {0, 0, 100, 100}}, // its bottom edge is the view's top edge
         {"higher", {300, 120, 100, 50}},
         {"right-a", {100, 150, 100, 100}},
         {"twin-1", {0, 300, 50, 50}},
         {"twin-2", {0, 300, 50, 50}},
-        {"side-touching", {400, 200, 50, 50}},   // its left edge is the view's right edge
-        {"flat", {10, 200, 100, 0}},             // no height: meets nothing
+        {"side-touching", {400, 200, 50, 50}}, // its left edge is the view's right edge
+        {"flat", {10, 200, 100, 0}},           // no height: meets nothing
         {"partly-in", {-50, 390, 60, 60}},
     };
     EXPECT_EQ(autoplayCandidates(cards, 100, view),
@@ -141,7 +141,8 @@ protected:
         };
         hooks.level = [this] { return level; };
         hooks.restate = [this](const std::string& id) { restated.push_back(id); };
-        motion = std::make_unique<GridMotion>(std::move(hooks), WidthMotion::Clock{clock.nowFunction(), clock.afterFunction()});
+        motion = std::make_unique<GridMotion>(std::move(hooks),
+                                              WidthMotion::Clock{clock.nowFunction(), clock.afterFunction()});
     }
 
     // `count` cards of 100 by 100 points in rows of four, named in reading order ("c00", "c01", ...),

@@ -48,8 +48,14 @@ TEST(GridLayoutTest, ColumnCountsFollowWidthAndTiles) {
         double inner;
         int columns;
     };
-    for (const Case& c : std::vector<Case>{{5, 432, 3}, {5, 900, 5}, {10, 1400, 10}, {2, 1400, 2}, {5, 100, 1},
-                                           {0, 1400, 1}, {-3, 1400, 1}, {3, 0, 1}}) {
+    for (const Case& c : std::vector<Case>{{5, 432, 3},
+                                           {5, 900, 5},
+                                           {10, 1400, 10},
+                                           {2, 1400, 2},
+                                           {5, 100, 1},
+                                           {0, 1400, 1},
+                                           {-3, 1400, 1},
+                                           {3, 0, 1}}) {
         EXPECT_EQ(GridLayout::columnCount(c.tiles, c.inner), c.columns) << c.tiles << " " << c.inner;
     }
 }
@@ -81,7 +87,8 @@ TEST(GridLayoutTest, EqualColumnsPreferTheLeftAndNearTiesCountAsEqual) {
     GridLayout squares = lay({CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1)});
     expectFrame(squares.frames[3], 16, 320, 288, 288);
     // A column less than half a point shorter does not win over the leftmost.
-    GridLayout nearTie = lay({CardShape::ratio(288.0 / 288.4), CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1)});
+    GridLayout nearTie =
+        lay({CardShape::ratio(288.0 / 288.4), CardShape::ratio(1), CardShape::ratio(1), CardShape::ratio(1)});
     EXPECT_DOUBLE_EQ(nearTie.frames[3].x, 16);
 }
 
@@ -123,9 +130,9 @@ TEST(GridLayoutTest, FixedFitMakesSquaresRowByRow) {
 
 TEST(GridLayoutTest, UnsizedPicturesTakeTheirMeasuredRatio) {
     std::unordered_map<std::string, double> measured = {{"b", 0.5}, {"c", 0.1}};
-    GridLayout layout = lay({CardShape::unknownMedia(), CardShape::unknownMedia(), CardShape::unknownMedia(),
-                             CardShape::unknownMedia()},
-                            false, 928, 3, {"a", "b", "c"}, measured);
+    GridLayout layout = lay(
+        {CardShape::unknownMedia(), CardShape::unknownMedia(), CardShape::unknownMedia(), CardShape::unknownMedia()},
+        false, 928, 3, {"a", "b", "c"}, measured);
     EXPECT_DOUBLE_EQ(layout.frames[0].height, 216);
     EXPECT_DOUBLE_EQ(layout.frames[1].height, 576);
     EXPECT_NEAR(layout.frames[2].height, 288 / 0.42, 1e-9); // a tiny measured ratio counts as the floor
@@ -191,8 +198,7 @@ TEST(GridLayoutTest, ArrowNeighbours) {
                                            {&uniform, 3, GridMove::right, 4},
                                            {&uniform, 4, GridMove::left, 3},
                                            {&uniform, 2, GridMove::right, none}}) {
-        EXPECT_EQ(c.layout->neighbour(c.from, c.move), c.to)
-            << (c.from ? int(*c.from) : -1) << " move " << int(c.move);
+        EXPECT_EQ(c.layout->neighbour(c.from, c.move), c.to) << (c.from ? int(*c.from) : -1) << " move " << int(c.move);
     }
 }
 
@@ -202,8 +208,14 @@ TEST(GridLayoutTest, ResponsiveTileCount) {
         bool roomy;
         int tiles;
     };
-    for (const Case& c : std::vector<Case>{{1200, false, 5}, {1200, true, 6}, {1900, false, 8}, {1900, true, 8},
-                                           {600, false, 5}, {600, true, 6}, {2360, false, 10}, {2560, true, 11},
+    for (const Case& c : std::vector<Case>{{1200, false, 5},
+                                           {1200, true, 6},
+                                           {1900, false, 8},
+                                           {1900, true, 8},
+                                           {600, false, 5},
+                                           {600, true, 6},
+                                           {2360, false, 10},
+                                           {2560, true, 11},
                                            {0, false, 5}}) {
         EXPECT_EQ(GridLayout::responsiveTileCount(c.width, c.roomy), c.tiles) << c.width;
     }
@@ -237,7 +249,7 @@ TEST(GridLayoutTest, SearchTextGathersEveryPart) {
 
 TEST(GridLayoutTest, ReferencePassScopesAndSorts) {
     std::vector<LibraryItem> items = {item("a", "image", 5), item("b", "video", 9), item("c", "font", 7),
-                                      item("d", "image", 5), item("e", "link", 1), item("f", "image", 3)};
+                                      item("d", "image", 5), item("e", "link", 1),  item("f", "image", 3)};
     items[0].folder = "Moodboard";
     items[2].folder = "Moodboard";
     items[3].starred = true;

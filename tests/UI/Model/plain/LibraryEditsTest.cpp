@@ -55,7 +55,8 @@ TEST(LibraryEdits, aFailedWriteSaysWhyInItsTone) {
          LibraryWriteError::openElsewhere("Roza Beta").what(), ToastTone::defaultTone},
         {std::make_exception_ptr(std::runtime_error("disk")), "Couldn't rename the board", "Couldn't rename the board",
          ToastTone::error},
-        {std::make_exception_ptr(std::runtime_error("disk")), std::nullopt, "Couldn't save that change", ToastTone::error},
+        {std::make_exception_ptr(std::runtime_error("disk")), std::nullopt, "Couldn't save that change",
+         ToastTone::error},
     };
     for (const auto& c : cases) {
         WriteFailure failure = writeFailure(c.error, c.failText);

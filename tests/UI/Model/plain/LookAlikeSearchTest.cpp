@@ -61,8 +61,8 @@ TEST(LookAlikeSearch, anItemWithNoLookSaysWhy) {
     struct Case {
         std::size_t known;
         std::string_view notice;
-    } cases[] = {{0, LookAlikeSearch::kStillLooking}, {1, LookAlikeSearch::kStillLooking},
-                 {2, LookAlikeSearch::kUnreadable}};
+    } cases[] = {
+        {0, LookAlikeSearch::kStillLooking}, {1, LookAlikeSearch::kStillLooking}, {2, LookAlikeSearch::kUnreadable}};
     for (const auto& c : cases) {
         LookAlikeSearch search{{}, c.known, 10};
         LookAlikeSearch::Outcome shown = search.outcome(picture("x"));

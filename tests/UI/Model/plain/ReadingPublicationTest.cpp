@@ -1,5 +1,5 @@
-#include "UI/Model/plain/PreparedReading.h"
 #include "UI/Model/plain/ReadingPublication.h"
+#include "UI/Model/plain/PreparedReading.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -20,11 +20,11 @@ TEST(ReadingPublication, whatBecomesOfAFinishedRead) {
         std::optional<ShownReading> shown;
         Publication expected;
     } cases[] = {
-        {b, {a, false, 10}, true, tenInA, Publication::dropped},      // switched while reading
+        {b, {a, false, 10}, true, tenInA, Publication::dropped}, // switched while reading
         {std::nullopt, {a, false, 10}, true, std::nullopt, Publication::dropped},
-        {a, {a, false, 3}, false, tenInA, Publication::dropped},      // a newer read reached the window
-        {a, {a, true, 4}, true, tenInA, Publication::keptShown},      // cut list with fewer items
-        {a, {a, true, 10}, true, tenInA, Publication::published},     // cut but as many items
+        {a, {a, false, 3}, false, tenInA, Publication::dropped},  // a newer read reached the window
+        {a, {a, true, 4}, true, tenInA, Publication::keptShown},  // cut list with fewer items
+        {a, {a, true, 10}, true, tenInA, Publication::published}, // cut but as many items
         {a, {a, true, 4}, true, std::nullopt, Publication::published},
         {a, {a, false, 4}, true, tenInA, Publication::published},
     };
@@ -46,10 +46,11 @@ TEST(FirstReading, theLaunchReadIsTakenOnceAndOnlyForItsFolder) {
     fs::path home = fs::temp_directory_path() / ("roza-firstread-" + uuidString());
     Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
     fs::create_directories(home / "lib");
-    writeReplacing(home / "lib" / "library.json",
-                   R"({"version":1,"items":[{"id":"a","kind":"image","title":"A","file":"a.png","size":"1 KB","bytes":1,)"
-                   R"("format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false}],)"
-                   R"("tags":[],"folders":[]})");
+    writeReplacing(
+        home / "lib" / "library.json",
+        R"({"version":1,"items":[{"id":"a","kind":"image","title":"A","file":"a.png","size":"1 KB","bytes":1,)"
+        R"("format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false}],)"
+        R"("tags":[],"folders":[]})");
     FirstReading first;
     first.start(std::nullopt);
     EXPECT_FALSE(first.take(home / "lib"));

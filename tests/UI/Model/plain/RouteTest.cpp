@@ -32,10 +32,10 @@ TEST(Route, textFormsReadBack) {
         const char* text;
         std::optional<Route> route;
     } cases[] = {
-        {"all", Route::of(Case::all)},       {"trash", Route::of(Case::trash)},
-        {"board:", Route::board("")},        {"board:a:b", Route::board("a:b")},
-        {"tag:a:b", Route::tag("a:b")},      {"tag: spaced ", Route::tag(" spaced ")},
-        {"All", std::nullopt},               {"boards:x", std::nullopt},
+        {"all", Route::of(Case::all)},  {"trash", Route::of(Case::trash)},
+        {"board:", Route::board("")},   {"board:a:b", Route::board("a:b")},
+        {"tag:a:b", Route::tag("a:b")}, {"tag: spaced ", Route::tag(" spaced ")},
+        {"All", std::nullopt},          {"boards:x", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Route::fromText(c.text), c.route) << c.text;
@@ -47,10 +47,14 @@ TEST(Route, textFormsReadBack) {
 
 TEST(Route, titlesNameThePlaceAsTheToolbarShowsIt) {
     const std::pair<Route, std::string> cases[] = {
-        {Route::board("UX"), "UX"},           {Route::tag("poster"), "#poster"},
-        {Route(), "All"},                     {Route::of(Case::unsorted), "Unsorted"},
-        {Route::of(Case::recent), "Recent"},  {Route::of(Case::saved), "Saved"},
-        {Route::of(Case::trash), "Trash"},    {Route::board("iPhone"), "iPhone"},
+        {Route::board("UX"), "UX"},
+        {Route::tag("poster"), "#poster"},
+        {Route(), "All"},
+        {Route::of(Case::unsorted), "Unsorted"},
+        {Route::of(Case::recent), "Recent"},
+        {Route::of(Case::saved), "Saved"},
+        {Route::of(Case::trash), "Trash"},
+        {Route::board("iPhone"), "iPhone"},
     };
     for (const auto& [route, title] : cases) EXPECT_EQ(route.title(), title) << route.text();
 }
@@ -64,10 +68,18 @@ TEST(Route, launchTextsOpenTheirPlaceAndAnythingElseOpensAll) {
         const char* text;
         Route route;
     } cases[] = {
-        {"recent", Route::of(C::recent)},     {"saved", Route::of(C::saved)},   {"trash", Route::of(C::trash)},
-        {"board:Posters", Route::board("Posters")}, {"board:", Route::board("")}, {"tag:", Route::tag("")},
-        {"tag:red", Route::tag("red")},       {"unsorted", Route()},            {"all", Route()},
-        {"", Route()},                        {"Trash", Route()},               {"Posters", Route()},
+        {"recent", Route::of(C::recent)},
+        {"saved", Route::of(C::saved)},
+        {"trash", Route::of(C::trash)},
+        {"board:Posters", Route::board("Posters")},
+        {"board:", Route::board("")},
+        {"tag:", Route::tag("")},
+        {"tag:red", Route::tag("red")},
+        {"unsorted", Route()},
+        {"all", Route()},
+        {"", Route()},
+        {"Trash", Route()},
+        {"Posters", Route()},
     };
     for (const auto& c : cases) EXPECT_EQ(Route::fromLaunchText(c.text), c.route) << c.text;
 }

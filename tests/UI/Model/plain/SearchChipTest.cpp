@@ -45,7 +45,8 @@ TEST(SearchChip, lookAlikeTitlesAreTrimmedAndCut) {
         {"abcdefghijklmnopqrstuvwx", "Like abcdefghijklmnopqrstuvwx"},
         {"abcdefghijklmnopqrstuvwxy", "Like abcdefghijklmnopqrstuvw\u2026"},
         {"  \n Short\u3000", "Like Short"},
-        {std::string(24, 'e') + "\xCC\x81", "Like " + std::string(23, 'e') + "e\xCC\x81"}, // one character of two scalars
+        {std::string(24, 'e') + "\xCC\x81",
+         "Like " + std::string(23, 'e') + "e\xCC\x81"}, // one character of two scalars
     };
     for (const auto& c : cases) EXPECT_EQ(SearchChip::similar("x", c.title).title(), c.shown) << c.title;
 }
@@ -71,7 +72,10 @@ TEST(SearchChip, typedColourWords) {
     struct Case {
         const char* typed;
         std::optional<std::string> word;
-    } cases[] = {{"Red ", "red"}, {"#d01010", "red"}, {"poster", std::nullopt}, {"   ", std::nullopt},
+    } cases[] = {{"Red ", "red"},
+                 {"#d01010", "red"},
+                 {"poster", std::nullopt},
+                 {"   ", std::nullopt},
                  {"\xEF\xBB\xBFgray", "grey"}};
     for (const auto& c : cases) EXPECT_EQ(typedColourWord(c.typed), c.word) << c.typed;
 }

@@ -59,7 +59,8 @@ TEST_F(SearchResultsTest, recentFollowsTheListAndSkipsWhatIsGone) {
     auto recent = recentIdsIn(*JSONValue::decode(R"(["v", 3, "missing", "d", "p"])"));
     EXPECT_EQ(recent, (std::vector<std::string>{"v", "missing", "d", "p"}));
     std::vector<std::string> out;
-    for (const auto& found : searchResults(items, index, {Route::of(Route::Case::recent), "", {}, recent, 2000, calendar}))
+    for (const auto& found :
+         searchResults(items, index, {Route::of(Route::Case::recent), "", {}, recent, 2000, calendar}))
         out.push_back(found.id);
     EXPECT_EQ(out, (std::vector<std::string>{"v", "p"}));
     EXPECT_TRUE(recentIdsIn(JSONValue::string("v")).empty());
