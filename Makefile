@@ -6,7 +6,7 @@ ifneq ($(CI),)
 CMAKE_FLAGS += -DROZA_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench format clean
 
 all: build
 
@@ -27,6 +27,9 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+format: deps
+	@bash scripts/format
 
 clean:
 	@rm -rf $(BUILD)
