@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,5 +48,10 @@ enum class State { here, inCloud, absent };
 // Linux file system keeps files whose data lies only in the cloud), absent when it cannot be
 // found, else here. Reads metadata only; never fails.
 State state(const std::string& path);
+
+// The line of the full viewer's note for a file that is not here: "It didn't download. Check you're
+// online." once the viewer gave up, "It hasn't reached this folder yet." for an absent file, else
+// "Downloading from " and the cloud's name ("the cloud" without one) and an ellipsis.
+std::string noteLine(State state, const std::optional<std::string>& cloud, bool failed);
 
 } // namespace roza::FileHere

@@ -344,8 +344,14 @@ void IllustrationView::setIllustration(const Illustration& illustration) {
     update();
 }
 
+void IllustrationView::freezeAt(std::optional<double> time) {
+    frozenAt_ = time;
+    updateTimer();
+    update();
+}
+
 bool IllustrationView::animates() const {
-    return !reduceMotion() && !Kit::drawsStill() && !illustration_->motions.empty();
+    return !frozenAt_ && !reduceMotion() && !Kit::drawsStill() && !illustration_->motions.empty();
 }
 
 void IllustrationView::setReduceMotion(bool on) { reduceMotionOn = on; }
@@ -368,8 +374,10 @@ void IllustrationView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
     // Motions follow the wall clock, so every copy on screen shows the same pose at the same moment.
-    const std::optional<double> time =
-        animates() ? std::optional<double>(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0) : std::nullopt;
+    const std::optional<double> time = frozenAt_ ? frozenAt_
+                                       : animates()
+                                           ? std::optional<double>(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)
+                                           : std::nullopt;
     illustration_->draw(painter, square, time);
 }
 

@@ -121,6 +121,11 @@ public:
     void setIllustration(const Illustration& illustration);
     // Whether the view plays motions (false: it shows the rest pose).
     bool animates() const;
+    // The side of the square it draws in, in points.
+    double size() const { return size_; }
+    // Holds the view at one moment of its motions (checks compare it with the canvas); none lets it
+    // run again.
+    void freezeAt(std::optional<double> time);
 
     // The system's Reduce Motion option, as the program has been told of it.
     static void setReduceMotion(bool on);
@@ -135,6 +140,7 @@ private:
 
     const Illustration* illustration_;
     double size_;
+    std::optional<double> frozenAt_;
     int timer_ = 0;
 };
 

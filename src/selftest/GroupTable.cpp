@@ -38,6 +38,7 @@ const std::vector<Group>& groupTable() {
         {"toolbar", true, {{Form::mainActor, toolbar}}},
         {"export", true, {{Form::mainActor, exportFiles}}},
         {"fullview", true, {{Form::awaited, fullView}}},
+        {"empty", true, {{Form::mainActor, empty}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

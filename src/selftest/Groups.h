@@ -20,5 +20,6 @@ void toolbar();
 void exportFiles(); // the "export" group
 void videoTiming();
 void fullView(); // the "fullview" group
+void empty();
 
 } // namespace roza::SelfTest

@@ -1,6 +1,8 @@
 #include "UI/Grid/GridView.h"
 
+#include "app/plain/Command.h"
 #include "design/Illustration.h"
+#include "UI/Empty/EmptyStateView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
@@ -137,6 +139,16 @@ GridView::GridView(AppModel* model, QWidget* parent)
     openingNote_->tryAgain = [this] {
         if (model_) model_->retryOpening();
     };
+    emptyState_ = new EmptyStateView(EmptyScreen::home(), false, nullptr, {}, this);
+    emptyState_->hide();
+    emptyState_->action = [this] {
+        if (!model_) return;
+        const EmptyScreen& screen = emptyState_->screen();
+        if (screen == EmptyScreen::noMatches())
+            model_->clearSearch(false);
+        else if (screen == EmptyScreen::home())
+            Command::perform(Command::importMedia);
+    };
     keepCard_ = new KeepOnMacCard(&KeepOnMacState::shared(), this);
     connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
     selectionBar_ = new SelectionBar(controller_.get(), model, this);
@@ -162,6 +174,7 @@ void GridView::resizeEvent(QResizeEvent* event) {
     host_->setGeometry(rect());
     skeleton_->setGeometry(rect());
     openingNote_->setGeometry(rect());
+    emptyState_->setGeometry(rect());
     topFade_->setGeometry(0, 0, width(), 16);
     placeOverlays();
 }
@@ -232,8 +245,10 @@ void GridView::update_() {
         else if (launchShown_)
             now = Showing::skeleton;
     } else {
-        now = empty ? Showing::emptyState : Showing::grid; // the empty state's screen comes with the welcome views
+        now = empty ? Showing::emptyState : Showing::grid;
     }
+    if (now == Showing::emptyState && model_) emptyState_->setScreen(emptyScreenFor(*model_));
+    emptyState_->setVisible(now == Showing::emptyState);
     showing_ = now;
     skeleton_->setRoomy(model_ && model_->sidebarCollapsed() && !model_->inspectorOpen());
     skeleton_->setVisible(now == Showing::skeleton);

@@ -13,6 +13,7 @@
 namespace roza {
 
 class AppModel;
+class EmptyStateView;
 class GridContainer;
 class GridController;
 class KeepOnMacCard;
@@ -68,6 +69,8 @@ public:
     OpeningNote* openingNote() const { return openingNote_; }
     KeepOnMacCard* keepCard() const { return keepCard_; }
     SelectionBar* selectionBar() const { return selectionBar_; }
+    // The empty state shown in place of the grid when the place holds no item.
+    EmptyStateView* emptyState() const { return emptyState_; }
     // The main window has been shown for the first time.
     void setLaunchShown(bool shown);
 
@@ -89,6 +92,7 @@ private:
     GridHost* host_;
     SkeletonGrid* skeleton_;
     OpeningNote* openingNote_;
+    EmptyStateView* emptyState_;
     KeepOnMacCard* keepCard_;
     SelectionBar* selectionBar_;
     QWidget* topFade_;
