@@ -162,6 +162,28 @@ TEST_F(GridCanvasMotionTest, aScrollHoldsTheCardsRunsTheFrameWatchAndRestsOnce) 
     EXPECT_EQ(rests, 1);
 }
 
+TEST_F(GridCanvasMotionTest, aReadingThatLandsMidScrollStartsNothingUntilTheGridRests) {
+    GridCanvas& canvas = open(gifs(200));
+    startAll();
+    ASSERT_FALSE(canvas.autoplaying().empty());
+    canvas.scrollTo(canvas.visibleRect().height() * 3);
+    clock.runUntil(clock.now + 0.04);
+    ASSERT_TRUE(canvas.moving());
+
+    show(gifs(200)); // the library read again (new thumbnails, an enrichment pass)
+    controller.refresh(false);
+    EXPECT_TRUE(canvas.moving());
+    EXPECT_TRUE(canvas.autoplaying().empty());
+    for (const auto& [id, card] : canvas.built()) {
+        EXPECT_FALSE(card->isPlaying()) << id;
+        EXPECT_EQ(card->state.hold, CardState::Hold::frame) << id;
+    }
+    clock.runUntil(clock.now + 0.2);
+    EXPECT_FALSE(canvas.moving());
+    startAll();
+    EXPECT_FALSE(canvas.autoplaying().empty());
+}
+
 TEST_F(GridCanvasMotionTest, aLayoutPassCountsAsAScrollStep) {
     GridCanvas& canvas = open(gifs(20));
     startAll();

@@ -102,6 +102,8 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     // Cards move to their new frames at once: the grid keeps no implicit motion of its own.
     GridController* c = controller_.data();
     if (!c) return;
+    // A reading that lands while the grid scrolls starts nothing: the rest timer decides once it stops.
+    const bool wasMoving = moving();
     shapes_.clear();
     shapes_.reserve(c->items.size());
     for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
@@ -122,7 +124,7 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
         }
     }
     buildWindow(true, false);
-    refreshAutoplay();
+    if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
 }
