@@ -23,14 +23,14 @@ namespace roza::SnapshotWindows {
 // name no other row takes.
 enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, toolbar, unavailable, window };
 // `toolbarVariables`: one of the toolbar snapshot's variables is set. The toolbar snapshot takes
-// those runs and the names beginning "toolbar" (its scripted runs are not in this build yet).
+// those runs and the names beginning "toolbar" (its click and focus runs are not in this build yet).
 Row rowFor(const std::string& window, bool toolbarVariables = false);
 
 // The toolbar snapshot run, installed at start by the self-tests' probes: the main window, its
 // model, the picture's path and the environment.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> toolbarRun;
-// The toolbar runs this build has: every still run; the scripted runs and the filter panel's card
-// come with their parts.
+// The toolbar runs this build has: every still run, the Filter card and the scripted keys run; the
+// click and focus runs come with their parts.
 bool toolbarRunAvailable(const std::string& window);
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless

@@ -14,13 +14,13 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("library-switch"), Row::librarySwitch);
     for (const char* screen : {"screen-update-clicks", "chat-history-search", "screen-welcome"})
         EXPECT_EQ(SnapshotWindows::rowFor(screen, true), Row::screens) << screen;
-    for (const char* other : {"grid-drag", "settings", "icons", "toolbar-keys", "panel-kept"})
+    for (const char* other : {"grid-drag", "settings", "icons", "toolbar-clicks", "panel-kept"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
-    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add"})
+    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys"})
         EXPECT_EQ(SnapshotWindows::rowFor(still), Row::toolbar) << still;
     EXPECT_EQ(SnapshotWindows::rowFor("tokens", true), Row::tokens);
     // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.

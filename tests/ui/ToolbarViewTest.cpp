@@ -251,13 +251,11 @@ TEST_F(ToolbarViewTest, ToolCardsOpenByTheirButtonsAndSettleWhenTheyClose) {
     EXPECT_EQ(card.right(), menus.bounds().right() - 12);
     EXPECT_LE(menus.bounds().right(), window->mapToGlobal(QPoint(760, 0)).x());
     EXPECT_EQ(card.width(), 216);
-    // Filter while Sort is open: Sort closes at once and settles, then Filter's card opens (here the
-    // filter panel has no card yet, so nothing opens and Sort is left settling).
-    std::optional<ToolbarTool> seen;
-    ToolbarTools::filterEntries = [](AppModel& m) { return addMenuEntries(m); };
+    // Filter while Sort is open: Sort closes at once, then Filter's card opens, always 376 wide.
     tools.openMenu(ToolbarTool::filter, *model);
-    ToolbarTools::filterEntries = nullptr;
     EXPECT_EQ(tools.open(), ToolbarTool::filter);
+    ASSERT_TRUE(menus.isOpen());
+    EXPECT_EQ(menus.levels().front()->cardFrame.width(), 376);
     EXPECT_EQ(tools.settling(), std::nullopt);
     EXPECT_EQ(MenuWatch::shared().latest(QStringLiteral("toolbar")), menus.levels().front());
     menus.closeAll(false);

@@ -368,6 +368,10 @@ void MenuController::registerPanel(CustomPanel panel) {
     panel_ = std::move(panel);
 }
 
+void MenuController::releasePanel(const QUuid& owner) {
+    if (panel_ && panel_->owner == owner) panel_.reset();
+}
+
 // --- keys ---
 
 MenuLevel* MenuController::keyCard() const {

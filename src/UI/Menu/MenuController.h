@@ -103,6 +103,10 @@ public:
         std::function<void()> lightFirst;
     };
     void registerPanel(CustomPanel panel);
+    // Who holds the hooks; none while no panel does.
+    std::optional<QUuid> panelOwner() const { return panel_ ? std::optional<QUuid>(panel_->owner) : std::nullopt; }
+    // Takes the hooks out when `owner` still holds them.
+    void releasePanel(const QUuid& owner);
 
     // The time since the pointer last closed the menus by a click, and where (toggle guard).
     struct Dismissed {

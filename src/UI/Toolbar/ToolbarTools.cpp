@@ -7,6 +7,7 @@
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuWatch.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Toolbar/FilterPanel.h"
 #include "UI/Toolbar/plain/ToolbarPlacement.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarMenus.h"
@@ -18,8 +19,6 @@
 #include <limits>
 
 namespace roza {
-
-std::function<std::vector<MenuEntry>(AppModel&)> ToolbarTools::filterEntries;
 
 namespace {
 
@@ -58,7 +57,7 @@ void ToolbarTools::openMenu(ToolbarTool tool, AppModel& model) {
         entries = sortMenuEntries(model);
         break;
     case ToolbarTool::filter:
-        if (filterEntries) entries = filterEntries(model);
+        entries = filterMenuEntries(model);
         break;
     case ToolbarTool::add:
         entries = addMenuEntries(model);

@@ -59,9 +59,6 @@ public:
 
     static constexpr double settleSeconds = 0.08;
 
-    // The filter panel's card: a custom entry "filter" for the model; none until the panel exists.
-    static std::function<std::vector<MenuEntry>(AppModel&)> filterEntries;
-
 signals:
     void changed();
 

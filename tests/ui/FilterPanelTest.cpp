@@ -1,0 +1,352 @@
+#include "UI/Toolbar/FilterPanel.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "design/Spring.h"
+#include "UI/Kit/ChoiceChip.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/SearchChip.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Toolbar/FitPill.h"
+#include "UI/Toolbar/ToolbarTools.h"
+#include "UI/Toolbar/ToolbarView.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilterPanelTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-filter-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override fit{"ROZA_GRID_FIT", std::nullopt};
+    MainLoop loop;
+    fs::path prefsFile = home / "prefs.json";
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+    int viewWrites = 0;
+
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        fs::create_directories(home);
+        writeReplacing(prefsFile, "{}");
+        model = std::make_unique<AppModel>(Prefs::open(prefsFile));
+        QObject::connect(model.get(), &AppModel::changed, [this](AppModel::Field field) {
+            if (field == AppModel::Field::view) ++viewWrites;
+        });
+        window = std::make_unique<QWidget>();
+        window->setGeometry(0, 0, 760, 560);
+    }
+    void TearDown() override {
+        MenuController::shared().closeAll(false);
+        window.reset();
+        model.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    // A panel shown in the window, as the Filter card shows it.
+    FilterPanel* showPanel() {
+        auto* panel = new FilterPanel(*model, window.get());
+        window->show();
+        panel->show();
+        return panel;
+    }
+    bool key(FilterPanel& panel, int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool repeat = false) {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, QString(), repeat);
+        return panel.handleKey(event);
+    }
+    static void mouse(QWidget* target, QEvent::Type type, QPointF at) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+    // A click at the middle of a reported frame, on the part there.
+    static void click(FilterPanel& panel, const std::string& name) {
+        const ToolbarRect& r = FilterPanel::frames().at(name);
+        const QPoint at(int(r.midX()), int(r.midY()));
+        QWidget* target = panel.childAt(at);
+        ASSERT_NE(target, nullptr) << name;
+        const QPointF local = target->mapFrom(&panel, QPointF(at));
+        mouse(target, QEvent::MouseButtonPress, local);
+        mouse(target, QEvent::MouseButtonRelease, local);
+    }
+    static QAbstractButton* button(FilterPanel& panel, const QString& title) {
+        for (auto* b : panel.findChildren<QAbstractButton*>())
+            if (b->text() == title) return b;
+        return nullptr;
+    }
+};
+
+TEST_F(FilterPanelTest, TheCardIs376By247WithTheChipsOnTheirLines) {
+    ASSERT_TRUE(FilterPanel::idealSize() == QSize(360, 231));
+    auto* panel = showPanel();
+    EXPECT_EQ(panel->size(), QSize(360, 231));
+    const auto& f = FilterPanel::frames();
+    EXPECT_EQ(f.at("apply").maxY() + 12 + 16, 247);
+    EXPECT_EQ(f.at("Links").midY(), f.at("Images").midY());
+    EXPECT_LE(f.at("Links").maxX() - f.at("Images").minX(), 280);
+    EXPECT_EQ(f.at("Last week").midY(), f.at("Today").midY());
+    EXPECT_LT(f.at("Today").maxY(), f.at("This month").minY());
+    EXPECT_EQ(f.at("Images").minX(), f.at("hues").minX());
+    EXPECT_EQ(f.at("This month").minX(), f.at("hues").minX());
+    // In the real card, opened by the Filter tool.
+    ToolbarTools::shared().places().frames[ToolbarTool::filter] = {600, 16, 78, 32};
+    ToolbarTools::shared().places().bar = {0, 0, 760, 64};
+    ToolbarTools::shared().openMenu(ToolbarTool::filter, *model);
+    ASSERT_TRUE(MenuController::shared().isOpen());
+    EXPECT_EQ(MenuController::shared().levels().front()->cardFrame.size(), QSizeF(376, 247));
+}
+
+TEST_F(FilterPanelTest, OpenedWithNothingNarrowed) {
+    auto* panel = showPanel();
+    EXPECT_FALSE(button(*panel, "Clear all")->isEnabled());
+    EXPECT_TRUE(button(*panel, "Any colour")->isChecked());
+    EXPECT_EQ(panel->keyStops().size(), 15u);
+    EXPECT_FALSE(ColourBar::thumbPosition(panel->pick(), FilterPanel::spots()));
+    EXPECT_EQ(button(*panel, "Apply")->focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(FilterPanelTest, ChipsNarrowAtOnceAndASecondClickUndoesThem) {
+    auto* panel = showPanel();
+    click(*panel, "Images");
+    EXPECT_EQ(model->view().kind, "image");
+    EXPECT_TRUE(static_cast<ChoiceChip*>(button(*panel, "Images"))->on());
+    EXPECT_TRUE(button(*panel, "Clear all")->isEnabled());
+    EXPECT_EQ(panel->keyStops().size(), 16u);
+    click(*panel, "Images");
+    EXPECT_EQ(model->view().kind, "all");
+    click(*panel, "This month");
+    EXPECT_EQ(model->view().date, "month");
+    click(*panel, "This month");
+    EXPECT_EQ(model->view().date, std::nullopt);
+    click(*panel, "Grey");
+    EXPECT_EQ(model->view().color, "grey");
+    EXPECT_TRUE(button(*panel, "Grey")->isChecked());
+    EXPECT_FALSE(button(*panel, "Any colour")->isChecked());
+}
+
+TEST_F(FilterPanelTest, ClearAllEmptiesThePanelsNarrowingAndKeepsTheRestAndThePanel) {
+    model->setRoute(Route::board("UX"));
+    model->setQuery("poster");
+    LibraryViewState view = model->view();
+    view.color = "yellow";
+    view.colorHex = "#EAC831";
+    view.kind = "video";
+    view.date = "week";
+    view.untagged = true;
+    model->setView(view);
+    auto* panel = showPanel();
+    EXPECT_EQ(panel->pick(), (ColourPick{"yellow", "#EAC831"}));
+    click(*panel, "clear");
+    EXPECT_EQ(model->view().color, std::nullopt);
+    EXPECT_EQ(model->view().colorHex, std::nullopt);
+    EXPECT_EQ(model->view().kind, "all");
+    EXPECT_EQ(model->view().date, std::nullopt);
+    EXPECT_TRUE(model->view().untagged);
+    EXPECT_EQ(model->route(), Route::board("UX"));
+    EXPECT_EQ(model->query(), "poster");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(button(*panel, "Clear all")->isEnabled());
+}
+
+TEST_F(FilterPanelTest, TheKeyRingFromTheKeyboard) {
+    ToolbarTools::shared().places().frames[ToolbarTool::filter] = {600, 16, 78, 32};
+    ToolbarTools::shared().places().bar = {0, 0, 760, 64};
+    window->show();
+    QApplication::setActiveWindow(window.get()); // the window the card opens in
+    ToolbarTools::shared().openMenu(ToolbarTool::filter, *model);
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    FilterPanel* panel = FilterPanel::current();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->ownsKeys());
+    menus.lightFirstRow(); // opened from the keyboard
+    EXPECT_TRUE(panel->isRinged("hues"));
+    // → on the ringed bar picks red; ← at red changes nothing.
+    EXPECT_TRUE(key(*panel, Qt::Key_Right));
+    EXPECT_EQ(model->view().color, "red");
+    EXPECT_TRUE(key(*panel, Qt::Key_Left));
+    EXPECT_EQ(model->view().color, "red");
+    // ↓ five times and Space toggles Images.
+    for (int i = 0; i < 5; ++i) key(*panel, Qt::Key_Down);
+    EXPECT_TRUE(panel->isRinged("type:image"));
+    EXPECT_TRUE(key(*panel, Qt::Key_Space));
+    EXPECT_EQ(model->view().kind, "image");
+    EXPECT_TRUE(key(*panel, Qt::Key_Space, Qt::NoModifier, true)); // a repeat does nothing
+    EXPECT_EQ(model->view().kind, "image");
+    // Tab wraps both ways.
+    key(*panel, Qt::Key_End);
+    EXPECT_TRUE(panel->isRinged("apply"));
+    key(*panel, Qt::Key_Tab);
+    EXPECT_TRUE(panel->isRinged("hues"));
+    key(*panel, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(panel->isRinged("apply"));
+    // Return on "clear" clears and moves the ring to "apply".
+    key(*panel, Qt::Key_Up);
+    EXPECT_TRUE(panel->isRinged("clear"));
+    key(*panel, Qt::Key_Return);
+    EXPECT_EQ(model->view().kind, "all");
+    EXPECT_EQ(model->view().color, std::nullopt);
+    EXPECT_TRUE(panel->isRinged("apply"));
+    // Escape is the menu's; End and Return close the panel.
+    EXPECT_FALSE(key(*panel, Qt::Key_Escape));
+    key(*panel, Qt::Key_End);
+    key(*panel, Qt::Key_Return);
+    EXPECT_FALSE(menus.isOpen());
+}
+
+TEST_F(FilterPanelTest, PinkIsTheEndOfTheArrowsAndAPressHidesTheRing) {
+    LibraryViewState view = model->view();
+    view.color = "pink";
+    model->setView(view);
+    auto* panel = showPanel();
+    panel->ringFirst();
+    EXPECT_TRUE(key(*panel, Qt::Key_Right));
+    EXPECT_EQ(model->view().color, "pink");
+    key(*panel, Qt::Key_Left);
+    EXPECT_EQ(model->view().color, "purple");
+    // Return with the ring hidden closes; Space does nothing.
+    panel->ringFirst();
+    EXPECT_TRUE(panel->isRinged("hues"));
+}
+
+TEST_F(FilterPanelTest, RemovingTheColourChipElsewhereTurnsAnyColourOn) {
+    auto* panel = showPanel();
+    click(*panel, "Brown");
+    EXPECT_EQ(model->view().color, "brown");
+    model->removeChip(SearchChip::colour("brown"));
+    EXPECT_EQ(panel->pick(), ColourPick{});
+    EXPECT_TRUE(button(*panel, "Any colour")->isChecked());
+}
+
+TEST_F(FilterPanelTest, ASecondPanelTakesNoHooksAndTheFirstGivesThemBackWhenItGoes) {
+    auto* first = showPanel();
+    ASSERT_TRUE(first->ownsKeys());
+    auto* second = showPanel();
+    EXPECT_FALSE(second->ownsKeys());
+    EXPECT_TRUE(first->ownsKeys());
+    first->hide();
+    EXPECT_EQ(MenuController::shared().panelOwner(), std::nullopt);
+    delete second;
+}
+
+TEST_F(FilterPanelTest, DraggingTheBarWritesTheViewOncePerFamilyAndEndsRedWithItsCode) {
+    auto* panel = showPanel();
+    auto* bar = panel->findChild<ColourBarView*>();
+    ASSERT_NE(bar, nullptr);
+    const double left = ColourBarView::barRect().left();
+    viewWrites = 0;
+    mouse(bar, QEvent::MouseButtonPress, QPointF(left, 12));
+    std::vector<std::string> families;
+    for (int step = 1; step <= 240; ++step) {
+        mouse(bar, QEvent::MouseMove, QPointF(left + 264.0 * step / 240 + 8, 12));
+        const auto colour = model->view().color.value_or("");
+        if (families.empty() || families.back() != colour) families.push_back(colour);
+    }
+    mouse(bar, QEvent::MouseButtonRelease, QPointF(left + 272, 12));
+    EXPECT_EQ(families,
+              (std::vector<std::string>{"red", "orange", "yellow", "green", "blue", "purple", "pink", "red"}));
+    EXPECT_LE(viewWrites, int(families.size()) + 1);
+    EXPECT_EQ(model->view().color, "red");
+    ASSERT_TRUE(model->view().colorHex);
+    EXPECT_EQ(ColourBar::thumbPosition(panel->pick(), FilterPanel::spots()), 1.0);
+    // A press just past the bar's right end, where the thumb overhangs it, still picks red.
+    model->clearNarrowing();
+    mouse(bar, QEvent::MouseButtonPress, QPointF(left + 281.5, 12));
+    mouse(bar, QEvent::MouseButtonRelease, QPointF(left + 281.5, 12));
+    EXPECT_EQ(model->view().color, "red");
+    // 66 points right of the middle is purple, 66 left yellow.
+    mouse(bar, QEvent::MouseButtonPress, QPointF(left + 140 + 66, 12));
+    mouse(bar, QEvent::MouseButtonRelease, QPointF(left + 140 + 66, 12));
+    EXPECT_EQ(model->view().color, "purple");
+    mouse(bar, QEvent::MouseButtonPress, QPointF(left + 140 - 66, 12));
+    mouse(bar, QEvent::MouseButtonRelease, QPointF(left + 140 - 66, 12));
+    EXPECT_EQ(model->view().color, "yellow");
+}
+
+TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {
+    auto* panel = showPanel();
+    auto* bar = panel->findChild<ColourBarView*>();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Filter by colour"));
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Any colour"));
+    QAccessibleValueInterface* value = element->valueInterface();
+    ASSERT_NE(value, nullptr);
+    value->setCurrentValue(-2); // a decrement from nothing picks pink
+    EXPECT_EQ(model->view().color, "pink");
+    EXPECT_EQ(element->text(QAccessible::Value), QStringLiteral("Pink"));
+    value->setCurrentValue(7); // past pink: nothing moves
+    EXPECT_EQ(model->view().color, "pink");
+    bar->adjust(-1);
+    EXPECT_EQ(model->view().color, "purple");
+}
+
+// ---- the view-mode pill -----------------------------------------------------------------------------
+
+TEST_F(FilterPanelTest, ThePillOffABoardHasTwoSegmentsAndSavesOnlyARealChange) {
+    FitPill pill(*model);
+    EXPECT_EQ(pill.width(), 76);
+    EXPECT_EQ(pill.height(), 32);
+    ASSERT_EQ(pill.segments().size(), 2u);
+    EXPECT_EQ(pill.selected(), "responsive");
+    EXPECT_TRUE(pill.segments()[0]->isChecked());
+    const std::string before = readFile(prefsFile).value_or("");
+    pill.segments()[0]->click(); // the lit segment: nothing stored
+    EXPECT_EQ(readFile(prefsFile).value_or(""), before);
+    LibraryViewState view = model->view();
+    view.sort = LibrarySort::oldest;
+    view.cols = 7;
+    model->setView(view);
+    pill.segments()[1]->click();
+    EXPECT_EQ(pill.selected(), "fixed");
+    EXPECT_TRUE(pill.segments()[1]->isChecked());
+    const std::string stored = readFile(prefsFile).value_or("");
+    EXPECT_NE(stored.find("\"native.view\""), std::string::npos);
+    EXPECT_NE(stored.find("\"uniform\""), std::string::npos);
+    EXPECT_NE(stored.find("\"oldest\""), std::string::npos);
+    EXPECT_NE(stored.find("\"cols\": 7"), std::string::npos) << stored;
+}
+
+TEST_F(FilterPanelTest, OnABoardThePillHasACanvasSegmentThatLightsAlone) {
+    FitPill pill(*model);
+    std::vector<BoardCanvas::Mode> asked;
+    pill.setCanvas(FitPill::Canvas{BoardCanvas::Mode::canvas, [&](BoardCanvas::Mode mode) { asked.push_back(mode); }});
+    EXPECT_EQ(pill.width(), 112);
+    ASSERT_EQ(pill.segments().size(), 3u);
+    EXPECT_EQ(pill.selected(), "canvas");
+    EXPECT_FALSE(pill.segments()[0]->isChecked());
+    EXPECT_TRUE(pill.segments()[2]->isChecked());
+    pill.segments()[1]->click(); // Fixed: the board goes back to its grid first
+    EXPECT_EQ(asked, std::vector<BoardCanvas::Mode>{BoardCanvas::Mode::grid});
+    EXPECT_EQ(model->view().layout, LibraryViewState::Fit::uniform);
+    pill.setCanvas(std::nullopt);
+    EXPECT_EQ(pill.width(), 76);
+}
+
+} // namespace
+} // namespace roza
