@@ -8,6 +8,7 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Toolbar/FitPill.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -22,6 +23,8 @@ LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QW
     grid_->setGraphicsEffect(gridOpacity_);
     gridStop_ = FocusStop::attach(
         grid_, {"grid", KeyFocus::Area::grid, KeyFocus::Kind::take([this] { focusGrid(); }), std::nullopt, true, true});
+    pill_ = new FitPill(model_, this);
+    pill_->setBackdrop(grid_);
     connect(&viewer_, &Viewer::fullChanged, this, &LibraryMiddle::fullChanged);
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) { modelChanged(int(field)); });
     fullChanged();
@@ -53,6 +56,9 @@ void LibraryMiddle::modelChanged(int raw) {
     case F::view:
         viewer_.closeFull(false);
         break;
+    case F::selection:
+        placePill();
+        break;
     default:
         break;
     }
@@ -76,6 +82,20 @@ void LibraryMiddle::fullChanged() {
     gridOpacity_->setEnabled(open);
     grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open);
     if (gridStop_) gridStop_->setEnabled(!open);
+    placePill();
+}
+
+void LibraryMiddle::placePill() {
+    if (!pill_) return;
+    const bool onCanvas = pill_->selected() == "canvas";
+    const QSize size = pill_->size();
+    if (onCanvas)
+        pill_->move(12, height() - 14 - size.height());
+    else
+        pill_->move((width() - size.width()) / 2, height() - 16 - size.height());
+    pill_->setShown(!full_ && (onCanvas || model_.selection().size() < 2));
+    pill_->raise();
+    if (full_) full_->raise();
 }
 
 void LibraryMiddle::focusGrid() {
@@ -94,6 +114,7 @@ void LibraryMiddle::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     grid_->setGeometry(rect());
     if (full_) full_->setGeometry(rect());
+    placePill();
 }
 
 } // namespace roza

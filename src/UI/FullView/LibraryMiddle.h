@@ -6,7 +6,8 @@
 // adds the viewer's own reactions: a route change closes the full view and gives the keyboard to the
 // grid; a search that the viewer's rule closes on, or a change of the view settings, closes it
 // leaving the keyboard where it is. While an item is open the grid stays alive at opacity 0 and takes
-// no input, so its scroll and cards survive the trip.
+// no input, so its scroll and cards survive the trip. The view-mode pill floats over the grid's
+// bottom centre, 16 points up, while nothing is open and fewer than two items are picked.
 
 #include "UI/FullView/FullView.h"
 
@@ -20,6 +21,7 @@ class QGraphicsOpacityEffect;
 namespace roza {
 
 class AppModel;
+class FitPill;
 class FocusStop;
 class FullView;
 class GridView;
@@ -36,6 +38,9 @@ public:
     // Whether the grid layer is drawn and takes input (false while an item is open).
     bool gridLive() const;
 
+    // The view-mode pill over the grid's bottom.
+    FitPill* fitPill() const { return pill_; }
+
     // Taking the "grid" stop: the grid's keyboard, and the first visible card focused when nothing is.
     void focusGrid();
 
@@ -46,6 +51,8 @@ protected:
 private:
     void fullChanged();
     void modelChanged(int field);
+    // Shows the pill while no item is open and fewer than two are picked, and puts it in its place.
+    void placePill();
 
     AppModel& model_;
     Viewer& viewer_;
@@ -53,6 +60,7 @@ private:
     QGraphicsOpacityEffect* gridOpacity_;
     QPointer<FullView> full_;
     FocusStop* gridStop_ = nullptr;
+    FitPill* pill_ = nullptr;
     std::string query_;
     bool attached_ = false;
 };

@@ -130,6 +130,10 @@ void SkeletonGrid::paintEvent(QPaintEvent*) {
 GridView::GridView(AppModel* model, QWidget* parent)
     : QWidget(parent), model_(model), controller_(std::make_unique<GridController>()) {
     host_ = new GridHost(controller_.get(), this);
+    if (model_) {
+        seenView_ = model_->view();
+        seenView_->colorHex.reset();
+    }
     skeleton_ = new SkeletonGrid(this);
     openingNote_ = new OpeningNote(this);
     openingNote_->hide();
@@ -207,10 +211,17 @@ void GridView::scheduleRefresh() {
 void GridView::modelChanged(int raw) {
     using Field = AppModel::Field;
     switch (Field(raw)) {
+    case Field::view: {
+        LibraryViewState seen = model_ ? model_->view() : LibraryViewState();
+        seen.colorHex.reset();
+        if (seenView_ == seen) break;
+        seenView_ = std::move(seen);
+        scheduleRefresh();
+        break;
+    }
     case Field::reading:
     case Field::route:
     case Field::query:
-    case Field::view:
     case Field::library:
         scheduleRefresh();
         break;

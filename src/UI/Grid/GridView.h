@@ -5,10 +5,13 @@
 // edge laid over it. It owns the window's grid controller and refreshes it whenever the model's
 // reading, route, search or view change. Main thread only.
 
+#include "UI/Model/plain/LibraryViewState.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace roza {
 
@@ -98,6 +101,9 @@ private:
     QWidget* topFade_;
     bool launchShown_ = false;
     bool refreshQueued_ = false;
+    // The view the grid last read with, its colour code left out: a new code alone (a drag along the
+    // hue bar inside one family) shows the same items.
+    std::optional<LibraryViewState> seenView_;
     Showing showing_ = Showing::nothing;
 };
 

@@ -1,0 +1,245 @@
+#include "UI/Toolbar/FitPill.h"
+
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/FrostBackdrop.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+#include "design/Spring.h"
+#include "UI/Kit/FocusStop.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/TooltipAnchor.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Toolbar/plain/FitPillRules.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr TimingCurve kCurve{0.22, 1, 0.36, 1};
+constexpr double kSlideSeconds = 0.3;
+constexpr double kRevealSeconds = 0.14;
+
+double segmentLeft(std::size_t index) { return FitPillRules::inset + double(index) * FitPillRules::segmentWidth; }
+
+} // namespace
+
+// --- a segment -----------------------------------------------------------------------------------------
+
+FitSegment::FitSegment(const char* key, const QString& label, std::function<void()> action, FitPill& pill)
+    : QAbstractButton(&pill), key_(key) {
+    setFocusPolicy(Qt::NoFocus);
+    setCheckable(true);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(label);
+    setObjectName(QStringLiteral("toolbar.view.") + QString::fromUtf8(key));
+    resize(int(FitPillRules::segmentWidth), int(FitPillRules::segmentHeight));
+    connect(this, &QAbstractButton::clicked, this, action);
+    connect(this, &QAbstractButton::pressed, &pill, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::released, &pill, qOverload<>(&QWidget::update));
+    FocusStop::attach(this, {"toolbar.view." + std::string(key), KeyFocus::Area::toolbar, KeyFocus::Kind::press(action),
+                             FocusRingShape::capsule(), true, false});
+    if (!Kit::drawsStill()) new TooltipAnchor(this, label, std::nullopt);
+}
+
+bool FitSegment::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(QRectF(rect()), 999).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+void FitSegment::enterEvent(QEnterEvent* event) {
+    hover_ = true;
+    if (parentWidget()) parentWidget()->update();
+    QAbstractButton::enterEvent(event);
+}
+
+void FitSegment::leaveEvent(QEvent* event) {
+    hover_ = false;
+    if (parentWidget()) parentWidget()->update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// --- the pill ------------------------------------------------------------------------------------------
+
+FitPill::FitPill(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
+    setObjectName(QStringLiteral("fit-pill"));
+    setAccessibleName(QStringLiteral("View"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::view) refresh();
+    });
+    rebuild();
+}
+
+FitPill::~FitPill() = default;
+
+void FitPill::setCanvas(std::optional<Canvas> canvas) {
+    const bool had = canvas_.has_value();
+    canvas_ = std::move(canvas);
+    if (had != canvas_.has_value()) rebuild();
+    refresh();
+}
+
+std::string_view FitPill::selected() const {
+    const auto fit = model_ ? model_->view().layout : LibraryViewState::Fit::masonry;
+    return FitPillRules::selected(fit, canvas_ ? std::optional<BoardCanvas::Mode>(canvas_->mode) : std::nullopt);
+}
+
+void FitPill::pickLayout(LibraryViewState::Fit layout) {
+    if (canvas_ && canvas_->setMode) canvas_->setMode(BoardCanvas::Mode::grid);
+    // The view saves itself when its saved form changed.
+    if (model_) model_->setView(FitPillRules::withLayout(model_->view(), layout));
+}
+
+void FitPill::pickCanvas() {
+    if (canvas_ && canvas_->setMode) canvas_->setMode(BoardCanvas::Mode::canvas);
+}
+
+void FitPill::rebuild() {
+    for (auto* segment : segments_) delete segment;
+    segments_.clear();
+    QPointer<FitPill> self(this);
+    segments_.push_back(new FitSegment(
+        "responsive", QStringLiteral("Responsive"),
+        [self] {
+            if (self) self->pickLayout(LibraryViewState::Fit::masonry);
+        },
+        *this));
+    segments_.push_back(new FitSegment(
+        "fixed", QStringLiteral("Fixed"),
+        [self] {
+            if (self) self->pickLayout(LibraryViewState::Fit::uniform);
+        },
+        *this));
+    if (canvas_)
+        segments_.push_back(new FitSegment(
+            "canvas", QStringLiteral("Canvas"),
+            [self] {
+                if (self) self->pickCanvas();
+            },
+            *this));
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        segments_[i]->move(int(segmentLeft(i)), int(FitPillRules::inset));
+        segments_[i]->show();
+    }
+    resize(int(FitPillRules::width(canvas_.has_value())), int(FitPillRules::height));
+    lit_ = {};
+    slideStart_ = -1;
+    refresh();
+}
+
+void FitPill::refresh() {
+    const std::string_view now = selected();
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const bool on = segments_[i]->key() == now;
+        segments_[i]->setChecked(on);
+        if (on) index = i;
+    }
+    if (now == lit_) return;
+    const double to = segmentLeft(index);
+    const double clock = FrameClock::now();
+    if (lit_.empty() || IllustrationView::reduceMotion() || Kit::drawsStill()) {
+        slideStart_ = -1;
+    } else {
+        slideFrom_ = highlightX(clock);
+        slideStart_ = clock;
+        if (!timer_) timer_ = startTimer(16);
+    }
+    slideTo_ = to;
+    lit_ = now;
+    update();
+}
+
+double FitPill::highlightX(double now) const {
+    if (slideStart_ < 0) return slideTo_;
+    const double t = (now - slideStart_) / kSlideSeconds;
+    if (t >= 1) return slideTo_;
+    return slideFrom_ + (slideTo_ - slideFrom_) * kCurve.at(t);
+}
+
+void FitPill::setShown(bool shown) {
+    if (shown_ == shown) return;
+    shown_ = shown;
+    if (IllustrationView::reduceMotion() || Kit::drawsStill()) {
+        revealStart_ = -1;
+        setVisible(shown);
+        return;
+    }
+    revealStart_ = FrameClock::now();
+    if (shown) show();
+    if (!timer_) timer_ = startTimer(16);
+    update();
+}
+
+void FitPill::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_) return;
+    tick();
+}
+
+void FitPill::tick() {
+    const double now = FrameClock::now();
+    const bool sliding = slideStart_ >= 0 && now - slideStart_ < kSlideSeconds;
+    const bool revealing = revealStart_ >= 0 && now - revealStart_ < kRevealSeconds;
+    if (!revealing && revealStart_ >= 0) {
+        revealStart_ = -1;
+        if (!shown_) hide();
+    }
+    if (!sliding) slideStart_ = -1;
+    if (!sliding && !revealing) {
+        killTimer(timer_);
+        timer_ = 0;
+    }
+    update();
+}
+
+void FitPill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double now = FrameClock::now();
+    if (revealStart_ >= 0) {
+        const double t = std::clamp((now - revealStart_) / kRevealSeconds, 0.0, 1.0);
+        const double shownShare = shown_ ? kCurve.at(t) : 1 - kCurve.at(t);
+        painter.setOpacity(shownShare);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(0.9 + 0.1 * shownShare, 0.9 + 0.1 * shownShare);
+        painter.translate(-centre);
+    }
+    const QRectF bounds(rect());
+    if (lit_ == "canvas") {
+        DesignSystem::cardSurface(painter, bounds, 999);
+    } else {
+        FrostBackdrop frost;
+        QWidget* source = backdrop_.data();
+        const QRectF under = source ? QRectF(bounds.translated(QPointF(mapTo(source->window(), QPoint()) -
+                                                                       source->mapTo(source->window(), QPoint()))))
+                                    : QRectF();
+        frost.paint(painter, bounds, source, under);
+        painter.fillPath(Shapes::continuousRect(bounds, 999), Colours::fitPillTrack.color());
+    }
+    // The highlight behind the lit segment.
+    const QRectF highlight(highlightX(now), FitPillRules::inset, FitPillRules::segmentWidth,
+                           FitPillRules::segmentHeight);
+    DesignSystem::glassSurfaceForPill(painter, highlight, Colours::blue9, &ShadowStyle::card(), 999);
+    static const IconDrawing glyphs[] = {IconDrawing::fitResponsive(), IconDrawing::fitFixed(), IconDrawing::layout()};
+    for (std::size_t i = 0; i < segments_.size() && i < 3; ++i) {
+        const FitSegment* segment = segments_[i];
+        const bool on = segment->key() == lit_;
+        const ColourToken& ink = on                                        ? Colours::white
+                                 : segment->hovered() || segment->isDown() ? Colours::primaryInk
+                                                                           : Colours::gray11;
+        const QRectF frame(segmentLeft(i), FitPillRules::inset, FitPillRules::segmentWidth,
+                           FitPillRules::segmentHeight);
+        Icon{glyphs[i], 16, true}.paint(painter, frame, ink.color());
+    }
+}
+
+} // namespace roza

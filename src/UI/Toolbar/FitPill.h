@@ -1,0 +1,98 @@
+#pragma once
+
+// The view-mode pill floating over the bottom of the library: Responsive (masonry) and Fixed
+// (uniform tiles), and on a board whose canvas model is given, Canvas. The lit segment wears a blue
+// highlight that slides to the next one; the track is frosted, or the solid card surface while the
+// board shows its canvas. The pill comes and goes with a fade and a scale from 90 %. Main thread only.
+
+#include "boards/BoardCanvas.h"
+#include "UI/Model/plain/LibraryViewState.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+class AppModel;
+class FitSegment;
+
+class FitPill : public QWidget {
+    Q_OBJECT
+public:
+    // The board's canvas model as the pill sees it: its mode, and how to switch it.
+    struct Canvas {
+        BoardCanvas::Mode mode = BoardCanvas::Mode::grid;
+        std::function<void(BoardCanvas::Mode)> setMode;
+    };
+
+    explicit FitPill(AppModel& model, QWidget* parent = nullptr);
+    ~FitPill() override;
+
+    // The current board's canvas model, or none off a board (two segments).
+    void setCanvas(std::optional<Canvas> canvas);
+    // What the frost blurs: the view under the pill.
+    void setBackdrop(QWidget* source) { backdrop_ = source; }
+    std::string_view selected() const;
+    // Sets a grid layout (switching a board's canvas back to its grid first) and saves the view when
+    // its saved form changed.
+    void pickLayout(LibraryViewState::Fit layout);
+    void pickCanvas();
+    // Comes or goes with the fade; hidden once gone.
+    void setShown(bool shown);
+    bool shown() const { return shown_; }
+    const std::vector<FitSegment*>& segments() const { return segments_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void refresh();
+    void tick();
+    double highlightX(double now) const;
+
+    QPointer<AppModel> model_;
+    std::optional<Canvas> canvas_;
+    QPointer<QWidget> backdrop_;
+    std::vector<FitSegment*> segments_;
+    std::string_view lit_;
+    // The highlight's slide and the pill's reveal.
+    double slideFrom_ = 0;
+    double slideTo_ = 0;
+    double slideStart_ = -1;
+    bool shown_ = true;
+    double revealStart_ = -1;
+    int timer_ = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+};
+
+// One segment's host: its clicks, hover, focus stop, tooltip and accessibility (checked while
+// lit); the pill draws it.
+class FitSegment : public QAbstractButton {
+    Q_OBJECT
+public:
+    FitSegment(const char* key, const QString& label, std::function<void()> action, FitPill& pill);
+    const char* key() const { return key_; }
+    bool hovered() const { return hover_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void nextCheckState() override {}
+
+private:
+    const char* key_;
+    bool hover_ = false;
+};
+
+} // namespace roza
