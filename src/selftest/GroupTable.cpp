@@ -39,6 +39,7 @@ const std::vector<Group>& groupTable() {
         {"export", true, {{Form::mainActor, exportFiles}}},
         {"fullview", true, {{Form::awaited, fullView}}},
         {"empty", true, {{Form::mainActor, empty}}},
+        {"sidebar", true, {{Form::mainActor, sidebar}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

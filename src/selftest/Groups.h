@@ -21,5 +21,6 @@ void exportFiles(); // the "export" group
 void videoTiming();
 void fullView(); // the "fullview" group
 void empty();
+void sidebar();
 
 } // namespace roza::SelfTest

@@ -15,6 +15,7 @@
 #include "UI/Model/plain/ReadingPublication.h"
 #include "UI/Model/plain/Route.h"
 #include "UI/Model/plain/SearchChip.h"
+#include "updates/Updater.h"
 
 #include <QObject>
 
@@ -235,6 +236,9 @@ public:
     void dropAhead(const std::string& id);
     void dropAheadAndReload(const std::string& id);
 
+    // The updater's published state and its two entry points (the sidebar's update card reads it).
+    Updater& updater() { return updater_; }
+
     // Renames a board (a colour that is not empty colours it too) or a tag; the route follows.
     void renameBoard(const std::string& old, const std::string& typed, const std::string& colour);
     void renameTag(const std::string& old, const std::string& typed);
@@ -284,6 +288,7 @@ private:
 
     ToastTone lastErrorTone_ = ToastTone::error;
     std::vector<Ahead> ahead_;
+    Updater updater_;
 
     std::shared_ptr<const LibraryQuery> queryCache_;
     // The index of words on its way for the orders-only index `wordsFor_`; a search waits for it.

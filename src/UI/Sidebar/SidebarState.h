@@ -7,6 +7,8 @@
 // default on each launch (whether the sidebar is collapsed is the window model's). Main thread only.
 
 #include "app/plain/Command.h"
+#include "library/BoardEdits.h"
+#include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/AppModel.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -25,6 +28,7 @@
 namespace roza {
 
 class ColourToken;
+class LibraryStore;
 struct IconDrawing;
 
 class SidebarState : public QObject, public SidebarRules {
@@ -101,12 +105,77 @@ public:
     static const ColourToken& boardColor(const std::optional<std::string>& name);
     static const IconDrawing& boardFace(const std::optional<std::string>& glyph);
 
-    // The sidebar's menus. The add menu (the column's background and the boards list's blank area),
-    // the Add board row's menu, and the menus of a board row and a group row.
+    // The sidebar's menus, built afresh each time one opens: the add menu (the column's background and
+    // the boards list's blank area), the Add board row's menu, and the menus of a board row, a tag and
+    // a group row. A board's and a tag's menu are empty without a model.
     std::vector<MenuEntry> addMenu();
     std::vector<MenuEntry> addBoardMenu();
     std::vector<MenuEntry> boardMenu(const std::string& board);
+    std::vector<MenuEntry> tagMenu(const std::string& tag);
     std::vector<MenuEntry> groupMenu(const std::string& group);
+
+    // The flags that say a menu opened with `openMenu` is on screen.
+    enum class MenuFlag { addMenuOpen, libraryMenuOpen };
+    // Opens a sidebar menu at its control (`anchor`, in the main window's coordinates): above or below
+    // it by the room there, unless the click that just closed a menu was on this control. While the
+    // menu is on screen the flag is set; only the latest menu opened under the flag clears it.
+    void openMenu(std::vector<MenuEntry> entries, bool preferBelow, MenuFlag flag, const QRectF& anchor);
+
+    // --- what the menus do ---------------------------------------------------------------------------
+    enum class RenameKind { board, tag, group };
+    void startRename(const std::string& name, RenameKind kind);
+    // Opens the tags flyout with the new tag's field.
+    void startNewTag();
+    // Checks an imported board for new items.
+    void refreshBoard(const std::string& board);
+    // The face picker's two picks; each is saved at once and says so in a toast.
+    void pickBoardColor(const std::string& colour, const std::string& board);
+    void pickBoardFace(const std::string& face, const std::string& board);
+    // What a deleted board's Undo puts back.
+    struct DeletedBoard {
+        std::string name;
+        std::vector<std::string> itemIds;
+        std::optional<std::string> colour; // as stored
+        std::optional<std::string> face;   // as stored
+        std::optional<BoardPlace> place;
+        bool operator==(const DeletedBoard&) const = default;
+    };
+    // Asks before deleting a board (and, ticked, moving its pictures to the Trash); its toast's Undo
+    // puts it back.
+    void deleteBoard(const std::string& board);
+    void announceBoardDeleted(const DeletedBoard& record, bool toTrash);
+    void restoreBoard(const DeletedBoard& record);
+    // Asks before taking a tag off the library and its items.
+    void deleteTag(const std::string& tag, std::size_t count);
+    void ungroup(const std::string& group);
+
+    // --- drops onto board rows -------------------------------------------------------------------------
+    // The program's own items dropped on a board move onto it, with a toast.
+    void moveItems(const std::vector<std::string>& ids, const std::string& board);
+    void announceMoved(std::size_t count, const std::string& shownBoard);
+    // A board dropped before or after another takes that place in the board list.
+    void moveBoard(const std::string& moved, const std::string& target, bool after);
+    // Whether a drag offering these types (pasteboard identifiers) may land on a board row: plain
+    // text, a file address, an address, HTML, a picture or the program's own items.
+    static bool boardRowTakes(const std::vector<std::string>& types);
+
+    // The steps of every library edit the sidebar makes: nothing without a library, the read-only
+    // notice when it may not be written, else the write under the library line as the window, with
+    // its success action and failure text.
+    static void editLibrary(AppModel& model, std::function<void(const LibraryStore&)> operation,
+                            std::function<void()> onLanded, std::string failText);
+
+    // What the board import gives the sidebar: its address dialog, and checking an imported board of
+    // the library folder for new items. Unset, the rows that call them do nothing.
+    struct BoardImportHooks {
+        std::function<void()> openURLDialog;
+        std::function<void(const std::string& board, const std::filesystem::path& library)> refreshBoard;
+    };
+    static BoardImportHooks& boardImport();
+    // The questions the menus ask, in the main window; checks put their own answers in place.
+    static std::function<void(const std::string& board, int items, std::function<void(std::optional<bool>)>)>
+        askDeleteBoard;
+    static std::function<void(const Dialogs::ConfirmQuestion&, std::function<void(bool)>)> askConfirm;
 
 signals:
     void changed();

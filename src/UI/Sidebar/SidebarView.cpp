@@ -4,6 +4,8 @@
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "platform/qt/Pasteboard.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Drag/WindowDropTarget.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/GlobalFrames.h"
 #include "UI/Kit/KeyFocus.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -68,6 +71,14 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     dragRight_ = new WindowDragArea(this);
     collapseStop_ = new StopAnchor("sidebar.collapse", KeyFocus::Area::sidebarHead,
                                    KeyFocus::Kind::press([this] { collapse(); }), true, this);
+    card_ = std::make_unique<UpdateCardView>(model_.updater(), [this] {
+        relayout();
+        syncStops();
+        update();
+    });
+    cardStop_ = new StopAnchor("sidebar.update", KeyFocus::Area::sidebarFoot,
+                               KeyFocus::Kind::press([this] { card_->press(); }), false, this);
+    setAcceptDrops(true);
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
@@ -254,8 +265,16 @@ QRectF SidebarView::navList() const {
 
 QRectF SidebarView::boardsViewport() const {
     const double top = navList().bottom() + kSectionGap + kHeader;
-    const double bottom = std::max(top, height() - kFootHeight - kSectionBottom);
+    const double bottom = std::max(top, height() - kFootHeight - card_->room() - kSectionBottom);
     return {kPadding, top, width() - 1 - 2 * kPadding, bottom - top};
+}
+
+QRectF SidebarView::updateCardFrame() const {
+    const auto shown = card_->shown();
+    if (!shown) return {};
+    const double tall = UpdateCardView::cardHeight(*shown);
+    const double inset = UpdateCardView::kInset;
+    return {inset, height() - kFootHeight - inset - tall, width() - 1 - 2 * inset, tall};
 }
 
 QRectF SidebarView::boardsListFrame() const {
@@ -356,6 +375,11 @@ void SidebarView::syncStops() {
     }
     for (auto& [id, stop] : stops_) delete stop;
     stops_ = std::move(kept);
+    const QRectF card = updateCardFrame();
+    cardStop_->update("sidebar.update", KeyFocus::Area::sidebarFoot, KeyFocus::Kind::press([this] { card_->press(); }),
+                      !card.isEmpty() && !card_->busy());
+    cardStop_->setGeometry(card.toAlignedRect());
+    cardStop_->setVisible(!card.isEmpty());
 }
 
 void SidebarView::resizeEvent(QResizeEvent*) {
@@ -424,13 +448,9 @@ void SidebarView::tapBoardsGap(const SidebarRowID& id) {
     case RC::group:
         toggleGroup(id.name);
         return;
-    case RC::addBoard: {
-        std::vector<MenuEntry> entries = state_.addBoardMenu();
-        const Placed* row = placed(id);
-        if (entries.empty() || !row || !window()) return;
-        MenuController::shared().openAt(std::move(entries), window(), mapToGlobal(row->frame.bottomLeft()));
+    case RC::addBoard:
+        openAddBoardMenu();
         return;
-    }
     default:
         return;
     }
@@ -438,12 +458,20 @@ void SidebarView::tapBoardsGap(const SidebarRowID& id) {
 
 void SidebarView::toggleGroup(const std::string& name) { state_.toggleFolded(name); }
 
+void SidebarView::openAddBoardMenu() {
+    const Placed* row = placed(SidebarRowID::of(RC::addBoard));
+    if (!row || !window()) return;
+    const QRectF anchor(mapTo(window(), row->frame.topLeft()), row->frame.size());
+    state_.openMenu(state_.addBoardMenu(), false, SidebarState::MenuFlag::addMenuOpen, anchor);
+}
+
 void SidebarView::collapse() {
     if (state_.model()) SidebarState::toggleSidebar(*state_.model());
 }
 
 std::vector<MenuEntry> SidebarView::menuAt(QPointF point, Qt::KeyboardModifiers modifiers) {
-    if (collapseButtonFrame().contains(point)) return {};
+    // The update card's menu has no entries.
+    if (collapseButtonFrame().contains(point) || updateCardFrame().contains(point)) return {};
     if (const Placed* row = rowAt(point)) {
         switch (row->row.id.kind) {
         case RC::board:
@@ -477,6 +505,8 @@ void SidebarView::mousePressEvent(QMouseEvent* event) {
         if (!fieldFrame_.contains(point) && field_->field()) field_->field()->endEditing();
     }
     pressAt_ = point;
+    pressedCard_ = updateCardFrame().contains(point) && !card_->busy();
+    card_->setPressed(pressedCard_);
     pressedButton_ = collapseButtonFrame().contains(point);
     if (const Placed* row = pressedButton_ ? nullptr : rowAt(point)) pressed_ = row->row.id;
     update();
@@ -500,6 +530,9 @@ void SidebarView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     const QPointF point = event->position();
     const bool button = pressedButton_;
+    const bool card = pressedCard_;
+    pressedCard_ = false;
+    card_->setPressed(false);
     const std::optional<SidebarRowID> pressedRow = pressed_;
     const std::optional<QPointF> pressedAt = pressAt_;
     pressedButton_ = false;
@@ -515,6 +548,10 @@ void SidebarView::mouseReleaseEvent(QMouseEvent* event) {
     } reset{clickModifiers_};
     if (button) {
         if (collapseButtonFrame().contains(point)) collapse();
+        return;
+    }
+    if (card) {
+        if (updateCardFrame().contains(point)) card_->press();
         return;
     }
     const Placed* row = rowAt(point);
@@ -541,6 +578,7 @@ void SidebarView::leaveEvent(QEvent* event) {
     navGlide_.leave(now);
     boardsGlide_.leave(now);
     hoveringButton_ = false;
+    card_->setHovering(false);
     if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
     tooltipOwner_.reset();
     animate();
@@ -558,6 +596,7 @@ void SidebarView::hoverAt(QPointF point) {
     else
         boardsGlide_.leave(now);
     hoveringButton_ = collapseButtonFrame().contains(point);
+    card_->setHovering(updateCardFrame().contains(point));
     showTooltipAt(point);
     animate();
 }
@@ -666,6 +705,14 @@ void SidebarView::paintEvent(QPaintEvent*) {
         QRectF(header.left(), header.center().y() - headerStyle.lineHeight / 2, header.width(), headerStyle.lineHeight),
         "Boards", Colours::gray9.color());
     paintBoards(painter, now);
+    const QRectF card = updateCardFrame();
+    card_->paint(painter, card);
+    if (!card.isEmpty() && KeyFocus::shared().showsRing("sidebar.update")) {
+        painter.setPen(QPen(Colours::focusRing.color(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(FocusRing::outline(card, FocusRingShape::rounded(16), 2));
+        painter.setPen(Qt::NoPen);
+    }
 }
 
 void SidebarView::paintCollapseButton(QPainter& painter) const {
@@ -754,6 +801,155 @@ void SidebarView::paintBoards(QPainter& painter, double now) const {
                           viewport.top() + thumb->top, ScrollThumbBar::width, thumb->length);
         painter.fillPath(Shapes::continuousRect(knob, 999), Colours::scrollThumb.color());
     }
+}
+
+// --- drops onto boards ---------------------------------------------------------------------------------
+
+namespace {
+
+bool isOwn(const DropRead::Origin& origin) {
+    return std::holds_alternative<DropRead::Items>(origin) || std::holds_alternative<DropRead::Board>(origin);
+}
+
+// The drop action a proposal asks for, when the drag's source allows it; else the source's own.
+void propose(QDropEvent* event, Qt::DropAction wanted) {
+    if (event->possibleActions() & wanted)
+        event->setDropAction(wanted);
+    else
+        event->setDropAction(event->proposedAction());
+    event->accept();
+}
+
+} // namespace
+
+const SidebarView::Placed* SidebarView::boardRowAt(QPointF point) const {
+    const Placed* row = rowAt(point);
+    return row && row->row.id.kind == RC::board ? row : nullptr;
+}
+
+void SidebarView::trackDropRow(const std::string& board, double yInRow) {
+    // Late updates after the button went up leave the state alone.
+    if (!SidebarState::isMouseDown()) return;
+    state_.watchDrag();
+    if (const auto& dragged = state_.reordering()) {
+        const DropEdge edge = SidebarState::dropEdge(yInRow, SidebarRow::kHeight);
+        const bool changes =
+            SidebarState::movedBoards(model_.folders(), *dragged, board, edge == DropEdge::after).has_value();
+        state_.setDropLine(changes ? std::optional(SidebarState::DropLine{board, edge}) : std::nullopt);
+        return;
+    }
+    if (state_.dropOver() != board) state_.setDropOver(board);
+}
+
+void SidebarView::enterDropRow(const std::string& board, const DropRead::Origin& origin) {
+    dropRow_ = board;
+    // Outside content keeps the window's overlay up while it is over board rows.
+    if (!isOwn(origin)) WindowDropState::shared().enter();
+}
+
+void SidebarView::leaveDropRow() {
+    if (!dropRow_) return;
+    const std::string board = *dropRow_;
+    dropRow_.reset();
+    if (const auto& line = state_.dropLine(); line && line->board == board) state_.setDropLine(std::nullopt);
+    if (state_.dropOver() == board) state_.setDropOver(std::nullopt);
+    if (dragOrigin_ && !isOwn(*dragOrigin_)) WindowDropState::shared().leave();
+}
+
+void SidebarView::dragEnterEvent(QDragEnterEvent* event) {
+    const Pasteboard pasteboard(event->mimeData());
+    const DropRead read = DropRead::fromPasteboard(pasteboard);
+    const bool rowsTake = SidebarState::boardRowTakes(pasteboard.types());
+    // What the window would take counts for its overlay over the whole column, as over the content.
+    windowDrag_ = WindowDropJudge::acceptable(read);
+    if (!rowsTake && !windowDrag_) {
+        event->ignore();
+        return;
+    }
+    dragOrigin_ = read.origin();
+    if (windowDrag_) WindowDropState::shared().enter();
+    dragOver(event);
+    // Moves keep coming while the drag is over the column, also where it cannot land.
+    event->accept();
+}
+
+void SidebarView::dragMoveEvent(QDragMoveEvent* event) { dragOver(event); }
+
+void SidebarView::dragOver(QDragMoveEvent* event) {
+    if (!dragOrigin_) return event->ignore();
+    const QPointF point = event->position();
+    const bool rowsTake = SidebarState::boardRowTakes(Pasteboard(event->mimeData()).types());
+    // Copied out at once: every change of the state below lays the rows out afresh.
+    const Placed* row = rowsTake ? boardRowAt(point) : nullptr;
+    const std::optional<std::string> board = row ? std::optional(row->row.id.name) : std::nullopt;
+    const double yInRow = row ? point.y() - row->frame.top() : 0;
+    if (board != dropRow_) {
+        leaveDropRow();
+        if (board) enterDropRow(*board, *dragOrigin_);
+    }
+    if (board) {
+        trackDropRow(*board, yInRow);
+        const bool moves = state_.reordering() || isOwn(*dragOrigin_);
+        propose(event, moves ? Qt::MoveAction : Qt::CopyAction);
+        return;
+    }
+    if (windowDrag_) {
+        propose(event, Qt::CopyAction);
+        return;
+    }
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+}
+
+void SidebarView::dragLeaveEvent(QDragLeaveEvent*) {
+    leaveDropRow();
+    if (windowDrag_) WindowDropState::shared().leave();
+    windowDrag_ = false;
+    dragOrigin_.reset();
+}
+
+void SidebarView::dropEvent(QDropEvent* event) {
+    const QPointF point = event->position();
+    const Pasteboard pasteboard(event->mimeData());
+    const DropRead read = DropRead::fromPasteboard(pasteboard);
+    const DropRead::Origin origin = read.origin();
+    // Copied out at once: every change of the state below lays the rows out afresh.
+    const Placed* row = SidebarState::boardRowTakes(pasteboard.types()) ? boardRowAt(point) : nullptr;
+    const std::optional<std::string> target = row ? std::optional(row->row.id.name) : std::nullopt;
+    const double y = row ? point.y() - row->frame.top() : 0;
+    const bool window = windowDrag_;
+    dropRow_.reset();
+    windowDrag_ = false;
+    dragOrigin_.reset();
+    state_.endDrag();
+    // The window's overlay goes at once, wherever in the column the drop lands.
+    WindowDropState::shared().dropped();
+
+    if (!target) {
+        // Off the board rows the drop is the window's.
+        if (!window || !WindowDropJudge::acceptable(read)) return event->ignore();
+        WindowDrop::importDrop(DropSnapshot::fromPasteboard(pasteboard), model_);
+        return propose(event, Qt::CopyAction);
+    }
+    const std::string& board = *target;
+    if (const auto* items = std::get_if<DropRead::Items>(&origin)) {
+        state_.moveItems(items->ids, board);
+        return propose(event, Qt::MoveAction);
+    }
+    if (const auto* dragged = std::get_if<DropRead::Board>(&origin)) {
+        state_.moveBoard(dragged->name, board, SidebarState::dropEdge(y, SidebarRow::kHeight) == DropEdge::after);
+        return propose(event, Qt::MoveAction);
+    }
+    if (std::holds_alternative<DropRead::Nothing>(origin)) return event->ignore();
+    // Files and other outside content are saved into the board. Without a model nothing could be
+    // saved, so the drop is refused and its source sees it fail.
+    AppModel* model = state_.model();
+    if (!model) return event->ignore();
+    if (!model->canWriteLibrary())
+        model->setLastError(std::string(kReadOnlyNotice));
+    else
+        WindowDrop::importToBoard(DropSnapshot::fromPasteboard(pasteboard), board, *model);
+    propose(event, Qt::CopyAction);
 }
 
 // --- the edge lines ------------------------------------------------------------------------------------

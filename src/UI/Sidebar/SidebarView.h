@@ -9,11 +9,13 @@
 // `SidebarFoldEdge` are the two one-point lines the shell lays along the column's trailing edge.
 
 #include "design/Spring.h"
+#include "UI/Drag/DropRead.h"
 #include "UI/Sidebar/FadingScroll.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"
+#include "UI/Sidebar/UpdateCard.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -78,6 +80,15 @@ public:
     std::vector<MenuEntry> menuAt(QPointF point, Qt::KeyboardModifiers modifiers);
     // The selection pill's rectangle now, if a row is selected and shown.
     std::optional<QRectF> pill() const;
+    // Opens the Add board row's menu above or below the row.
+    void openAddBoardMenu();
+
+    // The update card at the column's foot and its frame (empty while it shows nothing).
+    UpdateCardView& updateCard() { return *card_; }
+    QRectF updateCardFrame() const;
+
+    // The board row a drag at `point` (in the view) is over, if any.
+    const Placed* boardRowAt(QPointF point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,6 +99,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Drags over the column: a board row takes the program's own items, boards and outside content
+    // (BoardDropDelegate's steps); elsewhere in the column the drag is the window's.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void rebuild();
@@ -99,6 +116,11 @@ private:
     void showTooltipAt(QPointF point);
     void startDrag(const std::string& board);
     void animate();
+    // The steps of a drag over a board row: entering, tracking, leaving.
+    void enterDropRow(const std::string& board, const DropRead::Origin& origin);
+    void trackDropRow(const std::string& board, double yInRow);
+    void leaveDropRow();
+    void dragOver(QDragMoveEvent* event);
     const Placed* rowAt(QPointF point) const;
     QRectF navList() const;
     QRectF boardsListFrame() const; // the whole boards list, scrolled, in the view
@@ -134,6 +156,14 @@ private:
     Qt::KeyboardModifiers clickModifiers_ = Qt::NoModifier; // while a click's action runs
     std::optional<std::string> tooltipOwner_;
     bool attached_ = false;
+    std::unique_ptr<UpdateCardView> card_;
+    StopAnchor* cardStop_ = nullptr;
+    bool pressedCard_ = false;
+    // The board row a drag is over, what that drag is, and whether the column counts it for the
+    // window's drop overlay.
+    std::optional<std::string> dropRow_;
+    std::optional<DropRead::Origin> dragOrigin_;
+    bool windowDrag_ = false;
     QTimer tick_;
 };
 

@@ -1,6 +1,7 @@
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace roza {
 namespace {
@@ -218,6 +219,127 @@ TEST(SidebarRulesTest, RowTextsQuoteTheirNames) {
     EXPECT_EQ(Row::board("Mood").text(), "board(\"Mood\")");
     EXPECT_EQ(Row::group("a \"b\" \\c").text(), "group(\"a \\\"b\\\" \\\\c\")");
     EXPECT_EQ(Row::tag("x\ny").text(), "tag(\"x\\ny\")");
+}
+
+TEST(SidebarRulesTest, AMenuOpensWhereThereIsRoomCutToItAndInsideTheBounds) {
+    using Box = SidebarRules::MenuBox;
+    const Box screen{0, 0, 1000, 800}; // 12 points in: 12…988 across, 12…788 down
+    struct Case {
+        const char* what;
+        Box anchor;
+        Box bounds;
+        double width, height;
+        bool preferBelow;
+        Box frame;
+        double growX;
+        bool upward;
+    };
+    const Case cases[] = {
+        {"room above: up, 6 points off the control",
+         {8, 700, 184, 32},
+         screen,
+         250,
+         200,
+         false,
+         {12, 494, 250, 200},
+         0.352,
+         true},
+        {"no room above, more below: down",
+         {8, 20, 184, 32},
+         screen,
+         250,
+         200,
+         false,
+         {12, 58, 250, 200},
+         0.352,
+         false},
+        {"taller than either side: the larger room above, cut to it",
+         {8, 400, 184, 32},
+         screen,
+         250,
+         2000,
+         false,
+         {12, 12, 250, 382},
+         0.352,
+         true},
+        {"below preferred and it fits: down",
+         {8, 100, 184, 32},
+         screen,
+         250,
+         200,
+         true,
+         {12, 138, 250, 200},
+         0.352,
+         false},
+        {"below preferred, too little there and more above: up",
+         {8, 700, 184, 32},
+         screen,
+         250,
+         200,
+         true,
+         {12, 494, 250, 200},
+         0.352,
+         true},
+        {"below preferred, taller than either side and more room below: down, cut",
+         {8, 300, 184, 32},
+         screen,
+         250,
+         2000,
+         true,
+         {12, 338, 250, 450},
+         0.352,
+         false},
+        {"no room at all: never below 0", {8, 10, 10, 10}, {0, 0, 100, 30}, 50, 100, false, {12, 4, 50, 0}, 0.02, true},
+        {"a control near the right edge: x kept inside, grows from its right",
+         {900, 400, 184, 32},
+         screen,
+         250,
+         100,
+         false,
+         {738, 294, 250, 100},
+         1,
+         true},
+        {"no width: grows from 0", {100, 400, 40, 32}, screen, 0, 100, false, {100, 294, 0, 100}, 0, true},
+    };
+    for (const Case& c : cases) {
+        const auto placed = SidebarRules::placeMenu(c.anchor, c.bounds, c.width, c.height, c.preferBelow);
+        EXPECT_EQ(placed.upward, c.upward) << c.what;
+        EXPECT_DOUBLE_EQ(placed.frame.x, c.frame.x) << c.what;
+        EXPECT_DOUBLE_EQ(placed.frame.y, c.frame.y) << c.what;
+        EXPECT_DOUBLE_EQ(placed.frame.width, c.frame.width) << c.what;
+        EXPECT_DOUBLE_EQ(placed.frame.height, c.frame.height) << c.what;
+        EXPECT_NEAR(placed.growX, c.growX, 1e-9) << c.what;
+    }
+}
+
+TEST(SidebarRulesTest, TheClickThatClosedAMenuOnItsControlDoesNotReopenIt) {
+    const SidebarRules::MenuBox control{10, 100, 180, 32};
+    struct Case {
+        double after, x, y;
+        bool guarded;
+    };
+    const Case cases[] = {
+        {0.39, 50, 110, true}, {0.4, 50, 110, false},   {0.1, 191, 110, true}, {0.1, 191.5, 110, false},
+        {0.1, 50, 99, true},   {0.1, 50, 133.5, false}, {0.1, 9, 133, true},   {-0.0, 50, 110, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SidebarRules::menuJustClosedOn(control, 10 + c.after, 10, c.x, c.y), c.guarded)
+            << c.after << " s at " << c.x << "," << c.y;
+}
+
+TEST(SidebarRulesTest, CountsInTheMessagesUseTheLocale) {
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    EXPECT_EQ(SidebarRules::tagDeleteMessage(1), "It comes off 1 item. The item isn't deleted.");
+    EXPECT_EQ(SidebarRules::tagDeleteMessage(0), "It comes off 0 items. The items aren't deleted.");
+    EXPECT_EQ(SidebarRules::tagDeleteMessage(1234), "It comes off 1,234 items. The items aren't deleted.");
+    EXPECT_EQ(SidebarRules::movedMessage(1, "UX"), "Moved to UX");
+    EXPECT_EQ(SidebarRules::movedMessage(3, "UX"), "Moved 3 to UX");
+    EXPECT_EQ(SidebarRules::movedMessage(1234, "UX"), "Moved 1,234 to UX");
+    icu::Locale::setDefault(icu::Locale("de_DE"), status);
+    EXPECT_EQ(SidebarRules::movedMessage(1234, "UX"), "Moved 1.234 to UX");
+    icu::Locale::setDefault(before, status);
 }
 
 } // namespace

@@ -240,4 +240,49 @@ std::optional<SidebarRowID> SidebarRules::sidebarHoverRow(const std::vector<RowF
     return nearest->id;
 }
 
+// --- menus -----------------------------------------------------------------------------------------------
+
+SidebarRules::MenuPlacement SidebarRules::placeMenu(const MenuBox& anchor, const MenuBox& bounds, double width,
+                                                    double height, bool preferBelow) {
+    constexpr double margin = 12;
+    constexpr double gap = 6;
+    const MenuBox inner{bounds.x + margin, bounds.y + margin, bounds.width - 2 * margin, bounds.height - 2 * margin};
+    const double roomAbove = (anchor.y - gap) - inner.y;
+    const double roomBelow = inner.bottom() - (anchor.bottom() + gap);
+    const bool upward =
+        preferBelow ? (roomBelow < height && roomBelow < roomAbove) : (roomAbove >= height || roomBelow <= roomAbove);
+    MenuPlacement placed;
+    placed.upward = upward;
+    placed.frame.width = width;
+    if (upward) {
+        placed.frame.height = std::min(std::max(roomAbove, 0.0), height);
+        placed.frame.y = anchor.y - gap - placed.frame.height;
+    } else {
+        placed.frame.height = std::min(std::max(roomBelow, 0.0), height);
+        placed.frame.y = anchor.bottom() + gap;
+    }
+    placed.frame.x = std::min(std::max(anchor.x, inner.x), inner.right() - width);
+    const double middle = anchor.x + anchor.width / 2;
+    placed.growX = width == 0 ? 0 : std::clamp((middle - placed.frame.x) / width, 0.0, 1.0);
+    return placed;
+}
+
+bool SidebarRules::menuJustClosedOn(const MenuBox& anchor, double now, double closedAt, double x, double y) {
+    constexpr double guard = 0.4;
+    constexpr double slack = 1;
+    if (now - closedAt >= guard) return false;
+    return x >= anchor.x - slack && x <= anchor.right() + slack && y >= anchor.y - slack &&
+           y <= anchor.bottom() + slack;
+}
+
+std::string SidebarRules::tagDeleteMessage(std::size_t count) {
+    if (count == 1) return "It comes off 1 item. The item isn't deleted.";
+    return "It comes off " + groupedWhole(static_cast<std::int64_t>(count)) + " items. The items aren't deleted.";
+}
+
+std::string SidebarRules::movedMessage(std::size_t count, const std::string& shownBoard) {
+    if (count == 1) return "Moved to " + shownBoard;
+    return "Moved " + groupedWhole(static_cast<std::int64_t>(count)) + " to " + shownBoard;
+}
+
 } // namespace roza

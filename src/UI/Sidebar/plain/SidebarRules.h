@@ -120,6 +120,35 @@ struct SidebarRules {
     // The colour after this one in the cycle (from the first place for one outside it).
     static std::string nextBoardColor(const std::optional<std::string>& name);
 
+    // --- menus ---------------------------------------------------------------------------------------
+    // A rectangle in menu coordinates (y growing downward).
+    struct MenuBox {
+        double x = 0, y = 0, width = 0, height = 0;
+        double right() const { return x + width; }
+        double bottom() const { return y + height; }
+        bool operator==(const MenuBox&) const = default;
+    };
+    struct MenuPlacement {
+        MenuBox frame;
+        double growX = 0;    // the point along the card's width it grows from, 0 to 1
+        bool upward = false; // the card opens above its control
+        bool operator==(const MenuPlacement&) const = default;
+    };
+    // Where a sidebar menu of `width` by `height` opens at its control `anchor`, kept 12 points inside
+    // `bounds` and 6 from the control: above or below by the room there (`preferBelow` leans
+    // downward), cut to the room and never below 0, its left edge at the control's and inside the
+    // bounds.
+    static MenuPlacement placeMenu(const MenuBox& anchor, const MenuBox& bounds, double width, double height,
+                                   bool preferBelow);
+    // Whether the click that just closed a menu (`closedAt` seconds, at `x`, `y`) was on this control,
+    // so it toggles the menu shut instead of opening it again: under 0.4 s ago, within 1 point of it.
+    static bool menuJustClosedOn(const MenuBox& anchor, double now, double closedAt, double x, double y);
+    // The tag delete question's message: "It comes off 1 item. …", else the count in the user's locale.
+    static std::string tagDeleteMessage(std::size_t count);
+    // The moved toast: "Moved to <board>" for one item, else "Moved 3 to <board>" (the count in the
+    // user's locale); the board name as notices show it.
+    static std::string movedMessage(std::size_t count, const std::string& shownBoard);
+
     // --- hover ---------------------------------------------------------------------------------------
     struct RowFrame {
         SidebarRowID id;

@@ -1,0 +1,139 @@
+#include "UI/Sidebar/UpdateCard.h"
+
+#include "base/Environment.h"
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "UI/Kit/Toasts.h"
+#include "updates/Updater.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace roza {
+
+const std::optional<UpdateCard::Shown>& UpdateCardView::fakeState() {
+    static const std::optional<UpdateCard::Shown> fake = UpdateCard::fakeState(Environment::value("ROZA_FAKE_UPDATE"));
+    return fake;
+}
+
+UpdateCardView::UpdateCardView(Updater& updater, std::function<void()> changed, std::optional<UpdateCard::Shown> fake)
+    : updater_(updater), changed_(std::move(changed)), fake_(std::move(fake)) {
+    observer_ = updater_.observe([this](const Updater::State&) { stateChanged(); });
+}
+
+UpdateCardView::~UpdateCardView() {
+    updater_.unobserve(observer_);
+    *alive_ = false;
+    fakeStep_.cancel();
+}
+
+std::optional<UpdateCard::Shown> UpdateCardView::shown() const {
+    return UpdateCard::shown(fake_, updater_.state(), asked_);
+}
+
+bool UpdateCardView::busy() const {
+    const auto now = shown();
+    return now && std::holds_alternative<UpdateCard::Downloading>(*now);
+}
+
+double UpdateCardView::cardHeight(const UpdateCard::Shown& shown) {
+    const double line = std::max(16.0, TextStyle::bodyEmphasis.lineHeight);
+    const double bar = std::holds_alternative<UpdateCard::Downloading>(shown) ? 6 + 2 : 0;
+    return 10 + line + bar + 10;
+}
+
+double UpdateCardView::room() const {
+    const auto now = shown();
+    return now ? cardHeight(*now) + kInset : 0;
+}
+
+void UpdateCardView::press() {
+    const auto now = shown();
+    if (!now || std::holds_alternative<UpdateCard::Downloading>(*now)) return;
+    if (fake_) {
+        if (std::holds_alternative<UpdateCard::Ready>(*now)) return;
+        fake_ = UpdateCard::Downloading{0, 0, 12.8};
+        fakeProgress();
+        if (changed_) changed_();
+        return;
+    }
+    if (std::holds_alternative<UpdateCard::Ready>(*now)) {
+        updater_.install();
+        return;
+    }
+    asked_ = true;
+    if (changed_) changed_();
+    std::weak_ptr<bool> alive = alive_;
+    // A download that ends without changing the state (the same failure again) gives the card back.
+    updater_.download([this, alive] {
+        const auto live = alive.lock();
+        if (!live || !*live || !asked_) return;
+        asked_ = false;
+        if (changed_) changed_();
+    });
+}
+
+void UpdateCardView::fakeProgress() {
+    std::weak_ptr<bool> alive = alive_;
+    fakeStep_ = KitTimers::after(UpdateCard::kFakeStepSeconds, [this, alive] {
+        const auto live = alive.lock();
+        if (!live || !*live || !fake_) return;
+        const auto* downloading = std::get_if<UpdateCard::Downloading>(&*fake_);
+        if (!downloading) return;
+        fake_ = UpdateCard::fakeStep(*downloading);
+        if (std::holds_alternative<UpdateCard::Downloading>(*fake_)) fakeProgress();
+        if (changed_) changed_();
+    });
+}
+
+void UpdateCardView::stateChanged() {
+    asked_ = false;
+    if (const auto* failed = std::get_if<Updater::Failed>(&updater_.state()); failed && failed->text != saidFailure_) {
+        saidFailure_ = failed->text;
+        Updater* updater = &updater_;
+        std::weak_ptr<bool> alive = alive_;
+        Toasts::shared().show("Couldn't download the update", Toasts::Tone::error, std::string("Try again"), 6,
+                              [updater, alive] {
+                                  if (const auto live = alive.lock(); live && *live) updater->download();
+                              });
+    }
+    if (changed_) changed_();
+}
+
+void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
+    const auto now = shown();
+    if (!now) return;
+    const bool downloading = std::holds_alternative<UpdateCard::Downloading>(*now);
+    const ColourToken& fill = downloading ? Colours::card
+                              : pressed_  ? Colours::fillPressed
+                              : hovering_ ? Colours::fillHover
+                                          : Colours::card;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Shapes::continuousRect(card, 16), fill.color());
+    const bool recheck =
+        std::holds_alternative<UpdateCard::Ready>(*now) || std::holds_alternative<UpdateCard::Failed>(*now);
+    const TextStyle& style = TextStyle::bodyEmphasis;
+    const double lineTop = card.top() + 10;
+    const double line = std::max(16.0, style.lineHeight);
+    const QRectF icon(card.left() + 8, lineTop + (line - 16) / 2, 16, 16);
+    Icon{recheck ? IconDrawing::recheck() : IconDrawing::update(), 16, true}.paint(painter, icon,
+                                                                                   Colours::secondaryInk.color());
+    const QRectF text(icon.right() + 4, lineTop + (line - style.lineHeight) / 2, card.right() - 12 - icon.right() - 4,
+                      style.lineHeight);
+    style.draw(painter, text, QString::fromStdString(UpdateCard::line(*now)), Colours::gray12.color());
+    if (const auto* progress = std::get_if<UpdateCard::Downloading>(&*now)) {
+        const QRectF track(card.left() + 8 + 4, lineTop + line + 6, card.width() - 8 - 4 - 12, 2);
+        painter.fillPath(Shapes::continuousRect(track, 1), Colours::divider.color());
+        const double share = std::clamp(progress->percent, 0, 100) / 100.0;
+        if (share > 0)
+            painter.fillPath(Shapes::continuousRect(QRectF(track.left(), track.top(), track.width() * share, 2), 1),
+                             Colours::gray12.color());
+    }
+    painter.restore();
+}
+
+} // namespace roza

@@ -1,0 +1,68 @@
+#pragma once
+
+// The sidebar's update card: one button-like card at the column's foot that shows only while the
+// updater has something to offer (an update to install, a download under way, a download waiting
+// for a restart, a failed download to retry). Pressing it starts the download or restarts into the
+// new version. A failed download also raises one toast per distinct failure. Under
+// ROZA_FAKE_UPDATE it pretends a state, and a press plays a pretend download. The sidebar's view
+// paints it and hands it the pointer.
+
+#include "UI/Kit/KitTimers.h"
+#include "UI/Sidebar/plain/UpdateCardRules.h"
+
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QPainter;
+
+namespace roza {
+
+class Updater;
+
+class UpdateCardView {
+public:
+    // `changed` is called whenever what the card shows may have changed. `fake` is the pretended
+    // state, by default the one ROZA_FAKE_UPDATE names (read once per process).
+    UpdateCardView(Updater& updater, std::function<void()> changed,
+                   std::optional<UpdateCard::Shown> fake = fakeState());
+    static const std::optional<UpdateCard::Shown>& fakeState();
+    ~UpdateCardView();
+    UpdateCardView(const UpdateCardView&) = delete;
+    UpdateCardView& operator=(const UpdateCardView&) = delete;
+
+    std::optional<UpdateCard::Shown> shown() const;
+    bool busy() const;
+    // The card's height for what it shows, and the room it takes below the boards (0 when hidden).
+    static double cardHeight(const UpdateCard::Shown& shown);
+    double room() const;
+    static constexpr double kInset = 12;
+
+    void press();
+    void setHovering(bool hovering) { hovering_ = hovering; }
+    void setPressed(bool pressed) { pressed_ = pressed; }
+    void paint(QPainter& painter, const QRectF& card) const;
+
+    const std::optional<UpdateCard::Shown>& fake() const { return fake_; }
+    bool asked() const { return asked_; }
+
+private:
+    void stateChanged();
+    void fakeProgress();
+
+    Updater& updater_;
+    std::function<void()> changed_;
+    std::optional<UpdateCard::Shown> fake_;
+    bool asked_ = false;
+    std::optional<std::string> saidFailure_;
+    bool hovering_ = false;
+    bool pressed_ = false;
+    KitTimers::Handle fakeStep_;
+    int observer_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace roza
