@@ -46,7 +46,7 @@ const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPS
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> toolbarRun;
 
 bool toolbarRunAvailable(const std::string& window) {
-    for (const char* later : {"toolbar-keys", "toolbar-clicks", "toolbar-focus", "panel-kept"})
+    for (const char* later : {"toolbar-clicks", "toolbar-focus", "panel-kept"})
         if (window == later) return false;
     return true;
 }

@@ -29,8 +29,8 @@ Row rowFor(const std::string& window, bool toolbarVariables = false);
 // The toolbar snapshot run, installed at start by the self-tests' probes: the main window, its
 // model, the picture's path and the environment.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> toolbarRun;
-// The toolbar runs this build has: every still run and the Filter card; the scripted runs come with
-// their parts.
+// The toolbar runs this build has: every still run, the Filter card and the scripted keys run; the
+// click and focus runs come with their parts.
 bool toolbarRunAvailable(const std::string& window);
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless

@@ -20,7 +20,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
-    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter"})
+    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys"})
         EXPECT_EQ(SnapshotWindows::rowFor(still), Row::toolbar) << still;
     EXPECT_EQ(SnapshotWindows::rowFor("tokens", true), Row::tokens);
     // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.

@@ -5,6 +5,7 @@
 #include "design/Colours.h"
 #include "design/Spring.h"
 #include "selftest/probes/PaletteProbes.h"
+#include "selftest/probes/ToolbarKeyChecks.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
@@ -309,6 +310,14 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     const bool paletteKeys = paletteKeyRun.has_value();
     QPointer<QWidget> held(window);
     AppModel* modelPointer = &model;
+    if (name == "toolbar-keys") {
+        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+            if (!held) return;
+            ToolbarKeyChecks::run(held.data(), *modelPointer,
+                                  [=] { finish(held, *modelPointer, path, 3, saved, false, false); });
+        });
+        return;
+    }
     QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
         if (focus) Command::perform(Command::find);
         if (type) {
