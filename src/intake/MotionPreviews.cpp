@@ -149,9 +149,9 @@ void MotionPreviews::work() {
     }
 }
 
-void MotionPreviews::waitUntilIdle() {
+bool MotionPreviews::waitUntilIdle(std::chrono::milliseconds most) {
     std::unique_lock guard(lock_);
-    changed_.wait(guard, [&] { return waiting_.empty() && !running_; });
+    return changed_.wait_for(guard, most, [&] { return waiting_.empty() && !running_; });
 }
 
 void MotionPreviews::prepareLibrary(const LibraryReading& reading) {

@@ -9,6 +9,7 @@
 
 #include "library/LibraryItem.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,8 +65,8 @@ public:
     // Lets the library store forget the previews of the files it removes; once, at start.
     static void installStoreHooks();
 
-    // Blocks until no job waits or runs.
-    void waitUntilIdle();
+    // Blocks until no job waits or runs, at most `most`; false when one still does then.
+    bool waitUntilIdle(std::chrono::milliseconds most);
 
     // The movies themselves (at most 640 wide, even sides). A GIF's: nothing on failure, else
     // whether it plays a limited number of times. A video's: true when written.

@@ -25,6 +25,11 @@ namespace {
 
 using namespace FFmpegInput;
 
+Deadline deadlineIn(double seconds) {
+    return {Clock::now() +
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)))};
+}
+
 bool isISOMedia(const AVFormatContext* context) {
     return context->iformat && std::string_view(context->iformat->name).find("mp4") != std::string_view::npos &&
            std::string_view(context->iformat->name).find("mov") != std::string_view::npos;
@@ -143,8 +148,7 @@ std::optional<Picture::Pixels> toPixels(const AVFrame* frame, int maxSide) {
 } // namespace
 
 std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds) {
-    Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
+    Deadline deadline = deadlineIn(timeLimitSeconds);
     Input format = openLocal(file, deadline);
     if (!format || !isISOMedia(format.get())) return std::nullopt;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -167,8 +171,7 @@ std::optional<Facts> probe(const fs::path& file, double timeLimitSeconds) {
 }
 
 std::optional<Playback> playback(const fs::path& file, double timeLimitSeconds) {
-    Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
+    Deadline deadline = deadlineIn(timeLimitSeconds);
     Input format = openLocal(file, deadline);
     if (!format || Clock::now() > deadline.at) return std::nullopt;
     Playback answer;
@@ -180,9 +183,32 @@ std::optional<Playback> playback(const fs::path& file, double timeLimitSeconds) 
     return answer;
 }
 
+std::optional<MovieFacts> movieFacts(const fs::path& file, double timeLimitSeconds) {
+    Deadline deadline = deadlineIn(timeLimitSeconds);
+    Input format = openLocal(file, deadline);
+    if (!format) return std::nullopt;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return std::nullopt;
+    MovieFacts facts;
+    const AVCodecParameters* picture = format->streams[index]->codecpar;
+    facts.width = std::uint32_t(std::max(0, picture->width));
+    facts.height = std::uint32_t(std::max(0, picture->height));
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        facts.hasSound = facts.hasSound || format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        facts.seconds = std::round(double(format->duration) / AV_TIME_BASE * 1000) / 1000;
+    Packet packet(av_packet_alloc());
+    if (!packet) return std::nullopt;
+    while (av_read_frame(format.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index) ++facts.frames;
+        av_packet_unref(packet.get());
+    }
+    if (Clock::now() > deadline.at) return std::nullopt;
+    return facts;
+}
+
 std::optional<Picture::Pixels> firstPicture(const fs::path& file, int maxSide, double timeLimitSeconds) {
-    Deadline deadline{Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(std::max(0.0, timeLimitSeconds)))};
+    Deadline deadline = deadlineIn(timeLimitSeconds);
     Input format = openLocal(file, deadline);
     if (!format) return std::nullopt;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -40,6 +40,19 @@ struct Playback {
 // Nothing when the file cannot be opened or read within `timeLimitSeconds`.
 std::optional<Playback> playback(const std::filesystem::path& file, double timeLimitSeconds = 30);
 
+// A film's counts as its container gives them: the packets of its first picture stream (one a
+// frame), that stream's coded size, whether it has a sound stream, and its length rounded to the
+// millisecond.
+struct MovieFacts {
+    int frames = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool hasSound = false;
+    double seconds = 0;
+};
+// Nothing when the file cannot be opened, holds no picture stream or is not read within the limit.
+std::optional<MovieFacts> movieFacts(const std::filesystem::path& file, double timeLimitSeconds = 30);
+
 // The first picture of any video file FFmpeg reads, the way it is shown, scaled to fit `maxSide`
 // (0: full size); nothing when no picture decodes within the time limit.
 std::optional<Picture::Pixels> firstPicture(const std::filesystem::path& file, int maxSide,

@@ -159,7 +159,7 @@ TEST_F(MotionPreviewsTest, previewsAreMadeInTheCachesOnceAskedAndForgotten) {
     MotionPreviews::shared().request(gif, root, gif.filePath(root), MotionPreviews::Priority::low);
     MotionPreviews::shared().request(clip, root, clip.filePath(root), MotionPreviews::Priority::low);
     MotionPreviews::shared().request(gif, root, gif.filePath(root), MotionPreviews::Priority::high);
-    MotionPreviews::shared().waitUntilIdle();
+    ASSERT_TRUE(MotionPreviews::shared().waitUntilIdle(std::chrono::seconds(60)));
     const auto made = MotionPreviews::readyPreview(gif, root);
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->loops); // the GIF loops without end
@@ -173,7 +173,7 @@ TEST_F(MotionPreviewsTest, previewsAreMadeInTheCachesOnceAskedAndForgotten) {
     LibraryItem gone = gif;
     gone.file = "gone.gif";
     MotionPreviews::shared().request(gone, root, gone.filePath(root), MotionPreviews::Priority::high);
-    MotionPreviews::shared().waitUntilIdle();
+    ASSERT_TRUE(MotionPreviews::shared().waitUntilIdle(std::chrono::seconds(60)));
     EXPECT_FALSE(MotionPreviews::readyPreview(gone, root));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +27,10 @@ protected:
         make("turned.mp4", "-c:v libx264 -pix_fmt yuv420p");
         turnQuarter(*folder_ / "turned.mp4");
         writeReplacing(*folder_ / "damaged.mp4", "not really a film");
+        const std::string sound = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x90:rate=10 -f lavfi -i "
+                                  "sine=frequency=440:duration=0.5 -t 0.5 -c:v libx264 -pix_fmt yuv420p -c:a aac '" +
+                                  (*folder_ / "sound.mp4").string() + "' </dev/null";
+        ASSERT_EQ(std::system(sound.c_str()), 0) << sound;
     }
     static void TearDownTestSuite() {
         fs::remove_all(*folder_);
@@ -108,6 +113,27 @@ TEST_F(VideoProbeTest, PlaybackOfAnyFilmFFmpegReads) {
     EXPECT_FALSE(soundOnly->hasVideo);
     EXPECT_FALSE(VideoProbe::playback(film("damaged.mp4")));
     EXPECT_FALSE(VideoProbe::playback(film("missing.mp4")));
+}
+
+TEST_F(VideoProbeTest, MovieFactsCountThePictureStreamsPacketsAndTellTheSound) {
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        bool sound;
+    };
+    for (const Case& c :
+         {Case{"h264.mp4", 160, 90, false}, Case{"vp9.webm", 160, 90, false}, Case{"sound.mp4", 160, 90, true}}) {
+        const auto facts = VideoProbe::movieFacts(film(c.name));
+        ASSERT_TRUE(facts) << c.name;
+        EXPECT_EQ(facts->frames, 5) << c.name; // 0.5 s at 10 frames a second
+        EXPECT_EQ(facts->width, c.width) << c.name;
+        EXPECT_EQ(facts->height, c.height) << c.name;
+        EXPECT_EQ(facts->hasSound, c.sound) << c.name;
+        EXPECT_NEAR(facts->seconds, 0.5, 0.03) << c.name;
+        EXPECT_EQ(facts->seconds, std::round(facts->seconds * 1000) / 1000) << c.name; // to the millisecond
+    }
+    EXPECT_FALSE(VideoProbe::movieFacts(film("damaged.mp4")));
+    EXPECT_FALSE(VideoProbe::movieFacts(film("none.mp4")));
 }
 
 TEST_F(VideoProbeTest, NoAnswerAfterTheTimeLimit) { EXPECT_FALSE(VideoProbe::probe(film("h264.mp4"), 0)); }

@@ -239,6 +239,12 @@ void FrameWatch::judge(int frames, int missed) {
     if (headroomLevel() != before) publish();
 }
 
+void FrameWatch::startOver(int ceiling) {
+    ceiling_ = std::clamp(ceiling, 0, Headroom::kMost);
+    badRuns_ = 0;
+    cleanRuns_ = 0;
+}
+
 void FrameWatch::setThumbnailBudget(std::function<void(int megabytes, int workers)> sink) {
     hooks_.setThumbnailBudget = std::move(sink);
     if (lastLevel_ >= 0 && hooks_.setThumbnailBudget)

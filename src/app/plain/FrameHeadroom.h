@@ -106,6 +106,9 @@ public:
     void finish();
     // Moves the ceiling after a run of `frames` frames of which `missed` were missed.
     void judge(int frames, int missed);
+    // Puts the ceiling at `ceiling` (held to 0 to 4) and forgets the rough and clean runs counted so
+    // far, publishing nothing: for a check that steps the level and puts it back.
+    void startOver(int ceiling);
     int frames() const { return frames_; }
     int missed() const { return missed_; }
 

@@ -152,6 +152,24 @@ TEST(FrameWatch, roughRunsStepTheCeilingDownAndCleanOnesBackUp) {
     EXPECT_EQ(w.reliefs, 2 + 11 + 1 + 12);
 }
 
+TEST(FrameWatch, startingOverSetsTheCeilingAndForgetsTheRunsCountedWithoutPublishing) {
+    Watch w({4, false, 4});
+    w.watch.watchSystem();
+    const int announced = w.announced;
+    w.watch.judge(100, 20); // one rough run counted
+    w.watch.startOver(3);
+    EXPECT_EQ(w.watch.ceiling(), 3);
+    EXPECT_EQ(w.announced, announced);
+    w.watch.judge(100, 20); // the first rough run after starting over: nothing yet
+    EXPECT_EQ(w.watch.ceiling(), 3);
+    w.watch.judge(100, 20);
+    EXPECT_EQ(w.watch.ceiling(), 2);
+    w.watch.startOver(9);
+    EXPECT_EQ(w.watch.ceiling(), 4);
+    w.watch.startOver(-1);
+    EXPECT_EQ(w.watch.ceiling(), 0);
+}
+
 TEST(FrameWatch, aThumbnailCacheThatJoinsLateIsToldTheBudgetInForce) {
     FrameWatch watch({4, false, 2}, 8, {});
     std::vector<std::pair<int, int>> budgets;
