@@ -1,8 +1,12 @@
 #include "selftest/Fixtures.h"
 
 #include "base/Digest.h"
+#include "intake/VideoConverter.h"
+#include "platform/ChildTool.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
+
+#include <gif_lib.h>
 
 #include <QBuffer>
 #include <QFont>
@@ -36,6 +40,60 @@ std::optional<std::string> makePNG(int width, int height, const std::vector<unsi
     pixels.bands = 3;
     pixels.data.assign(rgb.begin(), rgb.end());
     return Picture::encodePNG(pixels);
+}
+
+bool makeMovingGIF(const fs::path& file, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
+    if (!gif) return false;
+    bool ok = true;
+    // A palette of four: black (unused), then the three greys.
+    const GifColorType colours[4] = {{0, 0, 0}, {51, 51, 51}, {128, 128, 128}, {204, 204, 204}};
+    ColorMapObject* palette = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    ok = palette && EGifPutScreenDesc(gif, width, height, 8, 0, palette) == GIF_OK;
+    GifFreeMapObject(palette);
+    // The application block that makes it loop: "NETSCAPE2.0", then sub-block 1 with a count of 0.
+    const GifByteType loop[3] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+    std::vector<GifPixelType> row(std::size_t(width), 0);
+    for (GifPixelType grey = 1; ok && grey <= 3; ++grey) {
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 20, NO_TRANSPARENT_COLOR};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+        std::fill(row.begin(), row.end(), grey);
+        for (int y = 0; ok && y < height; ++y) ok = EGifPutLine(gif, row.data(), width) == GIF_OK;
+    }
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    if (!ok) removeQuietly(file);
+    return ok;
+}
+
+bool makeShortVideo(const fs::path& file) {
+    const std::optional<fs::path> converter = findVideoConverter();
+    if (!converter) return false;
+    // Frame N of the test source is painted grey 40 + 12 N; the colour planes stay neutral.
+    const std::vector<std::string> arguments = {"-nostdin",  "-loglevel",
+                                                "error",     "-y",
+                                                "-f",        "lavfi",
+                                                "-i",        "color=c=black:s=160x120:r=16:d=1",
+                                                "-vf",       "geq=lum='40+12*N':cb=128:cr=128",
+                                                "-frames:v", "16",
+                                                "-c:v",      "libx264",
+                                                "-pix_fmt",  "yuv420p",
+                                                "-an",       "-f",
+                                                "mp4",       "file:" + file.string()};
+    try {
+        if (runQuietTool(converter->string(), arguments, 60.0)) return fs::is_regular_file(file);
+    } catch (const ToolStartError&) {
+    }
+    removeQuietly(file);
+    return false;
 }
 
 std::string makeGreyPNG(int width, int height, double grey) {

@@ -27,6 +27,14 @@ std::optional<std::string> makePNG(int width, int height, const std::vector<unsi
 // PNG of black text lines on white: 900 wide, 120 × lines + 40 high, line k's baseline at 100 + 120 k;
 // nothing when it cannot be drawn.
 std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines);
+// A GIF of width × height pixels with three frames, grey 0.2, 0.5 and 0.8 in that order, 0.2 s
+// each, that loops for ever (its "NETSCAPE2.0" block holds a loop count of 0). False when it cannot
+// be written.
+bool makeMovingGIF(const std::filesystem::path& file, int width = 160, int height = 120);
+// A one-second H.264 MPEG-4 film of 160 × 120 without sound: 16 frames at 16 a second, frame i all
+// grey of level 40 + 12 i (dark to light). Made by the video converter (ffmpeg) as a child tool;
+// false when there is none or it made nothing within a minute.
+bool makeShortVideo(const std::filesystem::path& file);
 // Removes a file or folder, ignoring every failure.
 void removeQuietly(const std::filesystem::path& url);
 // A fixture folder of the source tree that built the program: tests/data/<name>.

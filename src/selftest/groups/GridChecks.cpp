@@ -22,11 +22,7 @@
 
 namespace roza::SelfTest {
 
-LibraryItem makeGridItem(std::uint32_t width, std::uint32_t height) {
-    const std::string json = R"({"id":"x","kind":"image","title":"","file":"x.jpg","size":"1 KB","bytes":1,)"
-                             R"("format":"JPG","source":"","date":"","addedAt":1,"tags":[],"notes":[],)"
-                             R"("starred":false,"deleted":false,"width":)" +
-                             std::to_string(width) + R"(,"height":)" + std::to_string(height) + "}";
+LibraryItem decodeTestItem(const std::string& json) {
     JSONParser parser;
     auto element = parser.parse(json);
     std::optional<LibraryItem> item = element ? LibraryItem::decode(*element) : std::nullopt;
@@ -36,6 +32,13 @@ LibraryItem makeGridItem(std::uint32_t width, std::uint32_t height) {
         std::abort();
     }
     return *item;
+}
+
+LibraryItem makeGridItem(std::uint32_t width, std::uint32_t height) {
+    return decodeTestItem(R"({"id":"x","kind":"image","title":"","file":"x.jpg","size":"1 KB","bytes":1,)"
+                          R"("format":"JPG","source":"","date":"","addedAt":1,"tags":[],"notes":[],)"
+                          R"("starred":false,"deleted":false,"width":)" +
+                          std::to_string(width) + R"(,"height":)" + std::to_string(height) + "}");
 }
 
 namespace {
@@ -356,6 +359,9 @@ void gridBandKeysAndRoutes(const GridLayouts& kept) {
     currentLibraryCheck();
 }
 
-void grid() { gridBandKeysAndRoutes(gridArithmetic()); }
+void grid() {
+    gridBandKeysAndRoutes(gridArithmetic());
+    gridAutoplay();
+}
 
 } // namespace roza::SelfTest

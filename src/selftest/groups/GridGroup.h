@@ -7,9 +7,12 @@
 #include "UI/Grid/plain/GridLayout.h"
 
 #include <cstdint>
+#include <string>
 
 namespace roza::SelfTest {
 
+// The item a fixed JSON text of a saved item holds; a text that does not decode ends the run.
+LibraryItem decodeTestItem(const std::string& json);
 // An image item "x" of that pixel size, read from the fixed JSON text of a saved item.
 LibraryItem makeGridItem(std::uint32_t width, std::uint32_t height);
 
@@ -23,5 +26,8 @@ struct GridLayouts {
 GridLayouts gridArithmetic();
 // The rubber band, edge scroll, arrow key, route list and current library checks that follow.
 void gridBandKeysAndRoutes(const GridLayouts& kept);
+// The autoplay checks that end the group: its preference, rules and headroom, stand-alone cards
+// playing a GIF and a short film, and their motion previews. Off the main thread; moves there itself.
+void gridAutoplay();
 
 } // namespace roza::SelfTest
