@@ -1,0 +1,106 @@
+// A sweep of the filter panel's hue bar from end to end in 240 pointer steps, as a hand drags it,
+// over a library of 10,000 and 100,000 items with the real grid under it: how often the grid reads
+// its items again (aim: at most 9, once per colour family crossed and once more), the panel's own
+// work per step besides those readings (aim under 1 ms), and each reading (aim under 30 ms).
+// Run: build/bench/bench_FilterPanelBench
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Toolbar/FilterPanel.h"
+
+#include "GeneratedLibrary.h"
+#include "support/QtApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace roza;
+
+void mouse(QWidget* target, QEvent::Type type, double x) {
+    const QPointF at(x, 12);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void sweep(benchmark::State& state) {
+    const int items = int(state.range(0));
+    // The grid keeps each reading's duration only in snapshot runs.
+    Environment::Override snapshot("ROZA_SNAPSHOT", "bench");
+    qtApp();
+    const fs::path home = fs::temp_directory_path() / ("roza-bench-filter-" + uuidString());
+    fs::create_directories(home);
+    writeReplacing(home / "prefs.json", "{}");
+    auto model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+    model->setReading(LibraryReading(home, bench::generatedLibrary(items), {}));
+    auto host = std::make_unique<QWidget>();
+    auto* grid = new GridView(model.get(), host.get());
+    grid->resize(1000, 700);
+    auto* panel = new FilterPanel(*model, host.get());
+    auto* bar = panel->findChild<ColourBarView*>();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(model->searchResults()); // the index, built once per reading
+    auto& times = GridController::refreshTimes();
+    if (!times) times.emplace();
+
+    constexpr int steps = 240;
+    const double left = ColourBarView::barRect().left() + 8;
+    double stepsTotal = 0, readingsTotal = 0, worst = 0;
+    int readings = 0, rounds = 0;
+    for (auto _ : state) {
+        model->clearNarrowing();
+        QCoreApplication::processEvents();
+        const std::size_t before = times->size();
+        for (int k = 0; k <= steps + 1; ++k) {
+            const std::size_t seen = times->size();
+            const auto start = std::chrono::steady_clock::now();
+            const double x = left + 264.0 * std::min(k, steps) / steps;
+            mouse(bar,
+                  k == 0      ? QEvent::MouseButtonPress
+                  : k > steps ? QEvent::MouseButtonRelease
+                              : QEvent::MouseMove,
+                  x);
+            QCoreApplication::processEvents(); // the grid's queued reading, when there is one
+            double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            for (std::size_t r = seen; r < times->size(); ++r) spent -= (*times)[r];
+            stepsTotal += spent;
+        }
+        for (std::size_t r = before; r < times->size(); ++r) {
+            readingsTotal += (*times)[r];
+            worst = std::max(worst, (*times)[r]);
+            ++readings;
+        }
+        ++rounds;
+    }
+    std::printf("[filter] a %d-step sweep over %d items: %.1f grid readings (aim at most 9), %.3f ms a step besides "
+                "them (aim under 1 ms), readings %.1f ms on average and %.1f ms at worst (aim under 30 ms)\n",
+                steps, items, double(readings) / rounds, stepsTotal / rounds / (steps + 2),
+                readings ? readingsTotal / readings : 0.0, worst);
+    delete panel;
+    host.reset();
+    model.reset();
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+}
+BENCHMARK(sweep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
