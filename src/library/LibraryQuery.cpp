@@ -120,7 +120,12 @@ const char* findBytes(const char* haystack, std::size_t size, std::string_view n
         }
     }
 #endif
-    return static_cast<const char*>(memmem(haystack + i, size - i, needle.data(), k));
+    // The last few places one by one: short texts end here, where a library call costs more than the look.
+    for (; i + k <= size; ++i)
+        if (haystack[i] == needle[0] && haystack[i + k - 1] == needle[k - 1] &&
+            std::memcmp(haystack + i + 1, needle.data() + 1, k - 2) == 0)
+            return haystack + i;
+    return nullptr;
 }
 
 // 0 when the needle is not in the haystack, 1 when only inside words, 2 when as a whole word.
@@ -171,6 +176,17 @@ std::int64_t scoreWith(const LibraryQuery::Entry& entry, const LibraryQuery::Ask
     for (std::size_t j = 0; s == 0 && j < asked.fixes.size(); ++j) s = 6 * field(1, j);
     for (std::size_t j = 0; s == 0 && j < asked.meanings.size(); ++j) s = 3 * field(2, j);
     return s;
+}
+
+// Items in an order of `added` reversed: each run of equal times turned back to list order.
+void turnTiesBack(std::vector<std::uint32_t>& items, const std::vector<double>& added) {
+    const std::size_t n = items.size();
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        while (end < n && added[items[end]] == added[items[start]]) ++end;
+        std::reverse(items.begin() + std::ptrdiff_t(start), items.begin() + std::ptrdiff_t(end));
+        start = end;
+    }
 }
 
 // What the scopes ask of an item, worked out once per index.
@@ -626,6 +642,7 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
     auto scoreSlice = [&](std::size_t start, std::size_t end) {
         Scored part;
         part.hits.assign(asked.size(), 0);
+        part.records.reserve(end - start);
         for (std::size_t c = start; c < end; ++c) {
             const std::size_t index = candidates[c];
             Match match{index, 0, 0};
@@ -649,6 +666,9 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
     std::vector<Scored> parts = SliceResults<Scored>::collect(candidates.size(), scoreSlice);
     Scored all;
     all.hits.assign(asked.size(), 0);
+    std::size_t records = 0;
+    for (const Scored& part : parts) records += part.records.size();
+    all.records.reserve(records);
     for (Scored& part : parts) {
         all.records.insert(all.records.end(), part.records.begin(), part.records.end());
         for (std::size_t w = 0; w < asked.size(); ++w) all.hits[w] += part.hits[w];
@@ -861,6 +881,9 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
     auto added = [&](std::size_t i) { return data_->added[i]; };
     auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
     auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
+    // The recent scope keeps the order of the recent ids, which may repeat; it is short and sorted
+    // as it stands. Every other scope's list is ascending and distinct, and comes out in an order
+    // made once per index.
     if (scope == LibraryScope::recent) {
         if (sort == LibrarySort::name) return byName(std::move(list));
         if (sort == LibrarySort::oldest) return stableSorted(std::move(list), older);
@@ -872,22 +895,149 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
     else
         colour = colourWordOf(trimmedWhere(filter.query, isWordSeparator));
     if (colour && sort == LibrarySort::newest) return colourRank(list, *colour);
-    if (!colour && scores && !all.empty() && sort == LibrarySort::newest) {
-        return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) {
-            const std::int64_t sa = (*scores)[a], sb = (*scores)[b];
-            if (sa != sb) return sa > sb ? -1 : 1;
-            return newer(a, b);
-        });
-    }
+    if (!colour && scores && !all.empty() && sort == LibrarySort::newest) return byScore(list, *scores);
     switch (sort) {
     case LibrarySort::newest:
-        return stableSorted(std::move(list), newer);
+        return inOrder(list, newestOrder());
     case LibrarySort::oldest:
-        return stableSorted(std::move(list), older);
+        return inOrder(list, oldestOrder());
     case LibrarySort::name:
-        return byName(std::move(list));
+        return inOrder(list, nameOrder());
     }
     return list;
+}
+
+LibraryQuery::Order LibraryQuery::orderOf(std::vector<std::uint32_t> items) {
+    Order order;
+    order.place.resize(items.size());
+    for (std::size_t p = 0; p < items.size(); ++p) order.place[items[p]] = static_cast<std::uint32_t>(p);
+    order.items = std::move(items);
+    return order;
+}
+
+const LibraryQuery::Order& LibraryQuery::newestOrder() const {
+    const Data& data = *data_;
+    std::call_once(data.newestOnce, [&] {
+        const std::vector<double>& added = data.added;
+        const std::size_t n = added.size();
+        std::vector<std::uint32_t> items(n);
+        for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
+        // A list already in an order of `added` needs no sort: most lists are.
+        if (std::is_sorted(added.begin(), added.end(), std::greater<double>())) {
+            // newest first already, ties in list order
+        } else if (std::is_sorted(added.begin(), added.end())) {
+            std::reverse(items.begin(), items.end());
+            turnTiesBack(items, added);
+        } else {
+            std::vector<std::pair<double, std::uint32_t>> keyed(n);
+            for (std::size_t i = 0; i < n; ++i) keyed[i] = {added[i], static_cast<std::uint32_t>(i)};
+            std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first > b.first : a.second < b.second;
+            });
+            for (std::size_t i = 0; i < n; ++i) items[i] = keyed[i].second;
+        }
+        data.newest = orderOf(std::move(items));
+    });
+    return data.newest;
+}
+
+const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
+    const Data& data = *data_;
+    std::call_once(data.oldestOnce, [&] {
+        // The newest order backwards, each run of equal times turned back to list order.
+        std::vector<std::uint32_t> items(newestOrder().items.rbegin(), newestOrder().items.rend());
+        turnTiesBack(items, data.added);
+        data.oldest = orderOf(std::move(items));
+    });
+    return data.oldest;
+}
+
+const LibraryQuery::Order& LibraryQuery::nameOrder() const {
+    const Data& data = *data_;
+    std::call_once(data.nameOnce, [&] {
+        const ItemList& all = data.items;
+        const std::size_t n = all.size();
+        // Every title keyed once, in parallel slices with a collator each; keys compare as collation does.
+        std::vector<std::vector<std::string>> slices =
+            SliceResults<std::vector<std::string>>::collect(n, [&](std::size_t start, std::size_t end) {
+                Collator collator = Collator::open(data.locale);
+                std::vector<std::string> keys;
+                keys.reserve(end - start);
+                for (std::size_t i = start; i < end; ++i) keys.push_back(collator.sortKey(all[i].title));
+                return keys;
+            });
+        std::vector<std::string> keys;
+        keys.reserve(n);
+        for (auto& slice : slices)
+            for (std::string& key : slice) keys.push_back(std::move(key));
+        std::vector<std::uint32_t> items(n);
+        for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
+        std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int order = keys[a].compare(keys[b]);
+            return order != 0 ? order < 0 : a < b;
+        });
+        data.name = orderOf(std::move(items));
+    });
+    return data.name;
+}
+
+std::vector<std::size_t> LibraryQuery::inOrder(const std::vector<std::size_t>& ascending, const Order& order) const {
+    std::vector<std::size_t> out;
+    out.reserve(ascending.size());
+    const std::size_t n = order.items.size();
+    // A short list sorts by its items' places; a long one is picked out of the whole order.
+    if (ascending.size() * 16 < n) {
+        out = ascending;
+        std::sort(out.begin(), out.end(),
+                  [&](std::size_t a, std::size_t b) { return order.place[a] < order.place[b]; });
+        return out;
+    }
+    std::vector<std::uint8_t> listed(n, 0);
+    for (std::size_t i : ascending) listed[i] = 1;
+    for (std::uint32_t i : order.items)
+        if (listed[i]) out.push_back(i);
+    return out;
+}
+
+std::vector<std::size_t> LibraryQuery::byScore(const std::vector<std::size_t>& ascending,
+                                               const std::vector<std::int64_t>& scores) const {
+    // Newest first, then a counting sort by score, highest first: each score's run keeps the newest
+    // order. Scores are sums of a few field scores, so a search has few of them.
+    std::vector<std::size_t> newest = inOrder(ascending, newestOrder());
+    constexpr std::size_t kMostRuns = 64;
+    std::vector<std::int64_t> distinct;
+    std::vector<std::uint8_t> runOf(newest.size());
+    for (std::size_t p = 0; p < newest.size(); ++p) {
+        const std::int64_t score = scores[newest[p]];
+        std::size_t run = 0;
+        while (run < distinct.size() && distinct[run] != score) ++run;
+        if (run == distinct.size()) {
+            if (distinct.size() == kMostRuns) {
+                // Many scores: a stable sort by score over the newest order does the same.
+                std::stable_sort(newest.begin(), newest.end(),
+                                 [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+                return newest;
+            }
+            distinct.push_back(score);
+        }
+        runOf[p] = static_cast<std::uint8_t>(run);
+    }
+    if (distinct.size() <= 1) return newest;
+    // Where each run starts in the answer: the runs of higher scores first.
+    std::vector<std::size_t> byDescending(distinct.size());
+    for (std::size_t r = 0; r < distinct.size(); ++r) byDescending[r] = r;
+    std::sort(byDescending.begin(), byDescending.end(),
+              [&](std::size_t a, std::size_t b) { return distinct[a] > distinct[b]; });
+    std::vector<std::size_t> counts(distinct.size(), 0), starts(distinct.size(), 0);
+    for (std::uint8_t run : runOf) ++counts[run];
+    std::size_t at = 0;
+    for (std::size_t r : byDescending) {
+        starts[r] = at;
+        at += counts[r];
+    }
+    std::vector<std::size_t> out(newest.size());
+    for (std::size_t p = 0; p < newest.size(); ++p) out[starts[runOf[p]]++] = newest[p];
+    return out;
 }
 
 std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) const {

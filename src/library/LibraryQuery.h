@@ -201,6 +201,15 @@ public:
     void useMeanings(Meanings* meanings) { meanings_ = meanings; }
 
 private:
+    // One order of every item: the items in it, and each item's place in it. Ties keep the items'
+    // own order, so the items of an ascending list come out in that order as a stable sort of the
+    // list by the same comparison would put them.
+    struct Order {
+        std::vector<std::uint32_t> items;
+        std::vector<std::uint32_t> place;
+    };
+    static Order orderOf(std::vector<std::uint32_t> items);
+
     struct Data {
         ItemList items;
         std::vector<Entry> entries;
@@ -216,6 +225,10 @@ private:
         // Per item, `addedAt` as the orders compare it.
         std::vector<double> added;
         std::unordered_map<std::string, std::size_t> firstById;
+        // The orders of every item, each made on first use, once per index, then read by every
+        // search: newest and oldest first by `added`, and by title as the locale collates titles.
+        mutable std::once_flag newestOnce, oldestOnce, nameOnce;
+        mutable Order newest, oldest, name;
         std::shared_ptr<const Spelling> spelling;
         std::string locale;
         std::size_t fresh = 0;
@@ -228,6 +241,14 @@ private:
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<std::int64_t>* scores) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
+    const Order& newestOrder() const;
+    const Order& oldestOrder() const;
+    const Order& nameOrder() const;
+    // The items of an ascending list of distinct indices, in an order.
+    std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
+    // The items of an ascending list by score, highest first, ties newest first.
+    std::vector<std::size_t> byScore(const std::vector<std::size_t>& ascending,
+                                     const std::vector<std::int64_t>& scores) const;
     ItemList itemsAt(const std::vector<std::size_t>& indices) const;
 
     std::shared_ptr<const Data> data_;

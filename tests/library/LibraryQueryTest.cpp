@@ -3,6 +3,7 @@
 #include "base/Calendar.h"
 #include "base/JSONValue.h"
 #include "intake/Meanings.h"
+#include "library/Collator.h"
 
 #include <gtest/gtest.h>
 
@@ -641,4 +642,76 @@ TEST(LibraryQueryWide, severalThreadsSearchOneIndexAtOnce) {
         threads.emplace_back([&, t] { found[t] = search(t % 2 ? copy : query, t % 3 ? "dashbaord" : "dashboard"); });
     for (auto& thread : threads) thread.join();
     for (const Ids& ids : found) EXPECT_EQ(ids, expected);
+}
+
+// --- orders against a stable sort ----------------------------------------------------------------
+
+namespace {
+
+// A library whose times and titles tie often: added in order, in reverse order or shuffled, over
+// more items than one slice of the pool, so every way an order is made and read is taken.
+std::vector<LibraryItem> tyingLibrary(int arrangement) {
+    const char* titles[] = {"Poster", "poster", "Pöster", "apple", "Apple pie", "", "zebra", "Éclair", "éclair", "b"};
+    const char* kinds[] = {"image", "video", "link", "font", "image"};
+    std::mt19937 random(7 + arrangement);
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 3000; ++i) {
+        std::uint64_t added = 1000 + std::uint64_t(i / 3) * 10; // three items at each time
+        if (arrangement == 1) added = 100000 - added;
+        if (arrangement == 2) added = 1000 + random() % 400;
+        items.push_back(
+            item("i" + std::to_string(i), titles[random() % 10], added, kinds[i % 5], [&](LibraryItem& one) {
+                if (i % 40 == 0) one.folder = "Small";
+                if (i % 17 == 0) one.deleted = true;
+                if (i % 3 == 0) one.tags = {"poster"};
+            }));
+    }
+    return items;
+}
+
+} // namespace
+
+TEST(LibraryQueryOrders, everyOrderIsTheStableSortOfTheResults) {
+    for (int arrangement = 0; arrangement < 3; ++arrangement) {
+        LibraryQuery query(tyingLibrary(arrangement), "en-US");
+        const ItemList& all = query.items();
+        const Collator collator = Collator::open("en-US");
+        auto newer = [&](std::size_t a, std::size_t b) {
+            const double x = double(all[a].addedAt), y = double(all[b].addedAt);
+            return x > y ? -1 : (x < y ? 1 : 0);
+        };
+        auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
+        auto named = [&](std::size_t a, std::size_t b) {
+            return collator.sortKey(all[a].title).compare(collator.sortKey(all[b].title));
+        };
+        for (const char* text : {"", "poster", "po ap", "#poster"})
+            for (const std::optional<std::string>& folder :
+                 {std::optional<std::string>(), std::optional<std::string>("Small")})
+                for (LibraryScope scope : {LibraryScope::all, LibraryScope::trash})
+                    for (LibrarySort sort : kLibrarySorts) {
+                        LibraryFilter filter;
+                        filter.query = text;
+                        filter.folder = folder;
+                        std::vector<std::size_t> list = query.candidates(scope, filter.isNarrowing(), {}, {}, {});
+                        if (folder) std::erase_if(list, [&](std::size_t i) { return all[i].folder != folder; });
+                        const std::vector<std::string> words = roza::words(LibraryQuery::folded(text));
+                        std::vector<std::int64_t> scores;
+                        if (!words.empty()) std::tie(list, scores) = query.matchWords(list, words);
+                        std::vector<std::size_t> expected;
+                        if (sort == LibrarySort::oldest)
+                            expected = LibraryQuery::stableSorted(list, older);
+                        else if (sort == LibrarySort::name)
+                            expected = LibraryQuery::stableSorted(list, named);
+                        else if (words.empty())
+                            expected = LibraryQuery::stableSorted(list, newer);
+                        else
+                            expected = LibraryQuery::stableSorted(list, [&](std::size_t a, std::size_t b) {
+                                if (scores[a] != scores[b]) return scores[a] > scores[b] ? -1 : 1;
+                                return newer(a, b);
+                            });
+                        EXPECT_EQ(query.runIndices(scope, filter, sort, {}, {}, {}, 0, utc()), expected)
+                            << "arrangement " << arrangement << ", \"" << text << "\", " << rawValue(sort) << ", "
+                            << (folder ? "small board" : "every board") << ", scope " << int(scope);
+                    }
+    }
 }
