@@ -72,15 +72,20 @@ std::optional<LibraryItem> Viewer::item(const std::optional<std::string>& id) co
     if (!id) return std::nullopt;
     const auto found = byID_.find(*id);
     if (found == byID_.end()) return std::nullopt;
-    return found->second;
+    return *found->second;
 }
 
 void Viewer::readingChanged() {
-    std::unordered_map<std::string, LibraryItem> items;
+    // The map holds the shared items themselves, so the ids it is keyed by live as long as it does.
+    ItemsByID items;
     if (AppModel* m = model_.data(); m && m->reading()) {
-        const auto& all = m->items();
+        const ItemList& all = m->items();
         items.reserve(all.size());
-        for (const LibraryItem& each : all) items.try_emplace(each.id, each); // the first of an id wins
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            ItemList::Node node = all.node(i);
+            const std::string_view id = node->id;
+            items.try_emplace(id, std::move(node)); // the first of an id wins
+        }
     }
     byID_ = std::move(items);
     emit itemsChanged();
@@ -94,7 +99,7 @@ void Viewer::openFull(const std::string& id) {
     AppModel* m = model_.data();
     if (!m) return;
     const auto found = byID_.find(id);
-    if (found == byID_.end() || found->second.kind == "font") return;
+    if (found == byID_.end() || found->second->kind == "font") return;
     if (look_) {
         look_.reset();
         emit lookChanged();
@@ -123,7 +128,7 @@ void Viewer::closeFull(bool focusGrid) {
 void Viewer::showQuickLook(const std::string& id, bool pinned) {
     if (!model_) return;
     const auto found = byID_.find(id);
-    if (found == byID_.end() || found->second.kind == "font") return;
+    if (found == byID_.end() || found->second->kind == "font") return;
     if (look_ && look_->pinned && !pinned) return; // a hover never replaces a pinned look
     const Look next{id, pinned};
     if (look_ != next) {

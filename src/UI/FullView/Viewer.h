@@ -6,6 +6,7 @@
 // hands the keyboard back to the grid when a view closes, and runs the snapshot switches once.
 // Fonts open in neither. Main thread only.
 
+#include "library/ItemList.h"
 #include "library/LibraryItem.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/Sounds.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace roza {
@@ -37,7 +39,9 @@ public:
 
     const std::optional<std::string>& fullID() const { return fullID_; }
     const std::optional<Look>& look() const { return look_; }
-    const std::unordered_map<std::string, LibraryItem>& byID() const { return byID_; }
+    // The reading's shared items by id, keyed by the ids the items hold.
+    using ItemsByID = std::unordered_map<std::string_view, ItemList::Node>;
+    const ItemsByID& byID() const { return byID_; }
     AppModel* model() const { return model_.data(); }
     bool watchingKeys() const { return keys_.has_value(); }
 
@@ -87,7 +91,7 @@ private:
 
     std::optional<std::string> fullID_;
     std::optional<Look> look_;
-    std::unordered_map<std::string, LibraryItem> byID_;
+    ItemsByID byID_;
     QPointer<AppModel> model_;
     std::optional<std::string> lastPath_;
     std::optional<KeyMonitors::Token> keys_;
