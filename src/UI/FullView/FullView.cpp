@@ -113,8 +113,16 @@ void FullView::showEvent(QShowEvent* event) {
 void FullView::arrive() {
     arrived_ = true;
     if (IllustrationView::reduceMotion() || Kit::drawsStill() || size().isEmpty()) return;
-    // The arrival is drawn from one picture of the screen: scaled from 0.97, blurred from 6, faded in.
+    // The arrival is drawn from one picture of the screen, taken once at the size it shows: scaled
+    // from 0.97, faded in, and going from blurred by 6 points to sharp. The blurred look is a small
+    // copy blurred once, drawn large under the sharp picture as that picture fades in over it.
     arrivalPicture_ = grab();
+    const double ratio = arrivalPicture_.devicePixelRatio();
+    const QSize small = (QSizeF(arrivalPicture_.size()) / (kArrivalShrink * ratio)).toSize().expandedTo(QSize(1, 1));
+    arrivalBlurred_ = arrivalPicture_.toImage()
+                          .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Blur::gaussian(arrivalBlurred_, kArrivalBlurRadius / 2 / kArrivalShrink);
     arrival_ = 0;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(false);
     auto* motion = new QVariantAnimation(this);
@@ -131,6 +139,7 @@ void FullView::arrive() {
     connect(motion, &QVariantAnimation::finished, this, [this] {
         arrival_ = 1;
         arrivalPicture_ = QPixmap();
+        arrivalBlurred_ = QImage();
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(true);
         if (canvasView_) canvasView_->setFocus(Qt::OtherFocusReason);
         update();
@@ -144,17 +153,17 @@ void FullView::paintEvent(QPaintEvent*) {
     if (arrival_ >= 1 || arrivalPicture_.isNull()) return;
     // Under the arrival: the stage, then the picture of the screen as it will stand.
     painter.fillRect(rect(), Colours::stageBackground.color());
-    QImage frame = arrivalPicture_.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const double sigma = 6 * (1 - arrival_) * frame.devicePixelRatio() / 2;
-    if (sigma > 0.2) Blur::gaussian(frame, sigma);
     const double scale = 0.97 + 0.03 * arrival_;
     const QPointF centre = QRectF(rect()).center();
-    painter.setOpacity(arrival_);
     painter.translate(centre);
     painter.scale(scale, scale);
     painter.translate(-centre);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(rect()), frame);
+    // The blurred copy fades in, and the sharp picture over it the faster, so the blur goes as it arrives.
+    painter.setOpacity(arrival_);
+    painter.drawImage(QRectF(rect()), arrivalBlurred_);
+    painter.setOpacity(arrival_ * arrival_);
+    painter.drawPixmap(QRectF(rect()), arrivalPicture_, QRectF(arrivalPicture_.rect()));
 }
 
 } // namespace roza

@@ -10,6 +10,8 @@
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/ViewerParts.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,7 +68,11 @@ private:
     QPointer<QWidget> page_;
     bool arrived_ = false;
     double arrival_ = 1; // 0 at the start of the arrival, 1 once arrived
+    // The arrival's picture of the screen, and its small blurred copy.
+    static constexpr double kArrivalShrink = 4;
+    static constexpr double kArrivalBlurRadius = 6; // points, a deviation of half that
     QPixmap arrivalPicture_;
+    QImage arrivalBlurred_;
 };
 
 } // namespace roza
