@@ -15,6 +15,7 @@
 #include "../library/TempLibrary.h"
 #include "support/QtApp.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,39 @@ TEST_F(ViewerTest, TheMiddleReactsToRoutesSearchesAndViews) {
     ASSERT_TRUE(middle.fullView());
     EXPECT_EQ(middle.fullView()->showing(), FullView::Showing::page);
     EXPECT_EQ(middle.fullView()->pageText(), "That item is not in the library any more.");
+}
+
+// While an item is open, assistive technologies reach the full view and not the grid layer under it.
+TEST_F(ViewerTest, TheGridLayerIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpen) {
+    auto* grid = new GridView(model_.get());
+    LibraryMiddle middle(*model_, grid, *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&middle);
+    QAccessibleInterface* layer = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(element && layer);
+    auto reaches = [&](QObject* object) {
+        for (int i = 0; i < element->childCount(); ++i)
+            if (element->child(i)->object() == object) return true;
+        return false;
+    };
+    EXPECT_TRUE(reaches(grid));
+    EXPECT_FALSE(layer->state().invisible);
+
+    viewer_->openFull("a");
+    ASSERT_TRUE(middle.fullView());
+    EXPECT_FALSE(reaches(grid));
+    EXPECT_TRUE(reaches(middle.fullView()));
+    EXPECT_EQ(element->indexOfChild(layer), -1);
+    EXPECT_TRUE(layer->state().invisible);
+    const QPoint inside = middle.mapToGlobal(QPoint(500, 350));
+    ASSERT_TRUE(element->childAt(inside.x(), inside.y()));
+    EXPECT_EQ(element->childAt(inside.x(), inside.y())->object(), middle.fullView());
+
+    viewer_->closeFull(false);
+    EXPECT_TRUE(reaches(grid));
+    EXPECT_GE(element->indexOfChild(layer), 0);
+    EXPECT_FALSE(layer->state().invisible);
 }
 
 } // namespace

@@ -10,12 +10,79 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGraphicsOpacityEffect>
+
+#include <vector>
 
 namespace roza {
 
+namespace {
+
+// What assistive technologies reach of the middle: while an item is open the grid layer under the
+// full view is left out of the middle's children and says it is invisible, so only the full view is
+// heard; once the item closes the grid is there again, as it was.
+class MiddleElement : public QAccessibleWidget {
+public:
+    explicit MiddleElement(LibraryMiddle* middle) : QAccessibleWidget(middle, QAccessible::Grouping) {}
+
+    int childCount() const override { return int(shownChildren().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> shown = shownChildren();
+        return index >= 0 && index < int(shown.size()) ? shown[std::size_t(index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QAccessibleInterface*> shown = shownChildren();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] == child) return int(i);
+        return -1;
+    }
+
+private:
+    std::vector<QAccessibleInterface*> shownChildren() const {
+        auto* middle = static_cast<LibraryMiddle*>(widget());
+        std::vector<QAccessibleInterface*> shown;
+        for (QObject* object : middle->children()) {
+            auto* each = qobject_cast<QWidget*>(object);
+            if (!each || each->isWindow() || (each == middle->grid() && !middle->gridLive())) continue;
+            if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(each)) shown.push_back(element);
+        }
+        return shown;
+    }
+};
+
+// The grid layer: invisible to assistive technologies while the middle it lies in has an item open.
+class GridLayerElement : public QAccessibleWidget {
+public:
+    explicit GridLayerElement(GridView* grid) : QAccessibleWidget(grid) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (auto* middle = qobject_cast<LibraryMiddle*>(widget()->parentWidget()); middle && !middle->gridLive()) {
+            state.invisible = true;
+            state.focusable = false;
+            state.focused = false;
+        }
+        return state;
+    }
+};
+
+QAccessibleInterface* makeElement(const QString&, QObject* object) {
+    if (auto* middle = qobject_cast<LibraryMiddle*>(object)) return new MiddleElement(middle);
+    if (auto* grid = qobject_cast<GridView*>(object)) return new GridLayerElement(grid);
+    return nullptr;
+}
+
+} // namespace
+
 LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QWidget* parent)
     : QWidget(parent), model_(model), viewer_(viewer), grid_(grid), query_(model.query()) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&makeElement);
+        return true;
+    }();
+    (void)accessible;
     grid_->setParent(this);
     gridOpacity_ = new QGraphicsOpacityEffect(grid_);
     gridOpacity_->setOpacity(1);
@@ -77,11 +144,18 @@ void LibraryMiddle::fullChanged() {
         full_->raise();
     }
     const bool open = full_ != nullptr;
+    const bool wasOpen = gridOpacity_->isEnabled();
     // The grid stays laid out under the full view: never hidden or rebuilt, only not drawn.
     gridOpacity_->setOpacity(open ? 0 : 1);
     gridOpacity_->setEnabled(open);
     grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open);
     if (gridStop_) gridStop_->setEnabled(!open);
+    if (open != wasOpen && QAccessible::isActive()) {
+        QAccessibleEvent layer(grid_, open ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&layer);
+        QAccessibleEvent children(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&children);
+    }
     placePill();
 }
 
