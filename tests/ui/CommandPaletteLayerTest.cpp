@@ -7,9 +7,11 @@
 #include "design/Spring.h"
 #include "library/LibraryReading.h"
 #include "support/QtApp.h"
+#include "UI/Grid/GridController.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Model/AppModel.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,55 @@ TEST_F(CommandPaletteLayerTest, TheFieldsKeysReachThePalette) {
     EXPECT_EQ(palette.lit(), 0);
     EXPECT_TRUE(key(Qt::Key_Escape));
     EXPECT_FALSE(palette.isOpen());
+}
+
+// The painted rows reach assistive technologies as the card's children: the field, the All row, the
+// heading and each result row with its label, the lit row selected, and a press opening it.
+TEST_F(CommandPaletteLayerTest, AssistiveTechnologiesReachThePaintedRows) {
+    LibraryItem untitled = item("u", "", "image");
+    untitled.folder = "UX";
+    show({item("a", "zebra", "image"), untitled});
+    palette.show();
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(layer->card());
+    ASSERT_NE(card, nullptr);
+    auto name = [](QAccessibleInterface* element) { return element->text(QAccessible::Name).toStdString(); };
+    ASSERT_EQ(card->childCount(), 2);
+    EXPECT_EQ(card->child(0)->object(), &layer->card()->field());
+    EXPECT_EQ(card->child(1)->role(), QAccessible::StaticText);
+    EXPECT_EQ(name(card->child(1)), "Nothing opened yet. Type to search your library.");
+
+    palette.setText("zebra");
+    ASSERT_EQ(card->childCount(), 4);
+    QAccessibleInterface* all = card->child(1);
+    EXPECT_EQ(all->role(), QAccessible::Button);
+    EXPECT_EQ(name(all), "Search results for zebra, 1 items");
+    EXPECT_TRUE(all->state().selected);
+    EXPECT_EQ(card->child(2)->role(), QAccessible::Heading);
+    EXPECT_EQ(name(card->child(2)), "Closest");
+    QAccessibleInterface* row = card->child(3);
+    EXPECT_EQ(name(row), "zebra, Image");
+    EXPECT_FALSE(row->state().selected);
+    EXPECT_EQ(card->indexOfChild(row), 3);
+    EXPECT_EQ(row->parent(), card);
+    EXPECT_TRUE(layer->card()->rect().contains(layer->card()->mapFromGlobal(row->rect().center())));
+    palette.setLit(1);
+    EXPECT_TRUE(row->state().selected);
+
+    palette.setText("UX");
+    ASSERT_EQ(card->childCount(), 4);
+    EXPECT_EQ(name(card->child(3)), ", Image · UX"); // the stored title is empty
+
+    const auto hook = GridController::openFullHook;
+    std::vector<std::string> opened;
+    GridController::openFullHook = [&](const std::string& id) { opened.push_back(id); };
+    auto* action =
+        static_cast<QAccessibleActionInterface*>(card->child(3)->interface_cast(QAccessible::ActionInterface));
+    ASSERT_NE(action, nullptr);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    GridController::openFullHook = hook;
+    EXPECT_EQ(opened, std::vector<std::string>{"u"});
+    EXPECT_FALSE(palette.isOpen());
+    EXPECT_EQ(card->child(2)->interface_cast(QAccessible::ActionInterface), nullptr); // the heading does nothing
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Kit/FieldCommands.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/PaintedElement.h"
 #include "UI/Model/AppModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsEffect>
@@ -51,6 +54,149 @@ void drawLine(QPainter& painter, const TextStyle& style, const QRectF& box, cons
     else if (alignment & Qt::AlignHCenter)
         x = box.center().x() - style.width(shown) / 2;
     style.draw(painter, QRectF(x, box.center().y() - height / 2, box.right() - x, height), shown, colour);
+}
+
+// What assistive technologies reach of the card: its field, then what the list paints, each an
+// element of its own: the empty line, or the All row, the heading and the result rows. A row merges
+// its picture and lines into one button named by its label, selected while lit, whose press opens it.
+struct ListPart {
+    enum class Kind { emptyLine, heading, row } kind;
+    CommandPaletteCard::RowFrame frame; // a row's
+};
+
+std::vector<ListPart> listParts(const CommandPaletteCard& card) {
+    std::vector<ListPart> parts;
+    const std::vector<CommandPaletteCard::RowFrame> frames = card.rowFrames();
+    if (frames.empty()) {
+        parts.push_back({ListPart::Kind::emptyLine, {}});
+        return parts;
+    }
+    for (const CommandPaletteCard::RowFrame& frame : frames) {
+        // The heading stands between the All row and the first result.
+        if (!frame.all && frame.index == 0) parts.push_back({ListPart::Kind::heading, {}});
+        parts.push_back({ListPart::Kind::row, frame});
+    }
+    return parts;
+}
+
+class ListPartElement : public PaintedElement, public QAccessibleActionInterface {
+public:
+    ListPartElement(CommandPaletteCard* card, std::size_t index) : PaintedElement(card), card_(card), index_(index) {}
+
+    bool isValid() const override { return part().has_value(); }
+    QString text(QAccessible::Text kind) const override {
+        const auto shown = part();
+        if (!shown || kind != QAccessible::Name) return {};
+        switch (shown->kind) {
+        case ListPart::Kind::emptyLine:
+            return card_->emptyLine();
+        case ListPart::Kind::heading:
+            return card_->heading();
+        case ListPart::Kind::row:
+            return card_->accessibleLabel(shown->frame);
+        }
+        return {};
+    }
+    QRect rect() const override {
+        const auto shown = part();
+        if (!shown) return {};
+        QRectF box = shown->frame.rect;
+        if (shown->kind != ListPart::Kind::row) {
+            const QRectF face = card_->face();
+            box = QRectF(face.left() + kListPad, face.top() + kHeader + kDivider + kListPad,
+                         face.width() - 2 * kListPad, shown->kind == ListPart::Kind::emptyLine ? kEmptyBox : kHeading);
+            if (shown->kind == ListPart::Kind::heading && card_->rows().total > 0) box.translate(0, kAllRow);
+        }
+        return QRect(card_->mapToGlobal(box.topLeft().toPoint()), box.size().toSize());
+    }
+    QAccessible::Role role() const override {
+        const auto shown = part();
+        if (!shown) return QAccessible::NoRole;
+        switch (shown->kind) {
+        case ListPart::Kind::emptyLine:
+            return QAccessible::StaticText;
+        case ListPart::Kind::heading:
+            return QAccessible::Heading;
+        case ListPart::Kind::row:
+            return QAccessible::Button;
+        }
+        return QAccessible::NoRole;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto shown = part();
+        if (!shown || shown->kind != ListPart::Kind::row) return state;
+        state.selectable = true;
+        state.selected = card_->isLit(shown->frame);
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        const auto shown = part();
+        const bool row = shown && shown->kind == ListPart::Kind::row;
+        return row && type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        const auto shown = part();
+        if (name == pressAction() && shown && shown->kind == ListPart::Kind::row) card_->press(shown->frame);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    std::optional<ListPart> part() const {
+        if (!card_) return std::nullopt;
+        std::vector<ListPart> parts = listParts(*card_);
+        if (index_ >= parts.size()) return std::nullopt;
+        return parts[index_];
+    }
+
+    QPointer<CommandPaletteCard> card_;
+    std::size_t index_;
+};
+
+class CardElement : public QAccessibleWidget {
+public:
+    explicit CardElement(CommandPaletteCard* card) : QAccessibleWidget(card, QAccessible::Dialog), card_(card) {}
+    ~CardElement() override {
+        for (QAccessible::Id id : ids_) QAccessible::deleteAccessibleInterface(id);
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return QStringLiteral("Search your library");
+        return QAccessibleWidget::text(kind);
+    }
+    // The field first, then the list's parts.
+    int childCount() const override { return 1 + int(listParts(*card_).size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0) return QAccessible::queryAccessibleInterface(&card_->field());
+        if (index < 0 || index >= childCount()) return nullptr;
+        const std::size_t part = std::size_t(index - 1);
+        while (ids_.size() <= part)
+            ids_.push_back(QAccessible::registerAccessibleInterface(new ListPartElement(card_, ids_.size())));
+        return QAccessible::accessibleInterface(ids_[part]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child->object() == &card_->field()) return 0;
+        const int count = childCount();
+        for (std::size_t i = 0; i < ids_.size() && int(i) + 1 < count; ++i)
+            if (QAccessible::accessibleInterface(ids_[i]) == child) return int(i) + 1;
+        return -1;
+    }
+
+private:
+    CommandPaletteCard* card_;
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* makeElement(const QString&, QObject* object) {
+    if (auto* card = qobject_cast<CommandPaletteCard*>(object)) return new CardElement(card);
+    return nullptr;
+}
+
+// Tells assistive technologies that the card's list changed, or which row is lit now.
+void announce(CommandPaletteCard* card, QAccessible::Event event) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent changed(card, event);
+    QAccessible::updateAccessibility(&changed);
 }
 
 } // namespace
@@ -152,6 +298,11 @@ void CommandPaletteField::focusOutEvent(QFocusEvent* event) {
 
 CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette, QWidget* parent)
     : QWidget(parent), model_(model), palette_(palette), field_(new CommandPaletteField(this)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&makeElement);
+        return true;
+    }();
+    (void)accessible;
     setObjectName("paletteCard");
     setMouseTracking(true);
     field_->setText(qt(palette_.text()));
@@ -166,6 +317,7 @@ CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette,
             refresh(palette_.text());
         } else if (changed == CommandPalette::Field::lit) {
             update();
+            announce(this, QAccessible::SelectionWithin);
         }
     });
     styleField();
@@ -178,6 +330,7 @@ void CommandPaletteCard::refresh(const std::string& text) {
     const QSize size(int(std::ceil(faceWidth_ + 2 * kShadowRoom)), int(std::ceil(faceHeight() + 2 * kShadowRoom)));
     if (this->size() != size) resize(size);
     update();
+    announce(this, QAccessible::ObjectReorder);
 }
 
 double CommandPaletteCard::faceHeight() const {
@@ -218,6 +371,24 @@ std::vector<CommandPaletteCard::RowFrame> CommandPaletteCard::rowFrames() const 
 
 QString CommandPaletteCard::emptyLine() const {
     return rows_.results.empty() ? qt(paletteEmptyText(palette_.text())) : QString();
+}
+
+QString CommandPaletteCard::heading() const {
+    return rows_.results.empty() ? QString() : qt(paletteHeading(palette_.text()));
+}
+
+QString CommandPaletteCard::accessibleLabel(const RowFrame& frame) const {
+    if (frame.all) return qt(paletteAllAccessibleLabel(paletteTrimmed(palette_.text()), rows_.total));
+    return frame.index < rows_.results.size() ? qt(paletteRowAccessibleLabel(rows_.results[frame.index])) : QString();
+}
+
+bool CommandPaletteCard::isLit(const RowFrame& frame) const { return palette_.lit() == frame.position; }
+
+void CommandPaletteCard::press(const RowFrame& frame) {
+    if (frame.all)
+        palette_.showAll(model_);
+    else if (frame.index < rows_.results.size())
+        palette_.openItem(rows_.results[frame.index]);
 }
 
 void CommandPaletteCard::loadPicture(const LibraryItem& item) {
@@ -319,8 +490,8 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
                 return;
             }
             const double headingTop = listTop + (rows_.total > 0 ? kAllRow : 0) + 12;
-            drawLine(p, TextStyle::calloutEmphasis, QRectF(left + 8, headingTop, width - 16, 16),
-                     qt(paletteHeading(palette_.text())), Colours::gray10.color());
+            drawLine(p, TextStyle::calloutEmphasis, QRectF(left + 8, headingTop, width - 16, 16), heading(),
+                     Colours::gray10.color());
             for (const RowFrame& frame : rowFrames()) paintRow(p, frame);
         });
 }
@@ -342,12 +513,7 @@ void CommandPaletteCard::mousePressEvent(QMouseEvent* event) {
         palette_.close(); // the shadow's room is outside the card
         return;
     }
-    const auto row = rowAt(event->position());
-    if (!row) return;
-    if (row->all)
-        palette_.showAll(model_);
-    else
-        palette_.openItem(rows_.results[row->index]);
+    if (const auto row = rowAt(event->position())) press(*row);
 }
 
 // --- the layer -----------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 
 // The quick-open palette's views: the layer over the whole shell content that dims the window and
 // brings the card in and out, the card with its field, the All row and the result rows, and the
-// field. The rows are painted by the card, not widgets of their own.
+// field. The rows are painted by the card, not widgets of their own; assistive technologies reach
+// them as the card's accessible children.
 
 #include "design/Spring.h"
 #include "UI/Kit/KitTimers.h"
@@ -73,6 +74,13 @@ public:
     int pictureRequests() const { return pictureRequests_; }
     // The lines the list shows when it has no rows, for tests and the accessibility text.
     QString emptyLine() const;
+    // The list's heading ("Recent" or "Closest"), empty while the list has no rows.
+    QString heading() const;
+    // What assistive technologies hear of a row: the All row's label or the item row's.
+    QString accessibleLabel(const RowFrame& frame) const;
+    bool isLit(const RowFrame& frame) const;
+    // A click on a row, or an assistive press of it: the All row routes the grid, a result row opens.
+    void press(const RowFrame& frame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/PaintedElement.h"
 #include "UI/Menu/MenuRows.h"
 #include "UI/Pick/BoardFind.h"
 
@@ -55,28 +56,17 @@ namespace {
 
 // The card is a container of its rows; each row one button element, selected while lit, whose
 // default action picks it.
-class RowElement : public QAccessibleInterface, public QAccessibleActionInterface {
+class RowElement : public PaintedElement, public QAccessibleActionInterface {
 public:
-    RowElement(PickCard* card, std::size_t index) : card_(card), index_(index) {}
+    RowElement(PickCard* card, std::size_t index) : PaintedElement(card), card_(card), index_(index) {}
 
     bool isValid() const override { return card_ && index_ < card_->list().rows.size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return card_ ? card_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return card_ ? QAccessible::queryAccessibleInterface(card_) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QString text(QAccessible::Text kind) const override {
         if (!isValid()) return {};
         if (kind == QAccessible::Name) return PickCard::rowLabel(card_->list().rows[index_]);
         if (kind == QAccessible::Value) return PickCard::rowValue(card_->list().rows[index_]);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         QRectF row = PickCard::rowRect(index_, card_->width()).translated(0, -card_->scrollOffset());
