@@ -2,6 +2,7 @@
 
 #include "app/MainMenu.h"
 #include "app/plain/Command.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Palette/CommandPalette.h"
 
 #include <QAction>
@@ -83,10 +84,15 @@ void checkPaletteKeys(QPointer<QWidget> window) {
     sendKey(Qt::Key_Up);
     sendKey(Qt::Key_Up);
     probeLine(palette.lit() == 0, "↑ stops at the first row");
+    // Position 0 is the All row whenever anything matches: light the first item row, so that Return
+    // opens an item rather than routing the grid.
+    sendKey(Qt::Key_Down);
     sendKey(Qt::Key_Return);
     probeLine(!palette.isOpen(), "Return closes the palette");
-    // The full viewer is not in this build yet: Return reaches its open hook, which shows nothing.
-    note("Return opened: no item (no full viewer in this build)");
+    // Return went the grid's road to the full viewer: name what it shows, then close it again.
+    Viewer& viewer = Viewer::shared();
+    note("Return opened: " + (viewer.fullID() ? *viewer.fullID() : std::string("no item in the full view")));
+    viewer.closeFull(false);
     // The menu bar's Ctrl+K row, performed as its key equivalent would be.
     bool took = false;
     for (QAction* row :
