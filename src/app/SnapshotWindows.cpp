@@ -44,6 +44,7 @@ const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPS
 } // namespace
 
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> toolbarRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> moveRun;
 
 bool toolbarRunAvailable(const std::string& window) {
     for (const char* later : {"toolbar-clicks", "toolbar-focus", "panel-kept"})
@@ -59,6 +60,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept")
         return toolbarRunAvailable(window) ? Row::toolbar : Row::unavailable;
+    if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
 }
@@ -70,6 +72,17 @@ void endWith(const char* line) {
     std::fflush(stdout);
     // Asked once the event loop runs, so a run started before it still ends.
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+}
+
+// Hands the main window to a run the self-tests installed at start; without either, says so and ends.
+void startMainWindowRun(QWidget* window,
+                        const std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)>& run,
+                        const QString& path, const EnvironmentTable& environment, const char* missing) {
+    if (auto* main = qobject_cast<MainWindow*>(window); main && run) {
+        run(main, main->model(), path, environment);
+        return;
+    }
+    endWith(missing);
 }
 
 } // namespace
@@ -107,11 +120,10 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
         return;
     case Row::toolbar:
-        if (auto* main = qobject_cast<MainWindow*>(window); main && toolbarRun) {
-            toolbarRun(main, main->model(), path, environment);
-            return;
-        }
-        endWith("[toolbar] ✗ no main window or no toolbar run");
+        startMainWindowRun(window, toolbarRun, path, environment, "[toolbar] ✗ no main window or no toolbar run");
+        return;
+    case Row::move:
+        startMainWindowRun(window, moveRun, path, environment, "[move] ✗ no main window or no Move to board run");
         return;
     case Row::unavailable: {
         // The other snapshot windows come with the parts of the window they picture; until then the

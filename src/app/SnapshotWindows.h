@@ -21,7 +21,9 @@ namespace roza::SnapshotWindows {
 // What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
 // does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every
 // name no other row takes.
-enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, toolbar, unavailable, window };
+// `move`: the Move to board run over the grid (names beginning "move-"; "move-canvas" works on a
+// board's canvas, which comes with the canvas view).
+enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, toolbar, move, unavailable, window };
 // `toolbarVariables`: one of the toolbar snapshot's variables is set. The toolbar snapshot takes
 // those runs and the names beginning "toolbar" (its click and focus runs are not in this build yet).
 Row rowFor(const std::string& window, bool toolbarVariables = false);
@@ -29,6 +31,9 @@ Row rowFor(const std::string& window, bool toolbarVariables = false);
 // The toolbar snapshot run, installed at start by the self-tests' probes: the main window, its
 // model, the picture's path and the environment.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> toolbarRun;
+// The Move to board run, installed at start like the toolbar run: the main window, its model, the
+// picture's path and the environment.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> moveRun;
 // The toolbar runs this build has: every still run, the Filter card and the scripted keys run; the
 // click and focus runs come with their parts.
 bool toolbarRunAvailable(const std::string& window);

@@ -36,10 +36,10 @@ std::optional<double> requestedScale(const std::optional<std::string>& value) {
     return scale;
 }
 
-double windowDelay(const std::optional<std::string>& value) {
-    if (!value) return 1.5;
+double windowDelay(const std::optional<std::string>& value, double fallback) {
+    if (!value) return fallback;
     const std::optional<double> seconds = strictNumber(*value);
-    if (!seconds) return 1.5;
+    if (!seconds) return fallback;
     return std::max(0.0, *seconds);
 }
 

@@ -12,7 +12,6 @@
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
-#include "base/JSONWriter.h"
 #include "base/MainActor.h"
 #include "intake/MotionPreviews.h"
 #include "library/LibraryReading.h"
@@ -22,6 +21,7 @@
 #include "selftest/SelfTest.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/GridAutoplay.h"
+#include "UI/Shell/Snapshot.h"
 
 #include <QWidget>
 
@@ -67,15 +67,6 @@ bool readsOff(const Prefs& prefs) {
 std::string joined(const std::vector<std::string>& ids) {
     std::string out;
     for (const std::string& id : ids) out += (out.empty() ? "" : ",") + id;
-    return out;
-}
-
-// A number as a plain decimal with at least one digit after the point ("0.6", "1.0").
-std::string seconds(double value) {
-    std::string out;
-    if (!std::isfinite(value)) return "0.0";
-    appendShortestNumber(out, value);
-    if (out.find_first_of(".e") == std::string::npos) out += ".0";
     return out;
 }
 
@@ -238,14 +229,14 @@ void previewChecks(const fs::path& folder, CardRun& run, const Items& items) {
     const std::optional<bool> limited = MotionPreviews::makeGIFPreview(gif, folder / "preview-gif.mov");
     const VideoProbe::MovieFacts ofGIF = factsOf(folder / "preview-gif.mov");
     check("motion preview: a GIF's has its 3 frames over 0.6 s and loops (" + std::to_string(ofGIF.frames) +
-              " frames, " + seconds(ofGIF.seconds) + " s)",
+              " frames, " + Snapshot::decimal(ofGIF.seconds) + " s)",
           limited == std::optional<bool>(false) && ofGIF.frames == 3 && std::abs(ofGIF.seconds - 0.6) <= 0.01 &&
               ofGIF.width == 160);
 
     const bool made = MotionPreviews::makeVideoPreview(clip, folder / "preview-clip.mov");
     const VideoProbe::MovieFacts ofClip = factsOf(folder / "preview-clip.mov");
     check("motion preview: a video's keeps its 16 frames over 1 s, no sound (" + std::to_string(ofClip.frames) +
-              " frames, " + seconds(ofClip.seconds) + " s)",
+              " frames, " + Snapshot::decimal(ofClip.seconds) + " s)",
           made && ofClip.frames == 16 && std::abs(ofClip.seconds - 1) <= 0.05 && !ofClip.hasSound);
 
     const fs::path wide = folder / "files" / "wide.gif";

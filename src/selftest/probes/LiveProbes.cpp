@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
+#include "selftest/probes/MoveMenuSnapshot.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -12,6 +13,7 @@ namespace roza::Probes {
 
 void installFromEnvironment() {
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
+    SnapshotWindows::moveRun = MoveMenuSnapshot::start;
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
     if (!autoplay && !edgeScroll) return;

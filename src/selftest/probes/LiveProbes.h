@@ -4,7 +4,7 @@ namespace roza::Probes {
 
 // Installs the live probes the environment asks for (`ROZA_AUTOPLAY_PROBE`, `ROZA_EDGE_SCROLL_PROBE`
 // set to "1") in the hooks of the window parts they drive; nothing when none is asked for. The
-// toolbar snapshot run goes into the snapshot dispatcher's hook on every start.
+// toolbar and Move to board snapshot runs go into the snapshot dispatcher's hooks on every start.
 void installFromEnvironment();
 
 } // namespace roza::Probes
