@@ -3,6 +3,7 @@
 // same bytes and simdjson's own text of that DOM. The fastest round of each is printed beside its
 // reference at the end. Bytes per second are those of the file.
 
+#include "base/JSONParser.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Manifest.h"
@@ -55,14 +56,25 @@ void bareSimdjsonText(benchmark::State& state) {
     }
 }
 
+// As a reading parses: the bytes read with the parser's padding, parsed where they lie. Like the
+// bare parse's padded copy, the bytes are made before the round, and the manifest let go after it.
 void parseToManifest(benchmark::State& state) {
     const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming();
+        std::string read;
+        read.reserve(bytes.size() + roza::JSONParser::padding());
+        read = bytes;
+        Manifest manifest;
+        state.ResumeTiming();
         timeRound("parse", state.range(0), [&] {
-            Manifest manifest = Manifest::parse(bytes);
-            if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
+            manifest = Manifest::parseInPlace(read);
             benchmark::DoNotOptimize(manifest);
         });
+        state.PauseTiming();
+        if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
+        manifest = Manifest();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }

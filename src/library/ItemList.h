@@ -195,7 +195,7 @@ public:
     Node node(std::size_t at) const { return nodes_[at]; }
     const LibraryItem* nodeAddress(std::size_t at) const { return nodes_[at].get(); }
     void setNode(std::size_t at, const Node& node) { nodes_[at] = std::const_pointer_cast<LibraryItem>(node); }
-    void pushNode(const Node& node) { nodes_.push_back(std::const_pointer_cast<LibraryItem>(node)); }
+    void pushNode(Node node) { nodes_.push_back(std::const_pointer_cast<LibraryItem>(std::move(node))); }
 
     const_iterator begin() const { return const_iterator(nodes_.begin()); }
     const_iterator end() const { return const_iterator(nodes_.end()); }

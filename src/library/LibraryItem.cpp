@@ -69,9 +69,14 @@ bool textsEqual(const std::optional<std::vector<std::string>>& a, const std::opt
 } // namespace
 
 std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
-    if (!object.isObject()) return std::nullopt;
-    auto m = collectMembers(object, itemKeys);
     LibraryItem item;
+    if (!decodeInto(object, item)) return std::nullopt;
+    return item;
+}
+
+bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
+    if (!object.isObject()) return false;
+    auto m = collectMembers(object, itemKeys);
     bool ok =
         readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
         readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
@@ -88,12 +93,12 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
         readOptional(m[34], item.setId) && readOptional(m[35], item.previewTitle) &&
         readOptional(m[36], item.previewDescription) && readOptional(m[37], item.previewImage) &&
         readOptional(m[38], item.hash);
-    if (!ok) return std::nullopt;
+    if (!ok) return false;
     // A file name that leaves the library folder makes the entry unreadable.
-    if (!fileNameStaysInside(item.file, item.kind)) return std::nullopt;
-    if (item.previewImage && !fileNameStaysInside(*item.previewImage, item.kind)) return std::nullopt;
-    if (item.originalFile && !fileNameStaysInside(*item.originalFile, item.kind)) return std::nullopt;
-    return item;
+    if (!fileNameStaysInside(item.file, item.kind)) return false;
+    if (item.previewImage && !fileNameStaysInside(*item.previewImage, item.kind)) return false;
+    if (item.originalFile && !fileNameStaysInside(*item.originalFile, item.kind)) return false;
+    return true;
 }
 
 bool LibraryItem::fileNameStaysInside(std::string_view name, std::string_view kind) {

@@ -64,6 +64,8 @@ struct LibraryItem {
     // member missing, null or of another type, an optional one of another type, or a file name that
     // leaves the library. Members the record does not have are ignored.
     static std::optional<LibraryItem> decode(const JSONElement& object);
+    // The same into a fresh item: false, leaving it partly read, when the object cannot be an item.
+    static bool decodeInto(const JSONElement& object, LibraryItem& item);
 
     // Whether a file name of an item of this kind stays inside the library folder.
     static bool fileNameStaysInside(std::string_view name, std::string_view kind);

@@ -2,6 +2,7 @@
 
 #include "base/JSONFields.h"
 #include "base/JSONParser.h"
+#include "base/ThreadPool.h"
 
 #include <cmath>
 #include <limits>
@@ -68,6 +69,9 @@ Manifest unreadableManifest(std::string_view bytes) {
     return manifest;
 }
 
+// Items in slices of this many, each decoded on its own thread and joined in order.
+constexpr std::size_t kDecodeSlice = 1024;
+
 Manifest readParsed(const std::optional<JSONElement>& root, std::string_view bytes) {
     if (!root || !root->isObject()) return unreadableManifest(bytes);
     static constexpr std::array<std::string_view, 8> keys = {
@@ -106,7 +110,31 @@ Manifest Manifest::parseInPlace(std::string& bytes) {
 }
 
 void Manifest::readItems(const JSONElement& list, Manifest& into) {
-    readList<LibraryItem>(list, into.items, into.unreadableItems);
+    const std::size_t count = list.count();
+    if (count < 2 * kDecodeSlice) {
+        readList<LibraryItem>(list, into.items, into.unreadableItems);
+        return;
+    }
+    std::vector<JSONElement> entries;
+    entries.reserve(count);
+    for (JSONElement entry : list.elements()) entries.push_back(entry);
+    // Each slice decodes its entries into their places; an entry that is not an item leaves its
+    // place empty and goes to the raw entries below, in file order as the records do.
+    std::vector<ItemList::Kept> decoded(count);
+    ThreadPool::userInitiated().parallelFor((count + kDecodeSlice - 1) / kDecodeSlice, [&](std::size_t slice) {
+        const std::size_t to = std::min(count, (slice + 1) * kDecodeSlice);
+        for (std::size_t at = slice * kDecodeSlice; at < to; ++at) {
+            auto item = std::make_shared<LibraryItem>();
+            if (LibraryItem::decodeInto(entries[at], *item)) decoded[at] = std::move(item);
+        }
+    });
+    into.items.reserve(into.items.size() + count);
+    for (std::size_t at = 0; at < count; ++at) {
+        if (decoded[at])
+            into.items.pushNode(std::move(decoded[at]));
+        else
+            into.unreadableItems.push_back(entries[at].value());
+    }
 }
 
 void Manifest::readGroups(const JSONElement& list, Manifest& into) {

@@ -81,6 +81,33 @@ TEST(ManifestReading, theItemsListKeepsLittleSpareRoom) {
     EXPECT_LE((manifest.items.capacity() - manifest.items.size()) * 8, manifest.items.size());
 }
 
+// A long list is decoded in slices on several threads: the records and the raw entries keep the
+// file's order, across the slices' edges too, and the text written back is the text read.
+TEST(ManifestReading, aLongListKeepsItsOrderAcrossSlices) {
+    constexpr int kEntries = 5000;
+    std::string entries;
+    std::vector<std::string> ids, raw;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string id = "i" + std::to_string(i);
+        if (i % 997 == 0 || i == 1023 || i == 1024) {
+            entries += (i ? "," : "") + item(id, R"("bytes": -1)");
+            raw.push_back(id);
+        } else {
+            entries += (i ? "," : "") + item(id);
+            ids.push_back(id);
+        }
+    }
+    Manifest manifest = Manifest::parse(list(entries));
+    ASSERT_FALSE(manifest.fileUnreadable);
+    ASSERT_EQ(manifest.items.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(manifest.items[i].id, ids[i]) << i;
+    ASSERT_EQ(manifest.unreadableItems.size(), raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        EXPECT_EQ(*manifest.unreadableItems[i].valueForKey("id")->stringValue(), raw[i]);
+    const std::string text = manifestText(manifest, true);
+    EXPECT_EQ(manifestText(Manifest::parse(text), true), text);
+}
+
 TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem) {
     std::string text = R"({"version": 1, "items": [)" + item("a", R"("title": "} { ] \" [")") + "," +
                        item("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " + item("c", R"("bytes": -1)") + "," +
