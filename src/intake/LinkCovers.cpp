@@ -110,7 +110,7 @@ LinkCovers::Library& LinkCovers::libraryLocked(const fs::path& library) {
     return entry;
 }
 
-std::vector<std::string> LinkCovers::cover(const std::vector<LibraryItem>& items, const fs::path& library) {
+std::vector<std::string> LinkCovers::cover(const ItemList& items, const fs::path& library) {
     const std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()));
     std::lock_guard guard(lock_);
     const Library& entry = libraryLocked(library);
@@ -131,8 +131,7 @@ void LinkCovers::fill(const std::vector<std::string>& ids, const fs::path& libra
         std::lock_guard guard(lock_);
         Library& entry = libraryLocked(library);
         for (const auto& id : ids)
-            if (std::find(entry.queued.begin(), entry.queued.end(), id) == entry.queued.end())
-                entry.queued.push_back(id);
+            if (entry.inQueue.insert(id).second) entry.queued.push_back(id);
         if (entry.running) return; // the pass under way takes the new ids too
         entry.running = true;
         entry.done = 0;
@@ -167,8 +166,9 @@ void LinkCovers::pass(fs::path library, Progress progress, Callback changed, Cal
                 entry.running = false;
                 break;
             }
-            id = entry.queued.front();
-            entry.queued.erase(entry.queued.begin());
+            id = std::move(entry.queued.front());
+            entry.queued.pop_front();
+            entry.inQueue.erase(id);
             running_.insert(id);
             total = entry.done + 1 + entry.queued.size();
         }

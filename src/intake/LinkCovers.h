@@ -5,9 +5,11 @@
 // only once per library; the tried links of each library are kept in a file of the link-covers
 // folder, so a later launch does not try them again.
 
+#include "library/ItemList.h"
 #include "library/LibraryItem.h"
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace roza {
@@ -42,9 +45,8 @@ public:
 
     // The ids, in list order, of the live link items with an "http" address and no cover that were
     // not tried in this library and were saved more than two minutes ago.
-    std::vector<std::string> cover(const std::vector<LibraryItem>& items, const std::filesystem::path& library);
-    std::vector<std::string> dueForCatchUp(const std::vector<LibraryItem>& items,
-                                           const std::filesystem::path& library) {
+    std::vector<std::string> cover(const ItemList& items, const std::filesystem::path& library);
+    std::vector<std::string> dueForCatchUp(const ItemList& items, const std::filesystem::path& library) {
         return cover(items, library);
     }
 
@@ -58,7 +60,8 @@ public:
 
 private:
     struct Library {
-        std::vector<std::string> queued;
+        std::deque<std::string> queued;          // in the order they came
+        std::unordered_set<std::string> inQueue; // the same ids, for joining once
         std::set<std::string> tried;
         bool triedRead = false;
         bool running = false;

@@ -54,10 +54,8 @@ std::string lowerHex(std::size_t value) {
 // The ids met so far, by canonical equivalence.
 class ItemRepair::Ids {
 public:
-    bool contains(std::string_view id) const {
-        return isAscii(id) ? ids_.find(id) != ids_.end() : ids_.find(nfc(id)) != ids_.end();
-    }
-    void insert(std::string_view id) { ids_.insert(isAscii(id) ? std::string(id) : nfc(id)); }
+    // Adds the id; false when an equivalent one was there already.
+    bool add(std::string_view id) { return ids_.insert(isAscii(id) ? std::string(id) : nfc(id)).second; }
 
 private:
     static bool isAscii(std::string_view id) {
@@ -78,12 +76,9 @@ std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::si
         return *changed;
     };
 
-    if (!ids_->contains(item.id)) {
-        ids_->insert(item.id);
-    } else {
+    if (!ids_->add(item.id)) {
         std::string id = item.id + "d" + lowerHex(position);
-        while (ids_->contains(id)) id += "d";
-        ids_->insert(id);
+        while (!ids_->add(id)) id += "d";
         edit().id = std::move(id);
     }
 
