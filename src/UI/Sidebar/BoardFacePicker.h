@@ -22,6 +22,7 @@ namespace roza {
 class ColourToken;
 
 class BoardFacePicker : public QWidget {
+    Q_OBJECT
 public:
     using Pick = std::function<void(const std::string&)>;
     BoardFacePicker(const std::optional<std::string>& colour, const std::optional<std::string>& face, Pick pickColour,

@@ -80,8 +80,17 @@ void SidebarState::setNewTagText(std::string text) { assign(newTagText_, std::mo
 void SidebarState::setAddMenuOpen(bool open) { assign(addMenuOpen_, open); }
 void SidebarState::setLibraryMenuOpen(bool open) { assign(libraryMenuOpen_, open); }
 void SidebarState::setReordering(std::optional<std::string> board) { assign(reordering_, std::move(board)); }
-void SidebarState::setDropLine(std::optional<DropLine> line) { assign(dropLine_, std::move(line)); }
-void SidebarState::setDropOver(std::optional<std::string> board) { assign(dropOver_, std::move(board)); }
+void SidebarState::setDropLine(std::optional<DropLine> line) {
+    if (dropLine_ == line) return;
+    dropLine_ = std::move(line);
+    emit dropChanged();
+}
+
+void SidebarState::setDropOver(std::optional<std::string> board) {
+    if (dropOver_ == board) return;
+    dropOver_ = std::move(board);
+    emit dropChanged();
+}
 
 void SidebarState::setTagsAnchor(std::optional<QRectF> anchor) { assign(tagsAnchor_, std::move(anchor)); }
 

@@ -179,6 +179,9 @@ public:
 
 signals:
     void changed();
+    // Only the drop target or the landing line changed (set on every update of a drag, so the rows
+    // take it without being built again).
+    void dropChanged();
 
 private:
     void dragProbe(int ups);

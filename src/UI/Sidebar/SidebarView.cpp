@@ -99,6 +99,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         }
     });
     connect(&state_, &SidebarState::changed, this, [this] { rebuild(); });
+    connect(&state_, &SidebarState::dropChanged, this, [this] { showDrop(); });
     connect(&KeyFocus::shared(), &KeyFocus::changed, this, qOverload<>(&QWidget::update));
     scroll_.flash().observe([this](bool) { animate(); });
     if (!Kit::drawsStill()) {
@@ -172,8 +173,6 @@ void SidebarView::rebuild() {
             row.selected = chosen == row.id;
             const auto& picked = state_.picked();
             row.picked = std::find(picked.begin(), picked.end(), line.name) != picked.end();
-            row.dropHover = state_.dropOver() == line.name;
-            if (const auto& drop = state_.dropLine(); drop && drop->board == line.name) row.dropLine = drop->edge;
             row.leading = line.nested ? 24 : 8;
             row.action = [this, name = line.name] { openBoard(name, clickModifiers_ & Qt::ControlModifier); };
         } else if (line.kind == L::group) {
@@ -190,6 +189,8 @@ void SidebarView::rebuild() {
         }
         rows_.push_back({row, {}, true});
     }
+
+    showDrop();
 
     // The field: kept while the same edit stays open, made afresh for a new one.
     if (fieldLine != fieldLine_ || (field_ && state_.editing() != field_->editing())) field_.reset();
@@ -822,6 +823,18 @@ void propose(QDropEvent* event, Qt::DropAction wanted) {
 
 } // namespace
 
+void SidebarView::showDrop() {
+    const auto& line = state_.dropLine();
+    const auto& over = state_.dropOver();
+    for (Placed& placed : rows_) {
+        if (placed.row.id.kind != RC::board) continue;
+        const std::string& name = placed.row.id.name;
+        placed.row.dropHover = over == name;
+        placed.row.dropLine = line && line->board == name ? std::optional(line->edge) : std::nullopt;
+    }
+    update();
+}
+
 const SidebarView::Placed* SidebarView::boardRowAt(QPointF point) const {
     const Placed* row = rowAt(point);
     return row && row->row.id.kind == RC::board ? row : nullptr;
@@ -859,7 +872,8 @@ void SidebarView::leaveDropRow() {
 void SidebarView::dragEnterEvent(QDragEnterEvent* event) {
     const Pasteboard pasteboard(event->mimeData());
     const DropRead read = DropRead::fromPasteboard(pasteboard);
-    const bool rowsTake = SidebarState::boardRowTakes(pasteboard.types());
+    rowsTake_ = SidebarState::boardRowTakes(pasteboard.types());
+    const bool rowsTake = rowsTake_;
     // What the window would take counts for its overlay over the whole column, as over the content.
     windowDrag_ = WindowDropJudge::acceptable(read);
     if (!rowsTake && !windowDrag_) {
@@ -878,9 +892,8 @@ void SidebarView::dragMoveEvent(QDragMoveEvent* event) { dragOver(event); }
 void SidebarView::dragOver(QDragMoveEvent* event) {
     if (!dragOrigin_) return event->ignore();
     const QPointF point = event->position();
-    const bool rowsTake = SidebarState::boardRowTakes(Pasteboard(event->mimeData()).types());
-    // Copied out at once: every change of the state below lays the rows out afresh.
-    const Placed* row = rowsTake ? boardRowAt(point) : nullptr;
+    // Copied out at once: a change of the state below can lay the rows out afresh.
+    const Placed* row = rowsTake_ ? boardRowAt(point) : nullptr;
     const std::optional<std::string> board = row ? std::optional(row->row.id.name) : std::nullopt;
     const double yInRow = row ? point.y() - row->frame.top() : 0;
     if (board != dropRow_) {

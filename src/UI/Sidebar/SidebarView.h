@@ -121,6 +121,8 @@ private:
     void trackDropRow(const std::string& board, double yInRow);
     void leaveDropRow();
     void dragOver(QDragMoveEvent* event);
+    // Marks the drop target and the landing line on the rows as the state has them.
+    void showDrop();
     const Placed* rowAt(QPointF point) const;
     QRectF navList() const;
     QRectF boardsListFrame() const; // the whole boards list, scrolled, in the view
@@ -164,6 +166,7 @@ private:
     std::optional<std::string> dropRow_;
     std::optional<DropRead::Origin> dragOrigin_;
     bool windowDrag_ = false;
+    bool rowsTake_ = false; // the drag offers a type board rows take
     QTimer tick_;
 };
 

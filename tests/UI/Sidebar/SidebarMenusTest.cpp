@@ -1,8 +1,11 @@
 #include "SidebarFixture.h"
 
 #include "app/plain/Channel.h"
+#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Menu/MenuController.h"
 #include "UI/Model/plain/LibraryEdits.h"
+#include "UI/Sidebar/BoardFacePicker.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +325,94 @@ TEST_F(SidebarMenusTest, UngroupKeepsTheBoardOrder) {
     ASSERT_TRUE(until([&] { return model->reading()->manifest().boardGroups.empty(); }));
     EXPECT_EQ(stored(folder).folders, (std::vector<std::string>{"A", "B", "C", "D"}));
     EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+TEST_F(SidebarMenusTest, AnOpenedMenuKeepsItsFlagUntilItsOwnCardCloses) {
+    showLibrary({"A"});
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    MainWindowSlot::set(&window);
+    SidebarState state;
+    state.attach(*model);
+    MenuController& menus = MenuController::shared();
+    const QRectF anchor(8, 600, 184, 32); // the Add board row, low in the window
+
+    state.openMenu(state.addBoardMenu(), false, SidebarState::MenuFlag::addMenuOpen, anchor);
+    ASSERT_TRUE(menus.isOpen());
+    EXPECT_TRUE(state.addMenuOpen());
+    // Room above: it opens upward, its bottom 6 points above the row.
+    const QRectF control = MenuController::toMenu(&window, anchor);
+    const QRectF card = menus.levels().front()->cardFrame;
+    EXPECT_NEAR(card.bottom(), control.top() - 6, 1);
+    EXPECT_NEAR(card.left(), control.left() + 4, 4.1); // raised to 12 inside the window
+
+    // Opened again at once: the first card closing does not clear the newer one's flag.
+    state.openMenu(state.addBoardMenu(), false, SidebarState::MenuFlag::addMenuOpen, anchor);
+    ASSERT_TRUE(menus.isOpen());
+    KitTimers::advance(0.5);
+    EXPECT_TRUE(state.addMenuOpen());
+
+    // A click on the row closes it; the same click's open within 0.4 s does nothing.
+    menus.dismiss(true, control.center());
+    KitTimers::advance(0.2); // it fades out, then its flag clears
+    EXPECT_FALSE(state.addMenuOpen());
+    KitTimers::advance(0.19);
+    state.openMenu(state.addBoardMenu(), false, SidebarState::MenuFlag::addMenuOpen, anchor);
+    EXPECT_FALSE(menus.isOpen());
+    KitTimers::advance(0.02);
+    state.openMenu(state.addBoardMenu(), false, SidebarState::MenuFlag::addMenuOpen, anchor);
+    EXPECT_TRUE(menus.isOpen());
+    EXPECT_TRUE(state.addMenuOpen());
+    // The library switcher's flag is its own.
+    EXPECT_FALSE(state.libraryMenuOpen());
+    menus.closeAll(false);
+    EXPECT_FALSE(state.addMenuOpen());
+    MainWindowSlot::set(nullptr);
+}
+
+TEST_F(SidebarMenusTest, TheIconFlyoutHoldsTheFacePickerWhosePicksAreSaved) {
+    const auto folder = showLibrary({"A"});
+    LibraryStore(folder).setBoardColor("A", "amber");
+    model->reloadLibrary();
+    ASSERT_TRUE(until([&] { return model->reading()->manifest().folderColors.count("A") == 1; }));
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    SidebarState state;
+    state.attach(*model);
+    MenuController& menus = MenuController::shared();
+    menus.openAt(state.boardMenu("A"), &window, window.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(menus.isOpen());
+    menus.openChild(*menus.levels().front(), 2, false); // Rename, Export, Icon
+    ASSERT_EQ(menus.levels().size(), 2u);
+    const auto pickers = window.findChildren<BoardFacePicker*>();
+    ASSERT_EQ(pickers.size(), 1);
+    BoardFacePicker& picker = *pickers.front();
+    // An old colour name reads as its new one; no stored face is the folder.
+    EXPECT_EQ(picker.chosenColour(), "gold");
+    EXPECT_EQ(picker.chosenFace(), "folder");
+    EXPECT_EQ(picker.size(), BoardFacePicker::idealSize(28, 4).toSize());
+    EXPECT_EQ(picker.swatchRect(1).left() - picker.swatchRect(0).left(), 32);
+
+    picker.clickAt(picker.swatchRect(8).center()); // teal
+    EXPECT_EQ(picker.chosenColour(), "teal");
+    ASSERT_TRUE(toastShows("Colour updated"));
+    EXPECT_EQ(stored(folder).folderColors.at("A"), "teal");
+    const auto& faces = IconDrawing::boardIcons();
+    picker.clickAt(picker.glyphRect(3).center());
+    EXPECT_EQ(picker.chosenFace(), faces[3].name);
+    ASSERT_TRUE(toastShows("Icon updated"));
+    EXPECT_EQ(stored(folder).folderIcons.at("A"), faces[3].name);
+
+    // Hover: entering the next cell lights it; leaving the grid lights none.
+    picker.hoverAt(picker.glyphRect(5).center());
+    EXPECT_EQ(picker.hoverFace(), faces[5].name);
+    picker.hoverAt(picker.glyphRect(6).center());
+    EXPECT_EQ(picker.hoverFace(), faces[6].name);
+    picker.hoverAt(std::nullopt);
+    EXPECT_EQ(picker.hoverFace(), std::nullopt);
+    menus.closeAll(false);
 }
 
 } // namespace
