@@ -4,7 +4,6 @@
 #include "design/Spring.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
-#include "platform/qt/Pasteboard.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
@@ -19,7 +18,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 #include <set>
 
 namespace roza {
@@ -404,16 +402,6 @@ void SidebarState::ungroup(const std::string& group) {
 }
 
 // --- drops onto board rows -------------------------------------------------------------------------------
-
-bool SidebarState::boardRowTakes(const std::vector<std::string>& types) {
-    static constexpr std::array<std::string_view, 8> accepted = {
-        Pasteboard::stringType, Pasteboard::fileURLType, Pasteboard::urlType,  Pasteboard::htmlType,
-        Pasteboard::pngType,    Pasteboard::jpegType,    Pasteboard::tiffType, Pasteboard::itemIdsType};
-    return std::any_of(types.begin(), types.end(), [](const std::string& type) {
-        // Any picture counts, not only the three the pasteboard names.
-        return std::find(accepted.begin(), accepted.end(), type) != accepted.end() || type.starts_with("image/");
-    });
-}
 
 void SidebarState::moveItems(const std::vector<std::string>& ids, const std::string& board) {
     if (!model_ || ids.empty()) return;

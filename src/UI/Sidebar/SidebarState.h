@@ -155,9 +155,6 @@ public:
     void announceMoved(std::size_t count, const std::string& shownBoard);
     // A board dropped before or after another takes that place in the board list.
     void moveBoard(const std::string& moved, const std::string& target, bool after);
-    // Whether a drag offering these types (pasteboard identifiers) may land on a board row: plain
-    // text, a file address, an address, HTML, a picture or the program's own items.
-    static bool boardRowTakes(const std::vector<std::string>& types);
 
     // The steps of every library edit the sidebar makes: nothing without a library, the read-only
     // notice when it may not be written, else the write under the library line as the window, with

@@ -808,10 +808,6 @@ void SidebarView::paintBoards(QPainter& painter, double now) const {
 
 namespace {
 
-bool isOwn(const DropRead::Origin& origin) {
-    return std::holds_alternative<DropRead::Items>(origin) || std::holds_alternative<DropRead::Board>(origin);
-}
-
 // The drop action a proposal asks for, when the drag's source allows it; else the source's own.
 void propose(QDropEvent* event, Qt::DropAction wanted) {
     if (event->possibleActions() & wanted)
@@ -840,43 +836,20 @@ const SidebarView::Placed* SidebarView::boardRowAt(QPointF point) const {
     return row && row->row.id.kind == RC::board ? row : nullptr;
 }
 
-void SidebarView::trackDropRow(const std::string& board, double yInRow) {
-    // Late updates after the button went up leave the state alone.
-    if (!SidebarState::isMouseDown()) return;
-    state_.watchDrag();
-    if (const auto& dragged = state_.reordering()) {
-        const DropEdge edge = SidebarState::dropEdge(yInRow, SidebarRow::kHeight);
-        const bool changes =
-            SidebarState::movedBoards(model_.folders(), *dragged, board, edge == DropEdge::after).has_value();
-        state_.setDropLine(changes ? std::optional(SidebarState::DropLine{board, edge}) : std::nullopt);
-        return;
-    }
-    if (state_.dropOver() != board) state_.setDropOver(board);
-}
-
-void SidebarView::enterDropRow(const std::string& board, const DropRead::Origin& origin) {
-    dropRow_ = board;
-    // Outside content keeps the window's overlay up while it is over board rows.
-    if (!isOwn(origin)) WindowDropState::shared().enter();
-}
-
 void SidebarView::leaveDropRow() {
     if (!dropRow_) return;
-    const std::string board = *dropRow_;
+    BoardDropDelegate row = *dropRow_;
     dropRow_.reset();
-    if (const auto& line = state_.dropLine(); line && line->board == board) state_.setDropLine(std::nullopt);
-    if (state_.dropOver() == board) state_.setDropOver(std::nullopt);
-    if (dragOrigin_ && !isOwn(*dragOrigin_)) WindowDropState::shared().leave();
+    if (dragOrigin_) row.dropExited(*dragOrigin_);
 }
 
 void SidebarView::dragEnterEvent(QDragEnterEvent* event) {
     const Pasteboard pasteboard(event->mimeData());
     const DropRead read = DropRead::fromPasteboard(pasteboard);
-    rowsTake_ = SidebarState::boardRowTakes(pasteboard.types());
-    const bool rowsTake = rowsTake_;
+    rowsTake_ = BoardDropDelegate::validateDrop(pasteboard.types());
     // What the window would take counts for its overlay over the whole column, as over the content.
     windowDrag_ = WindowDropJudge::acceptable(read);
-    if (!rowsTake && !windowDrag_) {
+    if (!rowsTake_ && !windowDrag_) {
         event->ignore();
         return;
     }
@@ -895,21 +868,16 @@ void SidebarView::dragOver(QDragMoveEvent* event) {
     // Copied out at once: a change of the state below can lay the rows out afresh.
     const Placed* row = rowsTake_ ? boardRowAt(point) : nullptr;
     const std::optional<std::string> board = row ? std::optional(row->row.id.name) : std::nullopt;
-    const double yInRow = row ? point.y() - row->frame.top() : 0;
-    if (board != dropRow_) {
+    const double y = row ? point.y() - row->frame.top() : 0;
+    if (board != (dropRow_ ? std::optional(dropRow_->board()) : std::nullopt)) {
         leaveDropRow();
-        if (board) enterDropRow(*board, *dragOrigin_);
+        if (board) {
+            dropRow_.emplace(*board, state_);
+            dropRow_->dropEntered(y, *dragOrigin_);
+        }
     }
-    if (board) {
-        trackDropRow(*board, yInRow);
-        const bool moves = state_.reordering() || isOwn(*dragOrigin_);
-        propose(event, moves ? Qt::MoveAction : Qt::CopyAction);
-        return;
-    }
-    if (windowDrag_) {
-        propose(event, Qt::CopyAction);
-        return;
-    }
+    if (dropRow_) return propose(event, dropRow_->dropUpdated(y, *dragOrigin_));
+    if (windowDrag_) return propose(event, Qt::CopyAction);
     event->setDropAction(Qt::IgnoreAction);
     event->ignore();
 }
@@ -924,44 +892,27 @@ void SidebarView::dragLeaveEvent(QDragLeaveEvent*) {
 void SidebarView::dropEvent(QDropEvent* event) {
     const QPointF point = event->position();
     const Pasteboard pasteboard(event->mimeData());
-    const DropRead read = DropRead::fromPasteboard(pasteboard);
-    const DropRead::Origin origin = read.origin();
     // Copied out at once: every change of the state below lays the rows out afresh.
-    const Placed* row = SidebarState::boardRowTakes(pasteboard.types()) ? boardRowAt(point) : nullptr;
-    const std::optional<std::string> target = row ? std::optional(row->row.id.name) : std::nullopt;
+    const Placed* row = BoardDropDelegate::validateDrop(pasteboard.types()) ? boardRowAt(point) : nullptr;
+    const std::optional<std::string> board = row ? std::optional(row->row.id.name) : std::nullopt;
     const double y = row ? point.y() - row->frame.top() : 0;
     const bool window = windowDrag_;
     dropRow_.reset();
     windowDrag_ = false;
     dragOrigin_.reset();
-    state_.endDrag();
-    // The window's overlay goes at once, wherever in the column the drop lands.
-    WindowDropState::shared().dropped();
 
-    if (!target) {
-        // Off the board rows the drop is the window's.
-        if (!window || !WindowDropJudge::acceptable(read)) return event->ignore();
-        WindowDrop::importDrop(DropSnapshot::fromPasteboard(pasteboard), model_);
-        return propose(event, Qt::CopyAction);
+    if (board) {
+        const bool moves =
+            state_.reordering() || BoardDropDelegate::fromProgram(DropRead::fromPasteboard(pasteboard).origin());
+        if (!BoardDropDelegate(*board, state_).performDrop(y, pasteboard)) return event->ignore();
+        return propose(event, moves ? Qt::MoveAction : Qt::CopyAction);
     }
-    const std::string& board = *target;
-    if (const auto* items = std::get_if<DropRead::Items>(&origin)) {
-        state_.moveItems(items->ids, board);
-        return propose(event, Qt::MoveAction);
-    }
-    if (const auto* dragged = std::get_if<DropRead::Board>(&origin)) {
-        state_.moveBoard(dragged->name, board, SidebarState::dropEdge(y, SidebarRow::kHeight) == DropEdge::after);
-        return propose(event, Qt::MoveAction);
-    }
-    if (std::holds_alternative<DropRead::Nothing>(origin)) return event->ignore();
-    // Files and other outside content are saved into the board. Without a model nothing could be
-    // saved, so the drop is refused and its source sees it fail.
-    AppModel* model = state_.model();
-    if (!model) return event->ignore();
-    if (!model->canWriteLibrary())
-        model->setLastError(std::string(kReadOnlyNotice));
-    else
-        WindowDrop::importToBoard(DropSnapshot::fromPasteboard(pasteboard), board, *model);
+    // Off the board rows the drop is the window's; the overlay goes at once.
+    state_.endDrag();
+    WindowDropState::shared().dropped();
+    const DropRead read = DropRead::fromPasteboard(pasteboard);
+    if (!window || !WindowDropJudge::acceptable(read)) return event->ignore();
+    WindowDrop::importDrop(DropSnapshot::fromPasteboard(pasteboard), model_);
     propose(event, Qt::CopyAction);
 }
 

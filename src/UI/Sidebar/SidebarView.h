@@ -10,6 +10,7 @@
 
 #include "design/Spring.h"
 #include "UI/Drag/DropRead.h"
+#include "UI/Sidebar/BoardDropDelegate.h"
 #include "UI/Sidebar/FadingScroll.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/NameField.h"
@@ -116,9 +117,7 @@ private:
     void showTooltipAt(QPointF point);
     void startDrag(const std::string& board);
     void animate();
-    // The steps of a drag over a board row: entering, tracking, leaving.
-    void enterDropRow(const std::string& board, const DropRead::Origin& origin);
-    void trackDropRow(const std::string& board, double yInRow);
+    // The drag leaves the board row it was over.
     void leaveDropRow();
     void dragOver(QDragMoveEvent* event);
     // Marks the drop target and the landing line on the rows as the state has them.
@@ -163,7 +162,7 @@ private:
     bool pressedCard_ = false;
     // The board row a drag is over, what that drag is, and whether the column counts it for the
     // window's drop overlay.
-    std::optional<std::string> dropRow_;
+    std::optional<BoardDropDelegate> dropRow_;
     std::optional<DropRead::Origin> dragOrigin_;
     bool windowDrag_ = false;
     bool rowsTake_ = false; // the drag offers a type board rows take

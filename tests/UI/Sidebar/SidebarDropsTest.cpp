@@ -197,5 +197,26 @@ TEST_F(SidebarDropsTest, AnOutsideDropWithoutAModelIsRefused) {
     EXPECT_FALSE(drop(*shown, onRow(*shown, "A", 10), nothing, Qt::CopyAction));
 }
 
+TEST(BoardDropDelegateTest, BoardRowsTakeTheSixKindsOfContent) {
+    struct Case {
+        std::vector<std::string> types;
+        bool takes;
+    };
+    const Case cases[] = {
+        {{"public.utf8-plain-text"}, true},
+        {{"public.file-url"}, true},
+        {{"public.url", "public.url-name"}, true},
+        {{"public.html"}, true},
+        {{"public.png"}, true},
+        {{"image/gif"}, true},
+        {{std::string(Pasteboard::itemIdsType)}, true},
+        {{"application/x-something", "public.url-name"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoardDropDelegate::validateDrop(c.types), c.takes) << (c.types.empty() ? "none" : c.types.front());
+    EXPECT_EQ(BoardDropDelegate::acceptedTypes().size(), 8u); // the picture is three of them
+}
+
 } // namespace
 } // namespace roza
