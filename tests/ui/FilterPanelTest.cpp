@@ -288,6 +288,21 @@ TEST_F(FilterPanelTest, DraggingTheBarWritesTheViewOncePerFamilyAndEndsRedWithIt
     EXPECT_EQ(model->view().color, "yellow");
 }
 
+TEST_F(FilterPanelTest, TheThumbComesBackToWhereItWasLeft) {
+    auto* panel = showPanel();
+    auto* bar = panel->findChild<ColourBarView*>();
+    const double x = ColourBarView::barRect().left() + 8 + 264 * 0.8;
+    mouse(bar, QEvent::MouseButtonPress, QPointF(x, 12));
+    mouse(bar, QEvent::MouseButtonRelease, QPointF(x, 12));
+    const auto left = ColourBar::thumbPosition(panel->pick(), FilterPanel::spots());
+    ASSERT_TRUE(left);
+    EXPECT_NEAR(*left, 0.8, 1e-9);
+    delete panel; // the card closes; the view keeps the code
+    auto* again = showPanel();
+    EXPECT_EQ(again->pick().hex, model->view().colorHex);
+    EXPECT_EQ(ColourBar::thumbPosition(again->pick(), FilterPanel::spots()), left);
+}
+
 TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {
     auto* panel = showPanel();
     auto* bar = panel->findChild<ColourBarView*>();

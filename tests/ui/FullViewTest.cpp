@@ -11,6 +11,7 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Toolbar/FitPill.h"
 
 #include "../library/TempLibrary.h"
 #include "support/QtApp.h"
@@ -344,6 +345,31 @@ TEST_F(ViewerTest, TheGridLayerIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpe
     EXPECT_TRUE(reaches(grid));
     EXPECT_GE(element->indexOfChild(layer), 0);
     EXPECT_FALSE(layer->state().invisible);
+}
+
+// The view-mode pill floats 16 points over the grid's bottom centre while nothing is open and fewer
+// than two items are picked.
+TEST_F(ViewerTest, ThePillStandsAtTheGridsBottomCentreWhileFewerThanTwoArePicked) {
+    auto* grid = new GridView(model_.get());
+    LibraryMiddle middle(*model_, grid, *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    FitPill* pill = middle.fitPill();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->geometry(), QRect((1000 - 76) / 2, 700 - 16 - 32, 76, 32));
+    EXPECT_TRUE(pill->shown());
+    model_->setSelection({"a"});
+    EXPECT_TRUE(pill->shown());
+    model_->setSelection({"a", "c"});
+    EXPECT_FALSE(pill->shown()); // the selection bar takes the place
+    model_->setSelection({});
+    EXPECT_TRUE(pill->shown());
+    viewer_->openFull("a");
+    EXPECT_FALSE(pill->shown());
+    viewer_->closeFull(false);
+    EXPECT_TRUE(pill->shown());
+    middle.resize(800, 600);
+    EXPECT_EQ(pill->geometry().topLeft(), QPoint((800 - 76) / 2, 600 - 16 - 32));
 }
 
 } // namespace

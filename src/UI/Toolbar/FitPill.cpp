@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -55,7 +56,7 @@ bool FitSegment::hitButton(const QPoint& pos) const {
 
 void FitSegment::enterEvent(QEnterEvent* event) {
     hover_ = true;
-    if (parentWidget()) parentWidget()->update();
+    if (auto* pill = qobject_cast<FitPill*>(parentWidget())) pill->update();
     QAbstractButton::enterEvent(event);
 }
 
@@ -131,6 +132,7 @@ void FitPill::rebuild() {
     }
     resize(int(FitPillRules::width(canvas_.has_value())), int(FitPillRules::height));
     lit_ = {};
+    inks_.clear();
     slideStart_ = -1;
     refresh();
 }
@@ -156,6 +158,29 @@ void FitPill::refresh() {
     slideTo_ = to;
     lit_ = now;
     update();
+}
+
+QColor FitPill::inkAt(std::size_t index, const ColourToken& target, bool litChange, double now) {
+    if (inks_.size() <= index) inks_.resize(index + 1);
+    Ink& ink = inks_[index];
+    auto blended = [&](const Ink& i) {
+        if (!i.target) return target.color();
+        const QColor to = i.target->color();
+        const double t = i.start < 0 || i.seconds <= 0 ? 1 : std::clamp((now - i.start) / i.seconds, 0.0, 1.0);
+        const double e = kCurve.at(t);
+        auto mix = [e](double a, double b) { return a + (b - a) * e; };
+        return QColor::fromRgbF(float(mix(i.from.redF(), to.redF())), float(mix(i.from.greenF(), to.greenF())),
+                                float(mix(i.from.blueF(), to.blueF())), float(mix(i.from.alphaF(), to.alphaF())));
+    };
+    if (ink.target != &target) {
+        const bool still = IllustrationView::reduceMotion() || Kit::drawsStill() || !ink.target;
+        ink.from = blended(ink);
+        ink.target = &target;
+        ink.start = still ? -1 : now;
+        ink.seconds = litChange ? kSlideSeconds : 0.08;
+        if (!still && !timer_) timer_ = startTimer(16);
+    }
+    return blended(ink);
 }
 
 double FitPill::highlightX(double now) const {
@@ -188,12 +213,14 @@ void FitPill::tick() {
     const double now = FrameClock::now();
     const bool sliding = slideStart_ >= 0 && now - slideStart_ < kSlideSeconds;
     const bool revealing = revealStart_ >= 0 && now - revealStart_ < kRevealSeconds;
+    const bool inking = std::any_of(inks_.begin(), inks_.end(),
+                                    [now](const Ink& ink) { return ink.start >= 0 && now - ink.start < ink.seconds; });
     if (!revealing && revealStart_ >= 0) {
         revealStart_ = -1;
         if (!shown_) hide();
     }
     if (!sliding) slideStart_ = -1;
-    if (!sliding && !revealing) {
+    if (!sliding && !revealing && !inking) {
         killTimer(timer_);
         timer_ = 0;
     }
@@ -233,12 +260,14 @@ void FitPill::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < segments_.size() && i < 3; ++i) {
         const FitSegment* segment = segments_[i];
         const bool on = segment->key() == lit_;
-        const ColourToken& ink = on                                        ? Colours::white
-                                 : segment->hovered() || segment->isDown() ? Colours::primaryInk
-                                                                           : Colours::gray11;
+        const ColourToken& target = on                                        ? Colours::white
+                                    : segment->hovered() || segment->isDown() ? Colours::primaryInk
+                                                                              : Colours::gray11;
+        const bool litChange = on != (i < inks_.size() && inks_[i].target == &Colours::white);
+        const QColor ink = inkAt(i, target, litChange, now);
         const QRectF frame(segmentLeft(i), FitPillRules::inset, FitPillRules::segmentWidth,
                            FitPillRules::segmentHeight);
-        Icon{glyphs[i], 16, true}.paint(painter, frame, ink.color());
+        Icon{glyphs[i], 16, true}.paint(painter, frame, ink);
     }
 }
 

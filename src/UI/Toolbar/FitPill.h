@@ -6,9 +6,11 @@
 // board shows its canvas. The pill comes and goes with a fade and a scale from 90 %. Main thread only.
 
 #include "boards/BoardCanvas.h"
+#include "design/Colours.h"
 #include "UI/Model/plain/LibraryViewState.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -69,6 +71,16 @@ private:
     bool shown_ = true;
     double revealStart_ = -1;
     int timer_ = 0;
+    // Each segment's glyph colour on its way to the one its state asks for: 0.08 s for the pointer,
+    // 0.3 s for the lit segment changing.
+    struct Ink {
+        const ColourToken* target = nullptr;
+        QColor from;
+        double start = -1;
+        double seconds = 0;
+    };
+    std::vector<Ink> inks_;
+    QColor inkAt(std::size_t index, const ColourToken& target, bool litChange, double now);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
