@@ -7,6 +7,7 @@
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Journal.h"
+#include "library/JournalBases.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -58,6 +59,11 @@ void saveThroughTheStore(benchmark::State& state) {
             manifest.items[manifest.items.size() / 2].starred = starred;
             store.save(manifest);
         });
+        // The base of the save is taken on the base queue after it; a person's next change comes
+        // later than that, so the next round does not share the disk with it.
+        state.PauseTiming();
+        roza::Journal::flushBasesAtExit();
+        state.ResumeTiming();
     }
     std::printf("[journal-save] %ld items, one changed: a save through the store with its journal lines %.1f ms "
                 "(aim under %s)\n",
@@ -79,8 +85,11 @@ void journalPartOfASave(benchmark::State& state) {
     for (auto _ : state) {
         starred = !starred;
         after.items[after.items.size() / 2].starred = starred;
+        state.PauseTiming();
+        std::string written = bytes; // the store hands its own bytes over
+        state.ResumeTiming();
         roza::Journal::beginTurn(before, library.folder());
-        roza::Journal::recordSave(after, library.folder(), ids, stamp, bytes);
+        roza::Journal::recordSave(after, library.folder(), ids, stamp, std::move(written));
         before.items[before.items.size() / 2].starred = starred;
     }
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");

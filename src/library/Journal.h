@@ -79,9 +79,10 @@ void noteRead(const Manifest& manifest, const std::filesystem::path& folder, con
 
 // Records a save that has just put `bytes` in place as "library.json" of `folder`: `idsBefore` is
 // the id catalogue before the save (nothing when it could not be read), `stamp` the written file's
-// stamp. Never throws: a save that cannot be recorded is noted as unrecorded.
+// stamp. The base is taken afterwards on the base queue, with the bytes for when the file changed
+// meanwhile. Never throws: a save that cannot be recorded is noted as unrecorded.
 void recordSave(const Manifest& manifest, const std::filesystem::path& folder,
-                const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, std::string_view bytes);
+                const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, std::string bytes);
 
 } // namespace Journal
 

@@ -281,11 +281,13 @@ bool cloneBase(const fs::path& library, const std::string& mac, const std::strin
     return false;
 }
 
-void keepBase(const std::string& mac, const std::string& stamp, std::string_view bytes, std::string_view ids) {
+namespace {
+
+// The queued base writes are flushed when the process ends.
+void flushAtExit() {
     bool observed;
     {
         std::lock_guard guard(state().lock);
-        state().pendingBases[mac] = State::PendingBase{stamp, std::string(bytes), std::string(ids)};
         observed = state().exitFlushAdded;
         state().exitFlushAdded = true;
     }
@@ -293,7 +295,27 @@ void keepBase(const std::string& mac, const std::string& stamp, std::string_view
         baseQueue(); // made before the handler, so that it outlives it
         std::atexit([] { flushBasesAtExit(); });
     }
+}
+
+} // namespace
+
+void keepBase(const std::string& mac, const std::string& stamp, std::string bytes, std::string_view ids) {
+    {
+        std::lock_guard guard(state().lock);
+        state().pendingBases[mac] = State::PendingBase{stamp, std::move(bytes), std::string(ids)};
+    }
+    flushAtExit();
     baseQueue().async([mac] { flushPendingBase(mac); });
+}
+
+void takeBaseLater(const fs::path& library, const std::string& mac, const std::string& stamp, std::string bytes,
+                   std::string ids) {
+    flushAtExit();
+    // Jobs of the queue run in order, so of several saves the last one's base is the one that stays.
+    auto written = std::make_shared<std::string>(std::move(bytes));
+    baseQueue().async([library, mac, stamp, written, ids = std::move(ids)] {
+        if (!cloneBase(library, mac, stamp, ids)) keepBase(mac, stamp, std::move(*written), ids);
+    });
 }
 
 void flushPendingBase(const std::string& mac) {

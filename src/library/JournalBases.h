@@ -52,7 +52,11 @@ std::optional<NameIds::Catalogue> baseIds(const std::string& mac);
 bool cloneBase(const std::filesystem::path& library, const std::string& mac, const std::string& stamp,
                const std::string& ids);
 // Queues the bytes as the mac id's base (a later call replaces an earlier one not yet written).
-void keepBase(const std::string& mac, const std::string& stamp, std::string_view bytes, std::string_view ids);
+void keepBase(const std::string& mac, const std::string& stamp, std::string bytes, std::string_view ids);
+// Takes a save's "library.json" as the mac id's base on the base queue, off the saving thread: a
+// clone of the file while it still has `stamp`, else the bytes that were written.
+void takeBaseLater(const std::filesystem::path& library, const std::string& mac, const std::string& stamp,
+                   std::string bytes, std::string ids);
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
 void flushPendingBase(const std::string& mac);
 void flushPendingBases();

@@ -38,9 +38,9 @@ std::string folderPath(const fs::path& root, const char* name) {
 
 // The manifest with its items repaired, copied only when the repair changes something.
 std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root) {
-    ItemRepair repair(root);
-    std::shared_ptr<Manifest> copy;
     const ItemList& items = manifest->items;
+    ItemRepair repair(root, &items);
+    std::shared_ptr<Manifest> copy;
     for (std::size_t position = 0; position < items.size(); ++position) {
         if (auto item = repair.repaired(items[position], position)) {
             if (!copy) copy = std::make_shared<Manifest>(*manifest);

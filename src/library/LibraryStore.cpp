@@ -232,7 +232,7 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
     }
     const Manifest& after = saved ? *saved : manifest;
     NameIds::update(after, root);
-    Journal::recordSave(after, root, idsBefore, written, bytes);
+    Journal::recordSave(after, root, idsBefore, written, std::move(bytes));
 }
 
 void LibraryStore::save(const Manifest& manifest, bool pretty) const {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <memory>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace roza {
 
@@ -66,7 +68,29 @@ private:
     std::unordered_set<std::string, TextHash, std::equal_to<>> ids_;
 };
 
-ItemRepair::ItemRepair(std::filesystem::path root) : root_(std::move(root)), ids_(std::make_unique<Ids>()) {}
+namespace {
+
+// Whether every id of the list is ASCII and none is there twice. An ASCII text is canonically
+// equivalent only to itself among ASCII texts; a list with any other id takes the item-by-item way.
+bool idsDistinct(const ItemList& items) {
+    std::size_t slots = 16;
+    while (slots < 2 * items.size()) slots <<= 1;
+    std::vector<const std::string*> table(slots, nullptr);
+    for (const LibraryItem& item : items) {
+        for (unsigned char c : item.id)
+            if (c >= 0x80) return false;
+        std::size_t at = TextHash()(item.id) & (slots - 1);
+        for (; table[at]; at = (at + 1) & (slots - 1))
+            if (*table[at] == item.id) return false;
+        table[at] = &item.id;
+    }
+    return true;
+}
+
+} // namespace
+
+ItemRepair::ItemRepair(std::filesystem::path root, const ItemList* items)
+    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && idsDistinct(*items)) {}
 ItemRepair::~ItemRepair() = default;
 
 std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::size_t position) {
@@ -76,7 +100,7 @@ std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::si
         return *changed;
     };
 
-    if (!ids_->add(item.id)) {
+    if (!idsDistinct_ && !ids_->add(item.id)) {
         std::string id = item.id + "d" + lowerHex(position);
         while (!ids_->add(id)) id += "d";
         edit().id = std::move(id);
@@ -101,7 +125,7 @@ std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::si
 }
 
 bool Manifest::repair(Manifest& manifest, const std::filesystem::path& root) {
-    ItemRepair repair(root);
+    ItemRepair repair(root, &std::as_const(manifest.items));
     bool changed = false;
     for (std::size_t position = 0; position < manifest.items.size(); ++position) {
         if (auto item = repair.repaired(manifest.items[position], position)) {

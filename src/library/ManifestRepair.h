@@ -16,7 +16,9 @@ namespace roza {
 
 class ItemRepair {
 public:
-    explicit ItemRepair(std::filesystem::path root);
+    // With the whole list to come, the ids are looked at once first: when none repeats, none is
+    // made unique item by item.
+    explicit ItemRepair(std::filesystem::path root, const ItemList* items = nullptr);
     ~ItemRepair();
     ItemRepair(const ItemRepair&) = delete;
     ItemRepair& operator=(const ItemRepair&) = delete;
@@ -29,6 +31,7 @@ private:
     class Ids;
     std::filesystem::path root_;
     std::unique_ptr<Ids> ids_;
+    bool idsDistinct_ = false;
 };
 
 } // namespace roza

@@ -37,6 +37,10 @@ TEST(ManifestRepair, idsBecomeUnique) {
     // Canonically equivalent ids are the same id.
     EXPECT_EQ(repairedIds({"\xC3\xA9", "e\xCC\x81"})[1], "e\xCC\x81"
                                                          "d1");
+    // The Greek question mark is a semicolon: an ASCII id and one that is not can be the same id.
+    EXPECT_EQ(repairedIds({";", "\xCD\xBE"})[1], "\xCD\xBE"
+                                                 "d1");
+    EXPECT_EQ(repairedIds({"b", "a", "c"}), (std::vector<std::string>{"b", "a", "c"}));
 }
 
 TEST(ManifestRepair, saveTimesBytesAndTrashTimes) {
