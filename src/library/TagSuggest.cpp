@@ -304,7 +304,7 @@ std::optional<std::string> TagSuggest::existing(std::string_view name, const std
     return std::nullopt;
 }
 
-std::optional<std::string> TagSuggest::existingTag(std::string_view word,
+std::optional<std::string> TagSuggest::tagForLabel(std::string_view word,
                                                    const std::unordered_map<std::string, std::string>& byKey) {
     const std::string k = key(word);
     std::vector<std::string> tries{k, k + "s", k + "es"};
@@ -314,10 +314,10 @@ std::optional<std::string> TagSuggest::existingTag(std::string_view word,
     return std::nullopt;
 }
 
-void TagSuggest::scoreTogether(const Counts& start, const Counts& itemsOf,
-                               const std::unordered_map<std::string, Counts>& together,
-                               const std::unordered_set<std::string>& allowed,
-                               std::unordered_map<std::string, double>& scores, double weight, double divisor) {
+void TagSuggest::addGroupScores(const Counts& start, const Counts& itemsOf,
+                                const std::unordered_map<std::string, Counts>& together,
+                                const std::unordered_set<std::string>& allowed,
+                                std::unordered_map<std::string, double>& scores, double weight, double divisor) {
     for (const auto& [tag, count] : start) {
         auto items = itemsOf.find(tag);
         if (items == itemsOf.end() || items->second <= 1) continue;

@@ -6,7 +6,11 @@
 // elsewhere. The fold here is the program's one way of comparing words blind to capitals, accents
 // and width; the library search folds its texts with it too.
 
+#include "library/ItemList.h"
+#include "library/LibraryItem.h"
+
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +21,8 @@
 #include <vector>
 
 namespace roza {
+
+class Prefs;
 
 struct TagSuggest {
     // How well a name fits typed text; a higher value is a better fit.
@@ -84,16 +90,55 @@ struct TagSuggest {
     // The existing tag a new name stands for: same bytes, else the first with the same fold.
     static std::optional<std::string> existing(std::string_view name, const std::vector<std::string>& tags);
     // The tag a word names in a map from fold key to tag, allowing a plural ending.
-    static std::optional<std::string> existingTag(std::string_view word,
+    static std::optional<std::string> tagForLabel(std::string_view word,
                                                   const std::unordered_map<std::string, std::string>& byKey);
 
-    // Adds together-scores: for every starting tag t (carried by more than one item) and every tag u
-    // seen with it at least twice and allowed, when u is on a fifth or more of t's items, adds
-    // weight × ratio × t's count ÷ divisor to u's score.
-    static void scoreTogether(const Counts& start, const Counts& itemsOf,
-                              const std::unordered_map<std::string, Counts>& together,
-                              const std::unordered_set<std::string>& allowed,
-                              std::unordered_map<std::string, double>& scores, double weight, double divisor);
+    // The scores a board's or a site's other saves give: for every group with g picks in it and o
+    // other saves (o at least 2), every allowed tag on u of them (u at least 2, u ÷ o at least a
+    // fifth) gains weight × (u ÷ o) × g ÷ divisor.
+    static void addGroupScores(const Counts& picksPerGroup, const Counts& othersPerGroup,
+                               const std::unordered_map<std::string, Counts>& tagsPerGroup,
+                               const std::unordered_set<std::string>& allowed,
+                               std::unordered_map<std::string, double>& scores, double weight, double divisor);
+
+    // --- the context of the picked items ---------------------------------------------------------
+
+    // What the looks cache says of the picks (the first eight): the tag arrays of each one's nearest
+    // look-alikes, nearest first; each one's picture words; how many pictures have each word and how
+    // many have any; and the library's recent tags, latest first. All empty is a valid value.
+    struct Hints {
+        std::vector<std::vector<std::vector<std::string>>> lookAlikes;
+        std::vector<std::vector<std::string>> labels;
+        Counts labelCounts;
+        int labelled = 0;
+        std::vector<std::string> recent;
+    };
+
+    // The context of the picks over the library's items (those in the Trash count for nothing) and
+    // its own tag list, with the suggestions the hints and the picks' boards and sites give.
+    static Context context(const std::vector<LibraryItem>& picks, const std::vector<LibraryItem>& items,
+                           const std::vector<std::string>& libraryTags, const Hints& hints);
+    static Context context(const std::vector<LibraryItem>& picks, const ItemList& items,
+                           const std::vector<std::string>& libraryTags, const Hints& hints);
+    // The suggested tags and the new words, best first, of a context whose tags, counts, some and
+    // onAll are made.
+    struct Suggestions {
+        std::vector<std::string> tags;
+        std::vector<std::string> newWords;
+    };
+    static Suggestions suggest(const std::vector<LibraryItem>& picks, const std::vector<const LibraryItem*>& items,
+                               const Context& context, const Hints& hints);
+    // How many look-alikes of each pick are read in a library of this many saves outside the Trash.
+    static std::size_t lookAlikesRead(std::size_t saves);
+    // A save's site: its address's host (then its source's) without "www.", when it holds a dot.
+    static std::optional<std::string> site(const LibraryItem& item);
+
+    // The recent tags of a library folder (none: empty), latest first, from "native.recentTags".
+    static std::vector<std::string> recentTags(const std::optional<std::filesystem::path>& folder, const Prefs& prefs);
+    // Puts the tag first in the folder's recent tags (each once, 20 at most) and saves the preferences.
+    static void noteRecent(const std::string& tag, const std::optional<std::filesystem::path>& folder, Prefs& prefs);
+    // The key a folder's recent tags are kept under: its absolute, lexically normal path.
+    static std::string recentKey(const std::filesystem::path& folder);
 
     // Orders: whether a goes before b.
     static bool baseOrder(const std::string& a, const std::string& b, const Context& context);

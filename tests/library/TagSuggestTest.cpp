@@ -212,10 +212,10 @@ TEST(TagExisting, theTagANewNameStandsFor) {
     auto only = [](const std::string& tag) {
         return std::unordered_map<std::string, std::string>{{TagSuggest::key(tag), tag}};
     };
-    EXPECT_EQ(TagSuggest::existingTag("shoes", only("shoe")), std::optional<std::string>("shoe"));
-    EXPECT_EQ(TagSuggest::existingTag("Shoe", only("shoes")), std::optional<std::string>("shoes"));
-    EXPECT_EQ(TagSuggest::existingTag("box", only("boxes")), std::optional<std::string>("boxes"));
-    EXPECT_EQ(TagSuggest::existingTag("cat", only("dog")), std::nullopt);
+    EXPECT_EQ(TagSuggest::tagForLabel("shoes", only("shoe")), std::optional<std::string>("shoe"));
+    EXPECT_EQ(TagSuggest::tagForLabel("Shoe", only("shoes")), std::optional<std::string>("shoes"));
+    EXPECT_EQ(TagSuggest::tagForLabel("box", only("boxes")), std::optional<std::string>("boxes"));
+    EXPECT_EQ(TagSuggest::tagForLabel("cat", only("dog")), std::nullopt);
 }
 
 TEST(TagTogether, scoresOfTagsSeenTogether) {
@@ -226,12 +226,12 @@ TEST(TagTogether, scoresOfTagsSeenTogether) {
     };
     const std::unordered_set<std::string> allowed{"sea", "sand", "sun"};
     std::unordered_map<std::string, double> scores{{"sea", 1.0}};
-    TagSuggest::scoreTogether({{"beach", 2}, {"alone", 1}}, itemsOf, together, allowed, scores, 0.5, 2.0);
+    TagSuggest::addGroupScores({{"beach", 2}, {"alone", 1}}, itemsOf, together, allowed, scores, 0.5, 2.0);
     EXPECT_DOUBLE_EQ(scores["sea"], 1.0 + 0.5 * 0.4 * 2 / 2.0);
     EXPECT_DOUBLE_EQ(scores["sun"], 0.5 * 0.2 * 2 / 2.0);
     EXPECT_FALSE(scores.contains("sand")); // seen together once
     EXPECT_FALSE(scores.contains("rare")); // not allowed
     std::unordered_map<std::string, double> untouched;
-    TagSuggest::scoreTogether({{"beach", 2}}, itemsOf, together, {}, untouched, 1, 1);
+    TagSuggest::addGroupScores({{"beach", 2}}, itemsOf, together, {}, untouched, 1, 1);
     EXPECT_TRUE(untouched.empty());
 }

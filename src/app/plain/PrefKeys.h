@@ -133,6 +133,8 @@ inline constexpr FlagKey inspectorOpen{"native.inspectorOpen", false};
 inline constexpr ListKey recent{"native.recent"};
 // The saved library view: "sort", "layout" and "cols".
 inline constexpr ObjectKey view{"native.view"};
+// The recent tags of each library folder (by its absolute, lexically normal path), latest first.
+inline constexpr ObjectKey recentTags{"native.recentTags"};
 // Panel widths in points.
 inline constexpr NumberKey sidebarWidth{"panelWidth.sidebar", 200, 180, 320};
 inline constexpr NumberKey inspectorWidth{"panelWidth.inspector", 280, 240, 420};
@@ -152,41 +154,15 @@ inline constexpr TextKey aiActive{"aiActive", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
 
 // Every key above, once.
-inline constexpr PrefKey all[] = {menuBarIcon,
-                                  openAtLogin,
-                                  shareAnalytics,
-                                  onboardingComplete,
-                                  theme,
-                                  libraryRoot,
-                                  libraries,
-                                  hotkeys,
-                                  shakeShelf,
-                                  shakeSensitivity,
-                                  shelfModifier,
-                                  menuBarDrop,
-                                  dropStyle,
-                                  notchAlerts,
-                                  interfaceSounds,
-                                  autoplayMedia,
-                                  hotkeysOff,
-                                  hotkeysKept,
-                                  hotkeysInUseKept,
-                                  welcomeCompleted,
-                                  appIcon,
-                                  interfaceSoundLevel,
-                                  sidebarCollapsed,
-                                  inspectorOpen,
-                                  recent,
-                                  view,
-                                  sidebarWidth,
-                                  inspectorWidth,
-                                  keepOnMacAsked,
-                                  scrollRecord,
-                                  handoverDone,
-                                  betaMerged,
-                                  changelogSeenVersion,
-                                  aiActive,
-                                  cloudBackup};
+inline constexpr PrefKey all[] = {
+    menuBarIcon,   openAtLogin,         shareAnalytics,   onboardingComplete,   theme,
+    libraryRoot,   libraries,           hotkeys,          shakeShelf,           shakeSensitivity,
+    shelfModifier, menuBarDrop,         dropStyle,        notchAlerts,          interfaceSounds,
+    autoplayMedia, hotkeysOff,          hotkeysKept,      hotkeysInUseKept,     welcomeCompleted,
+    appIcon,       interfaceSoundLevel, sidebarCollapsed, inspectorOpen,        recent,
+    view,          recentTags,          sidebarWidth,     inspectorWidth,       keepOnMacAsked,
+    scrollRecord,  handoverDone,        betaMerged,       changelogSeenVersion, aiActive,
+    cloudBackup};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {
