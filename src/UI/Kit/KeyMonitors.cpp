@@ -13,11 +13,17 @@ std::map<Token, Handler>& handlers() {
     static std::map<Token, Handler> table;
     return table;
 }
+std::map<Token, MouseDownHandler>& mouseHandlers() {
+    static std::map<Token, MouseDownHandler> table;
+    return table;
+}
 Token nextToken = 1;
 
 class Filter : public QObject {
     const QKeyEvent* last_ = nullptr;
     quint64 lastTime_ = 0;
+    const QMouseEvent* lastPress_ = nullptr;
+    quint64 lastPressTime_ = 0;
 
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -30,6 +36,15 @@ public:
             last_ = &key;
             lastTime_ = key.timestamp();
             if (offer(key)) return true;
+        }
+        // A press travels from the widget under the pointer to its parents: the first sight counts.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !mouseHandlers().empty()) {
+            auto& press = static_cast<QMouseEvent&>(*event);
+            if (&press != lastPress_ || press.timestamp() != lastPressTime_) {
+                lastPress_ = &press;
+                lastPressTime_ = press.timestamp();
+                offerMouseDown(press);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -62,6 +77,21 @@ bool offer(const QKeyEvent& event) {
     for (auto& handler : chain)
         if (handler(event)) return true;
     return false;
+}
+
+Token addMouseDown(MouseDownHandler handler) {
+    installFilter();
+    const Token token = nextToken++;
+    mouseHandlers()[token] = std::move(handler);
+    return token;
+}
+
+void removeMouseDown(Token token) { mouseHandlers().erase(token); }
+
+void offerMouseDown(const QMouseEvent& event) {
+    std::vector<MouseDownHandler> chain;
+    for (auto it = mouseHandlers().rbegin(); it != mouseHandlers().rend(); ++it) chain.push_back(it->second);
+    for (auto& handler : chain) handler(event);
 }
 
 } // namespace roza::KeyMonitors

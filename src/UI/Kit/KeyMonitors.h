@@ -2,9 +2,11 @@
 
 // Local key monitors: an ordered chain of key-down handlers that see every key press of the
 // application before the focused widget does, each able to swallow it. The newest handler is asked
-// first.
+// first. The same filter tells mouse-down watchers of every press (left, right or other button)
+// before the widget under the pointer gets it; they never swallow it.
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <functional>
 
@@ -19,5 +21,11 @@ std::size_t count();
 
 // Offers a key press to the chain as the application's event filter does; whether it was swallowed.
 bool offer(const QKeyEvent& event);
+
+using MouseDownHandler = std::function<void(const QMouseEvent&)>;
+Token addMouseDown(MouseDownHandler handler);
+void removeMouseDown(Token token);
+// Tells every mouse-down watcher of a press, newest first, as the application's event filter does.
+void offerMouseDown(const QMouseEvent& event);
 
 } // namespace roza::KeyMonitors

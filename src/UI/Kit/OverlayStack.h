@@ -10,6 +10,7 @@ class QWidget;
 namespace roza::OverlayStack {
 
 namespace Level {
+constexpr int flyouts = 20; // cards that views anchor (the tags flyout, the tag picker's card), over the content
 constexpr int palette = 30; // the quick-open palette, over the window's content
 constexpr int welcome = 40; // the first-run welcome, over the window and under everything else
 constexpr int toasts = 50;

@@ -1,0 +1,388 @@
+#include "UI/Tags/TagPickerCard.h"
+
+#include "base/Text.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Menu/MenuGeometry.h"
+#include "UI/Menu/MenuRows.h"
+#include "UI/Tags/TagPicker.h"
+
+#include <QAccessible>
+#include <QAccessibleEvent>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+constexpr double kInset = 8;
+constexpr double kGap = 4;
+constexpr double kLeast = 216;
+constexpr double kRoomInset = 12;
+constexpr double kFieldGap = 6;
+const TimingCurve kCurve{0.22, 1, 0.36, 1};
+
+double headingHeight() { return TextStyle::sectionLabel.lineHeight + 4; }
+
+} // namespace
+
+// --- where the card stands ------------------------------------------------------------------------
+
+std::optional<TagPickerSpot::Place> TagPickerSpot::reduce(const std::optional<Place>& soFar,
+                                                          const std::optional<Place>& next) {
+    if (!next) return soFar;
+    const Place base = soFar.value_or(Place{});
+    return Place{next->field ? next->field : base.field, next->section ? next->section : base.section};
+}
+
+TagPickerSpot& TagPickerSpot::shared() {
+    static TagPickerSpot* spot = new TagPickerSpot;
+    return *spot;
+}
+
+void TagPickerSpot::setField(QWidget* field) {
+    if (field_ == field) return;
+    field_ = field;
+    emit changed();
+}
+
+void TagPickerSpot::setSection(QWidget* section) {
+    if (section_ == section) return;
+    section_ = section;
+    emit changed();
+}
+
+std::optional<TagPickerSpot::Place> TagPickerSpot::place(const QWidget* content) const {
+    auto frameOf = [content](const QWidget* widget) -> std::optional<QRectF> {
+        if (!widget || !content || !widget->isVisibleTo(content->window())) return std::nullopt;
+        if (widget->window() != content->window()) return std::nullopt;
+        return QRectF(
+            QPointF(widget->mapTo(content->window(), QPoint(0, 0)) - content->mapTo(content->window(), QPoint(0, 0))),
+            QSizeF(widget->size()));
+    };
+    std::optional<Place> place = reduce(std::nullopt, Place{frameOf(field_), std::nullopt});
+    if (!place || !place->field) return std::nullopt;
+    // The section adds itself only around a field it holds.
+    if (section_ && field_ && section_->isAncestorOf(field_))
+        place = reduce(place, Place{std::nullopt, frameOf(section_)});
+    return place;
+}
+
+// --- lines ----------------------------------------------------------------------------------------
+
+std::vector<TagPickerCard::Line> TagPickerCard::lines(const std::vector<TagSuggest::Row>& rows, bool textTyped) {
+    std::vector<Line> out;
+    if (rows.empty()) {
+        if (!textTyped) out.emplace_back(Note{"No tags yet"});
+        return out;
+    }
+    std::optional<TagSuggest::Section> shownSection;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TagSuggest::Row& row = rows[i];
+        if (row.kind == TagSuggest::Kind::added) {
+            out.emplace_back(Note{"Already added"});
+            continue;
+        }
+        if (!shownSection || *shownSection != row.section) {
+            if (row.section == TagSuggest::Section::suggested) out.emplace_back(Heading{"Suggested"});
+            if (row.section == TagSuggest::Section::yours) out.emplace_back(Heading{"Your tags"});
+        }
+        out.emplace_back(Row{i});
+        shownSection = row.section;
+    }
+    return out;
+}
+
+double TagPickerCard::lineHeight(const Line& line) {
+    if (std::holds_alternative<Heading>(line)) return headingHeight();
+    if (std::holds_alternative<Row>(line)) return kRowHeight;
+    return kNoteHeight;
+}
+
+double TagPickerCard::naturalHeight(const std::vector<Line>& lines, double) {
+    double height = 2 * kInset;
+    for (std::size_t i = 0; i < lines.size(); ++i) height += lineHeight(lines[i]) + (i > 0 ? kGap : 0);
+    return std::min(height, kMostHeight);
+}
+
+std::string TagPickerCard::rowTitle(const TagSuggest::Row& row, const std::string& typed) {
+    if (row.kind != TagSuggest::Kind::create) return row.name;
+    return "Create \u201C" + clippedCharacters(trimmed(typed), 40) + "\u201D";
+}
+
+QString TagPickerCard::rowLabel(const TagSuggest::Row& row, const std::string& typed) {
+    QString label = QString::fromStdString(rowTitle(row, typed));
+    if (row.hint) label += ", " + QString::fromStdString(*row.hint);
+    return label;
+}
+
+// --- the card ---------------------------------------------------------------------------------------
+
+TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(parent), picker_(picker) {
+    setAccessibleName("Tag suggestions");
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = FrameClock::now();
+        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
+        tick_.stop();
+        if (!shown_) hide();
+    });
+    QPointer<TagPickerCard> self = this;
+    picker_.announcer = [self](const QString& words) {
+        if (!self) return;
+        self->setAccessibleDescription(words);
+        QAccessibleEvent alert(self.data(), QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    };
+}
+
+void TagPickerCard::setShown(bool shown, QPointF origin) {
+    if (shown) origin_ = origin;
+    if (shown == shown_) return;
+    shown_ = shown;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (Kit::drawsStill()) {
+        appearance_.set(shown ? 1 : 0);
+        setVisible(shown);
+        return;
+    }
+    const double seconds = shown ? 0.14 : 0.08;
+    appearance_.tweenTo(shown ? 1 : 0, seconds, kCurve, FrameClock::now());
+    if (shown) {
+        show();
+        raise();
+    }
+    tick_.start();
+    update();
+}
+
+QRectF TagPickerCard::lineRect(std::size_t line) const {
+    double top = kInset;
+    for (std::size_t i = 0; i < line && i < lines_.size(); ++i) top += lineHeight(lines_[i]) + kGap;
+    const double h = line < lines_.size() ? lineHeight(lines_[line]) : 0;
+    return QRectF(kInset, top, width() - 2 * kInset, h);
+}
+
+double TagPickerCard::contentHeight() const {
+    double height = 2 * kInset;
+    for (std::size_t i = 0; i < lines_.size(); ++i) height += lineHeight(lines_[i]) + (i > 0 ? kGap : 0);
+    return height;
+}
+
+void TagPickerCard::setLines(std::vector<Line> lines) {
+    lines_ = std::move(lines);
+    const auto& list = picker_.list();
+    const bool litMoved = list.lit != lit_;
+    lit_ = list.lit;
+    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
+    if (litMoved && lit_) {
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (const auto* row = std::get_if<Row>(&lines_[i]); row && row->index == *lit_) {
+                const double top = lineRect(i).top();
+                if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_)
+                    pillTop_.set(top);
+                else {
+                    pillTop_.tweenTo(top, 0.08, kCurve, FrameClock::now());
+                    tick_.start();
+                }
+            }
+        scrollToLit();
+    }
+    update();
+}
+
+void TagPickerCard::scrollToLit() {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const auto* row = std::get_if<Row>(&lines_[i]);
+        if (!row || row->index != lit_) continue;
+        const QRectF rect = lineRect(i);
+        if (rect.top() - kInset < scroll_)
+            scroll_ = std::max(0.0, rect.top() - kInset);
+        else if (rect.bottom() + kInset > scroll_ + height())
+            scroll_ = rect.bottom() + kInset - height();
+    }
+}
+
+std::optional<std::size_t> TagPickerCard::rowAt(QPointF point) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (const auto* row = std::get_if<Row>(&lines_[i]))
+            if (lineRect(i).translated(0, -scroll_).contains(point)) return row->index;
+    return std::nullopt;
+}
+
+void TagPickerCard::mouseMoveEvent(QMouseEvent* event) {
+    if (auto row = rowAt(event->position())) picker_.hover(*row);
+}
+
+void TagPickerCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void TagPickerCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    if (auto row = rowAt(event->position())) picker_.choose(*row);
+}
+
+void TagPickerCard::wheelEvent(QWheelEvent* event) {
+    const double most = std::max(0.0, contentHeight() - height());
+    scroll_ = std::clamp(scroll_ - event->pixelDelta().y() - event->angleDelta().y() / 4.0, 0.0, most);
+    update();
+}
+
+void TagPickerCard::paintEvent(QPaintEvent*) {
+    const double now = FrameClock::now();
+    const double shownPart = std::clamp(appearance_.value(now), 0.0, 1.0);
+    if (shownPart <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(0, 0, width(), height());
+    painter.setOpacity(shownPart);
+    if (!IllustrationView::reduceMotion() && shownPart < 1) {
+        const QPointF about(origin_.x() * card.width(), origin_.y() * card.height());
+        const double scale = 0.96 + 0.04 * shownPart;
+        painter.translate(about);
+        painter.scale(scale, scale);
+        painter.translate(-about);
+    }
+    const auto& rows = picker_.list().rows;
+    const std::string& typed = picker_.text();
+    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
+        p.save();
+        p.setClipPath(Shapes::continuousRect(card, 16));
+        p.translate(0, -scroll_);
+        if (lit_ && *lit_ < rows.size()) {
+            const QRectF pill(kInset, pillTop_.value(now), card.width() - 2 * kInset, kRowHeight);
+            p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const QRectF frame = lineRect(i);
+            if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+            if (const auto* heading = std::get_if<Heading>(&lines_[i])) {
+                MenuEntryView::paint(p, MenuEntry::heading(QString::fromStdString(heading->text)), frame, false, false);
+            } else if (const auto* note = std::get_if<Note>(&lines_[i])) {
+                const TextStyle& style = TextStyle::calloutEmphasis;
+                style.draw(p,
+                           QRectF(frame.left() + 8, frame.center().y() - style.lineHeight / 2, frame.width() - 16,
+                                  style.lineHeight),
+                           QString::fromStdString(note->text), Colours::gray9.color());
+            } else if (const auto* line = std::get_if<Row>(&lines_[i]); line && line->index < rows.size()) {
+                const TagSuggest::Row& row = rows[line->index];
+                MenuItem item(QString::fromStdString(rowTitle(row, typed)));
+                item.icon = row.kind == TagSuggest::Kind::tag ? IconDrawing::tags() : IconDrawing::tagNew();
+                if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+                MenuRowView::paint(p, item, frame, lit_ == line->index, false);
+            }
+        }
+        p.restore();
+    });
+}
+
+// --- the layer ----------------------------------------------------------------------------------------
+
+TagPickerLayer::Placed TagPickerLayer::place(const QRectF& field, const QRectF& section, QSizeF room, double natural) {
+    const double width = std::max(section.width(), kLeast);
+    const QRectF anchor(section.left(), field.top(), width, field.height());
+    const QRectF usable = QRectF(QPointF(0, 0), room).adjusted(kRoomInset, kRoomInset, -kRoomInset, -kRoomInset);
+    const double below = usable.bottom() - (anchor.bottom() + kFieldGap);
+    const double above = (anchor.top() - kFieldGap) - usable.top();
+    Placed placed;
+    double y, h;
+    if (below < natural && below < above) {
+        h = above > 0 ? std::min(above, natural) : 0;
+        y = anchor.top() - kFieldGap - h;
+        placed.above = true;
+    } else {
+        h = std::min(std::max(below, 0.0), natural);
+        y = anchor.bottom() + kFieldGap;
+    }
+    const double x = std::min(std::max(anchor.left(), usable.left()), usable.right() - width);
+    const double anchorX = width > 0 ? std::clamp((anchor.center().x() - x) / width, 0.0, 1.0) : 0.0;
+    placed.frame = QRectF(x, y, width, h);
+    placed.anchor = QPointF(anchorX, placed.above ? 1 : 0);
+    return placed;
+}
+
+TagPickerLayer::TagPickerLayer(QWidget* content, TagPicker& picker)
+    : QObject(content), content_(content), picker_(picker) {
+    card_ = new TagPickerCard(picker, content);
+    card_->hide();
+    OverlayStack::place(card_, content, OverlayStack::Level::flyouts);
+    content->installEventFilter(this);
+    connect(&picker_, &TagPicker::changed, this, [this] { refresh(); });
+    connect(&TagPickerSpot::shared(), &TagPickerSpot::changed, this, [this] {
+        watch();
+        refresh();
+    });
+    watch();
+    refresh();
+}
+
+TagPickerLayer::~TagPickerLayer() {
+    picker_.cardFrame = {};
+    picker_.fieldFrame = {};
+}
+
+void TagPickerLayer::watch() {
+    auto follow = [this](QPointer<QWidget>& watched, QWidget* now) {
+        if (watched == now) return;
+        if (watched) watched->removeEventFilter(this);
+        watched = now;
+        if (watched) watched->installEventFilter(this);
+    };
+    follow(watchedField_, TagPickerSpot::shared().field());
+    follow(watchedSection_, TagPickerSpot::shared().section());
+}
+
+void TagPickerLayer::refresh() {
+    if (!content_) return;
+    const auto spot = TagPickerSpot::shared().place(content_);
+    if (!spot) {
+        card_->setShown(false, {});
+        picker_.cardFrame = {};
+        picker_.fieldFrame = {};
+        return;
+    }
+    const QRectF field = *spot->field;
+    const QRectF section = spot->section.value_or(field);
+    const bool visible = picker_.isOpen() && (picker_.ready() || !picker_.text().empty());
+    std::vector<TagPickerCard::Line> lines = TagPickerCard::lines(picker_.list().rows, !picker_.text().empty());
+    const double width = std::max(section.width(), kLeast);
+    const Placed placed = place(field, section, QSizeF(content_->size()), TagPickerCard::naturalHeight(lines, width));
+    picker_.fieldFrame = field;
+    picker_.cardFrame = visible ? placed.frame : QRectF();
+    if (visible) {
+        card_->setGeometry(placed.frame.toAlignedRect());
+        card_->setLines(std::move(lines));
+    }
+    card_->setShown(visible, placed.anchor);
+}
+
+bool TagPickerLayer::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        refresh();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace roza

@@ -1,0 +1,168 @@
+#include "UI/Tags/TagPicker.h"
+
+#include "UI/Kit/Toasts.h"
+#include "UI/Sidebar/SidebarFixture.h"
+#include "UI/Tags/TagEntryField.h"
+#include "UI/Tags/TagPickerCard.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+using Kind = TagSuggest::Kind;
+
+namespace {
+
+TagSuggest::Context contextOf(std::vector<std::string> tags, std::vector<std::string> onAll = {}) {
+    TagSuggest::Context context;
+    context.picks = 1;
+    context.tags = std::move(tags);
+    for (const std::string& tag : context.tags) {
+        context.folded[tag] = TagSuggest::fold(tag);
+        context.counts[tag] = 1;
+    }
+    context.onAll.insert(onAll.begin(), onAll.end());
+    return context;
+}
+
+bool offered(const TagPicker& picker, const std::string& name) {
+    for (const auto& row : picker.list().rows)
+        if (row.name == name && row.kind == Kind::tag) return true;
+    return false;
+}
+
+struct TagPickerTest : SidebarFixture {};
+
+} // namespace
+
+TEST_F(TagPickerTest, AReopeningEndsTheFirstAndItsLateContextIsDropped) {
+    TagPicker picker;
+    std::vector<std::string> closed;
+    picker.open(contextOf({"blue"}), {"a"}, [&] { closed.push_back("first"); });
+    const std::uint64_t first = picker.generation();
+    picker.open(contextOf({"red"}), {"b"}, [&] { closed.push_back("second"); });
+    EXPECT_EQ(closed, std::vector<std::string>{"first"});
+    picker.takeFullContext(first, contextOf({"stale"}));
+    EXPECT_EQ(picker.generation(), first + 2);
+    EXPECT_FALSE(offered(picker, "stale"));
+    EXPECT_TRUE(offered(picker, "red"));
+    // The full context of the current opening keeps what was added meanwhile.
+    TagSuggest::Context full = contextOf({"red", "green"});
+    full.some["red"] = 1;
+    TagSuggest::Context now = contextOf({"red"}, {"red"});
+    picker.open(now, {"b"}, nullptr);
+    EXPECT_EQ(closed, (std::vector<std::string>{"first", "second"}));
+    picker.takeFullContext(picker.generation(), full);
+    EXPECT_TRUE(picker.ready());
+    EXPECT_FALSE(offered(picker, "red"));
+    EXPECT_TRUE(offered(picker, "green"));
+    picker.close(false);
+    EXPECT_EQ(closed.size(), 2u);
+}
+
+TEST_F(TagPickerTest, TypingKeepsFortyLettersAndReturnOnTextEmptiesIt) {
+    TagPicker picker;
+    picker.textChanged("ignored while closed");
+    EXPECT_TRUE(picker.text().empty());
+    picker.open(contextOf({"poster"}, {"poster"}), {"a"}, nullptr);
+    const auto stamp = picker.stamp();
+    picker.textChanged(std::string(50, 'x'));
+    EXPECT_EQ(picker.text(), std::string(40, 'x'));
+    EXPECT_EQ(picker.stamp(), stamp + 1);
+    picker.textChanged("poster"); // on every pick already: nothing lit
+    EXPECT_FALSE(picker.list().lit);
+    picker.pressReturn();
+    EXPECT_TRUE(picker.isOpen());
+    EXPECT_TRUE(picker.text().empty());
+    picker.hover(99);
+    picker.choose(99);
+    picker.pressTab();
+    EXPECT_TRUE(picker.isOpen());
+}
+
+TEST_F(TagPickerTest, AFailedWriteGivesTheTagBackAndSaysSo) {
+    const auto folder = showLibrary({"B"}, {"blue"});
+    TagPicker picker;
+    std::vector<LibraryItem> picks(model->items().begin(), model->items().end());
+    picker.open(picks, model.get(), nullptr);
+    ASSERT_TRUE(offered(picker, "blue"));
+    std::filesystem::rename(folder, home / "moved"); // the write now finds no library
+    picker.textChanged("blue");
+    picker.pressReturn();
+    EXPECT_FALSE(offered(picker, "blue")); // marked at once
+    ASSERT_TRUE(
+        until([&] { return Toasts::shared().latest() && Toasts::shared().latest()->text == "Couldn't save the tag"; }));
+    EXPECT_EQ(Toasts::shared().latest()->actionTitle, std::optional<std::string>("Got it"));
+    EXPECT_TRUE(offered(picker, "blue"));
+    // The recent tag stays.
+    EXPECT_EQ(TagSuggest::recentTags(folder, *model->prefs()), std::vector<std::string>{"blue"});
+    picker.close(false);
+}
+
+TEST_F(TagPickerTest, ATagIsWrittenToThePicksAndTheLibraryReloads) {
+    const auto folder = showLibrary({"B", "C"});
+    TagPicker picker;
+    std::vector<LibraryItem> picks(model->items().begin(), model->items().end());
+    picker.open(picks, model.get(), nullptr);
+    picker.textChanged("fresh, ");
+    ASSERT_TRUE(until([&] { return model->tags() == std::vector<std::string>{"fresh"}; }));
+    for (const LibraryItem& item : stored(folder).items) EXPECT_EQ(item.tags, std::vector<std::string>{"fresh"});
+    picker.close(false);
+}
+
+TEST_F(TagPickerTest, TheFieldHandsTheListKeysToThePickerAndKeepsItsOwn) {
+    TagPicker picker;
+    picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
+    QWidget window;
+    TagEntryField field(picker, &window);
+    window.show();
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&field, &event);
+    };
+    for (QChar c : QString("war")) press(0, Qt::NoModifier, c);
+    picker.textChanged("war"); // what the edit reports
+    EXPECT_EQ(field.text(), "war");
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    EXPECT_EQ(picker.list().lit, 0u);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(picker.text(), "warm");
+    EXPECT_EQ(field.text(), "warm"); // the field follows the picker, caret at the end
+    EXPECT_EQ(field.cursorPosition(), 4);
+    press(Qt::Key_Left);
+    EXPECT_EQ(field.cursorPosition(), 3); // the field's own key
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(picker.isOpen());
+}
+
+TEST(TagPickerLayer, TheCardStandsOnTheSideWithRoomInsideTheWindow) {
+    const QSizeF room(800, 600);
+    struct Case {
+        QRectF field, section;
+        double natural;
+        QRectF frame;
+        bool above;
+    };
+    const Case cases[] = {
+        // Room below: under the field, 6 apart, as wide as the section.
+        {{20, 100, 200, 36}, {12, 90, 260, 80}, 300, {12, 142, 260, 300}, false},
+        // Near the bottom with more room above: above, growing upwards.
+        {{20, 500, 200, 36}, {20, 500, 200, 36}, 300, {20, 194, 216, 300}, true},
+        // A narrow section still gives 216; at the right edge it moves left to stay 12 inside.
+        {{700, 100, 100, 36}, {700, 100, 100, 36}, 16, {572, 142, 216, 16}, false},
+        // Equal room on both sides and not enough below: below, cut to the room.
+        {{20, 282, 200, 36}, {20, 282, 200, 36}, 300, {20, 324, 216, 264}, false},
+    };
+    for (const Case& test : cases) {
+        const auto placed = TagPickerLayer::place(test.field, test.section, room, test.natural);
+        EXPECT_EQ(placed.frame, test.frame) << test.field.y();
+        EXPECT_EQ(placed.above, test.above);
+    }
+    EXPECT_EQ(TagPickerCard::naturalHeight({}, 248), 16);
+    EXPECT_EQ(TagPickerCard::rowTitle({"x", Kind::create, TagSuggest::Section::matches, std::nullopt}, "  Big idea "),
+              "Create \u201CBig idea\u201D");
+    EXPECT_EQ(TagPickerCard::rowLabel({"poster", Kind::tag, TagSuggest::Section::matches, "3"}, ""), "poster, 3");
+}
