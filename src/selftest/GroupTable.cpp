@@ -40,6 +40,7 @@ const std::vector<Group>& groupTable() {
         {"fullview", true, {{Form::awaited, fullView}}},
         {"empty", true, {{Form::mainActor, empty}}},
         {"sidebar", true, {{Form::mainActor, sidebar}}},
+        {"tags", true, {{Form::mainActor, tags}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

@@ -22,5 +22,6 @@ void videoTiming();
 void fullView(); // the "fullview" group
 void empty();
 void sidebar();
+void tags();
 
 } // namespace roza::SelfTest
