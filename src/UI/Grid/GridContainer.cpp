@@ -10,8 +10,10 @@
 #include "UI/Grid/ScrollRecorder.h"
 #include "UI/Kit/ScrollThumb.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -311,7 +313,9 @@ void GridContainer::showEvent(QShowEvent* event) {
     }
     if (shownOnce_) return;
     shownOnce_ = true;
-    canvas_->setFocus();
+    // The keyboard comes to the grid unless a text field is being typed in (a name field opened at
+    // start, such as the tags flyout's new tag).
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) canvas_->setFocus();
     startAutoscroll();
 }
 

@@ -3,6 +3,7 @@
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "UI/Drag/DropImporter.h"
+#include "UI/Inspector/TagsSection.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Sounds.h"
@@ -15,6 +16,9 @@
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Sidebar/SidebarView.h"
+#include "UI/Sidebar/TagsFlyout.h"
+#include "UI/Tags/TagPicker.h"
+#include "UI/Tags/TagPickerCard.h"
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QPainter>
@@ -54,6 +58,12 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The band drags the window; what the toolbar's own controls do not take reaches it.
     toolbar_ = region<WindowDragArea>(toolbarColumn_, "toolbar"); // above the page
     right_ = region(this, "rightSide");
+    // Until the inspector fills the right side, its tags section stands there alone, over the
+    // selected items: the card menu's and the selection bar's Add tag open the picker in it.
+    tagsSection_ = new TagsSection(model_, TagPicker::shared(), right_);
+    static_cast<QVBoxLayout*>(right_->layout())->setContentsMargins(16, 64, 16, 16);
+    right_->layout()->addWidget(tagsSection_);
+    static_cast<QVBoxLayout*>(right_->layout())->addStretch(1);
     handle_ = new ResizeHandle(
         {[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }}, {180, 320}, 200,
         "Resize sidebar", ResizeHandle::Grows::right, [this] { model_.saveSidebarWidth(); }, this);
@@ -64,6 +74,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     buttons_ = new FullScreenWindowButtons(this);
     buttons_->setObjectName("windowButtons");
     buttons_->hide();
+    // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
+    tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
+    tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());
     // The quick-open palette lies over the whole content, below the toasts; the palette is made here.
     paletteLayer_ = new CommandPaletteLayer(model_, CommandPalette::shared(), this);
     OverlayStack::place(paletteLayer_, this, OverlayStack::Level::palette);
@@ -79,10 +92,21 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
         place();
     });
     connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
+    showSelectionTags();
     resize(1280, 800);
 }
 
 LibraryShell::~LibraryShell() = default;
+
+void LibraryShell::showSelectionTags() {
+    // The items the inspector shows: the selection, in the library's order.
+    std::vector<std::string> ids;
+    const auto& selection = model_.selection();
+    if (!selection.empty())
+        for (const LibraryItem& item : model_.items())
+            if (selection.contains(item.id)) ids.push_back(item.id);
+    tagsSection_->setItems(std::move(ids));
+}
 
 void LibraryShell::setGridHost(QWidget* host) {
     if (host == gridHost_) return;
@@ -117,6 +141,10 @@ void LibraryShell::modelChanged(AppModel::Field field) {
         break;
     case F::lastError:
         showLastError();
+        break;
+    case F::selection:
+    case F::reading:
+        showSelectionTags();
         break;
     default:
         break;

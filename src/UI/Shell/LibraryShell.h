@@ -17,6 +17,9 @@
 namespace roza {
 
 class CommandPaletteLayer;
+class TagPickerLayer;
+class TagsFlyoutLayer;
+class TagsSection;
 class FullScreenWindowButtons;
 class ResizeHandle;
 class SidebarEdgeLine;
@@ -73,6 +76,7 @@ protected:
 private:
     void modelChanged(AppModel::Field field);
     void moveRightSide(bool animated);
+    void showSelectionTags();
     void place();
 
     AppModel& model_;
@@ -90,6 +94,9 @@ private:
     QWidget* right_;
     QWidget* gridHost_ = nullptr;
     CommandPaletteLayer* paletteLayer_;
+    TagsFlyoutLayer* tagsFlyoutLayer_;
+    TagPickerLayer* tagPickerLayer_;
+    TagsSection* tagsSection_;
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};

@@ -74,8 +74,9 @@ bool InlineTextField::event(QEvent* event) {
 
 void InlineTextField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // A menu or a tooltip taking the keyboard for a moment is no end of editing.
-    if (event->reason() == Qt::PopupFocusReason) return;
+    // A menu or a tooltip taking the keyboard for a moment is no end of editing, nor is the window
+    // going to the back (another window or program, or quitting).
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
     finishEditing(true);
 }
 

@@ -1,0 +1,465 @@
+#include "UI/Sidebar/TagsFlyout.h"
+
+#include "base/Text.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "library/TagSuggest.h"
+#include "UI/Kit/FieldCommands.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Sidebar/NameField.h"
+#include "UI/Sidebar/SidebarRow.h"
+#include "UI/Sidebar/SidebarState.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unicode/uchar.h>
+
+namespace roza {
+
+namespace {
+
+using E = SidebarEditing::Case;
+
+bool typingNewTag(const SidebarState& state) { return state.editing() && state.editing()->kind == E::newTag; }
+
+// Spaces and tabs, not line breaks.
+std::string blanksTrimmed(std::string_view text) {
+    return trimmedWhere(text,
+                        [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
+}
+
+} // namespace
+
+// --- the rules ----------------------------------------------------------------------------------------
+
+std::vector<std::string> TagsFlyout::filteredTags(const std::vector<std::string>& tags, const SidebarState& state) {
+    return TagSuggest::rank(tags, typingNewTag(state) ? state.newTagText() : state.tagQuery());
+}
+
+std::optional<std::string> TagsFlyout::emptyMessage(std::size_t listed, const std::string& query, bool newTag) {
+    if (listed > 0 || newTag) return std::nullopt;
+    return blanksTrimmed(query).empty() ? "No tags yet" : "No matching tags";
+}
+
+double TagsFlyout::listHeight(std::size_t listed, bool message) {
+    const double n = static_cast<double>(listed), m = message ? 1 : 0;
+    return kMessageHeight * m + kRowHeight * (n + 1) + kGap * (n + m);
+}
+
+double TagsFlyout::maxHeight(double roomHeight, double rowTop) {
+    return std::min(roomHeight - rowTop - 12, kMostHeight);
+}
+
+double TagsFlyout::shownListHeight(double natural, double most) {
+    // With less than 52 points below the Tags row the list takes no height: the search row alone.
+    return std::max(0.0, std::min(most - kAboveList, natural));
+}
+
+// --- the card -----------------------------------------------------------------------------------------
+
+TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
+    : QWidget(parent), state_(state), model_(&model), search_(new QLineEdit(this)) {
+    setAccessibleName("Tags");
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+    search_->setFrame(false);
+    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    search_->setFont(TextStyle::bodyEmphasis.font());
+    QPalette colours = search_->palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Colours::textPrimary.color());
+    colours.setColor(QPalette::PlaceholderText, Colours::gray9.color());
+    search_->setPalette(colours);
+    search_->setPlaceholderText("Search tags");
+    search_->setAccessibleName("Search tags");
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { state_.setTagQuery(text.toStdString()); });
+    connect(&state_, &SidebarState::changed, this, [this] { rebuild(); });
+    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::reading) rebuild();
+    });
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
+    if (!Kit::drawsStill()) RightClickCatcher::attach(this, [this] { return menuAt(mapFromGlobal(QCursor::pos())); });
+    rebuild();
+}
+
+TagsFlyout::~TagsFlyout() {
+    // The field hides as it goes, which would end its edit: going away ends nothing.
+    closing_ = true;
+    field_.reset();
+    retired_.clear();
+}
+
+void TagsFlyout::setMaxHeight(double height) {
+    if (maxHeight_ == height) return;
+    maxHeight_ = height;
+    rebuild();
+}
+
+QRectF TagsFlyout::listFrame() const {
+    double natural = 0;
+    if (!rows_.empty()) natural = rows_.back().frame.bottom();
+    const double top = kInset + kRowHeight + kGap;
+    return QRectF(kInset, top, kWidth - 2 * kInset, shownListHeight(natural, maxHeight_));
+}
+
+double TagsFlyout::cardHeight() const {
+    const QRectF list = listFrame();
+    return list.height() > 0 ? list.bottom() + kInset : kInset + kRowHeight + kInset;
+}
+
+void TagsFlyout::rebuild() {
+    const std::vector<std::string> tags = model_ ? model_->tags() : std::vector<std::string>{};
+    const std::vector<std::string> listed = filteredTags(tags, state_);
+    const bool newTag = typingNewTag(state_);
+    rows_.clear();
+    double y = 0;
+    auto add = [&](Row row, double height) {
+        if (!rows_.empty()) y += kGap;
+        row.frame = QRectF(0, y, kWidth - 2 * kInset, height);
+        y += height;
+        rows_.push_back(std::move(row));
+    };
+    if (auto message = emptyMessage(listed.size(), state_.tagQuery(), newTag))
+        add({Row::Kind::message, *message, SidebarRowID::of(SidebarRowID::Case::field), {}}, kMessageHeight);
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string& name = listed[i];
+        const bool renaming =
+            state_.editing() && state_.editing()->kind == E::renameTag && state_.editing()->name == name;
+        // A name listed twice is one row per place: the repeat is keyed by its place too.
+        SidebarRowID key = SidebarRowID::tag(seen.insert(name).second ? name : name + '\0' + std::to_string(i));
+        if (renaming) key = SidebarRowID::of(SidebarRowID::Case::field);
+        add({renaming ? Row::Kind::field : Row::Kind::tag, name, key, {}}, kRowHeight);
+    }
+    if (newTag)
+        add({Row::Kind::field, {}, SidebarRowID::of(SidebarRowID::Case::field), {}}, kRowHeight);
+    else
+        add({Row::Kind::newTag, "New tag", SidebarRowID::of(SidebarRowID::Case::newTag), {}}, kRowHeight);
+
+    std::map<SidebarRowID, QRectF> frames;
+    for (const Row& row : rows_)
+        if (row.kind == Row::Kind::tag || row.kind == Row::Kind::newTag) frames.emplace(row.key, row.frame);
+    glide_.setFrames(std::move(frames));
+
+    // The inline field: one per edit, made when its row first shows.
+    const Row* fieldRow = nullptr;
+    for (const Row& row : rows_)
+        if (row.kind == Row::Kind::field) fieldRow = &row;
+    // Made only on screen, so it takes the keyboard after whatever the window's showing gave it to.
+    const std::optional<SidebarEditing> editing = fieldRow && isVisible() ? state_.editing() : std::nullopt;
+    if (fieldFor_ != editing) {
+        // A field that ended its edit is still running its callback: it goes on the next turn.
+        if (field_) {
+            *fieldLive_ = false; // a field put away says nothing more, even as it loses the keyboard
+            retired_.push_back(std::move(field_));
+            QPointer<TagsFlyout> self = this;
+            QTimer::singleShot(0, this, [self] {
+                if (self) self->retired_.clear();
+            });
+        }
+        fieldFor_ = editing;
+        if (editing) {
+            QPointer<SidebarState> state(&state_);
+            QPointer<TagsFlyout> self = this;
+            fieldLive_ = std::make_shared<bool>(true);
+            const bool isNew = editing->kind == E::newTag;
+            NameFieldRow::Typing typing;
+            if (isNew)
+                typing = [state](const std::string& text) {
+                    if (state) state->setNewTagText(text);
+                };
+            field_ = std::make_unique<NameFieldRow>(
+                *editing, isNew ? state_.newTagText() : editing->name, std::string("purple"), 8, 17, 8, typing,
+                [state, self, live = fieldLive_, mine = *editing](std::optional<std::string> name,
+                                                                  const std::string& colour) {
+                    if (state && self && *live && !self->closing_ && state->editing() == mine)
+                        state->finish(std::move(name), colour);
+                },
+                this);
+        }
+    }
+    const double most = std::max(0.0, (rows_.empty() ? 0 : rows_.back().frame.bottom()) - listFrame().height());
+    scroll_ = std::clamp(scroll_, 0.0, most);
+    resize(static_cast<int>(kWidth), static_cast<int>(std::ceil(cardHeight())));
+    search_->setGeometry(QRectF(kInset + 8 + 16 + 8, kInset + 8, kWidth - 2 * kInset - 40, 16).toAlignedRect());
+    const QString query = QString::fromStdString(state_.tagQuery());
+    if (search_->text() != query) search_->setText(query);
+    placeField();
+    update();
+}
+
+void TagsFlyout::showEvent(QShowEvent*) { rebuild(); }
+
+void TagsFlyout::hideEvent(QHideEvent*) { rebuild(); }
+
+void TagsFlyout::placeField() {
+    if (!field_) return;
+    const QRectF list = listFrame();
+    for (const Row& row : rows_) {
+        if (row.kind != Row::Kind::field) continue;
+        const QRectF frame = row.frame.translated(list.left(), list.top() - scroll_);
+        field_->place(frame, frame.bottom() > list.top() && frame.top() < list.bottom());
+    }
+}
+
+const TagsFlyout::Row* TagsFlyout::rowAt(QPointF point) const {
+    const QRectF list = listFrame();
+    if (!list.contains(point)) return nullptr;
+    const QPointF inList(point.x() - list.left(), point.y() - list.top() + scroll_);
+    for (const Row& row : rows_)
+        if (row.frame.contains(inList)) return &row;
+    return nullptr;
+}
+
+std::vector<MenuEntry> TagsFlyout::menuAt(QPointF point) const {
+    const Row* row = rowAt(point);
+    if (!row || row->kind != Row::Kind::tag) return {};
+    return state_.tagMenu(row->name);
+}
+
+void TagsFlyout::openTag(const std::string& name) {
+    state_.closeTagsFlyout();
+    if (model_) SidebarState::navigate(*model_, Route::tag(name));
+}
+
+void TagsFlyout::escape() {
+    if (!state_.tagQuery().empty())
+        state_.setTagQuery({});
+    else
+        state_.closeTagsFlyout();
+}
+
+void TagsFlyout::activate(const Row& row) {
+    if (row.kind == Row::Kind::tag) {
+        const std::string name = row.name; // the rows are built again as the flyout closes
+        openTag(name);
+    } else if (row.kind == Row::Kind::newTag) {
+        state_.setEditing(SidebarEditing::of(E::newTag));
+    }
+}
+
+void TagsFlyout::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    if (searchRow().contains(event->position())) {
+        search_->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    pressed_.reset();
+    if (const Row* row = rowAt(event->position())) pressed_ = static_cast<std::size_t>(row - rows_.data());
+}
+
+void TagsFlyout::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const std::optional<std::size_t> pressed = pressed_;
+    pressed_.reset();
+    const Row* row = rowAt(event->position());
+    if (row && pressed && static_cast<std::size_t>(row - rows_.data()) == *pressed) {
+        const Row hit = *row;
+        activate(hit);
+        return;
+    }
+    // A click between rows goes to the row the glide list has lit.
+    if (!row && listFrame().contains(event->position()))
+        if (const auto lit = glide_.lit())
+            for (const Row& each : rows_)
+                if (each.key == *lit && (each.kind == Row::Kind::tag || each.kind == Row::Kind::newTag)) {
+                    const Row hit = each;
+                    activate(hit);
+                    return;
+                }
+}
+
+void TagsFlyout::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF point = event->position();
+    const bool overField = searchRow().contains(point);
+    if (overField != fieldHover_) {
+        fieldHover_ = overField;
+        update();
+    }
+    const double now = FrameClock::now();
+    const QRectF list = listFrame();
+    if (list.contains(point))
+        glide_.hover(point.y() - list.top() + scroll_, now, IllustrationView::reduceMotion());
+    else
+        glide_.leave(now);
+    animate();
+}
+
+void TagsFlyout::leaveEvent(QEvent*) {
+    fieldHover_ = false;
+    glide_.leave(FrameClock::now());
+    animate();
+}
+
+void TagsFlyout::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    const double most = std::max(0.0, (rows_.empty() ? 0 : rows_.back().frame.bottom()) - listFrame().height());
+    const double dy = !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() / 120.0 * 40;
+    scroll_ = std::clamp(scroll_ + dy, 0.0, most);
+    placeField();
+    update();
+}
+
+void TagsFlyout::keyPressEvent(QKeyEvent* event) {
+    if (FieldCommands::of(*event) == FieldCommand::cancelOperation) {
+        escape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TagsFlyout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_) {
+        if (FieldCommands::claimShortcut(event)) return true;
+        if (auto command = FieldCommands::fromEvent(event)) {
+            if (*command == FieldCommand::cancelOperation) {
+                escape();
+                return true;
+            }
+            if (*command == FieldCommand::insertNewline) return true; // Return opens nothing
+        }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const double target = search_->hasFocus() ? 1 : 0;
+            if (Kit::drawsStill() || IllustrationView::reduceMotion())
+                focusLook_.set(target);
+            else
+                focusLook_.tweenTo(target, GlideList::kSeconds, GlideList::curve(), FrameClock::now());
+            animate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TagsFlyout::animate() {
+    const double now = FrameClock::now();
+    const bool moving = glide_.isMoving(now) || focusLook_.isMoving(now);
+    if (moving && !tick_.isActive()) tick_.start();
+    if (!moving) tick_.stop();
+    update();
+}
+
+void TagsFlyout::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(0, 0, width(), height());
+    const double now = FrameClock::now();
+    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
+        // The search row: its fill darkens while the field has the keyboard or the pointer is over it.
+        const QRectF field = searchRow();
+        const double lit = std::max(focusLook_.value(now), fieldHover_ ? 1.0 : 0.0);
+        QColor rest = Colours::flyoutFieldEdge.color(), on = Colours::menuCardBorder.color();
+        QColor fill;
+        fill.setRgbF(rest.redF() + (on.redF() - rest.redF()) * lit, rest.greenF() + (on.greenF() - rest.greenF()) * lit,
+                     rest.blueF() + (on.blueF() - rest.blueF()) * lit,
+                     rest.alphaF() + (on.alphaF() - rest.alphaF()) * lit);
+        p.fillPath(Shapes::continuousRect(field, 8), fill);
+        Icon{IconDrawing::search(), 16, true}.paint(p, QRectF(field.left() + 8, field.center().y() - 8, 16, 16),
+                                                    Colours::secondaryInk.color());
+
+        const QRectF list = listFrame();
+        if (list.height() <= 0) return;
+        p.save();
+        p.setClipRect(list);
+        p.translate(list.left(), list.top() - scroll_);
+        if (auto highlight = glide_.highlight(now)) {
+            p.setOpacity(glide_.opacity(now, std::nullopt));
+            p.fillPath(Shapes::continuousRect(*highlight, GlideList::kCorner), Colours::rowHover.color());
+            p.setOpacity(1);
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const Row& row = rows_[i];
+            if (row.frame.bottom() < scroll_ || row.frame.top() > scroll_ + list.height()) continue;
+            switch (row.kind) {
+            case Row::Kind::message: {
+                const TextStyle& style = TextStyle::calloutEmphasis;
+                style.draw(
+                    p,
+                    QRectF(8, row.frame.center().y() - style.lineHeight / 2, row.frame.width() - 16, style.lineHeight),
+                    QString::fromStdString(row.name), Colours::gray9.color());
+                break;
+            }
+            case Row::Kind::tag:
+            case Row::Kind::newTag: {
+                SidebarRow drawn;
+                drawn.id = row.key;
+                drawn.icon = row.kind == Row::Kind::tag ? IconDrawing::navTags() : IconDrawing::navTagNew();
+                drawn.label = QString::fromStdString(row.name);
+                drawn.leading = 8;
+                drawn.paint(p, row.frame, pressed_ == i, 0);
+                break;
+            }
+            case Row::Kind::field:
+                if (field_) field_->paint(p, row.frame);
+                break;
+            }
+        }
+        p.restore();
+    });
+}
+
+// --- the layer ----------------------------------------------------------------------------------------
+
+TagsFlyoutLayer::TagsFlyoutLayer(SidebarState& state, AppModel& model, QWidget* parent)
+    : QWidget(parent), state_(state), card_(new TagsFlyout(state, model, this)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    OverlayStack::place(this, parent, OverlayStack::Level::flyouts);
+    parent->installEventFilter(this);
+    connect(&state_, &SidebarState::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void TagsFlyoutLayer::refresh() {
+    QWidget* shell = parentWidget();
+    const auto& anchor = state_.tagsAnchor();
+    const bool open = state_.tagsOpen() && anchor && shell;
+    if (!open) {
+        if (!isHidden()) hide();
+        return;
+    }
+    setGeometry(QRect(QPoint(0, 0), shell->size()));
+    // The anchor is in the window's coordinates; the layer covers the shell.
+    const QPointF rowTop = QPointF(mapFrom(window(), anchor->topLeft().toPoint()));
+    const QRectF row(rowTop, anchor->size());
+    card_->setMaxHeight(TagsFlyout::maxHeight(height(), row.top()));
+    card_->move(static_cast<int>(std::lround(row.right() + 6)), static_cast<int>(std::lround(row.top())));
+    if (isHidden()) {
+        show();
+        raise();
+        OverlayStack::restack(shell);
+        // The search field takes the keyboard, unless a new tag is being typed.
+        if (!(state_.editing() && state_.editing()->kind == SidebarEditing::Case::newTag))
+            card_->searchField()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TagsFlyoutLayer::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    state_.closeTagsFlyout();
+}
+
+bool TagsFlyoutLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) refresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace roza

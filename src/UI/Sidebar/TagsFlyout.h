@@ -1,0 +1,142 @@
+#pragma once
+
+// The tags flyout: the small card beside the sidebar's Tags row that lists the library's tags under
+// a search field, with a New tag row at its foot. A click on a tag puts the window on that tag; the
+// New tag row becomes an inline name field that adds a tag to the library's list; a right click on
+// a tag offers the sidebar's tag menu. Everything it shows and edits is the sidebar state's (open,
+// the search text, the new tag's text, what is being edited); the card keeps only whether its search
+// field has the keyboard and whether the pointer is over that field. The layer lays the card over
+// the whole window content; a click anywhere outside it closes it. Main thread only.
+
+#include "design/Spring.h"
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Sidebar/GlideList.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+class AppModel;
+class NameFieldRow;
+class SidebarState;
+
+class TagsFlyout : public QWidget {
+public:
+    static constexpr double kWidth = 216;
+    static constexpr double kInset = 8;
+    static constexpr double kRowHeight = 32;
+    static constexpr double kGap = 4;
+    static constexpr double kMessageHeight = 28;
+    static constexpr double kAboveList = 52; // the search row, the gap and the card's two insets
+    static constexpr double kMostHeight = 280;
+
+    // The listed tags: the library's tags ranked by the new tag's text while one is typed, else by
+    // the search (blank: every tag in the library's order).
+    static std::vector<std::string> filteredTags(const std::vector<std::string>& tags, const SidebarState& state);
+    // The message above the New tag row: "No tags yet", "No matching tags", or none (tags are listed,
+    // or a new tag is being typed).
+    static std::optional<std::string> emptyMessage(std::size_t listed, const std::string& query, bool typingNewTag);
+    // 28 for the message, 32 for each tag and the New tag row, 4 between rows.
+    static double listHeight(std::size_t listed, bool message);
+    // The tallest the card may be below a Tags row whose top is `rowTop` in a shell `roomHeight` high.
+    static double maxHeight(double roomHeight, double rowTop);
+    // The list's shown height: the natural one, cut to what the card leaves it (never below 0).
+    static double shownListHeight(double natural, double maxHeight);
+
+    TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent = nullptr);
+    ~TagsFlyout() override;
+
+    void setMaxHeight(double height);
+    // The card's height for what it lists now.
+    double cardHeight() const;
+    // Escape in the card: clears a search, else closes.
+    void escape();
+    // A click on a tag (or on the gap by a lit tag row).
+    void openTag(const std::string& name);
+    QLineEdit* searchField() const { return search_; }
+    bool searching() const { return search_->hasFocus(); }
+    bool fieldHover() const { return fieldHover_; }
+
+    struct Row {
+        enum class Kind { message, tag, newTag, field };
+        Kind kind = Kind::tag;
+        std::string name; // a tag's name, or the message
+        SidebarRowID key; // its place in the glide list
+        QRectF frame;     // in the list's content, before scrolling
+    };
+    const std::vector<Row>& rows() const { return rows_; }
+    // The list's rectangle in the card.
+    QRectF listFrame() const;
+    double scrollOffset() const { return scroll_; }
+    // The right-click entries at a point of the card (a tag row's menu, none elsewhere).
+    std::vector<MenuEntry> menuAt(QPointF point) const;
+    // Builds the rows again from the state and the reading.
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const Row* rowAt(QPointF point) const;
+    void activate(const Row& row);
+    void placeField();
+    void animate();
+    QRectF searchRow() const { return QRectF(kInset, kInset, kWidth - 2 * kInset, kRowHeight); }
+
+    SidebarState& state_;
+    QPointer<AppModel> model_;
+    QLineEdit* search_;
+    bool fieldHover_ = false;
+    double maxHeight_ = kMostHeight;
+    std::vector<Row> rows_;
+    std::unique_ptr<NameFieldRow> field_;
+    std::vector<std::unique_ptr<NameFieldRow>> retired_;
+    std::shared_ptr<bool> fieldLive_ = std::make_shared<bool>(false);
+    bool closing_ = false;
+    std::optional<SidebarEditing> fieldFor_;
+    GlideList glide_;
+    MotionValue focusLook_{0};
+    QTimer tick_;
+    double scroll_ = 0;
+    std::optional<std::size_t> pressed_;
+};
+
+// The layer over the whole window content: a click anywhere on it closes the flyout; the card sits
+// 6 points right of the Tags row, level with its top.
+class TagsFlyoutLayer : public QWidget {
+public:
+    TagsFlyoutLayer(SidebarState& state, AppModel& model, QWidget* parent);
+    TagsFlyout* card() const { return card_; }
+    // Shows or hides the layer for the state, and places the card by the row.
+    void refresh();
+
+protected:
+    void mousePressEvent(QMouseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SidebarState& state_;
+    TagsFlyout* card_;
+    MotionValue fade_{0};
+};
+
+} // namespace roza

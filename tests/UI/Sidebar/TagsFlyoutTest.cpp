@@ -1,0 +1,123 @@
+#include "UI/Sidebar/TagsFlyout.h"
+#include "SidebarFixture.h"
+#include "UI/Sidebar/SidebarState.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+using E = SidebarEditing::Case;
+
+namespace {
+
+struct TagsFlyoutTest : SidebarFixture {};
+
+std::vector<std::string> names(const TagsFlyout& flyout) {
+    std::vector<std::string> out;
+    for (const auto& row : flyout.rows()) out.push_back(row.name);
+    return out;
+}
+
+} // namespace
+
+TEST_F(TagsFlyoutTest, TheListsHeightsAndTheRoomItHas) {
+    EXPECT_EQ(TagsFlyout::listHeight(0, true), 64);
+    EXPECT_EQ(TagsFlyout::listHeight(3, false), 140);
+    EXPECT_EQ(TagsFlyout::listHeight(10, false), 392);
+    EXPECT_EQ(TagsFlyout::maxHeight(500, 300), 188);
+    EXPECT_EQ(TagsFlyout::maxHeight(2000, 100), 280);
+    EXPECT_EQ(TagsFlyout::shownListHeight(392, 188), 136);
+    EXPECT_EQ(TagsFlyout::shownListHeight(392, 280), 228);
+    EXPECT_EQ(TagsFlyout::shownListHeight(140, 40), 0); // under 52 points: the search row alone
+    EXPECT_EQ(TagsFlyout::emptyMessage(0, " \t", false), std::optional<std::string>("No tags yet"));
+    EXPECT_EQ(TagsFlyout::emptyMessage(0, "zz", false), std::optional<std::string>("No matching tags"));
+    EXPECT_EQ(TagsFlyout::emptyMessage(0, "zz", true), std::nullopt);
+    EXPECT_EQ(TagsFlyout::emptyMessage(2, "", false), std::nullopt);
+}
+
+TEST_F(TagsFlyoutTest, TypingNarrowsTheTagsAndEscapeClearsThenCloses) {
+    showLibrary({"B"}, {"party", "posters", "artwork", "poster", "dashboard", "poster"});
+    SidebarState state;
+    state.attach(*model);
+    state.setTagsOpen(true);
+    TagsFlyout flyout(state, *model);
+    // Every tag in the list's order (a repeated name twice), then New tag.
+    EXPECT_EQ(names(flyout),
+              (std::vector<std::string>{"party", "posters", "artwork", "poster", "dashboard", "poster", "New tag"}));
+    EXPECT_NE(flyout.rows()[3].key, flyout.rows()[5].key);
+    state.setTagQuery("post");
+    EXPECT_EQ(names(flyout), (std::vector<std::string>{"posters", "poster", "poster", "New tag"}));
+    state.setTagQuery("zzz");
+    EXPECT_EQ(names(flyout), (std::vector<std::string>{"No matching tags", "New tag"}));
+    state.setTagQuery("po");
+    flyout.escape();
+    EXPECT_TRUE(state.tagQuery().empty());
+    EXPECT_TRUE(state.tagsOpen());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(flyout.searchField(), &escape);
+    EXPECT_FALSE(state.tagsOpen());
+}
+
+TEST_F(TagsFlyoutTest, ATagPutsTheWindowOnItAndANewTagNarrowsWhileTyped) {
+    showLibrary({"B"}, {"poster", "party"});
+    SidebarState state;
+    state.attach(*model);
+    state.setTagsOpen(true);
+    TagsFlyout flyout(state, *model);
+    state.setEditing(SidebarEditing::of(E::newTag));
+    state.setNewTagText("pa");
+    EXPECT_EQ(names(flyout), (std::vector<std::string>{"party", ""})); // the field, no message
+    EXPECT_EQ(flyout.rows().back().kind, TagsFlyout::Row::Kind::field);
+    flyout.openTag("party");
+    EXPECT_FALSE(state.tagsOpen());
+    EXPECT_FALSE(state.editing()); // closing ends a new tag
+    EXPECT_EQ(model->route(), Route::tag("party"));
+    // Closing while a tag's name is edited leaves that edit alone.
+    state.setTagsOpen(true);
+    state.setEditing(SidebarEditing::of(E::renameTag, "poster"));
+    EXPECT_EQ(flyout.rows().front().kind, TagsFlyout::Row::Kind::field);
+    state.closeTagsFlyout();
+    EXPECT_EQ(state.editing(), SidebarEditing::of(E::renameTag, "poster"));
+}
+
+TEST_F(TagsFlyoutTest, TheLayerOpensBesideTheTagsRowAndAClickOutsideCloses) {
+    showLibrary({"B"}, {"poster"});
+    SidebarState state;
+    state.attach(*model);
+    QWidget shell;
+    shell.resize(900, 500);
+    TagsFlyoutLayer layer(state, *model, &shell);
+    shell.show();
+    EXPECT_FALSE(layer.isVisible());
+    state.setTagsAnchor(QRectF(8, 300, 184, 32));
+    state.setTagsOpen(true);
+    EXPECT_TRUE(layer.isVisible());
+    EXPECT_EQ(layer.card()->pos(), QPoint(198, 300));
+    EXPECT_EQ(layer.card()->listFrame().height(), 68); // one tag and New tag, under the 136 of room
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(600, 50), QPointF(600, 50), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&layer, &press);
+    EXPECT_FALSE(state.tagsOpen());
+    EXPECT_FALSE(layer.isVisible());
+}
+
+TEST_F(TagsFlyoutTest, ANewTagTypedFromTheStartNarrowsTheListAndKeepsItsField) {
+    showLibrary({"B"}, {"poster", "party"});
+    Environment::Override typed{"ROZA_SNAPSHOT_NEWTAG", std::string("post")};
+    SidebarState state;
+    state.attach(*model);
+    QWidget shell;
+    shell.resize(900, 600);
+    TagsFlyoutLayer layer(state, *model, &shell);
+    state.setTagsAnchor(QRectF(8, 100, 184, 32));
+    shell.show();
+    loop.runUntil(
+        [] {
+            QCoreApplication::processEvents();
+            return false;
+        },
+        std::chrono::milliseconds(300));
+    EXPECT_EQ(state.editing(), SidebarEditing::of(E::newTag));
+    EXPECT_EQ(names(*layer.card()), (std::vector<std::string>{"poster", ""}));
+}
