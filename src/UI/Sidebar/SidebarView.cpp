@@ -74,7 +74,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     card_ = std::make_unique<UpdateCardView>(model_.updater(), [this] {
         relayout();
         syncStops();
-        update();
+        animate();
     });
     cardStop_ = new StopAnchor("sidebar.update", KeyFocus::Area::sidebarFoot,
                                KeyFocus::Kind::press([this] { card_->press(); }), false, this);
@@ -666,6 +666,7 @@ void SidebarView::animate() {
     const double now = FrameClock::now();
     bool moving = navGlide_.isMoving(now) || boardsGlide_.isMoving(now) || pillTravel_.isMoving(now);
     for (const auto& [id, angle] : chevrons_) moving = moving || angle.isMoving(now);
+    moving = moving || card_->isMoving(now);
     if (moving && !tick_.isActive()) tick_.start();
     if (!moving) tick_.stop();
     update();

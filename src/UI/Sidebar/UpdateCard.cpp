@@ -3,16 +3,39 @@
 #include "base/Environment.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
+#include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
 #include "UI/Kit/Toasts.h"
 #include "updates/Updater.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
 namespace roza {
+
+namespace {
+
+constexpr double kEaseSeconds = 0.08;
+constexpr TimingCurve kEase{0.22, 1, 0.36, 1};
+
+double shareOf(const std::optional<UpdateCard::Shown>& shown) {
+    const auto* downloading = shown ? std::get_if<UpdateCard::Downloading>(&*shown) : nullptr;
+    return downloading ? std::clamp(downloading->percent, 0, 100) / 100.0 : 0;
+}
+
+// Eases a value, or sets it at once under Reduce Motion and in still pictures.
+void ease(MotionValue& value, double target) {
+    if (IllustrationView::reduceMotion() || Kit::drawsStill())
+        value.set(target);
+    else
+        value.tweenTo(target, kEaseSeconds, kEase, FrameClock::now());
+}
+
+} // namespace
 
 const std::optional<UpdateCard::Shown>& UpdateCardView::fakeState() {
     static const std::optional<UpdateCard::Shown> fake = UpdateCard::fakeState(Environment::value("ROZA_FAKE_UPDATE"));
@@ -22,6 +45,7 @@ const std::optional<UpdateCard::Shown>& UpdateCardView::fakeState() {
 UpdateCardView::UpdateCardView(Updater& updater, std::function<void()> changed, std::optional<UpdateCard::Shown> fake)
     : updater_(updater), changed_(std::move(changed)), fake_(std::move(fake)) {
     observer_ = updater_.observe([this](const Updater::State&) { stateChanged(); });
+    bar_.set(shareOf(shown()));
 }
 
 UpdateCardView::~UpdateCardView() {
@@ -57,7 +81,7 @@ void UpdateCardView::press() {
         if (std::holds_alternative<UpdateCard::Ready>(*now)) return;
         fake_ = UpdateCard::Downloading{0, 0, 12.8};
         fakeProgress();
-        if (changed_) changed_();
+        showChanged();
         return;
     }
     if (std::holds_alternative<UpdateCard::Ready>(*now)) {
@@ -65,14 +89,14 @@ void UpdateCardView::press() {
         return;
     }
     asked_ = true;
-    if (changed_) changed_();
+    showChanged();
     std::weak_ptr<bool> alive = alive_;
     // A download that ends without changing the state (the same failure again) gives the card back.
     updater_.download([this, alive] {
         const auto live = alive.lock();
         if (!live || !*live || !asked_) return;
         asked_ = false;
-        if (changed_) changed_();
+        showChanged();
     });
 }
 
@@ -85,7 +109,7 @@ void UpdateCardView::fakeProgress() {
         if (!downloading) return;
         fake_ = UpdateCard::fakeStep(*downloading);
         if (std::holds_alternative<UpdateCard::Downloading>(*fake_)) fakeProgress();
-        if (changed_) changed_();
+        showChanged();
     });
 }
 
@@ -100,20 +124,49 @@ void UpdateCardView::stateChanged() {
                                   if (const auto live = alive.lock(); live && *live) updater->download();
                               });
     }
+    showChanged();
+}
+
+void UpdateCardView::setHovering(bool hovering) {
+    const double target = hovering ? 1 : 0;
+    if (hovering_ == hovering && glow_.target() == target) return;
+    hovering_ = hovering;
+    ease(glow_, target);
+}
+
+void UpdateCardView::showChanged() {
+    const double share = shareOf(shown());
+    if (share != bar_.target()) {
+        // A download that starts fills from empty; later percents ease from where the bar is.
+        if (share == 0)
+            bar_.set(0);
+        else
+            ease(bar_, share);
+    }
     if (changed_) changed_();
 }
 
 void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
     const auto now = shown();
     if (!now) return;
+    const double at = FrameClock::now();
     const bool downloading = std::holds_alternative<UpdateCard::Downloading>(*now);
-    const ColourToken& fill = downloading ? Colours::card
-                              : pressed_  ? Colours::fillPressed
-                              : hovering_ ? Colours::fillHover
-                                          : Colours::card;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Shapes::continuousRect(card, 16), fill.color());
+    const QPainterPath shape = Shapes::continuousRect(card, 16);
+    if (downloading) {
+        painter.fillPath(shape, Colours::card.color());
+    } else if (pressed_) {
+        painter.fillPath(shape, Colours::fillPressed.color());
+    } else {
+        // The hover fill fades in over the card's own.
+        const double glow = std::clamp(glow_.value(at), 0.0, 1.0);
+        painter.setOpacity(1 - glow);
+        painter.fillPath(shape, Colours::card.color());
+        painter.setOpacity(glow);
+        painter.fillPath(shape, Colours::fillHover.color());
+        painter.setOpacity(1);
+    }
     const bool recheck =
         std::holds_alternative<UpdateCard::Ready>(*now) || std::holds_alternative<UpdateCard::Failed>(*now);
     const TextStyle& style = TextStyle::bodyEmphasis;
@@ -125,10 +178,10 @@ void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
     const QRectF text(icon.right() + 4, lineTop + (line - style.lineHeight) / 2, card.right() - 12 - icon.right() - 4,
                       style.lineHeight);
     style.draw(painter, text, QString::fromStdString(UpdateCard::line(*now)), Colours::gray12.color());
-    if (const auto* progress = std::get_if<UpdateCard::Downloading>(&*now)) {
+    if (downloading) {
         const QRectF track(card.left() + 8 + 4, lineTop + line + 6, card.width() - 8 - 4 - 12, 2);
         painter.fillPath(Shapes::continuousRect(track, 1), Colours::divider.color());
-        const double share = std::clamp(progress->percent, 0, 100) / 100.0;
+        const double share = std::clamp(bar_.value(at), 0.0, 1.0);
         if (share > 0)
             painter.fillPath(Shapes::continuousRect(QRectF(track.left(), track.top(), track.width() * share, 2), 1),
                              Colours::gray12.color());

@@ -7,6 +7,7 @@
 // ROZA_FAKE_UPDATE it pretends a state, and a press plays a pretend download. The sidebar's view
 // paints it and hands it the pointer.
 
+#include "design/Spring.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Sidebar/plain/UpdateCardRules.h"
 
@@ -42,9 +43,12 @@ public:
     static constexpr double kInset = 12;
 
     void press();
-    void setHovering(bool hovering) { hovering_ = hovering; }
+    // The pointer over the card; its fill eases in and out over 0.08 s.
+    void setHovering(bool hovering);
     void setPressed(bool pressed) { pressed_ = pressed; }
     void paint(QPainter& painter, const QRectF& card) const;
+    // Whether the hover fill or the progress bar is still easing.
+    bool isMoving(double now) const { return glow_.isMoving(now) || bar_.isMoving(now); }
 
     const std::optional<UpdateCard::Shown>& fake() const { return fake_; }
     bool asked() const { return asked_; }
@@ -52,6 +56,8 @@ public:
 private:
     void stateChanged();
     void fakeProgress();
+    // Tells the sidebar what it shows may have changed; the bar eases to a new percent.
+    void showChanged();
 
     Updater& updater_;
     std::function<void()> changed_;
@@ -60,6 +66,8 @@ private:
     std::optional<std::string> saidFailure_;
     bool hovering_ = false;
     bool pressed_ = false;
+    MotionValue glow_;
+    MotionValue bar_;
     KitTimers::Handle fakeStep_;
     int observer_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -138,5 +138,21 @@ TEST_F(UpdateCardTest, APretendedDownloadIsNotPressable) {
     EXPECT_EQ(KitTimers::waiting(), 0u);
 }
 
+TEST_F(UpdateCardTest, TheBarAndTheHoverEaseOverEightHundredthsOfASecond) {
+    UpdateCardView card(
+        updater, [] {}, std::nullopt);
+    updater.publish(Updater::Downloading{10, 1.3, 12.8});
+    EXPECT_TRUE(card.isMoving(FrameClock::now()));
+    KitTimers::advance(0.09);
+    EXPECT_FALSE(card.isMoving(FrameClock::now()));
+    updater.publish(Updater::Ready{});
+    card.setHovering(true);
+    EXPECT_TRUE(card.isMoving(FrameClock::now()));
+    KitTimers::advance(0.09);
+    EXPECT_FALSE(card.isMoving(FrameClock::now()));
+    card.setHovering(true); // no change, no motion
+    EXPECT_FALSE(card.isMoving(FrameClock::now()));
+}
+
 } // namespace
 } // namespace roza
