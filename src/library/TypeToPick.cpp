@@ -68,7 +68,7 @@ std::pair<std::string, std::size_t> removingWord(Range range, std::string_view t
 }
 
 std::pair<std::vector<std::string>, Counts> tagsAndCounts(const std::vector<std::string>& libraryTags,
-                                                          const std::vector<LibraryItem>& items) {
+                                                          const ItemList& items) {
     Counts counts;
     std::vector<std::string> onItems; // first spelling of each tag, in the order met
     for (const auto& item : items) {

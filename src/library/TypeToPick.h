@@ -7,6 +7,7 @@
 // one call per keystroke. Offsets and ranges are UTF-16 code units of the text, as text fields
 // count them; texts are UTF-8.
 
+#include "library/ItemList.h"
 #include "library/LibraryItem.h"
 
 #include <cstddef>
@@ -59,7 +60,7 @@ std::pair<std::string, std::size_t> removingWord(Range range, std::string_view t
 // The tag names to offer (the library's list first, then tags found only on items, in byte order)
 // and the number of items outside the Trash carrying each.
 std::pair<std::vector<std::string>, Counts> tagsAndCounts(const std::vector<std::string>& libraryTags,
-                                                          const std::vector<LibraryItem>& items);
+                                                          const ItemList& items);
 // Most used first, then by folded key, then by name (both in byte order).
 std::vector<std::string> orderedByUse(const std::vector<std::string>& names, const Counts& counts);
 

@@ -1,6 +1,8 @@
 #include "selftest/Fixtures.h"
 
 #include "base/Digest.h"
+#include "base/JSONParser.h"
+#include "base/JSONValue.h"
 #include "intake/VideoConverter.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
@@ -16,10 +18,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
 namespace roza::SelfTest {
+
+LibraryItem fixtureSave(const std::string& id, const std::vector<std::string>& tags,
+                        const std::optional<std::string>& board, const std::string& source, bool trashed) {
+    auto text = [](const std::string& value) { return JSONValue::string(value).encoded(); };
+    std::string tagList;
+    for (const std::string& tag : tags) tagList += (tagList.empty() ? "" : ",") + text(tag);
+    const std::string json = "{\"id\":" + text(id) + ",\"kind\":\"image\",\"title\":" + text(id) +
+                             ",\"file\":" + text(id + ".png") +
+                             ",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":" + text(source) +
+                             ",\"date\":\"\",\"addedAt\":1,\"tags\":[" + tagList +
+                             "],\"notes\":[],\"starred\":false,\"deleted\":" + (trashed ? "true" : "false") +
+                             (board ? ",\"folder\":" + text(*board) : "") + "}";
+    JSONParser parser;
+    auto element = parser.parse(json);
+    std::optional<LibraryItem> item = element ? LibraryItem::decode(*element) : std::nullopt;
+    if (!item) {
+        // The text is fixed: failing to read it means the item record itself is broken.
+        std::printf("✗ the fixture save %s does not decode\n", id.c_str());
+        std::abort();
+    }
+    return *item;
+}
 
 fs::path makeTempLibrary(std::string_view tag) {
     const fs::path folder = Places::temporary() / ("roza-selftest-" + std::string(tag) + "-" + uuidString());

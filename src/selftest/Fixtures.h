@@ -4,6 +4,7 @@
 // temporary folder, small pictures made in memory, and the fixture folders of the source tree.
 
 #include "chat/NetGuard.h"
+#include "library/LibraryItem.h"
 #include "platform/qt/Pasteboard.h"
 
 #include <filesystem>
@@ -39,6 +40,13 @@ bool makeShortVideo(const std::filesystem::path& file);
 void removeQuietly(const std::filesystem::path& url);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 std::filesystem::path fixtureFolder(std::string_view name);
+
+// A picture save as read from library.json, decoded by the library's own item decoder: the id as its
+// title, "<id>.png", 1 KB, PNG, added at 1, the given tags, board, source and Trash flag. A fixture
+// that does not decode stops the run.
+LibraryItem fixtureSave(const std::string& id, const std::vector<std::string>& tags,
+                        const std::optional<std::string>& board = std::nullopt, const std::string& source = "",
+                        bool trashed = false);
 
 // A copy of the edge-library fixture (tests/data/edge-library) in the temporary folder as
 // "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied.

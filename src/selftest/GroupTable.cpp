@@ -41,6 +41,7 @@ const std::vector<Group>& groupTable() {
         {"empty", true, {{Form::mainActor, empty}}},
         {"sidebar", true, {{Form::mainActor, sidebar}}},
         {"tags", true, {{Form::mainActor, tags}}},
+        {"picks", true, {{Form::mainActor, typeToPick}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

@@ -23,5 +23,6 @@ void fullView(); // the "fullview" group
 void empty();
 void sidebar();
 void tags();
+void typeToPick(); // the "picks" group
 
 } // namespace roza::SelfTest

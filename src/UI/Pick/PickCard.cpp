@@ -285,6 +285,16 @@ PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(cont
         "Boards", [](std::size_t index) { BoardFind::shared().light(index); },
         [](std::size_t index) { BoardFind::shared().pick(index); }, content);
     board_->hide();
+    search_ = new PickCard(
+        "Tags",
+        [this](std::size_t index) {
+            if (searchModel_.light) searchModel_.light(index);
+        },
+        [this](std::size_t index) {
+            if (searchModel_.pick) searchModel_.pick(index);
+        },
+        content);
+    search_->hide();
     content->installEventFilter(this);
     connect(&find, &BoardFind::changed, this, [this] { refresh(); });
     refresh();
@@ -293,6 +303,23 @@ PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(cont
 PickCardLayer::~PickCardLayer() {
     BoardFind::shared().cardFrame = {};
     BoardFind::shared().fieldFrame = {};
+}
+
+void PickCardLayer::setSearch(SearchSlot slot) {
+    searchModel_ = std::move(slot);
+    refresh();
+}
+
+void PickCardLayer::setSearchField(QWidget* field) {
+    if (searchField_) searchField_->removeEventFilter(this);
+    searchField_ = field;
+    if (searchField_) searchField_->installEventFilter(this);
+    refresh();
+}
+
+std::optional<QRectF> PickCardLayer::searchSlot() const {
+    if (!searchField_ || !content_ || !searchField_->isVisibleTo(content_)) return {};
+    return QRectF(QPointF(searchField_->mapTo(content_, QPoint(0, 0))), QSizeF(searchField_->size()));
 }
 
 void PickCardLayer::setBoardField(QWidget* field) {
@@ -309,6 +336,21 @@ std::optional<QRectF> PickCardLayer::boardSlot() const {
 
 void PickCardLayer::refresh() {
     if (!content_) return;
+    if (search_) {
+        const auto slot = searchSlot();
+        const bool open = searchModel_.isOpen && searchModel_.isOpen() && slot;
+        if (open) {
+            const TypeToPick::List list = searchModel_.list();
+            auto placed = PickCardGeometry::placeTags(*slot, list, QSizeF(content_->size()));
+            search_->setGeometry(placed.frame.toAlignedRect());
+            search_->setList(list);
+            search_->setShown(true, placed.origin);
+            if (searchModel_.cardFrame) searchModel_.cardFrame(placed.frame);
+        } else {
+            search_->setShown(false, {});
+            if (searchModel_.cardFrame) searchModel_.cardFrame({});
+        }
+    }
     auto& find = BoardFind::shared();
     auto slot = boardSlot();
     find.fieldFrame = slot.value_or(QRectF());
@@ -330,7 +372,7 @@ bool PickCardLayer::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == field_ || watched == content_) refresh();
+        if (watched == field_ || watched == searchField_ || watched == content_) refresh();
         break;
     default:
         break;

@@ -6,8 +6,8 @@
 // places each card under its field, shows it while its model is open and writes the card's and the
 // field's rectangles back into the model. Rectangles are in the window content's coordinates.
 //
-// This layer serves the board slot (the board find under the inspector's board field); the search
-// field's #tag menu publishes the search slot when it comes.
+// This layer serves the board slot (the board find under the inspector's board field) and the search
+// slot (the #tag menu under the search field, which its owner hands in as a set of hooks).
 
 #include "design/Spring.h"
 #include "library/TypeToPick.h"
@@ -95,11 +95,26 @@ private:
     double scroll_ = 0;
 };
 
-// The layer over the window content that shows the board card.
+// The layer over the window content that shows the board card and the search card.
 class PickCardLayer : public QObject {
 public:
+    // What the search slot's card shows and where it reports: the #tag menu's list and state.
+    struct SearchSlot {
+        std::function<TypeToPick::List()> list;
+        std::function<bool()> isOpen;
+        std::function<void(std::size_t)> light;
+        std::function<void(std::size_t)> pick;
+        std::function<void(const QRectF&)> cardFrame; // zero when the card is gone
+    };
+
     explicit PickCardLayer(QWidget* content);
     ~PickCardLayer() override;
+
+    // The search slot's model and the search field it hangs from (none: no field shows).
+    void setSearch(SearchSlot slot);
+    void setSearchField(QWidget* field);
+    PickCard* searchCard() const { return search_; }
+    std::optional<QRectF> searchSlot() const;
 
     // The board field publishes its place; none takes it away.
     void setBoardField(QWidget* field);
@@ -115,6 +130,9 @@ private:
     QPointer<QWidget> content_;
     QPointer<QWidget> field_;
     PickCard* board_ = nullptr;
+    SearchSlot searchModel_;
+    QPointer<QWidget> searchField_;
+    PickCard* search_ = nullptr;
 };
 
 } // namespace roza

@@ -12,11 +12,13 @@
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Palette/CommandPaletteLayer.h"
+#include "UI/Pick/PickCard.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/TagsFlyout.h"
+#include "UI/Tags/SearchTagMenu.h"
 #include "UI/Tags/TagPicker.h"
 #include "UI/Tags/TagPickerCard.h"
 #include "UI/Toolbar/ToolbarView.h"
@@ -77,6 +79,15 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
     tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
     tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());
+    // The pick cards: the board find's and, in the search slot, the #tag menu's.
+    pickCardLayer_ = new PickCardLayer(this);
+    SearchTagMenu& tagMenu = SearchTagMenu::shared();
+    tagMenu.model = &model_;
+    pickCardLayer_->setSearch({[&tagMenu] { return tagMenu.list(); }, [&tagMenu] { return tagMenu.isOpen(); },
+                               [&tagMenu](std::size_t index) { tagMenu.light(index); },
+                               [&tagMenu](std::size_t index) { tagMenu.pick(index); },
+                               [&tagMenu](const QRectF& frame) { tagMenu.cardFrame = frame; }});
+    connect(&tagMenu, &SearchTagMenu::changed, pickCardLayer_, [this] { pickCardLayer_->refresh(); });
     // The quick-open palette lies over the whole content, below the toasts; the palette is made here.
     paletteLayer_ = new CommandPaletteLayer(model_, CommandPalette::shared(), this);
     OverlayStack::place(paletteLayer_, this, OverlayStack::Level::palette);
@@ -145,6 +156,11 @@ void LibraryShell::modelChanged(AppModel::Field field) {
     case F::selection:
     case F::reading:
         showSelectionTags();
+        break;
+    case F::query:
+        // The search changed from elsewhere (cleared, a chip taken off): the #tag menu's card goes.
+        if (SearchTagMenu::shared().isOpen() && model_.query() != SearchTagMenu::shared().text())
+            SearchTagMenu::shared().close();
         break;
     default:
         break;
@@ -238,6 +254,7 @@ void LibraryShell::appear() {
     if (commands_.isActive()) return; // one registration for the shell's life
     commands_ = Command::observe([this](Command command) { handleCommand(command); });
     Screens::shared().install(model_, this);
+    SearchTagMenu::shared().startSnapshot(&model_);
 }
 
 void LibraryShell::handleCommand(Command command) {

@@ -17,6 +17,7 @@
 namespace roza {
 
 class CommandPaletteLayer;
+class PickCardLayer;
 class TagPickerLayer;
 class TagsFlyoutLayer;
 class TagsSection;
@@ -96,6 +97,7 @@ private:
     CommandPaletteLayer* paletteLayer_;
     TagsFlyoutLayer* tagsFlyoutLayer_;
     TagPickerLayer* tagPickerLayer_;
+    PickCardLayer* pickCardLayer_;
     TagsSection* tagsSection_;
     ToastView* toastView_;
     ShellLayout frames_;

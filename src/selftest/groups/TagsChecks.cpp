@@ -36,28 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string jsonText(const std::string& text) { return JSONValue::string(text).encoded(); }
 
-// A fixture save, decoded by the library's own item decoder as a save read from library.json.
-LibraryItem tagSave(const std::string& id, const std::vector<std::string>& tags,
-                    const std::optional<std::string>& board = std::nullopt, const std::string& source = "",
-                    bool trashed = false) {
-    std::string tagList;
-    for (const std::string& tag : tags) tagList += (tagList.empty() ? "" : ",") + jsonText(tag);
-    std::string json = "{\"id\":" + jsonText(id) + ",\"kind\":\"image\",\"title\":" + jsonText(id) +
-                       ",\"file\":" + jsonText(id + ".png") +
-                       ",\"size\":\"1 KB\",\"bytes\":1,\"format\":\"PNG\",\"source\":" + jsonText(source) +
-                       ",\"date\":\"\",\"addedAt\":1,\"tags\":[" + tagList + "],\"notes\":[],\"starred\":false," +
-                       "\"deleted\":" + (trashed ? "true" : "false") +
-                       (board ? ",\"folder\":" + jsonText(*board) : "") + "}";
-    JSONParser parser;
-    auto element = parser.parse(json);
-    std::optional<LibraryItem> item = element ? LibraryItem::decode(*element) : std::nullopt;
-    if (!item) {
-        printLine("✗ the tags group's fixture save " + id + " does not decode");
-        std::abort();
-    }
-    return *item;
-}
-
 std::vector<std::string> namesOf(const std::vector<TagSuggest::Row>& rows) {
     std::vector<std::string> names;
     for (const auto& row : rows) names.push_back(row.name);
@@ -90,15 +68,15 @@ std::string written(const TagSuggest::Row& row) { return row.name + (row.hint ? 
 
 // Fixture A: the picture "p" and its library.
 std::vector<LibraryItem> fixtureA() {
-    return {tagSave("p", {}),           tagSave("n1", {"poster", "blue"}),
-            tagSave("n2", {"poster"}),  tagSave("n3", {"blue"}),
-            tagSave("n4", {"print"}),   tagSave("n5", {}),
-            tagSave("n6", {"poster"}),  tagSave("d1", {"dogs"}),
-            tagSave("d2", {"dogs"}),    tagSave("x1", {"dashboard"}),
-            tagSave("x2", {"artwork"}), tagSave("x3", {"party"}),
-            tagSave("w1", {"warm"}),    tagSave("w2", {"warm"}),
-            tagSave("w3", {"warm"}),    tagSave("w4", {"warm"}),
-            tagSave("w5", {"warm"}),    tagSave("gone", {"poster", "trashed"}, std::nullopt, "", true)};
+    return {fixtureSave("p", {}),           fixtureSave("n1", {"poster", "blue"}),
+            fixtureSave("n2", {"poster"}),  fixtureSave("n3", {"blue"}),
+            fixtureSave("n4", {"print"}),   fixtureSave("n5", {}),
+            fixtureSave("n6", {"poster"}),  fixtureSave("d1", {"dogs"}),
+            fixtureSave("d2", {"dogs"}),    fixtureSave("x1", {"dashboard"}),
+            fixtureSave("x2", {"artwork"}), fixtureSave("x3", {"party"}),
+            fixtureSave("w1", {"warm"}),    fixtureSave("w2", {"warm"}),
+            fixtureSave("w3", {"warm"}),    fixtureSave("w4", {"warm"}),
+            fixtureSave("w5", {"warm"}),    fixtureSave("gone", {"poster", "trashed"}, std::nullopt, "", true)};
 }
 
 const LibraryItem& byId(const std::vector<LibraryItem>& items, const std::string& id) {
@@ -179,16 +157,16 @@ void tags() {
         TagSuggest::Hints hints;
         hints.lookAlikes = {places};
         std::vector<LibraryItem> b = a;
-        for (int i = 0; i < 300; ++i) b.push_back(tagSave("fill" + std::to_string(i), {}));
-        b.push_back(tagSave("f1", {"far"}));
-        b.push_back(tagSave("f2", {"far"}));
-        b.push_back(tagSave("g1", {"near"}));
+        for (int i = 0; i < 300; ++i) b.push_back(fixtureSave("fill" + std::to_string(i), {}));
+        b.push_back(fixtureSave("f1", {"far"}));
+        b.push_back(fixtureSave("f2", {"far"}));
+        b.push_back(fixtureSave("g1", {"near"}));
         const TagSuggest::Context contextB = TagSuggest::context({p}, b, {}, hints);
         check("two look-alikes far down the 24 nearest are not enough; two near ones are",
               !holds(contextB.suggested, "far") && holds(contextB.suggested, "near"));
         std::vector<LibraryItem> c = a;
-        c.push_back(tagSave("f1", {"near"}));
-        c.push_back(tagSave("f2", {"near"}));
+        c.push_back(fixtureSave("f1", {"near"}));
+        c.push_back(fixtureSave("f2", {"near"}));
         const TagSuggest::Context contextC = TagSuggest::context({p}, c, {}, hints);
         check("in a small library only the nearest few count", !holds(contextC.suggested, "near"));
     }
@@ -220,7 +198,7 @@ void tags() {
         check("typing: spaces are trimmed and 40 letters kept (D032)",
               !zine.rows.empty() && zine.rows[0].name == "zine" && fifty && scalarCount(*fifty) == 40);
     }
-    const std::vector<LibraryItem> tagged{tagSave("t", {"warm"})};
+    const std::vector<LibraryItem> tagged{fixtureSave("t", {"warm"})};
     const TagSuggest::Context contextD = TagSuggest::context(tagged, a, {}, {});
     const TagSuggest::List warmD = TagSuggest::list("Warm", contextD);
     {
@@ -239,8 +217,8 @@ void tags() {
 
     // --- several picks, board and site ------------------------------------------------------------------
     {
-        std::vector<LibraryItem> e{tagSave("q1", {"warm", "ui"}), tagSave("q2", {"warm"}),
-                                   tagSave("q3", {"warm", "ui", "grid"})};
+        std::vector<LibraryItem> e{fixtureSave("q1", {"warm", "ui"}), fixtureSave("q2", {"warm"}),
+                                   fixtureSave("q3", {"warm", "ui", "grid"})};
         const std::vector<LibraryItem> picks = e;
         e.insert(e.end(), a.begin(), a.end());
         TagSuggest::Hints hints;
@@ -259,28 +237,28 @@ void tags() {
     }
     {
         const std::string posters = "Posters";
-        const std::vector<LibraryItem> f{tagSave("c0", {}, posters, "https://www.dribbble.com/shots/9"),
-                                         tagSave("b1", {"print"}, posters),
-                                         tagSave("b2", {"print"}, posters),
-                                         tagSave("b3", {"print", "red"}, posters),
-                                         tagSave("b4", {}, posters),
-                                         tagSave("b5", {}, posters),
-                                         tagSave("b6", {"red"}, posters, "", true),
-                                         tagSave("s1", {"ui"}, std::nullopt, "https://dribbble.com/a"),
-                                         tagSave("s2", {"ui"}, std::nullopt, "dribbble.com"),
-                                         tagSave("s3", {}, std::nullopt, "dribbble.com")};
+        const std::vector<LibraryItem> f{fixtureSave("c0", {}, posters, "https://www.dribbble.com/shots/9"),
+                                         fixtureSave("b1", {"print"}, posters),
+                                         fixtureSave("b2", {"print"}, posters),
+                                         fixtureSave("b3", {"print", "red"}, posters),
+                                         fixtureSave("b4", {}, posters),
+                                         fixtureSave("b5", {}, posters),
+                                         fixtureSave("b6", {"red"}, posters, "", true),
+                                         fixtureSave("s1", {"ui"}, std::nullopt, "https://dribbble.com/a"),
+                                         fixtureSave("s2", {"ui"}, std::nullopt, "dribbble.com"),
+                                         fixtureSave("s3", {}, std::nullopt, "dribbble.com")};
         const TagSuggest::Context contextF = TagSuggest::context({f[0]}, f, {}, {});
         check("its board and its site suggest the tags a fifth of their other saves carry; Trash and one-offs do not "
               "count",
               contextF.suggested == std::vector<std::string>{"print", "ui"});
         check("a save's site is its host without www",
               TagSuggest::site(f[0]) == std::optional<std::string>("dribbble.com") &&
-                  !TagSuggest::site(tagSave("z", {}, std::nullopt, "Screenshot")));
+                  !TagSuggest::site(fixtureSave("z", {}, std::nullopt, "Screenshot")));
     }
 
     // --- an empty library, the card, the sidebar's search and tidying --------------------------------
     {
-        const std::vector<LibraryItem> g{tagSave("e", {})};
+        const std::vector<LibraryItem> g{fixtureSave("e", {})};
         const TagSuggest::Context contextG = TagSuggest::context(g, g, {}, {});
         const TagSuggest::List before = TagSuggest::untypedList(contextG);
         const TagSuggest::List x = TagSuggest::list("x", contextG);
