@@ -512,11 +512,13 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
                 Undo undo;
                 if (!copyIntoLibrary(held, destination)) throw FileError("the held file could not be saved", held, EIO);
                 undo.paths.push_back(destination);
-                for (auto& item : manifest.items)
-                    if (!save->existingId.empty() && item.id == save->existingId && !item.deleted) {
-                        item.deleted = true;
-                        item.deletedAt = LibraryStore::nowSeconds();
-                    }
+                for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+                    const LibraryItem& read = std::as_const(manifest.items)[at];
+                    if (save->existingId.empty() || read.id != save->existingId || read.deleted) continue;
+                    LibraryItem& existing = manifest.items[at];
+                    existing.deleted = true;
+                    existing.deletedAt = LibraryStore::nowSeconds();
+                }
                 LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
                 item.kind = kind;
                 item.folder = save->folder;
@@ -809,8 +811,9 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
                 LineHold line(root);
                 const LibraryStore store(root);
                 Manifest manifest = store.readManifest();
-                auto item = std::find_if(manifest.items.begin(), manifest.items.end(),
-                                         [&](const LibraryItem& it) { return it.id == next->id; });
+                auto item =
+                    manifest.items.writable(std::find_if(manifest.items.begin(), manifest.items.end(),
+                                                         [&](const LibraryItem& it) { return it.id == next->id; }));
                 if (item == manifest.items.end() || !item->converting) {
                     std::error_code ignored;
                     fs::remove(draft, ignored);

@@ -524,9 +524,13 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     LibraryStore store(root);
     LibraryLine::Guard line(root);
     Manifest manifest = store.readManifest();
+    // Of several items with the id, the last.
     LibraryItem* item = nullptr;
-    for (auto& candidate : manifest.items)
-        if (candidate.id == id) item = &candidate;
+    for (std::size_t at = manifest.items.size(); at-- > 0;)
+        if (std::as_const(manifest.items)[at].id == id) {
+            item = &manifest.items[at];
+            break;
+        }
     if (!item || item->deleted || item->kind != "link") {
         // Put in the Trash (or gone) while its page was read: it stays as it is.
         removeThumbs(root, material);

@@ -326,7 +326,7 @@ std::vector<std::string> PaletteReader::paletteOf(const fs::path& root, const st
     if (!item->palette.empty() || item->file.empty()) return item->palette;
     std::vector<std::string> palette = readColours(item->filePath(root), root);
     if (!palette.empty()) {
-        item->palette = palette;
+        manifest.items.writable(item)->palette = palette;
         store.save(manifest);
     }
     return palette;

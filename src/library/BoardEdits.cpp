@@ -3,6 +3,7 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace roza::BoardEdits {
 
@@ -153,8 +154,10 @@ std::vector<std::string> deleteBoard(Manifest& manifest, std::string_view board,
         job.status = "removed";
         job.error = std::string(trash ? kDeletedToTrash : kDeletedToAll);
     }
-    for (LibraryItem& item : manifest.items) {
-        if (!item.folder || !same(*item.folder, board)) continue;
+    for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+        const LibraryItem& read = std::as_const(manifest.items)[at];
+        if (!read.folder || !same(*read.folder, board)) continue;
+        LibraryItem& item = manifest.items[at];
         item.folder.reset();
         if (trash && !item.deleted) {
             item.deleted = true;
@@ -166,7 +169,11 @@ std::vector<std::string> deleteBoard(Manifest& manifest, std::string_view board,
 
 void deleteTag(Manifest& manifest, std::string_view tag) {
     removeAll(manifest.tags, tag);
-    for (LibraryItem& item : manifest.items) removeAll(item.tags, tag);
+    for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+        const auto& tags = std::as_const(manifest.items)[at].tags;
+        if (std::any_of(tags.begin(), tags.end(), [&](const std::string& each) { return same(each, tag); }))
+            removeAll(manifest.items[at].tags, tag);
+    }
 }
 
 std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view board,
@@ -198,8 +205,9 @@ std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view boa
     if (icon && !icon->empty()) manifest.folderIcons.insert_or_assign(std::string(board), *icon);
 
     std::set<std::string> ids(itemIds.begin(), itemIds.end());
-    for (LibraryItem& item : manifest.items) {
-        if (!ids.count(item.id)) continue;
+    for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+        if (!ids.count(std::as_const(manifest.items)[at].id)) continue;
+        LibraryItem& item = manifest.items[at];
         item.folder = std::string(board);
         item.deleted = false;
         item.deletedAt.reset();
@@ -235,24 +243,27 @@ std::optional<Renamed> rename(Manifest& manifest, std::string_view newRawName, s
         NameSet seenInGroups;
         for (BoardGroup& group : manifest.boardGroups) replaceKeepingFirst(group.boards, oldName, to, seenInGroups);
         moveValue(manifest.folderIcons, oldName, to);
-        for (LibraryItem& item : manifest.items) {
-            if (item.folder && same(*item.folder, oldName)) item.folder = to;
+        for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+            const auto& folder = std::as_const(manifest.items)[at].folder;
+            if (folder && same(*folder, oldName)) manifest.items[at].folder = to;
         }
         return renamed;
     }
 
-    for (LibraryItem& item : manifest.items) {
-        for (std::string& tag : item.tags) {
+    // Every item's tags come out sorted and without repeats; only the items whose tags that changes
+    // are taken for writing.
+    for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+        std::vector<std::string> tags = std::as_const(manifest.items)[at].tags;
+        for (std::string& tag : tags) {
             if (same(tag, oldName)) tag = to;
         }
-        std::sort(item.tags.begin(), item.tags.end(),
-                  [](const std::string& a, const std::string& b) { return utf8Less(a, b); });
+        std::sort(tags.begin(), tags.end(), [](const std::string& a, const std::string& b) { return utf8Less(a, b); });
         std::vector<std::string> kept;
-        kept.reserve(item.tags.size());
-        for (std::string& tag : item.tags) {
+        kept.reserve(tags.size());
+        for (std::string& tag : tags) {
             if (kept.empty() || !same(kept.back(), tag)) kept.push_back(std::move(tag));
         }
-        item.tags = std::move(kept);
+        if (kept != std::as_const(manifest.items)[at].tags) manifest.items[at].tags = std::move(kept);
     }
     return renamed;
 }

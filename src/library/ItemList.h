@@ -6,8 +6,9 @@
 // save, the search index and the grid's rows all hold one copy of a library's items, and a change
 // of one item of 100,000 copies one item.
 //
-// It reads and writes like a vector of items: reading an item through a list that is not const, or
-// iterating such a list, makes that list the item's only holder (a copy when another list holds it
+// It reads and writes like a vector of items. Iterating it only reads, and copies nothing; an item
+// taken for writing (by place, through a list that is not const, or through `changing()`, which
+// walks the list for writing) is made that list's own first (a copy when another list holds it
 // too), so a list never changes what another list holds. A reference taken for writing must not be
 // kept across a copy of its list, since the copy then shares the item it points at.
 
@@ -197,16 +198,24 @@ public:
     void setNode(std::size_t at, const Node& node) { nodes_[at] = std::const_pointer_cast<LibraryItem>(node); }
     void pushNode(Node node) { nodes_.push_back(std::const_pointer_cast<LibraryItem>(std::move(node))); }
 
+    // Iteration reads: the shared items themselves, none copied.
     const_iterator begin() const { return const_iterator(nodes_.begin()); }
     const_iterator end() const { return const_iterator(nodes_.end()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
-    iterator begin() { return iterator(nodes_.begin()); }
-    iterator end() { return iterator(nodes_.end()); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
-    reverse_iterator rbegin() { return reverse_iterator(end()); }
-    reverse_iterator rend() { return reverse_iterator(begin()); }
+
+    // The list walked for writing: every item the walk reaches becomes this list's own. A change of
+    // a few items of a long list takes them by place instead.
+    struct Changing {
+        iterator first, last;
+        iterator begin() const { return first; }
+        iterator end() const { return last; }
+    };
+    Changing changing() { return {iterator(nodes_.begin()), iterator(nodes_.end())}; }
+    // The place of an iterator, for writing.
+    iterator writable(const_iterator at) { return iterator(nodes_.begin() + (at.at_ - nodes_.cbegin())); }
 
     void push_back(const LibraryItem& item) { nodes_.push_back(std::make_shared<LibraryItem>(item)); }
     void push_back(LibraryItem&& item) { nodes_.push_back(std::make_shared<LibraryItem>(std::move(item))); }

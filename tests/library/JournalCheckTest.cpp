@@ -178,7 +178,7 @@ TEST_F(JournalCheckTest, anOlderVersionsEditsAreRecordedAtTheNextOpen) {
     older.items[0].starred = true;
     older.items[1].starred = true;
     older.folders = {"Mood"};
-    for (auto& it : older.items)
+    for (auto& it : older.items.changing())
         if (it.folder) it.folder = "Mood";
     writeList(older);
 

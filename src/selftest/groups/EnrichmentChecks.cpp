@@ -367,7 +367,7 @@ void intakeSavedPalettes() {
                     LibraryLine::Guard line(library);
                     const LibraryStore store(library);
                     Manifest manifest = store.readManifest();
-                    for (LibraryItem& item : manifest.items)
+                    for (LibraryItem& item : manifest.items.changing())
                         if (item.id == saved.item->id) item.palette = {"#903015"};
                     store.save(manifest);
                 }

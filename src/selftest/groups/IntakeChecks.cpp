@@ -226,7 +226,7 @@ void intakeIconPaint() {
         LibraryLine::hold(library);
         const LibraryStore store(library);
         Manifest manifest = store.readManifest();
-        for (auto& item : manifest.items)
+        for (auto& item : manifest.items.changing())
             if (id && item.id == *id) {
                 item.path = R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
                 blank = item;

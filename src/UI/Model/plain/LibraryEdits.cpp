@@ -7,6 +7,7 @@
 #include "library/LibraryWriteError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace roza {
 
@@ -87,8 +88,10 @@ BoardRename boardRename(const std::string& old, std::string_view typed, const st
                 replaceName(group.boards, old, tidy);
                 dropLaterCopies(group.boards, grouped);
             }
-            for (auto& item : manifest.items)
-                if (item.folder && canonicallyEqual(*item.folder, old)) item.folder = tidy;
+            for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+                const auto& folder = std::as_const(manifest.items)[at].folder;
+                if (folder && canonicallyEqual(*folder, old)) manifest.items[at].folder = tidy;
+            }
         }
         if (holds(manifest.folders, name) && !colour.empty()) manifest.folderColors[name] = colour;
     };
@@ -121,8 +124,9 @@ std::optional<LibraryChange> tagRename(const std::string& old, std::string_view 
         replaceName(manifest.tags, old, tidy);
         std::vector<std::string> seen;
         dropLaterCopies(manifest.tags, seen);
-        for (auto& item : manifest.items) {
-            if (!holds(item.tags, old)) continue;
+        for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+            if (!holds(std::as_const(manifest.items)[at].tags, old)) continue;
+            LibraryItem& item = manifest.items[at];
             replaceName(item.tags, old, tidy);
             std::sort(item.tags.begin(), item.tags.end());
             item.tags.erase(std::unique(item.tags.begin(), item.tags.end()), item.tags.end());
