@@ -42,6 +42,11 @@ void TagsSection::setItems(std::vector<std::string> ids) {
     if (other && box_) picker_.close(true);
     update();
     takeRequest();
+    // A rendering check opens the picker over the first items shown (ROZA_SNAPSHOT_TAGS=open).
+    if (!ids_.empty() && !box_ && TagPicker::snapshotWantsOpen()) {
+        startAdding();
+        picker_.afterOpen();
+    }
 }
 
 void TagsSection::takeRequest() {
