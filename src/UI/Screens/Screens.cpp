@@ -12,8 +12,12 @@
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Screens/FeatureTour.h"
 #include "UI/Screens/LibraryFolderChoice.h"
+#include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/TipHost.h"
 #include "UI/Screens/WelcomeView.h"
+#include "UI/Screens/WhatsNewCard.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -91,8 +95,11 @@ void Screens::install(AppModel& model, QWidget* content) {
     installed_ = true;
     model_ = &model;
     content_ = content;
-    // The Ask AI panel, the feature tour and the shortcut trainer will answer their commands here,
+    // The feature tour answers its command here; the Ask AI panel and the shortcut trainer will too,
     // and the "?" key open the trainer, once they are built.
+    commands_ = Command::observe([this](Command command) {
+        if (command == Command(Command::featureTour)) showTour(false, 0);
+    });
 
     // While the welcome covers the window, the keyboard focus of the window's own controls stands aside.
     KeyFocus& focus = KeyFocus::shared();
@@ -233,9 +240,173 @@ void Screens::showMissingLibrary(const std::string& name) {
     });
 }
 
+Prefs* Screens::prefs() const { return model_ ? model_->prefs().get() : nullptr; }
+
+FeatureTourCard* Screens::tourCard() const { return tourCard_.data(); }
+
+WhatsNewCard* Screens::whatsNewCard() const { return whatsNewCard_.data(); }
+
+namespace {
+
+bool isTrue(const JSONValue& value) { return value.boolValue() == std::optional<bool>(true); }
+
+std::optional<ReleaseNote> runningNote() {
+    return ReleaseNote::forVersion(Screens::appVersion(), ReleaseNote::load(WhatsNewCard::releasesFolder()));
+}
+
+// The newer of the note's version and the running one (the running one when neither is).
+std::string seenVersion(const std::optional<ReleaseNote>& note) {
+    const std::string app = Screens::appVersion();
+    if (note && ReleaseNote::isNewer(note->version, app)) return note->version;
+    return app;
+}
+
+} // namespace
+
 void Screens::offerGuides() {
-    // What's new, the feature tour and the tips are offered here once they are built.
+    if (model_ && !welcome_) {
+        Prefs& stored = *prefs();
+        const std::optional<ReleaseNote> note = runningNote();
+        const std::string version = note ? note->version : appVersion();
+        const auto decision = ReleaseNote::launchDecision(stored.value(PrefKeys::changelogSeenVersion),
+                                                          stored.value(PrefKeys::onboardingComplete), version);
+        using Launch = ReleaseNote::Launch;
+        if (decision == Launch::show && note) {
+            QPointer<Screens> self(this);
+            QTimer::singleShot(0, this, [this] {
+                if (!ScreenSheet::anyOpen(mainWindow())) showWhatsNew(true, 0);
+            });
+        } else {
+            if (decision == Launch::recordQuietly && !isQuietRun())
+                stored.set(PrefKeys::changelogSeenVersion, JSONValue::string(seenVersion(note)));
+            if (!offerTour()) offerTip();
+        }
+    }
     LaunchClock::shared().mark("whats-new");
+}
+
+bool Screens::offerTour() {
+    if (!model_ || welcome_ || isQuietRun()) return false;
+    Prefs& stored = *prefs();
+    if (!isTrue(stored.value(PrefKeys::onboardingComplete)) || isTrue(stored.value(PrefKeys::tourSeen))) return false;
+    QTimer::singleShot(140, this, [this] {
+        if (!ScreenSheet::anyOpen(mainWindow())) showTour(true, 0);
+    });
+    return true;
+}
+
+void Screens::offerTip() {
+    if (!model_ || welcome_ || isQuietRun()) return;
+    Prefs& stored = *prefs();
+    const auto tip = Tip::next(stored.value(PrefKeys::tipsSeen), stored.value(PrefKeys::onboardingComplete),
+                               stored.value(PrefKeys::tourSeen), Tip::all());
+    if (!tip) return;
+    QTimer::singleShot(1200, this, [this, tip = *tip] {
+        if (!ScreenSheet::anyOpen(mainWindow())) showTip(tip, true);
+    });
+}
+
+void Screens::showWhatsNew(bool record, int startPage) {
+    const std::optional<ReleaseNote> note = runningNote();
+    const auto folder = WhatsNewCard::releasesFolder();
+    QImage picture = note ? WhatsNewCard::releasePicture(note->version, folder) : QImage();
+    const auto pages = WhatsNewCard::pages(note, appVersion());
+    auto pager = std::make_shared<WhatsNewPager>(int(pages.size()), startPage);
+    auto holder = std::make_shared<std::weak_ptr<ScreenSheet>>();
+    const auto closeSheet = [holder] {
+        if (auto sheet = holder->lock()) sheet->close(false);
+    };
+    auto* card = new WhatsNewCard(note, appVersion(), std::move(picture), pager, closeSheet, folder);
+    QPointer<Screens> self(this);
+    auto onClose = [self, record, note] {
+        if (!record || !self) return;
+        if (Prefs* stored = self->prefs(); stored && !isQuietRun())
+            stored->set(PrefKeys::changelogSeenVersion, JSONValue::string(seenVersion(note)));
+        self->offerTour();
+    };
+    auto sheet = ScreenSheet::present("whats-new", mainWindow(), true, std::move(onClose), card);
+    if (!sheet) return;
+    *holder = sheet;
+    whatsNewCard_ = card;
+    std::weak_ptr<ScreenSheet> weak = sheet;
+    QPointer<WhatsNewCard> shown(card);
+    sheet->onReturn = [weak, pager, shown] {
+        auto held = weak.lock();
+        if (!held) return;
+        if (pager->onLast()) {
+            held->close(false);
+            return;
+        }
+        pager->advance();
+        if (shown) shown->pageChanged(true);
+    };
+    watchWhatsNew(sheet);
+}
+
+void Screens::watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet) {
+    whatsNewWatch_.stop();
+    whatsNewWatch_.disconnect();
+    whatsNewWatch_.setInterval(400);
+    std::weak_ptr<ScreenSheet> weak = sheet;
+    connect(&whatsNewWatch_, &QTimer::timeout, this, [this, weak] {
+        auto held = weak.lock();
+        if (!held || held->closed()) {
+            whatsNewWatch_.stop();
+            return;
+        }
+        // Another sheet or an in-window dialog came up: What's New gives way without recording.
+        bool other = false;
+        for (const auto& [id, open] : ScreenSheet::openSheets())
+            if (id != "whats-new") other = true;
+        if (other || Dialogs::isShowing(mainWindow())) held->close(true);
+    });
+    whatsNewWatch_.start();
+}
+
+void Screens::showTour(bool record, int startPage) {
+    TipHost::shared().hide(false);
+    tour_ = std::make_shared<TourState>(TourPage::all(), startPage);
+    tour_->still = isQuietRun();
+    auto holder = std::make_shared<std::weak_ptr<ScreenSheet>>();
+    const auto closeSheet = [holder] {
+        if (auto sheet = holder->lock()) sheet->close(false);
+    };
+    auto* card = new FeatureTourCard(tour_, closeSheet);
+    QPointer<Screens> self(this);
+    auto onClose = [self, record] {
+        if (!self) return;
+        self->tour_.reset();
+        if (!record || isQuietRun()) return;
+        if (Prefs* stored = self->prefs()) {
+            stored->set(PrefKeys::tourSeen, JSONValue::boolean(true));
+            // The tip that waits for the tour follows it.
+            self->offerTip();
+        }
+    };
+    auto sheet = ScreenSheet::present("tour", mainWindow(), true, std::move(onClose), card);
+    if (!sheet) return;
+    *holder = sheet;
+    tourCard_ = card;
+    QPointer<FeatureTourCard> shown(card);
+    sheet->onReturn = [shown] {
+        if (shown) shown->nextStep();
+    };
+}
+
+void Screens::showTip(const Tip& tip, bool record) {
+    QPointer<Screens> self(this);
+    const auto markSeen = [self, record, id = tip.id] {
+        if (!record || !self || isQuietRun()) return;
+        if (Prefs* stored = self->prefs())
+            stored->set(PrefKeys::tipsSeen, Tip::markingSeen(id, stored->value(PrefKeys::tipsSeen)));
+    };
+    TipHost::shared().show(
+        tip, mainWindow(),
+        [self, markSeen, page = tip.tourPage] {
+            markSeen();
+            if (self) self->showTour(false, TourPage::indexOf(page));
+        },
+        markSeen);
 }
 
 } // namespace roza

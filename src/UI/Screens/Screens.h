@@ -6,12 +6,15 @@
 // welcome as a layer of the window's content below its dialogs, and asks the two library folder
 // questions. Main thread only.
 
+#include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
+#include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ScreensLaunch.h"
 #include "UI/Screens/plain/WelcomeState.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -22,8 +25,11 @@ class QWidget;
 namespace roza {
 
 class AppModel;
+class FeatureTourCard;
+class ScreenSheet;
 class ShortcutsState;
 class WelcomeView;
+class WhatsNewCard;
 
 class Screens : public QObject {
     Q_OBJECT
@@ -51,6 +57,24 @@ public:
     // "Couldn't find “<name>”", when the current library's folder is gone.
     void showMissingLibrary(const std::string& name);
 
+    // The guides, once the launch gets to them: What's New when due (its close offers the tour), else
+    // the tour, else a tip.
+    void offerGuides();
+    // Schedules the tour 0.14 s on when onboarding is complete and the tour was never seen.
+    bool offerTour();
+    // Schedules the next unseen tip 1.2 s on.
+    void offerTip();
+    // What's New from a page; with `record`, closing it stores the version as seen and offers the tour.
+    void showWhatsNew(bool record, int startPage);
+    // The feature tour from a page; with `record`, closing it stores that the tour was seen.
+    void showTour(bool record, int startPage);
+    // A tip; with `record`, answering it stores it among the seen tips.
+    void showTip(const Tip& tip, bool record);
+    // The state of the tour whose sheet is up; none after it closed.
+    TourState* tour() const { return tour_.get(); }
+    FeatureTourCard* tourCard() const;
+    WhatsNewCard* whatsNewCard() const;
+
     // ROZA_SNAPSHOT or ROZA_SPEED_REPORT in the environment (any value), looked at afresh.
     static bool isQuietRun();
     static std::string appVersion();
@@ -77,8 +101,9 @@ private:
     void sendIfAllowed(const std::string& event, const JSONObject& payload);
     void showFolderQuestion(const std::string& title, const char* message, const std::string& second,
                             std::function<void()> action);
-    void offerGuides();
     QWidget* mainWindow() const;
+    Prefs* prefs() const;
+    void watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet);
 
     bool installed_ = false;
     QPointer<AppModel> model_;
@@ -87,6 +112,11 @@ private:
     std::unique_ptr<ShortcutsState> welcomeShortcuts_;
     std::unique_ptr<WelcomeState> welcome_;
     QPointer<QWidget> view_; // the WelcomeView
+    CommandObserver commands_;
+    std::shared_ptr<TourState> tour_;
+    QPointer<FeatureTourCard> tourCard_;
+    QPointer<WhatsNewCard> whatsNewCard_;
+    QTimer whatsNewWatch_;
 };
 
 } // namespace roza

@@ -177,9 +177,15 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
     } else if (std::find(welcomeStepNames().begin(), welcomeStepNames().end(), name) != welcomeStepNames().end()) {
         screens.showWelcome(true);
         applyWelcomeStep(name);
+    } else if (name == "screen-whatsnew" || name.rfind("screen-whatsnew-", 0) == 0) {
+        screens.showWhatsNew(false, std::max(lastNumber(name).value_or(1), 1) - 1);
+    } else if (name == "screen-tour" || name.rfind("screen-tour-", 0) == 0) {
+        screens.showTour(false, std::max(lastNumber(name).value_or(1), 1) - 1);
+    } else if (name == "screen-tip") {
+        screens.showTip(Tip::all().front(), false);
     }
-    // What's new, the tour, the tips, the trainer, the feedback card, the palette and the Ask AI
-    // samples are opened here once they are built; until then their rows picture the window as it is.
+    // The trainer, the feedback card, the palette and the Ask AI samples are opened here once they
+    // are built; until then their rows picture the window as it is.
     QPointer<QWidget> held(window);
     QTimer::singleShot(800, [held, picturePath] { takePicture(held, picturePath); });
 }

@@ -148,21 +148,55 @@ inline constexpr FlagKey handoverDone{"native.handoverDone", false};
 inline constexpr FlagKey betaMerged{"native.betaMerged", false};
 inline constexpr TextKey changelogSeenVersion{"changelogSeenVersion", ""};
 
+// --- the guides ------------------------------------------------------------------------------------
+// The feature tour shown at launch was closed; the ids of the tips answered.
+inline constexpr FlagKey tourSeen{"tourSeen", false};
+inline constexpr ListKey tipsSeen{"tipsSeen"};
+
 // --- owned by screens still to come; the beta merge carries them over ------------------------------
 // The chosen AI service; the cloud backup's settings.
 inline constexpr TextKey aiActive{"aiActive", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
 
 // Every key above, once.
-inline constexpr PrefKey all[] = {
-    menuBarIcon,   openAtLogin,         shareAnalytics,   onboardingComplete,   theme,
-    libraryRoot,   libraries,           hotkeys,          shakeShelf,           shakeSensitivity,
-    shelfModifier, menuBarDrop,         dropStyle,        notchAlerts,          interfaceSounds,
-    autoplayMedia, hotkeysOff,          hotkeysKept,      hotkeysInUseKept,     welcomeCompleted,
-    appIcon,       interfaceSoundLevel, sidebarCollapsed, inspectorOpen,        recent,
-    view,          recentTags,          sidebarWidth,     inspectorWidth,       keepOnMacAsked,
-    scrollRecord,  handoverDone,        betaMerged,       changelogSeenVersion, aiActive,
-    cloudBackup};
+inline constexpr PrefKey all[] = {menuBarIcon,
+                                  openAtLogin,
+                                  shareAnalytics,
+                                  onboardingComplete,
+                                  theme,
+                                  libraryRoot,
+                                  libraries,
+                                  hotkeys,
+                                  shakeShelf,
+                                  shakeSensitivity,
+                                  shelfModifier,
+                                  menuBarDrop,
+                                  dropStyle,
+                                  notchAlerts,
+                                  interfaceSounds,
+                                  autoplayMedia,
+                                  hotkeysOff,
+                                  hotkeysKept,
+                                  hotkeysInUseKept,
+                                  welcomeCompleted,
+                                  appIcon,
+                                  interfaceSoundLevel,
+                                  sidebarCollapsed,
+                                  inspectorOpen,
+                                  recent,
+                                  view,
+                                  recentTags,
+                                  sidebarWidth,
+                                  inspectorWidth,
+                                  keepOnMacAsked,
+                                  scrollRecord,
+                                  handoverDone,
+                                  betaMerged,
+                                  changelogSeenVersion,
+                                  tourSeen,
+                                  tipsSeen,
+                                  aiActive,
+                                  cloudBackup};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {

@@ -1,0 +1,397 @@
+#include "UI/Screens/FeatureTour.h"
+
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Screens/BalancedWidth.h"
+#include "UI/Screens/GuideText.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/ScreenSpots.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+const TextStyle& tourTitle() {
+    static const TextStyle style{34, 38, TextStyle::Weight::bold, -0.02};
+    return style;
+}
+
+const TextStyle& tourLine() {
+    static const TextStyle style{15, 22, TextStyle::Weight::regular, 0};
+    return style;
+}
+
+TextStyle headlineSemibold() {
+    TextStyle style = TextStyle::headline;
+    style.weight = TextStyle::Weight::semibold;
+    return style;
+}
+
+ScreenButtonStyle skipStyle() {
+    ScreenButtonStyle style;
+    style.kind = ScreenButtonStyle::Kind::secondary;
+    style.height = 36;
+    style.corner = 999;
+    style.text = headlineSemibold();
+    style.sides = 16;
+    return style;
+}
+
+const IconDrawing& glyphNamed(const std::string& name) {
+    const IconDrawing* drawing = IconDrawing::byName(name);
+    return drawing ? *drawing : IconDrawing::sparkle();
+}
+
+QPainterPath topRounded(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.moveTo(rect.left(), rect.bottom());
+    path.lineTo(rect.left(), rect.top() + radius);
+    path.arcTo(QRectF(rect.left(), rect.top(), 2 * radius, 2 * radius), 180, -90);
+    path.lineTo(rect.right() - radius, rect.top());
+    path.arcTo(QRectF(rect.right() - 2 * radius, rect.top(), 2 * radius, 2 * radius), 90, -90);
+    path.lineTo(rect.right(), rect.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+constexpr double kColumnTop = 48, kColumnSides = 64, kMediaWidth = 500, kMediaHeight = 262, kPictureHeight = 322;
+
+} // namespace
+
+// --- the media ---------------------------------------------------------------------------------------
+
+QImage TourMedia::poster(const std::filesystem::path& resources, const std::string& pageID, bool dark) {
+    for (const char* extension : {"png", "jpg"})
+        if (const auto path = tourMediaPath(resources, pageID, dark, extension)) {
+            // A file that is not a picture counts as none: the glyph shows.
+            return QImage(QString::fromStdString(path->string()));
+        }
+    return {};
+}
+
+void TourMedia::paint(QPainter& painter, const QRectF& area, const TourPage& page, double height,
+                      const QImage& poster) {
+    painter.save();
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.fillRect(area, Colours::stageBackground.color());
+    if (!poster.isNull()) {
+        // Filled into a frame `height` tall at the area's top, its overflow cut off.
+        const QRectF frame(area.left(), area.top(), area.width(), height);
+        const double scale = std::max(frame.width() / poster.width(), frame.height() / poster.height());
+        const QSizeF size(poster.width() * scale, poster.height() * scale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(frame.center().x() - size.width() / 2, frame.center().y() - size.height() / 2,
+                                 size.width(), size.height()),
+                          poster);
+    } else {
+        const QRectF glyph(area.center().x() - 32, area.center().y() - 32, 64, 64);
+        Icon{glyphNamed(page.icon), 64, true}.paint(painter, glyph, Colours::gray8.color());
+    }
+    painter.restore();
+}
+
+// --- the card ----------------------------------------------------------------------------------------
+
+FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), state_(std::move(state)), close_(std::move(close)), dots_(state_->index()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Feature tour"));
+    dark_ = Appearances::effective() == Appearance::dark;
+    poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = FrameClock::now();
+        if (!change_.isMoving(now) && !dots_.isMoving(now)) {
+            tick_.stop();
+            leaving_.reset();
+        }
+    });
+}
+
+double FeatureTourCard::scaleFor(const QSizeF& room) {
+    return std::min({room.width() / (kCardWidth + 32), room.height() / (kCardHeight + 32), 1.0});
+}
+
+double FeatureTourCard::scale() const { return scaleFor(QSizeF(size())); }
+
+QTransform FeatureTourCard::cardTransform() const {
+    const double s = scale();
+    QTransform transform;
+    transform.translate(width() / 2.0, height() / 2.0);
+    transform.scale(s, s);
+    transform.translate(-kCardWidth / 2, -kCardHeight / 2);
+    return transform;
+}
+
+QPointF FeatureTourCard::toCard(const QPointF& point) const { return cardTransform().inverted().map(point); }
+
+double FeatureTourCard::lineWidth() const {
+    return balancedWidth(QString::fromStdString(state_->page().line), tourLine(), kLineWidth);
+}
+
+QString FeatureTourCard::nextTitle() const {
+    return state_->isLast() ? QStringLiteral("Done") : QStringLiteral("Next");
+}
+
+FeatureTourCard::Parts FeatureTourCard::parts() const {
+    Parts parts;
+    parts.card = QRectF(0, 0, kCardWidth, kCardHeight);
+    parts.close = QRectF(kCardWidth - 18 - 18, 16, 18, 18);
+    const TourPage& page = state_->page();
+    const double column = kCardWidth - 2 * kColumnSides;
+    const double titleHeight = GuideText::centredHeight(tourTitle(), QString::fromStdString(page.title), column) +
+                               GuideText::centredHeight(tourTitle(), QString::fromStdString(page.accent), column);
+    parts.title = QRectF(kColumnSides, kColumnTop, column, titleHeight);
+    const double width = lineWidth();
+    const double lineHeight = GuideText::centredHeight(tourLine(), QString::fromStdString(page.line), width);
+    parts.line = QRectF(kCardWidth / 2 - width / 2, parts.title.bottom() + 16, width, lineHeight);
+    const double buttonsTop = parts.line.bottom() + 28;
+    const double skipWidth = showsSkip() ? std::ceil(headlineSemibold().width("Skip")) + 32 : 0;
+    const double nextWidth = std::ceil(headlineSemibold().width(nextTitle())) + 36;
+    const double row = skipWidth + (showsSkip() ? 8 : 0) + nextWidth;
+    const double left = kCardWidth / 2 - row / 2;
+    if (showsSkip()) parts.skip = QRectF(left, buttonsTop, skipWidth, 36);
+    parts.next = QRectF(left + row - nextWidth, buttonsTop, nextWidth, 36);
+    parts.media = QRectF(kCardWidth / 2 - kMediaWidth / 2, kCardHeight - kMediaHeight, kMediaWidth, kMediaHeight);
+    const int count = int(state_->pages().size());
+    const double position = dots_.value(FrameClock::now());
+    double total = 0;
+    std::vector<double> widths;
+    for (int i = 0; i < count; ++i) {
+        const double near = std::clamp(1 - std::abs(position - i), 0.0, 1.0);
+        widths.push_back(6 + 12 * near);
+        total += widths.back() + (i ? 6 : 0);
+    }
+    double x = kCardWidth / 2 - total / 2;
+    for (double w : widths) {
+        parts.dot.push_back(QRectF(x, 20, w, 6));
+        x += w + 6;
+    }
+    parts.dots = QRectF(kCardWidth / 2 - total / 2, 20, total, 6);
+    return parts;
+}
+
+void FeatureTourCard::nextStep() {
+    if (state_->isLast()) {
+        if (close_) close_();
+        return;
+    }
+    go(state_->index() + 1);
+}
+
+void FeatureTourCard::go(int page) {
+    const TourPage before = state_->page();
+    const QImage beforePoster = poster_;
+    if (!state_->go(page)) return;
+    poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
+    pageMoved();
+    if (state_->still || Kit::drawsStill()) {
+        change_.set(1);
+        dots_.tweenTo(state_->index(), 0.08, {0.22, 1, 0.36, 1}, FrameClock::now());
+        if (Kit::drawsStill()) dots_.set(state_->index());
+        leaving_.reset();
+    } else {
+        Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::onboardingTap); });
+        leaving_ = before;
+        leavingPoster_ = beforePoster;
+        change_.set(0);
+        change_.springTo(1, SpringCurve{0.2, 0.88}, FrameClock::now());
+        dots_.tweenTo(state_->index(), 0.08, {0.22, 1, 0.36, 1}, FrameClock::now());
+    }
+    tick_.start();
+    update();
+}
+
+void FeatureTourCard::pageMoved() {
+    hover_ = {};
+    pressed_ = {};
+}
+
+FeatureTourCard::Hit FeatureTourCard::hitAt(const QPointF& point) const {
+    const QPointF at = toCard(point);
+    const Parts p = parts();
+    if (p.close.adjusted(-4, -4, 4, 4).contains(at)) return {Spot::close};
+    if (showsSkip() && p.skip.contains(at)) return {Spot::skip};
+    if (p.next.contains(at)) return {Spot::next};
+    for (std::size_t i = 0; i < p.dot.size(); ++i)
+        if (p.dot[i].adjusted(-4, -4, 4, 4).contains(at)) return {Spot::dot, int(i)};
+    return {};
+}
+
+void FeatureTourCard::mouseMoveEvent(QMouseEvent* event) {
+    const Hit hit = hitAt(event->position());
+    if (!(hit == hover_)) {
+        hover_ = hit;
+        update();
+    }
+    event->accept();
+}
+
+void FeatureTourCard::leaveEvent(QEvent*) {
+    hover_ = {};
+    update();
+}
+
+void FeatureTourCard::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = toCard(event->position());
+    // A press outside the card is the veil's.
+    if (!QRectF(0, 0, kCardWidth, kCardHeight).contains(at)) {
+        event->ignore();
+        return;
+    }
+    pressed_ = event->button() == Qt::LeftButton ? hitAt(event->position()) : Hit{};
+    update();
+    event->accept();
+}
+
+void FeatureTourCard::mouseReleaseEvent(QMouseEvent* event) {
+    const Hit hit = event->button() == Qt::LeftButton ? hitAt(event->position()) : Hit{};
+    const Hit pressed = pressed_;
+    pressed_ = {};
+    update();
+    event->accept();
+    if (!(hit == pressed)) return;
+    switch (hit.spot) {
+    case Spot::close:
+    case Spot::skip:
+        if (close_) close_();
+        break;
+    case Spot::next:
+        nextStep();
+        break;
+    case Spot::dot:
+        go(hit.dot);
+        break;
+    case Spot::none:
+        break;
+    }
+}
+
+void FeatureTourCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    reportFrames();
+}
+
+void FeatureTourCard::reportFrames() {
+    if (!ScreenSpots::isSnapshotRun()) return;
+    QWidget* content = Dialogs::contentView(window());
+    if (!content) return;
+    const QTransform transform = cardTransform();
+    const Parts p = parts();
+    const auto report = [&](const char* name, const QRectF& rect) {
+        const QRectF here = transform.mapRect(rect);
+        ScreenSpots::record(name, QRectF(mapTo(content, here.topLeft().toPoint()), here.size()));
+    };
+    report("card", p.card);
+    report("tour-close", p.close.adjusted(-4, -4, 4, 4));
+    report("tour-title", p.title);
+    report("tour-line", p.line);
+    if (showsSkip()) report("tour-skip", p.skip);
+    report("tour-next", p.next);
+    report("tour-media", QRectF(p.media.left(), 0, p.media.width(), kCardHeight));
+    report("tour-dots", p.dots);
+}
+
+void FeatureTourCard::paintPage(QPainter& painter, const TourPage& page, double shift, double opacity,
+                                const Parts& parts) {
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.translate(shift, 0);
+    const double column = kCardWidth - 2 * kColumnSides;
+    double y = parts.title.top();
+    y += GuideText::drawCentred(painter, tourTitle(), QString::fromStdString(page.title), Colours::textPrimary.color(),
+                                kCardWidth / 2, y, column);
+    y += GuideText::drawCentred(painter, tourTitle(), QString::fromStdString(page.accent), Colours::primary.color(),
+                                kCardWidth / 2, y, column);
+    const QString line = QString::fromStdString(page.line);
+    const double width = balancedWidth(line, tourLine(), kLineWidth);
+    GuideText::drawCentred(painter, tourLine(), line, Colours::textTertiary.color(), kCardWidth / 2, y + 16, width);
+    painter.restore();
+}
+
+void FeatureTourCard::paintButtons(QPainter& painter, const Parts& parts) {
+    const TextStyle text = headlineSemibold();
+    painter.setFont(text.font());
+    if (showsSkip()) {
+        const ScreenButtonStyle style = skipStyle();
+        const bool hovered = hover_.spot == Spot::skip, pressed = pressed_.spot == Spot::skip;
+        if (const ColourToken* fill = style.fill(hovered, pressed, true))
+            painter.fillPath(Shapes::continuousRect(parts.skip, 18), fill->color());
+        painter.setPen(style.label(hovered, true).color());
+        painter.drawText(parts.skip, Qt::AlignCenter, QStringLiteral("Skip"));
+    }
+    const bool hovered = hover_.spot == Spot::next, pressed = pressed_.spot == Spot::next;
+    painter.save();
+    painter.setOpacity(pressed ? 0.8 : hovered ? 0.9 : 1);
+    painter.fillPath(Shapes::continuousRect(parts.next, 18), Colours::inverseFill.color());
+    painter.setPen(Colours::inverseText.color());
+    painter.drawText(parts.next, Qt::AlignCenter, nextTitle());
+    painter.restore();
+}
+
+void FeatureTourCard::paintDots(QPainter& painter, const Parts& parts) {
+    for (std::size_t i = 0; i < parts.dot.size(); ++i) {
+        const bool current = int(i) == state_->index();
+        painter.fillPath(Shapes::continuousRect(parts.dot[i], 3), (current ? Colours::gray12 : Colours::gray6).color());
+    }
+}
+
+void FeatureTourCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setTransform(cardTransform());
+    const Parts p = parts();
+    DesignSystem::surface(painter, p.card, Colours::background, &ShadowStyle::modal(), 24);
+    QPainterPath clip;
+    clip.addRoundedRect(p.card, 24, 24);
+    painter.setClipPath(clip);
+
+    const double now = FrameClock::now();
+    const double t = std::clamp(change_.value(now), 0.0, 1.0);
+    const bool slides = !state_->still && !IllustrationView::reduceMotion();
+    const double d = state_->forward() ? 24 : -24;
+    if (leaving_ && t < 1) paintPage(painter, *leaving_, slides ? -d * t : 0, 1 - t, p);
+    paintPage(painter, state_->page(), slides ? d * (1 - t) : 0, leaving_ ? t : 1, p);
+    paintButtons(painter, p);
+
+    // The media: a top-rounded stage on the popover surface, at the card's bottom edge.
+    painter.save();
+    DesignSystem::surface(painter, p.media.adjusted(0, 0, 0, 16), Colours::popover, &ShadowStyle::menu(), 16);
+    const QPainterPath stage = topRounded(p.media, 16);
+    painter.setClipPath(stage, Qt::IntersectClip);
+    if (leaving_ && t < 1) {
+        TourMedia::paint(painter, p.media, *leaving_, kPictureHeight, leavingPoster_);
+        painter.setOpacity(t);
+    }
+    TourMedia::paint(painter, p.media, state_->page(), kPictureHeight, poster_);
+    painter.setOpacity(1);
+    painter.setPen(QPen(Colours::hairline.color(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(topRounded(p.media.adjusted(0.5, 0.5, -0.5, 0), 15.5));
+    painter.restore();
+
+    paintDots(painter, p);
+    const bool closeHover = hover_.spot == Spot::close;
+    Icon{IconDrawing::close(), 18, true}.paint(painter, p.close,
+                                               (closeHover ? Colours::gray12 : Colours::gray9).color());
+}
+
+} // namespace roza

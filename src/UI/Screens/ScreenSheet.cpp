@@ -1,0 +1,326 @@
+#include "UI/Screens/ScreenSheet.h"
+
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "platform/qt/MacKeyCodes.h"
+#include "UI/Dialogs/DialogOverlay.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Kit/ToastView.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Kit/WindowRoomReader.h"
+#include "UI/Menu/MenuController.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+std::map<std::string, std::shared_ptr<ScreenSheet>>& table() {
+    static auto* sheets = new std::map<std::string, std::shared_ptr<ScreenSheet>>;
+    return *sheets;
+}
+
+bool isOverlayFrame(const QObject* object) {
+    return qobject_cast<const SheetOverlayFrame*>(object) || qobject_cast<const DialogOverlayFrame*>(object);
+}
+
+// Whether another sheet or dialog frame was put above the host among its siblings.
+bool frontmost(const QWidget* host) {
+    const QWidget* parent = host ? host->parentWidget() : nullptr;
+    if (!parent) return false;
+    const QObjectList& children = parent->children();
+    const auto at = std::find(children.begin(), children.end(), host);
+    for (auto above = at == children.end() ? at : at + 1; above != children.end(); ++above)
+        if (isOverlayFrame(*above) && static_cast<const QWidget*>(*above)->isVisible()) return false;
+    return true;
+}
+
+bool editingText(const QWidget* window) {
+    const QWidget* focus = window ? window->focusWidget() : nullptr;
+    return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+           qobject_cast<const QPlainTextEdit*>(focus);
+}
+
+} // namespace
+
+// --- the sheet --------------------------------------------------------------------------------------
+
+ScreenSheet::ScreenSheet(std::string id, bool dismissible, std::function<void()> onClose)
+    : id_(std::move(id)), dismissible_(dismissible), onClose_(std::move(onClose)) {}
+
+ScreenSheet::~ScreenSheet() {
+    if (monitor_) KeyMonitors::remove(*monitor_);
+}
+
+const std::map<std::string, std::shared_ptr<ScreenSheet>>& ScreenSheet::openSheets() { return table(); }
+
+std::shared_ptr<ScreenSheet> ScreenSheet::open(const std::string& id) {
+    const auto found = table().find(id);
+    return found == table().end() ? nullptr : found->second;
+}
+
+bool ScreenSheet::anyOpen(QWidget* window) {
+    if (!table().empty()) return true;
+    QWidget* content = Dialogs::contentView(window ? window : Dialogs::hostWindow());
+    if (!content) return false;
+    for (const QObject* child : content->children())
+        if (qobject_cast<const DialogOverlayFrame*>(child)) return true;
+    return false;
+}
+
+std::shared_ptr<ScreenSheet> ScreenSheet::present(const std::string& id, QWidget* window, bool dismissible,
+                                                  std::function<void()> onClose, QWidget* card) {
+    QWidget* content = Dialogs::contentView(window ? window : Dialogs::hostWindow());
+    if (!content) {
+        delete card;
+        return nullptr;
+    }
+    if (auto previous = open(id)) previous->close(true);
+    MenuController::shared().closeAll(false);
+    Tooltips::shared().hide();
+    std::shared_ptr<ScreenSheet> sheet(new ScreenSheet(id, dismissible, std::move(onClose)));
+    auto* frame = new SheetOverlayFrame(content);
+    auto* room = new WindowRoomReader(frame);
+    room->setGeometry(frame->rect());
+    room->setContent(new SheetOverlay(sheet, card));
+    OverlayStack::place(frame, content, OverlayStack::Level::sheets);
+    frame->show();
+    sheet->attach(frame);
+    table()[id] = sheet;
+    return sheet;
+}
+
+void ScreenSheet::attach(QWidget* host) {
+    host_ = host;
+    std::weak_ptr<ScreenSheet> weak = weak_from_this();
+    monitor_ = KeyMonitors::add([weak](const QKeyEvent& event) {
+        auto sheet = weak.lock();
+        return sheet && sheet->handleKey(event);
+    });
+    // A window that goes away under an open sheet takes the sheet with it.
+    QObject::connect(host, &QObject::destroyed, [weak] {
+        if (auto sheet = weak.lock()) sheet->close(true);
+    });
+    KitTimers::after(0, [weak] {
+        auto sheet = weak.lock();
+        if (sheet && !sheet->closed_ && !sheet->shown_) sheet->setShown(true, showMotion());
+    });
+}
+
+void ScreenSheet::observe(std::function<void(const Motion&)> observer) { observers_.push_back(std::move(observer)); }
+
+void ScreenSheet::setShown(bool shown, const Motion& motion) {
+    if (shown == shown_) return;
+    for (auto& observer : observers_) observer(motion);
+    shown_ = shown;
+}
+
+void ScreenSheet::close(bool quiet) {
+    if (closed_) return;
+    closed_ = true;
+    // The caller may hold the last reference through the table.
+    const std::shared_ptr<ScreenSheet> keep = shared_from_this();
+    if (monitor_) {
+        KeyMonitors::remove(*monitor_);
+        monitor_.reset();
+    }
+    if (auto found = table().find(id_); found != table().end() && found->second.get() == this) table().erase(found);
+    if (shown_) setShown(false, closeMotion());
+    QPointer<QWidget> host = host_;
+    KitTimers::after(closeMotion().seconds, [host] {
+        if (!host) return;
+        host->hide();
+        host->deleteLater();
+    });
+    if (!quiet && onClose_) {
+        auto onClose = std::move(onClose_);
+        onClose_ = nullptr;
+        onClose();
+    }
+}
+
+bool ScreenSheet::handleKey(int code, const Situation& situation) {
+    if (closed_ || situation.menuOpen) return false;
+    if (!situation.hostInWindow || !situation.sameWindow || !situation.frontmost) return false;
+    switch (code) {
+    case kReturn:
+    case kKeypadEnter: {
+        if (!onReturn || situation.editingText) return false;
+        auto action = onReturn;
+        action();
+        return true;
+    }
+    case kTab:
+        return keepsTab;
+    case kEscape:
+        if (holdsOpen && holdsOpen()) return true;
+        close(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ScreenSheet::handleKey(const QKeyEvent& event) {
+    const auto key = MacKeyCodes::fromEvent(event);
+    if (!key) return false;
+    Situation situation;
+    situation.menuOpen = MenuController::shared().isOpen();
+    QWidget* window = host_ ? host_->window() : nullptr;
+    situation.hostInWindow = window && host_->parentWidget();
+    situation.sameWindow = window && QApplication::activeWindow() == window;
+    situation.frontmost = frontmost(host_);
+    situation.editingText = editingText(window);
+    return handleKey(int(key->code), situation);
+}
+
+void ScreenSheet::clickOutside() {
+    if (!dismissible_ || closed_) return;
+    if (holdsOpen && holdsOpen()) return;
+    close(false);
+}
+
+// --- the frame --------------------------------------------------------------------------------------
+
+SheetOverlayFrame::SheetOverlayFrame(QWidget* contentView) : OverlayClickStop(contentView) {
+    if (contentView) {
+        setGeometry(contentView->rect());
+        contentView->installEventFilter(this);
+    }
+}
+
+bool SheetOverlayFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- the overlay ------------------------------------------------------------------------------------
+
+SheetOverlay::SheetOverlay(std::shared_ptr<ScreenSheet> sheet, QWidget* card, QWidget* parent)
+    : QWidget(parent), sheet_(std::move(sheet)), card_(card), phase_(0) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    card_->setParent(this);
+    QPointer<SheetOverlay> self(this);
+    card_->setGraphicsEffect(new SheetCardEffect([self] {
+        return self ? SheetCardEffect::Look{self->veilOpacity(), self->cardScale()} : SheetCardEffect::Look{};
+    }));
+    card_->show();
+    new ToastView(Toasts::shared(), this);
+    tick_.setInterval(16);
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+        look();
+        if (!phase_.isMoving(FrameClock::now())) tick_.stop();
+    });
+    sheet_->observe([self](const ScreenSheet::Motion& motion) {
+        if (!self) return;
+        // Told before the change: the sheet is about to turn the other way.
+        const double target = self->sheet_->shown() ? 0 : 1;
+        if (Kit::drawsStill())
+            self->phase_.set(target);
+        else {
+            self->phase_.tweenTo(target, motion.seconds, motion.curve, FrameClock::now());
+            self->tick_.start();
+        }
+        self->look();
+    });
+    look();
+}
+
+SheetOverlay::~SheetOverlay() {
+    tick_.stop();
+    if (sheet_ && !sheet_->closed()) sheet_->close(true);
+}
+
+double SheetOverlay::phase() const { return phase_.value(FrameClock::now()); }
+double SheetOverlay::veilOpacity() const { return std::clamp(phase(), 0.0, 1.0); }
+double SheetOverlay::cardScale() const { return IllustrationView::reduceMotion() ? 1 : 0.97 + 0.03 * phase(); }
+
+void SheetOverlay::look() {
+    update();
+    if (QGraphicsEffect* effect = card_->graphicsEffect()) effect->update();
+    card_->update();
+}
+
+void SheetOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(veilOpacity());
+    painter.fillRect(rect(), Colours::backgroundVeil.color());
+}
+
+void SheetOverlay::place() {
+    const QSize hint = card_->sizeHint();
+    const int w = std::min(hint.width(), std::max(0, width()));
+    const int h =
+        card_->hasHeightForWidth() ? card_->heightForWidth(w) : std::min(hint.height(), std::max(0, height()));
+    card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void SheetOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool SheetOverlay::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(event);
+}
+
+void SheetOverlay::mousePressEvent(QMouseEvent* event) {
+    veilPressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void SheetOverlay::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click =
+        veilPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    veilPressed_ = false;
+    event->accept();
+    if (click) sheet_->clickOutside();
+}
+
+void SheetOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+// --- the card's look --------------------------------------------------------------------------------
+
+SheetCardEffect::SheetCardEffect(std::function<Look()> look, QObject* parent)
+    : QGraphicsEffect(parent), look_(std::move(look)) {}
+
+void SheetCardEffect::draw(QPainter* painter) {
+    const Look now = look();
+    if (now.opacity <= 0) return;
+    QPoint offset;
+    const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(painter->opacity() * now.opacity);
+    if (now.scale != 1) {
+        const QPointF centre = bounds.center();
+        painter->translate(centre);
+        painter->scale(now.scale, now.scale);
+        painter->translate(-centre);
+    }
+    painter->drawPixmap(offset, content);
+    painter->restore();
+}
+
+void paintSheetCard(QPainter& painter, const QRectF& card) {
+    DesignSystem::surface(painter, card, Colours::popover, &ShadowStyle::modal(), 16);
+}
+
+} // namespace roza

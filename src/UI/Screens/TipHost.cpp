@@ -1,0 +1,284 @@
+#include "UI/Screens/TipHost.h"
+
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Screens/Screens.h"
+#include "UI/Screens/ScreenSpots.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double kPadding = 16, kPictureWidth = 308, kPictureHeight = 176;
+
+const TextStyle& titleStyle() {
+    static const TextStyle style{15, 20, TextStyle::Weight::semibold, 0};
+    return style;
+}
+const TextStyle& lineStyle() {
+    static const TextStyle style{13, 19, TextStyle::Weight::regular, 0};
+    return style;
+}
+TextStyle bodyWith(TextStyle::Weight weight) {
+    TextStyle style = TextStyle::body;
+    style.weight = weight;
+    return style;
+}
+
+double lineWidth() { return kPictureWidth - 20; }
+
+} // namespace
+
+// --- the frame ---------------------------------------------------------------------------------------
+
+TipFrame::TipFrame(QWidget* contentView) : OverlayClickStop(contentView) {
+    if (contentView) contentView->installEventFilter(this);
+}
+
+void TipFrame::followCorner() {
+    if (QWidget* content = parentWidget()) move(content->width() - width(), content->height() - height());
+}
+
+bool TipFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) followCorner();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- the card ----------------------------------------------------------------------------------------
+
+TipOverlay::TipOverlay(Tip tip, std::function<void()> show, std::function<void()> dismiss, bool shownAtOnce,
+                       QWidget* parent)
+    : QWidget(parent), tip_(std::move(tip)), show_(std::move(show)), dismiss_(std::move(dismiss)),
+      shown_(shownAtOnce ? 1 : 0) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setAccessibleName(QString::fromStdString(tip_.title));
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        if (!shown_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
+
+QImage TipOverlay::pictureFor(const std::string& name, bool dark) {
+    for (const auto& path : tipPictureCandidates(Kit::resourceFolder(), name, dark)) {
+        QImage image(QString::fromStdString(path.string()));
+        if (!image.isNull()) return image;
+    }
+    return {};
+}
+
+double TipOverlay::contentHeight() const {
+    const double title =
+        titleStyle().lineCount(QString::fromStdString(tip_.title), kPictureWidth) * titleStyle().lineHeight;
+    const double line = lineStyle().lineCount(QString::fromStdString(tip_.line), lineWidth()) * lineStyle().lineHeight;
+    return kPictureHeight + 14 + title + 4 + line + 14 + 28;
+}
+
+QSize TipOverlay::sizeHint() const {
+    return {int(kCardWidth + 2 * kMargin), int(std::ceil(contentHeight() + 2 * kPadding + 2 * kMargin))};
+}
+
+QRectF TipOverlay::cardRect() const { return QRectF(kMargin, kMargin, kCardWidth, contentHeight() + 2 * kPadding); }
+
+QRectF TipOverlay::showRect() const {
+    const QRectF card = cardRect();
+    const double w = std::ceil(bodyWith(TextStyle::Weight::semibold).width("Show me")) + 24;
+    return QRectF(card.left() + kPadding, card.bottom() - kPadding - 28, w, 28);
+}
+
+QRectF TipOverlay::laterRect() const {
+    const QRectF show = showRect();
+    const double w = std::ceil(bodyWith(TextStyle::Weight::medium).width("Not now")) + 20;
+    return QRectF(show.right() + 6, show.top(), w, 28);
+}
+
+double TipOverlay::entrance() const { return shown_.value(FrameClock::now()); }
+
+void TipOverlay::setFade(double opacity) {
+    fade_ = opacity;
+    update();
+}
+
+void TipOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_.target() < 1) {
+        shown_.tweenTo(1, 0.2, {0.34, 1.36, 0.64, 1}, FrameClock::now());
+        tick_.start();
+    }
+    if (ScreenSpots::isSnapshotRun()) {
+        QWidget* content = Dialogs::contentView(window());
+        const auto report = [&](const char* name, const QRectF& rect) {
+            if (content) ScreenSpots::record(name, QRectF(mapTo(content, rect.topLeft().toPoint()), rect.size()));
+        };
+        const QRectF card = cardRect();
+        report("tip", card);
+        report("tip-picture", QRectF(card.left() + kPadding, card.top() + kPadding, kPictureWidth, kPictureHeight));
+        report("tip-show", showRect());
+        report("tip-later", laterRect());
+    }
+}
+
+TipOverlay::Spot TipOverlay::spotAt(const QPointF& point) const {
+    if (showRect().contains(point)) return Spot::show;
+    if (laterRect().contains(point)) return Spot::later;
+    return Spot::none;
+}
+
+void TipOverlay::mouseMoveEvent(QMouseEvent* event) {
+    const Spot spot = spotAt(event->position());
+    if (spot != hover_) {
+        hover_ = spot;
+        update();
+    }
+    event->accept();
+}
+
+void TipOverlay::leaveEvent(QEvent*) {
+    hover_ = Spot::none;
+    update();
+}
+
+void TipOverlay::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? spotAt(event->position()) : Spot::none;
+    update();
+    event->accept();
+}
+
+void TipOverlay::mouseReleaseEvent(QMouseEvent* event) {
+    const Spot spot = event->button() == Qt::LeftButton ? spotAt(event->position()) : Spot::none;
+    const Spot pressed = pressed_;
+    pressed_ = Spot::none;
+    event->accept();
+    update();
+    if (spot != pressed) return;
+    if (spot == Spot::show && show_) show_();
+    if (spot == Spot::later && dismiss_) dismiss_();
+}
+
+void TipOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double phase = entrance();
+    painter.setOpacity(std::clamp(phase, 0.0, 1.0) * fade_);
+    if (!IllustrationView::reduceMotion()) painter.translate(0, 8 * (1 - phase));
+    const QRectF card = cardRect();
+    DesignSystem::surface(painter, card, Colours::frostInk, &ShadowStyle::menu(), 16);
+
+    const QRectF picture(card.left() + kPadding, card.top() + kPadding, kPictureWidth, kPictureHeight);
+    painter.save();
+    painter.setClipPath(Shapes::continuousRect(picture, 8));
+    painter.fillRect(picture, Colours::hudKey.color());
+    const QImage image = pictureFor(tip_.picture, Appearances::current() == Appearance::dark);
+    if (!image.isNull()) {
+        const double scale = std::max(picture.width() / image.width(), picture.height() / image.height());
+        const QSizeF size(image.width() * scale, image.height() * scale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(picture.center().x() - size.width() / 2, picture.center().y() - size.height() / 2,
+                                 size.width(), size.height()),
+                          image);
+    }
+    painter.restore();
+
+    double y = picture.bottom() + 14;
+    y += titleStyle().draw(painter, QRectF(picture.left(), y, kPictureWidth, 1000), QString::fromStdString(tip_.title),
+                           Colours::onDarkText.color(), true);
+    y += 4;
+    lineStyle().draw(painter, QRectF(picture.left(), y, lineWidth(), 1000), QString::fromStdString(tip_.line),
+                     Colours::hudMuted.color(), true);
+
+    const QRectF show = showRect();
+    painter.save();
+    painter.setOpacity(painter.opacity() * (pressed_ == Spot::show ? 0.8 : hover_ == Spot::show ? 0.9 : 1));
+    painter.fillPath(Shapes::continuousRect(show, 14), Colours::onDarkText.color());
+    painter.restore();
+    painter.setFont(bodyWith(TextStyle::Weight::semibold).font());
+    painter.setPen(Colours::frostInk.color());
+    painter.drawText(show, Qt::AlignCenter, QStringLiteral("Show me"));
+    const QRectF later = laterRect();
+    if (hover_ == Spot::later) painter.fillPath(Shapes::continuousRect(later, 14), Colours::hudKey.color());
+    painter.setFont(bodyWith(TextStyle::Weight::medium).font());
+    painter.setPen((hover_ == Spot::later ? Colours::onDarkText : Colours::hudMuted).color());
+    painter.drawText(later, Qt::AlignCenter, QStringLiteral("Not now"));
+}
+
+// --- the host ----------------------------------------------------------------------------------------
+
+TipHost& TipHost::shared() {
+    static auto* host = new TipHost; // lives for the process
+    return *host;
+}
+
+void TipHost::show(const Tip& tip, QWidget* window, std::function<void()> showMe, std::function<void()> notNow) {
+    QWidget* content = Dialogs::contentView(window ? window : Dialogs::hostWindow());
+    if (!content) return;
+    if (host_) {
+        QWidget* old = host_;
+        host_ = nullptr;
+        showing_.reset();
+        old->hide();
+        old->deleteLater();
+    }
+    const auto wrap = [](std::function<void()> action) {
+        return [action = std::move(action)] {
+            TipHost::shared().hide(true);
+            if (action) action();
+        };
+    };
+    auto* frame = new TipFrame(content);
+    auto* overlay = new TipOverlay(tip, wrap(std::move(showMe)), wrap(std::move(notNow)), Screens::isQuietRun(), frame);
+    const QSize size = overlay->sizeHint();
+    frame->resize(size);
+    overlay->setGeometry(0, 0, size.width(), size.height());
+    OverlayStack::place(frame, content, OverlayStack::Level::tips);
+    frame->followCorner();
+    frame->show();
+    host_ = frame;
+    showing_ = tip;
+}
+
+void TipHost::hide(bool animated) {
+    if (!host_) return;
+    QPointer<QWidget> frame = host_;
+    host_ = nullptr;
+    showing_.reset();
+    if (!animated) {
+        frame->hide();
+        frame->deleteLater();
+        return;
+    }
+    // The fade runs on the frame clock; the frame leaves when it is over.
+    auto* overlay = frame->findChild<TipOverlay*>();
+    const double start = FrameClock::now();
+    auto* timer = new QTimer(frame);
+    timer->setInterval(16);
+    QObject::connect(timer, &QTimer::timeout, frame, [overlay, start] {
+        if (overlay) overlay->setFade(std::clamp(1 - (FrameClock::now() - start) / 0.08, 0.0, 1.0));
+    });
+    timer->start();
+    KitTimers::after(0.08, [frame] {
+        if (!frame) return;
+        frame->hide();
+        frame->deleteLater();
+    });
+}
+
+} // namespace roza

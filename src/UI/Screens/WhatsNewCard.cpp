@@ -1,0 +1,332 @@
+#include "UI/Screens/WhatsNewCard.h"
+
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/ShadowStyle.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/ScreenSpots.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double kPadding = 8, kPictureHeight = 264, kSides = 16;
+
+TextStyle withWeight(TextStyle style, TextStyle::Weight weight) {
+    style.weight = weight;
+    return style;
+}
+
+QImage firstReadable(const std::vector<std::filesystem::path>& candidates) {
+    for (const auto& path : candidates) {
+        QImage image(QString::fromStdString(path.string()));
+        if (!image.isNull()) return image;
+    }
+    return {};
+}
+
+void drawFilling(QPainter& painter, const QRectF& area, const QImage& image) {
+    const double scale = std::max(area.width() / image.width(), area.height() / image.height());
+    const QSizeF size(image.width() * scale, image.height() * scale);
+    const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
+                        size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+}
+
+// "Maybe later": the label in a gray-6 outlined pill, filled while hovered or pressed.
+class OutlinePillButton : public QAbstractButton {
+public:
+    OutlinePillButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        setText(title);
+        setAccessibleName(title);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+    }
+    QSize sizeHint() const override {
+        const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+        return {int(std::ceil(style.width(text()) + 28)), 32};
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        hover_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hover_ = false;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF pill = QRectF(rect());
+        if (isDown() || hover_) {
+            QPainterPath shape;
+            shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+            painter.fillPath(shape, (isDown() ? Colours::fillPressed : Colours::fillHover).color());
+        }
+        painter.setPen(QPen(Colours::gray6.color(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+        painter.setFont(style.font());
+        painter.setPen(Colours::gray12.color());
+        painter.drawText(pill, Qt::AlignCenter, text());
+    }
+
+private:
+    bool hover_ = false;
+};
+
+// The close mark on the picture: a white cross on a dark disc, full strength under the pointer.
+class CloseOnPicture : public QAbstractButton {
+public:
+    CloseOnPicture(std::function<void()> close, QWidget* parent) : QAbstractButton(parent) {
+        setFixedSize(24, 24);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QStringLiteral("Close"));
+        setAttribute(Qt::WA_Hover);
+        connect(this, &QAbstractButton::clicked, this, [close = std::move(close)] { close(); });
+    }
+
+protected:
+    void enterEvent(QEnterEvent*) override {
+        hover_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hover_ = false;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(hover_ ? 1 : 0.85);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, int(std::lround(0.28 * 255))));
+        painter.drawEllipse(QRectF(rect()));
+        painter.setOpacity(1);
+        Icon{IconDrawing::close(), 12, true}.paint(painter, QRectF(rect()), Colours::white.color());
+    }
+
+private:
+    bool hover_ = false;
+};
+
+} // namespace
+
+std::filesystem::path WhatsNewCard::releasesFolder() {
+    if (QCoreApplication::instance()) {
+        const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
+        std::error_code error;
+        const auto installed = exe / ".." / "share" / "roza" / "releases";
+        if (std::filesystem::is_directory(installed, error)) return installed.lexically_normal();
+    }
+    return std::filesystem::path(ROZA_SOURCE_DIR) / "releases";
+}
+
+QImage WhatsNewCard::releasePicture(const std::string& version, const std::filesystem::path& folder) {
+    return firstReadable(releasePictureCandidates(folder, version));
+}
+
+QImage WhatsNewCard::pagePicture(const std::optional<std::string>& version, int pageIndex,
+                                 const std::filesystem::path& folder) {
+    if (!version) return {};
+    return firstReadable(pagePictureCandidates(folder, *version, pageIndex));
+}
+
+std::vector<WhatsNewPage> WhatsNewCard::pages(const std::optional<ReleaseNote>& note, const std::string& appVersion) {
+    return whatsNewPages(note, appVersion, [](std::string_view name) { return IconDrawing::byName(name) != nullptr; });
+}
+
+WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersion, QImage picture,
+                           std::shared_ptr<WhatsNewPager> pager, std::function<void()> close,
+                           std::filesystem::path folder, QWidget* parent)
+    : QWidget(parent), note_(std::move(note)), appVersion_(std::move(appVersion)), picture_(std::move(picture)),
+      pager_(std::move(pager)), close_(std::move(close)), folder_(std::move(folder)), pages_(pages(note_, appVersion_)),
+      title_(new ScreenText({}, withWeight(TextStyle::title2, TextStyle::Weight::bold), Colours::textPrimary, this)),
+      line_(new ScreenText({}, TextStyle::bodyLarge, Colours::textTertiary, this)),
+      later_(new OutlinePillButton(QStringLiteral("Maybe later"), this)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("What's New"));
+    ScreenButtonStyle primary;
+    primary.kind = ScreenButtonStyle::Kind::primary;
+    primary.height = 32;
+    primary.corner = 999;
+    primary.text = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+    primary.sides = 14;
+    primary_ = new ScreenButton(QStringLiteral("Next"), primary, this);
+    closeMark_ = new CloseOnPicture([this] { close_(); }, this);
+    connect(later_, &QAbstractButton::clicked, this, [this] { close_(); });
+    connect(primary_, &QAbstractButton::clicked, this, [this] { primaryAction(); });
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        layoutCard();
+        update();
+        if (!entrance_.isMoving(FrameClock::now())) tick_.stop();
+    });
+    ScreenSpots::mark(this, "card");
+    ScreenSpots::mark(title_, "title");
+    ScreenSpots::mark(later_, "later");
+    ScreenSpots::mark(closeMark_, "close");
+    refresh();
+}
+
+const WhatsNewPage& WhatsNewCard::currentPage() const {
+    return pages_[std::size_t(std::min(int(pages_.size()) - 1, pager_->index()))];
+}
+
+QString WhatsNewCard::counterText() const {
+    if (pager_->count() < 2) return {};
+    return QString::number(pager_->index() + 1) + QStringLiteral(" of ") + QString::number(pager_->count());
+}
+
+QImage WhatsNewCard::shownPicture() const {
+    if (!pagePicture_.isNull()) return pagePicture_;
+    return picture_;
+}
+
+void WhatsNewCard::primaryAction() {
+    if (pager_->onLast()) {
+        close_();
+        return;
+    }
+    pager_->next();
+    pageChanged(!IllustrationView::reduceMotion());
+}
+
+void WhatsNewCard::pageChanged(bool animated) {
+    refresh();
+    if (animated && !Kit::drawsStill()) {
+        entrance_.set(0);
+        entrance_.springTo(1, SpringCurve{0.2, 0.88}, FrameClock::now());
+        tick_.start();
+    } else {
+        entrance_.set(1);
+    }
+    layoutCard();
+    update();
+}
+
+void WhatsNewCard::refresh() {
+    const WhatsNewPage& page = currentPage();
+    title_->setText(QString::fromStdString(page.title));
+    line_->setText(QString::fromStdString(page.line));
+    line_->setVisible(!page.line.empty());
+    const bool last = pager_->onLast();
+    later_->setVisible(!last);
+    primary_->setText(last ? QStringLiteral("Got it") : QStringLiteral("Next"));
+    primary_->setAccessibleName(primary_->text());
+    primary_->updateGeometry();
+    ScreenSpots::mark(primary_, last ? "got-it" : "next");
+    pagePicture_ = note_ ? pagePicture(note_->version, pager_->index(), folder_) : QImage();
+    updateGeometry();
+    layoutCard();
+    update();
+}
+
+QRectF WhatsNewCard::cardRect() const {
+    return QRectF(kShadowRoom, kShadowRoom, kWidth, std::max(0.0, height() - 2 * kShadowRoom));
+}
+
+QRectF WhatsNewCard::pictureRect() const {
+    const QRectF card = cardRect();
+    return QRectF(card.left() + kPadding, card.top() + kPadding, kWidth - 2 * kPadding, kPictureHeight);
+}
+
+QSize WhatsNewCard::sizeHint() const {
+    const double inner = kWidth - 2 * kPadding - 2 * kSides;
+    double height = kPadding + kPictureHeight + 20 + title_->heightForWidth(int(inner));
+    if (!currentPage().line.empty()) height += 6 + line_->heightForWidth(int(inner));
+    height += 20 + 32 + 12 + kPadding;
+    return {int(kWidth + 2 * kShadowRoom), int(std::ceil(height + 2 * kShadowRoom))};
+}
+
+void WhatsNewCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCard();
+}
+
+void WhatsNewCard::layoutCard() {
+    const QRectF card = cardRect();
+    const QRectF picture = pictureRect();
+    closeMark_->move(int(picture.right() - 10 - 24), int(picture.top() + 10));
+    const double inner = kWidth - 2 * kPadding - 2 * kSides;
+    const double left = card.left() + kPadding + kSides;
+    // The text block comes in from 16 points to the right as it fades in.
+    const double phase = std::clamp(entrance_.value(FrameClock::now()), 0.0, 1.5);
+    const double shift = IllustrationView::reduceMotion() ? 0 : 16 * (1 - phase);
+    double y = picture.bottom() + 20;
+    const int titleHeight = title_->heightForWidth(int(inner));
+    title_->setGeometry(int(left + shift), int(y), int(inner), titleHeight);
+    title_->setOpacity(std::clamp(phase, 0.0, 1.0));
+    y += titleHeight;
+    if (!line_->isHidden()) {
+        const int lineHeight = line_->heightForWidth(int(inner));
+        line_->setGeometry(int(left + shift), int(y + 6), int(inner), lineHeight);
+        line_->setOpacity(std::clamp(phase, 0.0, 1.0));
+        y += 6 + lineHeight;
+    }
+    y += 20;
+    double x = left;
+    if (!later_->isHidden()) {
+        const QSize hint = later_->sizeHint();
+        later_->setGeometry(int(x), int(y), hint.width(), hint.height());
+        x += hint.width() + 8;
+    }
+    const QSize hint = primary_->sizeHint();
+    primary_->setGeometry(int(x), int(y + (32 - hint.height()) / 2), hint.width(), hint.height());
+}
+
+void WhatsNewCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = cardRect();
+    DesignSystem::glassSurface(painter, card, ShadowStyle::modal(), false, Colours::popover, 24);
+    const QRectF picture = pictureRect();
+    QPainterPath clip;
+    clip.addRoundedRect(picture, 16, 16);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.fillRect(picture, Colours::gray3.color());
+    const QImage shown = shownPicture();
+    if (!shown.isNull()) {
+        drawFilling(painter, picture, shown);
+    } else {
+        // The application's own icon, 96 points, when there is no picture.
+        const QRectF hero(picture.center().x() - 48, picture.center().y() - 48, 96, 96);
+        QIcon icon = QApplication::windowIcon();
+        if (icon.isNull()) icon = QIcon(QString::fromStdString(Kit::resourceFolder() + "/Icons/roza.svg"));
+        icon.paint(&painter, hero.toRect());
+    }
+    painter.restore();
+    const QString counter = counterText();
+    if (!counter.isEmpty()) {
+        const QFont font = TextStyle::body.font();
+        painter.setFont(font);
+        painter.setPen(Colours::gray9.color());
+        const QRectF row(card.left() + kPadding + kSides, primary_->geometry().center().y() - 16,
+                         kWidth - 2 * kPadding - 2 * kSides, 32);
+        painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter, counter);
+        if (ScreenSpots::isSnapshotRun()) {
+            const double w = QFontMetricsF(font).horizontalAdvance(counter);
+            ScreenSpots::record("count", QRectF(row.right() - w, row.top(), w, row.height()));
+        }
+    }
+}
+
+} // namespace roza

@@ -1,0 +1,293 @@
+#include "support/QtApp.h"
+
+#include "design/Spring.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Dialogs/RozaDialog.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/OverlayStack.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Screens/BalancedWidth.h"
+#include "UI/Screens/FeatureTour.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/TipHost.h"
+#include "UI/Screens/WhatsNewCard.h"
+
+#include "base/Digest.h"
+
+#include <QImage>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        Sounds::shared().output = [](Sounds::Sound, float) {};
+        window.setCentralWidget(new QWidget);
+        window.resize(900, 700);
+    }
+    void TearDown() override {
+        for (const auto& [id, sheet] : std::map(ScreenSheet::openSheets())) sheet->close(true);
+        TipHost::shared().hide(false);
+        KitTimers::advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KitTimers::clear();
+        FrameClock::useReal();
+    }
+    std::shared_ptr<ScreenSheet> present(const std::string& id, bool dismissible, int* closes) {
+        auto* card = new QWidget;
+        card->resize(200, 100);
+        return ScreenSheet::present(
+            id, &window, dismissible, [closes] { ++*closes; }, card);
+    }
+    QMainWindow window;
+    using Situation = ScreenSheet::Situation;
+};
+
+} // namespace
+
+TEST_F(SheetTest, PresentShowsOnTheNextTurnAndAReusedIdReplacesQuietly) {
+    int first = 0, second = 0;
+    auto one = present("feedback", false, &first);
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(one->shown());
+    EXPECT_TRUE(one->monitored());
+    KitTimers::advance(0);
+    EXPECT_TRUE(one->shown());
+    EXPECT_EQ(OverlayStack::levelOf(one->host()), OverlayStack::Level::sheets);
+    auto two = present("feedback", false, &second);
+    EXPECT_TRUE(one->closed());
+    EXPECT_EQ(first, 0); // quietly
+    EXPECT_EQ(ScreenSheet::open("feedback"), two);
+    EXPECT_TRUE(ScreenSheet::anyOpen(&window));
+    // The first fades out beneath the second and then leaves the window.
+    QPointer<QWidget> oldFrame = one->host();
+    KitTimers::advance(0.14);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(oldFrame);
+    two->close(false);
+    two->close(false);
+    EXPECT_EQ(second, 1); // once
+    EXPECT_FALSE(ScreenSheet::anyOpen(&window));
+}
+
+TEST_F(SheetTest, EscapeClosesAnySheetTheVeilOnlyADismissibleOne) {
+    int closes = 0;
+    auto fixed = present("tour", false, &closes);
+    fixed->clickOutside();
+    EXPECT_FALSE(fixed->closed());
+    EXPECT_TRUE(fixed->handleKey(ScreenSheet::kEscape, Situation{}));
+    EXPECT_TRUE(fixed->closed());
+    EXPECT_EQ(closes, 1);
+
+    auto loose = present("tour", true, &closes);
+    bool hold = true;
+    loose->holdsOpen = [&] { return hold; };
+    EXPECT_TRUE(loose->handleKey(ScreenSheet::kEscape, Situation{})); // used, and still open
+    loose->clickOutside();
+    EXPECT_FALSE(loose->closed());
+    hold = false;
+    loose->clickOutside();
+    EXPECT_TRUE(loose->closed());
+    EXPECT_EQ(closes, 2);
+    // A closed sheet uses no key.
+    EXPECT_FALSE(loose->handleKey(ScreenSheet::kEscape, Situation{}));
+}
+
+TEST_F(SheetTest, ReturnAndTab) {
+    int closes = 0, returns = 0;
+    auto sheet = present("board-import-url", true, &closes);
+    EXPECT_FALSE(sheet->handleKey(ScreenSheet::kReturn, Situation{})); // no Return action: passes on
+    sheet->onReturn = [&] { ++returns; };
+    EXPECT_TRUE(sheet->handleKey(ScreenSheet::kReturn, Situation{}));
+    EXPECT_TRUE(sheet->handleKey(ScreenSheet::kKeypadEnter, Situation{}));
+    Situation editing;
+    editing.editingText = true;
+    EXPECT_FALSE(sheet->handleKey(ScreenSheet::kReturn, editing)); // the field gets it
+    EXPECT_EQ(returns, 2);
+    EXPECT_FALSE(sheet->handleKey(ScreenSheet::kTab, Situation{}));
+    sheet->keepsTab = true;
+    EXPECT_TRUE(sheet->handleKey(ScreenSheet::kTab, Situation{}));
+    EXPECT_FALSE(sheet->handleKey(12, Situation{})); // any other key
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(SheetTest, KeysStandAsideForMenusOtherWindowsAndWhatLiesAbove) {
+    int closes = 0;
+    auto sheet = present("tour", true, &closes);
+    sheet->onReturn = [] {};
+    for (Situation situation : {Situation{true}, Situation{false, false}, Situation{false, true, false},
+                                Situation{false, true, true, false}}) {
+        EXPECT_FALSE(sheet->handleKey(ScreenSheet::kEscape, situation));
+        EXPECT_FALSE(sheet->handleKey(ScreenSheet::kReturn, situation));
+    }
+    EXPECT_FALSE(sheet->closed());
+    EXPECT_EQ(closes, 0);
+}
+
+TEST_F(SheetTest, AnyOpenCountsSheetsEverywhereAndDialogsOfTheWindow) {
+    QMainWindow other;
+    other.setCentralWidget(new QWidget);
+    EXPECT_FALSE(ScreenSheet::anyOpen(&window));
+    int closes = 0;
+    auto sheet = present("tour", true, &closes);
+    EXPECT_TRUE(ScreenSheet::anyOpen(&other)); // a sheet in another window
+    sheet->close(true);
+    EXPECT_FALSE(ScreenSheet::anyOpen(&window));
+    Dialogs::show(
+        window.centralWidget(), "Question", {DialogButton::make("OK", DialogButton::Style::primary, [] {})}, 0, false,
+        [] {},
+        [](const std::shared_ptr<DialogSession>& session) {
+            return new RozaDialog("Question", std::nullopt, WindowFit::Rule{360}, false, session, nullptr);
+        });
+    EXPECT_TRUE(ScreenSheet::anyOpen(&window));
+    EXPECT_FALSE(ScreenSheet::anyOpen(&other));
+    Dialogs::cancelAll(&window);
+}
+
+TEST_F(SheetTest, NoWindowPresentsNothing) {
+    int closes = 0;
+    auto* card = new QWidget;
+    QPointer<QWidget> held(card);
+    QMainWindow empty; // no central widget: nowhere to put the sheet
+    empty.setCentralWidget(nullptr);
+    EXPECT_FALSE(ScreenSheet::present(
+        "tour", &empty, true, [&] { ++closes; }, card));
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(ScreenSheet::openSheets().empty());
+}
+
+TEST(BalancedWidth, EvensTheLines) {
+    qtApp();
+    const TextStyle style{15, 22, TextStyle::Weight::regular, 0};
+    EXPECT_EQ(balancedWidth("Short", style, 372), 372);
+    EXPECT_EQ(balancedWidth("", style, 372), 372);
+    const QString two = "Drag a picture, link or file from any app to Roza's icon in the menu bar.";
+    const double width = balancedWidth(two, style, 372);
+    ASSERT_EQ(balancedLineCount(two, style, 372), 2);
+    EXPECT_EQ(width, std::ceil(width));
+    EXPECT_GE(width, 186);
+    EXPECT_LT(width, 372);
+    EXPECT_EQ(balancedLineCount(two, style, width), 2);
+    EXPECT_GT(balancedLineCount(two, style, width - 2), 2);
+    // Heavy and light weights measure as regular.
+    TextStyle heavy = style;
+    heavy.weight = TextStyle::Weight::heavy;
+    EXPECT_EQ(balancedWidth(two, heavy, 372), width);
+}
+
+TEST_F(SheetTest, WhatsNewPagesAndPictures) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-whatsnew-" + uuidString());
+    fs::create_directories(folder);
+    const auto picture = [&](const char* name) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(QString::fromStdString((folder / name).string()));
+    };
+    picture("1.5.0-1.png");
+    picture("1.5.0-2.jpg");
+    picture("1.5.0.png");
+    std::ofstream(folder / "1.5.0-3.png") << "not a picture";
+    ReleaseNote note;
+    note.version = "1.5.0";
+    note.changes = {"**A:** one", "**B:** two", "**C:** three"};
+    auto pager = std::make_shared<WhatsNewPager>(3, 0);
+    int closes = 0;
+    WhatsNewCard card(
+        note, "1.5.0", WhatsNewCard::releasePicture("1.5.0", folder), pager, [&] { ++closes; }, folder);
+    EXPECT_EQ(card.titleText()->text(), "A");
+    EXPECT_EQ(card.counterText(), "1 of 3");
+    EXPECT_FALSE(card.laterButton()->isHidden());
+    EXPECT_EQ(card.shownPicture().pixelColor(0, 0), QColor(Qt::red));
+    card.primaryAction();
+    EXPECT_EQ(pager->index(), 1);
+    EXPECT_FALSE(card.shownPicture().isNull()); // its own jpg
+    card.primaryAction();
+    EXPECT_EQ(card.primaryButton()->text(), "Got it");
+    EXPECT_TRUE(card.laterButton()->isHidden());
+    // The unreadable page picture gives way to the release's own.
+    EXPECT_FALSE(card.shownPicture().isNull());
+    EXPECT_TRUE(WhatsNewCard::pagePicture("1.5.0", 2, folder).isNull());
+    card.primaryAction();
+    EXPECT_EQ(closes, 1);
+    fs::remove_all(folder);
+
+    auto single = std::make_shared<WhatsNewPager>(1, 0);
+    WhatsNewCard none(
+        std::nullopt, "1.5.0", QImage(), single, [] {}, folder);
+    EXPECT_EQ(none.titleText()->text(), "You're up to date");
+    EXPECT_EQ(none.lineText()->text(), "Roza 1.5.0");
+    EXPECT_EQ(none.counterText(), "");
+    EXPECT_TRUE(none.shownPicture().isNull()); // the app's icon shows
+    EXPECT_EQ(none.primaryButton()->text(), "Got it");
+}
+
+TEST_F(SheetTest, TheTourCardPagesAndFits) {
+    auto state = std::make_shared<TourState>(TourPage::all(), 0);
+    state->still = true;
+    int closes = 0;
+    FeatureTourCard card(state, [&] { ++closes; });
+    EXPECT_TRUE(card.showsSkip());
+    EXPECT_EQ(card.nextTitle(), "Next");
+    card.nextStep();
+    EXPECT_EQ(state->page().id, "capture");
+    card.go(6);
+    EXPECT_FALSE(card.showsSkip());
+    EXPECT_EQ(card.nextTitle(), "Done");
+    card.nextStep();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(FeatureTourCard::scaleFor(QSizeF(356, 592)), 0.5);
+    EXPECT_EQ(FeatureTourCard::scaleFor(QSizeF(2000, 1000)), 1);
+    EXPECT_LE(card.lineWidth(), FeatureTourCard::kLineWidth);
+}
+
+TEST_F(SheetTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
+    window.show();
+    const Tip tip = Tip::all().front();
+    int later = 0;
+    TipHost::shared().show(
+        tip, &window, [] {}, [&] { ++later; });
+    QPointer<QWidget> first = TipHost::shared().host();
+    ASSERT_TRUE(first);
+    TipHost::shared().show(
+        tip, &window, [] {}, [&] { ++later; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first); // at once, without a fade
+    QWidget* frame = TipHost::shared().host();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(window.centralWidget()->findChildren<TipFrame*>().size(), 1u);
+    const QRect content = window.centralWidget()->rect();
+    EXPECT_EQ(frame->geometry().bottomRight(), content.bottomRight());
+    window.resize(1000, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->geometry().bottomRight(), window.centralWidget()->rect().bottomRight());
+    // "Not now" takes the tip out first, then answers.
+    auto* overlay = frame->findChild<TipOverlay*>();
+    ASSERT_TRUE(overlay);
+    QPointer<QWidget> held(frame);
+    const QPoint at = overlay->laterRect().center().toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, at, overlay->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, overlay->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(overlay, &press);
+    QCoreApplication::sendEvent(overlay, &release);
+    EXPECT_EQ(later, 1);
+    EXPECT_FALSE(TipHost::shared().showing());
+    EXPECT_TRUE(held); // fading
+    KitTimers::advance(0.08);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(held);
+}
