@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace roza {
 
@@ -70,6 +71,37 @@ QPainterPath topRounded(const QRectF& rect, double radius) {
 }
 
 constexpr double kColumnTop = 48, kColumnSides = 64, kMediaWidth = 500, kMediaHeight = 262, kPictureHeight = 322;
+constexpr double kChromeRoom = 80; // room for the card's shadow around it
+
+QRectF mediaRect() {
+    return QRectF(FeatureTourCard::kCardWidth / 2 - kMediaWidth / 2, FeatureTourCard::kCardHeight - kMediaHeight,
+                  kMediaWidth, kMediaHeight);
+}
+
+// The parts that are the same on every page, the card's surface with its shadow and the media's
+// surface on it, drawn once for a pixel scale and an appearance.
+const QImage& chrome(double pixelScale, Appearance appearance) {
+    static std::map<std::pair<int, Appearance>, QImage> made;
+    const auto key = std::make_pair(int(std::lround(pixelScale * 100)), appearance);
+    if (auto found = made.find(key); found != made.end()) return found->second;
+    const QSizeF size(FeatureTourCard::kCardWidth + 2 * kChromeRoom, FeatureTourCard::kCardHeight + 2 * kChromeRoom);
+    QImage image((size * pixelScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelScale);
+    image.fill(Qt::transparent);
+    {
+        DrawingAppearance scope(appearance);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(kChromeRoom, kChromeRoom);
+        const QRectF card(0, 0, FeatureTourCard::kCardWidth, FeatureTourCard::kCardHeight);
+        DesignSystem::surface(painter, card, Colours::background, &ShadowStyle::modal(), 24);
+        QPainterPath clip;
+        clip.addRoundedRect(card, 24, 24);
+        painter.setClipPath(clip);
+        DesignSystem::surface(painter, mediaRect().adjusted(0, 0, 0, 16), Colours::popover, &ShadowStyle::menu(), 16);
+    }
+    return made.emplace(key, std::move(image)).first->second;
+}
 
 } // namespace
 
@@ -142,9 +174,20 @@ QTransform FeatureTourCard::cardTransform() const {
 
 QPointF FeatureTourCard::toCard(const QPointF& point) const { return cardTransform().inverted().map(point); }
 
-double FeatureTourCard::lineWidth() const {
-    return balancedWidth(QString::fromStdString(state_->page().line), tourLine(), kLineWidth);
+const FeatureTourCard::Words& FeatureTourCard::wordsOf(const TourPage& page) const {
+    auto found = words_.find(page.id);
+    if (found != words_.end()) return found->second;
+    const double column = kCardWidth - 2 * kColumnSides;
+    Words words;
+    words.titleHeight = GuideText::centredHeight(tourTitle(), QString::fromStdString(page.title), column) +
+                        GuideText::centredHeight(tourTitle(), QString::fromStdString(page.accent), column);
+    const QString line = QString::fromStdString(page.line);
+    words.lineWidth = balancedWidth(line, tourLine(), kLineWidth);
+    words.lineHeight = GuideText::centredHeight(tourLine(), line, words.lineWidth);
+    return words_.emplace(page.id, words).first->second;
 }
+
+double FeatureTourCard::lineWidth() const { return wordsOf(state_->page()).lineWidth; }
 
 QString FeatureTourCard::nextTitle() const {
     return state_->isLast() ? QStringLiteral("Done") : QStringLiteral("Next");
@@ -154,14 +197,11 @@ FeatureTourCard::Parts FeatureTourCard::parts() const {
     Parts parts;
     parts.card = QRectF(0, 0, kCardWidth, kCardHeight);
     parts.close = QRectF(kCardWidth - 18 - 18, 16, 18, 18);
-    const TourPage& page = state_->page();
+    const Words& words = wordsOf(state_->page());
     const double column = kCardWidth - 2 * kColumnSides;
-    const double titleHeight = GuideText::centredHeight(tourTitle(), QString::fromStdString(page.title), column) +
-                               GuideText::centredHeight(tourTitle(), QString::fromStdString(page.accent), column);
-    parts.title = QRectF(kColumnSides, kColumnTop, column, titleHeight);
-    const double width = lineWidth();
-    const double lineHeight = GuideText::centredHeight(tourLine(), QString::fromStdString(page.line), width);
-    parts.line = QRectF(kCardWidth / 2 - width / 2, parts.title.bottom() + 16, width, lineHeight);
+    parts.title = QRectF(kColumnSides, kColumnTop, column, words.titleHeight);
+    parts.line =
+        QRectF(kCardWidth / 2 - words.lineWidth / 2, parts.title.bottom() + 16, words.lineWidth, words.lineHeight);
     const double buttonsTop = parts.line.bottom() + 28;
     const double skipWidth = showsSkip() ? std::ceil(headlineSemibold().width("Skip")) + 32 : 0;
     const double nextWidth = std::ceil(headlineSemibold().width(nextTitle())) + 36;
@@ -169,7 +209,7 @@ FeatureTourCard::Parts FeatureTourCard::parts() const {
     const double left = kCardWidth / 2 - row / 2;
     if (showsSkip()) parts.skip = QRectF(left, buttonsTop, skipWidth, 36);
     parts.next = QRectF(left + row - nextWidth, buttonsTop, nextWidth, 36);
-    parts.media = QRectF(kCardWidth / 2 - kMediaWidth / 2, kCardHeight - kMediaHeight, kMediaWidth, kMediaHeight);
+    parts.media = mediaRect();
     const int count = int(state_->pages().size());
     const double position = dots_.value(FrameClock::now());
     double total = 0;
@@ -320,9 +360,8 @@ void FeatureTourCard::paintPage(QPainter& painter, const TourPage& page, double 
                                 kCardWidth / 2, y, column);
     y += GuideText::drawCentred(painter, tourTitle(), QString::fromStdString(page.accent), Colours::primary.color(),
                                 kCardWidth / 2, y, column);
-    const QString line = QString::fromStdString(page.line);
-    const double width = balancedWidth(line, tourLine(), kLineWidth);
-    GuideText::drawCentred(painter, tourLine(), line, Colours::textTertiary.color(), kCardWidth / 2, y + 16, width);
+    GuideText::drawCentred(painter, tourLine(), QString::fromStdString(page.line), Colours::textTertiary.color(),
+                           kCardWidth / 2, y + 16, wordsOf(page).lineWidth);
     painter.restore();
 }
 
@@ -359,7 +398,9 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setTransform(cardTransform());
     const Parts p = parts();
-    DesignSystem::surface(painter, p.card, Colours::background, &ShadowStyle::modal(), 24);
+    const QImage& surfaces = chrome(DesignSystem::pixelScale(painter), Appearances::current());
+    painter.drawImage(QRectF(-kChromeRoom, -kChromeRoom, kCardWidth + 2 * kChromeRoom, kCardHeight + 2 * kChromeRoom),
+                      surfaces);
     QPainterPath clip;
     clip.addRoundedRect(p.card, 24, 24);
     painter.setClipPath(clip);
@@ -374,7 +415,6 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
 
     // The media: a top-rounded stage on the popover surface, at the card's bottom edge.
     painter.save();
-    DesignSystem::surface(painter, p.media.adjusted(0, 0, 0, 16), Colours::popover, &ShadowStyle::menu(), 16);
     const QPainterPath stage = topRounded(p.media, 16);
     painter.setClipPath(stage, Qt::IntersectClip);
     if (leaving_ && t < 1) {

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,11 @@ private:
     void paintDots(QPainter& painter, const Parts& parts);
     void reportFrames();
     void pageMoved();
+    // What a page's words take: measured once per page.
+    struct Words {
+        double titleHeight = 0, lineWidth = 0, lineHeight = 0;
+    };
+    const Words& wordsOf(const TourPage& page) const;
 
     std::shared_ptr<TourState> state_;
     std::function<void()> close_;
@@ -91,6 +97,7 @@ private:
     MotionValue dots_;
     QTimer tick_;
     Hit hover_, pressed_;
+    mutable std::map<std::string, Words> words_;
 };
 
 } // namespace roza

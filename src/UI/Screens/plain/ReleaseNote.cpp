@@ -165,6 +165,11 @@ ReleaseNote ReleaseNote::parse(std::string_view text, std::string_view fileName)
     note.version = std::string(fileName.substr(0, fileName.size() >= 3 ? fileName.size() - 3 : 0));
     std::vector<std::string> body;
     for (const std::string& line : lines(text)) {
+        // Every rule but the body's needs a comment's opening or a hash sign in the line.
+        if (line.find("<!--") == std::string::npos && line.find('#') == std::string::npos) {
+            body.push_back(line);
+            continue;
+        }
         if (auto found = date.find(line)) {
             note.date = *found;
             continue;
