@@ -3,6 +3,7 @@
 #include "design/Spring.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
+#include "UI/Drag/LoopingVideo.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Sounds.h"
@@ -17,6 +18,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -290,4 +292,22 @@ TEST_F(SheetTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     KitTimers::advance(0.08);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(held);
+}
+
+TEST(LoopingVideo, PlaysItsClipSilentlyAndKeepsTheNewestFrame) {
+    qtApp();
+    LoopingVideo video(fs::path(ROZA_TEST_DATA) / "convert" / "hevc-hev1.mp4");
+    int frames = 0;
+    QObject::connect(&video, &LoopingVideo::frameChanged, [&] { ++frames; });
+    video.play();
+    ASSERT_TRUE(spinUntil([&] { return frames > 0; }, 10000));
+    EXPECT_FALSE(video.frame().isNull());
+    QImage picture(40, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    video.paint(painter, QRectF(0, 0, 40, 20));
+    painter.end();
+    EXPECT_GT(qAlpha(picture.pixel(20, 10)), 0); // the frame fills the rectangle
+    video.pause();
+    EXPECT_FALSE(video.playing());
 }

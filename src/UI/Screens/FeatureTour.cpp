@@ -8,6 +8,7 @@
 #include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "UI/Dialogs/Dialogs.h"
+#include "UI/Drag/LoopingVideo.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Screens/BalancedWidth.h"
@@ -146,6 +147,7 @@ FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function
     setAccessibleName(QStringLiteral("Feature tour"));
     dark_ = Appearances::effective() == Appearance::dark;
     poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
+    updateClip();
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -155,6 +157,32 @@ FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function
             leaving_.reset();
         }
     });
+}
+
+FeatureTourCard::~FeatureTourCard() = default;
+
+void FeatureTourCard::updateClip() {
+    std::optional<std::filesystem::path> path;
+    if (!IllustrationView::reduceMotion() && !state_->still && !DesignSystem::readSnapshotFlag())
+        path = tourMediaPath(Kit::resourceFolder(), state_->page().id, dark_, "mp4");
+    if (!path) {
+        clip_.reset();
+        return;
+    }
+    if (clip_ && clip_->url() == *path) return;
+    clip_ = std::make_unique<LoopingVideo>(*path);
+    connect(clip_.get(), &LoopingVideo::frameChanged, this, [this] { update(); });
+    if (isVisible() && window()->isVisible()) clip_->play();
+}
+
+void FeatureTourCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (clip_) clip_->play();
+}
+
+void FeatureTourCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (clip_) clip_->pause();
 }
 
 double FeatureTourCard::scaleFor(const QSizeF& room) {
@@ -241,6 +269,7 @@ void FeatureTourCard::go(int page) {
     const QImage beforePoster = poster_;
     if (!state_->go(page)) return;
     poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
+    updateClip();
     pageMoved();
     if (state_->still || Kit::drawsStill()) {
         change_.set(1);
@@ -422,6 +451,7 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
         painter.setOpacity(t);
     }
     TourMedia::paint(painter, p.media, state_->page(), kPictureHeight, poster_);
+    if (clip_) clip_->paint(painter, p.media);
     painter.setOpacity(1);
     painter.setPen(QPen(Colours::hairline.color(), 1));
     painter.setBrush(Qt::NoBrush);

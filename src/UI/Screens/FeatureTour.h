@@ -30,6 +30,8 @@ QImage poster(const std::filesystem::path& resources, const std::string& pageID,
 void paint(QPainter& painter, const QRectF& area, const TourPage& page, double height, const QImage& poster);
 } // namespace TourMedia
 
+class LoopingVideo;
+
 class FeatureTourCard : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +60,9 @@ public:
     double lineWidth() const;
 
     QSize sizeHint() const override { return {100000, 100000}; }
+    // The page's clip, while one plays over its media.
+    LoopingVideo* clip() const { return clip_.get(); }
+    ~FeatureTourCard() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,8 +71,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // The clip of the page: only when motion is allowed, not still and not a snapshot run, and the
+    // resources hold the page's clip; the same file keeps its player.
+    void updateClip();
     enum class Spot { none, close, skip, next, dot };
     struct Hit {
         Spot spot = Spot::none;
@@ -98,6 +108,7 @@ private:
     QTimer tick_;
     Hit hover_, pressed_;
     mutable std::map<std::string, Words> words_;
+    std::unique_ptr<LoopingVideo> clip_;
 };
 
 } // namespace roza
