@@ -81,6 +81,16 @@ void sortPick(benchmark::State& state) {
     Window window(items);
     AppModel& model = *window.model;
     benchmark::DoNotOptimize(model.searchResults()); // the index, built once per reading
+    // The first pick of the name order makes the index's name order on the spot (the reading's work
+    // off the main thread makes it before, in the window): timed by itself, then every pick after.
+    {
+        const auto start = std::chrono::steady_clock::now();
+        pickSort(model, LibrarySort::name);
+        benchmark::DoNotOptimize(model.searchResults());
+        std::printf("[toolbar] the first pick of the name order, made on the main thread, over %d items in %.1f ms\n",
+                    items, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        pickSort(model, LibrarySort::newest);
+    }
     double total = 0;
     int rounds = 0;
     bool byName = true;

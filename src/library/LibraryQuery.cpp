@@ -345,6 +345,8 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
     data->locale = std::move(locale);
     data->depth = depth;
     const ItemList& all = data->items;
+    // Its orders hold for the same times and titles, with words or without.
+    const LibraryQuery* ordersFrom = previous;
     // An index without words has none to lend.
     if (previous && !previous->findsWords()) previous = nullptr;
     const bool withWords = depth == Depth::words;
@@ -439,6 +441,7 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
         data->spelling = std::make_shared<Spelling>(Spelling::build(data->entries, all));
     }
     data_ = std::move(data);
+    if (ordersFrom) lendOrders(*ordersFrom);
 }
 
 // --- the spelling dictionary ---------------------------------------------------------------------
@@ -915,70 +918,109 @@ LibraryQuery::Order LibraryQuery::orderOf(std::vector<std::uint32_t> items) {
     return order;
 }
 
+LibraryQuery::Order LibraryQuery::makeNewest() const {
+    const std::vector<double>& added = data_->added;
+    const std::size_t n = added.size();
+    std::vector<std::uint32_t> items(n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
+    // A list already in an order of `added` needs no sort: most lists are.
+    if (std::is_sorted(added.begin(), added.end(), std::greater<double>())) {
+        // newest first already, ties in list order
+    } else if (std::is_sorted(added.begin(), added.end())) {
+        std::reverse(items.begin(), items.end());
+        turnTiesBack(items, added);
+    } else {
+        std::vector<std::pair<double, std::uint32_t>> keyed(n);
+        for (std::size_t i = 0; i < n; ++i) keyed[i] = {added[i], static_cast<std::uint32_t>(i)};
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (std::size_t i = 0; i < n; ++i) items[i] = keyed[i].second;
+    }
+    return orderOf(std::move(items));
+}
+
+LibraryQuery::Order LibraryQuery::makeName() const {
+    const ItemList& all = data_->items;
+    const std::size_t n = all.size();
+    // Every title keyed once, in parallel slices with a collator each; keys compare as collation does.
+    std::vector<std::vector<std::string>> slices =
+        SliceResults<std::vector<std::string>>::collect(n, [&](std::size_t start, std::size_t end) {
+            Collator collator = Collator::open(data_->locale);
+            std::vector<std::string> keys;
+            keys.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i) keys.push_back(collator.sortKey(all[i].title));
+            return keys;
+        });
+    std::vector<std::string> keys;
+    keys.reserve(n);
+    for (auto& slice : slices)
+        for (std::string& key : slice) keys.push_back(std::move(key));
+    std::vector<std::uint32_t> items(n);
+    for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
+    std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int order = keys[a].compare(keys[b]);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return orderOf(std::move(items));
+}
+
 const LibraryQuery::Order& LibraryQuery::newestOrder() const {
     const Data& data = *data_;
-    std::call_once(data.newestOnce, [&] {
-        const std::vector<double>& added = data.added;
-        const std::size_t n = added.size();
-        std::vector<std::uint32_t> items(n);
-        for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
-        // A list already in an order of `added` needs no sort: most lists are.
-        if (std::is_sorted(added.begin(), added.end(), std::greater<double>())) {
-            // newest first already, ties in list order
-        } else if (std::is_sorted(added.begin(), added.end())) {
-            std::reverse(items.begin(), items.end());
-            turnTiesBack(items, added);
-        } else {
-            std::vector<std::pair<double, std::uint32_t>> keyed(n);
-            for (std::size_t i = 0; i < n; ++i) keyed[i] = {added[i], static_cast<std::uint32_t>(i)};
-            std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-                return a.first != b.first ? a.first > b.first : a.second < b.second;
-            });
-            for (std::size_t i = 0; i < n; ++i) items[i] = keyed[i].second;
-        }
-        data.newest = orderOf(std::move(items));
-    });
-    return data.newest;
+    std::lock_guard guard(data.ordersLock);
+    if (!data.newest) data.newest = std::make_shared<const Order>(makeNewest());
+    return *data.newest;
 }
 
 const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
+    const Order& newest = newestOrder();
     const Data& data = *data_;
-    std::call_once(data.oldestOnce, [&] {
+    std::lock_guard guard(data.ordersLock);
+    if (!data.oldest) {
         // The newest order backwards, each run of equal times turned back to list order.
-        std::vector<std::uint32_t> items(newestOrder().items.rbegin(), newestOrder().items.rend());
+        std::vector<std::uint32_t> items(newest.items.rbegin(), newest.items.rend());
         turnTiesBack(items, data.added);
-        data.oldest = orderOf(std::move(items));
-    });
-    return data.oldest;
+        data.oldest = std::make_shared<const Order>(orderOf(std::move(items)));
+    }
+    return *data.oldest;
 }
 
 const LibraryQuery::Order& LibraryQuery::nameOrder() const {
     const Data& data = *data_;
-    std::call_once(data.nameOnce, [&] {
-        const ItemList& all = data.items;
-        const std::size_t n = all.size();
-        // Every title keyed once, in parallel slices with a collator each; keys compare as collation does.
-        std::vector<std::vector<std::string>> slices =
-            SliceResults<std::vector<std::string>>::collect(n, [&](std::size_t start, std::size_t end) {
-                Collator collator = Collator::open(data.locale);
-                std::vector<std::string> keys;
-                keys.reserve(end - start);
-                for (std::size_t i = start; i < end; ++i) keys.push_back(collator.sortKey(all[i].title));
-                return keys;
-            });
-        std::vector<std::string> keys;
-        keys.reserve(n);
-        for (auto& slice : slices)
-            for (std::string& key : slice) keys.push_back(std::move(key));
-        std::vector<std::uint32_t> items(n);
-        for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
-        std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int order = keys[a].compare(keys[b]);
-            return order != 0 ? order < 0 : a < b;
-        });
-        data.name = orderOf(std::move(items));
-    });
-    return data.name;
+    std::lock_guard guard(data.ordersLock);
+    if (!data.name) data.name = std::make_shared<const Order>(makeName());
+    return *data.name;
+}
+
+void LibraryQuery::makeOrders() const {
+    oldestOrder(); // and the newest, which it is made from
+    nameOrder();
+}
+
+void LibraryQuery::lendOrders(const LibraryQuery& previous) {
+    const Data& before = *previous.data_;
+    const Data& data = *data_;
+    if (&before == &data) return;
+    std::shared_ptr<const Order> newest, oldest, name;
+    {
+        std::lock_guard guard(before.ordersLock);
+        newest = before.newest;
+        oldest = before.oldest;
+        name = before.name;
+    }
+    // The time orders hold for the same times, the name order for the same titles in one locale.
+    if ((newest || oldest) && before.added != data.added) newest = oldest = nullptr;
+    if (name) {
+        bool same = before.locale == data.locale && before.items.size() == data.items.size();
+        for (std::size_t i = 0; same && i < data.items.size(); ++i)
+            same = data.items.nodeAddress(i) == before.items.nodeAddress(i) ||
+                   data.items[i].title == before.items[i].title;
+        if (!same) name = nullptr;
+    }
+    std::lock_guard guard(data.ordersLock);
+    data.newest = std::move(newest);
+    data.oldest = std::move(oldest);
+    data.name = std::move(name);
 }
 
 std::vector<std::size_t> LibraryQuery::inOrder(const std::vector<std::size_t>& ascending, const Order& order) const {

@@ -151,6 +151,9 @@ public:
     bool spellingWasExtended() const { return data_->spellingExtended; }
     // Whether the index holds the words of its items (an orders-only one finds none).
     bool findsWords() const { return data_->depth == Depth::words; }
+    // Makes the newest, oldest and name orders of every item now, as a reading's work off the main
+    // thread does; otherwise each is made when a search first asks for it.
+    void makeOrders() const;
 
     // The window's search: the scope's items that pass the filter, in result order.
     ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
@@ -225,10 +228,11 @@ private:
         // Per item, `addedAt` as the orders compare it.
         std::vector<double> added;
         std::unordered_map<std::string, std::size_t> firstById;
-        // The orders of every item, each made on first use, once per index, then read by every
-        // search: newest and oldest first by `added`, and by title as the locale collates titles.
-        mutable std::once_flag newestOnce, oldestOnce, nameOnce;
-        mutable Order newest, oldest, name;
+        // The orders of every item, each made on first use (or lent by an earlier index of the same
+        // times or titles), once per index, then read by every search: newest and oldest first by
+        // `added`, and by title as the locale collates titles. Made under the lock.
+        mutable std::mutex ordersLock;
+        mutable std::shared_ptr<const Order> newest, oldest, name;
         std::shared_ptr<const Spelling> spelling;
         std::string locale;
         std::size_t fresh = 0;
@@ -244,6 +248,10 @@ private:
     const Order& newestOrder() const;
     const Order& oldestOrder() const;
     const Order& nameOrder() const;
+    Order makeNewest() const;
+    Order makeName() const;
+    // The orders an earlier index has made that hold for this one's items.
+    void lendOrders(const LibraryQuery& previous);
     // The items of an ascending list of distinct indices, in an order.
     std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
     // The items of an ascending list by score, highest first, ties newest first.

@@ -715,3 +715,24 @@ TEST(LibraryQueryOrders, everyOrderIsTheStableSortOfTheResults) {
                     }
     }
 }
+
+// A later index lends the orders of an earlier one only where they still hold: the same times for
+// the time orders, the same titles for the name order.
+TEST(LibraryQueryOrders, aLaterIndexLendsOnlyOrdersThatStillHold) {
+    std::vector<LibraryItem> items{item("a", "beta", 30), item("b", "alpha", 10), item("c", "gamma", 20)};
+    LibraryQuery before(items, "en-US");
+    before.makeOrders();
+    auto ids = [](const LibraryQuery& query, LibrarySort sort) { return search(query, "", sort); };
+    EXPECT_EQ(ids(before, LibrarySort::name), (Ids{"b", "a", "c"}));
+
+    items[0].title = "zeta"; // a rename keeps the times
+    LibraryQuery renamed(items, "en-US", {}, &before);
+    EXPECT_EQ(ids(renamed, LibrarySort::name), (Ids{"b", "c", "a"}));
+    EXPECT_EQ(ids(renamed, LibrarySort::newest), (Ids{"a", "c", "b"}));
+
+    items[1].addedAt = 40; // a new time keeps the titles
+    LibraryQuery retimed(items, "en-US", {}, &renamed, LibraryQuery::Depth::orders);
+    EXPECT_EQ(ids(retimed, LibrarySort::newest), (Ids{"b", "a", "c"}));
+    EXPECT_EQ(ids(retimed, LibrarySort::oldest), (Ids{"c", "a", "b"}));
+    EXPECT_EQ(ids(retimed, LibrarySort::name), (Ids{"b", "c", "a"}));
+}

@@ -230,6 +230,8 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
             // The same items in the same order, now with their words: a search shown meanwhile answers.
             emit model->changed(Field::query);
         });
+        // The orders of every item are made here, off the main thread, so a pick of the sort finds them.
+        words->makeOrders();
     });
 }
 
