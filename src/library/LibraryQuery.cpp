@@ -722,24 +722,28 @@ LibraryQuery::askWords(const std::vector<std::size_t>& candidates, const std::ve
     return {std::move(scored.records), asked.size()};
 }
 
+std::vector<LibraryQuery::Match> LibraryQuery::matchRecords(const std::vector<std::size_t>& candidates,
+                                                            const std::vector<std::string>& words) const {
+    auto [records, n] = askWords(candidates, words);
+    auto matching = [&](std::size_t matched) {
+        return std::count_if(records.begin(), records.end(),
+                             [&](const Match& record) { return std::size_t(record.matched) == matched; });
+    };
+    // Every word, or failing any, all but one.
+    std::size_t wanted = n;
+    if (matching(n) == 0 && n >= 2) wanted = n - 1;
+    std::erase_if(records, [&](const Match& record) { return std::size_t(record.matched) != wanted; });
+    return std::move(records);
+}
+
 std::pair<std::vector<std::size_t>, std::vector<std::int64_t>>
 LibraryQuery::matchWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const {
-    auto [records, n] = askWords(candidates, words);
-    auto keep = [&](std::size_t matched) {
-        std::vector<std::size_t> kept;
-        for (const Match& record : records)
-            if (static_cast<std::size_t>(record.matched) == matched) kept.push_back(record.index);
-        return kept;
-    };
-    std::vector<std::size_t> kept = keep(n);
-    std::size_t wanted = n;
-    if (kept.empty() && n >= 2) {
-        wanted = n - 1;
-        kept = keep(wanted);
-    }
+    std::vector<std::size_t> kept;
     std::vector<std::int64_t> scores(data_->items.size(), 0);
-    for (const Match& record : records)
-        if (static_cast<std::size_t>(record.matched) == wanted) scores[record.index] = record.total;
+    for (const Match& record : matchRecords(candidates, words)) {
+        kept.push_back(record.index);
+        scores[record.index] = record.total;
+    }
     return {std::move(kept), std::move(scores)};
 }
 
@@ -871,15 +875,17 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
         });
     }
     if (asked.empty()) return ordered(std::move(list), scope, filter, sort, nullptr);
-    auto [matched, scores] = matchWords(list, asked);
-    return ordered(std::move(matched), scope, filter, sort, &scores);
+    const std::vector<Match> matched = matchRecords(list, asked);
+    list.clear();
+    for (const Match& record : matched) list.push_back(record.index);
+    return ordered(std::move(list), scope, filter, sort, &matched);
 }
 
 // --- orders --------------------------------------------------------------------------------------
 
 std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, LibraryScope scope,
                                                const LibraryFilter& filter, LibrarySort sort,
-                                               const std::vector<std::int64_t>* scores) const {
+                                               const std::vector<Match>* scored) const {
     const ItemList& all = data_->items;
     auto added = [&](std::size_t i) { return data_->added[i]; };
     auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
@@ -898,7 +904,7 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
     else
         colour = colourWordOf(trimmedWhere(filter.query, isWordSeparator));
     if (colour && sort == LibrarySort::newest) return colourRank(list, *colour);
-    if (!colour && scores && !all.empty() && sort == LibrarySort::newest) return byScore(list, *scores);
+    if (!colour && scored && !all.empty() && sort == LibrarySort::newest) return byScore(*scored);
     switch (sort) {
     case LibrarySort::newest:
         return inOrder(list, newestOrder());
@@ -1041,31 +1047,37 @@ std::vector<std::size_t> LibraryQuery::inOrder(const std::vector<std::size_t>& a
     return out;
 }
 
-std::vector<std::size_t> LibraryQuery::byScore(const std::vector<std::size_t>& ascending,
-                                               const std::vector<std::int64_t>& scores) const {
-    // Newest first, then a counting sort by score, highest first: each score's run keeps the newest
-    // order. Scores are sums of a few field scores, so a search has few of them.
-    std::vector<std::size_t> newest = inOrder(ascending, newestOrder());
+std::vector<std::size_t> LibraryQuery::byScore(const std::vector<Match>& records) const {
+    // A counting sort by score, highest first, each score's run in the newest order. Scores are
+    // sums of a few field scores, so a search has few of them.
+    const Order& newest = newestOrder();
+    const std::size_t n = newest.items.size();
     constexpr std::size_t kMostRuns = 64;
     std::vector<std::int64_t> distinct;
-    std::vector<std::uint8_t> runOf(newest.size());
-    for (std::size_t p = 0; p < newest.size(); ++p) {
-        const std::int64_t score = scores[newest[p]];
+    std::vector<std::uint8_t> runOf(records.size());
+    bool few = true;
+    for (std::size_t r = 0; r < records.size() && few; ++r) {
         std::size_t run = 0;
-        while (run < distinct.size() && distinct[run] != score) ++run;
+        while (run < distinct.size() && distinct[run] != records[r].total) ++run;
         if (run == distinct.size()) {
-            if (distinct.size() == kMostRuns) {
-                // Many scores: a stable sort by score over the newest order does the same.
-                std::stable_sort(newest.begin(), newest.end(),
-                                 [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
-                return newest;
-            }
-            distinct.push_back(score);
+            few = distinct.size() < kMostRuns;
+            distinct.push_back(records[r].total);
         }
-        runOf[p] = static_cast<std::uint8_t>(run);
+        runOf[r] = static_cast<std::uint8_t>(run);
     }
-    if (distinct.size() <= 1) return newest;
-    // Where each run starts in the answer: the runs of higher scores first.
+    // Many scores, or a short list: sorted by score, then by place in the newest order.
+    if (!few || records.size() * 16 < n) {
+        std::vector<Match> sorted = records;
+        std::sort(sorted.begin(), sorted.end(), [&](const Match& a, const Match& b) {
+            if (a.total != b.total) return a.total > b.total;
+            return newest.place[a.index] < newest.place[b.index];
+        });
+        std::vector<std::size_t> out;
+        out.reserve(sorted.size());
+        for (const Match& record : sorted) out.push_back(record.index);
+        return out;
+    }
+    // Where each run starts in the answer, the runs of higher scores first.
     std::vector<std::size_t> byDescending(distinct.size());
     for (std::size_t r = 0; r < distinct.size(); ++r) byDescending[r] = r;
     std::sort(byDescending.begin(), byDescending.end(),
@@ -1077,8 +1089,12 @@ std::vector<std::size_t> LibraryQuery::byScore(const std::vector<std::size_t>& a
         starts[r] = at;
         at += counts[r];
     }
-    std::vector<std::size_t> out(newest.size());
-    for (std::size_t p = 0; p < newest.size(); ++p) out[starts[runOf[p]]++] = newest[p];
+    // Each listed item's run, plus one (0 for an item not listed), read in the newest order.
+    std::vector<std::uint8_t> listed(n, 0);
+    for (std::size_t r = 0; r < records.size(); ++r) listed[records[r].index] = std::uint8_t(runOf[r] + 1);
+    std::vector<std::size_t> out(records.size());
+    for (std::uint32_t i : newest.items)
+        if (const std::uint8_t run = listed[i]) out[starts[run - 1]++] = i;
     return out;
 }
 

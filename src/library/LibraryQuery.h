@@ -242,8 +242,11 @@ private:
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;
+    // The match records of the candidates that match every word, or failing any, all but one.
+    std::vector<Match> matchRecords(const std::vector<std::size_t>& candidates,
+                                    const std::vector<std::string>& words) const;
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
-                                     LibrarySort sort, const std::vector<std::int64_t>* scores) const;
+                                     LibrarySort sort, const std::vector<Match>* scored) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
     const Order& newestOrder() const;
     const Order& oldestOrder() const;
@@ -254,9 +257,8 @@ private:
     void lendOrders(const LibraryQuery& previous);
     // The items of an ascending list of distinct indices, in an order.
     std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
-    // The items of an ascending list by score, highest first, ties newest first.
-    std::vector<std::size_t> byScore(const std::vector<std::size_t>& ascending,
-                                     const std::vector<std::int64_t>& scores) const;
+    // The items of ascending match records by score, highest first, ties newest first.
+    std::vector<std::size_t> byScore(const std::vector<Match>& records) const;
     ItemList itemsAt(const std::vector<std::size_t>& indices) const;
 
     std::shared_ptr<const Data> data_;
