@@ -1,9 +1,11 @@
 #include "UI/Pick/BoardFind.h"
 #include "base/Environment.h"
 #include "KitClock.h"
+#include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/MainWindowSlot.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -149,8 +151,17 @@ TEST_F(BoardFindTest, ClicksOutsideTheCardAndFieldClose) {
     EXPECT_TRUE(find().isOpen());
     EXPECT_FALSE(find().containsMouse(find().cardFrame, origin + QPointF(236, 100))); // the far edge is out
     EXPECT_FALSE(find().containsMouse({}, origin));
-    find().mousePressed(origin + QPointF(400, 400));
+    // A press of the application reaches the board find through the kit's mouse-down chain.
+    const auto press = [&](QPointF local) {
+        const QMouseEvent event(QEvent::MouseButtonPress, local, origin + local, Qt::LeftButton, Qt::LeftButton,
+                                Qt::NoModifier);
+        KeyMonitors::offerMouseDown(event);
+    };
+    press(QPointF(100, 150)); // on the card
+    EXPECT_TRUE(find().isOpen());
+    press(QPointF(400, 400));
     EXPECT_FALSE(find().isOpen());
+    EXPECT_FALSE(find().monitored());
     EXPECT_EQ(log, (std::vector<std::string>{"close"}));
     EXPECT_EQ(find().cardFrame, QRectF());
     EXPECT_EQ(find().fieldFrame, QRectF(20, 40, 200, 24)); // kept

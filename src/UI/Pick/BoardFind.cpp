@@ -5,6 +5,7 @@
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 #include "platform/qt/PointerState.h"
+#include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/MainWindowSlot.h"
 
 #include <QApplication>
@@ -21,28 +22,6 @@
 namespace roza {
 
 namespace {
-
-// Every mouse press of the application passes through unchanged; the board find looks at it first.
-class MouseWatch : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // A press travels from the widget under the pointer to its parents; the first sight of it,
-        // on its way to a widget, is the one that counts.
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse != last_ || mouse->timestamp() != lastTime_) {
-                last_ = mouse;
-                lastTime_ = mouse->timestamp();
-                BoardFind::shared().mousePressed(mouse->globalPosition());
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QMouseEvent* last_ = nullptr;
-    quint64 lastTime_ = 0;
-};
 
 std::string trimmedSpaces(std::string_view text) {
     return trimmedWhere(text, [](Scalar c) {
@@ -69,10 +48,10 @@ void BoardFind::open(std::vector<std::string> names, std::optional<std::string> 
     text_.clear();
     isOpen_ = true;
     rebuild();
-    if (!monitor_ && QCoreApplication::instance()) {
-        monitor_ = new MouseWatch;
-        QCoreApplication::instance()->installEventFilter(monitor_);
-    }
+    // Every mouse press of the application reaches the board find first, unchanged.
+    if (!monitor_ && QCoreApplication::instance())
+        monitor_ =
+            KeyMonitors::addMouseDown([](const QMouseEvent& press) { shared().mousePressed(press.globalPosition()); });
     emit changed();
 }
 
@@ -85,9 +64,8 @@ void BoardFind::close() {
     refocus = nullptr;
     cardFrame = {};
     if (monitor_) {
-        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(monitor_);
-        monitor_->deleteLater();
-        monitor_ = nullptr;
+        KeyMonitors::removeMouseDown(*monitor_);
+        monitor_.reset();
     }
     emit changed();
     auto onClose = std::move(onClose_);

@@ -8,6 +8,7 @@
 // coordinates (top-left origin). Everything runs on the main thread.
 
 #include "library/TypeToPick.h"
+#include "UI/Kit/KeyMonitors.h"
 
 #include <QLineEdit>
 #include <QObject>
@@ -35,7 +36,7 @@ public:
     bool isOpen() const { return isOpen_; }
     const std::vector<std::string>& names() const { return names_; }
     const std::optional<std::string>& current() const { return current_; }
-    bool monitored() const { return monitor_ != nullptr; }
+    bool monitored() const { return monitor_.has_value(); }
 
     // Written by the pick card layer: the card's and the board field's rectangles (empty: none).
     QRectF cardFrame;
@@ -88,7 +89,7 @@ private:
     std::optional<std::string> current_;
     Choose choose_;
     std::function<void()> onClose_;
-    QObject* monitor_ = nullptr;
+    std::optional<KeyMonitors::Token> monitor_;
 };
 
 // The field shown in place of the board field's label while the board find is open. It speaks to
