@@ -1,4 +1,4 @@
-// Scrolling the library grid over 10,000 pictures offscreen: every frame scrolls 32 points, lets the
+// Scrolling the library grid over 10,000 and 100,000 pictures offscreen: every frame scrolls 32 points, lets the
 // thumbnails that arrived land and repaints the window; the frame times (median and 99th percentile)
 // are printed against the 16.7 ms of a 60 Hz frame. Also the time from a new grid to its first
 // screen of cards with their pictures. Run: build/bench/bench_GridScrollBench
@@ -23,22 +23,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace roza;
 
-constexpr int kItems = 10000;
 constexpr int kDistinct = 40;
 
-// A library folder of 10,000 pictures whose grid thumbnails are links to 40 real ones.
+// A library folder of `items` pictures whose grid thumbnails are links to 40 real ones.
 struct Library {
+    int items;
     fs::path root = fs::temp_directory_path() / ("roza-bench-grid-" + uuidString());
     Manifest manifest;
     LibraryReading::ThumbNames thumbs;
 
-    Library() {
+    explicit Library(int count) : items(count) {
         fs::create_directories(root / "thumbs");
         fs::create_directories(root / "files");
         const int sizes[][2] = {{480, 640}, {640, 480}, {600, 600}, {640, 360}, {400, 800}};
@@ -61,7 +63,7 @@ struct Library {
             writeReplacing(file, *Picture::encodeJPEG(pixels, 85));
             made.push_back(file);
         }
-        for (int i = 0; i < kItems; ++i) {
+        for (int i = 0; i < items; ++i) {
             LibraryItem item;
             item.id = "item" + std::to_string(i);
             item.kind = "image";
@@ -81,9 +83,11 @@ struct Library {
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
-    static Library& shared() {
-        static Library library;
-        return library;
+    static Library& shared(int items) {
+        static std::map<int, std::unique_ptr<Library>> made;
+        std::unique_ptr<Library>& library = made[items];
+        if (!library) library = std::make_unique<Library>(items);
+        return *library;
     }
 };
 
@@ -92,12 +96,12 @@ struct Window {
     GridController controller;
     std::unique_ptr<GridContainer> container;
 
-    explicit Window(const fs::path& prefs) {
+    Window(const fs::path& prefs, int items) {
         model = std::make_unique<AppModel>(Prefs::open(prefs));
         container = std::make_unique<GridContainer>(&controller);
         container->resize(1240, 800);
         container->show();
-        Library& library = Library::shared();
+        Library& library = Library::shared(items);
         model->setReading(LibraryReading(library.root, library.manifest, library.thumbs));
         controller.attach(model.get());
     }
@@ -118,11 +122,12 @@ double percentile(std::vector<double> values, double p) {
     return values[at];
 }
 
-void scroll10000(benchmark::State& state) {
+void scroll(benchmark::State& state) {
     qtApp();
-    Library::shared();
+    const int items = int(state.range(0));
+    Library::shared(items);
     const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");
-    Window window(prefs);
+    Window window(prefs, items);
     window.waitSettled(5000);
     GridCanvas* canvas = window.container->canvas();
     std::vector<double> frames;
@@ -148,22 +153,23 @@ void scroll10000(benchmark::State& state) {
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = p99;
     state.counters["frames"] = double(frames.size());
-    std::printf("[grid-scroll] %zu frames over %d items: median %.2f ms, 99th percentile %.2f ms (budget 16.7 ms)\n",
-                frames.size(), kItems, median, p99);
+    std::printf("[grid-scroll] %zu frames over %d items: median %.2f ms (aim under 8 ms), 99th percentile %.2f ms "
+                "(aim under 16.7 ms)\n",
+                frames.size(), items, median, p99);
     std::error_code ignored;
     fs::remove(prefs, ignored);
 }
-BENCHMARK(scroll10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(scroll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void firstCards10000(benchmark::State& state) {
     qtApp();
-    Library::shared();
+    Library::shared(10000);
     for (auto _ : state) {
         const fs::path prefs = fs::temp_directory_path() / ("roza-bench-prefs-" + uuidString() + ".json");
         Thumbnails::shared().empty(); // a cold start: nothing decoded yet
         QElapsedTimer clock;
         clock.start();
-        Window window(prefs);
+        Window window(prefs, 10000);
         window.waitSettled(10000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);

@@ -19,13 +19,14 @@ protected:
     QWidget container;
     ProgressiveBlur blur;
     int captures = 0;
+    QColor beneath = Qt::red;
 
     void SetUp() override {
         container.resize(400, 300);
         blur.install(&container, [this](const QRect& rect, double scale) {
             ++captures;
             QImage image((QSizeF(rect.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::red);
+            image.fill(beneath);
             return image;
         });
         blur.setFrame(QRectF(0, 0, 388, 32));
@@ -184,6 +185,18 @@ TEST_F(ProgressiveBlurTest, OnePictureServesEveryLevelOfAPaintPass) {
     blur.backdropChanged();
     spinFor(100);
     EXPECT_EQ(captures, before + 1);
+}
+
+TEST_F(ProgressiveBlurTest, APaintOverTheSamePictureShowsTheSameBandAndANewPictureShowsItself) {
+    blur.setHidden(false);
+    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 2000));
+    const QImage first = container.grab(QRect(0, 0, 388, 32)).toImage();
+    EXPECT_EQ(container.grab(QRect(0, 0, 388, 32)).toImage(), first);
+    beneath = Qt::blue;
+    blur.backdropChanged();
+    const QRgb top = container.grab(QRect(0, 0, 388, 32)).toImage().pixel(190, 2);
+    EXPECT_GT(qBlue(top), 150);
+    EXPECT_LT(qRed(top), 100);
 }
 
 namespace {

@@ -151,27 +151,36 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
     // which a blur cannot tell from one made at full resolution, for a quarter of the work.
     const double scale = devicePixelRatioF();
     const double sigma = scale > 0 ? radius_ / scale : radius_;
-    QImage picture = owner_->backdropFor(level_, geometry(), 1.0);
-    if (picture.isNull()) return;
+    const QImage beneath = owner_->backdropFor(level_, geometry(), 1.0);
+    if (beneath.isNull()) return;
     // The mask hides the part of the band below this level's share, so only the rows above it
     // (and a margin the blur reaches across) are blurred and drawn.
     const double shown = 1 - level_ / 5.0;
-    const int rows = std::min(picture.height(), int(std::ceil(picture.height() * shown + 3 * sigma + 2)));
-    const double drawnHeight = height() * double(rows) / picture.height();
-    picture = picture.copy(0, 0, picture.width(), rows);
-    if (sigma > 0) blurImage(picture, sigma);
-    {
-        // The mask: absent below its part of the band, full above it.
-        QPainter mask(&picture);
-        mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        QLinearGradient ramp(QPointF(0, height()), QPointF(0, 0));
-        for (const auto& [location, alpha] : maskStops(level_)) ramp.setColorAt(location, withAlpha(Qt::black, alpha));
-        mask.fillRect(QRectF(0, 0, width(), drawnHeight), ramp);
+    const int rows = std::min(beneath.height(), int(std::ceil(beneath.height() * shown + 3 * sigma + 2)));
+    const double drawnHeight = height() * double(rows) / beneath.height();
+    // A paint over the same picture beneath (the window painting again without a scroll step)
+    // draws the level made last time instead of blurring it again.
+    if (blurred_.isNull() || blurredFrom_ != beneath.cacheKey() || blurredSigma_ != sigma || blurredSize_ != size()) {
+        QImage picture = beneath.copy(0, 0, beneath.width(), rows);
+        if (sigma > 0) blurImage(picture, sigma);
+        {
+            // The mask: absent below its part of the band, full above it.
+            QPainter mask(&picture);
+            mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QLinearGradient ramp(QPointF(0, height()), QPointF(0, 0));
+            for (const auto& [location, alpha] : maskStops(level_))
+                ramp.setColorAt(location, withAlpha(Qt::black, alpha));
+            mask.fillRect(QRectF(0, 0, width(), drawnHeight), ramp);
+        }
+        blurred_ = std::move(picture);
+        blurredFrom_ = beneath.cacheKey();
+        blurredSigma_ = sigma;
+        blurredSize_ = size();
     }
     QPainter painter(this);
     painter.setOpacity(owner_->alphaValue() * fadeOpacity_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, width(), drawnHeight), picture);
+    painter.drawImage(QRectF(0, 0, width(), drawnHeight), blurred_);
 }
 
 // --- the tint ------------------------------------------------------------------------------------
@@ -330,8 +339,11 @@ bool ProgressiveBlur::reduceTransparency() { return reduceTransparencyOn; }
 QImage ProgressiveBlur::backdropFor(int level, const QRect& rect, double pixelScale) {
     if (!backdrop_) return {};
     // A level no higher than the last one to ask starts a new paint pass.
-    if (level <= capturedBy_ || captured_.isNull() || captured_.size() != (QSizeF(rect.size()) * pixelScale).toSize())
-        captured_ = backdrop_(rect, pixelScale);
+    if (level <= capturedBy_ || captured_.isNull() || captured_.size() != (QSizeF(rect.size()) * pixelScale).toSize()) {
+        // The same picture as the last pass keeps the last one's key, so the levels reuse their blur.
+        QImage fresh = backdrop_(rect, pixelScale);
+        if (fresh != captured_) captured_ = std::move(fresh);
+    }
     capturedBy_ = level;
     return captured_;
 }

@@ -63,6 +63,11 @@ public:
         double radius_ = 0;
         double fadeOpacity_ = 1;
         QVariantAnimation fadeIn_;
+        // The level as last drawn: blurred and masked from the picture beneath with this key.
+        QImage blurred_;
+        qint64 blurredFrom_ = 0;
+        double blurredSigma_ = 0;
+        QSize blurredSize_;
     };
 
     // The tint over the blur levels: a gradient from the top edge down.
