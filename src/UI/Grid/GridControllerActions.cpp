@@ -8,16 +8,14 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
-#include "platform/qt/Pasteboard.h"
 #include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/CopyItems.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QTimer>
-#include <QUrl>
 
-#include <filesystem>
 #include <set>
 
 namespace roza {
@@ -25,7 +23,6 @@ namespace roza {
 namespace {
 
 constexpr double kToastSeconds = 6;
-constexpr double kCopiedSeconds = 2;
 constexpr std::size_t kBoardNameShown = 24;
 
 JSONValue patchOf(std::vector<JSONMember> members) {
@@ -41,11 +38,6 @@ std::string countText(std::size_t n, const std::string& one, const std::string& 
 std::string shownBoardName(const std::string& name) {
     std::string clipped = clippedCharacters(name, kBoardNameShown);
     return clipped == name ? name : clipped + "\u2026";
-}
-
-bool parsesAsURL(const std::string& text) {
-    if (text.empty()) return false;
-    return QUrl(QString::fromStdString(text), QUrl::StrictMode).isValid();
 }
 
 } // namespace
@@ -216,28 +208,11 @@ void GridController::addTag(const std::vector<std::string>& ids) {
 void GridController::copy(const std::vector<std::string>& ids) {
     AppModel* m = model.data();
     if (!m || !m->reading()) return;
-    const std::filesystem::path root = m->reading()->root();
-    std::vector<std::string> urls;
-    for (const auto& id : ids) {
-        std::optional<LibraryItem> shown = item(id);
-        if (!shown) continue;
-        if (shown->kind == "link" && shown->url && parsesAsURL(*shown->url)) {
-            urls.push_back(*shown->url);
-            continue;
-        }
-        const std::string path = shown->filePath(root);
-        std::error_code error;
-        if (!shown->file.empty() && std::filesystem::exists(path, error))
-            urls.push_back(
-                QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
-    }
-    if (urls.empty()) {
-        Toasts::shared().show("Couldn't copy", Toasts::Tone::error, std::string("Got it"), kToastSeconds);
-        return;
-    }
-    Pasteboard::writeGeneralURLs(urls);
-    Toasts::shared().show(urls.size() == 1 ? std::string("Copied") : "Copied " + std::to_string(urls.size()),
-                          Toasts::Tone::success, std::nullopt, kCopiedSeconds);
+    std::vector<LibraryItem> items;
+    items.reserve(ids.size());
+    for (const auto& id : ids)
+        if (std::optional<LibraryItem> shown = item(id)) items.push_back(std::move(*shown));
+    copyItems(items, *m->reading());
 }
 
 void GridController::moreLikeThis(const std::string& id) {
