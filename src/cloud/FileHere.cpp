@@ -110,6 +110,8 @@ void Pretending::land(const std::string& name) {
     names_.erase(name);
 }
 
+std::function<void(const std::string& path)> download = [](const std::string&) {};
+
 State state(const std::string& path) {
     if (Pretending::shared()->isPretended(path)) return State::inCloud;
     struct stat status {};

@@ -3,6 +3,7 @@
 // Whether a file is on this machine. The pretend mode (ROZA_PRETEND_IN_CLOUD names a text file with
 // one file name a line) makes chosen files count as lying only in the cloud, for the checks.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,11 @@ enum class State { here, inCloud, absent };
 // Linux file system keeps files whose data lies only in the cloud), absent when it cannot be
 // found, else here. Reads metadata only; never fails.
 State state(const std::string& path);
+
+// Asks for a file whose data lies only in the cloud to be brought down. No Linux file system keeps
+// such files, so by default it does nothing; checks put their own in its place. It may throw, and
+// callers ignore what it throws.
+extern std::function<void(const std::string& path)> download;
 
 // The line of the full viewer's note for a file that is not here: "It didn't download. Check you're
 // online." once the viewer gave up, "It hasn't reached this folder yet." for an absent file, else

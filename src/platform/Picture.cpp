@@ -19,6 +19,9 @@ void startVips() {
         // Loaders that their own authors do not trust with outside files (ImageMagick, the
         // scientific formats, ...) stay off: every picture here may come from the web.
         vips_block_untrusted_set(TRUE);
+        // Except poppler's PDF loader: design files (Illustrator's are PDF inside) are pictures here,
+        // and the full view draws their page. Its size is held by the same pixel cap as every other.
+        vips_operation_block_set("VipsForeignLoadPdf", FALSE);
         // Thumbnails are made once per file; a large operation cache only holds memory.
         vips_cache_set_max(32);
         vips_cache_set_max_mem(64 * 1024 * 1024);
@@ -182,14 +185,20 @@ std::optional<Pixels> readOut(Image& image) {
 }
 
 // Scaled (shrink-on-load) and turned the right way up by vips itself.
-Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int height) {
+Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int height, bool pagesLarger = false) {
     Image header = file ? openFile(*file) : openData(bytes);
     if (!header || !withinCap(header.get())) return {};
+    // Pages and drawings are drawn afresh at the size asked, so they may come out larger than their
+    // own size and stay sharp; pixels are never enlarged.
+    VipsSize size = VIPS_SIZE_DOWN;
+    if (pagesLarger) {
+        const std::string family = file ? typeOf(*file) : typeOfData(bytes);
+        if (family == "pdf" || family == "svg") size = VIPS_SIZE_BOTH;
+    }
     Image thumb;
-    const int result =
-        file ? vips_thumbnail(file->c_str(), thumb.out(), width, "height", height, "size", VIPS_SIZE_DOWN, nullptr)
-             : vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), thumb.out(), width, "height",
-                                     height, "size", VIPS_SIZE_DOWN, nullptr);
+    const int result = file ? vips_thumbnail(file->c_str(), thumb.out(), width, "height", height, "size", size, nullptr)
+                            : vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), thumb.out(), width,
+                                                    "height", height, "size", size, nullptr);
     if (result != 0) {
         vips_error_clear();
         return {};
@@ -203,7 +212,7 @@ std::optional<Pixels> decodeImpl(const fs::path* file, std::string_view bytes, c
         image = thumbnailOf(file, bytes, options.maxWidth, options.maxHeight);
         if (!image) return std::nullopt;
     } else if (options.maxSide > 0) {
-        image = thumbnailOf(file, bytes, options.maxSide, options.maxSide);
+        image = thumbnailOf(file, bytes, options.maxSide, options.maxSide, options.pagesLarger);
         if (!image) return std::nullopt;
     } else {
         image = file ? openFile(*file) : openData(bytes);

@@ -51,6 +51,9 @@ struct DecodeOptions {
     // Or scale down to fit this box (both above 0), which takes the place of `maxSide`.
     int maxWidth = 0;
     int maxHeight = 0;
+    // With `maxSide`: pages and drawings (PDF, SVG) are drawn at that size even when it is larger
+    // than their own, as they have no pixels of their own to enlarge.
+    bool pagesLarger = false;
     // Keep an alpha channel as a fourth band; otherwise transparent pixels are put on `background`.
     bool keepAlpha = false;
     // The grey level (0 to 255) that transparency is flattened onto.

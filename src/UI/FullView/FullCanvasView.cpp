@@ -2,11 +2,12 @@
 
 #include "design/Colours.h"
 #include "design/Shapes.h"
+#include "design/TextStyle.h"
 #include "platform/qt/MacKeyCodes.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/plain/ZoomMath.h"
+#include "UI/FullView/VideoBar.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Grid/Thumbnails.h"
 
 #include <QGuiApplication>
 #include <QNativeGestureEvent>
@@ -28,10 +29,11 @@ constexpr int escapeKey = 53;
 QPainterPath continuousRectPath(const QRectF& rect) { return Shapes::continuousRect(rect, 999); }
 } // namespace
 
-// The media alone, full screen, painting the same picture fitted on black.
+// The media alone, full screen, painting what the canvas shows fitted on black (a video goes on
+// playing in it).
 class FullScreenMedia : public QWidget {
 public:
-    FullScreenMedia(FullCanvasView& canvas, QImage picture) : canvas_(&canvas), picture_(std::move(picture)) {
+    explicit FullScreenMedia(FullCanvasView& canvas) : canvas_(&canvas) {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_DeleteOnClose);
         setFocusPolicy(Qt::StrongFocus);
@@ -41,15 +43,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
-        if (picture_.isNull()) return;
-        QSizeF shown = QSizeF(picture_.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        if (!canvas_) return;
+        const QImage& picture = canvas_->shownImage();
+        if (picture.isNull()) return;
+        QSizeF shown = QSizeF(picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown),
-                          picture_);
+                          picture);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape && canvas_) {
             canvas_->toggleFullScreen();
+            return;
+        }
+        if (event->key() == Qt::Key_Space && canvas_ && canvas_->video()) {
+            canvas_->video()->togglePlay();
             return;
         }
         QWidget::keyPressEvent(event);
@@ -57,7 +65,6 @@ protected:
 
 private:
     QPointer<FullCanvasView> canvas_;
-    QImage picture_;
 };
 
 FullCanvasView::FullCanvasView(LibraryItem item, LibraryReading reading, FullCanvasModel& model, QWidget* parent)
@@ -66,6 +73,7 @@ FullCanvasView::FullCanvasView(LibraryItem item, LibraryReading reading, FullCan
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
     grabGesture(Qt::PinchGesture);
     model_.setCanvas(this);
     QPointer<FullCanvasView> self(this);
@@ -81,34 +89,12 @@ FullCanvasView::FullCanvasView(LibraryItem item, LibraryReading reading, FullCan
 
 FullCanvasView::~FullCanvasView() {
     if (fullScreen_) fullScreen_->close();
-}
-
-void FullCanvasView::load() {
-    if (loaded_) return;
-    loaded_ = true;
-    if (item_.kind != "icon" && item_.width > 0 && item_.height > 0)
-        model_.setNatural(QSizeF(item_.width, item_.height));
-    relayout(model_.fitted());
-    // The picture at most 2048 pixels on its longer side, from the large thumbnail or the file.
-    Thumbnails::Request request;
-    if (const auto thumb = reading_.thumbPath(item_)) request.sources.push_back(*thumb);
-    if (item_.kind == "image" && !item_.file.empty()) request.sources.push_back(item_.filePath(reading_.root()));
-    if (request.sources.empty() || item_.width == 0 || item_.height == 0) return;
-    const double longer = std::max(item_.width, item_.height);
-    const double scale = std::min(1.0, 2048 / longer);
-    request.pixelWidth = std::max(1, int(std::lround(item_.width * scale)));
-    request.pixelHeight = std::max(1, int(std::lround(item_.height * scale)));
-    QPointer<FullCanvasView> self(this);
-    Thumbnails::shared().request(request, [self](std::optional<QImage> image) {
-        if (!self || !image) return;
-        self->picture_ = *image;
-        self->update();
-    });
+    clear();
 }
 
 QSizeF FullCanvasView::mediaSize() const {
     const auto& natural = model_.natural();
-    if (!natural) return {0, 0};
+    if (!natural) return overlaySize();
     return {roundHalfAway(natural->width() * model_.zoom()), roundHalfAway(natural->height() * model_.zoom())};
 }
 
@@ -141,6 +127,7 @@ void FullCanvasView::place(std::optional<Anchor> anchor) {
     // The margin is added only along an axis on which the media is larger than the view.
     document_ = QSizeF(vw < w ? w + 2 * margin : vw, vh < h ? h + 2 * margin : vh);
     box_ = QRectF(roundHalfAway((document_.width() - w) / 2), roundHalfAway((document_.height() - h) / 2), w, h);
+    placeChildren();
     if (anchor) {
         const double x = box_.left() + anchor->unitX * box_.width() - anchor->viewX;
         const double y = box_.top() + anchor->unitY * box_.height() - anchor->viewY;
@@ -158,6 +145,7 @@ void FullCanvasView::scrollTo(QPointF offset) {
     const QPointF held_(held(offset.x(), document_.width() - width()), held(offset.y(), document_.height() - height()));
     if (held_ == offset_) return;
     offset_ = held_;
+    placeChildren();
     flash_->flash();
     update();
 }
@@ -186,11 +174,24 @@ void FullCanvasView::paintEvent(QPaintEvent*) {
     ground_.paint(painter, rect(), appearance, devicePixelRatioF());
     painter.translate(-offset_);
     if (!box_.isEmpty()) {
-        if (!picture_.isNull()) {
+        paintMedia(painter, picture_, false);
+        if (video_) paintMedia(painter, video_->frame(), true);
+        paintMedia(painter, movingFrame_, false);
+        if (!icon_.isNull()) {
+            const QRectF square(box_.center().x() - iconSide / 2, box_.center().y() - iconSide / 2, iconSide, iconSide);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(box_, picture_);
+            painter.drawImage(square, icon_);
         }
-        if (!model_.missing()) {
+        if (note_) {
+            const QSizeF size = noteSize(*note_);
+            const QRectF frame(box_.center().x() - size.width() / 2, box_.center().y() - size.height() / 2,
+                               size.width(), size.height());
+            painter.setFont(TextStyle::body.font());
+            painter.setPen(Colours::textSecondary.color(appearance));
+            painter.drawText(frame.adjusted(20, 20, -20, -20), Qt::AlignCenter, *note_);
+        }
+        const bool frameLine = !model_.missing() && !note_ && icon_.isNull();
+        if (frameLine) {
             painter.setPen(QPen(Colours::mediaFrameLine.color(appearance), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(box_.adjusted(-0.5, -0.5, 0.5, 0.5));
@@ -258,6 +259,7 @@ void FullCanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FullCanvasView::mouseMoveEvent(QMouseEvent* event) {
+    if (video_) video_->revealBar();
     if (!press_ || !scrollable()) return;
     const QPointF d = event->globalPosition() - press_->start;
     if (!press_->moved) {
@@ -270,8 +272,10 @@ void FullCanvasView::mouseMoveEvent(QMouseEvent* event) {
 
 void FullCanvasView::mouseReleaseEvent(QMouseEvent* event) {
     if (!press_ || event->button() != Qt::LeftButton) return;
+    const bool moved = press_->moved;
     press_.reset();
     updateCursor();
+    if (!moved) click(offset_ + event->position());
 }
 
 void FullCanvasView::keyPressEvent(QKeyEvent* event) {
@@ -279,6 +283,7 @@ void FullCanvasView::keyPressEvent(QKeyEvent* event) {
     const auto key = MacKeyCodes::fromEvent(*event);
     if (key && event->modifiers() == Qt::NoModifier) {
         if (key->code == spaceKey) {
+            if (video_) video_->togglePlay();
             event->accept(); // the video's; taken with no video too
             return;
         }
@@ -301,7 +306,7 @@ void FullCanvasView::toggleFullScreen() {
     }
     QWidget* top = window();
     if (!top || !top->screen()) return;
-    auto* media = new FullScreenMedia(*this, picture_);
+    auto* media = new FullScreenMedia(*this);
     media->setScreen(top->screen());
     media->setGeometry(top->screen()->geometry());
     media->showFullScreen();

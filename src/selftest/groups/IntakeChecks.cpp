@@ -21,6 +21,7 @@
 #include "selftest/groups/LinkChecks.h"
 #include "selftest/SelfTest.h"
 #include "UI/Drag/DropImporter.h"
+#include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/SavedIcon.h"
 
 #include <algorithm>
@@ -553,6 +554,9 @@ void designChecks() {
     const bool capped = !runToolCapped("/bin/cat", {spill.string()}, 100000, 5);
     const auto whole = capped ? runToolCapped("/bin/cat", {spill.string()}, 300000, 5) : std::nullopt;
     check("a tool that says too much is cut off", capped && whole && whole->size() == 200000);
+    const auto poster = FullCanvasView::decodeCanvasPicture(fixtures / "poster.ai", 0, true);
+    check("a PDF or Illustrator file is drawn large in the full view, not 1 × 1",
+          poster && poster->image.width() >= 960);
     removeQuietly(spill);
     removeQuietly(library);
 }

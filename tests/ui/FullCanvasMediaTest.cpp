@@ -1,0 +1,330 @@
+#include "UI/FullView/FullCanvasModel.h"
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/VideoBar.h"
+
+#include "../library/TempLibrary.h"
+#include "support/QtApp.h"
+
+#include <QImage>
+#include <QMediaPlayer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A canvas over a throw-away library whose file work waits in a queue until the test runs it.
+class MediaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        offMain_ = FullCanvasView::offMain;
+        FullCanvasView::offMain = [this](std::function<void()> work, std::function<void()> then) {
+            queued_.push_back({std::move(work), std::move(then)});
+        };
+    }
+    void TearDown() override {
+        views_.clear();
+        FullCanvasView::offMain = offMain_;
+    }
+    // Runs the file work queued so far (and what it queues in turn).
+    void runWork() {
+        while (!queued_.empty()) {
+            auto [work, then] = std::move(queued_.front());
+            queued_.pop_front();
+            work();
+            then();
+        }
+    }
+    void writePicture(const std::string& relative, int width, int height, Qt::GlobalColor colour = Qt::red) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        fs::create_directories((library_.root / relative).parent_path());
+        ASSERT_TRUE(image.save(QString::fromStdString((library_.root / relative).string()), "PNG"));
+        if (relative.starts_with("thumbs/")) thumbs_.insert(relative.substr(7));
+    }
+    static LibraryItem item(std::string kind, std::string file, std::uint32_t width, std::uint32_t height) {
+        LibraryItem made;
+        made.id = "i";
+        made.kind = std::move(kind);
+        made.file = std::move(file);
+        made.width = width;
+        made.height = height;
+        return made;
+    }
+    FullCanvasView& canvas(const LibraryItem& shown) {
+        auto model = std::make_unique<FullCanvasModel>();
+        auto view = std::make_unique<FullCanvasView>(shown, LibraryReading(library_.root, Manifest{}, thumbs_), *model);
+        view->resize(1000, 700);
+        view->show();
+        // Its first load comes from the event loop.
+        EXPECT_TRUE(spinUntil([&] { return view->loadToken() > 0; }, 2000));
+        FullCanvasView& made = *view;
+        models_.push_back(std::move(model));
+        views_.push_back(std::move(view));
+        return made;
+    }
+
+    TempLibrary library_;
+    LibraryReading::ThumbNames thumbs_;
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> queued_;
+    std::function<void(std::function<void()>, std::function<void()>)> offMain_;
+    std::vector<std::unique_ptr<FullCanvasModel>> models_;
+    std::vector<std::unique_ptr<FullCanvasView>> views_;
+};
+
+} // namespace
+
+TEST_F(MediaTest, TheThumbnailShowsAtOnceAndTheFullPictureReplacesIt) {
+    writePicture("files/a.png", 800, 400);
+    writePicture("thumbs/a.png.thumb.v2.jpg", 200, 100, Qt::blue);
+    FullCanvasView& view = canvas(item("image", "a.png", 800, 400));
+    EXPECT_EQ(view.picture().size(), QSize(200, 100));
+    runWork();
+    EXPECT_EQ(view.picture().size(), QSize(800, 400));
+    EXPECT_EQ(view.model().natural(), QSizeF(800, 400));
+    EXPECT_FALSE(view.model().missing());
+}
+
+TEST_F(MediaTest, ASecondLoadDropsTheFirstDecode) {
+    writePicture("files/a.png", 800, 400);
+    FullCanvasView& view = canvas(item("image", "a.png", 800, 400));
+    const auto first = view.loadToken();
+    view.load();
+    EXPECT_GT(view.loadToken(), first);
+    view.pictureDecoded(first, FullCanvasView::CanvasPicture{QImage(10, 10, QImage::Format_RGB32), QSize(10, 10)}, {},
+                        true);
+    EXPECT_TRUE(view.picture().isNull());
+    EXPECT_EQ(view.model().natural(), QSizeF(800, 400));
+    runWork();
+    EXPECT_EQ(view.picture().size(), QSize(800, 400));
+}
+
+TEST_F(MediaTest, AChosenZoomStaysAndAFittedViewRefitsToTheDecodedSize) {
+    writePicture("files/a.png", 2000, 1000);
+    FullCanvasView& zoomed = canvas(item("image", "a.png", 2000, 1000));
+    zoomed.model().stepZoom(true);
+    const double chosen = zoomed.model().zoom();
+    runWork();
+    EXPECT_EQ(zoomed.model().zoom(), chosen);
+    EXPECT_FALSE(zoomed.model().fitted());
+
+    // No stored size: nothing shows until the decode, which gives the size and the fit.
+    FullCanvasView& unsized = canvas(item("image", "a.png", 0, 0));
+    EXPECT_FALSE(unsized.model().natural());
+    runWork();
+    EXPECT_EQ(unsized.model().natural(), QSizeF(2000, 1000));
+    EXPECT_TRUE(unsized.model().fitted());
+    EXPECT_NEAR(unsized.model().zoom(), (1000.0 - 160) / 2000, 1e-9);
+}
+
+TEST_F(MediaTest, EachKindShowsItsMediaOrItsNote) {
+    LibraryItem converting = item("video", "v.mp4", 640, 360);
+    converting.converting = true;
+    FullCanvasView& first = canvas(converting);
+    EXPECT_EQ(first.note(), QStringLiteral("Converting video…"));
+    EXPECT_FALSE(first.videoBar());
+    EXPECT_TRUE(queued_.empty()); // no look at the file
+
+    LibraryItem failed = item("video", "v.mp4", 640, 360);
+    failed.convertError = "codec";
+    FullCanvasView& second = canvas(failed);
+    EXPECT_EQ(second.note(), QStringLiteral("This video can't play here"));
+    EXPECT_FALSE(second.video());
+    EXPECT_FALSE(second.videoBar());
+
+    // Converting wins over an error.
+    failed.converting = true;
+    EXPECT_EQ(canvas(failed).note(), QStringLiteral("Converting video…"));
+
+    // A picture whose file holds no picture, and no thumbnail: missing, and no watcher.
+    library_.write("files/broken.png", "not a picture");
+    FullCanvasView& broken = canvas(item("image", "broken.png", 640, 400));
+    runWork();
+    EXPECT_TRUE(broken.model().missing());
+    ASSERT_TRUE(broken.overlay());
+    EXPECT_EQ(broken.overlay()->accessibleName(), QStringLiteral("This file is missing"));
+    EXPECT_EQ(broken.model().natural(), QSizeF(640, 400)); // the note is centred in the media's box
+    EXPECT_FALSE(broken.watch());
+
+    // A picture whose file is not in the folder (yet): not here, watched.
+    FullCanvasView& gone = canvas(item("image", "gone.png", 640, 400));
+    runWork();
+    EXPECT_TRUE(gone.model().missing());
+    ASSERT_TRUE(gone.overlay());
+    EXPECT_EQ(gone.overlay()->accessibleName(), QStringLiteral("Not here yet"));
+    EXPECT_TRUE(gone.watch());
+
+    // Any other kind whose file is gone: missing.
+    FullCanvasView& other = canvas(item("file", "gone.zip", 0, 0));
+    runWork();
+    ASSERT_TRUE(other.overlay());
+    EXPECT_EQ(other.overlay()->accessibleName(), QStringLiteral("This file is missing"));
+}
+
+TEST_F(MediaTest, ANoteIsTallerThanItsTextAndAtLeast240) {
+    const QSizeF one = FullCanvasView::noteSize(QStringLiteral("Converting video…"));
+    EXPECT_EQ(one.height(), 240);
+    EXPECT_GT(one.width(), 40);
+    QString many;
+    for (int i = 0; i < 14; ++i) many += QStringLiteral("line\n");
+    EXPECT_GT(FullCanvasView::noteSize(many).height(), 240);
+}
+
+TEST_F(MediaTest, AGifMovesWhateverTheCaseOfItsFormat) {
+    // Two frames of a GIF, written by Qt's own writer where it has one, else by ffmpeg.
+    const fs::path gif = library_.root / "files" / "m.gif";
+    fs::create_directories(gif.parent_path());
+    const std::string command =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 4 -loop 0 '" + gif.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* format : {"gif", "Gif", "GIF"}) {
+        LibraryItem moving = item("image", "m.gif", 64, 48);
+        moving.format = format;
+        FullCanvasView& view = canvas(moving);
+        runWork();
+        EXPECT_TRUE(view.moving()) << format;
+        EXPECT_TRUE(spinUntil([&] { return !view.movingFrame().isNull(); }, 5000)) << format;
+    }
+    LibraryItem still = item("image", "m.gif", 64, 48);
+    still.format = "PNG";
+    FullCanvasView& view = canvas(still);
+    runWork();
+    EXPECT_FALSE(view.moving());
+}
+
+TEST_F(MediaTest, ALinksCoverTakesItsOwnSizeAndNoCoverIsMissing) {
+    writePicture("thumbs/cover.jpg", 1200, 630);
+    LibraryItem link = item("link", "", 600, 315);
+    link.previewImage = "cover.jpg";
+    FullCanvasView& covered = canvas(link);
+    runWork();
+    EXPECT_EQ(covered.model().natural(), QSizeF(1200, 630));
+    EXPECT_FALSE(covered.model().missing());
+
+    LibraryItem bare = item("link", "", 600, 315);
+    FullCanvasView& none = canvas(bare);
+    runWork();
+    EXPECT_TRUE(none.model().missing());
+    EXPECT_FALSE(none.watch()); // no watcher for a link
+}
+
+TEST_F(MediaTest, AFileKeptInTheCloudShowsTheNoteAndThenThePicture) {
+    writePicture("files/a.png", 300, 200);
+    auto pretending = std::make_shared<FileHere::Pretending>(true, std::set<std::string>{"a.png"}, -1);
+    auto previous = FileHere::Pretending::replaceShared(pretending);
+    FullCanvasView& view = canvas(item("image", "a.png", 300, 200));
+    runWork();
+    ASSERT_TRUE(view.overlay());
+    EXPECT_EQ(view.overlay()->accessibleName(), QStringLiteral("Not here yet"));
+    EXPECT_TRUE(view.model().missing());
+    ASSERT_TRUE(view.watch());
+    pretending->land("a.png");
+    // "Try again" is a new load: the file is here now.
+    view.load();
+    runWork();
+    EXPECT_FALSE(view.model().missing());
+    EXPECT_EQ(view.picture().size(), QSize(300, 200));
+    FileHere::Pretending::replaceShared(previous);
+}
+
+TEST_F(MediaTest, APictureIsDecodedAtItsOwnSizeAndAPageLarge) {
+    writePicture("files/a.png", 900, 300);
+    const auto own = FullCanvasView::decodeCanvasPicture(library_.root / "files" / "a.png", 0, true);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->image.size(), QSize(900, 300));
+    EXPECT_EQ(own->own, QSize(900, 300));
+    const auto small = FullCanvasView::decodeCanvasPicture(library_.root / "files" / "a.png", 90, false);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->image.size(), QSize(90, 30));
+    EXPECT_FALSE(FullCanvasView::decodeCanvasPicture(library_.root / "files" / "none.png", 0, true));
+    const auto page = FullCanvasView::decodeCanvasPicture(fs::path(ROZA_TEST_DATA) / "design" / "poster.ai", 0, true);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(std::max(page->image.width(), page->image.height()), 3200);
+}
+
+TEST(VideoBarTest, TimeText) {
+    const std::pair<double, const char*> cases[] = {{59.9, "0:59"}, {60, "1:00"},  {3725, "62:05"},   {0.5, "0:00"},
+                                                    {-3, "0:00"},   {NAN, "0:00"}, {INFINITY, "0:00"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(VideoBar::timeText(seconds), text) << seconds;
+}
+
+TEST(VideoBarTest, TheFillIsHeldAndZeroWithoutALength) {
+    EXPECT_EQ(VideoBar::filled(5, 0), 0);
+    EXPECT_EQ(VideoBar::filled(5, 10), 0.5);
+    EXPECT_EQ(VideoBar::filled(15, 10), 1);
+    EXPECT_EQ(VideoBar::filled(-1, 10), 0);
+    EXPECT_EQ(VideoBar::filled(NAN, 10), 0);
+}
+
+namespace {
+
+// A short clip made with ffmpeg for the test.
+fs::path makeClip(const fs::path& folder, int width, int height) {
+    fs::create_directories(folder);
+    const fs::path clip = folder / ("clip-" + std::to_string(width) + ".mp4");
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+                                std::to_string(height) + ":rate=25 -t 1.5 -an -pix_fmt yuv420p '" + clip.string() + "'";
+    return std::system(command.c_str()) == 0 ? clip : fs::path();
+}
+
+} // namespace
+
+TEST_F(MediaTest, AVideoPlaysUnderItsBarAtTheBoxsWidth) {
+    for (const auto& [width, bar] : {std::pair{200, 176}, std::pair{1200, 520}}) {
+        const fs::path clip = makeClip(library_.root / "files", width, 100);
+        ASSERT_FALSE(clip.empty());
+        FullCanvasView& view = canvas(item("video", clip.filename().string(), std::uint32_t(width), 100));
+        runWork();
+        ASSERT_TRUE(view.video());
+        ASSERT_TRUE(view.videoBar());
+        if (view.model().fitted()) view.model().toggleActualSize(std::nullopt);
+        EXPECT_EQ(view.model().zoom(), 1);
+        EXPECT_EQ(view.videoBar()->width(), bar) << width;
+        EXPECT_EQ(view.videoBar()->height(), VideoBar::barHeight);
+        EXPECT_NEAR(view.videoBar()->geometry().bottom() + 1, view.box().translated(-view.offset()).bottom() - 16, 1);
+    }
+}
+
+TEST_F(MediaTest, TheVideoStateOfAShortClip) {
+    const fs::path clip = makeClip(library_.root / "files", 160, 120);
+    ASSERT_FALSE(clip.empty());
+    VideoState state(QUrl::fromLocalFile(QString::fromStdString(clip.string())));
+    EXPECT_TRUE(state.muted());
+    EXPECT_TRUE(state.showBar());
+    EXPECT_FALSE(state.playing());
+    int ticks = 0;
+    QObject::connect(&state, &VideoState::changed, [&] { ++ticks; });
+    state.play();
+    ASSERT_TRUE(spinUntil([&] { return state.playing() && state.length() > 0; }, 10000));
+    EXPECT_NEAR(state.length(), 1.5, 0.1);
+    EXPECT_TRUE(spinUntil([&] { return state.time() > 0; }, 5000));
+    state.toggleMute();
+    EXPECT_FALSE(state.muted());
+    // Playing and still: the bar goes after 2 s; a movement brings it back.
+    state.revealBar();
+    spinFor(1500);
+    EXPECT_TRUE(state.showBar());
+    EXPECT_TRUE(spinUntil([&] { return !state.showBar(); }, 2000));
+    state.revealBar();
+    EXPECT_TRUE(state.showBar());
+    // Pausing brings the bar back and keeps it.
+    state.togglePlay();
+    EXPECT_FALSE(state.playing());
+    spinFor(2500);
+    EXPECT_TRUE(state.showBar());
+    state.scrub(2); // past the end: the whole length
+    EXPECT_EQ(state.time(), state.length());
+    state.scrub(-1);
+    EXPECT_EQ(state.time(), 0);
+    state.stop();
+    ticks = 0;
+    spinFor(400);
+    EXPECT_EQ(ticks, 0);
+}
