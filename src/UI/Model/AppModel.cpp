@@ -127,9 +127,7 @@ void AppModel::setReading(std::optional<LibraryReading> reading) {
     emit changed(Field::reading);
 }
 
-AppModel::Counts AppModel::countsOf(const ItemList& items) {
-    return {SidebarRules::mediaCount(items), SidebarRules::unsortedCount(items), SidebarRules::boardCounts(items)};
-}
+AppModel::Counts AppModel::countsOf(const ItemList& items) { return SidebarRules::counts(items); }
 
 const AppModel::Counts& AppModel::counts() {
     if (!countsCache_) countsCache_ = countsOf(items());

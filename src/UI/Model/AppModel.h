@@ -15,6 +15,7 @@
 #include "UI/Model/plain/ReadingPublication.h"
 #include "UI/Model/plain/Route.h"
 #include "UI/Model/plain/SearchChip.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
 #include "updates/Updater.h"
 
 #include <QObject>
@@ -78,12 +79,7 @@ public:
     static constexpr std::size_t kRecentKept = 50;
 
     // The sidebar's counts of a reading: everything, the items on no board, and each board.
-    struct Counts {
-        std::size_t all = 0;
-        std::size_t unsorted = 0;
-        std::map<std::string, std::size_t> boards;
-        bool operator==(const Counts&) const = default;
-    };
+    using Counts = SidebarRules::Counts;
     // The counts of these items: live pictures, videos and links.
     static Counts countsOf(const ItemList& items);
 

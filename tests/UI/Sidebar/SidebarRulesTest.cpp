@@ -30,11 +30,12 @@ TEST(SidebarRulesTest, CountsTakeLiveItemsByTheirKindAndBoard) {
         item("image", "UX", true, {"red"}),
         item("image", "Tiny UI", false, {"blue"}),
         item("image", ""),
+        item("video", "UX"), // back to a board counted before
     };
-    EXPECT_EQ(SidebarRules::mediaCount(items), 5u);
+    EXPECT_EQ(SidebarRules::mediaCount(items), 6u);
     EXPECT_EQ(SidebarRules::unsortedCount(items), 2u); // the link and the image on the empty board name
     EXPECT_EQ(SidebarRules::boardCounts(items),
-              (std::map<std::string, std::size_t>{{"", 1}, {"Tiny UI", 1}, {"UX", 3}}));
+              (std::map<std::string, std::size_t>{{"", 1}, {"Tiny UI", 1}, {"UX", 4}}));
     EXPECT_EQ(SidebarRules::tagCounts(items), (std::map<std::string, std::size_t>{{"blue", 1}, {"red", 2}}));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 namespace roza {
 
@@ -79,23 +80,51 @@ SidebarRowID BoardListLine::row() const {
     }
 }
 
-std::size_t SidebarRules::mediaCount(const ItemList& items) {
-    return static_cast<std::size_t>(std::count_if(
-        items.begin(), items.end(), [](const LibraryItem& item) { return !item.deleted && isMedia(item); }));
+SidebarRules::Counts SidebarRules::counts(const ItemList& items) {
+    Counts out;
+    // Items of one board often come together: the last board's counter is kept at hand, and the
+    // names are keyed by the items' own texts until the end.
+    std::unordered_map<std::string_view, std::size_t> byBoard;
+    const std::string* lastBoard = nullptr;
+    std::size_t* lastCount = nullptr;
+    // A library of 100,000 items is far larger than the caches and each item lies on its own: the
+    // fields read are asked for a few items ahead, so the memory works while the loop counts.
+    constexpr std::size_t kAhead = 12;
+    const std::size_t size = items.size();
+    for (std::size_t at = 0; at < size; ++at) {
+        if (at + kAhead < size) {
+            const LibraryItem& ahead = items[at + kAhead];
+            // Each field from its first to its last byte (a short text lies inside its string).
+            const auto fetch = [](const auto& field) {
+                __builtin_prefetch(&field);
+                __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
+            };
+            fetch(ahead.kind);
+            fetch(ahead.folder);
+            fetch(ahead.deleted);
+        }
+        const LibraryItem& item = items[at];
+        if (item.deleted) continue;
+        const bool media = isMedia(item);
+        out.all += media;
+        if (!item.folder || item.folder->empty()) out.unsorted += media;
+        if (!item.folder) continue;
+        const std::string& board = *item.folder;
+        if (!lastBoard || board != *lastBoard) {
+            lastCount = &byBoard[board];
+            lastBoard = &board;
+        }
+        ++*lastCount;
+    }
+    for (const auto& [board, count] : byBoard) out.boards.emplace(board, count);
+    return out;
 }
 
-std::size_t SidebarRules::unsortedCount(const ItemList& items) {
-    return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const LibraryItem& item) {
-        return !item.deleted && isMedia(item) && (!item.folder || item.folder->empty());
-    }));
-}
+std::size_t SidebarRules::mediaCount(const ItemList& items) { return counts(items).all; }
 
-std::map<std::string, std::size_t> SidebarRules::boardCounts(const ItemList& items) {
-    std::map<std::string, std::size_t> counts;
-    for (const LibraryItem& item : items)
-        if (!item.deleted && item.folder) ++counts[*item.folder];
-    return counts;
-}
+std::size_t SidebarRules::unsortedCount(const ItemList& items) { return counts(items).unsorted; }
+
+std::map<std::string, std::size_t> SidebarRules::boardCounts(const ItemList& items) { return counts(items).boards; }
 
 std::map<std::string, std::size_t> SidebarRules::tagCounts(const ItemList& items) {
     std::map<std::string, std::size_t> counts;

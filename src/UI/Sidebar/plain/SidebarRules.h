@@ -76,6 +76,15 @@ enum class DropEdge { before, after };
 
 struct SidebarRules {
     // --- counts ---------------------------------------------------------------------------------------
+    // The three counts beside the rows, from one pass over the items: `all` and `unsorted` as below,
+    // and `boards` as boardCounts.
+    struct Counts {
+        std::size_t all = 0;
+        std::size_t unsorted = 0;
+        std::map<std::string, std::size_t> boards;
+        bool operator==(const Counts&) const = default;
+    };
+    static Counts counts(const ItemList& items);
     // Live pictures, videos and links (the All row).
     static std::size_t mediaCount(const ItemList& items);
     // Those of them on no board, or on the board with the empty name (the Unsorted row).
