@@ -138,7 +138,7 @@ TEST(FilterPanelRulesTest, TheLayoutPutsTheChipsUnderTheBarAndTheButtonsAtTheEnd
     Widths widths{{66, 64, 56, 56}, {62, 86, 86, 94, 92}, 80, 66};
     const Layout out = layout(widths);
     const auto& f = out.frames;
-    EXPECT_EQ(f.at("hues"), (ToolbarRect{68, 12, 280, 24}));
+    EXPECT_EQ(f.at("hues"), (GridRect{68, 12, 280, 24}));
     EXPECT_EQ(f.at("Images").minX(), f.at("hues").minX());
     EXPECT_EQ(f.at("Today").minX(), f.at("hues").minX());
     EXPECT_EQ(f.at("Links").midY(), f.at("Images").midY());
@@ -146,11 +146,11 @@ TEST(FilterPanelRulesTest, TheLayoutPutsTheChipsUnderTheBarAndTheButtonsAtTheEnd
     EXPECT_EQ(f.at("Last week").midY(), f.at("Today").midY());
     EXPECT_EQ(f.at("This month").minY(), f.at("Today").maxY() + 6);
     EXPECT_EQ(f.at("This month").minX(), f.at("hues").minX());
-    EXPECT_EQ(f.at("Black"), (ToolbarRect{332, 44, 16, 16}));
+    EXPECT_EQ(f.at("Black"), (GridRect{332, 44, 16, 16}));
     EXPECT_EQ(f.at("Any colour").maxX() + 8, f.at("Brown").minX());
-    EXPECT_EQ(f.at("apply"), (ToolbarRect{282, 191, 66, 28}));
+    EXPECT_EQ(f.at("apply"), (GridRect{282, 191, 66, 28}));
     EXPECT_EQ(f.at("clear").maxX() + 8, f.at("apply").minX());
-    EXPECT_EQ(out.divider, (ToolbarRect{-8, 178, 376, 1}));
+    EXPECT_EQ(out.divider, (GridRect{-8, 178, 376, 1}));
     EXPECT_EQ(out.height, 231);
     EXPECT_EQ(f.at("apply").maxY() + 12 + 16, 247);
 

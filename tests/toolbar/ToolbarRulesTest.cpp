@@ -23,37 +23,37 @@ TEST(ToolbarPlacesTest, ToolsReadOnlyTheirExactWords) {
 
 TEST(ToolbarPlacesTest, RecordingTheSameFrameWritesTheBoundRectangleOnce) {
     ToolbarPlaces places;
-    const ToolbarRect frame{900, 16, 96, 32};
+    const GridRect frame{900, 16, 96, 32};
     EXPECT_TRUE(ToolbarPlacesTable::record("sort", &places.frames[ToolbarTool::sort], frame));
     EXPECT_FALSE(ToolbarPlacesTable::record("sort", &places.frames[ToolbarTool::sort], frame));
     EXPECT_EQ(places.frame(ToolbarTool::sort), frame);
     EXPECT_EQ(ToolbarPlacesTable::all().at("sort"), frame);
     // Without a bound rectangle only the table changes; an absent tool reads as zero.
     EXPECT_FALSE(ToolbarPlacesTable::record("filter-clear", nullptr, {1, 2, 3, 4}));
-    EXPECT_EQ(ToolbarPlacesTable::all().at("filter-clear"), (ToolbarRect{1, 2, 3, 4}));
+    EXPECT_EQ(ToolbarPlacesTable::all().at("filter-clear"), (GridRect{1, 2, 3, 4}));
     EXPECT_TRUE(places.frame(ToolbarTool::add).isZero());
     EXPECT_TRUE(ToolbarPlacesTable::record("sort", &places.frames[ToolbarTool::sort], {901, 16, 96, 32}));
 }
 
 TEST(ToolbarPlacesTest, AReaderReportsOnFirstSightAndOnRealChangesOnly) {
-    ToolbarRect bound;
+    GridRect bound;
     PlaceReader reader("add", &bound);
     EXPECT_TRUE(reader.read({10, 16, 66, 32}));
     EXPECT_FALSE(reader.read({10, 16, 66, 32}));
-    EXPECT_EQ(bound, (ToolbarRect{10, 16, 66, 32}));
+    EXPECT_EQ(bound, (GridRect{10, 16, 66, 32}));
     EXPECT_TRUE(reader.read({12, 16, 66, 32}));
-    EXPECT_EQ(ToolbarPlacesTable::all().at("add"), (ToolbarRect{12, 16, 66, 32}));
+    EXPECT_EQ(ToolbarPlacesTable::all().at("add"), (GridRect{12, 16, 66, 32}));
 }
 
 // The placement table: a window 1000 wide and 700 high, the toolbar across all of it.
 TEST(ToolbarPlacementTest, CardsHangUnderOrOverTheirButtonsAndStayInside) {
-    const ToolbarRect bounds{0, 0, 1000, 700};
+    const GridRect bounds{0, 0, 1000, 700};
     struct Case {
         const char* what;
         ToolbarTool tool;
-        ToolbarRect button;
+        GridRect button;
         double width, height;
-        ToolbarRect frame;
+        GridRect frame;
         double originX, originY;
         bool upward;
     };
@@ -139,11 +139,11 @@ TEST(ToolbarPlacementTest, WidthsAndTheToolbarsBand) {
     EXPECT_EQ(ToolbarPlacement::widthsFor(ToolbarTool::filter).narrowest, 376);
     EXPECT_EQ(ToolbarPlacement::widthsFor(ToolbarTool::filter).widest, 376);
     EXPECT_EQ(ToolbarPlacement::widthsFor(ToolbarTool::add).narrowest, 192);
-    EXPECT_EQ(ToolbarPlacement::area({240, 0, 1040, 64}, 800), (ToolbarRect{240, 0, 1040, 800}));
+    EXPECT_EQ(ToolbarPlacement::area({240, 0, 1040, 64}, 800), (GridRect{240, 0, 1040, 800}));
 }
 
 TEST(ToolbarPlacementTest, TheClickThatJustClosedACardDoesNotReopenIt) {
-    const ToolbarRect button{600, 16, 100, 32};
+    const GridRect button{600, 16, 100, 32};
     struct Case {
         double ago;
         double x, y;
@@ -196,7 +196,7 @@ TEST(ToolbarLayoutTest, TheTitleStartsWhereTheHeaderWordsDo) {
     EXPECT_EQ(frames.title.x, ToolbarLayout::headerInset(false));
     EXPECT_TRUE(frames.expand.isZero());
     EXPECT_EQ(frames.count.x, 16 + 40 + 8);
-    EXPECT_EQ(frames.add, (ToolbarRect{1040 - 16 - 70, 16, 70, 32}));
+    EXPECT_EQ(frames.add, (GridRect{1040 - 16 - 70, 16, 70, 32}));
     EXPECT_EQ(frames.filter.maxX(), frames.add.x - 8);
     EXPECT_EQ(frames.search.x, frames.sort.x - 8 - 32);
     EXPECT_EQ(frames.clusterWidth, 32 + 90 + 80 + 70 + 24);
@@ -205,11 +205,11 @@ TEST(ToolbarLayoutTest, TheTitleStartsWhereTheHeaderWordsDo) {
     in.sidebarCollapsed = true;
     in.filterApplied = true;
     frames = ToolbarLayout::compute(in);
-    EXPECT_EQ(frames.windowButtons, (ToolbarRect{12, 14, 80, 36}));
-    EXPECT_EQ(frames.expand, (ToolbarRect{98, 18, 28, 28}));
+    EXPECT_EQ(frames.windowButtons, (GridRect{12, 14, 80, 36}));
+    EXPECT_EQ(frames.expand, (GridRect{98, 18, 28, 28}));
     EXPECT_EQ(frames.title.x, 134);
     EXPECT_EQ(frames.title.x, ToolbarLayout::headerInset(true));
-    EXPECT_EQ(frames.filterClear, (ToolbarRect{frames.filter.maxX() - 24, 26, 12, 12}));
+    EXPECT_EQ(frames.filterClear, (GridRect{frames.filter.maxX() - 24, 26, 12, 12}));
 
     // A long title gives way to the cluster and the count; with the count hidden it takes its room.
     in.titleWidth = 2000;

@@ -86,7 +86,7 @@ protected:
     }
     // A click at the middle of a reported frame, on the part there.
     static void click(FilterPanel& panel, const std::string& name) {
-        const ToolbarRect& r = FilterPanel::frames().at(name);
+        const GridRect& r = FilterPanel::frames().at(name);
         const QPoint at(int(r.midX()), int(r.midY()));
         QWidget* target = panel.childAt(at);
         ASSERT_NE(target, nullptr) << name;

@@ -205,9 +205,9 @@ TEST_F(ToolbarViewTest, TheToolbarLaysOutItsControlsAndReportsTheirFrames) {
     EXPECT_FALSE(toolbar->frames().expand.isZero());
     EXPECT_TRUE(toolbar->host(ToolbarView::Control::expand)->isVisible());
     // The tool buttons' frames reach the shared places, in window coordinates.
-    const ToolbarRect sort = ToolbarTools::shared().places().frame(ToolbarTool::sort);
+    const GridRect sort = ToolbarTools::shared().places().frame(ToolbarTool::sort);
     EXPECT_EQ(sort, toolbar->frames().sort);
-    EXPECT_EQ(ToolbarPlacesTable::all().at("bar"), (ToolbarRect{0, 0, 791, 64}));
+    EXPECT_EQ(ToolbarPlacesTable::all().at("bar"), (GridRect{0, 0, 791, 64}));
     // The Sort words follow the order, never its direction; Filter lights for a colour.
     EXPECT_EQ(toolbar->sortWords(), QStringLiteral("By Date"));
     set([](LibraryViewState& v) { v.sort = LibrarySort::name; });
@@ -274,7 +274,7 @@ TEST_F(ToolbarViewTest, ToolCardsOpenByTheirButtonsAndSettleWhenTheyClose) {
     // A tool whose button has no frame yet opens nothing and changes nothing.
     menus.closeAll(false);
     KitTimers::advance(0.1);
-    const ToolbarRect laidOut = tools.places().frame(ToolbarTool::sort);
+    const GridRect laidOut = tools.places().frame(ToolbarTool::sort);
     tools.places().frames[ToolbarTool::sort] = {};
     tools.openMenu(ToolbarTool::sort, *model);
     EXPECT_FALSE(menus.isOpen());

@@ -40,7 +40,7 @@ public:
         // The editing commands, offered first to the list the field drives; true when it took one.
         std::function<bool(FieldCommand)> offer;
         // Where that list's card is while it is open (window content coordinates).
-        std::function<std::optional<ToolbarRect>()> listCard;
+        std::function<std::optional<GridRect>()> listCard;
         // Told the text and the caret (none while text is selected) on every change, and the end of editing.
         std::function<void(const QString&, std::optional<int>)> edited;
         std::function<void()> ended;

@@ -188,9 +188,9 @@ void SearchTagMenu::drive(SearchTextField& field, SearchTextField::Actions& acti
         if (QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) click = QPointF(QCursor::pos());
         editingEnded(click);
     };
-    actions.listCard = [this]() -> std::optional<ToolbarRect> {
+    actions.listCard = [this]() -> std::optional<GridRect> {
         if (!isOpen_ || cardFrame.isEmpty()) return std::nullopt;
-        return ToolbarRect{cardFrame.x(), cardFrame.y(), cardFrame.width(), cardFrame.height()};
+        return GridRect{cardFrame.x(), cardFrame.y(), cardFrame.width(), cardFrame.height()};
     };
 }
 

@@ -30,12 +30,12 @@ QPointer<FilterPanel>& currentSlot() {
     return panel;
 }
 
-std::map<std::string, ToolbarRect>& framesTable() {
-    static std::map<std::string, ToolbarRect> frames;
+std::map<std::string, GridRect>& framesTable() {
+    static std::map<std::string, GridRect> frames;
     return frames;
 }
 
-QRectF qrect(const ToolbarRect& r) { return {r.x, r.y, r.width, r.height}; }
+QRectF qrect(const GridRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 ColourRGB rgb(const ColourToken& token) {
     const SRGB& c = token.resolve(Appearances::current());
@@ -280,7 +280,7 @@ void ColourBarView::paintEvent(QPaintEvent*) {
 
 FilterPanel* FilterPanel::current() { return currentSlot().data(); }
 
-const std::map<std::string, ToolbarRect>& FilterPanel::frames() { return framesTable(); }
+const std::map<std::string, GridRect>& FilterPanel::frames() { return framesTable(); }
 
 ColourBar::Spots& FilterPanel::spots() {
     static ColourBar::Spots spots;

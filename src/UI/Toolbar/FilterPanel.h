@@ -39,7 +39,7 @@ public:
     // The panel on screen last made, while it lives.
     static FilterPanel* current();
     // The frames of the shown panel's parts by name, replaced whole on every new layout.
-    static const std::map<std::string, ToolbarRect>& frames();
+    static const std::map<std::string, GridRect>& frames();
     // The place each code was last dragged to, for the whole process.
     static ColourBar::Spots& spots();
     // The panel's size: 360 wide, as tall as its chips' lines need.

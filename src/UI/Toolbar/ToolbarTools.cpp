@@ -22,8 +22,8 @@ namespace roza {
 
 namespace {
 
-QRectF qrect(const ToolbarRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
-ToolbarRect plain(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRectF qrect(const GridRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
+GridRect plain(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 } // namespace
 
@@ -41,7 +41,7 @@ template <class T> void ToolbarTools::assign(T& field, T value) {
 void ToolbarTools::setCount(int count) { assign(count_, count); }
 
 void ToolbarTools::openMenu(ToolbarTool tool, AppModel& model) {
-    const ToolbarRect button = places_.frame(tool);
+    const GridRect button = places_.frame(tool);
     if (button.isZero() || button.isEmpty()) return; // not laid out yet
     QWidget* window = MainWindowSlot::window();
     if (!window) window = QApplication::activeWindow();
@@ -50,7 +50,7 @@ void ToolbarTools::openMenu(ToolbarTool tool, AppModel& model) {
     MenuController& menus = MenuController::shared();
 
     const double contentHeight = content ? content->height() : std::numeric_limits<double>::max();
-    const ToolbarRect area = ToolbarPlacement::area(places_.bar, contentHeight);
+    const GridRect area = ToolbarPlacement::area(places_.bar, contentHeight);
     std::vector<MenuEntry> entries;
     switch (tool) {
     case ToolbarTool::sort:

@@ -40,8 +40,8 @@ TextStyle wordsStyle(bool semibold) {
 }
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-QRectF qrect(const ToolbarRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
-ToolbarRect plain(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+QRectF qrect(const GridRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
+GridRect plain(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
 const char* const placeNames[] = {"expand", "search", "sort", "filter", "filter-clear", "add"};
 

@@ -223,8 +223,8 @@ std::string describeHit(QWidget* content, QPointF point) {
 }
 
 std::vector<std::string> layoutReport(QWidget* content) {
-    std::vector<std::pair<std::string, ToolbarRect>> entries(ToolbarPlacesTable::all().begin(),
-                                                             ToolbarPlacesTable::all().end());
+    std::vector<std::pair<std::string, GridRect>> entries(ToolbarPlacesTable::all().begin(),
+                                                          ToolbarPlacesTable::all().end());
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return a.second.minX() < b.second.minX(); });
     std::vector<std::string> out;
@@ -238,7 +238,7 @@ std::vector<std::string> layoutReport(QWidget* content) {
         out.push_back(text);
     }
     std::vector<std::string> gaps;
-    const std::pair<std::string, ToolbarRect>* previous = nullptr;
+    const std::pair<std::string, GridRect>* previous = nullptr;
     for (const auto& entry : entries) {
         if (entry.first == "bar" || entry.first == "filter-clear") continue;
         if (previous)
@@ -258,7 +258,7 @@ std::vector<std::string> layoutReport(QWidget* content) {
         for (const char* name : {"sort", "filter", "add"}) {
             const auto found = ToolbarPlacesTable::all().find(name);
             if (found == ToolbarPlacesTable::all().end()) continue;
-            const ToolbarRect& b = found->second;
+            const GridRect& b = found->second;
             out.push_back(std::string("[toolbar]   vs ") + name + ": gap below " + f1(card.top() - b.maxY()) +
                           " (want 6), left Δ " + f1(card.left() - b.minX()) + ", right Δ " +
                           f1(card.right() - b.maxX()));

@@ -26,11 +26,6 @@ GridViewSettings GridViewSettings::of(const LibraryViewState& view) {
     return settings;
 }
 
-bool GridRect::intersects(const GridRect& other) const {
-    if (isEmpty() || other.isEmpty()) return false;
-    return minX() < other.maxX() && other.minX() < maxX() && minY() < other.maxY() && other.minY() < maxY();
-}
-
 CardShape CardShape::forItem(const LibraryItem& item) {
     if (item.kind == "image" || item.kind == "video") {
         if (item.width > 0 && item.height > 0) {

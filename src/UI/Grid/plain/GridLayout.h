@@ -7,6 +7,7 @@
 
 #include "library/LibraryFilter.h"
 #include "library/LibraryItem.h"
+#include "UI/Grid/plain/GridRect.h"
 #include "UI/Model/plain/LibraryViewState.h"
 #include "UI/Model/plain/Route.h"
 
@@ -36,26 +37,6 @@ struct GridViewSettings {
     bool operator==(const GridViewSettings&) const = default;
     // The grid's reading of the window's saved view.
     static GridViewSettings of(const LibraryViewState& view);
-};
-
-// A rectangle in the canvas's flipped coordinates (y grows downwards).
-struct GridRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    bool isEmpty() const { return !(width > 0) || !(height > 0); }
-    // Whether the two share interior: an empty rectangle meets nothing.
-    bool intersects(const GridRect& other) const;
-    // Grown by dx on the left and right and dy above and below.
-    GridRect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
-    bool operator==(const GridRect&) const = default;
 };
 
 class CardShape {

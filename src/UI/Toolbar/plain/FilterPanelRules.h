@@ -99,10 +99,10 @@ struct Widths {
 };
 struct Layout {
     // Every reported frame by name: "hues", each dot's and chip's title, "clear", "apply".
-    std::map<std::string, ToolbarRect> frames;
-    ToolbarRect readout;
-    ToolbarRect divider;
-    std::vector<ToolbarRect> labels; // "Colour", "Type", "Date"
+    std::map<std::string, GridRect> frames;
+    GridRect readout;
+    GridRect divider;
+    std::vector<GridRect> labels; // "Colour", "Type", "Date"
     double height = 0;
 };
 Layout layout(const Widths& widths);

@@ -34,14 +34,14 @@ Frames compute(const Input& in) {
     out.compact = isCompact(in.width);
     const double midY = in.height / 2;
     const auto centred = [midY](double x, double width, double height) {
-        return ToolbarRect{x, midY - height / 2, width, height};
+        return GridRect{x, midY - height / 2, width, height};
     };
 
     // The cluster, from the right.
     double x = in.width - rightInset;
     const auto take = [&](double width) {
         x -= width;
-        const ToolbarRect frame = centred(x, width, buttonHeight);
+        const GridRect frame = centred(x, width, buttonHeight);
         x -= spacing;
         return frame;
     };

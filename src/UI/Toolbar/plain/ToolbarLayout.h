@@ -50,12 +50,12 @@ struct Input {
 
 struct Frames {
     bool compact = false;
-    ToolbarRect windowButtons; // the empty area, while the sidebar is folded away
-    ToolbarRect expand;        // zero while the sidebar is shown
-    ToolbarRect title;         // as wide as it may be drawn (it truncates)
-    ToolbarRect count;         // zero while hidden
-    ToolbarRect search, sort, filter, add;
-    ToolbarRect filterClear; // zero unless the filter is applied
+    GridRect windowButtons; // the empty area, while the sidebar is folded away
+    GridRect expand;        // zero while the sidebar is shown
+    GridRect title;         // as wide as it may be drawn (it truncates)
+    GridRect count;         // zero while hidden
+    GridRect search, sort, filter, add;
+    GridRect filterClear; // zero unless the filter is applied
     double clusterWidth = 0;
 };
 // Text frames span the toolbar's height; the caller sets their baseline.

@@ -16,10 +16,10 @@ Widths widthsFor(ToolbarTool tool) {
     return {216, 300};
 }
 
-ToolbarRect area(const ToolbarRect& bar, double contentHeight) { return {bar.minX(), 0, bar.width, contentHeight}; }
+GridRect area(const GridRect& bar, double contentHeight) { return {bar.minX(), 0, bar.width, contentHeight}; }
 
-Placed place(ToolbarTool tool, const ToolbarRect& button, const ToolbarRect& bounds, double width, double height) {
-    const ToolbarRect room = bounds.insetBy(margin, margin);
+Placed place(ToolbarTool tool, const GridRect& button, const GridRect& bounds, double width, double height) {
+    const GridRect room = bounds.insetBy(margin, margin);
     const double below = room.maxY() - (button.maxY() + gap);
     const double above = (button.minY() - gap) - room.minY();
     Placed placed;
@@ -43,7 +43,7 @@ Placed place(ToolbarTool tool, const ToolbarRect& button, const ToolbarRect& bou
     return placed;
 }
 
-bool justDismissedOn(const std::optional<Dismissal>& dismissed, double now, const ToolbarRect& button) {
+bool justDismissedOn(const std::optional<Dismissal>& dismissed, double now, const GridRect& button) {
     if (!dismissed || now - dismissed->time >= guardSeconds) return false;
     return button.insetBy(-1, -1).contains(dismissed->x, dismissed->y);
 }

@@ -22,10 +22,10 @@ Widths widthsFor(ToolbarTool tool);
 
 // The toolbar's band of the window: from its left edge, as wide as it, over the whole height of the
 // content from the top (the largest finite number when there is no window).
-ToolbarRect area(const ToolbarRect& bar, double contentHeight = std::numeric_limits<double>::max());
+GridRect area(const GridRect& bar, double contentHeight = std::numeric_limits<double>::max());
 
 struct Placed {
-    ToolbarRect frame;
+    GridRect frame;
     double originX = 0; // the card's unit point it grows out of
     double originY = 0;
     bool upward = false;
@@ -36,7 +36,7 @@ inline constexpr double gap = 6;
 // The card of `tool` for a button at `button` inside `bounds`: width W, content height H. It opens
 // upward only when the room below is short of H and the room above is larger; Sort and Filter line
 // up with the button's left edge, Add with its right, each slid to stay inside.
-Placed place(ToolbarTool tool, const ToolbarRect& button, const ToolbarRect& bounds, double width, double height);
+Placed place(ToolbarTool tool, const GridRect& button, const GridRect& bounds, double width, double height);
 
 // The last dismissal of the menus by a click: when (seconds of system uptime) and where.
 struct Dismissal {
@@ -47,6 +47,6 @@ struct Dismissal {
 inline constexpr double guardSeconds = 0.4;
 // Whether the click that dismissed the menus less than 0.4 s before `now`, inside the button grown by
 // 1 point, keeps the button from opening its card.
-bool justDismissedOn(const std::optional<Dismissal>& dismissed, double now, const ToolbarRect& button);
+bool justDismissedOn(const std::optional<Dismissal>& dismissed, double now, const GridRect& button);
 
 } // namespace roza::ToolbarPlacement

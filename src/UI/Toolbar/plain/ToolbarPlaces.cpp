@@ -23,26 +23,19 @@ std::string_view toolbarToolText(ToolbarTool tool) {
     return {};
 }
 
-ToolbarRect ToolbarRect::intersected(const ToolbarRect& other) const {
-    const double left = std::max(minX(), other.minX()), right = std::min(maxX(), other.maxX());
-    const double top = std::max(minY(), other.minY()), bottom = std::min(maxY(), other.maxY());
-    if (!(right > left) || !(bottom > top)) return {};
-    return {left, top, right - left, bottom - top};
-}
-
-ToolbarRect ToolbarPlaces::frame(ToolbarTool tool) const {
+GridRect ToolbarPlaces::frame(ToolbarTool tool) const {
     auto found = frames.find(tool);
-    return found == frames.end() ? ToolbarRect{} : found->second;
+    return found == frames.end() ? GridRect{} : found->second;
 }
 
 namespace ToolbarPlacesTable {
 
-std::map<std::string, ToolbarRect>& all() {
-    static std::map<std::string, ToolbarRect> table;
+std::map<std::string, GridRect>& all() {
+    static std::map<std::string, GridRect> table;
     return table;
 }
 
-bool record(const std::string& name, ToolbarRect* bound, const ToolbarRect& frame) {
+bool record(const std::string& name, GridRect* bound, const GridRect& frame) {
     all()[name] = frame;
     if (!bound || *bound == frame) return false;
     *bound = frame;
@@ -51,7 +44,7 @@ bool record(const std::string& name, ToolbarRect* bound, const ToolbarRect& fram
 
 } // namespace ToolbarPlacesTable
 
-bool PlaceReader::read(const ToolbarRect& frame) {
+bool PlaceReader::read(const GridRect& frame) {
     if (last_ == frame) return false;
     last_ = frame;
     ToolbarPlacesTable::record(name_, bound_, frame);
