@@ -96,12 +96,65 @@ bool IconDrawing::operator==(const IconDrawing& other) const {
     return name == other.name && nav == other.nav && role == other.role && layerList() == other.layerList();
 }
 
+namespace {
+
+// The glyphs a view paints on every frame come out of one small table of their finished pictures:
+// a glyph in one colour, size, scale and sheen is composed once. Each entry holds the glyph's layers,
+// so their address, which names the glyph in the key, is never reused while it is kept. Per thread,
+// since pictures may be drawn off the main one.
+struct GroupKey {
+    const void* layers;
+    QRgba64 foreground;
+    QRgba64 sheenTop;
+    QRgba64 sheenBottom;
+    int width;
+    int height;
+    bool shine;
+    bool operator==(const GroupKey&) const = default;
+};
+
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& key) const {
+        std::size_t hash = std::hash<const void*>()(key.layers);
+        const auto mix = [&hash](std::uint64_t value) {
+            hash ^= std::hash<std::uint64_t>()(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        };
+        mix(quint64(key.foreground));
+        mix(quint64(key.sheenTop));
+        mix(quint64(key.sheenBottom));
+        mix((std::uint64_t(std::uint32_t(key.width)) << 32) | std::uint32_t(key.height));
+        mix(key.shine);
+        return hash;
+    }
+};
+
+struct Group {
+    std::shared_ptr<const std::vector<IconLayer>> layers;
+    QImage picture;
+};
+
+constexpr std::size_t kGroupsKept = 512;
+
+} // namespace
+
 void IconDrawing::draw(QPainter& painter, const QRectF& rect, const QColor& foreground, bool shine) const {
     if (rect.width() <= 0 || rect.height() <= 0 || layerList().empty()) return;
     // The layers and the shine are composed in one group offscreen and laid on the canvas once.
     const double scale = std::max(1.0, DesignSystem::pixelScale(painter));
-    QImage group(QSize(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
+    const GroupKey key{layers.get(),
+                       foreground.rgba64(),
+                       shine ? Colours::iconSheenTop.color().rgba64() : QRgba64(),
+                       shine ? Colours::iconSheenBottom.color().rgba64() : QRgba64(),
+                       pixels.width(),
+                       pixels.height(),
+                       shine};
+    thread_local std::unordered_map<GroupKey, Group, GroupKeyHash> groups;
+    if (auto found = groups.find(key); found != groups.end() && found->second.picture.devicePixelRatio() == scale) {
+        painter.drawImage(rect.topLeft(), found->second.picture);
+        return;
+    }
+    QImage group(pixels, QImage::Format_ARGB32_Premultiplied);
     group.fill(Qt::transparent);
     {
         QPainter p(&group);
@@ -133,6 +186,8 @@ void IconDrawing::draw(QPainter& painter, const QRectF& rect, const QColor& fore
     }
     group.setDevicePixelRatio(scale);
     painter.drawImage(rect.topLeft(), group);
+    if (groups.size() >= kGroupsKept) groups.clear();
+    groups[key] = Group{layers, std::move(group)};
 }
 
 void Icon::paint(QPainter& painter, const QRectF& frame, const QColor& foreground) const {

@@ -132,31 +132,58 @@ int TextStyle::lineCount(const QString& text, double width) const {
     return lines;
 }
 
-double TextStyle::draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
-                       bool wrap) const {
-    const double natural = naturalLineHeight();
-    const double extra = extraLineSpacing(lineHeight, natural);
-    const QFontMetricsF measuring(measuringFont());
-    QTextLayout layout(text, font());
+namespace {
+
+// The text laid out in the style: at the box's width when wrapping, else on one line; each line
+// keeps the measuring font's baseline, whatever face a fallback glyph came from. Positions are from
+// the box's top left. Answers the number of lines.
+int layOut(const TextStyle& style, QTextLayout& layout, double width, bool wrap) {
+    const double natural = style.naturalLineHeight();
+    const double extra = TextStyle::extraLineSpacing(style.lineHeight, natural);
+    const QFontMetricsF measuring(style.measuringFont());
     QTextOption option;
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    double y = box.top() + extra / 2;
+    double y = extra / 2;
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(wrap ? box.width() : 1e6);
-        // Every line keeps the measuring font's baseline, whatever face a fallback glyph came from.
-        line.setPosition(QPointF(0, y - box.top() + measuring.ascent() - line.ascent()));
+        line.setLineWidth(wrap ? width : 1e6);
+        line.setPosition(QPointF(0, y + measuring.ascent() - line.ascent()));
         y += natural + extra;
         ++lines;
     }
     layout.endLayout();
+    return lines;
+}
+
+void paintLaidOut(QPainter& painter, const QTextLayout& layout, QPointF topLeft, const QColor& color) {
     painter.save();
     painter.setPen(color);
-    layout.draw(&painter, box.topLeft());
+    layout.draw(&painter, topLeft);
     painter.restore();
-    return lines == 0 ? 0 : lines * (natural + extra);
+}
+
+} // namespace
+
+double TextStyle::draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
+                       bool wrap) const {
+    QTextLayout layout(text, font());
+    const int lines = layOut(*this, layout, box.width(), wrap);
+    paintLaidOut(painter, layout, box.topLeft(), color);
+    return lines == 0 ? 0 : lines * (naturalLineHeight() + extraLineSpacing());
+}
+
+TextStyle::Line::Line(const TextStyle& style, const QString& text) {
+    auto layout = std::make_shared<QTextLayout>(text, style.font());
+    const int lines = layOut(style, *layout, 0, false);
+    height_ = lines == 0 ? 0 : lines * (style.naturalLineHeight() + style.extraLineSpacing());
+    layout_ = std::move(layout);
+}
+
+double TextStyle::Line::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
+    paintLaidOut(painter, *layout_, topLeft, color);
+    return height_;
 }
 
 } // namespace roza

@@ -10,11 +10,13 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 class QPainter;
+class QTextLayout;
 
 namespace roza {
 
@@ -72,6 +74,18 @@ struct TextStyle {
     // one line box per line; returns the height used.
     double draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
                 bool wrap = false) const;
+    // One line of text laid out once in a style, to be drawn again at any place and in any colour:
+    // a title that a view paints on every frame. It draws exactly as draw does without wrapping.
+    class Line {
+    public:
+        Line(const TextStyle& style, const QString& text);
+        // Draws the line from the top left of a box; answers the height used.
+        double draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
+
+    private:
+        std::shared_ptr<const QTextLayout> layout_;
+        double height_ = 0;
+    };
     // The width the text takes on one line.
     double width(const QString& text) const;
     // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.

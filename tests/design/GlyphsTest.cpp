@@ -289,6 +289,12 @@ TEST(IconDrawTest, ScaleInkAndShine) {
     EXPECT_GT(qGray(shiny.pixel(18, 6)), qGray(plain.pixel(18, 6)));
     EXPECT_LT(qGray(shiny.pixel(18, 30)), qGray(plain.pixel(18, 30)));
     EXPECT_EQ(shiny.pixel(1, 1), plain.pixel(1, 1));
+    // A glyph drawn again takes its new colour and size (the finished pictures are kept per colour
+    // and size).
+    const QImage red = drawn(IconDrawing::minus(), 36, Qt::red, false);
+    EXPECT_EQ(red.pixelColor(18, 18), QColor(Qt::red));
+    EXPECT_EQ(drawn(IconDrawing::minus(), 36, Qt::black, false), minus);
+    EXPECT_EQ(qAlpha(drawn(IconDrawing::minus(), 18, Qt::black, false).pixel(9, 9)), 255);
     // A zero size draws nothing.
     QImage empty(4, 4, QImage::Format_ARGB32_Premultiplied);
     empty.fill(Qt::transparent);

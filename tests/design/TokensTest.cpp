@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
 
 #include <set>
 #include <string>
@@ -135,6 +139,29 @@ TEST(TextStyleTest, LinesTakeTheStyleLineHeight) {
     EXPECT_EQ(bold.measuringFont().weight(), QFont::Normal);
     EXPECT_EQ(bold.font().weight(), QFont::Bold);
     EXPECT_EQ(TextStyle::body.font().capitalization(), QFont::MixedCase);
+}
+
+TEST(TextStyleTest, ALineLaidOutOnceDrawsAsTheStyleDraws) {
+    qtApp();
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(QSize(240, 40) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(painter);
+        return image;
+    };
+    const QString text = "Type specimens — Ünïcode";
+    const TextStyle::Line line(TextStyle::headline, text);
+    double drawnHeight = 0, lineHeight = 0;
+    const QImage drawn = picture([&](QPainter& painter) {
+        drawnHeight = TextStyle::headline.draw(painter, QRectF(10.5, 6, 200, 20), text, Qt::blue);
+    });
+    const QImage once = picture([&](QPainter& painter) { lineHeight = line.draw(painter, {10.5, 6}, Qt::blue); });
+    EXPECT_EQ(once, drawn);
+    EXPECT_EQ(lineHeight, drawnHeight);
+    // The colour is the draw's, not the line's.
+    EXPECT_NE(picture([&](QPainter& painter) { line.draw(painter, {10.5, 6}, Qt::red); }), once);
 }
 
 TEST(ShadowStyleTest, LayerKindsAndSplits) {

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+
 namespace roza {
 
 namespace {
@@ -18,6 +20,26 @@ QFont measuringFont(const TextStyle& style) {
     return font;
 }
 
+std::string measuringKey(const QString& text, const TextStyle& style) {
+    return std::to_string(style.size) + " " + std::to_string(static_cast<int>(style.weight)) + " " +
+           std::to_string(style.trackingEm) + " " + text.toStdString();
+}
+
+// The lines rows paint on every frame, laid out once: a text in a style, cut to a width (none for
+// a count, which is never cut). Bounded as the width cache is.
+const TextStyle::Line& shownLine(const QString& text, const TextStyle& style, std::optional<double> width) {
+    static std::unordered_map<std::string, TextStyle::Line> lines;
+    std::string key = std::to_string(static_cast<int>(style.design)) + (style.uppercase ? " upper " : " ") +
+                      (width ? std::to_string(std::lround(*width * 64)) : std::string("whole")) + " " +
+                      measuringKey(text, style);
+    if (auto found = lines.find(key); found != lines.end()) return found->second;
+    const QString shown = width && TruncatingLabel::isCut(text, style, *width)
+                              ? QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, *width)
+                              : text;
+    if (lines.size() > TruncatingLabel::kCacheLimit) lines.clear();
+    return lines.emplace(std::move(key), TextStyle::Line(style, shown)).first->second;
+}
+
 } // namespace
 
 std::unordered_map<std::string, double>& TruncatingLabel::widthCache() {
@@ -26,8 +48,7 @@ std::unordered_map<std::string, double>& TruncatingLabel::widthCache() {
 }
 
 double TruncatingLabel::textWidth(const QString& text, const TextStyle& style) {
-    const std::string key = std::to_string(style.size) + " " + std::to_string(static_cast<int>(style.weight)) + " " +
-                            std::to_string(style.trackingEm) + " " + text.toStdString();
+    const std::string key = measuringKey(text, style);
     auto& cache = widthCache();
     if (auto found = cache.find(key); found != cache.end()) return found->second;
     const double width = QFontMetricsF(measuringFont(style)).horizontalAdvance(text);
@@ -42,13 +63,11 @@ bool TruncatingLabel::isCut(const QString& text, const TextStyle& style, double 
 
 void TruncatingLabel::paint(QPainter& painter, const QRectF& box, const QString& text, const TextStyle& style,
                             const QColor& colour) {
-    const QString shown = isCut(text, style, box.width())
-                              ? QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, box.width())
-                              : text;
-    const QRectF line(box.left(), box.center().y() - style.lineHeight / 2, box.width() + 1, style.lineHeight);
+    const TextStyle::Line& line = shownLine(text, style, box.width());
     painter.save();
-    painter.setClipRect(box.adjusted(0, -4, 1, 4), Qt::IntersectClip);
-    style.draw(painter, line, shown, colour);
+    // A clip on whole pixels keeps the glyphs on the fast road.
+    painter.setClipRect(box.adjusted(0, -4, 1, 4).toAlignedRect(), Qt::IntersectClip);
+    line.draw(painter, QPointF(box.left(), box.center().y() - style.lineHeight / 2), colour);
     painter.restore();
 }
 
@@ -121,9 +140,9 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
         const QString number = QString::number(*count);
         const double width = TruncatingLabel::textWidth(number, countStyle());
         right -= 4;
-        const QRectF box(right - width, frame.center().y() - countStyle().lineHeight / 2, width + 1,
-                         countStyle().lineHeight);
-        countStyle().draw(painter, box, number, Colours::gray9.color());
+        shownLine(number, countStyle(), std::nullopt)
+            .draw(painter, QPointF(right - width, frame.center().y() - countStyle().lineHeight / 2),
+                  Colours::gray9.color());
         right -= std::max(16.0, width) + kSpacing;
     }
     if (chevron) {

@@ -758,44 +758,39 @@ void SidebarView::paintRows(QPainter& painter, bool boards, double now) const {
 void SidebarView::paintBoards(QPainter& painter, double now) const {
     const QRectF viewport = boardsViewport();
     if (viewport.isEmpty()) return;
-    // The list is drawn into a layer of its own, which its edges fade out of.
-    const qreal scale = devicePixelRatioF();
-    QImage layer((viewport.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(scale);
-    layer.fill(Qt::transparent);
-    {
-        QPainter list(&layer);
-        list.setRenderHint(QPainter::Antialiasing);
-        list.translate(-viewport.topLeft());
-        const std::optional<QRectF> shownPill = pill();
-        if (shownPill && pillRow_ && pillRow_->kind == RC::board && !pillTravel_.isMoving(now))
-            list.fillPath(Shapes::continuousRect(*shownPill, SidebarRow::kCorner), Colours::fillSelected.color());
-        if (const auto glow = boardsGlide_.highlight(now)) {
-            list.setOpacity(boardsGlide_.opacity(now, selected()));
-            list.fillPath(Shapes::continuousRect(*glow, GlideList::kCorner), Colours::fillHover.color());
-            list.setOpacity(1);
-        }
-        paintRows(list, true, now);
-        if (field_) field_->paint(list, fieldFrame_);
-
-        list.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        list.setPen(Qt::NoPen);
-        const double top = scroll_.topFade();
-        const double bottom = scroll_.bottomFade();
-        if (top > 0) {
-            QLinearGradient fade(0, viewport.top(), 0, viewport.top() + top);
-            fade.setColorAt(0, QColor(0, 0, 0, 0));
-            fade.setColorAt(1, QColor(0, 0, 0, 255));
-            list.fillRect(QRectF(viewport.left(), viewport.top(), viewport.width(), top), fade);
-        }
-        if (bottom > 0) {
-            QLinearGradient fade(0, viewport.bottom() - bottom, 0, viewport.bottom());
-            fade.setColorAt(0, QColor(0, 0, 0, 255));
-            fade.setColorAt(1, QColor(0, 0, 0, 0));
-            list.fillRect(QRectF(viewport.left(), viewport.bottom() - bottom, viewport.width(), bottom), fade);
-        }
+    painter.save();
+    painter.setClipRect(viewport.toAlignedRect(), Qt::IntersectClip);
+    const std::optional<QRectF> shownPill = pill();
+    if (shownPill && pillRow_ && pillRow_->kind == RC::board && !pillTravel_.isMoving(now))
+        painter.fillPath(Shapes::continuousRect(*shownPill, SidebarRow::kCorner), Colours::fillSelected.color());
+    if (const auto glow = boardsGlide_.highlight(now)) {
+        painter.setOpacity(boardsGlide_.opacity(now, selected()));
+        painter.fillPath(Shapes::continuousRect(*glow, GlideList::kCorner), Colours::fillHover.color());
+        painter.setOpacity(1);
     }
-    painter.drawImage(viewport.topLeft(), layer);
+    paintRows(painter, true, now);
+    if (field_) field_->paint(painter, fieldFrame_);
+
+    // The edges fade into the column: its own plain colour laid over them, from solid at the edge to
+    // clear, which is the list faded out over that colour.
+    const QColor solid = Colours::sidebar.color();
+    QColor clear = solid;
+    clear.setAlphaF(0);
+    const double top = scroll_.topFade();
+    const double bottom = scroll_.bottomFade();
+    if (top > 0) {
+        QLinearGradient fade(0, viewport.top(), 0, viewport.top() + top);
+        fade.setColorAt(0, solid);
+        fade.setColorAt(1, clear);
+        painter.fillRect(QRectF(viewport.left(), viewport.top(), viewport.width(), top), fade);
+    }
+    if (bottom > 0) {
+        QLinearGradient fade(0, viewport.bottom() - bottom, 0, viewport.bottom());
+        fade.setColorAt(0, clear);
+        fade.setColorAt(1, solid);
+        painter.fillRect(QRectF(viewport.left(), viewport.bottom() - bottom, viewport.width(), bottom), fade);
+    }
+    painter.restore();
 
     const ScrollThumbBar bar = scroll_.bar();
     if (const auto thumb = bar.thumb(); thumb && bar.shown) {
