@@ -38,6 +38,22 @@ TEST(ShellLayoutTest, RegionsOfTheRow) {
     }
 }
 
+TEST(ShellLayoutTest, AFoldingSidebarSlidesOutWithItsColumn) {
+    ShellLayout::Inputs in{1280, 800, true, 200};
+    in.sidebarShown = 80; // on its way out
+    const ShellLayout folding = ShellLayout::compute(in);
+    EXPECT_EQ(folding.sidebarColumn, QRectF(0, 0, 80, 800));
+    EXPECT_EQ(folding.sidebar, QRectF(-120, 0, 200, 800));
+    EXPECT_EQ(folding.toolbar.x(), 80);
+    EXPECT_EQ(folding.bodyWidth, 1200);
+    EXPECT_TRUE(folding.handle.isEmpty()); // the handle goes at once
+    // Never wider than the sidebar, nor below nothing.
+    in.sidebarShown = 260;
+    EXPECT_EQ(ShellLayout::compute(in).sidebarColumn.width(), 200);
+    in.sidebarShown = -5;
+    EXPECT_EQ(ShellLayout::compute(in).sidebarColumn.width(), 0);
+}
+
 TEST(ShellLayoutTest, TheHandleStraddlesTheSidebarsEdge) {
     const ShellLayout shown = ShellLayout::compute({1280, 800, false, 200});
     EXPECT_EQ(shown.handle, QRectF(192, 0, 12, 800)); // 8 inside, 4 outside

@@ -4,6 +4,7 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/MainActor.h"
+#include "design/Illustration.h"
 #include "design/Spring.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Sounds.h"
@@ -222,10 +223,30 @@ TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
     EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
     EXPECT_EQ(shell->sidebarHandle().geometry(), QRect(192, 0, 12, 800));
     model->setSidebarCollapsed(true);
+    // The column folds away on a spring: the handle goes at once, the sidebar slides out with the
+    // column's edge, and then the body has the whole width.
+    EXPECT_FALSE(shell->sidebarHandle().isVisibleTo(shell.get()));
+    EXPECT_TRUE(shell->sidebarRegion()->isVisibleTo(shell.get()));
+    FrameClock::advance(0.05);
+    settle(30);
+    const double folding = shell->frames().sidebarColumn.width();
+    EXPECT_GT(folding, 0);
+    EXPECT_LT(folding, 200);
+    EXPECT_EQ(shell->sidebarRegion()->x(), std::lround(folding) - 200);
+    FrameClock::advance(1);
+    settle();
     EXPECT_EQ(shell->frames().bodyWidth, 1280);
     EXPECT_FALSE(shell->sidebarRegion()->isVisibleTo(shell.get()));
-    EXPECT_FALSE(shell->sidebarHandle().isVisibleTo(shell.get()));
     EXPECT_EQ(shell->toolbarRegion()->width(), 1280);
+
+    // Under Reduce Motion, read at the change, it opens at once.
+    IllustrationView::setReduceMotion(true);
+    model->setSidebarCollapsed(false);
+    IllustrationView::setReduceMotion(false);
+    EXPECT_EQ(shell->frames().bodyWidth, 1080);
+    EXPECT_TRUE(shell->sidebarRegion()->isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->sidebarRegion()->x(), 0);
+    EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
 }
 
 TEST_F(ShellTest, FullScreenShowsTheWindowButtons) {

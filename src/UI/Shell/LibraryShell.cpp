@@ -97,9 +97,11 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // over the welcome, when it shows
 
     rightWidth_.set(rightTarget());
+    sidebarShown_.set(sidebarTarget());
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
-        if (!rightWidth_.isMoving(FrameClock::now())) tick_.stop();
+        const double now = FrameClock::now();
+        if (!rightWidth_.isMoving(now) && !sidebarShown_.isMoving(now)) tick_.stop();
         place();
     });
     connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
@@ -141,7 +143,13 @@ void LibraryShell::modelChanged(AppModel::Field field) {
         moveRightSide(true);
         break;
     case F::sidebarCollapsed:
+        foldSidebar();
+        moveRightSide(false);
+        break;
     case F::sidebarWidth:
+        sidebarShown_.set(sidebarTarget());
+        moveRightSide(false);
+        break;
     case F::inspectorWidth:
         moveRightSide(false);
         break;
@@ -182,6 +190,19 @@ void LibraryShell::moveRightSide(bool animated) {
     place();
 }
 
+double LibraryShell::sidebarTarget() const { return model_.sidebarCollapsed() ? 0 : model_.sidebarWidth(); }
+
+// The column folds away and opens again on the spring of the user's own changes, at once under
+// Reduce Motion (read each time) and in still frames.
+void LibraryShell::foldSidebar() {
+    const double now = FrameClock::now();
+    if (Kit::drawsStill() || IllustrationView::reduceMotion() || !isVisible())
+        sidebarShown_.set(sidebarTarget());
+    else
+        sidebarShown_.springTo(sidebarTarget(), SpringCurve{0.14, 1.0}, now);
+    if (sidebarShown_.isMoving(now)) tick_.start();
+}
+
 void LibraryShell::resizeEvent(QResizeEvent*) {
     // The inspector's shown width depends on the body's; a window resize takes it at once.
     if (!rightWidth_.isMoving(FrameClock::now())) rightWidth_.set(rightTarget());
@@ -194,6 +215,7 @@ void LibraryShell::place() {
     in.height = height();
     in.sidebarCollapsed = model_.sidebarCollapsed();
     in.sidebarWidth = model_.sidebarWidth();
+    in.sidebarShown = std::round(sidebarShown_.value(FrameClock::now()));
     in.rightWidth = std::round(rightWidth_.value(FrameClock::now()));
     in.fullScreen = model_.fullScreen();
     in.hiddenTop = model_.hiddenTop();
@@ -202,10 +224,11 @@ void LibraryShell::place() {
     frames_ = ShellLayout::compute(in);
 
     sidebarColumn_->setGeometry(pixels(frames_.sidebarColumn));
-    // Folded away, the column takes no clicks and is hidden from accessibility.
-    sidebarColumn_->setVisible(!in.sidebarCollapsed);
-    sidebar_->setGeometry(
-        QRect(0, 0, int(std::lround(frames_.sidebar.width())), int(std::lround(frames_.sidebar.height()))));
+    // Folded away, the column takes no clicks and is hidden from accessibility; on its way it shows.
+    const bool columnShown = frames_.sidebarColumn.width() > 0;
+    sidebarColumn_->setVisible(columnShown);
+    sidebar_->setGeometry(QRect(int(std::lround(frames_.sidebar.x())), 0, int(std::lround(frames_.sidebar.width())),
+                                int(std::lround(frames_.sidebar.height()))));
     const QRectF column = frames_.toolbar.united(frames_.page);
     toolbarColumn_->setGeometry(pixels(column));
     toolbar_->setGeometry(pixels(frames_.toolbar.translated(-column.topLeft())));
@@ -215,8 +238,8 @@ void LibraryShell::place() {
     const QRectF edge = frames_.sidebarColumn;
     edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
     foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));
-    edgeLine_->setVisible(!in.sidebarCollapsed);
-    foldEdge_->setVisible(!in.sidebarCollapsed);
+    edgeLine_->setVisible(columnShown);
+    foldEdge_->setVisible(columnShown);
     edgeLine_->raise();
     foldEdge_->raise();
     // The handle's outer 4 points lie above the toolbar column.

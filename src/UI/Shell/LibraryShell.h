@@ -78,6 +78,9 @@ private:
     void modelChanged(AppModel::Field field);
     void moveRightSide(bool animated);
     void showSelectionTags();
+    // The sidebar column's settled width, and its move there when the sidebar folds or opens.
+    double sidebarTarget() const;
+    void foldSidebar();
     void place();
 
     AppModel& model_;
@@ -102,6 +105,7 @@ private:
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};
+    MotionValue sidebarShown_{0};
     QTimer tick_;
     CommandObserver commands_;
 };

@@ -6,14 +6,16 @@ namespace roza {
 
 ShellLayout ShellLayout::compute(const Inputs& in) {
     ShellLayout out;
-    const double shown = in.sidebarCollapsed ? 0 : in.sidebarWidth;
+    const double settled = in.sidebarCollapsed ? 0 : in.sidebarWidth;
+    const double shown = std::clamp(in.sidebarShown.value_or(settled), 0.0, std::max(0.0, in.sidebarWidth));
     out.bodyWidth = in.width - shown;
     // The row sits below what hides above the screen and is drawn lower by the menu bar's drop.
     const double top = std::max(0.0, in.hiddenTop) + std::max(0.0, in.menuBarDrop);
     const double height = std::max(0.0, in.height - std::max(0.0, in.hiddenTop));
 
     out.sidebarColumn = QRectF(0, top, shown, height);
-    out.sidebar = QRectF(0, top, in.sidebarWidth, height);
+    // Folding, the sidebar slides out with the column's edge.
+    out.sidebar = QRectF(shown - in.sidebarWidth, top, in.sidebarWidth, height);
     if (!in.sidebarCollapsed) out.handle = QRectF(shown + handleReach - handleWidth, top, handleWidth, height);
 
     const double right = std::clamp(in.rightWidth, 0.0, std::max(0.0, out.bodyWidth));

@@ -6,6 +6,8 @@
 
 #include <QRectF>
 
+#include <optional>
+
 namespace roza {
 
 struct ShellLayout {
@@ -25,10 +27,13 @@ struct ShellLayout {
         double hiddenTop = 0;
         double menuBarDrop = 0;
         double buttonsWidth = 0; // the full-screen window buttons' own width
+        // The sidebar column's width as it is drawn now, while it folds away or opens again; none:
+        // settled, as `sidebarCollapsed` says.
+        std::optional<double> sidebarShown = std::nullopt;
     };
 
     QRectF sidebarColumn; // the column as wide as the shown sidebar (0 when collapsed)
-    QRectF sidebar;       // the sidebar itself, always its full width, clipped by the column
+    QRectF sidebar;       // the sidebar itself, always its full width, its trailing edge on the column's
     QRectF handle;        // the sidebar's resize handle; empty when collapsed
     QRectF toolbar;       // the toolbar band, which also drags the window
     QRectF page;          // the page under the band: the header and the grid or a board's canvas
