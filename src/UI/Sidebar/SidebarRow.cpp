@@ -107,6 +107,10 @@ QRectF SidebarRow::titleBox(const QRectF& frame) const {
     return {left, frame.top(), std::max(0.0, right - left), frame.height()};
 }
 
+const ColourToken& SidebarRow::titleColour() const {
+    return selected ? Colours::gray12 : muted ? Colours::gray8 : Colours::gray11;
+}
+
 const ColourToken* SidebarRow::backing(bool pressed) const {
     if (dropHover) return &Colours::fillHover;
     if (pressed) return &Colours::fillPressed;
@@ -114,7 +118,8 @@ const ColourToken* SidebarRow::backing(bool pressed) const {
     return nullptr;
 }
 
-void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle) const {
+void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle,
+                       const QColor& title) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (const ColourToken* fill = backing(pressed))
@@ -128,11 +133,7 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
     const QRectF glyph(frame.left() + leading, frame.center().y() - kGlyph / 2 + (iconNudge ? 1 : 0), kGlyph, kGlyph);
     Icon{icon, kGlyph, true}.paint(painter, glyph, glyphColour);
 
-    // The title.
-    const QColor titleColour = selected ? Colours::gray12.color()
-                               : muted  ? Colours::gray8.color()
-                                        : Colours::gray11.color();
-    TruncatingLabel::paint(painter, titleBox(frame), label, shownTitleStyle(), titleColour);
+    TruncatingLabel::paint(painter, titleBox(frame), label, shownTitleStyle(), title);
 
     // The count at the trailing end, then the chevron before it.
     double right = frame.right() - kTrailing;

@@ -85,11 +85,13 @@ struct SidebarRow {
     bool titleCut(const QRectF& frame) const {
         return TruncatingLabel::isCut(label, shownTitleStyle(), titleBox(frame).width());
     }
+    // The title's colour at rest: gray-12 while selected, gray-8 while muted, else gray-11.
+    const ColourToken& titleColour() const;
     // The fill of the row's button look, or none: drop target, pressed, picked.
     const ColourToken* backing(bool pressed) const;
-    // Paints the row: its backing, glyph, title, chevron (at `chevronAngle` degrees) and count,
-    // and the drop line over it.
-    void paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle) const;
+    // Paints the row: its backing, glyph, title (in `title`, its colour as it changes), chevron (at
+    // `chevronAngle` degrees) and count, and the drop line over it.
+    void paint(QPainter& painter, const QRectF& frame, bool pressed, double chevronAngle, const QColor& title) const;
 };
 
 } // namespace roza

@@ -14,7 +14,9 @@
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Sidebar/SidebarAccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -100,7 +102,8 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     });
     connect(&state_, &SidebarState::changed, this, [this] { rebuild(); });
     connect(&state_, &SidebarState::dropChanged, this, [this] { showDrop(); });
-    connect(&KeyFocus::shared(), &KeyFocus::changed, this, qOverload<>(&QWidget::update));
+    connect(&KeyFocus::shared(), &KeyFocus::changed, this, [this] { keyFocusMoved(); });
+    SidebarAccessible::install();
     scroll_.flash().observe([this](bool) { animate(); });
     if (!Kit::drawsStill()) {
         RightClickCatcher::attach(
@@ -230,6 +233,23 @@ void SidebarView::rebuild() {
                 entry->second.set(angle);
         }
     }
+    // Titles change colour over 0.08 s, from the colour they showed.
+    std::map<SidebarRowID, TitleFade> fades;
+    for (const Placed& placed : rows_) {
+        const ColourToken* token = &placed.row.titleColour();
+        TitleFade fade;
+        if (auto found = titleFades_.find(placed.row.id); found != titleFades_.end()) fade = std::move(found->second);
+        if (fade.to && fade.to != token && animates()) {
+            fade.from = titleColour(placed.row, now);
+            fade.travel.set(0);
+            fade.travel.tweenTo(1, GlideList::kSeconds, GlideList::curve(), now);
+        } else if (fade.to != token) {
+            fade.travel.set(1);
+        }
+        fade.to = token;
+        fades[placed.row.id] = std::move(fade);
+    }
+    titleFades_ = std::move(fades);
     relayout();
     if (chosen != pillRow_) selectionMoved();
     syncStops();
@@ -281,6 +301,10 @@ QRectF SidebarView::updateCardFrame() const {
 QRectF SidebarView::boardsListFrame() const {
     const QRectF viewport = boardsViewport();
     return {viewport.left(), viewport.top() - scroll_.offset(), viewport.width(), scroll_.contentHeight()};
+}
+
+QRectF SidebarView::boardsHeaderFrame() const {
+    return {kPadding, navList().bottom() + kSectionGap, width() - 1 - 2 * kPadding, kHeader};
 }
 
 QRectF SidebarView::collapseButtonFrame() const {
@@ -354,7 +378,6 @@ void SidebarView::syncField() {
 
 void SidebarView::syncStops() {
     std::map<SidebarRowID, StopAnchor*> kept;
-    const QRectF viewport = boardsViewport();
     for (const Placed& placed : rows_) {
         const SidebarRowID id = placed.row.id;
         const bool enabled = id.kind != RC::tag && id.kind != RC::newTag && id.kind != RC::field;
@@ -370,8 +393,6 @@ void SidebarView::syncStops() {
         } else {
             stop = new StopAnchor(stopId(id), KeyFocus::Area::sidebar, std::move(kind), enabled, this);
         }
-        stop->setGeometry(placed.frame.toAlignedRect());
-        stop->setVisible(!placed.inBoards || viewport.intersects(placed.frame));
         kept[id] = stop;
     }
     for (auto& [id, stop] : stops_) delete stop;
@@ -381,6 +402,29 @@ void SidebarView::syncStops() {
                       !card.isEmpty() && !card_->busy());
     cardStop_->setGeometry(card.toAlignedRect());
     cardStop_->setVisible(!card.isEmpty());
+    placeStops();
+}
+
+void SidebarView::placeStops() {
+    // The keyboard reaches the boards in view and the one just beyond each edge of the list, which it
+    // scrolls into view when it comes to it (and so on, row by row); the row it is on stays in reach.
+    const QRectF viewport = boardsViewport();
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].inBoards || !viewport.intersects(rows_[i].frame)) continue;
+        if (!first) first = i;
+        last = i;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Placed& placed = rows_[i];
+        const auto found = stops_.find(placed.row.id);
+        if (found == stops_.end()) continue;
+        StopAnchor* stop = found->second;
+        bool reachable = !placed.inBoards || keyFocused_ == stopId(placed.row.id);
+        if (placed.inBoards && first) reachable = reachable || (i + 1 >= *first && i <= *last + 1);
+        stop->setGeometry(placed.frame.toAlignedRect());
+        stop->setVisible(reachable);
+    }
 }
 
 void SidebarView::resizeEvent(QResizeEvent*) {
@@ -578,7 +622,7 @@ void SidebarView::leaveEvent(QEvent* event) {
     const double now = FrameClock::now();
     navGlide_.leave(now);
     boardsGlide_.leave(now);
-    hoveringButton_ = false;
+    setButtonHover(false);
     card_->setHovering(false);
     if (tooltipOwner_) Tooltips::shared().leave(*tooltipOwner_);
     tooltipOwner_.reset();
@@ -596,7 +640,7 @@ void SidebarView::hoverAt(QPointF point) {
         boardsGlide_.hover(point.y(), now, reduce);
     else
         boardsGlide_.leave(now);
-    hoveringButton_ = collapseButtonFrame().contains(point);
+    setButtonHover(collapseButtonFrame().contains(point));
     card_->setHovering(updateCardFrame().contains(point));
     showTooltipAt(point);
     animate();
@@ -644,7 +688,7 @@ void SidebarView::wheelEvent(QWheelEvent* event) {
     scroll_.scrollBy(dy);
     if (scroll_.offset() == before) return;
     relayout();
-    syncStops();
+    placeStops();
     hoverAt(event->position());
     event->accept();
 }
@@ -660,16 +704,61 @@ void SidebarView::startDrag(const std::string& board) {
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
+// --- the keyboard -------------------------------------------------------------------------------------
+
+void SidebarView::keyFocusMoved() {
+    const std::optional<std::string>& current = KeyFocus::shared().current();
+    if (current != keyFocused_) {
+        keyFocused_ = current;
+        const Placed* focused = nullptr;
+        for (const Placed& placed : rows_)
+            if (current == stopId(placed.row.id)) focused = &placed;
+        if (focused && focused->inBoards) {
+            // A board the keyboard reaches comes into view, with the gap around it.
+            const QRectF viewport = boardsViewport();
+            const double top = focused->frame.top() - viewport.top() + scroll_.offset();
+            const double before = scroll_.offset();
+            scroll_.reveal(top - kRowGap, top + SidebarRow::kHeight + kRowGap);
+            if (scroll_.offset() != before) {
+                relayout();
+                focused = placed(focused->row.id);
+            }
+        }
+        placeStops();
+        if (focused && QAccessible::isActive()) {
+            if (QAccessibleInterface* element = SidebarAccessible::rowElement(*this, focused->row.id)) {
+                QAccessibleEvent event(element, QAccessible::Focus);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
+    update();
+}
+
 // --- motion --------------------------------------------------------------------------------------------
 
 void SidebarView::animate() {
     const double now = FrameClock::now();
-    bool moving = navGlide_.isMoving(now) || boardsGlide_.isMoving(now) || pillTravel_.isMoving(now);
+    bool moving = navGlide_.isMoving(now) || boardsGlide_.isMoving(now) || pillTravel_.isMoving(now) ||
+                  buttonHover_.isMoving(now);
     for (const auto& [id, angle] : chevrons_) moving = moving || angle.isMoving(now);
     moving = moving || card_->isMoving(now);
+    for (const auto& [id, fade] : titleFades_) moving = moving || fade.travel.isMoving(now);
     if (moving && !tick_.isActive()) tick_.start();
     if (!moving) tick_.stop();
     update();
+}
+
+QColor SidebarView::titleColour(const SidebarRow& row, double now) const {
+    const auto found = titleFades_.find(row.id);
+    if (found == titleFades_.end() || !found->second.to) return row.titleColour().color();
+    const TitleFade& fade = found->second;
+    const QColor to = fade.to->color();
+    const double t = std::clamp(fade.travel.value(now), 0.0, 1.0);
+    if (t >= 1) return to;
+    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(fade.from.redF(), to.redF()), mix(fade.from.greenF(), to.greenF()),
+                            mix(fade.from.blueF(), to.blueF()), mix(fade.from.alphaF(), to.alphaF()));
 }
 
 double SidebarView::chevronAngle(const SidebarRowID& id, const RowChevron& chevron, double now) const {
@@ -700,7 +789,7 @@ void SidebarView::paintEvent(QPaintEvent*) {
     paintRows(painter, false, now);
 
     // "Boards".
-    const QRectF header(kPadding + 8, navList().bottom() + kSectionGap, width() - 1 - 2 * kPadding - 16, kHeader);
+    const QRectF header = boardsHeaderFrame().adjusted(8, 0, -8, 0);
     const TextStyle& headerStyle = TextStyle::bodyEmphasis;
     headerStyle.draw(
         painter,
@@ -717,16 +806,34 @@ void SidebarView::paintEvent(QPaintEvent*) {
     }
 }
 
+void SidebarView::setButtonHover(bool hovering) {
+    if (hovering == hoveringButton_) return;
+    hoveringButton_ = hovering;
+    // Hovering fades the button's circle and ink in and out over 0.08 s, at once under Reduce Motion.
+    if (animates())
+        buttonHover_.tweenTo(hovering ? 1 : 0, GlideList::kSeconds, GlideList::curve(), FrameClock::now());
+    else
+        buttonHover_.set(hovering ? 1 : 0);
+}
+
 void SidebarView::paintCollapseButton(QPainter& painter) const {
     const QRectF button = collapseButtonFrame();
-    const bool lit = hoveringButton_ || pressedButton_;
-    if (pressedButton_)
+    const double hover = pressedButton_ ? 1 : std::clamp(buttonHover_.value(FrameClock::now()), 0.0, 1.0);
+    if (pressedButton_) {
         painter.fillPath(Shapes::continuousRect(button, kButton / 2), Colours::fillPressed.color());
-    else if (hoveringButton_)
+    } else if (hover > 0) {
+        painter.setOpacity(hover);
         painter.fillPath(Shapes::continuousRect(button, kButton / 2), Colours::fillHover.color());
+        painter.setOpacity(1);
+    }
     const IconDrawing& glyph = model_.sidebarCollapsed() ? IconDrawing::sidebarRight() : IconDrawing::sidebarLeft();
     const QRectF box(button.center().x() - 9, button.center().y() - 9, 18, 18);
-    Icon{glyph, 18, true}.paint(painter, box, (lit ? Colours::primaryInk : Colours::secondaryInk).color());
+    const QColor rest = Colours::secondaryInk.color(), lit = Colours::primaryInk.color();
+    const auto mix = [hover](float a, float b) { return a + (b - a) * float(hover); };
+    const QColor ink = hover >= 1 ? lit
+                                  : QColor::fromRgbF(mix(rest.redF(), lit.redF()), mix(rest.greenF(), lit.greenF()),
+                                                     mix(rest.blueF(), lit.blueF()), mix(rest.alphaF(), lit.alphaF()));
+    Icon{glyph, 18, true}.paint(painter, box, ink);
     if (KeyFocus::shared().showsRing("sidebar.collapse")) {
         painter.setPen(QPen(Colours::focusRing.color(), 2));
         painter.setBrush(Qt::NoBrush);
@@ -750,7 +857,7 @@ void SidebarView::paintRows(QPainter& painter, bool boards, double now) const {
         if (placed.inBoards != boards) continue;
         if (boards && !placed.frame.adjusted(0, -6, 0, 6).intersects(viewport)) continue;
         const double angle = placed.row.chevron ? chevronAngle(placed.row.id, *placed.row.chevron, now) : 0;
-        placed.row.paint(painter, placed.frame, pressed_ == placed.row.id, angle);
+        placed.row.paint(painter, placed.frame, pressed_ == placed.row.id, angle, titleColour(placed.row, now));
         paintRing(painter, placed);
     }
 }

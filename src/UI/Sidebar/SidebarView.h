@@ -64,6 +64,9 @@ public:
     // The open name field's row, if any.
     NameFieldRow* nameField() const { return field_.get(); }
     QRectF collapseButtonFrame() const;
+    // The "Boards" heading, and the open name field's row, in the view.
+    QRectF boardsHeaderFrame() const;
+    QRectF fieldFrame() const { return fieldFrame_; }
     // The visible part of the boards list, in the view.
     QRectF boardsViewport() const;
     FadingScroll& boardsScroll() { return scroll_; }
@@ -79,6 +82,8 @@ public:
     void collapse();
     // The entries a right click opens at a point of the view, with the keys held.
     std::vector<MenuEntry> menuAt(QPointF point, Qt::KeyboardModifiers modifiers);
+    // A row's title colour now: it changes over 0.08 s, from the colour it showed.
+    QColor titleColour(const SidebarRow& row, double now) const;
     // The selection pill's rectangle now, if a row is selected and shown.
     std::optional<QRectF> pill() const;
     // Opens the Add board row's menu above or below the row.
@@ -112,6 +117,7 @@ private:
     void relayout();
     void syncField();
     void syncStops();
+    void placeStops();
     void selectionMoved();
     void hoverAt(QPointF point);
     void showTooltipAt(QPointF point);
@@ -130,6 +136,8 @@ private:
     void paintCollapseButton(QPainter& painter) const;
     void paintRing(QPainter& painter, const Placed& placed) const;
     double chevronAngle(const SidebarRowID& id, const RowChevron& chevron, double now) const;
+    void keyFocusMoved();
+    void setButtonHover(bool hovering);
 
     AppModel& model_;
     SidebarState state_;
@@ -146,6 +154,15 @@ private:
     QRectF pillFrom_;
     MotionValue pillTravel_{1};
     std::map<SidebarRowID, MotionValue> chevrons_;
+    // A row's title changes colour over 0.08 s, from the colour it showed.
+    struct TitleFade {
+        QColor from;
+        const ColourToken* to = nullptr;
+        MotionValue travel{1};
+    };
+    std::map<SidebarRowID, TitleFade> titleFades_;
+    MotionValue buttonHover_{0};
+    std::optional<std::string> keyFocused_; // the stop the keyboard was last on
     std::map<SidebarRowID, StopAnchor*> stops_;
     StopAnchor* collapseStop_ = nullptr;
     WindowDragArea* dragLeft_ = nullptr;

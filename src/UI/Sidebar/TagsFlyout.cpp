@@ -405,7 +405,7 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
                 drawn.icon = row.kind == Row::Kind::tag ? IconDrawing::navTags() : IconDrawing::navTagNew();
                 drawn.label = QString::fromStdString(row.name);
                 drawn.leading = 8;
-                drawn.paint(p, row.frame, pressed_ == i, 0);
+                drawn.paint(p, row.frame, pressed_ == i, 0, drawn.titleColour().color());
                 break;
             }
             case Row::Kind::field:

@@ -1,14 +1,21 @@
 #include "SidebarFixture.h"
 
 #include "design/Colours.h"
+#include "design/Illustration.h"
 #include "platform/qt/Pasteboard.h"
+#include "UI/Kit/FocusStop.h"
+#include "UI/Kit/KeyFocus.h"
+#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Sidebar/SidebarView.h"
 
+#include <QAccessible>
 #include <QMimeData>
 
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace roza {
 namespace {
@@ -196,6 +203,112 @@ TEST_F(SidebarViewTest, TheSelectionPillSpringsToTheNewRow) {
     EXPECT_EQ(view->pill(), trash);
     model->setQuery("x");
     EXPECT_EQ(view->pill(), std::nullopt);
+}
+
+TEST_F(SidebarViewTest, ATitleChangesColourOverAFewFrames) {
+    showLibrary({"A"});
+    auto view = makeView();
+    const auto title = [&](RC kind) {
+        const auto* placed = view->placed(Row::of(kind));
+        return view->titleColour(placed->row, FrameClock::now());
+    };
+    ASSERT_EQ(title(RC::all), Colours::gray12.color());
+    model->setRoute(Route::of(Route::Case::trash));
+    // The row left fades from the selected title's colour to the plain one, the row chosen the other way.
+    KitTimers::advance(0.03);
+    EXPECT_NE(title(RC::all), Colours::gray12.color());
+    EXPECT_NE(title(RC::all), Colours::gray11.color());
+    EXPECT_NE(title(RC::trash), Colours::gray12.color());
+    KitTimers::advance(0.06);
+    EXPECT_EQ(title(RC::all), Colours::gray11.color());
+    EXPECT_EQ(title(RC::trash), Colours::gray12.color());
+    // Under Reduce Motion, read at the change, at once.
+    IllustrationView::setReduceMotion(true);
+    model->setRoute(Route());
+    IllustrationView::setReduceMotion(false);
+    EXPECT_EQ(title(RC::all), Colours::gray12.color());
+    EXPECT_EQ(title(RC::trash), Colours::gray11.color());
+}
+
+TEST_F(SidebarViewTest, AssistiveTechnologiesFindEachRowWithItsNameRoleAndState) {
+    const auto folder = showLibrary({"A", "B", "C"});
+    LibraryStore(folder).makeGroup("G", {"B", "C"});
+    model->reloadLibrary();
+    ASSERT_TRUE(until([&] { return !model->reading()->manifest().boardGroups.empty(); }));
+    auto view = makeView();
+    QAccessibleInterface* column = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_TRUE(column);
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < column->childCount(); ++i)
+            out.push_back(column->child(i)->text(QAccessible::Name).toStdString());
+        return out;
+    };
+    const auto named = [&](const std::string& name) -> QAccessibleInterface* {
+        for (int i = 0; i < column->childCount(); ++i)
+            if (column->child(i)->text(QAccessible::Name).toStdString() == name) return column->child(i);
+        ADD_FAILURE() << name;
+        return nullptr;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Collapse sidebar", "All, 3", "Unsorted", "Saved", "Tags", "Trash",
+                                                 "Ask AI", "Boards", "A, 1", "G, 2", "B, 1", "C, 1", "Add board"}));
+    EXPECT_EQ(named("Boards")->role(), QAccessible::Heading);
+    EXPECT_EQ(named("Trash")->role(), QAccessible::Button);
+    EXPECT_TRUE(named("All, 3")->state().selected);
+    EXPECT_FALSE(named("Trash")->state().selected);
+    EXPECT_EQ(named("Tags")->text(QAccessible::Value), "Closed");
+    EXPECT_EQ(named("G, 2")->text(QAccessible::Value), "Open");
+    EXPECT_EQ(column->indexOfChild(named("A, 1")), 8);
+    EXPECT_EQ(column->childAt(named("Trash")->rect().center().x(), named("Trash")->rect().center().y()),
+              named("Trash"));
+
+    // Pressing a row does what a click does.
+    named("Trash")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->route(), Route::of(Route::Case::trash));
+    EXPECT_TRUE(named("Trash")->state().selected);
+    named("Tags")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(named("Tags")->text(QAccessible::Value), "Open");
+    named("G, 2")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(named("G, 2")->text(QAccessible::Value), "Shut");
+    EXPECT_EQ(names().size(), 11u); // the folded group's boards went
+    // An open name field stands in its line's place.
+    view->state().setEditing(SidebarEditing::of(SidebarEditing::Case::renameBoard, "A"));
+    ASSERT_TRUE(view->nameField());
+    EXPECT_EQ(column->child(8)->object(), view->nameField()->field());
+    view->state().setEditing(std::nullopt);
+    named("Collapse sidebar")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(model->sidebarCollapsed());
+    EXPECT_EQ(column->child(0)->text(QAccessible::Name), "Expand sidebar");
+}
+
+TEST_F(SidebarViewTest, TheKeyboardScrollsEachBoardItReachesIntoView) {
+    std::vector<std::string> boards;
+    for (int i = 0; i < 40; ++i) boards.push_back("Board " + std::to_string(i));
+    showLibrary(boards);
+    KeyFocus::shared().reset();
+    auto view = makeView();
+    MainWindowSlot::set(view.get());
+    std::set<std::string> reached;
+    // From the collapse button through the six rows and every board: each board the keyboard comes
+    // to lies in the visible list.
+    for (int step = 0; step < 47; ++step) {
+        ASSERT_TRUE(KeyFocus::shared().move(1, view.get()));
+        const std::string current = KeyFocus::shared().current().value_or("");
+        for (const std::string& board : boards) {
+            if (current != "sidebar." + Row::board(board).text()) continue;
+            reached.insert(board);
+            EXPECT_TRUE(view->boardsViewport().contains(view->placed(Row::board(board))->frame)) << board;
+        }
+    }
+    EXPECT_EQ(reached.size(), boards.size());
+    EXPECT_GT(view->boardsScroll().offset(), 0);
+    // Back up the list, from the last board to the first.
+    ASSERT_EQ(KeyFocus::shared().current(), "sidebar." + Row::board("Board 39").text());
+    for (int step = 0; step < 39; ++step) ASSERT_TRUE(KeyFocus::shared().move(-1, view.get()));
+    EXPECT_EQ(KeyFocus::shared().current(), "sidebar." + Row::board("Board 0").text());
+    EXPECT_TRUE(view->boardsViewport().contains(view->placed(Row::board("Board 0"))->frame));
+    MainWindowSlot::set(nullptr);
+    KeyFocus::shared().reset();
 }
 
 } // namespace
