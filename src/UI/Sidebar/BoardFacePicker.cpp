@@ -6,6 +6,9 @@
 #include "design/TextStyle.h"
 #include "UI/Sidebar/SidebarState.h"
 
+#include "UI/Kit/PaintedElement.h"
+
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,7 +40,97 @@ double gridHeight(std::size_t count, double cell, double gap) {
     return rows * cell + std::max(0, rows - 1) * gap;
 }
 
+// One swatch or glyph cell for assistive technologies: its name, selected while chosen, pressed
+// as a click.
+class CellElement : public PaintedElement, public QAccessibleActionInterface {
+public:
+    CellElement(BoardFacePicker* picker, int index) : PaintedElement(picker), picker_(picker), index_(index) {}
+
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && picker_ ? BoardFacePicker::spokenName(name()) : QString();
+    }
+    QRect rect() const override {
+        if (!picker_) return {};
+        const QRectF cell = box();
+        return QRect(picker_->mapToGlobal(cell.topLeft().toPoint()), cell.size().toSize());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = picker_ && name() == (isColour() ? picker_->chosenColour() : picker_->chosenFace());
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && picker_) picker_->clickAt(box().center());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    static int colours() { return int(SidebarRules::boardColorNames().size()); }
+    bool isColour() const { return index_ < colours(); }
+    std::string name() const {
+        if (isColour()) return std::string(SidebarRules::boardColorNames()[std::size_t(index_)]);
+        return IconDrawing::boardIcons()[std::size_t(index_ - colours())].name;
+    }
+    QRectF box() const { return isColour() ? picker_->swatchRect(index_) : picker_->glyphRect(index_ - colours()); }
+
+    QPointer<BoardFacePicker> picker_;
+    int index_;
+};
+
+class PickerElement : public QAccessibleWidget {
+public:
+    explicit PickerElement(BoardFacePicker* picker)
+        : QAccessibleWidget(picker, QAccessible::Grouping), picker_(picker) {}
+    ~PickerElement() override {
+        for (auto id : ids_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override {
+        return int(SidebarRules::boardColorNames().size() + IconDrawing::boardIcons().size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        auto& ids = const_cast<std::vector<QAccessible::Id>&>(ids_);
+        while (int(ids.size()) <= index)
+            ids.push_back(QAccessible::registerAccessibleInterface(new CellElement(picker_, int(ids.size()))));
+        return QAccessible::accessibleInterface(ids[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < ids_.size(); ++i)
+            if (QAccessible::accessibleInterface(ids_[i]) == child) return int(i);
+        return -1;
+    }
+
+private:
+    BoardFacePicker* picker_;
+    std::vector<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* makeElement(const QString&, QObject* object) {
+    if (auto* picker = qobject_cast<BoardFacePicker*>(object)) return new PickerElement(picker);
+    return nullptr;
+}
+
 } // namespace
+
+QString BoardFacePicker::spokenName(const std::string& name) {
+    QString spoken = QString::fromStdString(name).toLower();
+    bool start = true;
+    for (QChar& c : spoken) {
+        if (c.isLetter()) {
+            if (start) c = c.toUpper();
+            start = false;
+        } else {
+            start = !c.isDigit();
+        }
+    }
+    return spoken;
+}
 
 BoardFacePicker::BoardFacePicker(const std::optional<std::string>& colour, const std::optional<std::string>& face,
                                  Pick pickColour, Pick pickFace, double cell, double gap, QWidget* parent)
@@ -48,6 +141,12 @@ BoardFacePicker::BoardFacePicker(const std::optional<std::string>& colour, const
     if (face)
         for (const IconDrawing& glyph : IconDrawing::boardIcons())
             if (glyph.name == *face) chosenFace_ = *face;
+    static const bool accessible = [] {
+        QAccessible::installFactory(&makeElement);
+        return true;
+    }();
+    (void)accessible;
+    setAccessibleName("Colour and icon");
     glow_.resize(IconDrawing::boardIcons().size());
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {

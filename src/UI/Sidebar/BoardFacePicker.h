@@ -43,6 +43,9 @@ public:
     // The cells, in the widget's coordinates.
     QRectF swatchRect(int index) const;
     QRectF glyphRect(int index) const;
+    // How assistive technologies name a swatch or a glyph: each word's first letter upper-case, the
+    // rest lower-case ("Vermilion", "Folder-New").
+    static QString spokenName(const std::string& name);
     // The pointer moved to `point` (none: it left the picker).
     void hoverAt(std::optional<QPointF> point);
     // A click at `point`.

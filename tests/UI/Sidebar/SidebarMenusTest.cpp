@@ -8,6 +8,8 @@
 #include "UI/Sidebar/BoardFacePicker.h"
 #include "UI/Sidebar/SidebarState.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
@@ -404,6 +406,18 @@ TEST_F(SidebarMenusTest, TheIconFlyoutHoldsTheFacePickerWhosePicksAreSaved) {
     EXPECT_EQ(picker.chosenFace(), faces[3].name);
     ASSERT_TRUE(toastShows("Icon updated"));
     EXPECT_EQ(stored(folder).folderIcons.at("A"), faces[3].name);
+
+    // Assistive technologies see every swatch and glyph by name, the chosen ones selected.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_TRUE(element);
+    ASSERT_EQ(element->childCount(), 15 + 69);
+    EXPECT_EQ(element->child(1)->text(QAccessible::Name), "Vermilion");
+    EXPECT_TRUE(element->child(8)->state().selected); // teal
+    EXPECT_FALSE(element->child(1)->state().selected);
+    EXPECT_EQ(element->child(15)->text(QAccessible::Name), "Folder");
+    EXPECT_TRUE(element->child(15 + 3)->state().selected);
+    EXPECT_EQ(BoardFacePicker::spokenName("folder-new"), "Folder-New");
+    EXPECT_EQ(BoardFacePicker::spokenName("GOLD"), "Gold");
 
     // Hover: entering the next cell lights it; leaving the grid lights none.
     picker.hoverAt(picker.glyphRect(5).center());
