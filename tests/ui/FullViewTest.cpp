@@ -5,6 +5,7 @@
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/LibraryMiddle.h"
+#include "UI/FullView/QuickLookLayer.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Grid/GridController.h"
@@ -112,6 +113,120 @@ TEST_F(ViewerTest, LooksPinnedAndHover) {
     EXPECT_FALSE(viewer_->look());
     EXPECT_EQ(KeyMonitors::count(), monitors);
     EXPECT_EQ(KeyMonitors::count(), monitors);
+}
+
+QKeyEvent keyDown(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return QKeyEvent(QEvent::KeyPress, key, modifiers);
+}
+
+TEST_F(ViewerTest, QuickLookKeysInBothModes) {
+    read({made("p", "image"), made("f", "font"), made("v", "video"), made("q", "image")});
+    viewer_->showQuickLook("p", true);
+    EXPECT_FALSE(viewer_->quickLookKey(keyDown(Qt::Key_C, Qt::ControlModifier))); // Command passes
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_A)));                       // swallowed, the look stays
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"p", true}));
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Left))); // the first item: nothing before it
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"p", true}));
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Right))); // over the font
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"v", true}));
+    EXPECT_EQ(model_->focusedItem(), "v"); // no grid: the model's focus follows
+    viewer_->quickLookKey(keyDown(Qt::Key_Right));
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Right))); // the last: no wrap-around
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"q", true}));
+
+    // Space asks the video of the look's id; an answer keeps the look, none closes it.
+    std::vector<std::string> asked;
+    viewer_->togglePlay = [&](const std::string& id) {
+        asked.push_back(id);
+        return id == "v";
+    };
+    viewer_->quickLookKey(keyDown(Qt::Key_Left));
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Space)));
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"v", true}));
+    viewer_->quickLookKey(keyDown(Qt::Key_Right));
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Space)));
+    EXPECT_FALSE(viewer_->look());
+    EXPECT_EQ(asked, (std::vector<std::string>{"v", "q"}));
+    EXPECT_FALSE(viewer_->quickLookKey(keyDown(Qt::Key_Escape))); // no look: every key passes
+
+    // A hover look goes with any key; Space and Escape are used, any other goes on to the grid.
+    const std::size_t monitors = KeyMonitors::count();
+    viewer_->showQuickLook("p", false);
+    EXPECT_FALSE(viewer_->quickLookKey(keyDown(Qt::Key_A)));
+    EXPECT_FALSE(viewer_->look());
+    EXPECT_EQ(KeyMonitors::count(), monitors);
+    viewer_->showQuickLook("p", false);
+    EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Escape)));
+    EXPECT_FALSE(viewer_->look());
+    viewer_->showQuickLook("p", false);
+    EXPECT_FALSE(viewer_->quickLookKey(keyDown(Qt::Key_Right))); // no step: it closes
+    EXPECT_FALSE(viewer_->look());
+}
+
+TEST_F(ViewerTest, EndingAQuickLookOfEitherMode) {
+    viewer_->showQuickLook("a", true);
+    viewer_->closeQuickLook(); // the end of a hover
+    EXPECT_TRUE(viewer_->look());
+    viewer_->endQuickLook(); // a click on the backdrop
+    EXPECT_FALSE(viewer_->look());
+    viewer_->showQuickLook("a", false);
+    viewer_->endQuickLook();
+    EXPECT_FALSE(viewer_->look());
+}
+
+TEST_F(ViewerTest, QuickLookLayerTakesClicksOnlyWhilePinned) {
+    QWidget window;
+    window.resize(1440, 900);
+    QuickLookLayer layer(*viewer_, &window);
+    layer.setGeometry(window.rect());
+    window.show();
+    EXPECT_FALSE(layer.isVisible());
+    viewer_->showQuickLook("a", false);
+    ASSERT_TRUE(layer.isVisible());
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents)); // a hover look lets clicks through
+    viewer_->endQuickLook();
+    EXPECT_FALSE(layer.isVisible());
+
+    viewer_->showQuickLook("a", true); // a 2000 × 1000 picture in a 1440 × 900 window
+    EXPECT_FALSE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QRectF card = layer.cardFrame();
+    EXPECT_EQ(card.size(), QSizeF(1382, 691));
+    EXPECT_EQ(card.center(), QPointF(720, 450));
+    auto click = [&](QPointF at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, layer.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&layer, &press);
+    };
+    click(card.center()); // on the card: the look stays
+    EXPECT_TRUE(viewer_->look());
+    click(QPointF(5, 5)); // on the backdrop: it closes
+    EXPECT_FALSE(viewer_->look());
+}
+
+TEST_F(ViewerTest, QuickLookMeasuresAPictureWithoutSizeOnce) {
+    std::filesystem::create_directories(library_.root / "files");
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString((library_.root / "files" / "p.png").string())));
+    LibraryItem unsized = made("p", "image", 0, 0);
+    unsized.file = "p.png";
+    read({unsized, made("q", "image", 0, 0)});
+    QWidget window;
+    window.resize(1440, 900);
+    QuickLookLayer layer(*viewer_, &window);
+    layer.setGeometry(window.rect());
+    window.show();
+    viewer_->showQuickLook("p", true);
+    EXPECT_EQ(layer.cardFrame().size(), QSizeF(1382, 720)); // the whole box until it reports a size
+    ASSERT_TRUE(spinUntil([&] { return layer.showsFullPicture(); }));
+    ASSERT_TRUE(layer.measured());
+    EXPECT_EQ(*layer.measured(), (QuickLookRules::Size{400, 300}));
+    EXPECT_EQ(layer.cardFrame().size(), QSizeF(400, 300));
+    viewer_->stepQuickLook(true); // stepping resets what was measured
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"q", true}));
+    EXPECT_FALSE(layer.measured());
+    EXPECT_FALSE(layer.showsFullPicture());
+    EXPECT_EQ(layer.cardFrame().size(), QSizeF(1382, 720));
 }
 
 TEST_F(ViewerTest, ClosingWithNothingOpenQueuesNothing) {

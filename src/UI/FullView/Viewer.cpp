@@ -1,6 +1,7 @@
 #include "UI/FullView/Viewer.h"
 
 #include "app/plain/Command.h"
+#include "UI/FullView/plain/QuickLookRules.h"
 #include "UI/FullView/plain/ViewerRules.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -149,48 +150,75 @@ void Viewer::stepQuickLook(bool forward) {
     AppModel* m = model_.data();
     if (!m || !look_) return;
     if (const auto next = ViewerRules::neighbour(look_->id, m->searchResults(), forward)) {
-        look_ = Look{*next, true};
-        if (GridController* grid = GridController::current()) grid->focus(*next, false);
+        look_ = Look{*next, look_->pinned};
+        // With several items picked the pick stays as it is.
+        if (m->selection().size() < 2) {
+            if (GridController* grid = GridController::current(); grid && grid->canvas)
+                grid->focus(*next, false);
+            else
+                m->setFocusedItem(*next);
+        }
         emit lookChanged();
     }
 }
 
+void Viewer::endQuickLook() {
+    if (!look_) return;
+    const Look closed = *look_;
+    look_.reset();
+    stopKeys();
+    emit lookChanged();
+    if (closed.pinned) returnToGrid(closed.id);
+}
+
 bool Viewer::quickLookKey(const QKeyEvent& event) {
-    if (!look_) return false;
-    const bool plain = (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) == 0;
-    if (!look_->pinned) {
-        // A hover look goes with the next key, which goes on to the grid.
-        look_.reset();
-        stopKeys();
-        emit lookChanged();
-        return false;
-    }
-    if (!plain) return false;
+    using QuickLookRules::Key;
+    using QuickLookRules::KeyAction;
+    Key key = Key::other;
     switch (event.key()) {
+    case Qt::Key_Space:
+        key = Key::space;
+        break;
     case Qt::Key_Escape:
-    case Qt::Key_Space: {
-        const std::string id = look_->id;
-        look_.reset();
-        stopKeys();
-        emit lookChanged();
-        returnToGrid(id);
-        return true;
-    }
+        key = Key::escape;
+        break;
+    case Qt::Key_Left:
+        key = Key::left;
+        break;
     case Qt::Key_Right:
-    case Qt::Key_Down:
+        key = Key::right;
+        break;
+    default:
+        break;
+    }
+    // Command is Control here, as Qt has it on the Mac.
+    const bool command = event.modifiers() & Qt::ControlModifier;
+    switch (QuickLookRules::keyAction(look_.has_value(), look_ && look_->pinned, command, key)) {
+    case KeyAction::pass:
+        return false;
+    case KeyAction::swallow:
+        return true;
+    case KeyAction::stepForward:
         stepQuickLook(true);
         return true;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
+    case KeyAction::stepBackward:
         stepQuickLook(false);
         return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        openFull(look_->id);
+    case KeyAction::playOrClose:
+        if (togglePlay && togglePlay(look_->id)) return true;
+        endQuickLook();
         return true;
-    default:
+    case KeyAction::closeToGrid:
+        endQuickLook();
+        return true;
+    case KeyAction::closeAndPass:
+        endQuickLook();
         return false;
+    case KeyAction::closeAndSwallow:
+        endQuickLook();
+        return true;
     }
+    return false;
 }
 
 void Viewer::watchQuickLookKeys() {

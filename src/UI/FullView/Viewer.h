@@ -54,6 +54,8 @@ public:
     void showQuickLook(const std::string& id, bool pinned);
     // Ends a hover look; a pinned one stays.
     void closeQuickLook();
+    // Ends the look of either mode; a pinned one hands the keyboard back to the grid, its card in view.
+    void endQuickLook();
     // Moves the look to the next or previous shown item that is not a font.
     void stepQuickLook(bool forward);
     // A key while a look shows; whether it was used.
@@ -66,6 +68,10 @@ public:
     void readingChanged();
     // A library switch: the look goes, then the full view closes.
     void libraryChanged();
+
+    // Pauses or resumes the quick-look video of an id; whether one answered. Space closes a look
+    // that no video answers.
+    std::function<bool(const std::string&)> togglePlay;
 
     // Where the cues go; the shared sounds unless a check listens instead.
     std::function<void(Sounds::Event)> cue;

@@ -10,10 +10,11 @@ class QWidget;
 namespace roza::OverlayStack {
 
 namespace Level {
-constexpr int flyouts = 20; // cards that views anchor (the tags flyout, the tag picker's card), over the content
-constexpr int palette = 30; // the quick-open palette, over the window's content
-constexpr int welcome = 40; // the first-run welcome, over the window and under everything else
-constexpr int tips = 45;    // the tip card in the bottom-right corner, which a sheet covers
+constexpr int flyouts = 20;   // cards that views anchor (the tags flyout, the tag picker's card), over the content
+constexpr int quickLook = 25; // quick look over the whole window, over the flyouts and pick cards
+constexpr int palette = 30;   // the quick-open palette, over the window's content
+constexpr int welcome = 40;   // the first-run welcome, over the window and under everything else
+constexpr int tips = 45;      // the tip card in the bottom-right corner, which a sheet covers
 constexpr int toasts = 50;
 constexpr int sheets = 99; // in-window sheets, one below dialogs so a dialog opened over a sheet stays on top
 constexpr int dialogs = 100;

@@ -3,6 +3,8 @@
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "UI/Drag/DropImporter.h"
+#include "UI/FullView/QuickLookLayer.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Inspector/TagsSection.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlayStack.h"
@@ -88,6 +90,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
                                [&tagMenu](std::size_t index) { tagMenu.pick(index); },
                                [&tagMenu](const QRectF& frame) { tagMenu.cardFrame = frame; }});
     connect(&tagMenu, &SearchTagMenu::changed, pickCardLayer_, [this] { pickCardLayer_->refresh(); });
+    // Quick look lies over the whole window, over the cards above and under the palette.
+    quickLookLayer_ = new QuickLookLayer(Viewer::shared(), this);
+    OverlayStack::place(quickLookLayer_, this, OverlayStack::Level::quickLook);
     // The quick-open palette lies over the whole content, below the toasts; the palette is made here.
     paletteLayer_ = new CommandPaletteLayer(model_, CommandPalette::shared(), this);
     OverlayStack::place(paletteLayer_, this, OverlayStack::Level::palette);
@@ -252,6 +257,7 @@ void LibraryShell::place() {
         buttons_->raise();
     }
     paletteLayer_->setGeometry(rect());
+    quickLookLayer_->setGeometry(rect());
     OverlayStack::restack(this); // the welcome and the toasts stay over the regions
 }
 

@@ -18,6 +18,7 @@ namespace roza {
 
 class CommandPaletteLayer;
 class PickCardLayer;
+class QuickLookLayer;
 class TagPickerLayer;
 class TagsFlyoutLayer;
 class TagsSection;
@@ -101,6 +102,7 @@ private:
     TagsFlyoutLayer* tagsFlyoutLayer_;
     TagPickerLayer* tagPickerLayer_;
     PickCardLayer* pickCardLayer_;
+    QuickLookLayer* quickLookLayer_;
     TagsSection* tagsSection_;
     ToastView* toastView_;
     ShellLayout frames_;

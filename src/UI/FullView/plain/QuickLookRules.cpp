@@ -1,0 +1,64 @@
+#include "UI/FullView/plain/QuickLookRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace roza::QuickLookRules {
+
+Size box(Size window) {
+    double width = std::min(window.width - 48, 0.96 * window.width);
+    if (0.96 * window.width > 1400) width = std::min(width, 1400.0);
+    const double height = std::min(window.height - 48, 0.8 * window.height);
+    return {std::max(width, 1.0), std::max(height, 1.0)};
+}
+
+Size fitted(Size window, Size natural) {
+    if (natural.width <= 0 || natural.height <= 0) return {0, 0};
+    const Size room = box(window);
+    const double scale = std::min({room.width / natural.width, room.height / natural.height, 1.0});
+    return {std::round(natural.width * scale), std::round(natural.height * scale)};
+}
+
+namespace {
+bool isGIF(const std::string& format) {
+    std::string upper = format;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return upper == "GIF";
+}
+} // namespace
+
+Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bool coverListed) {
+    if (!reading) return {};
+    const bool here = fileState == FileHere::State::here;
+    if (item.kind == "video") {
+        if (item.converting) return {Content::message, "Converting video…"};
+        if (item.convertError) return {Content::message, "This video can't play here"};
+        if (!here) return {Content::message, "Not here yet"};
+        return {Content::video, {}};
+    }
+    if (item.kind == "image")
+        return {(item.animated || isGIF(item.format)) && here ? Content::movingPicture : Content::picture, {}};
+    if (item.kind == "link") return {item.previewImage && coverListed ? Content::linkCover : Content::linkTitle, {}};
+    if (item.kind == "icon") return {Content::icon, {}};
+    return {};
+}
+
+KeyAction keyAction(bool lookShows, bool pinned, bool command, Key key) {
+    if (!lookShows || command) return KeyAction::pass;
+    if (!pinned) return key == Key::space || key == Key::escape ? KeyAction::closeAndSwallow : KeyAction::closeAndPass;
+    switch (key) {
+    case Key::space:
+        return KeyAction::playOrClose;
+    case Key::escape:
+        return KeyAction::closeToGrid;
+    case Key::right:
+        return KeyAction::stepForward;
+    case Key::left:
+        return KeyAction::stepBackward;
+    default:
+        return KeyAction::swallow;
+    }
+}
+
+} // namespace roza::QuickLookRules
