@@ -17,6 +17,7 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/PreparedReading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -69,12 +70,16 @@ int main(int argc, char** argv) {
     prepareLibraries();
     Probes::installFromEnvironment();
     const int status = runApplication(argc, argv);
-    // What the user asked for finishes first: the window's edits, and saves and reads under way. The
-    // passes over the library that run by themselves (looks, colours, words) are cut off here, to
-    // go on at the next start; the process then ends without running the destructors of statics that
-    // those passes may still be using.
+    // What the user asked for finishes first: the window's and the panel's edits (10 s for both), and saves and reads
+    // under way. The passes over the library that run by themselves (looks, colours, words) are cut off here, to go on
+    // at the next start; the process then ends without running the destructors of statics that those passes may still
+    // be using.
     using namespace std::chrono_literals;
+    const auto editsDeadline = std::chrono::steady_clock::now() + 10s;
     AppModel::waitForWindowEdits(10s);
+    AppModel::waitForPanelEdits(std::max(
+        std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(editsDeadline - std::chrono::steady_clock::now())));
     ThreadPool::userInitiated().waitUntilIdle(10s);
     std::fflush(nullptr);
     std::_Exit(status);

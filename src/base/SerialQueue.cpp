@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <memory>
 
 namespace roza {
 
@@ -42,6 +43,22 @@ void SerialQueue::sync(const Work& work) {
     auto done = task.get_future();
     async([&task] { task(); });
     done.get(); // rethrows what the work threw
+}
+
+bool SerialQueue::waitForQueued(std::chrono::milliseconds most) {
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable reached;
+        bool done = false;
+    };
+    auto marker = std::make_shared<Marker>();
+    async([marker] {
+        std::lock_guard lock(marker->mutex);
+        marker->done = true;
+        marker->reached.notify_all();
+    });
+    std::unique_lock lock(marker->mutex);
+    return marker->reached.wait_for(lock, most, [&] { return marker->done; });
 }
 
 bool SerialQueue::isCurrent() const { return currentQueue == this; }

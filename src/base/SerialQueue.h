@@ -31,6 +31,9 @@ public:
     // Runs `work` on the queue and waits for it. Called from the queue's own work, it runs at once.
     void sync(const Work& work);
 
+    // Waits until the work queued so far has run, at most `most`; whether it has. Not from the
+    // queue's own work.
+    bool waitForQueued(std::chrono::milliseconds most);
     // True when called from work running on this queue.
     bool isCurrent() const;
 

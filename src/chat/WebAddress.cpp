@@ -370,6 +370,15 @@ std::string WebAddress::text() const {
     return out;
 }
 
+std::vector<std::string> WebAddress::pathPieces() const {
+    std::vector<std::string> pieces;
+    for (std::string_view piece : splitNonEmpty(path, '/')) {
+        std::optional<std::string> decoded = percentDecoded(piece);
+        pieces.push_back(decoded ? std::move(*decoded) : std::string(piece));
+    }
+    return pieces;
+}
+
 std::optional<int> WebAddress::effectivePort() const {
     if (port) return port;
     return defaultPort(scheme);

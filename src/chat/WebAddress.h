@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace roza {
 
@@ -41,6 +42,9 @@ struct WebAddress {
     static std::optional<WebAddress> parse(std::string_view text);
     std::string text() const;
     std::optional<int> effectivePort() const;
+    // The path's pieces between "/", empty ones left out, each with its percent escapes decoded (a
+    // piece whose escapes do not decode to UTF-8 stays as written).
+    std::vector<std::string> pathPieces() const;
     // The address that `link` (absolute, or relative to this one) points to.
     std::optional<WebAddress> resolved(std::string_view link) const;
 

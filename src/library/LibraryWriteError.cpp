@@ -22,4 +22,8 @@ LibraryWriteError LibraryWriteError::folderMissing() {
     return {Kind::folderMissing, "Couldn't find this library's folder, so nothing changed"};
 }
 
+LibraryWriteError LibraryWriteError::itemChanged() {
+    return {Kind::itemChanged, "That changed since it was shown, so nothing changed"};
+}
+
 } // namespace roza

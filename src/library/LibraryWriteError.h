@@ -9,7 +9,7 @@ namespace roza {
 
 class LibraryWriteError : public std::runtime_error {
 public:
-    enum class Kind { openElsewhere, unreadable, moved, indexMissing, folderMissing };
+    enum class Kind { openElsewhere, unreadable, moved, indexMissing, folderMissing, itemChanged };
 
     // The library is open in the other application, named `app`.
     static LibraryWriteError openElsewhere(const std::string& app);
@@ -17,6 +17,8 @@ public:
     static LibraryWriteError moved();
     static LibraryWriteError indexMissing();
     static LibraryWriteError folderMissing();
+    // The item, or the part of it a change was made for, is no longer what the user saw.
+    static LibraryWriteError itemChanged();
 
     Kind kind() const { return kind_; }
     // The other application's name, for openElsewhere.

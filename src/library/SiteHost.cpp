@@ -1,5 +1,7 @@
 #include "library/SiteHost.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -57,7 +59,8 @@ std::string siteHost(std::string_view text) {
     if (auto host = hostOf(address)) return std::string(withoutPrefix(*host, "www."));
     std::string_view bare = withoutPrefix(withoutPrefix(text, "https://"), "http://");
     bare = withoutPrefix(bare, "www.");
-    return std::string(bare.substr(0, bare.find('/')));
+    const std::vector<std::string_view> pieces = splitNonEmpty(bare, '/');
+    return pieces.empty() ? std::string() : std::string(pieces.front());
 }
 
 } // namespace roza

@@ -10,7 +10,7 @@ namespace roza {
 
 // "https://" is put in front of a text that starts with neither "http://" nor "https://" (any case);
 // the host of that address is taken, with a leading "www." (any case) removed. When no host can be
-// read, the text itself without a leading "https://" or "http://" and "www.", cut at its first "/".
+// read, the first piece between "/" of the text without a leading "https://" or "http://" and "www.".
 // The result keeps the text's case.
 std::string siteHost(std::string_view text);
 

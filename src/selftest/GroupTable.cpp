@@ -42,6 +42,7 @@ const std::vector<Group>& groupTable() {
         {"sidebar", true, {{Form::mainActor, sidebar}}},
         {"tags", true, {{Form::mainActor, tags}}},
         {"picks", true, {{Form::mainActor, typeToPick}}},
+        {"inspector", true, {{Form::mainActor, inspector}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

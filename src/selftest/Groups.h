@@ -24,5 +24,6 @@ void empty();
 void sidebar();
 void tags();
 void typeToPick(); // the "picks" group
+void inspector();
 
 } // namespace roza::SelfTest

@@ -36,8 +36,6 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 namespace roza {
 
@@ -565,21 +563,7 @@ SerialQueue& windowEdits() {
 
 } // namespace
 
-bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) {
-    struct Marker {
-        std::mutex mutex;
-        std::condition_variable reached;
-        bool done = false;
-    };
-    auto marker = std::make_shared<Marker>();
-    windowEdits().async([marker] {
-        std::lock_guard lock(marker->mutex);
-        marker->done = true;
-        marker->reached.notify_all();
-    });
-    std::unique_lock lock(marker->mutex);
-    return marker->reached.wait_for(lock, most, [&] { return marker->done; });
-}
+bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) { return windowEdits().waitForQueued(most); }
 
 void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
                             std::function<void()> onFailed, Edit edit) {

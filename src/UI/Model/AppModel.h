@@ -21,6 +21,8 @@
 #include <QObject>
 
 #include <chrono>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -231,6 +233,25 @@ public:
     const std::vector<Ahead>& ahead() const { return ahead_; }
     void dropAhead(const std::string& id);
     void dropAheadAndReload(const std::string& id);
+
+    // --- the item panel's edits (UI/Model/PanelEdit.cpp) ---------------------------------------------
+    // The one path of every edit made in the item panel. With no library it answers false and writes
+    // nothing; when the library may not be written it sets the line "Read-only in Roza. Your library
+    // is safe." and answers false. Otherwise it queues the write on the panel's one serial queue, in
+    // the order edits are made, and answers true; after the write the library is read again, and a
+    // write that threw shows a toast with `failureText` instead (the error's words are never shown).
+    bool savePanelEdit(std::string failureText, Edit write);
+    // Runs one panel write on the calling thread as the journal author "panel", putting the thread's
+    // author back after; what it threw, or nothing.
+    static std::exception_ptr runPanelEdit(const Edit& write, const std::filesystem::path& folder);
+    // The toast of a failed panel edit: an error with "Got it", shown 6 s.
+    static void showPanelEditFailure(const std::string& failureText);
+    // Stamps a comment with the current time, in whole milliseconds, and adds it to every listed item
+    // through savePanelEdit ("Couldn't save the comment"); answers what that answered.
+    bool addComment(const std::string& text, const std::vector<std::string>& ids);
+    // Waits until the panel edits made so far have run, at most `most`; whether they did. Any thread
+    // but the edits' own.
+    static bool waitForPanelEdits(std::chrono::milliseconds most);
 
     // The updater's published state and its two entry points (the sidebar's update card reads it).
     Updater& updater() { return updater_; }

@@ -1,0 +1,199 @@
+#include "UI/Model/AppModel.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "library/JournalTurn.h"
+#include "library/LibraryStore.h"
+#include "library/PanelEdits.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/plain/LibraryEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PanelEditTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-panel-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    fs::path folder = home / "lib";
+    MainLoop loop;
+    std::unique_ptr<AppModel> model;
+    std::atomic<int> reads{0};
+
+    void SetUp() override {
+        fs::create_directories(folder);
+        LibraryStore store(folder);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (const char* id : {"a", "b", "c", "d"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.title = std::string("Item ") + id;
+            item.file = item.id + ".png";
+            item.addedAt = 1000;
+            manifest.items.push_back(item);
+        }
+        store.save(manifest);
+        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
+        model->reloadLibrary();
+        EXPECT_TRUE(loop.runUntil([&] { return model->reading().has_value(); }, std::chrono::seconds(10)));
+        AppModel::beforeRead = [this](const fs::path&) { ++reads; };
+        clearToasts();
+    }
+    void TearDown() override {
+        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        settle();
+        AppModel::beforeRead = nullptr;
+        model.reset();
+        clearToasts();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    static void clearToasts() {
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+    }
+    // Lets the queued edits and what they post to the main actor run.
+    void settle() {
+        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    std::string listText() const { return readFile(folder / "library.json").value_or(""); }
+    LibraryItem onDisk(const std::string& id) const {
+        for (const LibraryItem& item : LibraryStore(folder).readManifest(false).items)
+            if (item.id == id) return item;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(PanelEditTest, withNoLibraryNothingIsWritten) {
+    model->setLibrary(std::nullopt);
+    const std::string before = listText();
+    bool ran = false;
+    EXPECT_FALSE(model->savePanelEdit("Couldn't save the name", [&](const LibraryStore&) { ran = true; }));
+    EXPECT_FALSE(model->addComment("hello", {"a"}));
+    settle();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(listText(), before);
+    EXPECT_FALSE(model->lastError());
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+TEST_F(PanelEditTest, aReadOnlyLibrarySaysSoWithoutAToast) {
+    Channel::BundleIdOverride native{std::string(kReadOnlyBundleId)};
+    const std::string before = listText();
+    EXPECT_FALSE(model->addComment("hello", {"a"}));
+    settle();
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Read-only in Roza. Your library is safe."));
+    EXPECT_EQ(listText(), before);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    EXPECT_EQ(reads, 0);
+}
+
+TEST_F(PanelEditTest, threePickedItemsGetOneCommentEachAtOneTime) {
+    ASSERT_TRUE(model->addComment("For all\nthree", {"a", "b", "c"}));
+    settle();
+    std::optional<std::int64_t> at;
+    for (const char* id : {"a", "b", "c"}) {
+        const std::vector<PanelNote> notes = PanelNote::decode(onDisk(id).notes);
+        ASSERT_EQ(notes.size(), 1u) << id;
+        EXPECT_EQ(notes[0].text, "For all\nthree");
+        ASSERT_TRUE(notes[0].at);
+        if (!at) at = notes[0].at;
+        EXPECT_EQ(notes[0].at, at) << id;
+    }
+    EXPECT_TRUE(onDisk("d").notes.empty());
+    EXPECT_GE(reads, 1); // read again after the write
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            for (const LibraryItem& item : model->items())
+                if (item.id == "a") return !item.notes.empty();
+            return false;
+        },
+        std::chrono::seconds(10)));
+}
+
+TEST_F(PanelEditTest, aRefusedDeleteShowsTheControlsTextOnceAndWritesNothing) {
+    const std::string before = listText();
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the comment", [](const LibraryStore& store) {
+        removeComment(0, PanelNote{"never written", std::nullopt}, "a", store);
+    }));
+    settle();
+    EXPECT_EQ(listText(), before);
+    ASSERT_EQ(Toasts::shared().stack().size(), 1u);
+    const Toasts::Toast& toast = Toasts::shared().stack().front();
+    EXPECT_EQ(toast.text, "Couldn't save the comment"); // never the error's own words
+    EXPECT_EQ(toast.tone, ToastTone::error);
+    EXPECT_EQ(toast.actionTitle, std::optional<std::string>("Got it"));
+    EXPECT_EQ(reads, 0); // a failed write does not reload
+    EXPECT_FALSE(model->lastError());
+}
+
+TEST_F(PanelEditTest, editsQueuedTogetherLandInTheOrderMade) {
+    auto rename = [&](const std::string& title, int pause) {
+        return model->savePanelEdit("Couldn't save the name", [title, pause](const LibraryStore& store) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            JSONObject patch;
+            patch.set("title", JSONValue::string(title));
+            store.updateItems({"a"}, JSONValue::object(patch));
+        });
+    };
+    // The first is the slower one: on a queue that ran them side by side it would land last.
+    ASSERT_TRUE(rename("Older", 150));
+    ASSERT_TRUE(rename("Newer", 0));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(model->addComment("c" + std::to_string(i), {"b"}));
+    settle();
+    EXPECT_EQ(onDisk("a").title, "Newer");
+    std::vector<std::string> texts;
+    for (const PanelNote& note : PanelNote::decode(onDisk("b").notes)) texts.push_back(note.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4"}));
+}
+
+TEST_F(PanelEditTest, theThreadsEarlierAuthorIsBackAfterEachEdit) {
+    std::string during;
+    std::string afterWith, afterWithout, afterThrow;
+    std::thread([&] {
+        Journal::setThreadAuthor("sync");
+        AppModel::runPanelEdit([&](const LibraryStore&) { during = Journal::threadAuthor(); }, folder);
+        afterWith = Journal::threadAuthor();
+        const std::exception_ptr error =
+            AppModel::runPanelEdit([](const LibraryStore&) { throw std::runtime_error("no"); }, folder);
+        afterThrow = error ? Journal::threadAuthor() : "nothing thrown";
+        Journal::setThreadAuthor(std::nullopt);
+        AppModel::runPanelEdit([](const LibraryStore&) {}, folder);
+        afterWithout = Journal::threadAuthor();
+    }).join();
+    EXPECT_EQ(during, "panel");
+    EXPECT_EQ(afterWith, "sync");
+    EXPECT_EQ(afterThrow, "sync");
+    EXPECT_EQ(afterWithout, "app"); // none set: the default again
+
+    std::string queued;
+    ASSERT_TRUE(model->savePanelEdit("x", [&](const LibraryStore&) { queued = Journal::threadAuthor(); }));
+    settle();
+    EXPECT_EQ(queued, "panel");
+}
+
+TEST_F(PanelEditTest, anEmptyIdListWritesNothingAndStillReloads) {
+    const std::string before = listText();
+    EXPECT_TRUE(model->addComment("nobody", {}));
+    settle();
+    EXPECT_EQ(listText(), before);
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}
