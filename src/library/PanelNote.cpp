@@ -1,6 +1,5 @@
 #include "library/PanelNote.h"
 
-#include "base/Calendar.h"
 #include "base/Text.h"
 
 #include <unicode/calendar.h>
@@ -90,16 +89,18 @@ std::string formatted(const icu::DateFormat* format, double millis) {
     return out;
 }
 
-// The calendar set to midnight of the day that holds the time; false when it cannot tell.
-bool setToStartOfDay(icu::Calendar& calendar, double millis) {
+// The calendar set to midnight of the day that holds the time, and that moment; none when it cannot
+// tell.
+std::optional<double> startOfDay(icu::Calendar& calendar, double millis) {
     UErrorCode status = U_ZERO_ERROR;
     calendar.setTime(millis, status);
     calendar.set(UCAL_HOUR_OF_DAY, 0);
     calendar.set(UCAL_MINUTE, 0);
     calendar.set(UCAL_SECOND, 0);
     calendar.set(UCAL_MILLISECOND, 0);
-    calendar.getTime(status);
-    return U_SUCCESS(status);
+    const double start = calendar.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return start;
 }
 
 bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
@@ -141,22 +142,19 @@ std::optional<PanelNote::DateLine> PanelNote::dateLine(std::optional<std::int64_
     const DateWords& words = dateWords(where);
     const double then = static_cast<double>(*at);
 
-    // Whole days from the start of that day to the start of today; unknown counts as today.
-    std::optional<int> days;
+    // Whole days from the start of that day to the start of today (a day of a clock change is 23 or
+    // 25 hours, so the count is rounded); unknown counts as today. The thread's own calendar is used
+    // in place: it is set afresh on every use.
+    std::optional<long long> days;
     int thenYear = 0;
     int nowYear = 0;
-    if (words.calendar) {
-        std::unique_ptr<icu::Calendar> calendar(words.calendar->clone());
+    if (icu::Calendar* calendar = words.calendar.get()) {
         UErrorCode status = U_ZERO_ERROR;
-        if (calendar && setToStartOfDay(*calendar, nowMillis)) {
-            const double today = calendar->getTime(status);
-            nowYear = calendar->get(UCAL_EXTENDED_YEAR, status);
-            if (setToStartOfDay(*calendar, then)) {
-                thenYear = calendar->get(UCAL_EXTENDED_YEAR, status);
-                const int counted = calendar->fieldDifference(today, UCAL_DATE, status);
-                if (U_SUCCESS(status)) days = counted;
-            }
-        }
+        std::optional<double> today = startOfDay(*calendar, nowMillis);
+        if (today) nowYear = calendar->get(UCAL_EXTENDED_YEAR, status);
+        std::optional<double> thatDay = today ? startOfDay(*calendar, then) : std::nullopt;
+        if (thatDay) thenYear = calendar->get(UCAL_EXTENDED_YEAR, status);
+        if (thatDay && U_SUCCESS(status)) days = std::llround((*today - *thatDay) / 86'400'000.0);
     }
 
     DateLine line;
@@ -175,16 +173,20 @@ std::optional<PanelNote::DateLine> PanelNote::dateLine(std::optional<std::int64_
 std::vector<PanelNote::Group> PanelNote::groups(const std::vector<PanelNote>& notes, const std::string& timeZone) {
     std::vector<Group> out;
     if (notes.empty()) return out;
-    const Calendar calendar = timeZone.empty() ? Calendar::current() : Calendar(timeZone);
+    icu::Calendar* calendar = dateWords({"", timeZone}).calendar.get();
     // The day of the last timed note looked at, as [start, next start); worked out once per day.
     std::optional<std::pair<double, double>> day;
     auto sameDay = [&](std::int64_t a, std::int64_t b) {
         const double first = static_cast<double>(a);
         if (!day || first < day->first || first >= day->second) {
-            std::optional<double> start = calendar.startOfDay(first);
-            std::optional<double> next = start ? calendar.addingDays(*start, 1) : std::nullopt;
-            if (!start || !next) return false;
-            day = std::make_pair(*start, *next);
+            if (!calendar) return false;
+            std::optional<double> start = startOfDay(*calendar, first);
+            if (!start) return false;
+            UErrorCode status = U_ZERO_ERROR;
+            calendar->add(UCAL_DATE, 1, status);
+            const double next = calendar->getTime(status);
+            if (U_FAILURE(status)) return false;
+            day = std::make_pair(*start, next);
         }
         const double second = static_cast<double>(b);
         return second >= day->first && second < day->second;
