@@ -70,7 +70,7 @@ void CommentToThreePicked(benchmark::State& state) {
     // A settled library: every picture read for words and no link waiting for a cover, so the
     // passes that start after each reading find nothing to write and the panel's edit is what is timed.
     Manifest manifest = bench::generatedLibrary(static_cast<int>(state.range(0)));
-    for (LibraryItem& item : manifest.items) {
+    for (LibraryItem& item : manifest.items.changing()) {
         if (item.kind == "link") {
             item.kind = "image";
             item.url.reset();
