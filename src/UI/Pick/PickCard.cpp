@@ -233,20 +233,23 @@ void PickCard::wheelEvent(QWheelEvent* event) {
     update();
 }
 
+void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart) {
+    painter.setOpacity(shownPart);
+    if (IllustrationView::reduceMotion() || shownPart >= 1) return;
+    const QPointF about(origin.x() * card.width(), origin.y() * card.height());
+    const double scale = 0.96 + 0.04 * shownPart;
+    painter.translate(about);
+    painter.scale(scale, scale);
+    painter.translate(-about);
+}
+
 void PickCard::paintEvent(QPaintEvent*) {
     const double shownPart = std::clamp(appearance(), 0.0, 1.0);
     if (shownPart <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
-    painter.setOpacity(shownPart);
-    if (!IllustrationView::reduceMotion() && shownPart < 1) {
-        const QPointF about(origin_.x() * card.width(), origin_.y() * card.height());
-        const double scale = 0.96 + 0.04 * shownPart;
-        painter.translate(about);
-        painter.scale(scale, scale);
-        painter.translate(-about);
-    }
+    applyCardAppearance(painter, card, origin_, shownPart);
     DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
         p.save();
         p.setClipPath(Shapes::continuousRect(card, 16));

@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 
+class QPainter;
+
 namespace roza {
 
 // Where pick cards can hang from, as the views below the layer publish it.
@@ -52,6 +54,10 @@ MenuGeometry::Placed placeBoard(const QRectF& board, const TypeToPick::List& lis
 } // namespace PickCardGeometry
 
 // The card body: the note line or the rows, on the menu surface; rows beyond the eighth scroll.
+// Fades a card in at `shownPart` (0 to 1) and, unless Reduce Motion is on, grows it from 0.96 about
+// `origin`, a unit point of the card: the painter is set for the card's own drawing.
+void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, double shownPart);
+
 class PickCard : public QWidget {
 public:
     PickCard(QString label, std::function<void(std::size_t)> light, std::function<void(std::size_t)> pick,

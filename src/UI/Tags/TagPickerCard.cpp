@@ -12,6 +12,7 @@
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Menu/MenuGeometry.h"
 #include "UI/Menu/MenuRows.h"
+#include "UI/Pick/PickCard.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QAccessible>
@@ -250,14 +251,7 @@ void TagPickerCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
-    painter.setOpacity(shownPart);
-    if (!IllustrationView::reduceMotion() && shownPart < 1) {
-        const QPointF about(origin_.x() * card.width(), origin_.y() * card.height());
-        const double scale = 0.96 + 0.04 * shownPart;
-        painter.translate(about);
-        painter.scale(scale, scale);
-        painter.translate(-about);
-    }
+    applyCardAppearance(painter, card, origin_, shownPart);
     const auto& rows = picker_.list().rows;
     const std::string& typed = picker_.text();
     DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
