@@ -1,10 +1,134 @@
 #include "boards/CanvasJournal.h"
 
+#include "base/Files.h"
+#include "base/JSONWriter.h"
+#include "base/Text.h"
+#include "cloud/FileHere.h"
+#include "library/Journal.h"
+#include "library/JournalBases.h"
+#include "library/JournalBook.h"
+#include "library/JournalReading.h"
+#include "library/JournalRecord.h"
+#include "library/JournalTurn.h"
+#include "library/NameIds.h"
+#include "library/SyncIdentity.h"
+#include "platform/ExtendedAttributes.h"
+#include "updates/CrashLog.h"
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+#include <unordered_map>
+
 namespace roza {
+
+namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t unjournalled = 0;
+constexpr std::string_view kGoneAttribute = "com.gantrelle.roza.gone";
+constexpr const char* kPending = ".pending";
+constexpr const char* kBegun = ".begun";
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kNewestSegments = 20;
+
+// The memory of the canvas journal, guarded by CanvasJournal::lock().
+struct Memory {
+    std::unordered_map<std::string, CanvasJournal::Base> unkept; // mac id "/" board id
+    std::int64_t unjournalled = 0;
+};
+
+Memory& memory() {
+    static Memory* made = [] {
+        // The library journal's reset empties the unkept bases with the rest of its memory.
+        Journal::setCanvasMemoryReset([] {
+            std::lock_guard guard(CanvasJournal::lock());
+            memory().unkept.clear();
+        });
+        return new Memory;
+    }();
+    return *made;
+}
+
+std::string memoryKey(std::string_view mac, std::string_view board) {
+    std::string key(mac);
+    key += '/';
+    key += board;
+    return key;
+}
+
+bool isThere(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+const std::string_view kAttributes[] = {Journal::kBaseStampAttribute, kGoneAttribute};
+
+void removeTemporary(const fs::path& temporary) {
+    removeQuietly(temporary);
+    for (std::string_view name : kAttributes) removeQuietly(ExtendedAttributes::sidecarFor(temporary, name));
+}
+
+std::string joined(const std::set<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts) {
+        if (!out.empty()) out += '\n';
+        out += text;
+    }
+    return out;
+}
+
+std::set<std::string> splitLines(std::string_view text) {
+    std::set<std::string> pieces;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        if (!piece.empty()) pieces.emplace(piece);
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return pieces;
+}
+
+std::set<std::string, CanonicalLess> asLeft(const std::set<std::string>& keys) {
+    return std::set<std::string, CanonicalLess>(keys.begin(), keys.end());
+}
+
+std::vector<Journal::CanvasHeld> heldLists(const CanvasJournal::DiffResult& result) {
+    std::vector<Journal::CanvasHeld> held;
+    for (const auto& [reason, ids] : result.absent)
+        if (!ids.empty()) held.emplace_back(reason, ids);
+    return held;
+}
+
+// Records the difference between a base's things and a file state the journal had not seen, by
+// "outside": nothing that left is deleted. On success the gone set takes the held keys and gives up
+// the restored ones.
+bool reconcileOutside(const fs::path& library, const SyncIdentity& identity, const std::string& board,
+                      const std::vector<BoardCanvas::Thing>& before, const std::vector<BoardCanvas::Thing>& after,
+                      std::set<std::string>& gone, const std::string& stamp) {
+    auto result = CanvasJournal::diff(board, before, after, gone, {}, std::nullopt, true);
+    if (!Journal::recordCanvas(result.changes, heldLists(result), asLeft(result.held), library, identity, board, stamp,
+                               "outside"))
+        return false;
+    gone.insert(result.held.begin(), result.held.end());
+    for (const std::string& key : result.restored) gone.erase(key);
+    return true;
+}
+
+std::optional<std::string> boardIdIn(const NameIds::Catalogue& catalogue, std::string_view board) {
+    auto found = catalogue.boards.find(board);
+    if (found == catalogue.boards.end() || !CanvasJournal::namesFile(found->second)) return std::nullopt;
+    return found->second;
+}
 
 } // namespace
 
@@ -13,18 +137,303 @@ std::mutex& CanvasJournal::lock() {
     return shared;
 }
 
-void CanvasJournal::journalWrite(const std::filesystem::path&, std::string_view, const std::optional<std::string>&,
-                                 const FileState&, const FileState&, std::string_view, const std::set<std::string>&,
-                                 const std::optional<std::set<std::string>>&) {
-    // Canvases are not yet recorded thing by thing: the write is counted, and the library journal's
-    // reconciliation of the canvas file when the library next opens picks the change up.
+fs::path CanvasJournal::basesFolder(std::string_view mac) {
+    return Journal::baseRoot() / (std::string(mac) + "-canvas");
+}
+
+bool CanvasJournal::namesFile(std::string_view id) { return SyncIdentity::isPathSafe(id) && !id.starts_with("."); }
+
+std::optional<CanvasJournal::Base> CanvasJournal::readBase(std::string_view mac, std::string_view board) {
+    {
+        std::lock_guard guard(lock());
+        auto& unkept = memory().unkept;
+        if (auto found = unkept.find(memoryKey(mac, board)); found != unkept.end()) return found->second;
+    }
+    const fs::path file = basesFolder(mac) / (std::string(board) + ".json");
+    auto bytes = readFile(file);
+    if (!bytes) return std::nullopt;
+    auto canvas = BoardCanvas::parse(*bytes);
+    if (!canvas) return std::nullopt;
+    Base base;
+    base.things = std::move(canvas->things);
+    if (auto stamp = ExtendedAttributes::get(file, Journal::kBaseStampAttribute)) base.stamp = validUtf8(*stamp);
+    if (auto gone = ExtendedAttributes::get(file, kGoneAttribute)) base.gone = splitLines(validUtf8(*gone));
+    return base;
+}
+
+bool CanvasJournal::keepBase(std::string_view mac, std::string_view board, std::string_view bytes,
+                             const std::vector<BoardCanvas::Thing>& things, const std::string& stamp,
+                             const std::set<std::string>& gone) {
+    const fs::path folder = basesFolder(mac);
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    const fs::path base = folder / (std::string(board) + ".json");
+    const fs::path temporary = folder / ("." + std::string(board) + ".json.tmp");
+    removeTemporary(temporary);
+
+    bool kept = false;
+    try {
+        writeFresh(temporary, bytes);
+        kept = ExtendedAttributes::set(temporary, Journal::kBaseStampAttribute, stamp) &&
+               ExtendedAttributes::set(temporary, kGoneAttribute, joined(gone)) &&
+               ::rename(temporary.c_str(), base.c_str()) == 0;
+    } catch (const FileError&) {
+        kept = false;
+    }
+    if (kept) {
+        // Sidecars (where the file system keeps no attributes) follow their base.
+        for (std::string_view name : kAttributes) {
+            fs::path waiting = ExtendedAttributes::sidecarFor(temporary, name);
+            fs::path beside = ExtendedAttributes::sidecarFor(base, name);
+            if (::rename(waiting.c_str(), beside.c_str()) != 0) removeQuietly(beside);
+        }
+        std::lock_guard guard(lock());
+        memory().unkept.erase(memoryKey(mac, board));
+        return true;
+    }
+    removeTemporary(temporary);
+    CrashLog::note("journal: a canvas's base could not be kept", CrashLog::url(), std::time(nullptr));
     std::lock_guard guard(lock());
-    ++unjournalled;
+    memory().unkept[memoryKey(mac, board)] = Base{stamp, things, gone};
+    return false;
+}
+
+std::set<std::string> CanvasJournal::pendingBoards(std::string_view mac) {
+    auto text = readFile(basesFolder(mac) / kPending);
+    if (!text) return {};
+    return splitLines(validUtf8(*text));
+}
+
+bool CanvasJournal::writePending(std::string_view mac, const std::set<std::string>& boards) {
+    const fs::path folder = basesFolder(mac);
+    const fs::path list = folder / kPending;
+    if (boards.empty()) {
+        std::error_code error;
+        fs::remove(list, error);
+        return !error;
+    }
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    try {
+        writeReplacing(list, joined(boards), folder / ".pending.tmp");
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
+void CanvasJournal::clearPending(std::string_view mac, std::string_view board) {
+    std::lock_guard guard(lock());
+    std::set<std::string> boards = pendingBoards(mac);
+    if (boards.erase(std::string(board))) writePending(mac, boards);
+}
+
+bool CanvasJournal::hasBegun(std::string_view mac) { return isThere(basesFolder(mac) / kBegun); }
+
+CanvasJournal::LastSaved CanvasJournal::lastSaved(const fs::path& library, std::string_view mac,
+                                                  std::string_view board) {
+    LastSaved result;
+    struct Segment {
+        fs::path file;
+        fs::file_time_type modified;
+    };
+    std::vector<Segment> segments;
+    std::error_code listing;
+    const fs::path folder = Journal::journalFolder(library) / std::string(mac) / "canvas";
+    for (fs::directory_iterator entry(folder, listing), end; !listing && entry != end; entry.increment(listing)) {
+        if (entry->path().extension() != ".jsonl") continue;
+        std::error_code timeError;
+        auto modified = entry->last_write_time(timeError);
+        segments.push_back({entry->path(), timeError ? fs::file_time_type::min() : modified});
+    }
+    if (listing) return result;
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& a, const Segment& b) { return a.modified > b.modified; });
+    if (segments.size() > kNewestSegments) segments.resize(kNewestSegments);
+
+    std::string needle = "\"canvas\":";
+    appendJSONString(needle, board);
+    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+    std::int64_t bestWall = 0;
+    std::int64_t bestLogic = 0;
+    bool found = false;
+
+    auto readLine = [&](std::string_view line) {
+        if (line.find("\"canvasSaved\":") == std::string_view::npos) return;
+        auto value = JSONValue::decode(validUtf8(line));
+        const JSONObject* object = value ? value->objectValue() : nullptr;
+        const JSONValue* saved = object ? object->find("canvasSaved") : nullptr;
+        if (!saved || !saved->stringValue()) return;
+        const JSONValue* wallValue = object->find("wall");
+        const JSONValue* logicValue = object->find("logic");
+        std::int64_t wall = wallValue && wallValue->integerValue() ? *wallValue->integerValue() : INT64_MIN;
+        std::int64_t logic = logicValue && logicValue->integerValue() ? *logicValue->integerValue() : 0;
+        if (!found || wall > bestWall || (wall == bestWall && logic >= bestLogic)) {
+            found = true;
+            bestWall = wall;
+            bestLogic = logic;
+            result.stamp = *saved->stringValue();
+        }
+        if (const JSONValue* left = object->find("left"); left && left->arrayValue()) {
+            for (const JSONValue& key : *left->arrayValue())
+                if (const std::string* text = key.stringValue()) result.left.insert(*text);
+        }
+    };
+
+    std::string buffer;
+    for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
+        int fd = ::open(segment->file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        buffer.clear();
+        for (;;) {
+            const std::size_t carried = buffer.size();
+            buffer.resize(carried + kChunk);
+            ssize_t got = ::read(fd, buffer.data() + carried, kChunk);
+            if (got <= 0) break;
+            buffer.resize(carried + static_cast<std::size_t>(got));
+            const std::size_t lastBreak = buffer.rfind('\n');
+            if (lastBreak == std::string::npos) continue;
+            std::string_view complete(buffer.data(), lastBreak + 1);
+            if (std::search(complete.begin(), complete.end(), searcher) != complete.end()) {
+                std::string_view rest = complete;
+                while (!rest.empty()) {
+                    std::size_t end = rest.find('\n');
+                    std::string_view line = rest.substr(0, end);
+                    if (std::search(line.begin(), line.end(), searcher) != line.end()) readLine(line);
+                    rest.remove_prefix(end + 1);
+                }
+            }
+            buffer.erase(0, lastBreak + 1);
+        }
+        ::close(fd);
+    }
+    return result;
+}
+
+void CanvasJournal::journalWrite(const fs::path& library, std::string_view boardName,
+                                 const std::optional<std::string>& givenID, const FileState& before,
+                                 const FileState& after, std::string_view by, const std::set<std::string>& dropped,
+                                 const std::optional<std::set<std::string>>& hadKeys) {
+    try {
+        std::optional<SyncIdentity> identity = SyncIdentity::cached(library);
+        std::optional<std::string> boardID = givenID && namesFile(*givenID) ? givenID : std::nullopt;
+        if (identity && !boardID) {
+            if (auto catalogue = NameIds::read(library)) boardID = boardIdIn(*catalogue, boardName);
+        }
+        if (!identity || !boardID) {
+            std::lock_guard guard(lock());
+            ++memory().unjournalled;
+            return;
+        }
+        const std::string& mac = identity->mac;
+        const std::string& board = *boardID;
+
+        std::optional<Base> base = readBase(mac, board);
+        std::set<std::string> gone = base ? base->gone : std::set<std::string>{};
+        std::vector<BoardCanvas::Thing> things = before.things.value_or(std::vector<BoardCanvas::Thing>{});
+
+        // What another writer changed since the base: recorded first, as theirs, and kept as the base.
+        auto catchUp = [&](const std::vector<BoardCanvas::Thing>& from) {
+            LastSaved last = lastSaved(library, mac, board);
+            if (last.stamp && *last.stamp == before.stamp) {
+                // The file was journalled already; only its base was lost.
+                gone.insert(last.left.begin(), last.left.end());
+                return true;
+            }
+            if (!reconcileOutside(library, *identity, board, from, things, gone, before.stamp)) return false;
+            if (before.bytes) keepBase(mac, board, *before.bytes, things, before.stamp, gone);
+            return true;
+        };
+
+        if (base) {
+            if (!before.things) {
+                if (!base->things.empty() &&
+                    !reconcileOutside(library, *identity, board, base->things, {}, gone, before.stamp))
+                    return;
+                things.clear();
+            } else if (!(base->stamp && *base->stamp == before.stamp)) {
+                if (!catchUp(base->things)) return;
+            }
+        } else if (!before.things) {
+            things.clear();
+        } else if (hasBegun(mac) && !pendingBoards(mac).count(board)) {
+            // A canvas that appeared since the journal began.
+            if (!catchUp({})) return;
+        }
+
+        const std::vector<BoardCanvas::Thing>& written =
+            after.things ? *after.things : std::vector<BoardCanvas::Thing>{};
+        if (Journal::threadAuthor() == "sync") {
+            auto result = diff(board, things, written, gone, {}, std::nullopt, false);
+            Journal::recordCanvas({}, {}, asLeft(result.removed), library, *identity, board, after.stamp, "sync");
+            gone.insert(result.removed.begin(), result.removed.end());
+            for (const std::string& key : result.restored) gone.erase(key);
+        } else {
+            auto result = diff(board, things, written, gone, dropped, hadKeys, false);
+            std::set<std::string> left = result.removed;
+            left.insert(result.held.begin(), result.held.end());
+            if (!Journal::recordCanvas(result.changes, heldLists(result), asLeft(left), library, *identity, board,
+                                       after.stamp, std::string(by)))
+                return;
+            gone.insert(left.begin(), left.end());
+            for (const std::string& key : result.restored) gone.erase(key);
+        }
+
+        const bool kept = keepBase(mac, board, after.bytes.value_or(std::string()), written, after.stamp, gone);
+        if (kept && !base) clearPending(mac, board);
+    } catch (const std::exception&) {
+        // The canvas file is written either way; the next reconciliation records what this missed.
+    }
+}
+
+bool CanvasJournal::isNotHere(const fs::path& file) {
+    if (isThere(file.parent_path() / ("." + file.filename().string() + ".icloud"))) return true;
+    if (!isThere(file)) return false;
+    return FileHere::Pretending::shared()->isPretended(file.string());
+}
+
+bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file, const SyncIdentity& identity) {
+    try {
+        if (isNotHere(file)) return false;
+        const std::string stamp = Journal::fileStamp(file);
+        if (stamp.empty()) return true;
+        auto bytes = readFile(file);
+        if (!bytes) return true;
+        if (Journal::fileStamp(file) != stamp) return false;
+        auto canvas = BoardCanvas::parse(*bytes);
+        if (!canvas) return true;
+        if (file.filename().string() != BoardCanvas::fileName(canvas->board)) return true;
+
+        auto catalogue = NameIds::read(library);
+        if (!catalogue) return false;
+        auto boardID = boardIdIn(*catalogue, canvas->board);
+        // The canvas of a deleted board is settled; one whose board may still come is looked at later.
+        if (!boardID) return BoardCanvas::boardGone(library, canvas->board);
+        const std::string& mac = identity.mac;
+        const std::string& board = *boardID;
+
+        std::optional<Base> base = readBase(mac, board);
+        if (base && base->stamp && *base->stamp == stamp) return true;
+        std::set<std::string> gone = base ? base->gone : std::set<std::string>{};
+        LastSaved last = lastSaved(library, mac, board);
+        if (last.stamp && *last.stamp == stamp) {
+            gone.insert(last.left.begin(), last.left.end());
+        } else if (base || (hasBegun(mac) && !pendingBoards(mac).count(board))) {
+            const std::vector<BoardCanvas::Thing> none;
+            if (!reconcileOutside(library, identity, board, base ? base->things : none, canvas->things, gone, stamp))
+                return false;
+        }
+        const bool kept = keepBase(mac, board, *bytes, canvas->things, stamp, gone);
+        if (kept && !base) clearPending(mac, board);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::int64_t CanvasJournal::unjournalledSaves() {
     std::lock_guard guard(lock());
-    return unjournalled;
+    return memory().unjournalled;
 }
 
 } // namespace roza

@@ -11,6 +11,8 @@
 #include "base/SerialQueue.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "boards/BoardCanvas.h"
+#include "boards/CanvasJournal.h"
 #include "chat/AskSearch.h"
 #include "cloud/CloudPlace.h"
 #include "intake/LinkCovers.h"
@@ -417,8 +419,7 @@ void AppModel::tidyOpenedLibrary() {
     ThreadPool::utility().async([folder = library_->path] {
         {
             LibraryLine::Guard line(folder, LibraryLine::Scope::canvas);
-            std::error_code ignored;
-            std::filesystem::remove_all(folder / "canvas" / "removed", ignored);
+            BoardCanvas::dropSetAside(folder);
         }
         // The sync identity, the journal base and "ids.json", each under the folder's own line.
         try {
@@ -426,7 +427,8 @@ void AppModel::tidyOpenedLibrary() {
         } catch (const std::exception&) {
             // tidying is best effort; the library opens either way
         }
-        // The canvas recovery sweep runs here.
+        // The canvas changes made while the library was closed, or elsewhere.
+        CanvasJournal::recoverCanvases(folder);
     });
 }
 
