@@ -84,22 +84,32 @@ void CommentToThreePicked(benchmark::State& state) {
     spinUntil([&] { return model.reading().has_value(); }, 60000);
     const std::vector<std::string> picked = {model.items()[1].id, model.items()[500].id, model.items()[5000].id};
 
-    int round = 0;
-    for (auto _ : state) {
-        const std::string text = "Round " + std::to_string(round++);
+    // The wait looks where the last picked item stood before scanning, so that the loop polling the
+    // reading costs next to nothing beside the edit it times.
+    std::size_t at = 0;
+    auto lastPicked = [&]() -> const LibraryItem* {
+        const ItemList& items = model.items();
+        if (at < items.size() && items[at].id == picked.back()) return &items[at];
+        for (at = 0; at < items.size(); ++at)
+            if (items[at].id == picked.back()) return &items[at];
+        return nullptr;
+    };
+    auto commentShows = [&](const std::string& text) {
         model.addComment(text, picked);
-        const bool shown = spinUntil(
+        return spinUntil(
             [&] {
-                for (const LibraryItem& item : model.items())
-                    if (item.id == picked.back()) {
-                        const auto notes = PanelNote::decode(item.notes);
-                        return !notes.empty() && notes.back().text == text;
-                    }
-                return false;
+                const LibraryItem* item = lastPicked();
+                if (!item) return false;
+                const auto notes = PanelNote::decode(item->notes);
+                return !notes.empty() && notes.back().text == text;
             },
             60000);
-        if (!shown) state.SkipWithError("the comment never showed");
-    }
+    };
+    // The first write of a run journals the whole list once, as opening a library does; it is not timed.
+    if (!commentShows("Warm-up")) state.SkipWithError("the comment never showed");
+    int round = 0;
+    for (auto _ : state)
+        if (!commentShows("Round " + std::to_string(round++))) state.SkipWithError("the comment never showed");
     state.SetLabel(state.range(0) == 10000 ? "three picked; aim under 150 ms" : "three picked");
     AppModel::waitForPanelEdits(std::chrono::seconds(10));
     std::error_code ignored;
