@@ -24,10 +24,9 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"notch-sheet",    "shelf-sheet",      "drop-overlay", "shelf-probe",  "notice-shot",
-                                  "drop-box-sheet", "drop-clip",        "drop-live",    "board-clicks", "grid-drag",
-                                  "restore-flow",   "fullscreen-check", "icons",        "keep-on-mac",  "motion-check",
-                                  "shelf-motion",   "panel-kept"};
+    static const char* exact[] = {"notch-sheet",    "shelf-sheet", "drop-overlay", "shelf-probe",  "notice-shot",
+                                  "drop-box-sheet", "drop-clip",   "drop-live",    "restore-flow", "fullscreen-check",
+                                  "icons",          "keep-on-mac", "motion-check", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head :
@@ -45,6 +44,8 @@ const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPS
 
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> toolbarRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> moveRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 
 bool toolbarRunAvailable(const std::string& window) {
     for (const char* later : {"toolbar-clicks", "toolbar-focus", "panel-kept"})
@@ -61,6 +62,8 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept")
         return toolbarRunAvailable(window) ? Row::toolbar : Row::unavailable;
     if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
+    if (window == "board-clicks") return Row::boardClicks;
+    if (window == "grid-drag") return Row::gridDrag;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
 }
@@ -124,6 +127,12 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::move:
         startMainWindowRun(window, moveRun, path, environment, "[move] ✗ no main window or no Move to board run");
+        return;
+    case Row::boardClicks:
+        startMainWindowRun(window, boardClicksRun, path, environment, "[board-clicks] ✗ no main window or no check");
+        return;
+    case Row::gridDrag:
+        startMainWindowRun(window, gridDragRun, path, environment, "[grid-drag] ✗ no main window or no check");
         return;
     case Row::unavailable: {
         // The other snapshot windows come with the parts of the window they picture; until then the

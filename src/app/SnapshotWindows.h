@@ -22,8 +22,22 @@ namespace roza::SnapshotWindows {
 // does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every
 // name no other row takes.
 // `move`: the Move to board run over the grid (names beginning "move-"; "move-canvas" works on a
-// board's canvas, which comes with the canvas view).
-enum class Row { backupFlow, librarySwitch, kitLive, kit, tokens, screens, toolbar, move, unavailable, window };
+// board's canvas, which comes with the canvas view). `boardClicks` and `gridDrag`: the window checks
+// of those names.
+enum class Row {
+    backupFlow,
+    librarySwitch,
+    kitLive,
+    kit,
+    tokens,
+    screens,
+    toolbar,
+    move,
+    boardClicks,
+    gridDrag,
+    unavailable,
+    window
+};
 // `toolbarVariables`: one of the toolbar snapshot's variables is set. The toolbar snapshot takes
 // those runs and the names beginning "toolbar" (its click and focus runs are not in this build yet).
 Row rowFor(const std::string& window, bool toolbarVariables = false);
@@ -34,6 +48,10 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 // The Move to board run, installed at start like the toolbar run: the main window, its model, the
 // picture's path and the environment.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> moveRun;
+// The board clicks and grid drag window checks, installed at start like the toolbar run.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    boardClicksRun;
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> gridDragRun;
 // The toolbar runs this build has: every still run, the Filter card and the scripted keys run; the
 // click and focus runs come with their parts.
 bool toolbarRunAvailable(const std::string& window);

@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+class QPainter;
+class QRectF;
+
 namespace roza::SelfTest {
 
 // temporary folder / "roza-selftest-<tag>-<UUID>" with empty "files" and "thumbs"; never fails (a
@@ -38,6 +41,10 @@ bool makeMovingGIF(const std::filesystem::path& file, int width = 160, int heigh
 bool makeShortVideo(const std::filesystem::path& file);
 // Removes a file or folder, ignoring every failure.
 void removeQuietly(const std::filesystem::path& url);
+// The checks' sample picture over `rect`: a gradient of the board blue, purple and magenta at 35
+// degrees under a rounded card of the lightest grey at 0.8 opacity, inset 18 % of the width and 30 % of
+// the height.
+void drawSamplePicture(QPainter& painter, const QRectF& rect);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 std::filesystem::path fixtureFolder(std::string_view name);
 

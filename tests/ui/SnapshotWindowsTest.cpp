@@ -14,10 +14,12 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("library-switch"), Row::librarySwitch);
     for (const char* screen : {"screen-update-clicks", "chat-history-search", "screen-welcome"})
         EXPECT_EQ(SnapshotWindows::rowFor(screen, true), Row::screens) << screen;
-    for (const char* other : {"grid-drag", "settings", "icons", "toolbar-clicks", "panel-kept"})
+    EXPECT_EQ(SnapshotWindows::rowFor("board-clicks"), Row::boardClicks);
+    EXPECT_EQ(SnapshotWindows::rowFor("grid-drag"), Row::gridDrag);
+    for (const char* other : {"settings", "icons", "toolbar-clicks", "panel-kept"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
     // Every name no other row takes, an absent one included, is the plain window snapshot.
-    for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window"})
+    for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag "})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
     for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys"})

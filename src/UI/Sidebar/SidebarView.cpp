@@ -4,16 +4,17 @@
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "platform/qt/Pasteboard.h"
+#include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Kit/FocusStop.h"
-#include "UI/Kit/GlobalFrames.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/SidebarAccessible.h"
 
 #include <QAccessible>
@@ -357,11 +358,13 @@ void SidebarView::relayout() {
     dragRight_->setGeometry(QRectF(button.right(), 0, width() - button.right(), kHead).toAlignedRect());
     collapseStop_->setGeometry(button.toAlignedRect());
 
-    if (GlobalFrames::isSnapshotRun()) {
-        for (const Placed& placed : rows_)
-            if (placed.row.id.kind == RC::board)
-                GlobalFrames::report("board." + placed.row.id.name,
-                                     QRectF(mapToGlobal(placed.frame.topLeft()), placed.frame.size()));
+    // Snapshot runs publish every board row's frame in the window's content, for the window checks.
+    if (ScreenSpots::isSnapshotRun()) {
+        if (QWidget* content = Dialogs::contentView(window()))
+            for (const Placed& placed : rows_)
+                if (placed.row.id.kind == RC::board)
+                    ScreenSpots::record("board." + placed.row.id.name,
+                                        QRectF(mapTo(content, placed.frame.topLeft()), placed.frame.size()));
     }
     const Placed* tags = placed(SidebarRowID::of(RC::tags));
     std::optional<QRectF> anchor;

@@ -3,6 +3,7 @@
 #include "app/SnapshotWindows.h"
 #include "base/Environment.h"
 #include "selftest/probes/GridAutoplayProbe.h"
+#include "selftest/probes/GridDragCheck.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
 #include "selftest/probes/MoveMenuSnapshot.h"
 #include "selftest/probes/ToolbarSnapshot.h"
@@ -14,6 +15,9 @@ namespace roza::Probes {
 void installFromEnvironment() {
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;
+    SnapshotWindows::gridDragRun = [](QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&) {
+        GridDragCheck::start(window, model, path);
+    };
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
     if (!autoplay && !edgeScroll) return;
