@@ -4,6 +4,7 @@
 
 #include "../library/TempLibrary.h"
 #include "support/QtApp.h"
+#include "support/VideoClip.h"
 
 #include <QImage>
 #include <QMediaPlayer>
@@ -263,22 +264,9 @@ TEST(VideoBarTest, TheFillIsHeldAndZeroWithoutALength) {
     EXPECT_EQ(VideoBar::filled(NAN, 10), 0);
 }
 
-namespace {
-
-// A short clip made with ffmpeg for the test.
-fs::path makeClip(const fs::path& folder, int width, int height) {
-    fs::create_directories(folder);
-    const fs::path clip = folder / ("clip-" + std::to_string(width) + ".mp4");
-    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
-                                std::to_string(height) + ":rate=25 -t 1.5 -an -pix_fmt yuv420p '" + clip.string() + "'";
-    return std::system(command.c_str()) == 0 ? clip : fs::path();
-}
-
-} // namespace
-
 TEST_F(MediaTest, AVideoPlaysUnderItsBarAtTheBoxsWidth) {
     for (const auto& [width, bar] : {std::pair{200, 176}, std::pair{1200, 520}}) {
-        const fs::path clip = makeClip(library_.root / "files", width, 100);
+        const fs::path clip = test::makeClip(library_.root / "files", width, 100);
         ASSERT_FALSE(clip.empty());
         FullCanvasView& view = canvas(item("video", clip.filename().string(), std::uint32_t(width), 100));
         runWork();
@@ -293,7 +281,7 @@ TEST_F(MediaTest, AVideoPlaysUnderItsBarAtTheBoxsWidth) {
 }
 
 TEST_F(MediaTest, TheVideoStateOfAShortClip) {
-    const fs::path clip = makeClip(library_.root / "files", 160, 120);
+    const fs::path clip = test::makeClip(library_.root / "files", 160, 120);
     ASSERT_FALSE(clip.empty());
     VideoState state(QUrl::fromLocalFile(QString::fromStdString(clip.string())));
     EXPECT_TRUE(state.muted());

@@ -5,7 +5,10 @@
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/LibraryMiddle.h"
+#include "UI/FullView/LibraryPicture.h"
+#include "UI/FullView/MovingPicture.h"
 #include "UI/FullView/QuickLookLayer.h"
+#include "UI/FullView/QuickLookPlayer.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Grid/GridController.h"
@@ -15,9 +18,12 @@
 #include "UI/Toolbar/FitPill.h"
 
 #include "../library/TempLibrary.h"
+#include "support/GifWriter.h"
 #include "support/QtApp.h"
+#include "support/VideoClip.h"
 
 #include <QAccessible>
+#include <QMediaPlayer>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -53,10 +59,16 @@ protected:
         std::tie(GridController::openFullHook, GridController::quickLookHook, GridController::viewerShowingHook,
                  GridController::closeQuickLookHook) = hooks_;
     }
-    void read(std::vector<LibraryItem> items) {
+    void read(std::vector<LibraryItem> items, LibraryReading::ThumbNames thumbs = {}) {
         Manifest manifest;
         manifest.items = std::move(items);
-        model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+        model_->setReading(LibraryReading(library_.root, std::move(manifest), std::move(thumbs)));
+    }
+    void writePicture(const std::string& relative, int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        std::filesystem::create_directories((library_.root / relative).parent_path());
+        ASSERT_TRUE(picture.save(QString::fromStdString((library_.root / relative).string()), "PNG"));
     }
     TempLibrary library_;
     std::unique_ptr<AppModel> model_;
@@ -222,11 +234,151 @@ TEST_F(ViewerTest, QuickLookMeasuresAPictureWithoutSizeOnce) {
     ASSERT_TRUE(layer.measured());
     EXPECT_EQ(*layer.measured(), (QuickLookRules::Size{400, 300}));
     EXPECT_EQ(layer.cardFrame().size(), QSizeF(400, 300));
+    ASSERT_TRUE(spinUntil([&] { return layer.shownPart() >= 1; }));
+    EXPECT_EQ(layer.grab().toImage().pixelColor(layer.cardFrame().center().toPoint()), QColor(Qt::darkCyan))
+        << "the file, the one layer without a thumbnail, is drawn";
     viewer_->stepQuickLook(true); // stepping resets what was measured
     EXPECT_EQ(viewer_->look(), (Viewer::Look{"q", true}));
     EXPECT_FALSE(layer.measured());
     EXPECT_FALSE(layer.showsFullPicture());
     EXPECT_EQ(layer.cardFrame().size(), QSizeF(1382, 720));
+}
+
+// A layer over the whole of a 1440 × 900 window.
+struct LookWindow {
+    explicit LookWindow(Viewer& viewer) : layer(viewer, &window) {
+        window.resize(1440, 900);
+        layer.setGeometry(window.rect());
+        window.show();
+    }
+    QWidget window;
+    QuickLookLayer layer;
+};
+
+TEST_F(ViewerTest, QuickLookShowsTheThumbnailThenFadesInTheFullPicture) {
+    writePicture("files/p.png", 1600, 1000);
+    writePicture("thumbs/p.png.thumb.v2.jpg", 160, 100);
+    LibraryItem picture = made("p", "image", 1600, 1000);
+    picture.file = "p.png";
+    read({picture}, {"p.png.thumb.v2.jpg"});
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("p", true);
+    ASSERT_TRUE(shown.layer.thumbnailPicture());
+    ASSERT_TRUE(shown.layer.fullPicture());
+    EXPECT_EQ(shown.layer.fullPicture()->sources(),
+              std::vector<std::string>{(library_.root / "files" / "p.png").string()});
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture(); }));
+    EXPECT_FALSE(shown.layer.thumbnailPicture()) << "the thumbnail's layer goes once the file has loaded";
+    EXPECT_EQ(shown.layer.fullPicture()->image().size(), QSize(1152, 720)) << "decoded at the drawn size";
+    EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(1152, 720));
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.shownPart() >= 1; }));
+    spinFor(120); // the full picture's fade
+    EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
+}
+
+TEST_F(ViewerTest, QuickLookMovesAGifThatIsHere) {
+    test::GifFile gif;
+    for (int i = 0; i < 3; ++i) gif.frames.push_back({5, 1 + i});
+    library_.write("files/m.gif", test::gifBytes(gif));
+    LibraryItem moving = made("m", "image", 4, 4);
+    moving.file = "m.gif";
+    moving.format = "gif";
+    read({moving});
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("m", true);
+    EXPECT_LT(shown.layer.shownPart(), 1);
+    EXPECT_FALSE(shown.layer.grab().isNull()) << "a frame of the entrance, the card blurred";
+    ASSERT_TRUE(shown.layer.movingPicture());
+    EXPECT_TRUE(spinUntil([&] { return shown.layer.movingPicture()->moving(); }));
+    EXPECT_FALSE(shown.layer.fullPicture());
+}
+
+TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
+    const std::filesystem::path clip = test::makeClip(library_.root / "files", 160, 120);
+    ASSERT_FALSE(clip.empty());
+    std::filesystem::copy_file(clip, library_.root / "files" / "w.mp4");
+    LibraryItem first = made("v", "video", 160, 120);
+    first.file = clip.filename().string();
+    LibraryItem second = made("w", "video", 0, 0); // no stored size: measured from the file
+    second.file = "w.mp4";
+    LibraryItem converting = made("c", "video", 160, 120);
+    converting.file = first.file;
+    converting.converting = true;
+    std::vector<LibraryItem> items{first, second, made("p", "image"), converting};
+    read(items);
+    QuickLookPlayer& player = QuickLookPlayer::shared();
+    EXPECT_FALSE(player.togglePlay("v")) << "nothing loaded";
+    {
+        LookWindow shown(*viewer_);
+        viewer_->showQuickLook("v", true);
+        ASSERT_EQ(player.id(), std::optional<std::string>("v"));
+        VideoState* video = player.video();
+        ASSERT_TRUE(video);
+        EXPECT_TRUE(video->muted());
+        EXPECT_FALSE(player.togglePlay("w")) << "another id answers false";
+        ASSERT_TRUE(spinUntil([&] { return video->player().playbackState() == QMediaPlayer::PlayingState; }));
+        EXPECT_TRUE(spinUntil([&] { return !video->frame().isNull(); }, 10000));
+        read(items); // a redraw of the same item neither restarts nor rewinds it
+        EXPECT_EQ(player.video(), video);
+
+        EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Space)));
+        EXPECT_EQ(video->player().playbackState(), QMediaPlayer::PausedState);
+        EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Space)));
+        EXPECT_EQ(video->player().playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_EQ(viewer_->look(), (Viewer::Look{"v", true})) << "the look stays both times";
+
+        viewer_->quickLookKey(keyDown(Qt::Key_Right)); // the next video replaces the first
+        ASSERT_EQ(player.id(), std::optional<std::string>("w"));
+        EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(16, 9)) << "the placeholder until it is measured";
+        ASSERT_TRUE(spinUntil([&] { return shown.layer.measured().has_value(); }, 10000));
+        EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(160, 120));
+        viewer_->quickLookKey(keyDown(Qt::Key_Right)); // a picture: no player
+        EXPECT_FALSE(player.video());
+        EXPECT_FALSE(player.id());
+        viewer_->quickLookKey(keyDown(Qt::Key_Right)); // a converting video says so and plays nothing
+        EXPECT_FALSE(player.video());
+        EXPECT_TRUE(viewer_->quickLookKey(keyDown(Qt::Key_Space)));
+        EXPECT_FALSE(viewer_->look()) << "no video answers: Space closes";
+
+        viewer_->showQuickLook("v", true);
+        ASSERT_TRUE(player.video());
+        viewer_->quickLookKey(keyDown(Qt::Key_Escape));
+        EXPECT_FALSE(player.video()) << "closing stops and drops the player";
+        viewer_->showQuickLook("v", true);
+    }
+    EXPECT_FALSE(player.video()) << "the layer going takes its player along";
+}
+
+TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
+    LibraryItem hero = made("h", "image");
+    hero.title = "Hero";
+    hero.format = "JPG";
+    hero.size = "2 MB";
+    LibraryItem untitled = made("u", "image");
+    LibraryItem longer = made("l", "image");
+    longer.title = std::string(400, 'w');
+    read({hero, untitled, longer});
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("h", true);
+    EXPECT_EQ(shown.layer.captionText(), QString::fromUtf8("Hero \u00B7 JPG \u00B7 2 MB"));
+    const QRectF caption = shown.layer.captionFrame();
+    EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 28);
+    EXPECT_DOUBLE_EQ(caption.center().x(), 720);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&shown.layer);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_EQ(element->text(QAccessible::Name), "Hero");
+    EXPECT_TRUE(element->state().modal);
+
+    viewer_->stepQuickLook(true);
+    EXPECT_EQ(element->text(QAccessible::Name), "Preview") << "an empty title";
+    viewer_->stepQuickLook(true);
+    EXPECT_TRUE(shown.layer.captionText().endsWith(QChar(0x2026))) << "cut with an ellipsis at its end";
+    EXPECT_LE(shown.layer.captionFrame().width(), 0.7 * 1440);
+
+    viewer_->endQuickLook();
+    viewer_->showQuickLook("h", false);
+    EXPECT_FALSE(element->state().modal) << "a hover look is not modal";
 }
 
 TEST_F(ViewerTest, ClosingWithNothingOpenQueuesNothing) {

@@ -1,6 +1,9 @@
 #include "UI/FullView/QuickLookLayer.h"
 
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "design/Appearance.h"
+#include "design/Blur.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
@@ -9,10 +12,19 @@
 #include "design/Spring.h"
 #include "design/TextStyle.h"
 #include "library/LibraryReading.h"
+#include "library/PanelText.h"
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/LibraryPicture.h"
+#include "UI/FullView/MovingPicture.h"
+#include "UI/FullView/QuickLookPlayer.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/Kit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -26,37 +38,91 @@ using QuickLookRules::Content;
 using QuickLookRules::Size;
 
 constexpr double entranceSeconds = 0.2;
+constexpr double fadeSeconds = 0.08;
+constexpr double entranceBlur = 2;
 constexpr double iconSide = 120;
 constexpr double iconPadding = 20;
 constexpr double messagePadding = 20;
 constexpr double messageMinHeight = 240;
 constexpr double cardRadius = 16;
 constexpr double pictureRadius = 8;
+constexpr double captionShare = 0.7;
+constexpr double captionBottom = 28;
+constexpr double captionPadX = 12;
+constexpr double captionPadY = 4;
 
-bool isPicture(Content content) {
-    return content == Content::picture || content == Content::movingPicture || content == Content::video ||
-           content == Content::linkCover;
-}
-
-// The rounded size a request is made at, so small moves ask nothing new.
-int step64(double pixels) { return int(std::ceil(std::max(pixels, 1.0) / 64) * 64); }
+const TimingCurve motion{0.22, 1, 0.36, 1};
 
 TextStyle titleStyle() {
     TextStyle style = TextStyle::bodyLarge;
     style.weight = TextStyle::Weight::medium;
     return style;
 }
+
+// A picture drawn inside `frame` with its aspect ratio kept.
+void drawFitted(QPainter& painter, const QImage& image, const QRectF& frame) {
+    if (image.isNull() || frame.isEmpty()) return;
+    const QSizeF drawn = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRectF(frame.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), image);
+}
+
+// Lets a picture go once the call that may be running inside it has returned; it tells nothing more.
+void drop(std::unique_ptr<LibraryPicture>& held) {
+    if (!held) return;
+    held->disconnect();
+    held->onLoaded = nullptr;
+    held->onMissing = nullptr;
+    held.release()->deleteLater();
+}
+void drop(std::unique_ptr<MovingPicture>& held) {
+    if (!held) return;
+    held->stop();
+    held->disconnect();
+    held->onFailed = nullptr;
+    held.release()->deleteLater();
+}
+
+// What assistive technologies hear of quick look: a dialog named by the item's title ("Preview"
+// without one), modal while the look is pinned.
+class QuickLookElement : public QAccessibleWidget {
+public:
+    explicit QuickLookElement(QuickLookLayer* layer) : QAccessibleWidget(layer, QAccessible::Dialog), layer_(layer) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
+        const auto& item = layer_->item();
+        if (!item || item->title.empty()) return QStringLiteral("Preview");
+        return QString::fromStdString(item->title);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = layer_->pinned();
+        return state;
+    }
+
+private:
+    QuickLookLayer* layer_;
+};
+
+QAccessibleInterface* accessibleElement(const QString&, QObject* object) {
+    if (auto* layer = dynamic_cast<QuickLookLayer*>(object)) return new QuickLookElement(layer);
+    return nullptr;
+}
 } // namespace
 
 QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent) : QWidget(parent), viewer_(viewer) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&accessibleElement);
+        return true;
+    }();
+    (void)accessible;
     setObjectName("quickLook");
     hide();
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
-        if (shownPart() >= 1) {
-            openedAt_ = -1;
-            tick_.stop();
-        }
+        if (shownPart() >= 1) openedAt_ = -1;
+        if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) fullAt_ = -1;
+        if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
         update();
     });
     connect(&viewer_, &Viewer::lookChanged, this, &QuickLookLayer::lookChanged);
@@ -64,58 +130,127 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent) : QWidget(parent
     lookChanged();
 }
 
-QuickLookLayer::~QuickLookLayer() { cancelLoads(); }
-
-void QuickLookLayer::cancelLoads() {
-    if (thumbTicket_) thumbTicket_->cancel();
-    if (fullTicket_) fullTicket_->cancel();
-    thumbTicket_.reset();
-    fullTicket_.reset();
-    requested_ = {};
-}
+QuickLookLayer::~QuickLookLayer() { stopVideo(); }
 
 void QuickLookLayer::lookChanged() {
     const auto& look = viewer_.look();
-    const std::optional<LibraryItem> item = look ? viewer_.item(look->id) : std::nullopt;
+    std::optional<LibraryItem> item = look ? viewer_.item(look->id) : std::nullopt;
     if (!item) {
         // No look, or a look whose item is gone: the window stays as it is until the look is cleared.
-        cancelLoads();
         item_.reset();
-        openedAt_ = -1;
+        itemChanged();
+        openedAt_ = fullAt_ = -1;
         tick_.stop();
         hide();
         return;
     }
     const bool opening = !isVisible();
-    if (!item_ || item_->id != item->id) {
-        cancelLoads();
-        measured_.reset();
-        fullReady_ = false;
-        thumb_ = full_ = icon_ = QImage();
-    }
-    item_ = item;
+    const bool another = !item_ || item_->id != item->id;
+    item_ = std::move(item);
+    if (another) itemChanged();
     pinned_ = look->pinned;
     setAttribute(Qt::WA_TransparentForMouseEvents, !pinned_);
 
     const AppModel* model = viewer_.model();
-    const std::optional<LibraryReading>* reading = model ? &model->reading() : nullptr;
-    const bool hasReading = reading && reading->has_value();
+    const LibraryReading* reading = model && model->reading() ? &*model->reading() : nullptr;
     FileHere::State state = FileHere::State::absent;
     bool coverListed = false;
-    if (hasReading) {
-        if (!item_->file.empty()) state = FileHere::state(item_->filePath((*reading)->root()));
-        if (item_->previewImage) coverListed = (*reading)->thumbFilePath(*item_->previewImage).has_value();
+    file_.clear();
+    thumbs_.clear();
+    if (reading) {
+        if (!item_->file.empty()) {
+            file_ = item_->filePath(reading->root());
+            state = FileHere::state(file_);
+        }
+        if (item_->previewImage) {
+            const auto cover = reading->thumbFilePath(*item_->previewImage);
+            coverListed = cover.has_value();
+            if (item_->kind == "link" && cover) thumbs_.push_back(*cover);
+        }
+        if (item_->kind != "link") {
+            if (const auto grid = reading->gridThumbPath(*item_)) thumbs_.push_back(*grid);
+            if (const auto large = reading->thumbPath(*item_)) thumbs_.push_back(*large);
+        }
     }
-    shown_ = QuickLookRules::shown(*item_, hasReading, state, coverListed);
+    shown_ = QuickLookRules::shown(*item_, reading != nullptr, state, coverListed);
 
     if (opening) {
         const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
         openedAt_ = still ? -1 : FrameClock::now();
         if (!still) tick_.start();
         show();
+    } else if (another && QAccessible::isActive()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
     }
-    load();
+    startContent();
     update();
+}
+
+void QuickLookLayer::itemChanged() {
+    ++itemToken_;
+    measured_.reset();
+    fullReady_ = false;
+    fullAt_ = -1;
+    drop(under_);
+    drop(over_);
+    drop(moving_);
+    icon_ = QImage();
+    if (!item_) stopVideo();
+}
+
+void QuickLookLayer::stopVideo() {
+    QuickLookPlayer& player = QuickLookPlayer::shared();
+    if (player.video()) player.stop();
+}
+
+void QuickLookLayer::startContent() {
+    const Content content = shown_.content;
+    if (content != Content::video) stopVideo();
+    if (content != Content::movingPicture) drop(moving_);
+    if (content != Content::picture && content != Content::movingPicture && content != Content::video &&
+        content != Content::linkCover) {
+        drop(under_);
+        drop(over_);
+    }
+    if (content == Content::video) {
+        QuickLookPlayer& player = QuickLookPlayer::shared();
+        // A redraw of the item already playing neither restarts nor rewinds it.
+        if (player.id() != item_->id || !player.video()) {
+            VideoState& video = player.start(item_->id, QUrl::fromLocalFile(QString::fromStdString(file_)));
+            QPointer<QuickLookLayer> self(this);
+            connect(&video, &VideoState::frameChanged, this, [self] {
+                if (self) self->update(self->cardFrame().toAlignedRect());
+            });
+        }
+        measureVideo();
+    }
+    if (content == Content::movingPicture && !moving_) {
+        moving_ = std::make_unique<MovingPicture>();
+        connect(moving_.get(), &MovingPicture::changed, this, [this] { update(cardFrame().toAlignedRect()); });
+        // A file that gives nothing leaves the rounded area empty.
+        moving_->onFailed = [] {};
+    }
+    if (content == Content::icon && icon_.isNull())
+        if (auto drawn = SavedIcon::render(*item_, Appearances::current(), iconSide * devicePixelRatioF()))
+            icon_ = *drawn;
+    place();
+}
+
+void QuickLookLayer::measureVideo() {
+    if ((item_->width > 0 && item_->height > 0) || measured_ || file_.empty()) return;
+    const std::uint64_t token = itemToken_;
+    const std::string path = file_;
+    QPointer<QuickLookLayer> self(this);
+    ThreadPool::userInitiated().async([self, token, path] {
+        const std::optional<QSize> size = FullCanvasView::videoDisplaySize(path);
+        MainActor::post([self, token, size] {
+            if (!self || self->itemToken_ != token || !size || self->measured_) return;
+            self->measured_ = Size{double(size->width()), double(size->height())};
+            self->place();
+            self->update();
+        });
+    });
 }
 
 Size QuickLookLayer::natural() const {
@@ -167,79 +302,181 @@ QRectF QuickLookLayer::cardFrame() const {
     return QRectF((width() - size.width) / 2, (height() - size.height) / 2, size.width, size.height);
 }
 
-void QuickLookLayer::load() {
-    if (!item_ || !isPicture(shown_.content)) return;
-    const AppModel* model = viewer_.model();
-    if (!model || !model->reading()) return;
-    const LibraryReading& reading = *model->reading();
+void QuickLookLayer::place() {
+    if (!item_) return;
+    const Content content = shown_.content;
+    if (content != Content::picture && content != Content::movingPicture && content != Content::video &&
+        content != Content::linkCover)
+        return;
     const Size drawn = QuickLookRules::fitted({double(width()), double(height())}, natural());
-    if (drawn.width <= 0) return;
+    const QSizeF size(drawn.width, drawn.height);
     const double dpr = devicePixelRatioF();
-    const Size asked{double(step64(drawn.width * dpr)), double(step64(drawn.height * dpr))};
-    if (asked == requested_) return; // the same 64-pixel step asks nothing
-    if (thumbTicket_) thumbTicket_->cancel();
-    if (fullTicket_) fullTicket_->cancel();
-    requested_ = asked;
-
-    std::vector<std::string> thumbs;
-    if (shown_.content == Content::linkCover) {
-        if (const auto cover = reading.thumbFilePath(*item_->previewImage)) thumbs.push_back(*cover);
-    } else {
-        if (const auto grid = reading.gridThumbPath(*item_)) thumbs.push_back(*grid);
-        if (const auto large = reading.thumbPath(*item_)) thumbs.push_back(*large);
-    }
-    const std::string file = item_->file.empty() ? std::string() : item_->filePath(reading.root());
-    const bool full = shown_.content == Content::picture || shown_.content == Content::movingPicture;
-
-    QPointer<QuickLookLayer> self(this);
-    const std::string id = item_->id;
-    auto answer = [self, id](bool isFull) {
-        return [self, id, isFull](std::optional<QImage> image) {
-            if (!self || !self->item_ || self->item_->id != id || !image || image->isNull()) return;
-            self->reported(*image, isFull);
+    auto picture = [this](std::unique_ptr<LibraryPicture>& held, bool full) {
+        if (held) return held.get();
+        held = std::make_unique<LibraryPicture>();
+        connect(held.get(), &LibraryPicture::changed, this, [this] { update(); });
+        const std::uint64_t token = itemToken_;
+        held->onLoaded = [this, token, full](QSize loaded) {
+            if (token == itemToken_) reported(loaded, full);
         };
+        return held.get();
     };
-    // Without a thumbnail the file itself is the only layer.
-    if (!thumbs.empty()) {
-        Thumbnails::Request thumb{thumbs, int(asked.width), int(asked.height), Thumbnails::Crop::fit()};
-        thumbTicket_ = Thumbnails::shared().request(thumb, answer(false));
+
+    // Without a thumbnail the file itself is the one layer, and its picture is the full one.
+    const bool stillPicture = content == Content::picture;
+    const bool soleLayer = stillPicture && thumbs_.empty();
+    if (stillPicture && fullReady_ && !soleLayer) {
+        drop(under_);
+    } else if (soleLayer) {
+        picture(under_, true)->show(file_.empty() ? std::vector<std::string>{} : std::vector{file_}, size, dpr);
+    } else if (!thumbs_.empty()) {
+        // The thumbnail under a still picture, the poster of a video or a moving picture, a link's cover.
+        picture(under_, false)->show(thumbs_, size, dpr);
     }
-    if (full && !file.empty()) {
-        Thumbnails::Request own{{file}, int(asked.width), int(asked.height), Thumbnails::Crop::fit()};
-        fullTicket_ = Thumbnails::shared().request(own, answer(true));
-    }
+    if (stillPicture && !soleLayer && !file_.empty()) picture(over_, true)->show({file_}, size, dpr);
+    if (moving_) moving_->load(file_, QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))));
 }
 
-void QuickLookLayer::reported(const QImage& image, bool full) {
+void QuickLookLayer::reported(QSize size, bool full) {
     // The first size reported stands for an item without a stored one; a later report leaves it.
-    if (!(item_->width > 0 && item_->height > 0) && !measured_)
-        measured_ = Size{double(image.width()), double(image.height())};
-    if (full) {
-        full_ = image;
+    const bool stored = shown_.content != Content::linkCover && item_->width > 0 && item_->height > 0;
+    bool placeAgain = false;
+    if (!stored && !measured_) {
+        measured_ = Size{double(size.width()), double(size.height())};
+        placeAgain = true;
+    }
+    if (full && !fullReady_) {
         fullReady_ = true;
-        thumb_ = QImage();
-    } else if (!fullReady_) {
-        thumb_ = image;
+        const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
+        // The full picture fades in over the thumbnail, whose layer then goes.
+        fullAt_ = still || !over_ ? -1 : FrameClock::now();
+        if (fullAt_ >= 0) tick_.start();
+        placeAgain = true;
     }
     update();
+    if (placeAgain) place();
 }
 
 double QuickLookLayer::shownPart() const {
     if (openedAt_ < 0) return 1;
     const double t = (FrameClock::now() - openedAt_) / entranceSeconds;
-    return t >= 1 ? 1 : TimingCurve{0.22, 1, 0.36, 1}.at(t);
+    return t >= 1 ? 1 : motion.at(t);
+}
+
+double QuickLookLayer::fullOpacity() const {
+    if (!fullReady_) return 0;
+    if (fullAt_ < 0) return 1;
+    const double t = (FrameClock::now() - fullAt_) / fadeSeconds;
+    return t >= 1 ? 1 : motion.at(t);
+}
+
+QString QuickLookLayer::captionText() const {
+    if (!item_) return {};
+    const QString caption = QString::fromStdString(PanelText::quickLookCaption(*item_));
+    const double room = std::max(captionShare * width() - 2 * captionPadX, 0.0);
+    return QFontMetricsF(TextStyle::caption.font()).elidedText(caption, Qt::ElideRight, room);
+}
+
+QRectF QuickLookLayer::captionFrame() const {
+    const QString text = captionText();
+    if (text.isEmpty()) return {};
+    const double wide = std::min(TextStyle::caption.width(text) + 2 * captionPadX, captionShare * width());
+    const double high = TextStyle::caption.lineHeight + 2 * captionPadY;
+    return QRectF((width() - wide) / 2, height() - captionBottom - high, wide, high);
 }
 
 void QuickLookLayer::resizeEvent(QResizeEvent*) {
-    load();
+    place();
     update();
+}
+
+void QuickLookLayer::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // An icon is drawn in the window's ink: a new appearance draws it again.
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && item_ &&
+        shown_.content == Content::icon) {
+        icon_ = QImage();
+        startContent();
+        update();
+    }
 }
 
 void QuickLookLayer::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (!pinned_ || event->button() != Qt::LeftButton) return;
-    // A click on the card keeps the look; one on the backdrop around it closes it.
+    // A click on the card keeps the look; one on the backdrop around it (or the caption) closes it.
     if (!cardFrame().contains(event->position())) viewer_.endQuickLook();
+}
+
+void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
+    switch (shown_.content) {
+    case Content::message: {
+        const TextStyle& style = TextStyle::body;
+        const QRectF line(card.left() + messagePadding, card.center().y() - style.lineHeight / 2,
+                          card.width() - 2 * messagePadding, style.lineHeight);
+        p.setFont(style.font());
+        p.setPen(Colours::textSecondary.color());
+        p.drawText(line, Qt::AlignCenter, QString::fromStdString(shown_.message));
+        return;
+    }
+    case Content::linkTitle: {
+        const TextStyle style = titleStyle();
+        const QString title =
+            QString::fromStdString(item_->previewTitle ? *item_->previewTitle : item_->title).simplified();
+        style.draw(p, card.adjusted(messagePadding, messagePadding, -messagePadding, -messagePadding), title,
+                   Colours::textPrimary.color(), true);
+        return;
+    }
+    case Content::icon:
+        if (!icon_.isNull())
+            p.drawImage(QRectF(card.left() + iconPadding, card.top() + iconPadding, iconSide, iconSide), icon_);
+        return;
+    case Content::none:
+        return;
+    default:
+        break;
+    }
+    p.setClipPath(Shapes::continuousRect(card, pictureRadius), Qt::IntersectClip);
+    if (shown_.content == Content::video) {
+        const VideoState* video =
+            QuickLookPlayer::shared().id() == item_->id ? QuickLookPlayer::shared().video() : nullptr;
+        if (video && !video->frame().isNull())
+            drawFitted(p, video->frame(), card);
+        else if (under_)
+            under_->paint(p, card); // the poster until the first frame
+        return;
+    }
+    if (shown_.content == Content::movingPicture && moving_ && !moving_->frame().isNull()) {
+        drawFitted(p, moving_->frame(), card);
+        return;
+    }
+    // The full picture over its thumbnail; without a thumbnail the one layer is the file itself.
+    const double full = over_ ? fullOpacity() : 0;
+    if (under_ && full < 1) under_->paint(p, card);
+    if (over_ && full > 0) {
+        p.setOpacity(p.opacity() * full);
+        over_->paint(p, card);
+    }
+}
+
+void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card) {
+    DesignSystem::surface(painter, card, Colours::card, &ShadowStyle::float_(), cardRadius, [&](QPainter& p) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setClipPath(Shapes::continuousRect(card, cardRadius));
+        paintContent(p, card);
+        p.restore();
+    });
+}
+
+void QuickLookLayer::paintCaption(QPainter& painter) {
+    const QRectF frame = captionFrame();
+    if (frame.isEmpty()) return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colours::pictureScrim.color());
+    painter.drawPath(Shapes::continuousRect(frame, frame.height() / 2));
+    TextStyle::caption.draw(painter, frame.adjusted(captionPadX, captionPadY, -captionPadX, -captionPadY),
+                            captionText(), Colours::onFill.color());
 }
 
 void QuickLookLayer::paintEvent(QPaintEvent*) {
@@ -250,57 +487,44 @@ void QuickLookLayer::paintEvent(QPaintEvent*) {
     const double part = shownPart();
     painter.setOpacity(part);
     painter.fillRect(rect(), Colours::scrim.color());
+    paintCaption(painter);
 
     const QRectF card = cardFrame();
     if (card.isEmpty()) return;
-    if (part < 1) {
-        const QPointF centre = card.center();
-        painter.translate(centre);
-        painter.rotate(-0.6 * (1 - part));
-        const double scale = 0.97 + 0.03 * part;
-        painter.scale(scale, scale);
-        painter.translate(-centre);
+    if (part >= 1) {
+        paintCard(painter, card);
+        return;
     }
-    DesignSystem::surface(painter, card, Colours::card, &ShadowStyle::float_(), cardRadius, [&](QPainter& p) {
-        p.save();
-        p.setClipPath(Shapes::continuousRect(card, cardRadius));
-        switch (shown_.content) {
-        case Content::message: {
-            const TextStyle& style = TextStyle::body;
-            const QRectF line(card.left() + messagePadding, card.center().y() - style.lineHeight / 2,
-                              card.width() - 2 * messagePadding, style.lineHeight);
-            p.setFont(style.font());
-            p.setPen(Colours::textSecondary.color());
-            p.drawText(line, Qt::AlignCenter, QString::fromStdString(shown_.message));
-            break;
-        }
-        case Content::linkTitle: {
-            const TextStyle style = titleStyle();
-            const QString title =
-                QString::fromStdString(item_->previewTitle ? *item_->previewTitle : item_->title).simplified();
-            style.draw(p, card.adjusted(messagePadding, messagePadding, -messagePadding, -messagePadding), title,
-                       Colours::textPrimary.color(), true);
-            break;
-        }
-        case Content::icon: {
-            const double dpr = devicePixelRatioF();
-            if (icon_.isNull())
-                if (auto drawn = SavedIcon::render(*item_, Appearances::current(), iconSide * dpr)) icon_ = *drawn;
-            if (!icon_.isNull())
-                p.drawImage(QRectF(card.left() + iconPadding, card.top() + iconPadding, iconSide, iconSide), icon_);
-            break;
-        }
-        default: {
-            const QImage& picture = fullReady_ ? full_ : thumb_;
-            if (!picture.isNull()) {
-                p.setClipPath(Shapes::continuousRect(card, pictureRadius), Qt::IntersectClip);
-                p.drawImage(card, picture);
-            }
-            break;
-        }
-        }
-        p.restore();
-    });
+    // The entrance: turning from −0.6° upright, growing from 97 %, sharpening from a blur of 2.
+    const QPointF centre = card.center();
+    painter.translate(centre);
+    painter.rotate(-0.6 * (1 - part));
+    const double scale = 0.97 + 0.03 * part;
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    const double blur = entranceBlur * (1 - part);
+    if (blur < 0.25) {
+        paintCard(painter, card);
+        return;
+    }
+    // Drawn once into a picture and blurred there; a stronger blur needs fewer pixels.
+    const double margin = 32 + 3 * blur;
+    const QRectF area = card.adjusted(-margin, -margin, margin, margin);
+    const double pixels = blur >= 1 ? 0.5 : 1.0;
+    QImage layer(QSize(int(std::ceil(area.width() * pixels)), int(std::ceil(area.height() * pixels))),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return paintCard(painter, card);
+    layer.fill(Qt::transparent);
+    {
+        QPainter offscreen(&layer);
+        offscreen.setRenderHint(QPainter::Antialiasing);
+        offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
+        offscreen.scale(pixels, pixels);
+        offscreen.translate(-area.topLeft());
+        paintCard(offscreen, card);
+    }
+    Blur::gaussian(layer, blur * pixels);
+    painter.drawImage(area, layer);
 }
 
 } // namespace roza

@@ -1,26 +1,31 @@
 #pragma once
 
 // Quick look over the whole window: while the viewer holds a look, a dimmed backdrop with the item
-// large in a floating card, fitted to the window and never enlarged. A pinned look takes the mouse
-// (a click beside the card closes it); a hover look lets every click and hover through. The card
-// comes in over 0.2 s, at once under Reduce Motion and in still pictures; it leaves at once.
-// Still pictures show the item's thumbnail first and its own file, decoded at the drawn size, once
-// that has loaded. Main thread only.
+// large in a floating card, fitted to the window and never enlarged, and its caption at the foot. A
+// pinned look takes the mouse (a click beside the card closes it) and is a modal element for
+// assistive technologies; a hover look lets every click and hover through. The card comes in over
+// 0.2 s (fading, turning upright, growing and sharpening), at once under Reduce Motion and in still
+// pictures; it leaves at once. Still pictures show the item's thumbnail first and its own file,
+// decoded at the drawn size, once that has loaded; animated pictures move; videos play muted and
+// looping through the one quick-look player. Main thread only.
 
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/QuickLookRules.h"
-#include "UI/Grid/Thumbnails.h"
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace roza {
 
+class LibraryPicture;
+class MovingPicture;
 class Viewer;
 
 class QuickLookLayer : public QWidget {
@@ -30,22 +35,41 @@ public:
 
     // The card's frame in the layer, empty while no card shows.
     QRectF cardFrame() const;
+    // The caption's capsule in the layer, empty while nothing shows.
+    QRectF captionFrame() const;
+    // The caption as drawn: cut with an ellipsis to fit 70 % of the window's width.
+    QString captionText() const;
     // Whether the picture shown is the item's own file (rather than its thumbnail).
     bool showsFullPicture() const { return fullReady_; }
     const std::optional<QuickLookRules::Size>& measured() const { return measured_; }
+    const std::optional<LibraryItem>& item() const { return item_; }
+    bool pinned() const { return pinned_; }
+    // The pictures of the card, none while the item shows none of that kind.
+    const LibraryPicture* thumbnailPicture() const { return under_.get(); }
+    const LibraryPicture* fullPicture() const { return over_.get(); }
+    const MovingPicture* movingPicture() const { return moving_.get(); }
+    // How far the entrance has come, 0 to 1.
+    double shownPart() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void lookChanged();
-    void load();
-    void cancelLoads();
+    void itemChanged();
+    void startContent();
+    void place();
+    void measureVideo();
+    void stopVideo();
     QuickLookRules::Size natural() const;
-    void reported(const QImage& image, bool full);
-    double shownPart() const;
+    void reported(QSize size, bool full);
+    double fullOpacity() const;
+    void paintCard(QPainter& painter, const QRectF& card);
+    void paintContent(QPainter& painter, const QRectF& card);
+    void paintCaption(QPainter& painter);
 
     Viewer& viewer_;
     std::optional<LibraryItem> item_;
@@ -53,13 +77,15 @@ private:
     bool pinned_ = false;
     std::optional<QuickLookRules::Size> measured_;
     bool fullReady_ = false;
-    QImage thumb_;
-    QImage full_;
+    std::string file_;                // the item's own file, empty without one
+    std::vector<std::string> thumbs_; // its listed thumbnails, or a link's cover
+    std::unique_ptr<LibraryPicture> under_;
+    std::unique_ptr<LibraryPicture> over_;
+    std::unique_ptr<MovingPicture> moving_;
     QImage icon_;
-    std::shared_ptr<Thumbnails::Ticket> thumbTicket_;
-    std::shared_ptr<Thumbnails::Ticket> fullTicket_;
-    QuickLookRules::Size requested_;
-    double openedAt_ = -1; // when the entrance began; below 0 when it shows in full
+    std::uint64_t itemToken_ = 0; // bumped with each item, so late answers for another are dropped
+    double openedAt_ = -1;        // when the entrance began; below 0 when it shows in full
+    double fullAt_ = -1;          // when the full picture began to fade in; below 0 once it shows
     QTimer tick_;
 };
 

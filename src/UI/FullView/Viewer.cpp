@@ -1,8 +1,10 @@
 #include "UI/FullView/Viewer.h"
 
 #include "app/plain/Command.h"
+#include "platform/qt/MacKeyCodes.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 #include "UI/FullView/plain/ViewerRules.h"
+#include "UI/FullView/QuickLookPlayer.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 
@@ -22,6 +24,7 @@ Viewer& Viewer::shared() {
 
 Viewer::Viewer() {
     cue = [](Sounds::Event event) { Sounds::onMain([event](Sounds& sounds) { sounds.playEvent(event); }); };
+    togglePlay = [](const std::string& id) { return QuickLookPlayer::shared().togglePlay(id); };
 }
 
 Viewer::~Viewer() { stopKeys(); }
@@ -174,25 +177,9 @@ void Viewer::endQuickLook() {
 bool Viewer::quickLookKey(const QKeyEvent& event) {
     using QuickLookRules::Key;
     using QuickLookRules::KeyAction;
-    Key key = Key::other;
-    switch (event.key()) {
-    case Qt::Key_Space:
-        key = Key::space;
-        break;
-    case Qt::Key_Escape:
-        key = Key::escape;
-        break;
-    case Qt::Key_Left:
-        key = Key::left;
-        break;
-    case Qt::Key_Right:
-        key = Key::right;
-        break;
-    default:
-        break;
-    }
-    // Command is Control here, as Qt has it on the Mac.
-    const bool command = event.modifiers() & Qt::ControlModifier;
+    const auto mac = MacKeyCodes::fromEvent(event);
+    const Key key = mac ? QuickLookRules::keyOf(mac->code) : Key::other;
+    const bool command = MacKeyCodes::modifiers(event.modifiers()).contains(Modifier::command);
     switch (QuickLookRules::keyAction(look_.has_value(), look_ && look_->pinned, command, key)) {
     case KeyAction::pass:
         return false;

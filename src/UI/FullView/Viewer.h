@@ -69,8 +69,8 @@ public:
     // A library switch: the look goes, then the full view closes.
     void libraryChanged();
 
-    // Pauses or resumes the quick-look video of an id; whether one answered. Space closes a look
-    // that no video answers.
+    // Pauses or resumes the quick-look video of an id; whether one answered (the shared
+    // QuickLookPlayer unless a check answers instead). Space closes a look that no video answers.
     std::function<bool(const std::string&)> togglePlay;
 
     // Where the cues go; the shared sounds unless a check listens instead.

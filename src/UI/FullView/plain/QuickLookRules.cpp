@@ -44,6 +44,21 @@ Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bo
     return {};
 }
 
+Key keyOf(std::uint16_t macKeyCode) {
+    switch (macKeyCode) {
+    case 49:
+        return Key::space;
+    case 53:
+        return Key::escape;
+    case 123:
+        return Key::left;
+    case 124:
+        return Key::right;
+    default:
+        return Key::other;
+    }
+}
+
 KeyAction keyAction(bool lookShows, bool pinned, bool command, Key key) {
     if (!lookShows || command) return KeyAction::pass;
     if (!pinned) return key == Key::space || key == Key::escape ? KeyAction::closeAndSwallow : KeyAction::closeAndPass;

@@ -6,6 +6,7 @@
 #include "cloud/FileHere.h"
 #include "library/LibraryItem.h"
 
+#include <cstdint>
 #include <string>
 
 namespace roza::QuickLookRules {
@@ -35,6 +36,8 @@ Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bo
 
 // A key while a look may show.
 enum class Key { space, escape, left, right, other };
+// The key of a Mac virtual key code: Space 49, Escape 53, the left arrow 123 and the right arrow 124.
+Key keyOf(std::uint16_t macKeyCode);
 enum class KeyAction {
     pass,           // the key goes on unchanged
     swallow,        // used, and nothing else happens
