@@ -15,6 +15,8 @@ pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 # words in pictures (Tesseract over Leptonica)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+# keys in the desktop's keyring (the Secret Service)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # design files that are ZIP containers
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # global hot keys: X11 key grabs over xcb
