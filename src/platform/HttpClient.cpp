@@ -28,6 +28,8 @@ void ensureCurl() {
 
 struct Transfer {
     const Request* request = nullptr;
+    CURL* handle = nullptr;
+    bool headGiven = false;
     Response response;
     std::int64_t limit = 0;
     std::int64_t received = 0;
@@ -36,9 +38,27 @@ struct Transfer {
     bool loopbackOnly = false;
 };
 
+// Tells the caller the answer's head once; false when the caller wants no more.
+bool giveHead(Transfer& transfer) {
+    if (transfer.headGiven || !transfer.request->onHead) return true;
+    transfer.headGiven = true;
+    long status = 0;
+    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    return transfer.request->onHead(static_cast<int>(status), transfer.response.headers);
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(context);
+    return transfer->request->abort->aborted() ? 1 : 0;
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const std::size_t length = size * count;
+    if (!giveHead(*transfer) || (transfer->request->abort && transfer->request->abort->aborted())) {
+        transfer->stopped = true;
+        return 0;
+    }
     const auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, transfer->limit - transfer->received));
     const std::size_t kept = std::min(length, room);
     transfer->received += static_cast<std::int64_t>(kept);
@@ -139,6 +159,7 @@ Result perform(const Request& request) {
     if (!curl) return Error{"the network is not available"};
     Transfer transfer;
     transfer.request = &request;
+    transfer.handle = curl.get();
     transfer.limit = std::max<std::int64_t>(0, request.maxBytes);
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -158,6 +179,11 @@ Result perform(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &transfer);
+    if (request.abort) {
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    }
     if (request.method == "HEAD")
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     else if (request.method != "GET")
@@ -208,11 +234,13 @@ Result perform(const Request& request) {
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.status = static_cast<int>(status);
+    if (request.abort && request.abort->aborted()) return Error{"The request was cancelled."};
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stopped)) {
         std::string description = errorText[0] ? errorText : curl_easy_strerror(code);
         if (code == CURLE_OPERATION_TIMEDOUT) description = "The request timed out.";
         return Error{description};
     }
+    giveHead(transfer);
     return transfer.response;
 }
 

@@ -4,9 +4,11 @@
 // proxies from the environment, the connection made only to the address the caller checked, and the
 // body cut at a byte limit.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +16,17 @@
 #include <vector>
 
 namespace roza::Http {
+
+// Lets another thread stop a transfer: it then ends with an error at its next step, within about a
+// second while the server is silent.
+class Abort {
+public:
+    void abort() { aborted_ = true; }
+    bool aborted() const { return aborted_; }
+
+private:
+    std::atomic<bool> aborted_{false};
+};
 
 struct Request {
     std::string method = "GET"; // "HEAD" asks for no body
@@ -28,6 +41,10 @@ struct Request {
     // Called with each piece of the body as it arrives, up to maxBytes, for streamed replies (the
     // response body then stays empty); return false to stop.
     std::function<bool(std::string_view)> onData;
+    // Called once with the final answer's status and headers (names lower-cased), before its first
+    // body byte, or when an answer without a body has arrived; return false to stop.
+    std::function<bool(int status, const std::map<std::string, std::string>& headers)> onHead;
+    std::shared_ptr<Abort> abort; // none: the transfer runs to its end
 };
 
 struct Response {
