@@ -59,19 +59,23 @@ bool isBlocked(const IPAddress& address) {
     return address.isV4() ? isBlockedV4(address.v4()) : isBlockedV6(address.v6());
 }
 
-bool NetGuard::blocks(const WebAddress& address) const {
-    if (address.scheme != "http" && address.scheme != "https") return true;
+std::optional<std::vector<IPAddress>> NetGuard::allowedAddresses(const WebAddress& address) const {
+    if (address.scheme != "http" && address.scheme != "https") return std::nullopt;
     std::string host = address.host.value_or("");
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty()) return true;
-    if (auto v4 = IPAddress::parseV4(host)) return isBlocked(*v4);
-    if (auto v6 = IPAddress::parseV6(host)) return isBlocked(*v6);
-    if (!resolve) return true;
+    if (host.empty()) return std::nullopt;
+    auto literal = IPAddress::parseV4(host);
+    if (!literal) literal = IPAddress::parseV6(host);
+    if (literal) {
+        if (isBlocked(*literal)) return std::nullopt;
+        return std::vector<IPAddress>{*literal};
+    }
+    if (!resolve) return std::nullopt;
     auto addresses = resolve(host, address.effectivePort().value_or(0));
-    if (!addresses || addresses->empty()) return true;
+    if (!addresses || addresses->empty()) return std::nullopt;
     for (const auto& resolved : *addresses)
-        if (isBlocked(resolved)) return true;
-    return false;
+        if (isBlocked(resolved)) return std::nullopt;
+    return addresses;
 }
 
 std::optional<std::vector<IPAddress>> NetGuard::systemResolve(const std::string& host, int port) {

@@ -20,8 +20,13 @@ struct NetGuard {
     using Resolver = std::function<std::optional<std::vector<IPAddress>>(const std::string& host, int port)>;
     Resolver resolve;
 
-    // True when a request to the address must be refused. Blocks for a name look-up.
-    bool blocks(const WebAddress& address) const;
+    // The addresses a request to the address may connect to: the numeric host itself, or every
+    // address its name resolves to, when none of them is refused; nothing when the request must be
+    // refused. A request then connects only to these, so the name is not looked up a second time
+    // between the check and the connection. Blocks for a name look-up.
+    std::optional<std::vector<IPAddress>> allowedAddresses(const WebAddress& address) const;
+    // True when a request to the address must be refused (no allowed addresses).
+    bool blocks(const WebAddress& address) const { return !allowedAddresses(address); }
 
     // The system's look-up (getaddrinfo), callable from any thread.
     static std::optional<std::vector<IPAddress>> systemResolve(const std::string& host, int port);

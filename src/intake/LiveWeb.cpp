@@ -155,23 +155,12 @@ std::shared_ptr<WebFetching> LiveWeb::setShared(std::shared_ptr<WebFetching> fet
 WebResult LiveWeb::fetch(const WebRequest& request) {
     auto address = WebAddress::parse(request.url);
     if (!address || (address->scheme != "http" && address->scheme != "https")) return WebError{std::string(kRefused)};
-    std::string host = address->host.value_or("");
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    if (host.empty()) return WebError{std::string(kRefused)};
-
+    // The guard's look-up, once: the connection goes to exactly these addresses, so a name cannot
+    // answer a public address for the check and a private one for the fetch.
+    const auto allowed = NetGuard::current().allowedAddresses(*address);
+    if (!allowed) return WebError{std::string(kRefused)};
     Http::Request http;
-    if (auto literal = IPAddress::parseV4(host) ? IPAddress::parseV4(host) : IPAddress::parseV6(host)) {
-        if (isBlocked(*literal)) return WebError{std::string(kRefused)};
-    } else {
-        // The guard's look-up, once: the connection goes to exactly these addresses, so a name cannot
-        // answer a public address for the check and a private one for the fetch.
-        const auto resolved = NetGuard::resolver()(host, address->effectivePort().value_or(0));
-        if (!resolved || resolved->empty()) return WebError{std::string(kRefused)};
-        for (const auto& one : *resolved) {
-            if (isBlocked(one)) return WebError{std::string(kRefused)};
-            http.pinnedAddresses.push_back(one.text());
-        }
-    }
+    for (const auto& one : *allowed) http.pinnedAddresses.push_back(one.text());
     http.method = request.method;
     http.url = address->text();
     http.headers = request.headers;

@@ -92,3 +92,21 @@ TEST(NetGuard, theProcessWideResolverIsReplacedAndPutBack) {
     EXPECT_TRUE(NetGuard::resolver());
     NetGuard::setResolver(previous);
 }
+
+TEST(NetGuard, allowedAddressesAreTheCheckedOnes) {
+    const auto v4 = [](const char* text) { return *IPAddress::parseV4(text); };
+    int lookUps = 0;
+    NetGuard guard{[&](const std::string& host, int) -> std::optional<std::vector<IPAddress>> {
+        ++lookUps;
+        if (host == "mixed.example") return std::vector<IPAddress>{v4("93.184.216.34"), v4("10.0.0.1")};
+        return std::vector<IPAddress>{v4("93.184.216.34"), *IPAddress::parseV6("2001:db8::1")};
+    }};
+    const auto allowed = guard.allowedAddresses(*WebAddress::parse("https://chat.example/v1"));
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(*allowed, (std::vector<IPAddress>{v4("93.184.216.34"), *IPAddress::parseV6("2001:db8::1")}));
+    EXPECT_EQ(guard.allowedAddresses(*WebAddress::parse("https://93.184.216.34/")),
+              std::vector<IPAddress>{v4("93.184.216.34")});
+    EXPECT_EQ(lookUps, 1) << "a numeric host is not looked up";
+    EXPECT_FALSE(guard.allowedAddresses(*WebAddress::parse("https://mixed.example/")));
+    EXPECT_FALSE(guard.allowedAddresses(*WebAddress::parse("ftp://chat.example/")));
+}
