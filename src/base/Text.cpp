@@ -135,6 +135,16 @@ std::string encodeUtf8(const std::vector<Scalar>& scalars) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
+        // Runs of ASCII, eight bytes at a time.
+        std::uint64_t word;
+        while (at + 8 <= bytes.size() &&
+               (std::memcpy(&word, bytes.data() + at, 8), (word & 0x8080808080808080ull) == 0))
+            at += 8;
+        if (at >= bytes.size()) break;
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         std::size_t before = at;
         Scalar c = decodeUtf8At(bytes, at);
         if (c == kReplacement && !(at - before == 3 && bytes.substr(before, 3) == "\xEF\xBF\xBD")) return false;
