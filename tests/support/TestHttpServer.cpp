@@ -11,12 +11,13 @@ namespace roza::test {
 
 namespace {
 
-void sendAll(int fd, std::string_view data) {
+bool sendAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent <= 0) return;
+        if (sent <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
+    return true;
 }
 
 std::string lower(std::string text) {
@@ -121,11 +122,13 @@ void TestHttpServer::answer(int client) {
         out += name + ": " + value + "\r\n";
         hasLength = hasLength || lower(name) == "content-length";
     }
-    if (!hasLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    if (!hasLength && !reply.writeBody) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     sendAll(client, out);
     if (exchange.method != "HEAD") {
-        if (reply.trickleBytes == 0) {
+        if (reply.writeBody) {
+            reply.writeBody([&](std::string_view piece) { return !stopping_ && sendAll(client, piece); });
+        } else if (reply.trickleBytes == 0) {
             sendAll(client, reply.body);
         } else {
             for (std::size_t at = 0; at < reply.body.size() && !stopping_; at += reply.trickleBytes) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct HttpReply {
     // Sends the body in pieces of this size with a pause after each (a slow server); 0 sends it whole.
     std::size_t trickleBytes = 0;
     std::chrono::milliseconds tricklePause{0};
+    // Writes the body itself, piece by piece, when set: the reply then has no length and ends when
+    // the connection closes; `send` gives false once the client is gone.
+    std::function<void(const std::function<bool(std::string_view)>& send)> writeBody = nullptr;
 };
 
 class TestHttpServer {

@@ -156,6 +156,11 @@ inline constexpr ListKey tipsSeen{"tipsSeen"};
 // --- owned by screens still to come; the beta merge carries them over ------------------------------
 // The chosen AI service; the cloud backup's settings.
 inline constexpr TextKey aiActive{"aiActive", ""};
+// Ask AI's saved chat services by id ({"baseUrl", "model"} each), and the active one's address and
+// model, which earlier versions kept as their only setting.
+inline constexpr ObjectKey aiServices{"aiServices"};
+inline constexpr TextKey aiBaseUrl{"aiBaseUrl", ""};
+inline constexpr TextKey aiModel{"aiModel", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
 
 // Every key above, once.
@@ -196,6 +201,9 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   tourSeen,
                                   tipsSeen,
                                   aiActive,
+                                  aiServices,
+                                  aiBaseUrl,
+                                  aiModel,
                                   cloudBackup};
 
 // True when no two keys of `all` share a name.

@@ -1,0 +1,283 @@
+#include "chat/Chat.h"
+
+#include "base/Text.h"
+#include "chat/ChatPresets.h"
+#include "chat/LiveChatTransport.h"
+#include "platform/SecretStore.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+std::string withoutTrailingSlashes(std::string text) {
+    while (!text.empty() && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string asciiLowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string textMember(const JSONValue& value, std::string_view key) {
+    const JSONValue* member = value.valueForKey(key);
+    const std::string* text = member ? member->stringValue() : nullptr;
+    return text ? *text : std::string();
+}
+
+JSONValue serviceEntry(const std::string& baseAddress, const std::string& model) {
+    JSONObject entry;
+    entry.set("baseUrl", JSONValue::string(baseAddress));
+    entry.set("model", JSONValue::string(model));
+    return JSONValue::object(std::move(entry));
+}
+
+bool isSpelledModel(std::string_view model) {
+    if (scalarCount(model) > Chat::kMostModelScalars) return false;
+    for (Scalar c : decodeUtf8(model))
+        if (u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR) return false;
+    return true;
+}
+
+JSONValue resultObject(std::vector<JSONMember> members) {
+    return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+}
+
+JSONValue failed(std::string detail) {
+    return resultObject({{"ok", JSONValue::boolean(false)}, {"detail", JSONValue::string(std::move(detail))}});
+}
+
+} // namespace
+
+Chat::Chat(std::shared_ptr<Prefs> prefs, ChatPoster poster, PrefsChanged onPrefsChanged)
+    : prefs_(std::move(prefs)), poster_(std::move(poster)), onPrefsChanged_(std::move(onPrefsChanged)) {}
+
+std::unique_ptr<Chat> Chat::live(std::shared_ptr<Prefs> prefs, PrefsChanged onPrefsChanged) {
+    return std::make_unique<Chat>(std::move(prefs),
+                                  ChatPoster{std::make_shared<LiveChatTransport>(), NetGuard::current()},
+                                  std::move(onPrefsChanged));
+}
+
+JSONObject Chat::services() const {
+    const JSONValue value = prefs_->value(PrefKeys::aiServices);
+    const JSONObject* object = value.objectValue();
+    return object ? *object : JSONObject();
+}
+
+void Chat::reloadSettings() {
+    std::lock_guard guard(settingsLock_);
+    if (prefs_->value(PrefKeys::aiServices).objectValue()) return;
+    const std::string base = trimmed(prefs_->text(PrefKeys::aiBaseUrl));
+    const std::string model = trimmed(prefs_->text(PrefKeys::aiModel));
+    if (base.empty() && model.empty()) {
+        prefs_->set(PrefKeys::aiServices, JSONValue::object({}));
+        return;
+    }
+    const std::string id = serviceForBaseAddress(base);
+    JSONObject services;
+    services.set(id, serviceEntry(base, model));
+    prefs_->set(PrefKeys::aiServices, JSONValue::object(std::move(services)));
+    prefs_->set(PrefKeys::aiActive, JSONValue::string(id));
+    // The old single key moves to the service it served. It is deleted only once the copy reads back
+    // the same, so a failed copy loses nothing.
+    if (const auto legacy = readKey(kLegacyAccount)) {
+        if (!storeKey(id, legacy) && readKey(keyAccount(id)) == trimmed(*legacy))
+            SecretStore::erase(kKeyService, kLegacyAccount);
+    }
+}
+
+std::string Chat::activeService() {
+    reloadSettings();
+    if (std::string active = trimmed(prefs_->text(PrefKeys::aiActive)); !active.empty()) return active;
+    if (std::string base = trimmed(prefs_->text(PrefKeys::aiBaseUrl)); !base.empty())
+        return serviceForBaseAddress(base);
+    return "";
+}
+
+Chat::Settings Chat::currentSettings() {
+    const std::string id = activeService();
+    if (!id.empty()) {
+        reloadSettings();
+        Settings saved = savedSettings(services(), id);
+        if (!saved.baseAddress.empty() || !saved.model.empty()) return saved;
+    }
+    return {trimmed(prefs_->text(PrefKeys::aiBaseUrl)), trimmed(prefs_->text(PrefKeys::aiModel))};
+}
+
+std::optional<std::string> Chat::currentKey() {
+    // Only the active service's own key: a key given for one service never goes to another.
+    const std::string id = activeService();
+    if (id.empty()) return std::nullopt;
+    return readKey(keyAccount(id));
+}
+
+JSONValue Chat::readiness() {
+    const Settings settings = currentSettings();
+    if (!settings.baseAddress.empty() && !settings.model.empty())
+        return resultObject({{"ready", JSONValue::boolean(true)},
+                             {"reason", JSONValue::string("ready")},
+                             {"model", JSONValue::string(settings.model)}});
+    return resultObject({{"ready", JSONValue::boolean(false)}, {"reason", JSONValue::string("not-configured")}});
+}
+
+JSONValue Chat::servicesStatus() {
+    reloadSettings();
+    const JSONObject saved = services();
+    const std::string active = activeService();
+    JSONValue::Array rows;
+    for (const ChatPreset& preset : chatPresets()) {
+        const Settings settings = savedSettings(saved, preset.id);
+        const bool isSaved = saved.find(preset.id) != nullptr;
+        rows.push_back(resultObject({
+            {"id", JSONValue::string(std::string(preset.id))},
+            {"baseUrl",
+             JSONValue::string(settings.baseAddress.empty() ? std::string(preset.baseAddress) : settings.baseAddress)},
+            {"model", JSONValue::string(settings.model)},
+            {"hasKey", JSONValue::boolean(readKey(keyAccount(preset.id)).has_value())},
+            {"saved", JSONValue::boolean(isSaved)},
+            {"active", JSONValue::boolean(isSaved && preset.id == active)},
+        }));
+    }
+    const Settings current = currentSettings();
+    return resultObject({
+        {"active", JSONValue::string(active)},
+        {"baseUrl", JSONValue::string(current.baseAddress)},
+        {"model", JSONValue::string(current.model)},
+        {"hasKey", JSONValue::boolean(currentKey().has_value())},
+        {"services", JSONValue::array(std::move(rows))},
+    });
+}
+
+std::variant<JSONValue, std::string> Chat::saveService(std::string_view idText, std::string_view baseText,
+                                                       std::string_view modelText,
+                                                       const std::optional<std::string>& key,
+                                                       std::optional<bool> activate) {
+    const std::string id = trimmed(idText);
+    if (!chatPreset(id)) return std::string("Pick a service from the list");
+    const std::string base = trimmed(baseText);
+    const std::string model = trimmed(modelText);
+    bool clear = true;
+    if (!base.empty() || !model.empty()) {
+        if (auto problem = ChatPoster::baseProblem(base)) return *problem;
+        if (model.empty()) return std::string("Enter a model name");
+        clear = false;
+    }
+    if (!isSpelledModel(model)) return std::string("Enter the model's name as the server spells it");
+    std::optional<std::string> failure;
+    {
+        std::lock_guard guard(settingsLock_);
+        failure = applyService(clear, id, key, base, model, activate.value_or(!clear));
+    }
+    if (failure) return *failure;
+    if (onPrefsChanged_) onPrefsChanged_({"aiBaseUrl", "aiModel", "aiActive", "aiServices"});
+    return servicesStatus();
+}
+
+std::optional<std::string> Chat::applyService(bool clear, const std::string& id, const std::optional<std::string>& key,
+                                              const std::string& base, const std::string& model, bool activate) {
+    JSONObject saved = services();
+    if (clear) {
+        saved.erase(id);
+        if (auto failure = storeKey(id, key)) return failure;
+        const JSONValue active = prefs_->value(PrefKeys::aiActive);
+        if (active.stringValue() && *active.stringValue() == id) {
+            std::vector<std::string> names;
+            for (const JSONMember& member : saved) names.push_back(member.key);
+            std::sort(names.begin(), names.end(), utf8Less);
+            if (!names.empty()) {
+                const JSONValue& entry = *saved.find(names.front());
+                prefs_->set(PrefKeys::aiActive, JSONValue::string(names.front()));
+                prefs_->set(PrefKeys::aiBaseUrl, JSONValue::string(textMember(entry, "baseUrl")));
+                prefs_->set(PrefKeys::aiModel, JSONValue::string(textMember(entry, "model")));
+            } else {
+                prefs_->set(PrefKeys::aiActive, JSONValue::string(""));
+                prefs_->set(PrefKeys::aiBaseUrl, JSONValue::string(""));
+                prefs_->set(PrefKeys::aiModel, JSONValue::string(""));
+            }
+        }
+    } else {
+        saved.set(id, serviceEntry(base, model));
+        if (activate) {
+            prefs_->set(PrefKeys::aiActive, JSONValue::string(id));
+            prefs_->set(PrefKeys::aiBaseUrl, JSONValue::string(base));
+            prefs_->set(PrefKeys::aiModel, JSONValue::string(model));
+        }
+        if (key)
+            if (auto failure = storeKey(id, key)) return failure;
+    }
+    prefs_->set(PrefKeys::aiServices, JSONValue::object(std::move(saved)));
+    return std::nullopt;
+}
+
+std::string Chat::serviceForBaseAddress(std::string_view address) {
+    const std::string text = asciiLowered(withoutTrailingSlashes(trimmed(address)));
+    if (text.empty()) return "other";
+    for (const ChatPreset& preset : chatPresets()) {
+        if (preset.baseAddress.empty()) continue;
+        const std::string base = asciiLowered(withoutTrailingSlashes(std::string(preset.baseAddress)));
+        if (text.starts_with(base)) return std::string(preset.id);
+    }
+    return "other";
+}
+
+Chat::Settings Chat::savedSettings(const JSONObject& services, std::string_view id) {
+    const JSONValue* entry = services.find(id);
+    if (!entry || !entry->objectValue()) return {};
+    return {trimmed(textMember(*entry, "baseUrl")), trimmed(textMember(*entry, "model"))};
+}
+
+std::optional<std::string> Chat::readKey(std::string_view account) {
+    auto bytes = SecretStore::read(kKeyService, account);
+    if (!bytes || !isValidUtf8(*bytes) || trimmed(*bytes).empty()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::string> Chat::storeKey(std::string_view id, const std::optional<std::string>& key) {
+    const std::string trimmedKey = trimmed(key.value_or(""));
+    if (trimmedKey.empty()) {
+        SecretStore::erase(kKeyService, keyAccount(id));
+        return std::nullopt;
+    }
+    return SecretStore::write(kKeyService, keyAccount(id), trimmedKey);
+}
+
+JSONValue Chat::check(std::string_view baseAddress, std::string_view model, std::string_view key) const {
+    if (baseAddress.empty() || model.empty()) return failed("Enter the server address and a model name first");
+    const bool anthropic = ChatPoster::isAnthropic(baseAddress);
+    JSONObject question;
+    question.set("content", JSONValue::string("Reply with the single word: ready"));
+    question.set("role", JSONValue::string("user"));
+    const std::string body =
+        ChatPoster::body(anthropic, model, JSONValue::array({JSONValue::object(std::move(question))}), false);
+    auto posted = poster_.post(baseAddress, ChatPoster::endpoint(baseAddress),
+                               ChatPoster::headers(anthropic, std::string(key)), body, kCheckSeconds);
+    if (auto* failure = std::get_if<ChatPostFailure>(&posted)) {
+        switch (failure->kind) {
+        case ChatPostFailure::Kind::refused:
+            return failed(failure->text);
+        case ChatPostFailure::Kind::status:
+            return resultObject(
+                {{"ok", JSONValue::boolean(false)},
+                 {"status", JSONValue::integer(failure->status)},
+                 {"detail", JSONValue::string(ChatPoster::failureText(failure->status, failure->body))}});
+        case ChatPostFailure::Kind::unreachable:
+            return resultObject({{"ok", JSONValue::boolean(false)},
+                                 {"offline", JSONValue::boolean(true)},
+                                 {"detail", JSONValue::string("Couldn't reach the server: " + failure->text)}});
+        }
+    }
+    auto& answer = std::get<ChatAnswer>(posted);
+    auto collected = answer.collectBody();
+    const std::string* bytes = std::get_if<std::string>(&collected);
+    const auto reply = JSONValue::decode(bytes ? *bytes : std::string());
+    const auto text = reply ? ChatPoster::replyText(anthropic, *reply) : std::nullopt;
+    if (!text) return failed("The server answered, but not in a shape Roza understands");
+    return resultObject({{"ok", JSONValue::boolean(true)}, {"reply", JSONValue::string(trimmed(*text))}});
+}
+
+} // namespace roza
