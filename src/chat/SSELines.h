@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace roza {
 
@@ -26,7 +27,8 @@ public:
             failure, // the body failed; `text` is the transport's description
         };
         Kind kind = Kind::end;
-        std::string text;
+        // The line, or the failure's description; valid until the next call.
+        std::string_view text;
     };
 
     explicit SSELines(ChatBody& body) : body_(body) {}
@@ -35,11 +37,16 @@ public:
 
 private:
     Step decoded(std::size_t from, std::size_t to);
+    // The bytes before `next` were handed out.
+    void handedOutTo(std::size_t next);
+    void dropBuffer();
 
     ChatBody& body_;
     std::string buffer_;
-    std::size_t start_ = 0;   // the first byte not handed out
-    std::size_t scanned_ = 0; // bytes before this hold no line feed
+    std::string failure_;
+    std::size_t start_ = 0;    // the first byte not handed out
+    std::size_t scanned_ = 0;  // bytes before this hold no line feed
+    std::size_t highFrom_ = 0; // bytes from start_ up to this are ASCII; the byte here (if any) is not
     bool finished_ = false;
     bool skipping_ = false; // dropping an overlong line up to its line feed
 };

@@ -17,13 +17,13 @@ std::vector<std::string> lines(std::vector<std::string> chunks, std::optional<st
         SSELines::Step step = reader.next();
         switch (step.kind) {
         case SSELines::Step::Kind::line:
-            out.push_back(step.text);
+            out.emplace_back(step.text);
             break;
         case SSELines::Step::Kind::notText:
             out.push_back("<not text>");
             break;
         case SSELines::Step::Kind::failure:
-            out.push_back("<failed: " + step.text + ">");
+            out.push_back("<failed: " + std::string(step.text) + ">");
             return out;
         case SSELines::Step::Kind::end:
             out.push_back("<end>");
@@ -56,6 +56,8 @@ TEST(SSELines, decodesCharactersCutBetweenChunks) { EXPECT_EQ(lines({"caf\xC3", 
 
 TEST(SSELines, aLineThatIsNotTextFailsAndTheNextOneFollows) {
     EXPECT_EQ(lines({"bad \xFF\nok\n"}), (Lines{"<not text>", "ok", "<end>"}));
+    EXPECT_EQ(lines({"plain\ncaf\xC3\xA9\nbad \xC3\nplain again\n", "\xE2\x9C\x93\n"}),
+              (Lines{"plain", "café", "<not text>", "plain again", "✓", "<end>"}));
 }
 
 TEST(SSELines, passesTheBodysFailureOn) {
