@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
+#include "boards/CanvasViews.h"
 #include "intake/MotionPreviews.h"
 #include "library/BetaMerge.h"
 #include "library/FirstLibrary.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
         std::chrono::milliseconds(0),
         std::chrono::duration_cast<std::chrono::milliseconds>(editsDeadline - std::chrono::steady_clock::now())));
     ThreadPool::userInitiated().waitUntilIdle(10s);
+    // The boards' remembered views changed in the last second are written too.
+    if (!CanvasViews::flushAtQuit(10s)) std::fputs("roza: the boards' views were not all written at quit\n", stderr);
     std::fflush(nullptr);
     std::_Exit(status);
 }

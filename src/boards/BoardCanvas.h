@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -186,6 +187,14 @@ struct BoardCanvas {
     static void bringCanvasBack(std::string_view board, const std::filesystem::path& library);
     // Lets the set-aside canvases go. Held; never throws.
     static void dropSetAside(const std::filesystem::path& library);
+    // Carries the canvases of another library (a merge) or of a backup (a restore) onto the boards the
+    // import made in `target`: picture things follow `itemIds` (source item id to target item id) and
+    // are left out when their item did not come; with `renameClashing` a board that `boardsBefore`
+    // names takes the canvas of its " (merged)" twin. A canvas is merged beside one already there and
+    // written anew where there is none; a canvas that cannot be carried is skipped. Never throws.
+    static void importCanvases(const std::vector<std::string>& sourceCanvases,
+                               const std::map<std::string, std::string>& itemIds, const std::filesystem::path& target,
+                               bool renameClashing, const std::set<std::string>& boardsBefore);
     // Lets the library store carry a board's canvas through its deletion, return and renaming;
     // once, at start.
     static void installStoreHooks();

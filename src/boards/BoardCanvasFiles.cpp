@@ -183,6 +183,74 @@ void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBo
     }
 }
 
+void BoardCanvas::importCanvases(const std::vector<std::string>& sourceCanvases,
+                                 const std::map<std::string, std::string>& itemIds, const fs::path& target,
+                                 bool renameClashing, const std::set<std::string>& boardsBefore) {
+    LibraryLine::Guard line(target, LibraryLine::Scope::canvas);
+    try {
+        const std::set<std::string, CanonicalLess> before(boardsBefore.begin(), boardsBefore.end());
+        LibraryReading reading(target);
+        const auto& folders = reading.manifest().folders;
+        const std::set<std::string, CanonicalLess> boards(folders.begin(), folders.end());
+
+        for (const std::string& bytes : sourceCanvases) {
+            try {
+                auto source = parse(bytes);
+                if (!source) continue;
+                std::string board = source->board;
+                if (renameClashing && before.count(board)) board += " (merged)";
+                if (!boards.count(board)) continue;
+
+                std::vector<Thing> mapped;
+                mapped.reserve(source->things.size());
+                for (Thing& thing : source->things) {
+                    const JSONValue* kind = thing.fields.find("kind");
+                    if (!kind || !kind->stringValue() || *kind->stringValue() != "item") {
+                        mapped.push_back(std::move(thing));
+                        continue;
+                    }
+                    auto item = itemOfThing(thing);
+                    auto found = item ? itemIds.find(*item) : itemIds.end();
+                    if (found == itemIds.end()) continue; // its item did not come across
+                    thing.fields.set("item", JSONValue::string(found->second));
+                    mapped.push_back(std::move(thing));
+                }
+
+                Current current = readCurrent(target, board);
+                if (current.read.kind == Read::Kind::unreadable) continue;
+                BoardCanvas result;
+                std::string_view by;
+                if (current.read.kind == Read::Kind::canvas) {
+                    result = *current.read.document;
+                    std::set<std::string> placed;
+                    for (const Thing& thing : result.things)
+                        if (auto item = itemOfThing(thing)) placed.insert(*item);
+                    std::vector<Thing> incoming;
+                    for (Thing& thing : mapped) {
+                        auto item = itemOfThing(thing);
+                        if (item && placed.count(*item)) continue; // the picture is on the board already
+                        incoming.push_back(std::move(thing));
+                    }
+                    result.appendThings(std::move(incoming));
+                    by = "merge";
+                } else {
+                    result.board = board;
+                    result.things = std::move(mapped);
+                    result.rest = std::move(source->rest);
+                    by = "restore";
+                }
+                Written written = writeAt(fileURL(target, board), result.board, result.things, result.rest);
+                CanvasJournal::journalWrite(target, board, boardIdOf(target, board), stateOf(current),
+                                            {result.things, written.bytes, written.stamp}, by, {}, std::nullopt);
+            } catch (const std::exception&) {
+                // this canvas is skipped; the next one is carried
+            }
+        }
+    } catch (const std::exception&) {
+        // a target that cannot be read takes no canvases
+    }
+}
+
 void BoardCanvas::installStoreHooks() {
     LibraryStoreHooks& hooks = LibraryStoreHooks::installed();
     hooks.boardSetAside = &BoardCanvas::setCanvasAside;

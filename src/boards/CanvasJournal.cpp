@@ -38,8 +38,17 @@ constexpr std::size_t kNewestSegments = 20;
 // The memory of the canvas journal, guarded by CanvasJournal::lock().
 struct Memory {
     std::unordered_map<std::string, CanvasJournal::Base> unkept; // mac id "/" board id
+    // The bases this run wrote last, with the stamp of the base file they went to, so that the next
+    // write of the same board does not read them back; a base file changed since is read again.
+    struct Kept {
+        std::string key;
+        std::string fileStamp;
+        CanvasJournal::Base base;
+    };
+    std::vector<Kept> kept; // newest last, at most kKeptBases
     std::int64_t unjournalled = 0;
 };
+constexpr std::size_t kKeptBases = 8;
 
 Memory& memory() {
     static Memory* made = [] {
@@ -47,6 +56,7 @@ Memory& memory() {
         Journal::setCanvasMemoryReset([] {
             std::lock_guard guard(CanvasJournal::lock());
             memory().unkept.clear();
+            memory().kept.clear();
         });
         return new Memory;
     }();
@@ -130,6 +140,19 @@ std::optional<std::string> boardIdIn(const NameIds::Catalogue& catalogue, std::s
     return found->second;
 }
 
+// The stamp a board's base carries, from memory or the base file's attribute alone.
+std::optional<std::string> baseStamp(std::string_view mac, std::string_view board) {
+    const std::string key = memoryKey(mac, board);
+    {
+        std::lock_guard guard(CanvasJournal::lock());
+        if (auto found = memory().unkept.find(key); found != memory().unkept.end()) return found->second.stamp;
+    }
+    const fs::path file = CanvasJournal::basesFolder(mac) / (std::string(board) + ".json");
+    auto stamp = ExtendedAttributes::get(file, Journal::kBaseStampAttribute);
+    if (!stamp) return std::nullopt;
+    return validUtf8(*stamp);
+}
+
 } // namespace
 
 std::mutex& CanvasJournal::lock() {
@@ -150,6 +173,13 @@ std::optional<CanvasJournal::Base> CanvasJournal::readBase(std::string_view mac,
         if (auto found = unkept.find(memoryKey(mac, board)); found != unkept.end()) return found->second;
     }
     const fs::path file = basesFolder(mac) / (std::string(board) + ".json");
+    {
+        const std::string key = memoryKey(mac, board);
+        const std::string fileStamp = Journal::fileStamp(file);
+        std::lock_guard guard(lock());
+        for (const Memory::Kept& kept : memory().kept)
+            if (kept.key == key && !fileStamp.empty() && kept.fileStamp == fileStamp) return kept.base;
+    }
     auto bytes = readFile(file);
     if (!bytes) return std::nullopt;
     auto canvas = BoardCanvas::parse(*bytes);
@@ -187,8 +217,14 @@ bool CanvasJournal::keepBase(std::string_view mac, std::string_view board, std::
             fs::path beside = ExtendedAttributes::sidecarFor(base, name);
             if (::rename(waiting.c_str(), beside.c_str()) != 0) removeQuietly(beside);
         }
+        const std::string key = memoryKey(mac, board);
+        const std::string fileStamp = Journal::fileStamp(base);
         std::lock_guard guard(lock());
-        memory().unkept.erase(memoryKey(mac, board));
+        memory().unkept.erase(key);
+        auto& kept = memory().kept;
+        std::erase_if(kept, [&](const Memory::Kept& entry) { return entry.key == key; });
+        if (kept.size() >= kKeptBases) kept.erase(kept.begin());
+        kept.push_back({key, fileStamp, Base{stamp, things, gone}});
         return true;
     }
     removeTemporary(temporary);
@@ -412,6 +448,8 @@ bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file,
         const std::string& mac = identity.mac;
         const std::string& board = *boardID;
 
+        // A base that carries the file's stamp settles it without being read.
+        if (baseStamp(mac, board) == stamp) return true;
         std::optional<Base> base = readBase(mac, board);
         if (base && base->stamp && *base->stamp == stamp) return true;
         std::set<std::string> gone = base ? base->gone : std::set<std::string>{};

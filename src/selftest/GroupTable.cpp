@@ -43,6 +43,7 @@ const std::vector<Group>& groupTable() {
         {"tags", true, {{Form::mainActor, tags}}},
         {"picks", true, {{Form::mainActor, typeToPick}}},
         {"inspector", true, {{Form::mainActor, inspector}}},
+        {"canvas", true, {{Form::direct, canvas}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},

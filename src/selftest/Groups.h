@@ -25,5 +25,6 @@ void sidebar();
 void tags();
 void typeToPick(); // the "picks" group
 void inspector();
+void canvas();
 
 } // namespace roza::SelfTest

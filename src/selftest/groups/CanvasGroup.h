@@ -1,0 +1,36 @@
+#pragma once
+
+// The "canvas" group's scenarios and the fixtures they share: picture items of a fixture library,
+// the library file itself, and reading a board's canvas back as the checks define it.
+
+#include "base/JSONValue.h"
+#include "boards/BoardCanvas.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza::SelfTest {
+
+// The scenarios, in the group's order; each is synchronous and reports through SelfTest::check.
+void canvasFile();   // the canvas file: writer, reader, names, saves and merges
+void canvasBoards(); // what board renames, folds and deletes do to canvases
+
+// A picture item of a fixture library: the id as its title, "<id>.png", 1 KB, PNG, on `folder`
+// (JSON null without one).
+JSONValue canvasItem(const std::string& id, const std::optional<std::string>& folder, bool deleted = false,
+                     std::int64_t width = 800, std::int64_t height = 1000, std::int64_t addedAt = 0);
+// Writes "library.json" of the folder with these items and boards; a failed write is ignored.
+void writeCanvasLibrary(const std::filesystem::path& folder, const std::vector<JSONValue>& items,
+                        const std::vector<std::string>& boards);
+// The board's canvas: its file read and parsed, counted only when it names that board.
+std::optional<BoardCanvas> canvasOf(const std::filesystem::path& library, std::string_view board);
+// The canvas save of a check: under the canvas line, errors ignored.
+void saveCanvas(const std::filesystem::path& library, std::string_view board,
+                const std::vector<BoardCanvas::Thing>& things, const JSONObject& rest);
+// Removes a scenario's folder, ignoring errors.
+void removeCanvasFolder(const std::filesystem::path& url);
+
+} // namespace roza::SelfTest
