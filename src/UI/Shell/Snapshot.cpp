@@ -76,17 +76,20 @@ QImage captureCompositedWindow(QWidget& window) {
     return screen->grabWindow(window.winId()).toImage();
 }
 
+QImage windowPicture(QWidget& window) {
+    if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
+        if (QImage composited = captureCompositedWindow(window); !composited.isNull()) return composited;
+    const QRect bounds(QPoint(), window.size());
+    QImage picture = makeSnapshotBitmap(window, bounds);
+    if (!picture.isNull())
+        window.render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return picture;
+}
+
 void writeWindowSnapshot(QWidget* window, const QString& path) {
     if (!window) return;
-    const QRect bounds(QPoint(), window->size());
-    QImage picture;
-    if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
-        picture = captureCompositedWindow(*window);
-    if (picture.isNull()) {
-        picture = makeSnapshotBitmap(*window, bounds);
-        if (picture.isNull()) return;
-        window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
+    const QImage picture = windowPicture(*window);
+    if (picture.isNull()) return;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         picture.save(&file, "PNG");

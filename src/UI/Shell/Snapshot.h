@@ -32,7 +32,10 @@ QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect);
 // gives it; else null.
 QImage captureCompositedWindow(QWidget& window);
 
-// Writes `window` as a PNG at `path` (a write error is ignored), prints the lines of its window
+// The picture of `window`: as composited when asked (above), else drawn into a snapshot bitmap; null
+// when none can be made.
+QImage windowPicture(QWidget& window);
+// Writes `window`'s picture as a PNG at `path` (a write error is ignored), prints the lines of its window
 // buttons and "[snapshot] window <w>x<h> → <path>", and asks the application to quit. Nothing
 // happens without a window.
 void writeWindowSnapshot(QWidget* window, const QString& path);

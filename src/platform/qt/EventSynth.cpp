@@ -1,6 +1,7 @@
 #include "platform/qt/EventSynth.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -20,6 +21,29 @@ void click(QWidget* window, const QPoint& at) {
     if (!held) return;
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(held, &release);
+}
+
+void LeftButton::press(const QPointF& at) {
+    if (!window_) return;
+    QWidget* under = window_->childAt(at.toPoint());
+    grabbed_ = under ? under : window_.data();
+    post(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+}
+
+void LeftButton::drag(const QPointF& at) { post(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+
+void LeftButton::release(const QPointF& at) {
+    post(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    grabbed_ = nullptr;
+}
+
+void LeftButton::post(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QWidget* target = grabbed_ ? grabbed_.data() : window_.data();
+    if (!target || !window_) return;
+    const QPointF local = target->mapFrom(window_, at);
+    auto* event = new QMouseEvent(type, local, at, window_->mapToGlobal(at), button, held, Qt::NoModifier);
+    event->setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+    QCoreApplication::postEvent(target, event);
 }
 
 void pressKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {

@@ -1,10 +1,14 @@
 #pragma once
 
 // Synthetic input for the window checks: a click sent straight to the widget under a window point,
-// and key presses posted to the window's focus as the keyboard would deliver them.
+// a left button played into a window through its event queue, and key presses posted to the
+// window's focus as the keyboard would deliver them.
 
+#include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <Qt>
+#include <QWidget>
 
 class QWidget;
 
@@ -12,6 +16,24 @@ namespace roza::EventSynth {
 
 // A left press and release at `at` (window coordinates), delivered at once, one after the other.
 void click(QWidget* window, const QPoint& at);
+// A left button played into one window as the window system delivers it, each event posted at the
+// end of the queue (so a drag that a move starts runs its own loop while the player waits): the
+// press goes to the widget under the point, which takes every drag and the release after it, as the
+// pointer's grab would. Points are in the window's coordinates.
+class LeftButton {
+public:
+    explicit LeftButton(QWidget* window) : window_(window) {}
+    void press(const QPointF& at);
+    void drag(const QPointF& at);
+    void release(const QPointF& at);
+
+private:
+    void post(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons held);
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> grabbed_;
+};
+
 // A key press and release posted at the end of the event queue, for the window's focus widget.
 void pressKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 

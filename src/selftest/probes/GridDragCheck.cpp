@@ -1,16 +1,13 @@
 #include "selftest/probes/GridDragCheck.h"
 
-#include "base/Environment.h"
 #include "library/KnownLibrary.h"
 #include "selftest/Fixtures.h"
-#include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QDragEnterEvent>
@@ -34,11 +31,6 @@ using Checks::pauseFor;
 using Checks::waitUntil;
 
 // --- the fake drag ------------------------------------------------------------------------------------
-
-bool wanted() {
-    static const bool asked = Environment::value("ROZA_SNAPSHOT_WINDOW") == std::optional<std::string>("grid-drag");
-    return asked;
-}
 
 Qt::DropActions FakeDrag::operations() const { return DragOut::Source::shared().operationMask(true); }
 
@@ -122,14 +114,6 @@ QWidget* dropTarget(QWidget* root, QPointF point) {
     QWidget* found = nullptr;
     search(root, root->window(), point, found);
     return found;
-}
-
-std::optional<QPointF> boardRowPoint(const std::string& board, QWidget* window) {
-    const auto& frames = ScreenSpots::reportedFrames();
-    const auto frame = frames.find("board." + board);
-    QWidget* content = Dialogs::contentView(window);
-    if (frame == frames.end() || !content) return std::nullopt;
-    return content->mapTo(window, frame->second.center());
 }
 
 CheckTask<Delivered> deliver(std::shared_ptr<DropTarget> target, FakeDrag drag, std::function<void()> whileHeld) {
@@ -241,7 +225,7 @@ CheckTask<Dragged> dragCards(WindowPointer run, std::size_t count, Route route, 
     run->model->setFocusedItem(focused);
     co_await pauseFor(0.3);
 
-    const std::optional<QPointF> point = boardRowPoint(board, run->window);
+    const std::optional<QPointF> point = Checks::boardRowPoint(board, run->window);
     grid = GridController::current();
     if (!point || !grid || !run->model || !run->model->reading()) co_return Dragged{};
     // The drag's contents, as the grid's own drag out builds them.
@@ -433,7 +417,7 @@ CheckTask<void> check(WindowPointer run, QString out) {
         co_await std::move(drop);
     }
 
-    const std::optional<QPointF> row = boardRowPoint(boards[2], run->window);
+    const std::optional<QPointF> row = Checks::boardRowPoint(boards[2], run->window);
     if (!row) {
         run->log.note("the board's row is on screen", false);
         run->log.finish();

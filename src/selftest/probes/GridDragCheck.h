@@ -32,9 +32,6 @@ class AppModel;
 
 namespace GridDragCheck {
 
-// ROZA_SNAPSHOT_WINDOW is exactly "grid-drag" (read once).
-bool wanted();
-
 // One drag as a drop target sees it.
 struct FakeDrag {
     std::shared_ptr<const QMimeData> data; // the drag's contents, written through the pasteboard's type table
@@ -91,10 +88,6 @@ private:
 // or one drawn at no opacity is never the target, nor is anything inside it; other windows are not
 // searched. None outside the root.
 QWidget* dropTarget(QWidget* root, QPointF point);
-
-// The middle of a sidebar board row in the window's coordinates, from the frame the row reported in
-// the snapshot run; none when it reported none or the window has no content.
-std::optional<QPointF> boardRowPoint(const std::string& board, QWidget* window);
 
 // What became of a delivered drag.
 struct Delivered {

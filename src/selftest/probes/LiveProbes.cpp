@@ -2,6 +2,7 @@
 
 #include "app/SnapshotWindows.h"
 #include "base/Environment.h"
+#include "selftest/probes/BoardClicksCheck.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridDragCheck.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
@@ -15,6 +16,9 @@ namespace roza::Probes {
 void installFromEnvironment() {
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;
+    SnapshotWindows::boardClicksRun = [](QWidget* window, AppModel& model, const QString&, const EnvironmentTable&) {
+        BoardClicksCheck::start(window, model);
+    };
     SnapshotWindows::gridDragRun = [](QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&) {
         GridDragCheck::start(window, model, path);
     };

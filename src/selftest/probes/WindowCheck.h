@@ -11,6 +11,7 @@
 // of judged steps and its lines on standard output.
 
 #include <QCoreApplication>
+#include <QPointF>
 #include <QTimer>
 
 #include <cmath>
@@ -23,6 +24,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class QWidget;
 
 namespace roza::Checks {
 
@@ -138,6 +141,10 @@ inline CheckTask<bool> waitUntil(int polls, double seconds, std::function<bool()
     }
     co_return condition();
 }
+
+// The middle of a sidebar board row in the window's coordinates, from the frame the row reported in
+// the snapshot run; none when it reported none or the window has no content.
+std::optional<QPointF> boardRowPoint(const std::string& board, QWidget* window);
 
 // One check's judged steps under its tag ("[grid-drag]"): a line each, "✓" or "✗" and the label;
 // the plain lines in between; and the summary "<passes> of <steps> steps work", after which the
