@@ -204,6 +204,100 @@ TEST_F(CardViewTest, PaintsWithoutAWindow) {
     EXPECT_NE(image.pixelColor(10, 80), QColor(Qt::white)); // the tile is drawn at the card's frame
 }
 
+namespace {
+
+// The card painted on white into a picture of `size` points at `scale`: through paint(), or its
+// parts painted directly at its frame.
+QImage painted(const CardView& card, QSize size, double scale, bool direct) {
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    if (direct) {
+        painter.translate(card.frame().topLeft());
+        card.paintParts(painter);
+    } else {
+        card.paint(painter);
+    }
+    painter.end();
+    return image;
+}
+
+// The largest difference of one channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+QImage stripes() {
+    QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x, (x + y) % 256, (y * 3) % 256));
+    return image;
+}
+
+} // namespace
+
+// A card at rest paints from its layer the pixels its parts give when painted directly, at either
+// scale and wherever within a pixel its frame lies (the rasteriser places edges on a grid of 1/64
+// of a pixel from a different start, so an antialiased edge may differ by a few levels).
+TEST_F(CardViewTest, LayerGivesThePixelsOfItsParts) {
+    struct Case {
+        std::string kind;
+        CardState state;
+        QRectF frame;
+        double scale;
+    };
+    CardState hovered;
+    hovered.hovered = true;
+    CardState picked;
+    picked.selected = picked.picked = true;
+    for (const Case& c : std::vector<Case>{
+             {"image", {}, QRectF(16, 16, 200, 150), 1},
+             {"image", hovered, QRectF(16.25, 20.5, 200, 150), 1},
+             {"image", picked, QRectF(16.3, 20.7, 201.4, 150.2), 2},
+             {"link", hovered, QRectF(12.5, 14, 180, 170), 2},
+         }) {
+        LibraryItem item = itemOf(c.kind);
+        item.url = "https://example.com/a";
+        auto made = card(item, {}, c.state, c.frame);
+        made->pictureContents = stripes();
+        const QImage direct = painted(*made, QSize(260, 220), c.scale, true);
+        const QImage layered = painted(*made, QSize(260, 220), c.scale, false);
+        EXPECT_LE(largestDifference(direct, layered), 8) << c.kind << " at " << c.scale;
+        EXPECT_EQ(painted(*made, QSize(260, 220), c.scale, false), layered) << c.kind << " copied again";
+        EXPECT_EQ(made->layer().drawn(), 1) << c.kind;
+    }
+}
+
+// A change of look draws the layer again; a paint of the same look, or the card moved by whole
+// points, copies it.
+TEST_F(CardViewTest, LayerFollowsTheLook) {
+    auto made = card(itemOf("image"));
+    made->pictureContents = stripes();
+    const QImage rest = painted(*made, QSize(240, 200), 1, false);
+    painted(*made, QSize(240, 200), 1, false);
+    made->setFrame(made->frame().translated(4, 8));
+    painted(*made, QSize(240, 200), 1, false);
+    EXPECT_EQ(made->layer().drawn(), 1);
+
+    made->setFrame(made->frame().translated(-4, -8));
+    CardState hovered;
+    hovered.hovered = true;
+    made->applyState({}, hovered);
+    const QImage hover = painted(*made, QSize(240, 200), 1, false);
+    EXPECT_EQ(made->layer().drawn(), 2);
+    EXPECT_NE(hover, rest); // the pick and expand controls show
+    EXPECT_LE(largestDifference(hover, painted(*made, QSize(240, 200), 1, true)), 8);
+}
+
 TEST(LayerKit, FontsAndFitting) {
     qtApp();
     TextStyle bold = TextStyle::body;

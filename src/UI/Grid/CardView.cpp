@@ -127,6 +127,11 @@ double CardView::backingScale() const {
 }
 
 void CardView::requestPaint() const {
+    ++lookTurn_;
+    damage();
+}
+
+void CardView::damage() const {
     if (host_ && !hidden_) host_->update(frame_.adjusted(-12, -12, 12, 12).toAlignedRect());
 }
 
@@ -134,18 +139,22 @@ void CardView::requestPaint() const {
 
 void CardView::setFrame(const QRectF& frame) {
     if (frame == frame_) return;
-    requestPaint();
+    damage();
     const bool resized = frame.size() != frame_.size();
     frame_ = frame;
-    if (resized) layoutHook();
-    requestPaint();
+    if (resized) {
+        layoutHook();
+        requestPaint();
+    } else {
+        damage();
+    }
 }
 
 void CardView::setHidden(bool hidden) {
     if (hidden == hidden_) return;
-    if (hidden) requestPaint();
+    if (hidden) damage();
     hidden_ = hidden;
-    if (!hidden) requestPaint();
+    if (!hidden) damage();
 }
 
 void CardView::layoutHook() {
@@ -219,6 +228,7 @@ void CardView::reset() {
     iconContents = QImage();
     wellCache_ = QPixmap();
     wellCacheKey_.clear();
+    layer_.clear();
     stillCleared = false;
     stopShine();
     holdsSize = false;
@@ -850,10 +860,34 @@ void CardView::paintPicture(QPainter& painter, const QPointF& wellOrigin) const 
     painter.restore();
 }
 
+bool CardView::inMotion() const {
+    return wantsFrames() || animating || (playerLayer && !playerLayer->hidden && !playerLayer->contents.isNull());
+}
+
+QRectF CardView::paintExtent() const {
+    QRectF extent = bounds(frame_);
+    extent |= restShadow.extent(QPointF());
+    extent |= hoverShadow.extent(QPointF());
+    if (!ringOuter.hidden) extent |= ringOuter.frame;
+    if (!pick.hidden) extent |= pick.frame;
+    if (!expand.hidden) extent |= expand.frame;
+    if (!badge.hidden) extent |= badge.frame;
+    // Room for the antialiased edges.
+    return extent.adjusted(-1, -1, 1, 1);
+}
+
 void CardView::paint(QPainter& painter) const {
     if (hidden_ || !item) return;
     painter.save();
     painter.translate(frame_.topLeft());
+    if (inMotion() || !layer_.paint(painter, paintExtent(), lookTurn_, [this](QPainter& into) { paintParts(into); }))
+        paintParts(painter);
+    painter.restore();
+}
+
+void CardView::paintParts(QPainter& painter) const {
+    if (!item) return;
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QPointF origin(0, 0);

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -139,8 +140,19 @@ public:
     void appearanceChanged();
     void backingChanged();
 
-    // Paints the card at its frame; `exposed` is the host's dirty rectangle.
+    // Paints the card at its frame. A card at rest is drawn from its layer: every part composed once
+    // at the device's scale and copied on later paints until its look changes (requestPaint() marks
+    // every such change); a card in motion (a pop, shine, fade, video or animated picture) paints
+    // its parts each time.
     void paint(QPainter& painter) const;
+    // Paints every part directly, in card coordinates (the top left of the card at 0, 0).
+    void paintParts(QPainter& painter) const;
+    // The card's layer, for the checks of its economy.
+    const PixelLayer& layer() const { return layer_; }
+    // Whether the card paints its parts on every paint instead of copying its layer.
+    bool inMotion() const;
+    // The rectangle the card paints in, in card coordinates.
+    QRectF paintExtent() const;
     // Whether a running animation (pick pop, shimmer, fade) wants more frames.
     bool wantsFrames() const;
 
@@ -245,7 +257,10 @@ private:
     bool wantsPlay(const CardLook& look, const CardState& state) const;
     Appearance appearance() const;
     double backingScale() const;
+    // The look changed: the layer is drawn again, and the host repaints the card's area.
     void requestPaint() const;
+    // The host repaints the card's area; the look is as it was.
+    void damage() const;
     void paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const;
     void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
 
@@ -263,6 +278,10 @@ private:
     QColor shineColours_[5];
     mutable QPixmap wellCache_;
     mutable QString wellCacheKey_;
+    // The look's turn, one more at each change of look.
+    mutable std::uint64_t lookTurn_ = 1;
+    // The card composed at rest.
+    PixelLayer layer_;
 };
 
 } // namespace roza

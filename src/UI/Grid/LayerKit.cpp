@@ -10,6 +10,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace roza {
@@ -144,6 +145,9 @@ struct NinePatch {
     double pad = 0;   // points the picture reaches beyond the shape on each side
 };
 
+// The points a blurred shape's picture reaches beyond the shape on each side.
+double shadowPad(double sigma) { return std::ceil(sigma * 3) + 1; }
+
 NinePatch ninePatch(double radius, const QColor& colour, double sigma, double scale) {
     static std::mutex lock;
     static QHash<QString, NinePatch> cache;
@@ -152,7 +156,7 @@ NinePatch ninePatch(double radius, const QColor& colour, double sigma, double sc
     auto found = cache.find(key);
     if (found != cache.end()) return *found;
     NinePatch patch;
-    patch.pad = std::ceil(sigma * 3) + 1;
+    patch.pad = shadowPad(sigma);
     const double core = std::max(radius, 1.0) * 2 + 2; // a square with room for both corners
     const double side = core + patch.pad * 2;
     QImage image(int(std::ceil(side * scale)), int(std::ceil(side * scale)), QImage::Format_ARGB32_Premultiplied);
@@ -215,11 +219,42 @@ void ShadowStack::fit(const QSizeF& size) {
     fitted = size;
 }
 
+std::uint64_t ShadowStack::lookKey() const {
+    std::uint64_t key = 1469598103934665603ull;
+    const auto mix = [&](double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        key = (key ^ bits) * 1099511628211ull;
+    };
+    mix(fitted->width());
+    mix(fitted->height());
+    mix(radius);
+    for (const Entry& entry : entries_) {
+        mix(double(entry.colour.rgba64()));
+        mix(entry.blur);
+        mix(entry.spread);
+        mix(entry.x);
+        mix(entry.y);
+    }
+    return key;
+}
+
 void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale) const {
     if (hidden || dormant || !fitted || opacity <= 0) return;
     const QRectF bounds(origin, *fitted);
+    const QRectF reach = extent(origin).adjusted(-1, -1, 1, 1);
+    if (reach.isEmpty()) return;
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
+    const bool copied = picture_.paint(painter, reach, lookKey(), [&](QPainter& into) {
+        paintEntries(into, bounds, into.device() ? into.device()->devicePixelRatioF() : scale);
+    });
+    if (!copied) paintEntries(painter, bounds, scale);
+    painter.restore();
+}
+
+void ShadowStack::paintEntries(QPainter& painter, const QRectF& bounds, double scale) const {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const Entry& entry : entries_) {
         const QRectF frame = bounds.adjusted(-entry.spread, -entry.spread, entry.spread, entry.spread);
@@ -235,6 +270,66 @@ void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale) 
         }
     }
     painter.restore();
+}
+
+// --- pictures of paintings -----------------------------------------------------------------------
+
+bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
+                       const std::function<void(QPainter&)>& draw) const {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return false;
+    const double scale = device.m11();
+    // The picture's first pixel is a whole device pixel; the fraction is kept to 1/64 of a pixel.
+    const QPointF at = device.map(extent.topLeft());
+    QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    QPointF phase(std::round((at.x() - whole.x()) * 64) / 64, std::round((at.y() - whole.y()) * 64) / 64);
+    if (phase.x() >= 1) whole.rx() += 1, phase.rx() = 0;
+    if (phase.y() >= 1) whole.ry() += 1, phase.ry() = 0;
+
+    Slot* slot = nullptr;
+    for (Slot& candidate : slots_)
+        if (!candidate.image.isNull() && candidate.key == key && candidate.scale == scale && candidate.phase == phase &&
+            candidate.extent == extent)
+            slot = &candidate;
+    if (!slot) {
+        // A picture at this scale gives its place; else the one used longest ago.
+        slot = slots_[0].scale == scale || slots_[0].used < slots_[1].used ? &slots_[0] : &slots_[1];
+        const QSize size(int(std::ceil(extent.width() * scale + phase.x())),
+                         int(std::ceil(extent.height() * scale + phase.y())));
+        if (size.isEmpty()) return true;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(scale);
+        {
+            QPainter into(&image);
+            into.translate(phase.x() / scale - extent.left(), phase.y() / scale - extent.top());
+            draw(into);
+        }
+        // Drawn pixel for pixel: the picture is not shared yet, so this changes it in place.
+        image.setDevicePixelRatio(1);
+        *slot = Slot{std::move(image), key, scale, phase, extent, 0};
+        ++drawn_;
+    }
+    slot->used = ++uses_;
+    painter.save();
+    // Only a move by whole device pixels lies between the picture and the device.
+    painter.setWorldTransform(QTransform::fromTranslate(whole.x(), whole.y()) * device.inverted() *
+                              painter.worldTransform());
+    painter.drawImage(QPointF(0, 0), slot->image);
+    painter.restore();
+    return true;
+}
+
+QRectF ShadowStack::extent(const QPointF& origin) const {
+    if (hidden || dormant || !fitted || opacity <= 0) return {};
+    const QRectF bounds(origin, *fitted);
+    QRectF reach;
+    for (const Entry& entry : entries_) {
+        if (entry.blur < 0) continue;
+        const double grown = entry.spread + (entry.blur != 0 ? shadowPad(entry.blur * 0.5) : 0);
+        reach |= bounds.adjusted(-grown, -grown, grown, grown).translated(entry.x, entry.y);
+    }
+    return reach;
 }
 
 // --- glyphs --------------------------------------------------------------------------------------

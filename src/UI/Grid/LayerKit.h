@@ -18,6 +18,9 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -58,6 +61,35 @@ AttributedText attributed(const TextStyle& style, const QString& text, const QCo
 // characters, blanks trimmed) that fits with "…" after it; "…" alone when nothing does.
 AttributedText fitAttributedText(int lines, double width, double lineHeight, const AttributedText& text);
 
+// A picture of some painting, made at the device's scale with its parts at the same fraction of a
+// device pixel as they would fall when painted directly, and copied pixel for pixel while its key
+// holds. Two pictures are kept, for two scales or places within a pixel (a window, and a picture of
+// part of it at another scale).
+class PixelLayer {
+public:
+    // Paints what `draw` paints within `extent` (the painter's coordinates), drawing it into a new
+    // picture when the key, the scale, the fraction of a pixel or the extent changed. False, and
+    // nothing painted, when the painter turns, skews or stretches one way only.
+    bool paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
+               const std::function<void(QPainter&)>& draw) const;
+    void clear() { slots_ = {}; }
+    // The pictures made so far, for the checks of the layer's economy.
+    int drawn() const { return drawn_; }
+
+private:
+    struct Slot {
+        QImage image;
+        std::uint64_t key = 0;
+        double scale = 0;
+        QPointF phase;
+        QRectF extent;
+        std::uint64_t used = 0;
+    };
+    mutable std::array<Slot, 2> slots_;
+    mutable std::uint64_t uses_ = 0;
+    mutable int drawn_ = 0;
+};
+
 // A stack of drop shadows under a rounded shape: one entry per outer layer of its style.
 class ShadowStack {
 public:
@@ -80,11 +112,18 @@ public:
     // Takes the size to draw at; nothing while dormant or when the size has not changed.
     void fit(const QSizeF& size);
     const std::vector<Entry>& entries() const { return entries_; }
-    // Paints the stack under a host whose top left is `origin`, at `scale` pixels a point.
+    // Paints the stack under a host whose top left is `origin`, at `scale` pixels a point: from a
+    // picture of the whole stack made once for its size and look.
     void paint(QPainter& painter, const QPointF& origin, double scale) const;
+    // The rectangle the stack paints in, for a host whose top left is `origin` (empty when it paints
+    // nothing).
+    QRectF extent(const QPointF& origin) const;
 
 private:
+    void paintEntries(QPainter& painter, const QRectF& bounds, double scale) const;
+    std::uint64_t lookKey() const;
     std::vector<Entry> entries_;
+    PixelLayer picture_;
 };
 
 // One glyph in one colour, drawn from its 18-point grid at a size; anchored at its top left.
