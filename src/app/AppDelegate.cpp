@@ -25,6 +25,8 @@
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
 #include "updates/CrashLog.h"
 
 #include <QApplication>
@@ -195,9 +197,19 @@ void AppDelegate::buildLaunch() {
                              gridCardsOf(window)});
     });
     launch_.add("deferred", [this] { queueDeferredSteps(); });
-    // "settings" opens the settings window and "backUpNow" starts a backup here once the settings
-    // window and the backups are built; every other command is left to its own observers.
-    launch_.add("commands", [] {});
+    // "settings" opens the settings window on General; "backUpNow" starts a backup here once the
+    // backups are built; every other command is left to its own observers.
+    launch_.add("commands", [this] {
+        SettingsWindow::setAppModelSource([]() -> AppModel* {
+            MainWindow* main = MainWindow::current();
+            return main ? &main->model() : nullptr;
+        });
+        SettingsModel::installStatusItemRefresh(
+            [this] { StatusItem::update(*Prefs::load(Channel::current()), name_, version_); });
+        commands_ = Command::observe([](Command command) {
+            if (command == Command::settings) SettingsWindow::open(SettingsTab::general);
+        });
+    });
     // The probes of the web page's memory, the speed and the scrolling come with those probes.
     launch_.add("webpage-memory", [] {});
     launch_.add("snapshots", [this] { SnapshotWindows::dispatch(window_.get(), environment_); });

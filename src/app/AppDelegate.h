@@ -7,6 +7,7 @@
 // the environment asks for. It also answers the application becoming active and a later start
 // asking this copy to come forward.
 
+#include "app/plain/Command.h"
 #include "app/plain/LaunchSequence.h"
 #include "base/Environment.h"
 
@@ -86,6 +87,7 @@ private:
     EnvironmentTable environment_;
     std::string name_;
     std::string version_;
+    CommandObserver commands_; // the settings command
 };
 
 } // namespace roza

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
+#include "UI/Settings/SettingsSnapshot.h"
 #include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
 
@@ -29,8 +30,7 @@ bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
                                   "icons",          "keep-on-mac", "motion-check", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
-    for (std::string_view head :
-         {"sidebar-", "settings", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
+    for (std::string_view head : {"sidebar-", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
         if (startsWith(w, head)) return true;
     return toolbarVariables;
 }
@@ -64,6 +64,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
     if (window == "board-clicks") return Row::boardClicks;
     if (window == "grid-drag") return Row::gridDrag;
+    if (startsWith(window, "settings")) return Row::settings;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
 }
@@ -133,6 +134,11 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::gridDrag:
         startMainWindowRun(window, gridDragRun, path, environment, "[grid-drag] ✗ no main window or no check");
+        return;
+    case Row::settings:
+        SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {
+            Snapshot::writeWindowSnapshot(settings, picture);
+        });
         return;
     case Row::unavailable: {
         // The other snapshot windows come with the parts of the window they picture; until then the

@@ -35,6 +35,7 @@ enum class Row {
     move,
     boardClicks,
     gridDrag,
+    settings,
     unavailable,
     window
 };

@@ -30,7 +30,7 @@ const std::vector<Group>& groupTable() {
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},
         {"grid", true, {{Form::direct, grid}}},
-        {"settings", true, {{Form::awaited, settings}}},
+        {"settings", true, {{Form::mainActor, settings}}},
         {"intake", true, {{Form::direct, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"kit", true, {{Form::mainActor, kit}}},

@@ -16,7 +16,9 @@ TEST(SnapshotWindowsTest, RowsByName) {
         EXPECT_EQ(SnapshotWindows::rowFor(screen, true), Row::screens) << screen;
     EXPECT_EQ(SnapshotWindows::rowFor("board-clicks"), Row::boardClicks);
     EXPECT_EQ(SnapshotWindows::rowFor("grid-drag"), Row::gridDrag);
-    for (const char* other : {"settings", "icons", "toolbar-clicks", "panel-kept"})
+    for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
+        EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
+    for (const char* other : {"icons", "toolbar-clicks", "panel-kept"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag "})

@@ -81,6 +81,8 @@ public:
     int offCount() const;
 
     void applyAndAnnounce();
+    // Every recorder and note line reads the stored shortcuts again (back from another app).
+    void reread() { bump(); }
 
     // The fixed state snapshot renders of the settings draw.
     static std::unique_ptr<ShortcutsState> still();

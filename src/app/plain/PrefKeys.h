@@ -123,6 +123,9 @@ inline constexpr FlagKey welcomeCompleted{"welcomeCompleted", false};
 // Left by earlier versions; removed at launch.
 inline constexpr ValueKey appIcon{"appIcon"};
 
+// The save notice's shape: "notch" (under the menu bar) or "glass" (floating).
+inline constexpr TextKey notchShape{"notchShape", "notch"};
+
 // --- sounds ----------------------------------------------------------------------------------------
 inline constexpr NumberKey interfaceSoundLevel{"interfaceSoundLevel", 0.78, 0, 1};
 
@@ -185,6 +188,7 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   hotkeysInUseKept,
                                   welcomeCompleted,
                                   appIcon,
+                                  notchShape,
                                   interfaceSoundLevel,
                                   sidebarCollapsed,
                                   inspectorOpen,

@@ -1,0 +1,314 @@
+#include "UI/Settings/SettingsControls.h"
+
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Settings/SettingsModel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+TextStyle semibold(TextStyle style) {
+    style.weight = TextStyle::Weight::semibold;
+    return style;
+}
+
+// A glyph drawn at a fixed size, taking no clicks.
+class GlyphView : public QWidget {
+public:
+    GlyphView(const IconDrawing& drawing, double size, const ColourToken& ink, QWidget* parent)
+        : QWidget(parent), icon_{drawing, size, true}, ink_(ink) {
+        setFixedSize(int(size), int(size));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        icon_.paint(painter, rect(), ink_.color());
+    }
+
+private:
+    Icon icon_;
+    const ColourToken& ink_;
+};
+
+} // namespace
+
+// --- section -------------------------------------------------------------------------------------
+
+SettingsSection::SettingsSection(std::optional<QString> title, const IconDrawing* icon, std::optional<QString> sub,
+                                 QWidget* content, QWidget* parent)
+    : QWidget(parent) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(int(columnWidth));
+    outer->addWidget(column);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    if (title) {
+        header_ = new QWidget(column);
+        auto* head = new QVBoxLayout(header_);
+        head->setContentsMargins(0, 0, 0, 0);
+        head->setSpacing(2);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        if (icon) line->addWidget(new GlyphView(*icon, 16, Colours::gray10, header_));
+        auto* heading = new ScreenText(*title, TextStyle::headline, Colours::gray12, header_);
+        heading->setOneLine(true);
+        heading->setAccessibleName(*title);
+        line->addWidget(heading, 1);
+        head->addLayout(line);
+        if (sub) {
+            auto* subLine = new QHBoxLayout;
+            if (icon) subLine->addSpacing(24);
+            subLine->addWidget(new ScreenText(*sub, TextStyle::caption, Colours::gray10, header_), 1);
+            head->addLayout(subLine);
+        }
+        stack->addWidget(header_);
+    }
+    stack->addWidget(content);
+}
+
+// --- card ------------------------------------------------------------------------------------------
+
+SettingsCard::SettingsCard(QWidget* parent) : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+}
+
+void SettingsCard::addRow(SettingsRow* row) { addWidget(row); }
+
+void SettingsCard::addWidget(QWidget* widget) {
+    widget->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(widget);
+}
+
+void SettingsCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(shape, Colours::settingsCard.color());
+    // A flashed row's fill, clipped to the card's corners.
+    painter.setClipPath(shape);
+    for (auto* row : findChildren<SettingsRow*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (row->highlightOpacity() <= 0) continue;
+        QColor fill = Colours::fillHover.color();
+        fill.setAlphaF(float(fill.alphaF() * row->highlightOpacity()));
+        painter.fillRect(row->geometry(), fill);
+    }
+}
+
+// --- row -------------------------------------------------------------------------------------------
+
+SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options, QWidget* control, QWidget* parent)
+    : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control) {
+    setObjectName(QString::fromStdString(identity()));
+    auto* body = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 12, 16, 12);
+    outer->setSpacing(0);
+    outer->addWidget(body);
+
+    auto* titleBlock = new QWidget(body);
+    auto* block = new QVBoxLayout(titleBlock);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(2);
+    auto* titleText = new ScreenText(title_, TextStyle::body, Colours::gray12, titleBlock);
+    block->addWidget(titleText);
+    subText_ = new ScreenText(options_.sub.value_or(QString()), TextStyle::caption, *options_.subColour, titleBlock);
+    subText_->setVisible(options_.sub && !options_.sub->isEmpty());
+    block->addWidget(subText_);
+    if (options_.below) {
+        block->addSpacing(2);
+        options_.below->setParent(titleBlock);
+        block->addWidget(options_.below);
+    }
+
+    if (options_.stacked) {
+        auto* stack = new QVBoxLayout(body);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(int(options_.stackGap));
+        stack->addWidget(titleBlock);
+        if (control_) {
+            control_->setParent(body);
+            stack->addWidget(control_, 0, Qt::AlignLeft);
+        }
+    } else {
+        auto* line = new QHBoxLayout(body);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        const Qt::Alignment align = options_.topAligned ? Qt::AlignTop : Qt::AlignVCenter;
+        if (options_.leading) {
+            options_.leading->setParent(body);
+            line->addWidget(options_.leading, 0, align);
+        }
+        line->addWidget(titleBlock, 1, align);
+        if (control_) {
+            control_->setParent(body);
+            control_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            line->addWidget(control_, 0, align);
+        }
+    }
+
+    fade_.setDuration(200);
+    fade_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        highlight_ = value.toDouble();
+        if (parentWidget()) parentWidget()->update();
+    });
+    if (settings_) connect(settings_, &SettingsModel::changed, this, &SettingsRow::follow);
+    lit_ = highlighted();
+    highlight_ = lit_ ? 1 : 0;
+}
+
+std::string SettingsRow::identity() const { return options_.anchor.value_or(title_.toStdString()); }
+
+bool SettingsRow::highlighted() const {
+    return settings_ && options_.anchor && settings_->highlighted() == options_.anchor;
+}
+
+void SettingsRow::setSub(const std::optional<QString>& sub) {
+    options_.sub = sub;
+    subText_->setText(sub.value_or(QString()));
+    subText_->setVisible(sub && !sub->isEmpty());
+}
+
+void SettingsRow::follow() {
+    const bool lit = highlighted();
+    if (lit == lit_) return;
+    lit_ = lit;
+    fade_.stop();
+    fade_.setStartValue(highlight_);
+    fade_.setEndValue(lit ? 1.0 : 0.0);
+    fade_.start();
+}
+
+void SettingsRow::paintEvent(QPaintEvent*) {
+    if (options_.first) return;
+    QPainter painter(this);
+    painter.fillRect(QRectF(16, 0, std::max(0, width() - 32), 1), Colours::divider.color());
+}
+
+// --- check and badge -------------------------------------------------------------------------------
+
+SettingsCheck::SettingsCheck(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    setAccessibleName(text_);
+}
+
+QSize SettingsCheck::sizeHint() const {
+    return {int(std::ceil(16 + 4 + semibold(TextStyle::callout).width(text_))), 20};
+}
+
+void SettingsCheck::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = Colours::green11.color();
+    Icon{IconDrawing::verified(), 16, true}.paint(painter, QRectF(0, (height() - 16) / 2.0, 16, 16), ink);
+    const TextStyle style = semibold(TextStyle::callout);
+    style.draw(painter, QRectF(20, (height() - style.lineHeight) / 2, width() - 20, style.lineHeight), text_, ink);
+}
+
+SettingsBadge::SettingsBadge(QString text, Tone tone, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), tone_(tone) {}
+
+QSize SettingsBadge::sizeHint() const { return {int(std::ceil(semibold(TextStyle::caption).width(text_) + 12)), 16}; }
+
+void SettingsBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool info = tone_ == Tone::info;
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(capsule, (info ? Colours::blue3 : Colours::red3).color());
+    const TextStyle style = semibold(TextStyle::caption);
+    style.draw(painter, QRectF(6, (height() - style.lineHeight) / 2, width() - 12, style.lineHeight), text_,
+               (info ? Colours::blue11 : Colours::red11).color());
+}
+
+// --- button ----------------------------------------------------------------------------------------
+
+SettingsButton::SettingsButton(QString title, Kind kind, bool square, QWidget* parent)
+    : QAbstractButton(parent), kind_(kind), square_(square) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void SettingsButton::setActive(bool active) {
+    active_ = active;
+    update();
+}
+
+const ColourToken* SettingsButton::fill(Kind kind, bool pressed, bool hovered, bool active) {
+    switch (kind) {
+    case Kind::primary:
+        if (pressed) return &Colours::blue11;
+        return hovered || active ? &Colours::blue10 : &Colours::blue9;
+    case Kind::secondary:
+        if (pressed) return &Colours::fillPressed;
+        return hovered ? &Colours::fillHover : &Colours::fillRest;
+    case Kind::ghost:
+        if (pressed) return &Colours::fillPressed;
+        return hovered || active ? &Colours::fillHover : nullptr;
+    }
+    return nullptr;
+}
+
+QSize SettingsButton::sizeHint() const {
+    double label = text().isEmpty() ? 0 : TextStyle::bodyEmphasis.width(text());
+    if (icon_) label += (label > 0 ? 6 : 0) + 16 - 4;
+    const double width = square_ ? std::max(28.0, label) : label + 20;
+    return {int(std::ceil(width)), 28};
+}
+
+void SettingsButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    const double corner = square_ ? 8 : height() / 2.0;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), corner, corner);
+    if (const ColourToken* colour = fill(kind_, isDown(), hover_ && isEnabled(), active_))
+        painter.fillPath(shape, colour->color());
+    const QColor ink = (kind_ == Kind::primary ? Colours::onFill : Colours::gray12).color();
+    const double textWidth = text().isEmpty() ? 0 : TextStyle::bodyEmphasis.width(text());
+    const double iconWidth = icon_ ? 16 : 0;
+    const double gap = icon_ && textWidth > 0 ? 6 - 4 : 0;
+    double x = (width() - (iconWidth + gap + textWidth)) / 2;
+    if (icon_) {
+        Icon{*icon_, 16, true}.paint(painter, QRectF(x, (height() - 16) / 2.0, 16, 16), ink);
+        x += iconWidth + gap;
+    }
+    if (textWidth > 0)
+        TextStyle::bodyEmphasis.draw(
+            painter, QRectF(x, (height() - TextStyle::bodyEmphasis.lineHeight) / 2, textWidth + 1, height()), text(),
+            ink);
+}
+
+void SettingsButton::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void SettingsButton::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+bool SettingsButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+} // namespace roza

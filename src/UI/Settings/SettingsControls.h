@@ -1,0 +1,149 @@
+#pragma once
+
+// The pieces every settings pane is built from: a titled section, the rounded card of rows, one
+// row (title, sub line, control), the green "allowed" line, a small badge, and the settings
+// button. A pane stacks sections; a section holds cards; a card holds rows, the first marked
+// `first`. A row flashes while the settings model highlights its anchor.
+
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace roza {
+
+class SettingsModel;
+class ScreenText;
+
+// A heading with an optional glyph and sub line over its cards, in a column at most 576 wide
+// centred in the width offered. Without a title there is no header at all.
+class SettingsSection : public QWidget {
+public:
+    static constexpr double columnWidth = 576;
+    SettingsSection(std::optional<QString> title, const IconDrawing* icon, std::optional<QString> sub, QWidget* content,
+                    QWidget* parent = nullptr);
+    bool hasHeader() const { return header_ != nullptr; }
+
+private:
+    QWidget* header_ = nullptr;
+};
+
+class SettingsRow;
+
+// The rounded container of rows: corner 12, the card fill, no border; a flashed row's fill follows
+// its corners.
+class SettingsCard : public QWidget {
+public:
+    explicit SettingsCard(QWidget* parent = nullptr);
+    void addRow(SettingsRow* row);
+    void addWidget(QWidget* widget);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class SettingsRow : public QWidget {
+public:
+    struct Options {
+        std::optional<QString> sub;
+        const ColourToken* subColour = &Colours::gray10;
+        std::optional<std::string> anchor;
+        bool first = false;
+        bool stacked = false;
+        double stackGap = 16;
+        bool topAligned = false;
+        QWidget* leading = nullptr;
+        QWidget* below = nullptr;
+    };
+    SettingsRow(SettingsModel* settings, QString title, Options options, QWidget* control, QWidget* parent = nullptr);
+
+    // The identity the pane scrolls to: the anchor, else the title.
+    std::string identity() const;
+    const std::optional<std::string>& anchor() const { return options_.anchor; }
+    bool first() const { return options_.first; }
+    bool highlighted() const;
+    // The flash's opacity now (0 … 1).
+    double highlightOpacity() const { return highlight_; }
+    void setSub(const std::optional<QString>& sub);
+    QWidget* control() const { return control_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void follow();
+
+    QPointer<SettingsModel> settings_;
+    QString title_;
+    Options options_;
+    QWidget* control_;
+    ScreenText* subText_ = nullptr;
+    double highlight_ = 0;
+    bool lit_ = false;
+    QVariantAnimation fade_;
+};
+
+// A green line with the check glyph: "Allowed".
+class SettingsCheck : public QWidget {
+public:
+    explicit SettingsCheck(QString text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+};
+
+class SettingsBadge : public QWidget {
+public:
+    enum class Tone { info, danger };
+    SettingsBadge(QString text, Tone tone, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    Tone tone_;
+};
+
+// The settings panes' button: 28 high, a capsule (or a square of corner 8 at least 28 wide), in
+// the fill of its kind by state; 0.45 opacity while disabled.
+class SettingsButton : public QAbstractButton {
+public:
+    enum class Kind { primary, secondary, ghost };
+    SettingsButton(QString title, Kind kind, bool square = false, QWidget* parent = nullptr);
+    void setIcon(const IconDrawing* icon) { icon_ = icon; }
+    void setActive(bool active);
+    // The fill by state, pressed before hovered; none for a ghost at rest.
+    static const ColourToken* fill(Kind kind, bool pressed, bool hovered, bool active);
+    bool hovered() const { return hover_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    Kind kind_;
+    bool square_;
+    bool active_ = false;
+    bool hover_ = false;
+    const IconDrawing* icon_ = nullptr;
+};
+
+} // namespace roza

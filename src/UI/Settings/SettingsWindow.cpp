@@ -1,0 +1,261 @@
+#include "UI/Settings/SettingsWindow.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Environment.h"
+#include "design/Colours.h"
+#include "UI/Kit/DialogSession.h"
+#include "UI/Kit/ScrollThumb.h"
+#include "UI/Kit/ToastView.h"
+#include "UI/Kit/WindowDragArea.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Settings/CaptureTab.h"
+#include "UI/Settings/GeneralTab.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsRail.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace roza {
+
+namespace {
+
+std::function<AppModel*()>& appModelSource() {
+    static std::function<AppModel*()> source;
+    return source;
+}
+
+SettingsWindow*& sharedWindow() {
+    static SettingsWindow* window = nullptr;
+    return window;
+}
+
+// A widget painted in one colour token, so it follows the appearance on every paint.
+class Fill : public QWidget {
+public:
+    Fill(const ColourToken& colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), colour_.color());
+    }
+
+private:
+    const ColourToken& colour_;
+};
+
+bool backgroundSnapshot() {
+    return Environment::value("ROZA_SNAPSHOT_BACKGROUND") == "1" && Environment::value("ROZA_SNAPSHOT").has_value();
+}
+
+} // namespace
+
+void SettingsWindow::setAppModelSource(std::function<AppModel*()> source) { appModelSource() = std::move(source); }
+
+SettingsWindow* SettingsWindow::shared() { return sharedWindow(); }
+
+SettingsWindow* SettingsWindow::open(SettingsTab tab) {
+    if (!sharedWindow()) sharedWindow() = new SettingsWindow(appModelSource() ? appModelSource()() : nullptr);
+    SettingsWindow* window = sharedWindow();
+    window->settings().setTab(tab);
+    window->settings().setQuery("");
+    if (window->isMinimized()) window->showNormal();
+    if (backgroundSnapshot()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        window->raise();
+    } else {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    // No field holds the keyboard when the window comes forward.
+    QPointer<SettingsWindow> held(window);
+    QTimer::singleShot(0, window, [held] {
+        if (held && held->focusWidget()) held->focusWidget()->clearFocus();
+    });
+    return window;
+}
+
+SettingsWindow* SettingsWindow::showQuietly(AppModel* app) {
+    if (!sharedWindow()) sharedWindow() = new SettingsWindow(app);
+    SettingsWindow* window = sharedWindow();
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+    return window;
+}
+
+SettingsWindow::SettingsWindow(AppModel* app) : QWidget(nullptr, Qt::Window) {
+    auto prefs = app ? app->prefs() : Prefs::load(Channel::current());
+    settings_ = std::make_unique<SettingsModel>(prefs, Channel::current(), app);
+    settings_->setWindow(this);
+    setWindowTitle("Settings");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(760, 620);
+    setMinimumSize(640, 480);
+
+    auto* back = new Fill(Colours::sidebar, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(back);
+    auto* columns = new QHBoxLayout(back);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    rail_ = new SettingsRail(*settings_, back);
+    columns->addWidget(rail_);
+
+    auto* paneSide = new Fill(Colours::settingsPane, back);
+    columns->addWidget(paneSide, 1);
+    auto* paneStack = new QVBoxLayout(paneSide);
+    paneStack->setContentsMargins(0, 0, 0, 0);
+    paneStack->setSpacing(0);
+    auto* header = new WindowDragArea(paneSide);
+    header->setFixedHeight(52);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(20, 0, 20, 0);
+    headerLine->addStretch(1);
+    title_ = new ScreenText(QString(), TextStyle::title2, Colours::gray11, header);
+    title_->setOneLine(true);
+    title_->setMaximumWidth(int(SettingsSection::columnWidth));
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerLine->addWidget(title_, 1000);
+    headerLine->addStretch(1);
+    paneStack->addWidget(header);
+    body_ = new ThumbScroll(std::nullopt, paneSide);
+    body_->setFrameShape(QFrame::NoFrame);
+    body_->viewport()->setAutoFillBackground(false);
+    body_->setAutoFillBackground(false);
+    paneStack->addWidget(body_, 1);
+
+    toasts_ = new ToastView(settings_->toasts(), this);
+    qApp->installEventFilter(this);
+    connect(settings_.get(), &SettingsModel::changed, this, [this] {
+        if (!paneMade_ || settings_->tab() != shownTab_) showTab();
+        if (settings_->scrollTarget()) QTimer::singleShot(0, this, [this] { scrollToTarget(); });
+    });
+    showTab();
+}
+
+SettingsWindow::~SettingsWindow() {
+    if (qApp) qApp->removeEventFilter(this);
+    if (sharedWindow() == this) sharedWindow() = nullptr;
+}
+
+void SettingsWindow::showTab() {
+    shownTab_ = settings_->tab();
+    paneMade_ = true;
+    const auto title = SettingsTabs::title(shownTab_);
+    title_->setText(QString::fromUtf8(title.data(), int(title.size())));
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(20, 12, 20, 32);
+    switch (shownTab_) {
+    case SettingsTab::general:
+        pane_ = new GeneralTab(*settings_, holder);
+        break;
+    case SettingsTab::capture:
+        pane_ = new CaptureTab(*settings_, holder);
+        break;
+    case SettingsTab::ai:
+    case SettingsTab::library:
+    case SettingsTab::account:
+        // These panes come with the AI settings, the library management and the account.
+        pane_ = new QWidget(holder);
+        break;
+    }
+    margins->addWidget(pane_);
+    margins->addStretch(1);
+    body_->setContent(holder);
+    holder->setAutoFillBackground(false); // the pane's own colour shows through
+}
+
+void SettingsWindow::scrollToTarget() {
+    const auto target = settings_->scrollTarget();
+    if (!target) return;
+    for (auto* row : pane_->findChildren<SettingsRow*>()) {
+        if (row->identity() != *target) continue;
+        const int middle = row->mapTo(body_->widget(), QPoint(0, row->height() / 2)).y();
+        body_->verticalScrollBar()->setValue(middle - body_->viewport()->height() / 2);
+        break;
+    }
+    settings_->clearScrollTarget();
+}
+
+bool SettingsWindow::handleKey(const QKeyEvent& key) {
+    QWidget* focus = focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+        return false;
+    if (Dialogs::menuIsOpen()) return false;
+    for (const auto& session : Dialogs::openSessions())
+        if (session->host() && session->host()->window() == this) return false;
+    if (!settings_->query().empty()) return false;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    std::optional<SettingsTabs::WalkKey> walk;
+    switch (key.key()) {
+    case Qt::Key_Home:
+        walk = SettingsTabs::WalkKey::home;
+        break;
+    case Qt::Key_End:
+        walk = SettingsTabs::WalkKey::end;
+        break;
+    case Qt::Key_Down:
+        walk = SettingsTabs::WalkKey::down;
+        break;
+    case Qt::Key_Up:
+        walk = SettingsTabs::WalkKey::up;
+        break;
+    default:
+        return false;
+    }
+    settings_->setTab(SettingsTabs::walk(settings_->tab(), *walk));
+    return true;
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A key as it first reaches the window: at the focused widget, else at the window itself.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (widget->window() == this && (widget == focus || (!focus && widget == this)))
+            return handleKey(*static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SettingsWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) settings_->startPolling();
+    return QWidget::event(event);
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    settings_->stopPolling();
+    Dialogs::cancelAll(this);
+    QWidget::closeEvent(event); // hides; the window stays for the next opening
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event) {
+    settings_->stopPolling();
+    QWidget::hideEvent(event);
+}
+
+void SettingsWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) settings_->stopPolling();
+    QWidget::changeEvent(event);
+}
+
+} // namespace roza

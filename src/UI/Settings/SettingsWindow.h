@@ -1,0 +1,74 @@
+#pragma once
+
+// The one settings window of the process: made the first time anybody opens it, afterwards only
+// shown, hidden and brought forward. The rail on the left, the chosen tab's pane on the right under
+// its title, the window's own toasts over both. It keeps the desktop's title bar, as the main
+// window does; the rail's top strip and the pane's header still drag it. Home, End and the arrows
+// walk the tabs; while it is the active window the desktop permissions are read every 1.5 s.
+
+#include "UI/Settings/plain/SettingsTab.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+
+namespace roza {
+
+class AppModel;
+class SettingsModel;
+class SettingsRail;
+class ThumbScroll;
+class ToastView;
+class ScreenText;
+
+class SettingsWindow : public QWidget {
+public:
+    // Where the window finds the main window's model when it is made (the shell installs it).
+    static void setAppModelSource(std::function<AppModel*()> source);
+
+    // Makes the one window on first use; sets the tab, clears the search text, shows it in front
+    // (without activating in a background snapshot run) and gives it the keyboard.
+    static SettingsWindow* open(SettingsTab tab);
+    // Makes the window when needed and shows it without making it active; tab and search stay.
+    static SettingsWindow* showQuietly(AppModel* app);
+    // The window when it was made.
+    static SettingsWindow* shared();
+
+    explicit SettingsWindow(AppModel* app);
+    ~SettingsWindow() override;
+
+    SettingsModel& settings() const { return *settings_; }
+    SettingsRail* rail() const { return rail_; }
+    QWidget* pane() const { return pane_; }
+    ThumbScroll* body() const { return body_; }
+
+    // What a key press does; true when it walked the tabs.
+    bool handleKey(const QKeyEvent& event);
+    // The desktop draws the title bar and its buttons: nothing of ours to place.
+    void placeWindowButtons() {}
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showTab();
+    void scrollToTarget();
+
+    std::unique_ptr<SettingsModel> settings_;
+    SettingsRail* rail_ = nullptr;
+    ScreenText* title_ = nullptr;
+    ThumbScroll* body_ = nullptr;
+    QWidget* pane_ = nullptr;
+    ToastView* toasts_ = nullptr;
+    SettingsTab shownTab_ = SettingsTab::general;
+    bool paneMade_ = false;
+};
+
+} // namespace roza
