@@ -23,7 +23,7 @@ namespace roza::SnapshotWindows {
 // name no other row takes.
 // `move`: the Move to board run over the grid (names beginning "move-"; "move-canvas" works on a
 // board's canvas, which comes with the canvas view). `boardClicks` and `gridDrag`: the window checks
-// of those names.
+// of those names. `settings`: the settings window in a chosen state (names beginning "settings").
 enum class Row {
     backupFlow,
     librarySwitch,
