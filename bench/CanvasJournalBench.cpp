@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <unistd.h>
 
 using namespace roza;
@@ -53,6 +54,12 @@ struct BenchLibrary {
     std::string board(const std::string& name) const { return NameIds::read(root)->boards.at(name); }
 };
 
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 std::vector<BoardCanvas::Thing> notes(int count) {
     std::vector<BoardCanvas::Thing> things;
     for (int i = 0; i < count; ++i)
@@ -67,16 +74,22 @@ void JournalAfterOneMove(benchmark::State& state) {
     std::vector<BoardCanvas::Thing> things = notes(2000);
     BoardCanvas::save(library.root, "Ideas", things, {}, {}, std::nullopt);
     LibraryLine::Guard line(library.root, LibraryLine::Scope::canvas);
+    double cpu = 0;
     for (auto _ : state) {
         BoardCanvas::Current before = BoardCanvas::readCurrent(library.root, "Ideas");
         BoardCanvas::moveThing(things[1000], 10, 0);
         BoardCanvas::Written written = BoardCanvas::writeFile(library.root, "Ideas", things, {});
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadSeconds();
         CanvasJournal::journalWrite(library.root, "Ideas", board,
                                     {before.read.document->things, before.bytes, before.stamp},
                                     {things, written.bytes, written.stamp}, "canvas", {}, std::nullopt);
+        cpu += threadSeconds() - cpuStart;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    // The thread's own time beside the wall time; the rest is waiting (the flush of the base to the disk, and
+    // other work on the machine).
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     state.SetLabel("2,000 notes, one moved; aim under 8 ms");
 }
 

@@ -37,13 +37,13 @@ constexpr std::size_t kNewestSegments = 20;
 
 // The memory of the canvas journal, guarded by CanvasJournal::lock().
 struct Memory {
-    std::unordered_map<std::string, CanvasJournal::Base> unkept; // mac id "/" board id
+    std::unordered_map<std::string, std::shared_ptr<const CanvasJournal::Base>> unkept; // mac id "/" board id
     // The bases this run wrote last, with the stamp of the base file they went to, so that the next
     // write of the same board does not read them back; a base file changed since is read again.
     struct Kept {
         std::string key;
         std::string fileStamp;
-        CanvasJournal::Base base;
+        std::shared_ptr<const CanvasJournal::Base> base;
     };
     std::vector<Kept> kept; // newest last, at most kKeptBases
     std::int64_t unjournalled = 0;
@@ -140,20 +140,19 @@ std::optional<std::string> boardIdIn(const NameIds::Catalogue& catalogue, std::s
     return found->second;
 }
 
-// The stamp a board's base carries, from memory or the base file's attribute alone.
-std::optional<std::string> baseStamp(std::string_view mac, std::string_view board) {
+} // namespace
+
+std::optional<std::string> CanvasJournal::baseStamp(std::string_view mac, std::string_view board) {
     const std::string key = memoryKey(mac, board);
     {
         std::lock_guard guard(CanvasJournal::lock());
-        if (auto found = memory().unkept.find(key); found != memory().unkept.end()) return found->second.stamp;
+        if (auto found = memory().unkept.find(key); found != memory().unkept.end()) return found->second->stamp;
     }
     const fs::path file = CanvasJournal::basesFolder(mac) / (std::string(board) + ".json");
     auto stamp = ExtendedAttributes::get(file, Journal::kBaseStampAttribute);
     if (!stamp) return std::nullopt;
     return validUtf8(*stamp);
 }
-
-} // namespace
 
 std::mutex& CanvasJournal::lock() {
     static std::mutex shared;
@@ -167,6 +166,12 @@ fs::path CanvasJournal::basesFolder(std::string_view mac) {
 bool CanvasJournal::namesFile(std::string_view id) { return SyncIdentity::isPathSafe(id) && !id.starts_with("."); }
 
 std::optional<CanvasJournal::Base> CanvasJournal::readBase(std::string_view mac, std::string_view board) {
+    auto base = sharedBase(mac, board);
+    if (!base) return std::nullopt;
+    return *base;
+}
+
+std::shared_ptr<const CanvasJournal::Base> CanvasJournal::sharedBase(std::string_view mac, std::string_view board) {
     {
         std::lock_guard guard(lock());
         auto& unkept = memory().unkept;
@@ -181,13 +186,13 @@ std::optional<CanvasJournal::Base> CanvasJournal::readBase(std::string_view mac,
             if (kept.key == key && !fileStamp.empty() && kept.fileStamp == fileStamp) return kept.base;
     }
     auto bytes = readFile(file);
-    if (!bytes) return std::nullopt;
+    if (!bytes) return nullptr;
     auto canvas = BoardCanvas::parse(*bytes);
-    if (!canvas) return std::nullopt;
-    Base base;
-    base.things = std::move(canvas->things);
-    if (auto stamp = ExtendedAttributes::get(file, Journal::kBaseStampAttribute)) base.stamp = validUtf8(*stamp);
-    if (auto gone = ExtendedAttributes::get(file, kGoneAttribute)) base.gone = splitLines(validUtf8(*gone));
+    if (!canvas) return nullptr;
+    auto base = std::make_shared<Base>();
+    base->things = std::move(canvas->things);
+    if (auto stamp = ExtendedAttributes::get(file, Journal::kBaseStampAttribute)) base->stamp = validUtf8(*stamp);
+    if (auto gone = ExtendedAttributes::get(file, kGoneAttribute)) base->gone = splitLines(validUtf8(*gone));
     return base;
 }
 
@@ -224,13 +229,13 @@ bool CanvasJournal::keepBase(std::string_view mac, std::string_view board, std::
         auto& kept = memory().kept;
         std::erase_if(kept, [&](const Memory::Kept& entry) { return entry.key == key; });
         if (kept.size() >= kKeptBases) kept.erase(kept.begin());
-        kept.push_back({key, fileStamp, Base{stamp, things, gone}});
+        kept.push_back({key, fileStamp, std::make_shared<const Base>(Base{stamp, things, gone})});
         return true;
     }
     removeTemporary(temporary);
     CrashLog::note("journal: a canvas's base could not be kept", CrashLog::url(), std::time(nullptr));
     std::lock_guard guard(lock());
-    memory().unkept[memoryKey(mac, board)] = Base{stamp, things, gone};
+    memory().unkept[memoryKey(mac, board)] = std::make_shared<const Base>(Base{stamp, things, gone});
     return false;
 }
 
@@ -364,9 +369,11 @@ void CanvasJournal::journalWrite(const fs::path& library, std::string_view board
         const std::string& mac = identity->mac;
         const std::string& board = *boardID;
 
-        std::optional<Base> base = readBase(mac, board);
+        std::shared_ptr<const Base> base = sharedBase(mac, board);
         std::set<std::string> gone = base ? base->gone : std::set<std::string>{};
-        std::vector<BoardCanvas::Thing> things = before.things.value_or(std::vector<BoardCanvas::Thing>{});
+        // The things this write follows from: the file as read, or none.
+        static const std::vector<BoardCanvas::Thing> none;
+        const std::vector<BoardCanvas::Thing>* things = before.things ? &*before.things : &none;
 
         // What another writer changed since the base: recorded first, as theirs, and kept as the base.
         auto catchUp = [&](const std::vector<BoardCanvas::Thing>& from) {
@@ -376,8 +383,8 @@ void CanvasJournal::journalWrite(const fs::path& library, std::string_view board
                 gone.insert(last.left.begin(), last.left.end());
                 return true;
             }
-            if (!reconcileOutside(library, *identity, board, from, things, gone, before.stamp)) return false;
-            if (before.bytes) keepBase(mac, board, *before.bytes, things, before.stamp, gone);
+            if (!reconcileOutside(library, *identity, board, from, *things, gone, before.stamp)) return false;
+            if (before.bytes) keepBase(mac, board, *before.bytes, *things, before.stamp, gone);
             return true;
         };
 
@@ -386,26 +393,25 @@ void CanvasJournal::journalWrite(const fs::path& library, std::string_view board
                 if (!base->things.empty() &&
                     !reconcileOutside(library, *identity, board, base->things, {}, gone, before.stamp))
                     return;
-                things.clear();
+                things = &none;
             } else if (!(base->stamp && *base->stamp == before.stamp)) {
                 if (!catchUp(base->things)) return;
             }
         } else if (!before.things) {
-            things.clear();
+            things = &none;
         } else if (hasBegun(mac) && !pendingBoards(mac).count(board)) {
             // A canvas that appeared since the journal began.
             if (!catchUp({})) return;
         }
 
-        const std::vector<BoardCanvas::Thing>& written =
-            after.things ? *after.things : std::vector<BoardCanvas::Thing>{};
+        const std::vector<BoardCanvas::Thing>& written = after.things ? *after.things : none;
         if (Journal::threadAuthor() == "sync") {
-            auto result = diff(board, things, written, gone, {}, std::nullopt, false);
+            auto result = diff(board, *things, written, gone, {}, std::nullopt, false);
             Journal::recordCanvas({}, {}, asLeft(result.removed), library, *identity, board, after.stamp, "sync");
             gone.insert(result.removed.begin(), result.removed.end());
             for (const std::string& key : result.restored) gone.erase(key);
         } else {
-            auto result = diff(board, things, written, gone, dropped, hadKeys, false);
+            auto result = diff(board, *things, written, gone, dropped, hadKeys, false);
             std::set<std::string> left = result.removed;
             left.insert(result.held.begin(), result.held.end());
             if (!Journal::recordCanvas(result.changes, heldLists(result), asLeft(left), library, *identity, board,
@@ -428,7 +434,8 @@ bool CanvasJournal::isNotHere(const fs::path& file) {
     return FileHere::Pretending::shared()->isPretended(file.string());
 }
 
-bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file, const SyncIdentity& identity) {
+bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file, const SyncIdentity& identity,
+                                  std::string* settledBoard) {
     try {
         if (isNotHere(file)) return false;
         const std::string stamp = Journal::fileStamp(file);
@@ -449,9 +456,15 @@ bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file,
         const std::string& board = *boardID;
 
         // A base that carries the file's stamp settles it without being read.
-        if (baseStamp(mac, board) == stamp) return true;
-        std::optional<Base> base = readBase(mac, board);
-        if (base && base->stamp && *base->stamp == stamp) return true;
+        if (baseStamp(mac, board) == stamp) {
+            if (settledBoard) *settledBoard = board;
+            return true;
+        }
+        std::shared_ptr<const Base> base = sharedBase(mac, board);
+        if (base && base->stamp && *base->stamp == stamp) {
+            if (settledBoard) *settledBoard = board;
+            return true;
+        }
         std::set<std::string> gone = base ? base->gone : std::set<std::string>{};
         LastSaved last = lastSaved(library, mac, board);
         if (last.stamp && *last.stamp == stamp) {
@@ -463,6 +476,7 @@ bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file,
         }
         const bool kept = keepBase(mac, board, *bytes, canvas->things, stamp, gone);
         if (kept && !base) clearPending(mac, board);
+        if (settledBoard) *settledBoard = board;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -91,6 +92,10 @@ struct CanvasJournal {
     // Whether an id may name a base file: path-safe and not beginning with ".".
     static bool namesFile(std::string_view id);
     static std::optional<Base> readBase(std::string_view mac, std::string_view board);
+    // The stamp a board's base carries, from memory or the base file's attribute, without reading it.
+    static std::optional<std::string> baseStamp(std::string_view mac, std::string_view board);
+    // The same without a copy of its things.
+    static std::shared_ptr<const Base> sharedBase(std::string_view mac, std::string_view board);
     // True when the base file was written; otherwise the base is kept in memory for this run.
     static bool keepBase(std::string_view mac, std::string_view board, std::string_view bytes,
                          const std::vector<BoardCanvas::Thing>& things, const std::string& stamp,
@@ -119,9 +124,10 @@ struct CanvasJournal {
                              std::string_view by, const std::set<std::string>& dropped,
                              const std::optional<std::set<std::string>>& hadKeys);
     // Reconciles one canvas file found on disk with its base; false when it must be looked at again
-    // later (not here, changed while read, catalogue unreadable, a line not recorded).
+    // later (not here, changed while read, catalogue unreadable, a line not recorded). When it settles
+    // a board's canvas with the base matching the file, `settledBoard` gets that board's id.
     static bool recordOutside(const std::filesystem::path& library, const std::filesystem::path& file,
-                              const SyncIdentity& identity);
+                              const SyncIdentity& identity, std::string* settledBoard = nullptr);
     // Whether the file is not on this machine: a ".<name>.icloud" placeholder beside it, or held back
     // by the pretend mode.
     static bool isNotHere(const std::filesystem::path& file);

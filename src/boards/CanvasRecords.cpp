@@ -74,22 +74,26 @@ JSONValue numberValue(double value) {
 std::vector<std::pair<std::string, const JSONObject*>>
 CanvasJournal::thingsByID(const std::vector<BoardCanvas::Thing>& things) {
     std::vector<std::pair<std::string, const JSONObject*>> keyed;
-    keyed.reserve(things.size());
-    std::unordered_map<std::string, std::size_t> uses;
-    std::unordered_set<std::string> taken;
-    uses.reserve(things.size());
+    keyed.reserve(things.size()); // never grows past this, so views of its keys stay valid
+    std::unordered_set<std::string_view> taken;
     taken.reserve(things.size());
+    std::unordered_map<std::string, std::size_t> repeats; // a key's uses after its first
     for (std::size_t index = 0; index < things.size(); ++index) {
         const JSONValue* id = things[index].fields.find("id");
         const std::string* text = id ? id->stringValue() : nullptr;
-        std::string base = text && !text->empty() ? *text : "~" + std::to_string(index);
-        std::size_t n = ++uses[base];
-        std::string key = n == 1 ? base : base + "~" + std::to_string(n);
-        // A key that an earlier thing already holds (an id that itself ends in "~2") takes the next
-        // number, so no two things of a list share a key.
-        while (taken.count(key)) key = base + "~" + std::to_string(++n);
-        taken.insert(key);
+        std::string key = text && !text->empty() ? *text : "~" + std::to_string(index);
+        if (taken.count(key)) {
+            // The n-th use of a key takes "~n"; one that an earlier thing already holds (an id that
+            // itself ends in "~2") takes the next number, so no two things of a list share a key.
+            const std::string base = key;
+            std::size_t n = ++repeats[base] + 1;
+            do {
+                key = base + "~" + std::to_string(n++);
+            } while (taken.count(key));
+            repeats[base] = n - 2;
+        }
         keyed.emplace_back(std::move(key), &things[index].fields);
+        taken.insert(keyed.back().first);
     }
     return keyed;
 }

@@ -4,10 +4,13 @@
 
 #include "base/Files.h"
 #include "boards/CanvasJournal.h"
+#include "library/Journal.h"
 #include "library/JournalRecord.h"
 #include "library/LibraryLine.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
+
+#include <unordered_map>
 
 namespace roza {
 
@@ -32,13 +35,33 @@ void CanvasJournal::recoverCanvases(const fs::path& library) {
     const std::string& mac = identity->mac;
 
     std::set<std::string> notHere;
+    std::set<std::string> present; // boards whose canvas file was here and matches its base
     bool settled = true;
+    // The boards by their canvas files' names: a file whose base carries its stamp is settled
+    // without being read (the base was taken from this very file, whatever its board is called now).
+    std::unordered_map<std::string, std::string> boardOfFile;
+    if (auto catalogue = NameIds::read(library)) {
+        for (const auto& [name, id] : catalogue->boards)
+            if (namesFile(id)) boardOfFile.emplace(BoardCanvas::fileName(name), id);
+    }
     for (const fs::path& file : BoardCanvas::canvasFiles(library)) {
         LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
+        std::string board;
         if (isNotHere(file)) {
             notHere.insert(file.filename().string());
-        } else if (!recordOutside(library, file, *identity)) {
+            continue;
+        }
+        if (auto known = boardOfFile.find(file.filename().string()); known != boardOfFile.end()) {
+            const std::string stamp = Journal::fileStamp(file);
+            if (!stamp.empty() && baseStamp(mac, known->second) == stamp) {
+                present.insert(known->second);
+                continue;
+            }
+        }
+        if (!recordOutside(library, file, *identity, &board)) {
             settled = false;
+        } else if (!board.empty()) {
+            present.insert(std::move(board));
         }
     }
     constexpr std::string_view placeholder = ".json.icloud";
@@ -68,10 +91,14 @@ void CanvasJournal::recoverCanvases(const fs::path& library) {
         }
     }
 
+    // The sweep: bases whose canvas file is gone. A board whose file was just reconciled is passed
+    // over; a file that went away since is found at the next opening.
     for (const std::string& name : namesIn(basesFolder(mac))) {
         if (name.starts_with(".") || !name.ends_with(".json")) continue;
+        std::string board = name.substr(0, name.size() - 5);
+        if (present.count(board)) continue;
         LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
-        recordRemoved(library, name.substr(0, name.size() - 5), *identity);
+        recordRemoved(library, board, *identity);
     }
 }
 
