@@ -41,7 +41,7 @@ const std::vector<Group>& groupTable() {
         {"empty", true, {{Form::mainActor, empty}}},
         {"sidebar", true, {{Form::mainActor, sidebar}}},
         {"tags", true, {{Form::mainActor, tags}}},
-        {"picks", true, {{Form::mainActor, typeToPick}}},
+        {"picks", true, {{Form::mainActor, typeToPick}, {Form::awaited, moveToBoard}}},
         {"inspector", true, {{Form::mainActor, inspector}}},
         {"canvas", true, {{Form::direct, canvas}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},

@@ -23,7 +23,8 @@ void fullView(); // the "fullview" group
 void empty();
 void sidebar();
 void tags();
-void typeToPick(); // the "picks" group
+void typeToPick();  // the "picks" group, its type-to-pick half
+void moveToBoard(); // ...and its Move to board half
 void inspector();
 void canvas();
 

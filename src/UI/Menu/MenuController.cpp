@@ -16,7 +16,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace roza {
 
@@ -330,9 +329,6 @@ void MenuController::openChild(MenuLevel& level, int row, bool byKeys) {
 
 void MenuController::activate(MenuLevel& level, std::optional<int> row, bool byKeys) {
     const MenuItem* item = row ? level.item(*row) : nullptr;
-    std::printf("[menu] activate row %ld %s\n", long(row.value_or(-1)),
-                item ? item->title.toUtf8().constData() : "none");
-    std::fflush(stdout);
     if (!item || !item->isEnabled) return;
     if (!item->hasChildren() || item->clickRuns) {
         auto action = item->action;
