@@ -31,6 +31,7 @@ const std::vector<Group>& groupTable() {
         {"chat", true, {{Form::awaited, chat}}},
         {"grid", true, {{Form::direct, grid}}},
         {"settings", true, {{Form::mainActor, settings}}},
+        {"sounds", true, {{Form::mainActor, sounds}}},
         {"intake", true, {{Form::direct, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"kit", true, {{Form::mainActor, kit}}},

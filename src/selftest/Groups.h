@@ -12,6 +12,7 @@ void betamerge();
 void chat();
 void grid();
 void settings();
+void sounds();
 void intake();
 void linkPreviews();
 void kit();
