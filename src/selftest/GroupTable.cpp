@@ -32,6 +32,7 @@ const std::vector<Group>& groupTable() {
         {"grid", true, {{Form::direct, grid}}},
         {"settings", true, {{Form::mainActor, settings}}},
         {"sounds", true, {{Form::mainActor, sounds}}},
+        {"hotkeys", true, {{Form::mainActor, hotkeys}}},
         {"intake", true, {{Form::direct, intake}}},
         {"link-previews", true, {{Form::mainActor, linkPreviews}}},
         {"kit", true, {{Form::mainActor, kit}}},

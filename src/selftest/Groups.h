@@ -13,6 +13,7 @@ void chat();
 void grid();
 void settings();
 void sounds();
+void hotkeys();
 void intake();
 void linkPreviews();
 void kit();

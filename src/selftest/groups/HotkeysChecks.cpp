@@ -1,0 +1,147 @@
+#include "app/DesktopHotKeys.h"
+#include "app/plain/Accelerator.h"
+#include "app/plain/Command.h"
+#include "app/plain/HotKeys.h"
+#include "app/plain/Prefs.h"
+#include "app/plain/ShortcutRules.h"
+#include "app/StatusItem.h"
+#include "base/Digest.h"
+#include "design/Appearance.h"
+#include "platform/Places.h"
+#include "platform/qt/DesktopAppearance.h"
+#include "platform/qt/GlobalKeyGrab.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "UI/Kit/ShortcutsState.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string testKeys(int digit) { return "Control+Alt+Shift+Command+" + std::to_string(digit); }
+
+void sleepFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+// Whether another client of the X server is refused the combination: a trial grab over a
+// connection of its own, given straight back.
+bool keysTaken(const std::string& text) {
+    const auto keys = Accelerator::parse(text);
+    if (!keys) return false;
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    if (!other || xcb_connection_has_error(other)) {
+        if (other) xcb_disconnect(other);
+        return false;
+    }
+    bool taken = false;
+    {
+        GlobalKeyGrab trial(other);
+        taken = trial.takenElsewhere(*keys);
+    }
+    xcb_disconnect(other);
+    return taken;
+}
+
+void checkMenuBarMenu(const Prefs& prefs) {
+    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0"));
+    const Appearance expected = DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light;
+    check("menu bar menu: follows the Mac's light or dark, not Roza's theme", Appearances::desktop() == expected);
+
+    std::vector<QAction*> rows;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) rows.push_back(action);
+    std::vector<std::optional<Command>> commands;
+    for (QAction* row : rows) commands.push_back(Command::named(row->data().toString().toStdString()));
+    const std::vector<std::optional<Command>> expectedCommands = {
+        Command::captureArea, Command::captureScreen, Command::saveLink, Command::importMedia,
+        Command::openApp,     Command::settings,      Command::quit,     std::nullopt};
+    check("menu bar menu: each row sends its own command", commands == expectedCommands);
+    check("menu bar menu: New capture first, the version last",
+          !rows.empty() && rows.front()->text() == "New capture" && rows.back()->text() == "Roza v1.0");
+    const auto actions = menu->actions();
+    bool tidy = !actions.isEmpty() && !actions.front()->isSeparator() && !actions.back()->isSeparator();
+    for (qsizetype i = 1; i < actions.size(); ++i)
+        tidy = tidy && !(actions[i]->isSeparator() && actions[i - 1]->isSeparator());
+    check("menu bar menu: no line doubled, none at either end", tidy);
+}
+
+void hotkeys() {
+    const fs::path folder = Places::temporary() / ("roza-selftest-hotkeys-" + uuidString());
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    auto prefs = Prefs::open(folder / "prefs.json");
+    JSONObject keys;
+    int digit = 1;
+    for (const auto& shortcut : ShortcutRules::shortcuts()) keys.set(shortcut.id, JSONValue::string(testKeys(digit++)));
+    prefs->set(PrefKeys::hotkeys, JSONValue::object(std::move(keys)));
+    HotKeys::setGrabber(&DesktopHotKeys::shared());
+    ShortcutsState::installSystemHooks({
+        [](Prefs& store) { HotKeys::registerHotKeys(store); },
+        [] { HotKeys::unregisterHotKeys(); },
+        [] {},
+    });
+    HotKeys::registerHotKeys(*prefs);
+    ShortcutsState state(prefs, std::nullopt, true);
+
+    check("hot keys: Roza holds its four shortcuts", keysTaken(testKeys(1)) && keysTaken(testKeys(4)));
+    check("hot keys: new keys for Area are taken", state.set("captureArea", testKeys(9)));
+    check("hot keys: the Mac gives Roza the new keys at once and the old ones go",
+          keysTaken(testKeys(9)) && !keysTaken(testKeys(1)));
+
+    std::vector<Command> performed;
+    CommandObserver observer = Command::observe([&performed](Command command) { performed.push_back(command); });
+    HotKeys::performHotKey(0);
+    sleepFor(300);
+    check("hot keys: a press of Area's keys, as the Mac hands it over, starts an area capture",
+          performed == std::vector<Command>{Command::captureArea});
+
+    state.startRecording("captureScreen");
+    check("hot keys: while new keys are recorded, Roza's own rest", !keysTaken(testKeys(9)) && !keysTaken(testKeys(2)));
+    state.stopRecording();
+    check("hot keys: and come back after", keysTaken(testKeys(9)) && keysTaken(testKeys(2)));
+    state.clear("captureArea");
+    check("hot keys: clearing lets the keys go; the others stay", !keysTaken(testKeys(9)) && keysTaken(testKeys(3)));
+    state.set("captureArea", testKeys(9));
+    check("hot keys: recording takes them back", keysTaken(testKeys(9)));
+    check("hot keys: Roza holds ⇧⌘Space, search from anywhere", keysTaken(std::string(HotKeys::searchCombination)));
+
+    performed.clear();
+    HotKeys::performHotKey(4);
+    sleepFor(300);
+    check("hot keys: a press of ⇧⌘Space opens the search", performed == std::vector<Command>{Command::find});
+
+    const auto search = Accelerator::parse(HotKeys::searchCombination);
+    const auto conflict =
+        search ? ShortcutRules::conflict(*search, "captureArea", {}, ShortcutRules::Checks::none(), false)
+               : std::nullopt;
+    check("hot keys: a capture can't take ⇧⌘Space from search",
+          conflict && conflict->kind == ShortcutRules::Conflict::Kind::program && conflict->detail == "Search");
+
+    checkMenuBarMenu(*prefs);
+
+    observer.cancel();
+    HotKeys::unregisterHotKeys();
+    removeFolder(folder);
+}
+
+} // namespace roza::SelfTest
