@@ -99,8 +99,12 @@ SettingsWindow* SettingsWindow::showQuietly(AppModel* app) {
     return window;
 }
 
-SettingsWindow::SettingsWindow(AppModel* app) : QWidget(nullptr, Qt::Window) {
-    auto prefs = app ? app->prefs() : Prefs::load(Channel::current());
+SettingsWindow::SettingsWindow(AppModel* app)
+    : SettingsWindow(app, app ? app->prefs() : Prefs::load(Channel::current())) {}
+
+SettingsWindow::SettingsWindow(std::shared_ptr<Prefs> prefs) : SettingsWindow(nullptr, std::move(prefs)) {}
+
+SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QWidget(nullptr, Qt::Window) {
     settings_ = std::make_unique<SettingsModel>(prefs, Channel::current(), app);
     settings_->setWindow(this);
     setWindowTitle("Settings");

@@ -18,6 +18,7 @@ class QKeyEvent;
 namespace roza {
 
 class AppModel;
+class Prefs;
 class SettingsModel;
 class SettingsRail;
 class ThumbScroll;
@@ -38,6 +39,8 @@ public:
     static SettingsWindow* shared();
 
     explicit SettingsWindow(AppModel* app);
+    // Over a store of the caller's (checks and benchmarks), without a main window.
+    explicit SettingsWindow(std::shared_ptr<Prefs> prefs);
     ~SettingsWindow() override;
 
     SettingsModel& settings() const { return *settings_; }
@@ -58,6 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs);
     void showTab();
     void scrollToTarget();
 
