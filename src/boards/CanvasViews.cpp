@@ -61,7 +61,11 @@ std::string pathKey(const fs::path& library, std::string_view board) {
 // The stamps of the files that decide a folder's ids: its identity and its id catalogue.
 std::string idStamps(const fs::path& library) {
     std::string stamps;
-    for (const fs::path& file : SyncIdentity::identityFileCandidates(library)) stamps += Journal::fileStamp(file) + "|";
+    // The identity is read from the first candidate there is.
+    for (const fs::path& file : SyncIdentity::identityFileCandidates(library)) {
+        stamps += Journal::fileStamp(file) + "|";
+        if (stamps.size() > 1) break;
+    }
     return stamps + Journal::fileStamp(SyncIdentity::syncFolder(library) / "ids.json");
 }
 
@@ -169,7 +173,14 @@ void CanvasViews::remember(const View& view, const fs::path& library, std::strin
 }
 
 void CanvasViews::store(const View& view, const std::string& libraryId, const std::string& boardId) {
-    load(libraryId);
+    bool pending;
+    {
+        std::lock_guard guard(memory().lock);
+        pending = memory().unsaved.count(libraryId) > 0;
+    }
+    // A library whose flush is pending has its file merged by that flush; any other takes in what the
+    // file holds first.
+    if (!pending) load(libraryId);
     bool newlyUnsaved;
     {
         std::lock_guard guard(memory().lock);
