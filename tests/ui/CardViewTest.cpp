@@ -354,3 +354,36 @@ TEST(LayerKit, ShadowStacksAndGlyphs) {
     EXPECT_NEAR(IconShapeLayer::shapeOpacity(0.4), 0.44, 1e-9);
     EXPECT_EQ(IconShapeLayer::shapeOpacity(1), 1);
 }
+
+// A kept shadow picture gives the pixels of the stack painted directly, follows a new size, and
+// reaches as far as the stack's extent says.
+TEST(LayerKit, KeptShadowPictures) {
+    qtApp();
+    ShadowStack stack;
+    stack.apply(&ShadowStyle::card(), Appearance::light, 8, 1);
+    stack.fit(QSizeF(120, 90));
+    const auto painted = [&](bool kept, double scale) {
+        QImage image(QSize(200, 170) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        stack.paint(painter, QPointF(30.25, 30.5), scale, kept);
+        return image;
+    };
+    for (double scale : {1.0, 2.0}) {
+        const QImage direct = painted(false, scale);
+        EXPECT_LE(largestDifference(direct, painted(true, scale)), 8) << scale;
+        // Nothing is drawn beyond the extent.
+        const QRect reach = QRectF(stack.extent(QPointF(30.25, 30.5))).toAlignedRect();
+        for (int x = 0; x < direct.width(); ++x) {
+            for (int y = 0; y < direct.height(); ++y) {
+                if (QRectF(reach).contains(QPointF(x + 0.5, y + 0.5) / scale)) continue;
+                ASSERT_EQ(direct.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y << " at " << scale;
+            }
+        }
+    }
+    const QImage small = painted(true, 1);
+    stack.fit(QSizeF(140, 110));
+    EXPECT_NE(painted(true, 1), small);
+    EXPECT_LE(largestDifference(painted(false, 1), painted(true, 1)), 8);
+}

@@ -880,27 +880,44 @@ void CardView::paint(QPainter& painter) const {
     if (hidden_ || !item) return;
     painter.save();
     painter.translate(frame_.topLeft());
-    if (inMotion() || !layer_.paint(painter, paintExtent(), lookTurn_, [this](QPainter& into) { paintParts(into); }))
-        paintParts(painter);
+    const auto compose = [this](QPainter& into) { paintPartsWith(into, false); };
+    if (!inMotion() && layer_.paint(painter, paintExtent(), lookTurn_, compose)) {
+        // At rest only the layer is drawn.
+        tile_.clear();
+        restShadow.dropPicture();
+        hoverShadow.dropPicture();
+    } else {
+        paintPartsWith(painter, true);
+    }
     painter.restore();
 }
 
-void CardView::paintParts(QPainter& painter) const {
+void CardView::paintParts(QPainter& painter) const { paintPartsWith(painter, false); }
+
+void CardView::paintPartsWith(QPainter& painter, bool kept) const {
     if (!item) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QPointF origin(0, 0);
-    restShadow.paint(painter, origin, dpr);
-    hoverShadow.paint(painter, origin, dpr);
+    restShadow.paint(painter, origin, dpr, kept);
+    hoverShadow.paint(painter, origin, dpr, kept);
     paintPlainLayer(painter, ringOuter, origin);
     paintPlainLayer(painter, ringGap, origin);
 
     // The tile and everything inside it.
     {
-        QPainterPath tile;
-        tile.addRoundedRect(shell.frame, shell.cornerRadius, shell.cornerRadius);
-        painter.fillPath(tile, shell.background);
+        const auto fillTile = [this](QPainter& into) {
+            into.setRenderHint(QPainter::Antialiasing);
+            QPainterPath tile;
+            tile.addRoundedRect(shell.frame, shell.cornerRadius, shell.cornerRadius);
+            into.fillPath(tile, shell.background);
+        };
+        PixelLayer::Key tileKey;
+        tileKey.add(shell.frame.x()).add(shell.frame.y()).add(shell.frame.width()).add(shell.frame.height());
+        tileKey.add(shell.cornerRadius).add(double(shell.background.rgba()));
+        if (!kept || !tile_.paint(painter, shell.frame.adjusted(-1, -1, 1, 1), tileKey.value, fillTile))
+            fillTile(painter);
         const QPointF wellAt = well.frame.topLeft();
         if (!well.frame.isEmpty()) {
             paintPicture(painter, wellAt);

@@ -261,6 +261,8 @@ private:
     void requestPaint() const;
     // The host repaints the card's area; the look is as it was.
     void damage() const;
+    // Paints every part; `kept` copies the shadows and tile from pictures kept while the card moves.
+    void paintPartsWith(QPainter& painter, bool kept) const;
     void paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const;
     void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
 
@@ -280,8 +282,9 @@ private:
     mutable QString wellCacheKey_;
     // The look's turn, one more at each change of look.
     mutable std::uint64_t lookTurn_ = 1;
-    // The card composed at rest.
+    // The card composed at rest, and the tile a card in motion copies.
     PixelLayer layer_;
+    PixelLayer tile_;
 };
 
 } // namespace roza

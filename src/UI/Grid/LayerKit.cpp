@@ -220,33 +220,21 @@ void ShadowStack::fit(const QSizeF& size) {
 }
 
 std::uint64_t ShadowStack::lookKey() const {
-    std::uint64_t key = 1469598103934665603ull;
-    const auto mix = [&](double value) {
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        key = (key ^ bits) * 1099511628211ull;
-    };
-    mix(fitted->width());
-    mix(fitted->height());
-    mix(radius);
-    for (const Entry& entry : entries_) {
-        mix(double(entry.colour.rgba64()));
-        mix(entry.blur);
-        mix(entry.spread);
-        mix(entry.x);
-        mix(entry.y);
-    }
-    return key;
+    PixelLayer::Key key;
+    key.add(fitted->width()).add(fitted->height()).add(radius);
+    for (const Entry& entry : entries_)
+        key.add(double(entry.colour.rgba())).add(entry.blur).add(entry.spread).add(entry.x).add(entry.y);
+    return key.value;
 }
 
-void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale) const {
+void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale, bool kept) const {
     if (hidden || dormant || !fitted || opacity <= 0) return;
     const QRectF bounds(origin, *fitted);
     const QRectF reach = extent(origin).adjusted(-1, -1, 1, 1);
     if (reach.isEmpty()) return;
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    const bool copied = picture_.paint(painter, reach, lookKey(), [&](QPainter& into) {
+    const bool copied = kept && picture_.paint(painter, reach, lookKey(), [&](QPainter& into) {
         paintEntries(into, bounds, into.device() ? into.device()->devicePixelRatioF() : scale);
     });
     if (!copied) paintEntries(painter, bounds, scale);
@@ -273,6 +261,13 @@ void ShadowStack::paintEntries(QPainter& painter, const QRectF& bounds, double s
 }
 
 // --- pictures of paintings -----------------------------------------------------------------------
+
+PixelLayer::Key& PixelLayer::Key::add(double number) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    value = (value ^ bits) * 1099511628211ull;
+    return *this;
+}
 
 bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
                        const std::function<void(QPainter&)>& draw) const {

@@ -67,12 +67,18 @@ AttributedText fitAttributedText(int lines, double width, double lineHeight, con
 // part of it at another scale).
 class PixelLayer {
 public:
+    // A key made of the values a picture is drawn from.
+    struct Key {
+        std::uint64_t value = 1469598103934665603ull;
+        Key& add(double number);
+    };
+
     // Paints what `draw` paints within `extent` (the painter's coordinates), drawing it into a new
     // picture when the key, the scale, the fraction of a pixel or the extent changed. False, and
     // nothing painted, when the painter turns, skews or stretches one way only.
     bool paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
                const std::function<void(QPainter&)>& draw) const;
-    void clear() { slots_ = {}; }
+    void clear() const { slots_ = {}; }
     // The pictures made so far, for the checks of the layer's economy.
     int drawn() const { return drawn_; }
 
@@ -112,9 +118,11 @@ public:
     // Takes the size to draw at; nothing while dormant or when the size has not changed.
     void fit(const QSizeF& size);
     const std::vector<Entry>& entries() const { return entries_; }
-    // Paints the stack under a host whose top left is `origin`, at `scale` pixels a point: from a
-    // picture of the whole stack made once for its size and look.
-    void paint(QPainter& painter, const QPointF& origin, double scale) const;
+    // Paints the stack under a host whose top left is `origin`, at `scale` pixels a point; when
+    // `kept`, from a picture of the whole stack made once for its size and look and kept until
+    // dropPicture().
+    void paint(QPainter& painter, const QPointF& origin, double scale, bool kept = false) const;
+    void dropPicture() const { picture_.clear(); }
     // The rectangle the stack paints in, for a host whose top left is `origin` (empty when it paints
     // nothing).
     QRectF extent(const QPointF& origin) const;
