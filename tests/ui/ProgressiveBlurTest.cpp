@@ -177,6 +177,33 @@ TEST_F(ProgressiveBlurTest, BlurSoftensAnEdgeAndKeepsFlatColour) {
     EXPECT_GT(qBlue(between), 60);
 }
 
+// Each level blurred from the level before it gives the rows its mask shows as a blur of its own,
+// made afresh and then asked again, and a new picture beneath starts again.
+TEST_F(ProgressiveBlurTest, LevelsBlurredFromTheLevelBeforeMatchTheirOwnBlur) {
+    QImage beneath(388, 32, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < beneath.height(); ++y)
+        for (int x = 0; x < beneath.width(); ++x)
+            beneath.setPixel(x, y, qRgba((x * 7) % 256, (y * 13 + x) % 256, (x / 9 % 2) * 255, 255));
+    for (int round = 0; round < 2; ++round) {
+        for (int level = 0; level < 5; ++level) {
+            const double sigma = ProgressiveBlur::kBaseRadii[std::size_t(level)];
+            const int rows = std::min(32, int(std::ceil(32 * (1 - level / 5.0) + 3 * sigma + 2)));
+            QImage own = beneath.copy(0, 0, beneath.width(), rows);
+            ProgressiveBlur::blurImage(own, sigma);
+            const QImage cascaded = blur.blurredBeneath(beneath, sigma, rows);
+            ASSERT_EQ(cascaded.size(), own.size()) << level;
+            const int shown = int(std::ceil(32 * (1 - level / 5.0)));
+            for (int y = 0; y < shown; ++y)
+                for (int x = 0; x < beneath.width(); ++x)
+                    ASSERT_EQ(cascaded.pixel(x, y), own.pixel(x, y)) << "level " << level << " at " << x << "," << y;
+        }
+    }
+    QImage other = beneath.copy();
+    other.fill(Qt::blue);
+    const QImage flat = blur.blurredBeneath(other, ProgressiveBlur::kBaseRadii[4], 20);
+    EXPECT_EQ(flat.pixel(100, 5), qRgb(0, 0, 255));
+}
+
 TEST_F(ProgressiveBlurTest, OnePictureServesEveryLevelOfAPaintPass) {
     blur.setHidden(false);
     ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 2000));

@@ -44,6 +44,15 @@ std::array<int, 3> boxWidths(double sigma) {
     return widths;
 }
 
+// The box widths wider than one pixel that a blur of `sigma` passes over a picture, in order.
+std::vector<int> passWidths(double sigma) {
+    std::vector<int> widths;
+    if (!(sigma > 0.3)) return widths;
+    for (int width : boxWidths(sigma))
+        if (width > 1) widths.push_back(width);
+    return widths;
+}
+
 // The four 8-bit channels of a pixel spread into four 16-bit lanes, so that one 64-bit sum carries
 // all four running sums of a box (a box of up to 257 pixels cannot overflow a lane, and a running sum
 // only ever takes away what it added, so no lane borrows from the next).
@@ -161,8 +170,7 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
     // A paint over the same picture beneath (the window painting again without a scroll step)
     // draws the level made last time instead of blurring it again.
     if (blurred_.isNull() || blurredFrom_ != beneath.cacheKey() || blurredSigma_ != sigma || blurredSize_ != size()) {
-        QImage picture = beneath.copy(0, 0, beneath.width(), rows);
-        if (sigma > 0) blurImage(picture, sigma);
+        QImage picture = owner_->blurredBeneath(beneath, sigma, rows);
         {
             // The mask: absent below its part of the band, full above it.
             QPainter mask(&picture);
@@ -348,8 +356,10 @@ QImage ProgressiveBlur::backdropFor(int level, const QRect& rect, double pixelSc
     return captured_;
 }
 
-void ProgressiveBlur::blurImage(QImage& image, double sigma) {
-    if (image.isNull() || !(sigma > 0.3)) return;
+void ProgressiveBlur::blurImage(QImage& image, double sigma) { boxPasses(image, passWidths(sigma), 0); }
+
+void ProgressiveBlur::boxPasses(QImage& image, const std::vector<int>& widths, std::size_t from) {
+    if (image.isNull() || from >= widths.size()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
@@ -358,12 +368,32 @@ void ProgressiveBlur::blurImage(QImage& image, double sigma) {
     QRgb* pixels = reinterpret_cast<QRgb*>(image.bits());
     std::vector<std::uint64_t> scratch;
     std::vector<std::uint64_t> sums;
-    for (int width : boxWidths(sigma)) {
-        const int radius = (width - 1) / 2;
+    for (std::size_t pass = from; pass < widths.size(); ++pass) {
+        const int radius = (widths[pass] - 1) / 2;
         if (radius <= 0) continue;
         boxRows(pixels, w, h, stride, radius, scratch);
         boxColumns(pixels, w, h, stride, radius, scratch, sums);
     }
+}
+
+QImage ProgressiveBlur::blurredBeneath(const QImage& beneath, double sigma, int rows) {
+    rows = std::clamp(rows, 0, beneath.height());
+    const std::vector<int> widths = passWidths(sigma);
+    const qint64 from = beneath.cacheKey();
+    std::erase_if(unmasked_, [&](const Unmasked& made) { return made.from != from; });
+    // The level whose passes are the longest start of these passes and that has the rows asked for.
+    const Unmasked* start = nullptr;
+    for (const Unmasked& made : unmasked_)
+        if (made.rows >= rows && made.widths.size() <= widths.size() &&
+            std::equal(made.widths.begin(), made.widths.end(), widths.begin()) &&
+            (!start || made.widths.size() > start->widths.size()))
+            start = &made;
+    if (start && start->widths.size() == widths.size())
+        return start->rows == rows ? start->image : start->image.copy(0, 0, beneath.width(), rows);
+    QImage picture = (start ? start->image : beneath).copy(0, 0, beneath.width(), rows);
+    boxPasses(picture, widths, start ? start->widths.size() : 0);
+    unmasked_.push_back({from, rows, widths, picture});
+    return picture;
 }
 
 } // namespace roza

@@ -131,6 +131,11 @@ public:
 
     // Blurs a premultiplied picture in place (three box passes approximating a Gaussian of `sigma`).
     static void blurImage(QImage& image, double sigma);
+    // The top `rows` rows of the picture beneath blurred as blurImage() blurs them, before a level's
+    // mask. The levels' passes begin alike (each level's radius only adds passes to the one before),
+    // so a level starts from the picture of the level whose passes begin its own, made for the same
+    // picture beneath; the rows near the bottom, which the masks hide, may differ.
+    QImage blurredBeneath(const QImage& beneath, double sigma, int rows);
 
 private:
     friend class PassThroughView;
@@ -149,6 +154,15 @@ private:
     // One picture of what lies beneath serves every level of a paint pass.
     QImage captured_;
     int capturedBy_ = -1;
+    // The levels' blurred pictures of the last picture beneath, before their masks.
+    struct Unmasked {
+        qint64 from = 0;
+        int rows = 0;
+        std::vector<int> widths;
+        QImage image;
+    };
+    std::vector<Unmasked> unmasked_;
+    static void boxPasses(QImage& image, const std::vector<int>& widths, std::size_t from);
 };
 
 } // namespace roza
