@@ -25,6 +25,8 @@ TEST(ViewerRulesTest, SteppingPassesFontsAndStopsAtTheEnds) {
     EXPECT_EQ(ViewerRules::neighbour("c", shown, false), R("a"));
     EXPECT_EQ(ViewerRules::neighbour("a", shown, false), std::nullopt);
     EXPECT_EQ(ViewerRules::neighbour("z", shown, true), std::nullopt);
+    EXPECT_EQ(ViewerRules::neighbourAt(3, shown, false), R("c")); // from a place: over the font
+    EXPECT_EQ(ViewerRules::neighbourAt(6, shown, false), std::nullopt);
 }
 
 TEST(ViewerRulesTest, PathWordsAndTheNavigationCue) {

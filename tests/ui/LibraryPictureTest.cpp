@@ -80,6 +80,24 @@ TEST_F(LibraryPictureTest, DropsALateAnswerAndTellsTheDecodedSize) {
     EXPECT_EQ(loaded, (std::vector<QSize>{{320, 180}}));
 }
 
+TEST_F(LibraryPictureTest, AKeptPictureOfTheFileStandsInUntilTheAskedOneComes) {
+    LibraryPicture::Hooks hooks = held();
+    hooks.kept = [](const std::string& source) -> std::optional<QImage> {
+        if (source != "/lib/thumbs/a.grid.v1.jpg") return std::nullopt;
+        return QImage(40, 30, QImage::Format_RGB32);
+    };
+    LibraryPicture picture(nullptr, hooks);
+    std::vector<QSize> loaded;
+    picture.onLoaded = [&](QSize size) { loaded.push_back(size); };
+    picture.show({"/lib/thumbs/a.grid.v1.jpg"}, QSizeF(400, 300), 2);
+    EXPECT_TRUE(picture.image().isNull());
+    EXPECT_EQ(picture.shownImage().size(), QSize(40, 30)) << "drawn while the asked size decodes";
+    EXPECT_TRUE(loaded.empty()) << "a stand-in is not the picture asked for";
+    asked_.back().completion(QImage(800, 600, QImage::Format_RGB32));
+    EXPECT_EQ(picture.shownImage().size(), QSize(800, 600));
+    EXPECT_EQ(loaded, (std::vector<QSize>{{800, 600}}));
+}
+
 TEST_F(LibraryPictureTest, EmptySourcesTellMissingOnEveryLoad) {
     LibraryPicture picture(nullptr, held());
     int missing = 0;

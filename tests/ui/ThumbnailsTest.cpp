@@ -158,6 +158,25 @@ TEST_F(ThumbnailsTest, CachedRequestsAnswerAtOnceAndCancelledOnesNever) {
     EXPECT_TRUE(*empty);
 }
 
+TEST_F(ThumbnailsTest, TheLargestUncutPictureOfASourceStandsIn) {
+    Thumbnails& service = Thumbnails::shared();
+    service.empty();
+    const std::string source = (folder / "d.jpg").string();
+    EXPECT_FALSE(service.cachedOfSource(source));
+    service.store(Thumbnails::Request{{source}, 200, 100, Thumbnails::Crop::none()}.cacheKey(),
+                  QImage(200, 100, QImage::Format_RGB32));
+    service.store(Thumbnails::Request{{source}, 600, 300, Thumbnails::Crop::fit()}.cacheKey(),
+                  QImage(600, 300, QImage::Format_RGB32));
+    service.store(Thumbnails::Request{{source}, 900, 900, Thumbnails::Crop::top(1)}.cacheKey(),
+                  QImage(900, 900, QImage::Format_RGB32)); // cut to a shape of its own: never stands in
+    service.store(Thumbnails::Request{{source + "x"}, 1000, 500, Thumbnails::Crop::none()}.cacheKey(),
+                  QImage(1000, 500, QImage::Format_RGB32)); // another file whose path begins the same
+    const auto kept = service.cachedOfSource(source);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->image.size(), QSize(600, 300));
+    service.empty();
+}
+
 TEST_F(ThumbnailsTest, TheBudgetEvictsAndSharpeningEmpties) {
     Thumbnails& t = Thumbnails::shared();
     QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);

@@ -32,6 +32,10 @@ LibraryPicture::Hooks LibraryPicture::systemHooks() {
         return Thumbnails::shared().request(request, std::move(completion));
     };
     hooks.state = [](const std::string& path) { return FileHere::state(path); };
+    hooks.kept = [](const std::string& source) -> std::optional<QImage> {
+        if (auto box = Thumbnails::shared().cachedOfSource(source)) return box->image;
+        return std::nullopt;
+    };
     return hooks;
 }
 
@@ -58,8 +62,8 @@ void LibraryPicture::show(const std::vector<std::string>& sources, QSizeF size, 
 void LibraryPicture::load() {
     if (sources_.empty()) {
         if (ticket_) ticket_->cancel();
-        if (!image_.isNull()) {
-            image_ = QImage();
+        if (!image_.isNull() || !standIn_.isNull()) {
+            image_ = standIn_ = QImage();
             emit changed();
         }
         if (onMissing) onMissing();
@@ -78,13 +82,20 @@ void LibraryPicture::load() {
     auto ticket = hooks_.request(request, [self, key](std::optional<QImage> image) {
         if (self) self->received(std::move(image), key);
     });
-    if (key_ == key) ticket_ = std::move(ticket);
+    if (key_ != key) return; // answered at once
+    ticket_ = std::move(ticket);
+    if (image_.isNull() && standIn_.isNull() && hooks_.kept)
+        if (auto kept = hooks_.kept(sources_.front()); kept && !kept->isNull()) {
+            standIn_ = std::move(*kept);
+            emit changed();
+        }
 }
 
 void LibraryPicture::received(std::optional<QImage> image, const std::string& requestKey) {
     if (requestKey != key_) return; // a newer request replaced it
     ticket_.reset();
     image_ = image && !image->isNull() ? std::move(*image) : QImage();
+    standIn_ = QImage();
     emit changed();
     if (!image_.isNull()) {
         setAway(false);
@@ -130,14 +141,14 @@ void LibraryPicture::lookAgain() {
 
 void LibraryPicture::paint(QPainter& painter, const QRectF& frame) const {
     if (frame.isEmpty()) return;
-    if (!image_.isNull()) {
+    if (const QImage& image = shownImage(); !image.isNull()) {
         QSizeF drawn =
-            QSizeF(image_.size()).scaled(frame.size(), fill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+            QSizeF(image.size()).scaled(frame.size(), fill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
         const QRectF target(frame.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setClipRect(frame, Qt::IntersectClip);
-        painter.drawImage(target, image_);
+        painter.drawImage(target, image);
         painter.restore();
         return;
     }

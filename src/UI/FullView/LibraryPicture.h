@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
         std::function<std::shared_ptr<Thumbnails::Ticket>(const Thumbnails::Request&, Thumbnails::Completion)> request;
         // Where a file is; run off the main thread.
         std::function<FileHere::State(const std::string&)> state;
+        // A picture of the first source already in memory at another size (the shared thumbnail
+        // service's), shown until the one asked for arrives; none when there is none.
+        std::function<std::optional<QImage>(const std::string&)> kept;
         // How long the away watch sleeps between looks.
         int watchMillis = 2000;
     };
@@ -56,7 +60,10 @@ public:
     // Told the pixel size of each picture that arrives.
     std::function<void(QSize)> onLoaded;
 
+    // The picture asked for, once it has arrived.
     const QImage& image() const { return image_; }
+    // What is drawn: that picture, or until it comes, a kept picture of the same file at another size.
+    const QImage& shownImage() const { return image_.isNull() ? standIn_ : image_; }
     bool away() const { return away_; }
     // The request key of the last request made; empty before the first.
     const std::string& key() const { return key_; }
@@ -80,6 +87,7 @@ private:
     double scale_ = 1;
     bool fill_ = false;
     QImage image_;
+    QImage standIn_;
     std::string key_;
     bool away_ = false;
     std::shared_ptr<Thumbnails::Ticket> ticket_;

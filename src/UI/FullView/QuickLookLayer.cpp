@@ -44,8 +44,8 @@ constexpr double iconSide = 120;
 constexpr double iconPadding = 20;
 constexpr double messagePadding = 20;
 constexpr double messageMinHeight = 240;
-constexpr double cardRadius = 16;
-constexpr double pictureRadius = 8;
+constexpr double cardRadius = 16;    // the pictures' own radius of 8 lies inside the card's
+constexpr double surfaceMargin = 40; // room for the card's shadow
 constexpr double captionShare = 0.7;
 constexpr double captionBottom = 28;
 constexpr double captionPadX = 12;
@@ -59,11 +59,48 @@ TextStyle titleStyle() {
     return style;
 }
 
-// A picture drawn inside `frame` with its aspect ratio kept.
-void drawFitted(QPainter& painter, const QImage& image, const QRectF& frame) {
-    if (image.isNull() || frame.isEmpty()) return;
-    const QSizeF drawn = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRectF(frame.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), image);
+// The whole pixels inside the card clear of its rounded corners.
+QRect cardMiddle(const QRectF& card) {
+    return QRect(
+        QPoint(int(std::ceil(card.left() + cardRadius)), int(std::ceil(card.top() + cardRadius))),
+        QPoint(int(std::floor(card.right() - cardRadius)) - 1, int(std::floor(card.bottom() - cardRadius)) - 1));
+}
+
+// The rectangle a picture of `size` takes inside `frame` with its aspect ratio kept.
+QRectF fittedIn(QSizeF size, const QRectF& frame) {
+    const QSizeF drawn = size.scaled(frame.size(), Qt::KeepAspectRatio);
+    return QRectF(frame.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+}
+
+// A picture drawn fitted inside the card and cut to its rounded corners. An opaque picture is clipped
+// by rectangles, which cost the painter next to nothing, and only its four corners by their curve
+// (each corner reaches a point into the rectangles' part, so no seam shows where they meet).
+void drawInCard(QPainter& painter, const QImage& image, const QRectF& card) {
+    if (image.isNull() || card.isEmpty()) return;
+    const QRectF target = fittedIn(QSizeF(image.size()), card);
+    const QPainterPath round = Shapes::continuousRect(card, cardRadius);
+    auto piece = [&](const QRectF& area, const QPainterPath* curve) {
+        if (!area.intersects(target)) return;
+        painter.save();
+        if (!area.isNull()) painter.setClipRect(area, Qt::IntersectClip);
+        if (curve) painter.setClipPath(*curve, Qt::IntersectClip);
+        painter.drawImage(target, image);
+        painter.restore();
+    };
+    const double r = std::min({cardRadius, card.width() / 2, card.height() / 2});
+    if (image.hasAlphaChannel() || r < 2) return piece(card, &round);
+    piece(card.adjusted(0, r, 0, -r), nullptr);
+    piece(QRectF(card.left() + r, card.top(), card.width() - 2 * r, r), nullptr);
+    piece(QRectF(card.left() + r, card.bottom() - r, card.width() - 2 * r, r), nullptr);
+    const double reach = r + 1;
+    for (const QPointF corner :
+         {card.topLeft(), QPointF(card.right() - reach, card.top()), QPointF(card.left(), card.bottom() - reach),
+          QPointF(card.right() - reach, card.bottom() - reach)}) {
+        QPainterPath square;
+        square.addRect(QRectF(corner, QSizeF(reach, reach)));
+        const QPainterPath cut = round.intersected(square);
+        piece(QRectF(corner, QSizeF(reach, reach)), &cut);
+    }
 }
 
 // Lets a picture go once the call that may be running inside it has returned; it tells nothing more.
@@ -120,7 +157,10 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent) : QWidget(parent
     hide();
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
-        if (shownPart() >= 1) openedAt_ = -1;
+        if (openedAt_ >= 0 && shownPart() >= 1) {
+            openedAt_ = -1;
+            entrance_ = Entrance{}; // its pictures are no longer drawn
+        }
         if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) fullAt_ = -1;
         if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
         update();
@@ -184,7 +224,36 @@ void QuickLookLayer::lookChanged() {
         QAccessible::updateAccessibility(&named);
     }
     startContent();
-    update();
+    entrance_.stale = true;
+    if (opening)
+        update();
+    else
+        redrawAreas();
+}
+
+QRegion QuickLookLayer::drawnArea() const {
+    QRegion area;
+    const QRectF card = cardFrame();
+    if (!card.isEmpty())
+        area += card.adjusted(-surfaceMargin, -surfaceMargin, surfaceMargin, surfaceMargin).toAlignedRect();
+    if (const QRectF caption = captionFrame(); !caption.isEmpty())
+        area += caption.toAlignedRect().adjusted(-1, -1, 1, 1);
+    return area;
+}
+
+void QuickLookLayer::redrawAreas() {
+    // What was drawn last and what is to be drawn now: the rest of the backdrop stays as it is.
+    if (openedAt_ >= 0) return update();
+    update(drawn_ + drawnArea());
+}
+
+void QuickLookLayer::contentChanged() {
+    entrance_.stale = true;
+    // While the entrance runs the whole card moves; after it only the card's own area changes.
+    if (openedAt_ >= 0)
+        update();
+    else
+        update(cardFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void QuickLookLayer::itemChanged() {
@@ -220,14 +289,14 @@ void QuickLookLayer::startContent() {
             VideoState& video = player.start(item_->id, QUrl::fromLocalFile(QString::fromStdString(file_)));
             QPointer<QuickLookLayer> self(this);
             connect(&video, &VideoState::frameChanged, this, [self] {
-                if (self) self->update(self->cardFrame().toAlignedRect());
+                if (self) self->contentChanged();
             });
         }
         measureVideo();
     }
     if (content == Content::movingPicture && !moving_) {
         moving_ = std::make_unique<MovingPicture>();
-        connect(moving_.get(), &MovingPicture::changed, this, [this] { update(cardFrame().toAlignedRect()); });
+        connect(moving_.get(), &MovingPicture::changed, this, [this] { contentChanged(); });
         // A file that gives nothing leaves the rounded area empty.
         moving_->onFailed = [] {};
     }
@@ -248,7 +317,8 @@ void QuickLookLayer::measureVideo() {
             if (!self || self->itemToken_ != token || !size || self->measured_) return;
             self->measured_ = Size{double(size->width()), double(size->height())};
             self->place();
-            self->update();
+            self->entrance_.stale = true;
+            self->redrawAreas(); // the card takes its measured size
         });
     });
 }
@@ -314,7 +384,7 @@ void QuickLookLayer::place() {
     auto picture = [this](std::unique_ptr<LibraryPicture>& held, bool full) {
         if (held) return held.get();
         held = std::make_unique<LibraryPicture>();
-        connect(held.get(), &LibraryPicture::changed, this, [this] { update(); });
+        connect(held.get(), &LibraryPicture::changed, this, [this] { contentChanged(); });
         const std::uint64_t token = itemToken_;
         held->onLoaded = [this, token, full](QSize loaded) {
             if (token == itemToken_) reported(loaded, full);
@@ -353,7 +423,8 @@ void QuickLookLayer::reported(QSize size, bool full) {
         if (fullAt_ >= 0) tick_.start();
         placeAgain = true;
     }
-    update();
+    entrance_.stale = true;
+    redrawAreas(); // the card may take another size, and the full picture shows
     if (placeAgain) place();
 }
 
@@ -387,6 +458,7 @@ QRectF QuickLookLayer::captionFrame() const {
 
 void QuickLookLayer::resizeEvent(QResizeEvent*) {
     place();
+    entrance_.stale = true;
     update();
 }
 
@@ -436,37 +508,69 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
     default:
         break;
     }
-    p.setClipPath(Shapes::continuousRect(card, pictureRadius), Qt::IntersectClip);
+    // A picture shows fitted in the card; a LibraryPicture without one may show its placeholder.
+    auto picture = [&](const LibraryPicture* shown) {
+        if (!shown) return;
+        if (!shown->shownImage().isNull())
+            drawInCard(p, shown->shownImage(), card);
+        else
+            shown->paint(p, card);
+    };
     if (shown_.content == Content::video) {
-        const VideoState* video =
-            QuickLookPlayer::shared().id() == item_->id ? QuickLookPlayer::shared().video() : nullptr;
+        const QuickLookPlayer& player = QuickLookPlayer::shared();
+        const VideoState* video = player.id() == item_->id ? player.video() : nullptr;
         if (video && !video->frame().isNull())
-            drawFitted(p, video->frame(), card);
-        else if (under_)
-            under_->paint(p, card); // the poster until the first frame
+            drawInCard(p, video->frame(), card);
+        else
+            picture(under_.get()); // the poster until the first frame
         return;
     }
     if (shown_.content == Content::movingPicture && moving_ && !moving_->frame().isNull()) {
-        drawFitted(p, moving_->frame(), card);
+        drawInCard(p, moving_->frame(), card);
         return;
     }
     // The full picture over its thumbnail; without a thumbnail the one layer is the file itself.
     const double full = over_ ? fullOpacity() : 0;
-    if (under_ && full < 1) under_->paint(p, card);
+    if (full < 1) picture(under_.get());
     if (over_ && full > 0) {
         p.setOpacity(p.opacity() * full);
-        over_->paint(p, card);
+        picture(over_.get());
     }
 }
 
+void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card) {
+    const double dpr = devicePixelRatioF();
+    const Appearance appearance = Appearances::current();
+    if (surface_.image.isNull() || surface_.size != card.size() || surface_.dpr != dpr ||
+        surface_.appearance != appearance) {
+        const QSizeF whole = card.size() + QSizeF(2 * surfaceMargin, 2 * surfaceMargin);
+        QImage image(QSize(int(std::ceil(whole.width() * dpr)), int(std::ceil(whole.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) return;
+        image.fill(Qt::transparent);
+        {
+            QPainter offscreen(&image);
+            offscreen.scale(dpr, dpr);
+            DesignSystem::surface(offscreen, QRectF(QPointF(surfaceMargin, surfaceMargin), card.size()), Colours::card,
+                                  &ShadowStyle::float_(), cardRadius, nullptr);
+        }
+        surface_ = {std::move(image), card.size(), dpr, appearance};
+    }
+    // The shadow and the rounded edge come from the kept picture; the middle is one plain fill.
+    const QRectF area = card.adjusted(-surfaceMargin, -surfaceMargin, surfaceMargin, surfaceMargin);
+    const QRect middle = cardMiddle(card);
+    painter.save();
+    if (middle.isValid()) painter.setClipRegion(QRegion(area.toAlignedRect()).subtracted(middle), Qt::IntersectClip);
+    painter.drawImage(area, surface_.image);
+    painter.restore();
+    if (middle.isValid()) painter.fillRect(middle, Colours::card.color());
+}
+
 void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card) {
-    DesignSystem::surface(painter, card, Colours::card, &ShadowStyle::float_(), cardRadius, [&](QPainter& p) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.setClipPath(Shapes::continuousRect(card, cardRadius));
-        paintContent(p, card);
-        p.restore();
-    });
+    paintSurface(painter, card);
+    painter.save();
+    paintContent(painter, card);
+    painter.restore();
 }
 
 void QuickLookLayer::paintCaption(QPainter& painter) {
@@ -485,17 +589,56 @@ void QuickLookLayer::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double part = shownPart();
+    drawn_ = drawnArea();
     painter.setOpacity(part);
-    painter.fillRect(rect(), Colours::scrim.color());
-    paintCaption(painter);
-
     const QRectF card = cardFrame();
+    if (part >= 1 && !card.isEmpty()) {
+        // The card is opaque: the backdrop goes only around it.
+        painter.save();
+        painter.setClipRegion(QRegion(rect()).subtracted(cardMiddle(card)), Qt::IntersectClip);
+        painter.fillRect(rect(), Colours::scrim.color());
+        painter.restore();
+    } else {
+        painter.fillRect(rect(), Colours::scrim.color());
+    }
+    paintCaption(painter);
     if (card.isEmpty()) return;
     if (part >= 1) {
         paintCard(painter, card);
         return;
     }
-    // The entrance: turning from −0.6° upright, growing from 97 %, sharpening from a blur of 2.
+    paintEntrance(painter, card, part);
+}
+
+void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double part) {
+    // Drawn from a picture of the card, so the card and its shadow are not drawn again in each frame.
+    const double margin = 32 + 3 * entranceBlur;
+    const QRectF area = card.adjusted(-margin, -margin, margin, margin);
+    if (entrance_.stale || entrance_.area != area) {
+        auto drawn = [&](double scale) {
+            QImage picture(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
+                           QImage::Format_ARGB32_Premultiplied);
+            if (picture.isNull()) return picture;
+            picture.fill(Qt::transparent);
+            QPainter offscreen(&picture);
+            offscreen.setRenderHint(QPainter::Antialiasing);
+            offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
+            offscreen.scale(scale, scale);
+            offscreen.translate(-area.topLeft());
+            paintCard(offscreen, card);
+            return picture;
+        };
+        const double dpr = devicePixelRatioF();
+        entrance_.sharp = drawn(dpr);
+        entrance_.one = dpr == 1 ? entrance_.sharp
+                                 : entrance_.sharp.scaled(entrance_.sharp.size() / dpr, Qt::IgnoreAspectRatio,
+                                                          Qt::SmoothTransformation);
+        entrance_.half =
+            entrance_.one.scaled(entrance_.one.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        entrance_.area = area;
+        entrance_.stale = false;
+    }
+    // Turning from −0.6° upright, growing from 97 %, sharpening from a blur of 2.
     const QPointF centre = card.center();
     painter.translate(centre);
     painter.rotate(-0.6 * (1 - part));
@@ -503,28 +646,16 @@ void QuickLookLayer::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-centre);
     const double blur = entranceBlur * (1 - part);
-    if (blur < 0.25) {
-        paintCard(painter, card);
+    if (blur < 0.25 || entrance_.half.isNull()) {
+        if (entrance_.sharp.isNull()) return paintCard(painter, card);
+        painter.drawImage(area, entrance_.sharp);
         return;
     }
-    // Drawn once into a picture and blurred there; a stronger blur needs fewer pixels.
-    const double margin = 32 + 3 * blur;
-    const QRectF area = card.adjusted(-margin, -margin, margin, margin);
-    const double pixels = blur >= 1 ? 0.5 : 1.0;
-    QImage layer(QSize(int(std::ceil(area.width() * pixels)), int(std::ceil(area.height() * pixels))),
-                 QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull()) return paintCard(painter, card);
-    layer.fill(Qt::transparent);
-    {
-        QPainter offscreen(&layer);
-        offscreen.setRenderHint(QPainter::Antialiasing);
-        offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
-        offscreen.scale(pixels, pixels);
-        offscreen.translate(-area.topLeft());
-        paintCard(offscreen, card);
-    }
-    Blur::gaussian(layer, blur * pixels);
-    painter.drawImage(area, layer);
+    // A stronger blur needs fewer pixels.
+    const bool strong = blur >= 1;
+    QImage soft = strong ? entrance_.half.copy() : entrance_.one.copy();
+    Blur::gaussian(soft, blur * (strong ? 0.5 : 1.0));
+    painter.drawImage(area, soft);
 }
 
 } // namespace roza

@@ -9,10 +9,12 @@
 // decoded at the drawn size, once that has loaded; animated pictures move; videos play muted and
 // looping through the one quick-look player. Main thread only.
 
+#include "design/Appearance.h"
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -48,6 +50,8 @@ public:
     const LibraryPicture* thumbnailPicture() const { return under_.get(); }
     const LibraryPicture* fullPicture() const { return over_.get(); }
     const MovingPicture* movingPicture() const { return moving_.get(); }
+    // What a frame draws beyond the plain backdrop: the card with its shadow, and the caption.
+    QRegion drawnArea() const;
     // How far the entrance has come, 0 to 1.
     double shownPart() const;
 
@@ -68,8 +72,14 @@ private:
     void reported(QSize size, bool full);
     double fullOpacity() const;
     void paintCard(QPainter& painter, const QRectF& card);
+    void paintSurface(QPainter& painter, const QRectF& card);
     void paintContent(QPainter& painter, const QRectF& card);
     void paintCaption(QPainter& painter);
+    void paintEntrance(QPainter& painter, const QRectF& card, double part);
+    // Something the card shows changed: a repaint, and the entrance's picture of the card is stale.
+    void contentChanged();
+    // Repaints what was drawn last and what is to be drawn now.
+    void redrawAreas();
 
     Viewer& viewer_;
     std::optional<LibraryItem> item_;
@@ -87,6 +97,21 @@ private:
     double openedAt_ = -1;        // when the entrance began; below 0 when it shows in full
     double fullAt_ = -1;          // when the full picture began to fade in; below 0 once it shows
     QTimer tick_;
+    QRegion drawn_; // drawnArea() when the layer was last painted
+    // The card's shadow and fill for its size, drawn once.
+    struct Surface {
+        QImage image;
+        QSizeF size;
+        double dpr = 0;
+        Appearance appearance{};
+    } surface_;
+    // The card drawn once for the entrance's frames (with its shadow, at the screen's scale, at one
+    // pixel a point and at half that for the blur), drawn again only when what it shows changes.
+    struct Entrance {
+        QRectF area;
+        QImage sharp, one, half;
+        bool stale = true;
+    } entrance_;
 };
 
 } // namespace roza

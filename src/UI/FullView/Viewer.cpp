@@ -152,7 +152,17 @@ void Viewer::closeQuickLook() {
 void Viewer::stepQuickLook(bool forward) {
     AppModel* m = model_.data();
     if (!m || !look_) return;
-    if (const auto next = ViewerRules::neighbour(look_->id, m->searchResults(), forward)) {
+    // The grid lays out the model's search results: its list and places spare searching them again.
+    std::optional<std::string> next;
+    bool placed = false;
+    if (GridController* grid = GridController::current(); grid && grid->model == m) {
+        const auto at = grid->position.find(look_->id);
+        placed =
+            at != grid->position.end() && at->second < grid->items.size() && grid->items[at->second].id == look_->id;
+        if (placed) next = ViewerRules::neighbourAt(at->second, grid->items, forward);
+    }
+    if (!placed) next = ViewerRules::neighbour(look_->id, m->searchResults(), forward);
+    if (next) {
         look_ = Look{*next, look_->pinned};
         // With several items picked the pick stays as it is.
         if (m->selection().size() < 2) {

@@ -152,6 +152,20 @@ std::shared_ptr<const Thumbnails::Box> Thumbnails::cached(const std::string& key
     return found->second.box;
 }
 
+std::shared_ptr<const Thumbnails::Box> Thumbnails::cachedOfSource(const std::string& source) {
+    const std::string prefix = source + "|";
+    auto uncut = [](std::string_view key) { return key.ends_with("|none") || key.ends_with("|fit"); };
+    std::lock_guard<std::mutex> guard(lock_);
+    std::shared_ptr<const Box> best;
+    for (const auto& [key, entry] : entries_) {
+        if (!key.starts_with(prefix) || !uncut(key)) continue;
+        const QImage& image = entry.box->image;
+        if (!best || qint64(image.width()) * image.height() > qint64(best->image.width()) * best->image.height())
+            best = entry.box;
+    }
+    return best;
+}
+
 void Thumbnails::store(const std::string& key, QImage image) {
     const std::size_t cost = std::size_t(image.bytesPerLine()) * std::size_t(image.height());
     auto box = std::make_shared<Box>(Box{std::move(image)});

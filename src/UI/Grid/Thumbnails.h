@@ -84,6 +84,9 @@ public:
 
     // The cache, safe from any thread.
     std::shared_ptr<const Box> cached(const std::string& key);
+    // The largest uncut picture kept for any request whose first source is `source`, whatever size it
+    // was asked at: what a view shows while the size it asks for is decoded.
+    std::shared_ptr<const Box> cachedOfSource(const std::string& source);
     void store(const std::string& key, QImage image);
     void empty();
     std::size_t totalCost() const;

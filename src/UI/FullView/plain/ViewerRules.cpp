@@ -7,16 +7,20 @@
 
 namespace roza::ViewerRules {
 
-std::optional<std::string> neighbour(const std::string& id, const std::vector<LibraryItem>& results, bool forward) {
-    const auto at =
-        std::find_if(results.begin(), results.end(), [&](const LibraryItem& item) { return item.id == id; });
-    if (at == results.end()) return std::nullopt;
+std::optional<std::string> neighbour(const std::string& id, const ItemList& results, bool forward) {
+    for (std::size_t at = 0; at < results.size(); ++at)
+        if (results[at].id == id) return neighbourAt(at, results, forward);
+    return std::nullopt;
+}
+
+std::optional<std::string> neighbourAt(std::size_t at, const ItemList& results, bool forward) {
+    if (at >= results.size()) return std::nullopt;
     if (forward) {
-        for (auto it = at + 1; it != results.end(); ++it)
-            if (it->kind != "font") return it->id;
+        for (std::size_t next = at + 1; next < results.size(); ++next)
+            if (results[next].kind != "font") return results[next].id;
     } else {
-        for (auto it = std::make_reverse_iterator(at); it != results.rend(); ++it)
-            if (it->kind != "font") return it->id;
+        for (std::size_t next = at; next-- > 0;)
+            if (results[next].kind != "font") return results[next].id;
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // when a change of path plays the navigation cue, when typing a search closes the full view, and how
 // the snapshot switches choose an item.
 
+#include "library/ItemList.h"
 #include "library/LibraryItem.h"
 #include "UI/Model/plain/Route.h"
 
@@ -16,7 +17,9 @@ namespace roza::ViewerRules {
 
 // The next (or previous) item after `id` in `results` that is not a font; none at either end (no
 // wrap) and none when `id` is not among them.
-std::optional<std::string> neighbour(const std::string& id, const std::vector<LibraryItem>& results, bool forward);
+std::optional<std::string> neighbour(const std::string& id, const ItemList& results, bool forward);
+// The same from the item at place `at` of `results`.
+std::optional<std::string> neighbourAt(std::size_t at, const ItemList& results, bool forward);
 
 // "/item/<id>" while an item is open; else "/" for all, a board or a tag, "/unsorted", "/recent",
 // "/saved" or "/trash".

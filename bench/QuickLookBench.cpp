@@ -1,0 +1,309 @@
+// Quick look in an offscreen 1440 × 900 window at scale 2 over libraries of 10,000 and 100,000 items:
+// a pinned look on a 12-megapixel picture (a thumbnail in its first frame, and the full layer, decoded
+// at the drawn size, within 60 ms beside the decode alone, from a cache that holds only the grid's card); an
+// arrow step through 200 results with warm thumbnails to its painted frame (aim under 8 ms); and a
+// video look opened and closed 50 times (aim: one player at most, none left, no growth in memory).
+// Run: build/bench/bench_QuickLookBench
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "library/LibraryReading.h"
+#include "UI/FullView/LibraryPicture.h"
+#include "UI/FullView/QuickLookLayer.h"
+#include "UI/FullView/QuickLookPlayer.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Grid/GridView.h"
+#include "UI/Grid/Thumbnails.h"
+#include "UI/Model/AppModel.h"
+
+#include "GeneratedLibrary.h"
+#include "support/QtApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+using namespace roza;
+
+constexpr int stepCount = 200;
+
+// The media every run shares, made once with ffmpeg.
+struct Media {
+    fs::path root = fs::temp_directory_path() / ("roza-bench-quicklook-" + uuidString());
+    bool ready = false;
+    Media() {
+        fs::create_directories(root / "files");
+        fs::create_directories(root / "thumbs");
+        ready = make("-f lavfi -i testsrc2=size=4000x3000:rate=1 -frames:v 1 -q:v 3 files/big.jpg") &&
+                make("-i files/big.jpg -vf scale=400:-1 -q:v 4 thumbs/big.jpg.grid.v1.jpg") &&
+                make("-i files/big.jpg -vf scale=1600:-1 -q:v 4 thumbs/big.jpg.thumb.v2.jpg") &&
+                make("-f lavfi -i testsrc2=size=1600x1000:rate=1 -frames:v 1 -q:v 4 files/step.jpg") &&
+                make("-i files/step.jpg -vf scale=800:-1 -q:v 4 thumbs/step.jpg.thumb.v2.jpg") &&
+                make("-f lavfi -i testsrc2=size=1280x720:rate=30 -t 3 -pix_fmt yuv420p -an files/clip.mp4");
+        if (!ready) std::fprintf(stderr, "bench: ffmpeg could not make the media\n");
+    }
+    ~Media() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    bool make(const std::string& arguments) const {
+        return std::system(("cd '" + root.string() + "' && ffmpeg -loglevel error -y " + arguments).c_str()) == 0;
+    }
+};
+
+Media& media() {
+    static Media made;
+    return made;
+}
+
+// A window over a generated library whose first 200 results are pictures with their thumbnails, plus
+// the 12-megapixel picture and a clip.
+struct Window {
+    std::unique_ptr<AppModel> model;
+    Viewer viewer;
+    QWidget window;
+    std::unique_ptr<QuickLookLayer> layer;
+    std::vector<std::string> steps;
+
+    explicit Window(int count) {
+        const fs::path& root = media().root;
+        model = std::make_unique<AppModel>(Prefs::open(root / ("prefs-" + std::to_string(count) + ".json")));
+        Manifest manifest = bench::generatedLibrary(count);
+        model->setReading(LibraryReading(root, manifest, {}));
+        // The first results, whatever the order, become pictures with thumbnails.
+        std::set<std::string> first;
+        for (const LibraryItem& item : model->searchResults()) {
+            if (first.size() == stepCount) break;
+            first.insert(item.id);
+        }
+        LibraryReading::ThumbNames thumbs{"big.jpg.grid.v1.jpg", "big.jpg.thumb.v2.jpg"};
+        std::vector<LibraryItem> items = manifest.items.toVector();
+        for (LibraryItem& item : items) {
+            if (!first.count(item.id)) continue;
+            item.kind = "image";
+            item.width = 1600;
+            item.height = 1000;
+            const std::string name = "step-" + item.id + ".jpg";
+            std::error_code ignored;
+            fs::create_hard_link(root / "files" / "step.jpg", root / "files" / name, ignored);
+            fs::create_hard_link(root / "thumbs" / "step.jpg.thumb.v2.jpg", root / "thumbs" / (name + ".thumb.v2.jpg"),
+                                 ignored);
+            item.file = name;
+            thumbs.insert(name + ".thumb.v2.jpg");
+        }
+        LibraryItem big;
+        big.id = "big";
+        big.kind = "image";
+        big.file = "big.jpg";
+        big.width = 4000;
+        big.height = 3000;
+        LibraryItem clip;
+        clip.id = "clip";
+        clip.kind = "video";
+        clip.file = "clip.mp4";
+        clip.width = 1280;
+        clip.height = 720;
+        items.push_back(big);
+        items.push_back(clip);
+        manifest.items = ItemList(std::move(items));
+        model->setReading(LibraryReading(root, std::move(manifest), std::move(thumbs)));
+        for (const LibraryItem& item : model->searchResults())
+            if (first.count(item.id)) steps.push_back(item.id);
+        viewer.cue = [](Sounds::Event) {};
+        viewer.attach(model.get());
+        window.resize(1440, 900);
+        // The grid under the look: stepping moves its focus too.
+        auto* grid = new GridView(model.get(), &window);
+        grid->setGeometry(window.rect());
+        layer = std::make_unique<QuickLookLayer>(viewer, &window);
+        layer->setGeometry(window.rect());
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    ~Window() {
+        viewer.endQuickLook();
+        layer.reset();
+    }
+};
+
+double sinceMs(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// Whether the card has a picture to draw: its thumbnail, or its full picture.
+bool hasPicture(const QuickLookLayer& layer) {
+    const LibraryPicture* under = layer.thumbnailPicture();
+    const LibraryPicture* over = layer.fullPicture();
+    return (under && !under->image().isNull()) || (layer.showsFullPicture() && over && !over->image().isNull());
+}
+
+// What the event loop does between frames, deleting what was let go of included.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+void bigPicture(benchmark::State& state) {
+    qtApp();
+    if (!media().ready) return state.SkipWithError("no media");
+    Window shown(int(state.range(0)));
+    const std::string file = (media().root / "files" / "big.jpg").string();
+    const std::string gridThumb = (media().root / "thumbs" / "big.jpg.grid.v1.jpg").string();
+    const double dpr = shown.window.devicePixelRatioF();
+    // The reference: the decode alone, at the size the card draws the picture (960 × 720 points).
+    double decode = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto picture = Thumbnails::decode({{file}, int(960 * dpr), int(720 * dpr), Thumbnails::Crop::none()});
+        decode = std::min(decode, sinceMs(clock));
+        benchmark::DoNotOptimize(picture);
+    }
+    double thumbnail = 1e9, full = 1e9;
+    int firstFrames = 0, runs = 0;
+    QSize drawn;
+    for (auto _ : state) {
+        // A cold cache but for the card the grid shows.
+        Thumbnails::shared().empty();
+        bool gridShown = false;
+        Thumbnails::shared().request({{gridThumb}, int(200 * dpr), int(150 * dpr), Thumbnails::Crop::none()},
+                                     [&](std::optional<QImage>) { gridShown = true; });
+        while (!gridShown) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QElapsedTimer clock;
+        clock.start();
+        shown.viewer.showQuickLook("big", true);
+        const LibraryPicture* under = shown.layer->thumbnailPicture();
+        firstFrames += under && !under->shownImage().isNull();
+        double thumbAt = -1;
+        while (!shown.layer->showsFullPicture() && sinceMs(clock) < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            under = shown.layer->thumbnailPicture();
+            if (thumbAt < 0 && under && !under->image().isNull()) thumbAt = sinceMs(clock);
+        }
+        const double fullAt = sinceMs(clock);
+        state.SetIterationTime(fullAt / 1000);
+        if (thumbAt >= 0) thumbnail = std::min(thumbnail, thumbAt);
+        full = std::min(full, fullAt);
+        ++runs;
+        if (const LibraryPicture* own = shown.layer->fullPicture()) drawn = own->image().size();
+        shown.viewer.endQuickLook();
+        settle();
+    }
+    std::printf("[quicklook] %ld items, 12 MP picture: a thumbnail in the first frame in %d of %d runs (aim: all), "
+                "the thumbnail at the drawn size after %.1f ms, the full layer after %.1f ms (aim under 60 ms) "
+                "beside its decode alone %.1f ms, decoded at %d×%d\n",
+                long(state.range(0)), firstFrames, runs, thumbnail, full, decode, drawn.width(), drawn.height());
+}
+BENCHMARK(bigPicture)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void arrowSteps(benchmark::State& state) {
+    qtApp();
+    if (!media().ready) return state.SkipWithError("no media");
+    Window shown(int(state.range(0)));
+    QImage frame(shown.window.size() * shown.window.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(shown.window.devicePixelRatioF());
+    const QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    auto walk = [&](auto&& each) {
+        shown.viewer.showQuickLook(shown.steps.front(), true);
+        for (std::size_t i = 1; i < shown.steps.size(); ++i) each();
+        shown.viewer.endQuickLook();
+    };
+    // The first walk warms the thumbnails; it waits for each before the next step.
+    walk([&] {
+        shown.viewer.quickLookKey(right);
+        QElapsedTimer wait;
+        wait.start();
+        while (sinceMs(wait) < 2000 && !hasPicture(*shown.layer))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    });
+    double worst = 0, total = 0, best = 1e9, keyTotal = 0;
+    int steps = 0, cold = 0;
+    for (auto _ : state) {
+        walk([&] {
+            const QRegion before = shown.layer->drawnArea();
+            QElapsedTimer clock;
+            clock.start();
+            shown.viewer.quickLookKey(right);
+            keyTotal += sinceMs(clock);
+            // The frame repaints what the layer asks for: the old card and the new one, and the caption.
+            shown.layer->render(&frame, QPoint(), before + shown.layer->drawnArea());
+            const double ms = sinceMs(clock);
+            cold += !hasPicture(*shown.layer);
+            worst = std::max(worst, ms);
+            best = std::min(best, ms);
+            total += ms;
+            ++steps;
+            state.SetIterationTime(ms / 1000);
+            settle();
+        });
+    }
+    std::printf("[quicklook] %ld items: an arrow step to its painted frame %.2f ms mean, %.2f best, %.2f worst over "
+                "%d steps (aim under 8 ms), of which the step itself %.2f ms and the painting the rest; %d frames "
+                "without a picture\n",
+                long(state.range(0)), total / std::max(steps, 1), best, worst, steps, keyTotal / std::max(steps, 1),
+                cold);
+}
+BENCHMARK(arrowSteps)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+void videoLooks(benchmark::State& state) {
+    qtApp();
+    if (!media().ready) return state.SkipWithError("no media");
+    Window shown(int(state.range(0)));
+    QuickLookPlayer& player = QuickLookPlayer::shared();
+    int most = 0, left = 0, framed = 0;
+    auto cycle = [&] {
+        shown.viewer.showQuickLook("clip", true);
+        most = std::max(most, player.video() ? 1 : 0);
+        QElapsedTimer wait;
+        wait.start();
+        while (sinceMs(wait) < 3000 && !(player.video() && !player.video()->frame().isNull()))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        framed += player.video() && !player.video()->frame().isNull();
+        shown.viewer.endQuickLook();
+        left = player.video() ? 1 : 0;
+        settle();
+    };
+    for (int i = 0; i < 10; ++i) cycle(); // the media framework's own first allocations
+    const long before = residentKilobytes();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 50; ++i) cycle();
+        state.SetIterationTime(sinceMs(clock) / 1000);
+    }
+    const long after = residentKilobytes();
+    std::printf("[quicklook] %ld items: 50 video looks opened to their first frame and closed: %d framed, at most %d "
+                "player, %d left after closing (aim 1 and 0); resident memory %+.1f MB (aim: no growth)\n",
+                long(state.range(0)), framed, most, left, double(after - before) / 1024);
+}
+BENCHMARK(videoLooks)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The window draws at scale 2, as on the screens quick look is used on; the thumbnail cache is
+    // large enough to keep the 200 steps' pictures warm.
+    setenv("QT_SCALE_FACTOR", "2", 0);
+    setenv("ROZA_THUMB_CACHE_MB", "0", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
