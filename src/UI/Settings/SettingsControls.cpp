@@ -3,9 +3,13 @@
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Settings/SettingsModel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -310,5 +314,100 @@ void SettingsButton::leaveEvent(QEvent*) {
 }
 
 bool SettingsButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+
+// --- field -----------------------------------------------------------------------------------------
+
+SettingsField::SettingsField(QString text, std::function<void(const QString&)> changed, Options options,
+                             QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), editor_(new QLineEdit(this)) {
+    setFixedHeight(int(options_.height));
+    setAttribute(Qt::WA_Hover);
+    editor_->setFrame(false);
+    editor_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    editor_->setFont(options_.style.font());
+    editor_->setEchoMode(options_.secure ? QLineEdit::Password : QLineEdit::Normal);
+    editor_->setAlignment((options_.trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    editor_->setAccessibleName(options_.accessibility);
+    editor_->setText(text);
+    QPalette palette = editor_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    editor_->setPalette(palette);
+    editor_->installEventFilter(this);
+    auto* line = new QHBoxLayout(this);
+    const int inset = int(sideInset(options_.height));
+    line->setContentsMargins(inset, 0, inset, 0);
+    line->addWidget(editor_);
+    connect(editor_, &QLineEdit::textChanged, this, [this, changed = std::move(changed)](const QString& now) {
+        if (changed) changed(now);
+        update();
+    });
+    connect(editor_, &QLineEdit::returnPressed, this, [this] {
+        if (options_.onSubmit) options_.onSubmit();
+    });
+}
+
+QString SettingsField::text() const { return editor_->text(); }
+
+void SettingsField::setText(const QString& text) { editor_->setText(text); }
+
+bool SettingsField::placeholderShown() const { return editor_->text().isEmpty(); }
+
+const ColourToken& SettingsField::fillFor(const ColourToken& rest, bool focused, bool hovered) {
+    if (focused) return Colours::fillPressed;
+    if (hovered) return Colours::fillHover;
+    return rest;
+}
+
+QSize SettingsField::sizeHint() const { return {200, int(options_.height)}; }
+
+void SettingsField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, fillFor(*options_.rest, editor_->hasFocus(), hover_).color());
+    if (options_.ring) {
+        painter.setPen(QPen(options_.ring->color(), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    }
+    // The editor's own text colour follows the appearance at each paint.
+    QPalette palette = editor_->palette();
+    if (palette.color(QPalette::Text) != options_.ink->color()) {
+        palette.setColor(QPalette::Text, options_.ink->color());
+        editor_->setPalette(palette);
+    }
+    if (placeholderShown() && !options_.placeholder.isEmpty()) {
+        const QRectF box = QRectF(editor_->geometry());
+        const double width = options_.style.width(options_.placeholder);
+        const double x = options_.trailing ? box.right() - width : box.left() + 2;
+        options_.style.draw(painter,
+                            QRectF(x, (height() - options_.style.lineHeight) / 2, width + 1, options_.style.lineHeight),
+                            options_.placeholder, Colours::gray10.color());
+    }
+}
+
+void SettingsField::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void SettingsField::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void SettingsField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!options_.startsFocused) return;
+    QPointer<QLineEdit> editor(editor_);
+    QTimer::singleShot(0, this, [editor] {
+        if (editor) editor->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool SettingsField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace roza

@@ -10,6 +10,7 @@
 #include "design/TextStyle.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -144,6 +145,50 @@ private:
     bool active_ = false;
     bool hover_ = false;
     const IconDrawing* icon_ = nullptr;
+};
+
+// The panes' one-line field, plain or secure: a placeholder while it is empty, inset 8 (12 from a
+// height of 36), filled by focus, then hover, then its resting colour, with an optional 1-point
+// ring; Return runs `onSubmit`. With `startsFocused` it takes the keyboard on the next turn after
+// it comes on screen.
+class SettingsField : public QWidget {
+public:
+    struct Options {
+        QString placeholder;
+        bool secure = false;
+        double height = 28;
+        TextStyle style = TextStyle::body;
+        const ColourToken* ink = &Colours::gray12;
+        const ColourToken* rest = &Colours::fillRest;
+        bool trailing = false;
+        const ColourToken* ring = nullptr;
+        QString accessibility;
+        bool startsFocused = false;
+        std::function<void()> onSubmit;
+    };
+    SettingsField(QString text, std::function<void(const QString&)> changed, Options options,
+                  QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    QLineEdit* editor() const { return editor_; }
+    bool placeholderShown() const;
+    // The fill for a state: focus wins over hover.
+    static const ColourToken& fillFor(const ColourToken& rest, bool focused, bool hovered);
+    static double sideInset(double height) { return height < 36 ? 8 : 12; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Options options_;
+    QLineEdit* editor_;
+    bool hover_ = false;
 };
 
 } // namespace roza
