@@ -1,10 +1,31 @@
 #include "base/Calendar.h"
 
+#include "base/Clock.h"
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 namespace roza {
+
+double nowToTheMillisecond() { return static_cast<double>(wallMillis()) / 1000.0; }
+
+std::string localTimestampText(double seconds, const std::string& timeZone) {
+    return formattedDate(seconds, "yyyy-MM-dd HH:mm:ss", timeZone);
+}
+
+std::string formattedDate(double seconds, const char* pattern, const std::string& timeZone) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return {};
+    if (!timeZone.empty()) format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    icu::UnicodeString text;
+    format.format(seconds * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
 
 struct Calendar::Impl {
     std::unique_ptr<icu::Calendar> prototype;

@@ -10,6 +10,15 @@
 
 namespace roza {
 
+// A time (seconds since 1970) written by an ICU date pattern ("MMM d, yyyy") in the "en_US_POSIX"
+// locale and `timeZone` (the machine's when empty).
+std::string formattedDate(double seconds, const char* pattern, const std::string& timeZone = "");
+// "2025-01-05 14:03:22": a time (seconds since 1970) as a title shows it, in the "en_US_POSIX"
+// locale and `timeZone` (the machine's when empty).
+std::string localTimestampText(double seconds, const std::string& timeZone = "");
+// Now in seconds since 1970, cut to whole milliseconds.
+double nowToTheMillisecond();
+
 class Calendar {
 public:
     // The machine's time zone and the default locale's calendar.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace roza {
 
@@ -43,6 +44,27 @@ std::string hexLower(const std::uint8_t* bytes, std::size_t count) {
 
 std::string hexLower(std::string_view bytes) {
     return hexLower(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::string base64Encode(std::string_view bytes) {
+    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1); // the terminating zero
+    return text;
+}
+
+std::optional<std::string> base64Decode(std::string_view text, const char* skip) {
+    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), skip,
+                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    for (const char* at = end; at != text.data() + text.size(); ++at)
+        if (!skip || !std::strchr(skip, *at) || *at == '\0') return std::nullopt;
+    bytes.resize(length);
+    return bytes;
 }
 
 void randomBytes(void* into, std::size_t count) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ std::string hexLower(std::string_view bytes);
 template <std::size_t N> std::string hexLower(const std::array<std::uint8_t, N>& bytes) {
     return hexLower(bytes.data(), N);
 }
+
+// Standard Base64 with its "=" padding.
+std::string base64Encode(std::string_view bytes);
+// Standard Base64 (with its "=" padding, nothing else tolerated) decoded; the characters of `skip`
+// are passed over wherever they stand. None when the text is not such Base64.
+std::optional<std::string> base64Decode(std::string_view text, const char* skip = nullptr);
 
 // Cryptographically strong random bytes.
 void randomBytes(void* into, std::size_t count);

@@ -1,31 +1,13 @@
 #include "library/ItemTexts.h"
 
+#include "base/Calendar.h"
 #include "base/Text.h"
 #include "chat/WebAddress.h"
-
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace roza {
-
-namespace {
-
-std::string formatDate(double date, const char* pattern, const std::string& timeZone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return {};
-    if (!timeZone.empty()) format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    icu::UnicodeString text;
-    format.format(date * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-} // namespace
 
 std::optional<std::string> safeLastPathComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -51,10 +33,8 @@ std::string formatFileSize(std::uint64_t bytes) {
     return text;
 }
 
-std::string itemDateText(double date, const std::string& timeZone) { return formatDate(date, "MMM d, yyyy", timeZone); }
-
-std::string titleStampText(double date, const std::string& timeZone) {
-    return formatDate(date, "yyyy-MM-dd HH:mm:ss", timeZone);
+std::string itemDateText(double date, const std::string& timeZone) {
+    return formattedDate(date, "MMM d, yyyy", timeZone);
 }
 
 std::string webImageTitle(std::string_view address) {

@@ -23,10 +23,9 @@ NameParts splitNameExtension(std::string_view name);
 // "512 B", "3 KB", "1.5 MB" (units of 1024; nothing above MB).
 std::string formatFileSize(std::uint64_t bytes);
 
-// "Jan 5, 2025" and "2025-01-05 14:03:22", in `timeZone` (the machine's when empty). Dates are
+// "Jan 5, 2025", in `timeZone` (the machine's when empty). Dates are
 // seconds since 1970.
 std::string itemDateText(double date, const std::string& timeZone = "");
-std::string titleStampText(double date, const std::string& timeZone = "");
 
 // A title for a picture saved from a web address: the last path piece up to its first ".".
 std::string webImageTitle(std::string_view address);

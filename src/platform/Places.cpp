@@ -58,13 +58,14 @@ fs::path autostart() { return configHome() / "autostart"; }
 
 fs::path caches() { return xdgFolder("XDG_CACHE_HOME", home() / ".cache"); }
 
-fs::path pictures() {
-    // user-dirs.dirs holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
+namespace {
+
+// A folder of user-dirs.dirs, which holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
+fs::path userFolder(std::string_view key, const fs::path& fallback) {
     if (auto text = readFile(configHome() / "user-dirs.dirs")) {
         std::istringstream lines(*text);
         for (std::string line; std::getline(lines, line);) {
             std::string entry = trimmed(line);
-            const std::string_view key = "XDG_PICTURES_DIR=";
             if (!entry.starts_with(key)) continue;
             std::string value = entry.substr(key.size());
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -74,8 +75,16 @@ fs::path pictures() {
             if (!value.empty() && value[0] == '/') return fs::path(value);
         }
     }
-    return home() / "Pictures";
+    return fallback;
 }
+
+} // namespace
+
+fs::path pictures() { return userFolder("XDG_PICTURES_DIR=", home() / "Pictures"); }
+
+fs::path downloads() { return userFolder("XDG_DOWNLOAD_DIR=", home() / "Downloads"); }
+
+fs::path captureInbox() { return downloads() / "Roza Inbox"; }
 
 fs::path temporary() {
     auto value = Environment::value("TMPDIR");

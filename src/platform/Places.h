@@ -28,6 +28,10 @@ std::filesystem::path logsFolder(std::string_view bundleId);
 std::filesystem::path caches();
 // The Pictures folder: XDG_PICTURES_DIR of the user's user-dirs.dirs, default ~/Pictures.
 std::filesystem::path pictures();
+// The Downloads folder: XDG_DOWNLOAD_DIR of the user's user-dirs.dirs, default ~/Downloads.
+std::filesystem::path downloads();
+// The inbox that each launch sweeps into the library: "Roza Inbox" in the Downloads folder.
+std::filesystem::path captureInbox();
 // The temporary folder: $TMPDIR, default /tmp.
 std::filesystem::path temporary();
 // The login items: the desktop's autostart folder, $XDG_CONFIG_HOME/autostart (default ~/.config).

@@ -4,6 +4,7 @@
 #include "library/SyncIdentity.h"
 #include "library/TempLibrary.h"
 
+#include "base/Calendar.h"
 #include "base/Environment.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +75,8 @@ TEST(ItemTexts, formatFileSize) {
 TEST(ItemTexts, dateTexts) {
     const double date = 1736085802; // 2025-01-05 14:03:22 UTC
     EXPECT_EQ(itemDateText(date, "UTC"), "Jan 5, 2025");
-    EXPECT_EQ(titleStampText(date, "UTC"), "2025-01-05 14:03:22");
-    EXPECT_EQ(titleStampText(date, "Asia/Tokyo"), "2025-01-05 23:03:22");
+    EXPECT_EQ(localTimestampText(date, "UTC"), "2025-01-05 14:03:22");
+    EXPECT_EQ(localTimestampText(date, "Asia/Tokyo"), "2025-01-05 23:03:22");
 }
 
 TEST(ItemTexts, webNames) {
