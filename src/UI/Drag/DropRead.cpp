@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
+#include "bridge/DragOffers.h"
 #include "library/ItemIds.h"
 #include "platform/Places.h"
 
@@ -40,8 +41,6 @@ std::optional<std::vector<std::string>> decodeIds(const std::optional<std::strin
 }
 
 } // namespace
-
-std::function<std::optional<DropSnapshot::StoredOffer>()> DropSnapshot::takeOffer;
 
 std::optional<std::string> DropRead::nonBlank(std::optional<std::string> text) {
     if (!text || trimmed(*text).empty()) return std::nullopt;
@@ -192,15 +191,6 @@ std::string DropRead::nothingMessage() const {
 
 // --- snapshots --------------------------------------------------------------------------------------------
 
-std::optional<DropOffer> DropSnapshot::freshOffer(const std::optional<StoredOffer>& stored,
-                                                  std::chrono::system_clock::time_point now) {
-    if (!stored) return std::nullopt;
-    if (now - stored->storedAt > std::chrono::seconds(12)) return std::nullopt;
-    const bool hasHTML = stored->offer.html && !stored->offer.html->empty();
-    if (stored->offer.urls.empty() && !hasHTML) return std::nullopt;
-    return stored->offer;
-}
-
 std::optional<std::string> DropSnapshot::saveDraggedImage(const Pasteboard& pasteboard) {
     static constexpr std::pair<std::string_view, std::string_view> kinds[] = {
         {Pasteboard::tiffType, "tiff"}, {Pasteboard::pngType, "png"}, {Pasteboard::jpegType, "jpg"}};
@@ -224,7 +214,8 @@ DropSnapshot DropSnapshot::fromPasteboard(const Pasteboard& pasteboard) {
     DropSnapshot snapshot;
     snapshot.read = DropRead::fromPasteboard(pasteboard);
     if (!snapshot.read.paths.empty()) return snapshot;
-    if (takeOffer) snapshot.offer = freshOffer(takeOffer(), std::chrono::system_clock::now());
+    if (auto offer = DragOffers::shared().currentOffer())
+        snapshot.offer = DropOffer{std::move(offer->urls), std::move(offer->html), std::move(offer->source)};
     snapshot.imagePath = saveDraggedImage(pasteboard);
     return snapshot;
 }

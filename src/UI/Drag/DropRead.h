@@ -96,17 +96,6 @@ struct DropSnapshot {
     static std::optional<std::string> saveDraggedImage(const Pasteboard& pasteboard);
     // A snapshot of files alone, as if they had been dropped.
     static DropSnapshot ofFiles(std::vector<std::string> paths);
-
-    // The drag offer as the bridge keeps it, with the moment it was stored.
-    struct StoredOffer {
-        DropOffer offer;
-        std::chrono::system_clock::time_point storedAt;
-    };
-    // Takes (and clears) the bridge's pending drag offer; set by the bridge, none until then.
-    static std::function<std::optional<StoredOffer>()> takeOffer;
-    // The offer when it is at most 12 seconds old and carries an address or some HTML.
-    static std::optional<DropOffer> freshOffer(const std::optional<StoredOffer>& stored,
-                                               std::chrono::system_clock::time_point now);
 };
 
 } // namespace roza

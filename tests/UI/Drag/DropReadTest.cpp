@@ -1,5 +1,6 @@
 #include "UI/Drag/DropRead.h"
 #include "base/Files.h"
+#include "bridge/DragOffers.h"
 
 #include "support/QtApp.h"
 
@@ -164,27 +165,19 @@ TEST(DropSnapshotTest, PictureBytesGoToATemporaryFileTiffFirst) {
 
 TEST(DropSnapshotTest, AFileDropTakesNoOfferAndWritesNoPicture) {
     qtApp();
-    bool asked = false;
-    DropSnapshot::takeOffer = [&asked]() -> std::optional<DropSnapshot::StoredOffer> {
-        asked = true;
-        return DropSnapshot::StoredOffer{{{"https://example.com/a.jpg"}, std::nullopt, std::nullopt},
-                                         std::chrono::system_clock::now()};
-    };
+    DragOffers::shared().put({"https://example.com/a.jpg"}, std::nullopt, std::nullopt);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/tmp/one.png")});
     data.setData("image/png", "png-bytes");
     const DropSnapshot snapshot = DropSnapshot::fromPasteboard(Pasteboard(&data));
-    EXPECT_FALSE(asked);
     EXPECT_FALSE(snapshot.offer);
     EXPECT_FALSE(snapshot.imagePath);
-    DropSnapshot::takeOffer = nullptr;
-}
-
-TEST(DropSnapshotTest, OffersAreFreshForTwelveSecondsAndMustCarrySomething) {
-    const auto now = std::chrono::system_clock::now();
-    const DropOffer offer{{"https://example.com/a.jpg"}, std::nullopt, std::nullopt};
-    EXPECT_TRUE(DropSnapshot::freshOffer(DropSnapshot::StoredOffer{offer, now - std::chrono::seconds(12)}, now));
-    EXPECT_FALSE(DropSnapshot::freshOffer(DropSnapshot::StoredOffer{offer, now - std::chrono::seconds(13)}, now));
-    EXPECT_FALSE(
-        DropSnapshot::freshOffer(DropSnapshot::StoredOffer{DropOffer{{}, std::string(), std::nullopt}, now}, now));
+    // The offer waits for a drop that is not of files.
+    EXPECT_TRUE(DragOffers::shared().hasFreshOffer());
+    QMimeData web;
+    web.setText("https://example.com/a.jpg");
+    const DropSnapshot fromBrowser = DropSnapshot::fromPasteboard(Pasteboard(&web));
+    ASSERT_TRUE(fromBrowser.offer);
+    EXPECT_EQ(fromBrowser.offer->urls, std::vector<std::string>{"https://example.com/a.jpg"});
+    EXPECT_FALSE(DragOffers::shared().hasFreshOffer());
 }
