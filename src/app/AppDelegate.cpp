@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/CaptureDesk.h"
 #include "app/CommandTarget.h"
 #include "app/DesktopHotKeys.h"
 #include "app/LaunchReport.h"
@@ -16,6 +17,7 @@
 #include "app/SingleInstance.h"
 #include "app/SnapshotWindows.h"
 #include "app/StatusItem.h"
+#include "bridge/CaptureCommands.h"
 #include "design/Appearance.h"
 #include "platform/qt/FrameHeadroomSystem.h"
 #include "UI/Grid/GridCanvas.h"
@@ -250,10 +252,9 @@ void AppDelegate::queueDeferredSteps() {
         HotKeys::registerHotKeys(*Prefs::load(Channel::current()));
         clock.mark("hot-keys");
     });
-    deferred_.afterReveal("capture", [&clock] {
-        // The capture commands and the local bridge start here once they are built.
-        clock.mark("capture");
-        clock.mark("extension-link");
+    deferred_.afterReveal("capture", [this] {
+        installCaptureDesk();
+        CaptureCommands::startUp(version_, !Environment::value("ROZA_SNAPSHOT"));
     });
     deferred_.afterReveal("shelf", [&clock] {
         // The drag watch starts here once the drop shelf is built (never in a snapshot or

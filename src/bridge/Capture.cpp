@@ -1,7 +1,9 @@
 #include "bridge/Capture.h"
 
+#include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
@@ -13,8 +15,12 @@
 #include "library/ItemTexts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "platform/ChildTool.h"
+#include "platform/Places.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 namespace roza::Capture {
 
@@ -82,7 +88,7 @@ LinkSaveResult saveLinkText(std::string_view text, const fs::path& root, const s
 
 std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer) {
     if (clipboard.png) {
-        const std::string title = "Paste " + titleStampText(wallSeconds());
+        const std::string title = "Paste " + localTimestampText(nowToTheMillisecond());
         Importer::SaveResult saved;
         {
             LibraryLine::Guard line(importer.root);
@@ -95,6 +101,70 @@ std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer
     if (clipboard.text) return savePastedText(*clipboard.text, importer);
     return std::nullopt;
 }
+
+std::vector<std::string> screencaptureArguments(Mode mode, const std::string& path) {
+    switch (mode) {
+    case Mode::area:
+        return {"--select", "--silent", path};
+    case Mode::window:
+        return {"--select", "--border", "--silent", path};
+    case Mode::screen:
+        break;
+    }
+    return {"--silent", path};
+}
+
+std::optional<std::string> takeScreenshot(Mode mode) {
+    // A folder of its own (mode 0700), so that nobody can plant a link where the tool writes.
+    std::string pattern = (Places::temporary() / "roza-capture-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return std::nullopt;
+    const fs::path folder = pattern;
+    const fs::path file = folder / ("roza-capture-" + std::to_string(wallMillis()) + ".png");
+    std::optional<std::string> bytes;
+    try {
+        if (runQuietTool(std::string(kCaptureTool), screencaptureArguments(mode, file.string()), std::nullopt))
+            if (auto read = readFile(file); read && !read->empty()) bytes = std::move(*read);
+    } catch (...) {
+        // A tool that cannot start takes no picture.
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return bytes;
+}
+
+std::optional<LibraryItem> saveScreenshot(const std::string& png, const Importer& importer) {
+    const std::string title = "Screenshot " + localTimestampText(nowToTheMillisecond());
+    Importer::SaveResult saved;
+    {
+        LibraryLine::Guard line(importer.root);
+        saved = importer.saveData(png, sha256Hex(png), title, "", ".png", std::nullopt);
+    }
+    if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
+        importer.thumbnailURLForSave(saved.item->file);
+    if (saved.item) playShutterSound();
+    return saved.item;
+}
+
+void playShutterSound() {
+    std::error_code error;
+    if (!fs::exists(fs::path(kShutterSound), error)) return;
+    std::thread([] {
+        try {
+            runQuietTool(std::string(kSoundPlayer), {std::string(kShutterSound)}, 10.0);
+        } catch (...) {
+            // No player: no sound.
+        }
+    }).detach();
+}
+
+std::vector<char32_t> asciiLowercasedScalars(std::string_view text) {
+    std::vector<Scalar> scalars = decodeUtf8(text);
+    for (Scalar& c : scalars)
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    return scalars;
+}
+
+void removeFile(const fs::path& file) { fs::remove(file); }
 
 std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer) {
     const std::string trimmedText = trimmed(text);

@@ -1,9 +1,11 @@
 #pragma once
 
-// Turning a pasted or sent web address into a library item: an ordinary page is saved link first,
-// a picture or video address is downloaded and kept as the file, anything else is saved as a link
-// from its page. Every operation blocks its caller (network fetches, file writes) and runs off the
-// main thread.
+// Turning what the user copied, or a fresh screenshot, into a library item: a pasted picture, a
+// pasted web address (an ordinary page is saved link first, a picture or video address is downloaded
+// and kept as the file, anything else is saved as a link from its page), a pasted file path, or a
+// screenshot taken with the desktop's capture tool. Every operation blocks its caller (network
+// fetches, file writes, the capture tool) and runs off the main thread; reading the clipboard is the
+// window side's (platform/qt/CaptureClipboard).
 
 #include "intake/LinkSaves.h"
 #include "library/LibraryItem.h"
@@ -12,12 +14,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace roza {
 class Importer;
 }
 
 namespace roza::Capture {
+
+// The three ways of taking a screenshot.
+enum class Mode { area, screen, window };
+
+// The capture tool and the shutter sound and its player.
+inline constexpr std::string_view kCaptureTool = "/usr/bin/scrot";
+inline constexpr std::string_view kShutterSound = "/usr/share/sounds/freedesktop/stereo/camera-shutter.oga";
+inline constexpr std::string_view kSoundPlayer = "/usr/bin/paplay";
 
 // What a pasteboard held when a paste began: a picture re-encoded as PNG, and its plain text; each
 // absent when there was none.
@@ -49,5 +60,29 @@ std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer
 // is a file path (a leading "file://" dropped, nothing decoded) whose file, when there is one, is
 // imported. The saved item, or nothing when nothing applies. Throws as savePasted does.
 std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer);
+
+// The capture tool's arguments for a mode, the output path last: the area the user drags, the
+// window the user clicks (with its frame), or the whole screen; never a sound of the tool's own.
+std::vector<std::string> screencaptureArguments(Mode mode, const std::string& path);
+
+// Runs the capture tool for the mode and waits for it (the user takes the time they need to pick);
+// the picture as PNG bytes, or none when the tool failed, could not start, was cancelled or wrote
+// nothing. The tool writes into a folder only this user may enter, made for the one shot and
+// removed afterwards. Never throws.
+std::optional<std::string> takeScreenshot(Mode mode);
+
+// Saves a screenshot as "Screenshot <date and time>" with no source, and plays the shutter when an
+// item was made. Throws the store's errors.
+std::optional<LibraryItem> saveScreenshot(const std::string& png, const Importer& importer);
+
+// Starts the shutter sound and does not wait for it; nothing when the sound or its player is
+// missing. Never throws.
+void playShutterSound();
+
+// The text's Unicode scalars in order with A to Z made a to z, every other scalar as it is.
+std::vector<char32_t> asciiLowercasedScalars(std::string_view text);
+
+// Deletes a file; throws the file system's error.
+void removeFile(const std::filesystem::path& file);
 
 } // namespace roza::Capture

@@ -46,7 +46,12 @@ const std::vector<Group>& groupTable() {
         {"picks", true, {{Form::mainActor, typeToPick}, {Form::awaited, moveToBoard}}},
         {"inspector", true, {{Form::mainActor, inspector}}},
         {"canvas", true, {{Form::direct, canvas}}},
+        {"bridge", true, {{Form::direct, bridge}}},
+        {"capture", true, {{Form::mainActor, capture}}},
+        {"drag", true, {{Form::mainActor, drag}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
+        {"board-live", false, {{Form::direct, boardLive}}},
+        {"capture-live", false, {{Form::direct, captureLive}}},
         {"chatui", true, {{Form::special, chatScreens}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };

@@ -29,5 +29,10 @@ void typeToPick();  // the "picks" group, its type-to-pick half
 void moveToBoard(); // ...and its Move to board half
 void inspector();
 void canvas();
+void bridge();
+void capture();
+void drag();
+void boardLive();   // the "board-live" group
+void captureLive(); // the "capture-live" group
 
 } // namespace roza::SelfTest

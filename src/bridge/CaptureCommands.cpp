@@ -1,0 +1,269 @@
+#include "bridge/CaptureCommands.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/LaunchClock.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "intake/Importer.h"
+#include "library/KnownLibrary.h"
+#include "platform/Places.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace roza {
+
+namespace {
+
+std::mutex& sharedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CaptureNotice& noticeSlot() {
+    static CaptureNotice notice;
+    return notice;
+}
+
+CaptureCommands::Desk& deskSlot() {
+    static CaptureCommands::Desk desk;
+    return desk;
+}
+
+CaptureCommands::Desk desk() {
+    std::lock_guard guard(sharedLock());
+    return deskSlot();
+}
+
+std::shared_ptr<Bridge>& bridgeSlot() {
+    static std::shared_ptr<Bridge> bridge;
+    return bridge;
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+} // namespace
+
+std::optional<std::filesystem::path> writableLibraryRoot() {
+    const auto library = KnownLibrary::current();
+    if (!library) return std::nullopt;
+    if (library->channel == KnownLibrary::kOverrideChannel) return library->path;
+    if (Channel::current().id == Channel::native().id) return std::nullopt;
+    return library->path;
+}
+
+CaptureNotice setCaptureNotice(CaptureNotice notice) {
+    std::lock_guard guard(sharedLock());
+    std::swap(noticeSlot(), notice);
+    return notice;
+}
+
+void captureNotice(const std::string& title, const std::optional<std::string>& detail,
+                   const std::optional<LibraryItem>& item) {
+    CaptureNotice notice;
+    {
+        std::lock_guard guard(sharedLock());
+        notice = noticeSlot();
+    }
+    if (notice) notice(title, detail, item);
+}
+
+void WindowBridgeHost::saved(const LibraryItem& item, bool) const {
+    MainActor::post([item] { CaptureCommands::announceSaved(item); });
+}
+
+void startBridge(const std::string& version) {
+    const Channel channel = Channel::current();
+    auto bridge = std::make_shared<Bridge>(channel.port, std::make_shared<WindowBridgeHost>(version, false),
+                                           [] { return writableLibraryRoot(); });
+    try {
+        bridge->start();
+    } catch (const BridgeListenError& error) {
+        std::printf("bridge: could not listen on %d: %s\n", channel.port, error.description.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (!bridge->listening()) return; // another copy's bridge answers on the port
+    std::lock_guard guard(sharedLock());
+    bridgeSlot() = std::move(bridge);
+}
+
+std::shared_ptr<Bridge> applicationBridge() {
+    std::lock_guard guard(sharedLock());
+    return bridgeSlot();
+}
+
+namespace CaptureCommands {
+
+void install(Desk newDesk) {
+    std::lock_guard guard(sharedLock());
+    deskSlot() = std::move(newDesk);
+}
+
+void announceSaved(const LibraryItem& item) {
+    bumpDockBadge(1);
+    Command::perform(Command::reload);
+    captureNotice(std::string(kSavedTitle), item.title, item);
+}
+
+void perform(Command command) {
+    switch (command.value()) {
+    case Command::captureArea:
+        return capture(Capture::Mode::area);
+    case Command::captureScreen:
+        return capture(Capture::Mode::screen);
+    case Command::captureWindow:
+        return capture(Capture::Mode::window);
+    case Command::pasteImage:
+        return paste();
+    default:
+        return;
+    }
+}
+
+void capture(Capture::Mode mode) {
+    const Desk current = desk();
+    if (!current.mayCaptureScreen || !current.mayCaptureScreen()) {
+        captureNotice(std::string(kCannotCapture), std::string(kCannotCaptureDetail));
+        return;
+    }
+    const auto root = writableLibraryRoot();
+    if (!root) {
+        captureNotice(std::string(kReadOnly));
+        return;
+    }
+    ThreadPool::userInitiated().async([mode, folder = *root] {
+        const auto png = Capture::takeScreenshot(mode);
+        if (!png) return; // cancelled or failed: nothing to say
+        std::optional<LibraryItem> item;
+        try {
+            item = Capture::saveScreenshot(*png, Importer(folder));
+        } catch (...) {
+        }
+        if (item) MainActor::post([item = std::move(*item)] { announceSaved(item); });
+    });
+}
+
+void paste() {
+    const auto root = writableLibraryRoot();
+    if (!root) {
+        captureNotice(std::string(kReadOnly));
+        return;
+    }
+    const Desk current = desk();
+    Capture::Clipboard clipboard = current.readPasteboard ? current.readPasteboard() : Capture::Clipboard{};
+    ThreadPool::userInitiated().async([clipboard = std::move(clipboard), folder = *root] {
+        std::optional<LibraryItem> item;
+        try {
+            item = Capture::savePasted(clipboard, Importer(folder));
+        } catch (...) {
+        }
+        MainActor::post([item = std::move(item)] { announcePaste(item); });
+    });
+}
+
+void announcePaste(const std::optional<LibraryItem>& item) {
+    if (!item) {
+        captureNotice(std::string(kNothingToPaste));
+        return;
+    }
+    announceSaved(*item);
+}
+
+void reloadAfterConversion(const std::string&) {
+    MainActor::post([] { Command::perform(Command::reload); });
+}
+
+void startUp(const std::string& version, bool upkeep) {
+    static CommandObserver observer = Command::observe([](Command command) { perform(command); });
+    LaunchClock& clock = LaunchClock::shared();
+    clock.mark("capture");
+    Importer::setConversionHook(reloadAfterConversion);
+    startBridge(version);
+    if (const auto root = upkeep ? writableLibraryRoot() : std::nullopt) {
+        std::thread([work = upkeepFor(*root)] { runUpkeep(work); }).detach();
+    } else {
+        clock.mark("sweeps-done");
+    }
+    clock.mark("extension-link");
+}
+
+UpkeepWork upkeepFor(const std::filesystem::path& folder) {
+    UpkeepWork work;
+    const Importer importer(folder);
+    work.sweeps = Channel::current().id != Channel::native().id;
+    work.inbox = Places::captureInbox();
+    work.sweepInbox = [importer, inbox = work.inbox] { return importer.sweepInbox(inbox); };
+    work.makeMissingThumbs = [importer] { return importer.makeMissingThumbs(); };
+    work.convertVideos = [folder] { Importer::convertVideoInBackground(folder, reloadAfterConversion); };
+    work.thumbnailsToRedo = [importer] { return importer.thumbnailsToRedo(); };
+    work.redoThumbnailFile = [importer](const std::string& name) { return importer.redoThumbnailFile(name); };
+    work.recogniseText = [folder](std::function<void()> wordsWritten) {
+        TextReader::shared().recognise(folder, std::move(wordsWritten));
+    };
+    work.redoPalettes = [importer] { return importer.redoPalettes(50); };
+    work.onMain = [](std::function<void()> step) { MainActor::post(std::move(step)); };
+    work.reload = [] { Command::perform(Command::reload); };
+    work.reloadWhenIdle = [] {
+        if (const Desk current = desk(); current.reloadWhenIdle) current.reloadWhenIdle();
+    };
+    work.announceSharpened = [](std::set<std::string> names) {
+        if (const Desk current = desk(); current.announceSharpened) current.announceSharpened(std::move(names));
+    };
+    work.mark = [](std::string_view name) { LaunchClock::shared().mark(name); };
+    return work;
+}
+
+void runUpkeep(const UpkeepWork& work) {
+    pause(work.firstPause);
+    bool tookSome = false;
+    if (work.sweeps) {
+        try {
+            tookSome = work.sweepInbox() > 0;
+        } catch (...) {
+        }
+    }
+    bool madeSome = false;
+    try {
+        madeSome = !work.makeMissingThumbs().empty();
+    } catch (...) {
+    }
+    try {
+        work.convertVideos();
+    } catch (...) {
+    }
+    if (tookSome || madeSome) work.onMain(work.reload);
+    work.mark("sweeps-done");
+
+    try {
+        std::set<std::string> batch;
+        for (const std::string& name : work.thumbnailsToRedo()) {
+            try {
+                if (work.redoThumbnailFile(name)) batch.insert(name);
+            } catch (...) {
+            }
+            if (batch.size() == 12) {
+                work.announceSharpened(std::exchange(batch, {}));
+            }
+            pause(work.pace);
+        }
+        if (!batch.empty()) work.announceSharpened(std::move(batch));
+    } catch (...) {
+    }
+
+    const auto idleReload = [onMain = work.onMain, reloadWhenIdle = work.reloadWhenIdle] { onMain(reloadWhenIdle); };
+    try {
+        work.recogniseText(idleReload);
+    } catch (...) {
+    }
+    try {
+        if (!work.redoPalettes().empty()) idleReload();
+    } catch (...) {
+    }
+}
+
+} // namespace CaptureCommands
+
+} // namespace roza

@@ -1,0 +1,123 @@
+#pragma once
+
+// Saves from outside the main window: which library they may write, how the user hears of a saved
+// item, the four capture commands (Capture Area, Capture Screen, Capture Window, Paste Picture) from
+// the menus and hot keys, and the launch step that starts the local bridge and, once, the upkeep of
+// the library (the Downloads inbox swept in, missing and outdated thumbnails, conversions, words and
+// colours). The window side installs what only it can do (the clipboard, the display, the toast).
+
+#include "app/plain/Command.h"
+#include "bridge/Bridge.h"
+#include "bridge/Capture.h"
+#include "library/LibraryItem.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+// The folder of the library that saves from outside the window may write: the current library,
+// except in the native flavour, which writes only the one ROZA_LIBRARY names. Any thread.
+std::optional<std::filesystem::path> writableLibraryRoot();
+
+// The notice of a save from outside the window (title, detail, item), shown on the main thread.
+// Its default is a toast; the notch replaces it when it is installed.
+using CaptureNotice = std::function<void(const std::string& title, const std::optional<std::string>& detail,
+                                         const std::optional<LibraryItem>& item)>;
+// Replaces the notice and gives the one it replaced.
+CaptureNotice setCaptureNotice(CaptureNotice notice);
+void captureNotice(const std::string& title, const std::optional<std::string>& detail = std::nullopt,
+                   const std::optional<LibraryItem>& item = std::nullopt);
+
+// The application's host of the bridge: each saved item is announced on the main thread.
+class WindowBridgeHost : public BridgeHost {
+public:
+    WindowBridgeHost(std::string version, bool hidden) : version_(std::move(version)), hidden_(hidden) {}
+    std::string version() const override { return version_; }
+    bool hidden() const override { return hidden_; }
+    void saved(const LibraryItem& item, bool fromCapture) const override;
+
+private:
+    std::string version_;
+    bool hidden_;
+};
+
+// Makes and starts the application's bridge on the flavour's port, its library the writable one;
+// when the listener cannot be made the program goes on without it. Main thread, once.
+void startBridge(const std::string& version);
+// The application's bridge once it was started (none in a copy that found another one answering).
+std::shared_ptr<Bridge> applicationBridge();
+
+namespace CaptureCommands {
+
+// What only the window side can do.
+struct Desk {
+    // The clipboard's picture and text, read on the main thread.
+    std::function<Capture::Clipboard()> readPasteboard;
+    // Whether a screenshot can be taken here: a display that answers and the capture tool.
+    std::function<bool()> mayCaptureScreen;
+    // The one quiet reload after background work (at least 10 s apart, when the user pauses).
+    std::function<void()> reloadWhenIdle;
+    // Empties the thumbnail memory and tells the grid these files were redrawn sharper.
+    std::function<void(std::set<std::string>)> announceSharpened;
+};
+void install(Desk desk);
+
+// The notice texts.
+inline constexpr std::string_view kSavedTitle = "Saved to Roza";
+inline constexpr std::string_view kCannotCapture = "Couldn't capture";
+inline constexpr std::string_view kCannotCaptureDetail = "Allow Screen Recording in Settings › Capture";
+inline constexpr std::string_view kReadOnly = "Read-only in Roza. Your library is safe.";
+inline constexpr std::string_view kNothingToPaste = "Nothing to paste";
+
+// The dock badge, the reload command and "Saved to Roza" with the item's title. Main thread.
+void announceSaved(const LibraryItem& item);
+// Acts on the four capture commands and ignores every other. Main thread.
+void perform(Command command);
+// Returns at once; the shot and its save go on off the main thread.
+void capture(Capture::Mode mode);
+// Reads the clipboard now and returns; the save goes on off the main thread.
+void paste();
+// "Nothing to paste" for no item, else announceSaved.
+void announcePaste(const std::optional<LibraryItem>& item);
+// The completion of every video conversion: one reload.
+void reloadAfterConversion(const std::string& id);
+
+// The launch step: observes the commands (once per process), sets the conversion hook, starts the
+// bridge, and starts the upkeep of the writable library 1.5 s later (or marks "sweeps-done" when
+// there is none, or when `upkeep` is false: snapshot runs picture a library that must hold still).
+// Main thread.
+void startUp(const std::string& version, bool upkeep = true);
+
+// The upkeep's steps, replaceable for a check; the defaults are the intake's own.
+struct UpkeepWork {
+    double firstPause = 1.5;
+    double pace = 0.05; // between two redone thumbnails
+    bool sweeps = true; // false in the native flavour
+    std::filesystem::path inbox;
+    std::function<std::size_t()> sweepInbox;
+    std::function<std::vector<std::string>()> makeMissingThumbs;
+    std::function<void()> convertVideos;
+    std::function<std::vector<std::string>()> thumbnailsToRedo;
+    std::function<bool(const std::string&)> redoThumbnailFile;
+    std::function<void(std::function<void()> wordsWritten)> recogniseText;
+    std::function<std::vector<std::string>()> redoPalettes;
+    // How the steps reach the main thread.
+    std::function<void(std::function<void()>)> onMain;
+    std::function<void()> reload;
+    std::function<void()> reloadWhenIdle;
+    std::function<void(std::set<std::string>)> announceSharpened;
+    std::function<void(std::string_view)> mark;
+};
+UpkeepWork upkeepFor(const std::filesystem::path& folder);
+// Runs the upkeep on the calling thread, step by step; every step's error is swallowed.
+void runUpkeep(const UpkeepWork& work);
+
+} // namespace CaptureCommands
+
+} // namespace roza

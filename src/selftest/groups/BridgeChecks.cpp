@@ -1,0 +1,188 @@
+// The "bridge" group: a real bridge on the loopback address over a throw-away library, talked to as
+// the extension talks to it, and as a hostile page or a broken client would; then its small rules,
+// the drag offer a capture leaves for the shelf, and the sweep of the inbox folder.
+
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "bridge/Bridge.h"
+#include "bridge/DragOffers.h"
+#include "intake/Importer.h"
+#include "library/LibraryReading.h"
+#include "library/ReadMemory.h"
+#include "platform/HttpClient.h"
+#include "selftest/Fixtures.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Answer {
+    int status = 0;
+    std::optional<JSONValue> body;
+};
+
+Answer request(const std::string& method, const std::string& path, const std::map<std::string, std::string>& headers,
+               const std::optional<std::string>& body, std::uint16_t port) {
+    Http::Request one;
+    one.method = method;
+    one.url = "http://127.0.0.1:" + std::to_string(port) + path;
+    one.timeoutSeconds = 60;
+    one.maxBytes = 1 << 20;
+    for (const auto& [name, value] : headers) one.headers.emplace_back(name, value);
+    if (body) one.body = *body;
+    const Http::Result result = Http::perform(one);
+    const auto* response = std::get_if<Http::Response>(&result);
+    if (!response) return {};
+    return {response->status, JSONValue::decode(response->body)};
+}
+
+// One exchange of raw bytes: what the first receive brings, or the empty text after 5 s.
+std::string raw(const std::string& text, std::uint16_t port) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string got;
+    timeval wait{5, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(socket, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
+        pollfd one{socket, POLLIN, 0};
+        if (::poll(&one, 1, 5000) > 0) {
+            char chunk[4096];
+            const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
+            if (n > 0) got.assign(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(socket);
+    return got;
+}
+
+std::string textOf(const Answer& answer, std::string_view key) {
+    if (!answer.body) return {};
+    const JSONValue* value = answer.body->valueForKey(key);
+    return value && value->stringValue() ? *value->stringValue() : std::string();
+}
+
+} // namespace
+
+void bridge() {
+    const auto port = static_cast<std::uint16_t>(47000 + randomBelow(901));
+    const fs::path library = makeTempLibrary("bridge");
+    Bridge bridge(port, std::make_shared<QuietBridgeHost>("9.9.9", true), [library] { return library; });
+    try {
+        bridge.start();
+    } catch (const BridgeListenError&) {
+        check("the extension link listens on 127.0.0.1", false);
+        removeQuietly(library);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const Answer ping = request("GET", "/ping", {}, std::nullopt, port);
+    const std::string token = textOf(ping, "token");
+    const JSONValue* pingPort = ping.body ? ping.body->valueForKey("port") : nullptr;
+    check("/ping answers with name, port, version and a 64-letter token",
+          ping.status == 200 && pingPort && pingPort->integerValue() == port && textOf(ping, "version") == "9.9.9" &&
+              token.size() == 64);
+
+    check("no token is refused", request("GET", "/library/folders", {}, std::nullopt, port).status == 401);
+    check("a web page's origin is refused",
+          request("GET", "/library/folders", {{"Origin", "https://evil.example"}, {"X-Roza-Token", token}},
+                  std::nullopt, port)
+                  .status == 403);
+    const std::map<std::string, std::string> good = {
+        {"Origin", "chrome-extension://abc"}, {"X-Roza-Token", token}, {"Content-Type", "application/json"}};
+    const Answer folders = request("GET", "/library/folders", good, std::nullopt, port);
+    const JSONValue* ok = folders.body ? folders.body->valueForKey("ok") : nullptr;
+    check("the boards are listed", ok && ok->boolValue() == true);
+
+    const std::string picture = makeGreyPNG(8, 8, 0.6);
+    const std::string dataUrl = "data:image/png;base64," + base64Encode(picture);
+    const Answer saved =
+        request("POST", "/capture", good, R"({"dataUrl":")" + dataUrl + R"(","title":"From Chrome"})", port);
+    check("a picture from Chrome is saved", saved.status == 200 && textOf(saved, "title") == "From Chrome");
+    const Answer again = request("POST", "/capture", good, R"({"dataUrl":")" + dataUrl + R"("})", port);
+    check("the same picture again is answered \"already saved\" (was 415)",
+          again.status == 200 && textOf(again, "status") == "already saved");
+    const Answer inside = request("POST", "/capture", good, R"({"url":"http://10.0.0.1/a.png"})", port);
+    check("a picture on the local network is not fetched",
+          textOf(inside, "error").find("Can't reach that link") != std::string::npos);
+    check("a broken body is a 500", request("POST", "/capture", good, "nope", port).status == 500);
+    check("an unknown route is a 404", request("GET", "/nope", good, std::nullopt, port).status == 404);
+
+    const std::string dragged = "https://images.example.com/1.png";
+    const Answer offered = request("POST", "/drag/offer", good, R"({"url":")" + dragged + R"("})", port);
+    const bool held = DragOffers::shared().hasFreshOffer();
+    const auto taken = DragOffers::shared().currentOffer();
+    check("a drag offer is kept for the shelf", offered.status == 200 && held && taken &&
+                                                    taken->urls == std::vector<std::string>{dragged} &&
+                                                    !DragOffers::shared().hasFreshOffer());
+
+    check("tokens are compared in full", Bridge::tokenMatches("abcd", std::string_view("abcd")) &&
+                                             !Bridge::tokenMatches("abcd", std::string_view("abce")));
+
+    const std::string portText = std::to_string(port);
+    const std::string negative =
+        raw("POST /capture HTTP/1.1\r\nHost: 127.0.0.1:" + portText + "\r\nContent-Length: -1\r\n\r\n", port);
+    check("safety: a negative length is a 400 and Roza keeps running",
+          negative.starts_with("HTTP/1.1 400") && request("GET", "/ping", {}, std::nullopt, port).status == 200);
+    const std::string renamed = raw("GET /ping HTTP/1.1\r\nHost: evil.example:" + portText + "\r\n\r\n", port);
+    check("safety: a page that renamed itself to this Mac is turned away",
+          renamed.starts_with("HTTP/1.1 403") && renamed.find("token") == std::string::npos);
+    const std::string early =
+        raw("POST /capture HTTP/1.1\r\nHost: 127.0.0.1:" + portText + "\r\nContent-Length: 50000000\r\n\r\n", port);
+    check("safety: no token is refused before the body arrives", early.starts_with("HTTP/1.1 401"));
+
+    bool hosts = Bridge::hostAllowed(std::string_view("127.0.0.1:" + portText), port);
+    hosts = hosts && Bridge::hostAllowed(std::string_view("LOCALHOST:" + portText), port);
+    hosts = hosts && !Bridge::hostAllowed(std::string_view("127.0.0.1:1"), port);
+    hosts = hosts && !Bridge::hostAllowed(std::string_view("evil.example:" + portText), port);
+    check("safety: this Mac's own names are the allowed addresses", hosts);
+    check("safety: a length is a count", Bridge::contentLength(std::string_view("12")) == 12 &&
+                                             !Bridge::contentLength(std::string_view("-1")) &&
+                                             !Bridge::contentLength(std::string_view("x")));
+
+    const fs::path inbox = library / "inbox";
+    std::error_code ignored;
+    fs::create_directories(inbox, ignored);
+    try {
+        writeReplacing(inbox / "Saved-k1.png", makeGreyPNG(5, 5, 0.1));
+        writeReplacing(inbox / "Saved-k1.roza.json", R"({"title":"From the inbox","folder":"Inbox"})");
+        writeReplacing(inbox / "Again-k2.png", picture);
+    } catch (...) {
+    }
+    bool swept = false;
+    try {
+        if (Importer(library).sweepInbox(inbox) == 1 && fs::is_empty(inbox, ignored) && !ignored) {
+            ReadMemory::shared().clear();
+            const LibraryReading reading(library);
+            for (const auto& item : reading.manifest().items)
+                if (item.title == "From the inbox" && item.folder == std::optional<std::string>("Inbox")) swept = true;
+        }
+    } catch (...) {
+    }
+    check("the inbox is swept and emptied, a repeat included", swept);
+
+    bridge.cancel();
+    removeQuietly(library);
+}
+
+} // namespace roza::SelfTest

@@ -1,0 +1,179 @@
+// The "capture" group (how the capture tool is called, where the shutter sound is, how screenshots,
+// pasted pictures, pasted paths and empty pastes are saved, and which library takes a capture), and
+// the two live groups that meet the real world: "board-live" (one real board imported) and
+// "capture-live" (the bridge opened for the real browser extension, the boards it sends recorded).
+
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/Text.h"
+#include "bridge/Capture.h"
+#include "bridge/CaptureCommands.h"
+#include "intake/Importer.h"
+#include "library/LibraryReading.h"
+#include "library/ReadMemory.h"
+#include "platform/qt/CaptureClipboard.h"
+#include "selftest/Fixtures.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool kept() { return Environment::value("ROZA_BOARD_KEEP").has_value(); }
+
+void removeUnlessKept(const fs::path& folder) {
+    if (!kept()) removeQuietly(folder);
+}
+
+// A keyed table as the summaries print it: ["a": 1, "b": 2], or [:] when empty.
+template <class Map> std::string tableText(const Map& table) {
+    if (table.empty()) return "[:]";
+    std::string text = "[";
+    bool first = true;
+    for (const auto& [key, value] : table) {
+        if (!first) text += ", ";
+        first = false;
+        text += "\"" + key + "\": " + std::to_string(value);
+    }
+    return text + "]";
+}
+
+std::string importSummary(std::string_view prefix, std::string_view title, const BoardImportJob& job,
+                          const std::vector<LibraryItem>& items, bool live) {
+    std::map<std::string, std::uint64_t> kinds;
+    for (const auto& item : items) ++kinds[item.kind];
+    std::string line = std::string(prefix) + std::string(title) + ": status " + job.status;
+    line += live ? ", the service says " : ", " + job.provider + " says ";
+    line += job.expected ? std::to_string(*job.expected) : "nothing";
+    line += ", listed " + std::to_string(job.seen.size()) + ", ";
+    line += "saved " + std::to_string(items.size()) + " " + tableText(kinds);
+    line += ", skipped " + std::to_string(job.skipped) + " " + tableText(job.skipNotes);
+    line += ", failed " + std::to_string(job.failed.size());
+    if (job.error) line += ", error: " + *job.error;
+    return line;
+}
+
+// ROZA_CAPTURE_SECONDS as a whole decimal number (no blanks); 300 otherwise.
+double captureSeconds() {
+    const auto text = Environment::value("ROZA_CAPTURE_SECONDS");
+    if (!text || text->empty() || isWhiteSpace(static_cast<unsigned char>((*text)[0]))) return 300;
+    try {
+        std::size_t used = 0;
+        const double seconds = std::stod(*text, &used);
+        return used == text->size() ? seconds : 300;
+    } catch (...) {
+        return 300;
+    }
+}
+
+} // namespace
+
+void capture() {
+    using Capture::Mode;
+    check("Capture Area waits for a drag, silently, as PNG",
+          Capture::screencaptureArguments(Mode::area, "/t.png") ==
+              std::vector<std::string>{"--select", "--silent", "/t.png"});
+    check("Capture Window picks a window", Capture::screencaptureArguments(Mode::window, "/t.png") ==
+                                               std::vector<std::string>{"--select", "--border", "--silent", "/t.png"});
+    check("Capture Screen takes the whole screen",
+          Capture::screencaptureArguments(Mode::screen, "/t.png") == std::vector<std::string>{"--silent", "/t.png"});
+    (void)Capture::screenCanBeCaptured();
+    std::error_code error;
+    check("the shutter sound is where the desktop keeps it", fs::exists(fs::path(Capture::kShutterSound), error));
+
+    const fs::path library = makeTempLibrary("capture");
+    const Importer importer(library);
+    std::optional<LibraryItem> shot;
+    try {
+        shot = Capture::saveScreenshot(makeGreyPNG(30, 20, 0.4), importer);
+    } catch (...) {
+    }
+    check("a screenshot is saved as Screenshot and the time, colons made dashes",
+          shot && shot->title.starts_with("Screenshot ") && shot->source.empty() && shot->file.ends_with(".png") &&
+              shot->file.find(':') == std::string::npos);
+    std::optional<LibraryItem> pasted;
+    try {
+        pasted = Capture::savePasted({makeGreyPNG(6, 6, 0.9), std::nullopt}, importer);
+    } catch (...) {
+    }
+    check("a pasted picture is saved as Paste and the time",
+          pasted && pasted->title.starts_with("Paste ") && pasted->source == "Pasted");
+    std::optional<LibraryItem> fromPath;
+    try {
+        writeReplacing(library / "p.png", makeGreyPNG(7, 7, 0.2));
+        fromPath = Capture::savePastedText("file://" + (library / "p.png").string(), importer);
+    } catch (...) {
+    }
+    check("a pasted path brings the file in", fromPath && fromPath->file == "p.png");
+    bool savedNothing = true;
+    try {
+        savedNothing = !Capture::savePastedText("   ", importer);
+    } catch (...) {
+    }
+    check("pasting nothing saves nothing", savedNothing);
+    check("only a library this copy may change takes a capture (D109)",
+          !writableLibraryRoot() || Environment::value("ROZA_LIBRARY").has_value());
+    removeQuietly(library);
+}
+
+void boardLive() {
+    const auto address = Environment::value("ROZA_BOARD_URL");
+    if (!address) {
+        check("board-live needs ROZA_BOARD_URL", false);
+        return;
+    }
+    const fs::path library = makeTempLibrary("board-live");
+    // The import runner is not part of this build: no board can be started.
+    check("board-live: the import starts", false);
+    removeUnlessKept(library);
+}
+
+void captureLive() {
+    const fs::path library = makeTempLibrary("capture-live");
+    constexpr std::uint16_t kPort = 43119;
+    Bridge bridge(kPort, std::make_shared<QuietBridgeHost>("9.9.9", true), [library] { return library; });
+    try {
+        bridge.start();
+    } catch (const BridgeListenError&) {
+        check("capture-live: the bridge listens on 43119", false);
+        removeUnlessKept(library);
+        return;
+    }
+    printLine("[capture-live] listening on 43119, library " + library.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(captureSeconds());
+    const std::vector<std::string> terminal = {"completed", "partial", "cancelled"};
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ReadMemory::shared().clear();
+        const LibraryReading reading(library);
+        const auto& jobs = reading.manifest().boardImports;
+        bool ended = !jobs.empty();
+        for (const auto& job : jobs)
+            if (std::find(terminal.begin(), terminal.end(), job.status) == terminal.end()) ended = false;
+        std::error_code error;
+        if (ended && fs::exists(library / ".capture-done", error)) break;
+    }
+    ReadMemory::shared().clear();
+    const LibraryReading reading(library);
+    for (const auto& job : reading.manifest().boardImports) {
+        std::vector<LibraryItem> onBoard;
+        for (const auto& item : reading.manifest().items)
+            if (item.folder == std::optional<std::string>(job.board)) onBoard.push_back(item);
+        printLine(importSummary("[capture-live] ", job.board, job, onBoard, false));
+    }
+    printLine("[capture-live] library at " + library.string());
+    check("capture-live: boards came in", !reading.manifest().boardImports.empty());
+    bridge.cancel();
+    removeUnlessKept(library);
+}
+
+} // namespace roza::SelfTest

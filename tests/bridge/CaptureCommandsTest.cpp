@@ -1,0 +1,141 @@
+#include "bridge/CaptureCommands.h"
+
+#include "app/plain/Channel.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "library/KnownLibrary.h"
+
+#include "../library/TempLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using namespace roza;
+
+namespace {
+
+// The upkeep with every step recorded instead of done; the main thread is the caller's.
+struct RecordedUpkeep {
+    std::mutex lock;
+    std::vector<std::string> steps;
+    std::vector<std::size_t> sharpened;
+    void note(std::string step) {
+        std::lock_guard guard(lock);
+        steps.push_back(std::move(step));
+    }
+
+    CaptureCommands::UpkeepWork work(std::size_t swept, std::size_t madeThumbs, std::size_t toRedo,
+                                     std::size_t palettes) {
+        CaptureCommands::UpkeepWork work;
+        work.firstPause = 0;
+        work.pace = 0;
+        work.sweepInbox = [this, swept] {
+            note("sweep");
+            return swept;
+        };
+        work.makeMissingThumbs = [this, madeThumbs] {
+            note("thumbs");
+            return std::vector<std::string>(madeThumbs, "id");
+        };
+        work.convertVideos = [this] { note("convert"); };
+        work.thumbnailsToRedo = [this, toRedo] {
+            note("redo list");
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < toRedo; ++i) names.push_back("file-" + std::to_string(i) + ".png");
+            return names;
+        };
+        work.redoThumbnailFile = [](const std::string&) { return true; };
+        work.recogniseText = [this](std::function<void()> wordsWritten) {
+            note("words");
+            wordsWritten();
+            wordsWritten();
+        };
+        work.redoPalettes = [this, palettes] {
+            note("palettes");
+            return std::vector<std::string>(palettes, "id");
+        };
+        work.onMain = [this](std::function<void()> step) {
+            note("main:");
+            step();
+        };
+        work.reload = [this] { note("reload"); };
+        work.reloadWhenIdle = [this] { note("idle reload"); };
+        work.announceSharpened = [this](std::set<std::string> names) {
+            std::lock_guard guard(lock);
+            sharpened.push_back(names.size());
+        };
+        work.mark = [this](std::string_view name) { note("mark " + std::string(name)); };
+        return work;
+    }
+};
+
+} // namespace
+
+TEST(CaptureUpkeep, thirteenRedoneThumbnailsAreAnnouncedInTwoBatches) {
+    RecordedUpkeep upkeep;
+    CaptureCommands::runUpkeep(upkeep.work(2, 0, 13, 1));
+    EXPECT_EQ(upkeep.sharpened, (std::vector<std::size_t>{12, 1}));
+    EXPECT_EQ(upkeep.steps, (std::vector<std::string>{"sweep", "thumbs", "convert", "main:", "reload",
+                                                      "mark sweeps-done", "redo list", "words", "main:", "idle reload",
+                                                      "main:", "idle reload", "palettes", "main:", "idle reload"}));
+}
+
+TEST(CaptureUpkeep, anUpkeepThatFoundNothingReloadsNothing) {
+    RecordedUpkeep upkeep;
+    auto work = upkeep.work(0, 0, 0, 0);
+    work.recogniseText = [](std::function<void()>) {};
+    CaptureCommands::runUpkeep(work);
+    EXPECT_EQ(upkeep.steps,
+              (std::vector<std::string>{"sweep", "thumbs", "convert", "mark sweeps-done", "redo list", "palettes"}));
+    EXPECT_TRUE(upkeep.sharpened.empty());
+}
+
+TEST(CaptureUpkeep, failingStepsAreSwallowedAndTheNativeFlavourNeverSweeps) {
+    RecordedUpkeep upkeep;
+    auto work = upkeep.work(5, 1, 3, 0);
+    work.sweeps = false;
+    work.thumbnailsToRedo = []() -> std::vector<std::string> { throw std::runtime_error("unreadable"); };
+    work.redoPalettes = []() -> std::vector<std::string> { throw std::runtime_error("unreadable"); };
+    CaptureCommands::runUpkeep(work);
+    EXPECT_EQ(upkeep.steps, (std::vector<std::string>{"thumbs", "convert", "main:", "reload", "mark sweeps-done",
+                                                      "words", "main:", "idle reload", "main:", "idle reload"}));
+}
+
+TEST(WritableLibrary, onlyALibraryThisCopyMayChangeIsWritable) {
+    TempLibrary override;
+    {
+        const Environment::Override library("ROZA_LIBRARY", override.root.string());
+        EXPECT_EQ(writableLibraryRoot(), KnownLibrary::standardised(override.root));
+        const Channel::BundleIdOverride native(std::string("com.gantrelle.roza.native"));
+        EXPECT_EQ(writableLibraryRoot(), KnownLibrary::standardised(override.root));
+    }
+    const Environment::Override noLibrary("ROZA_LIBRARY", std::nullopt);
+    const auto current = KnownLibrary::current();
+    const Channel::BundleIdOverride native(std::string("com.gantrelle.roza.native"));
+    EXPECT_FALSE(writableLibraryRoot());
+    const Channel::BundleIdOverride stable(std::string("com.gantrelle.roza"));
+    EXPECT_EQ(writableLibraryRoot(), current ? std::optional(current->path) : std::nullopt);
+}
+
+TEST(CaptureNotices, aSavedItemIsAnnouncedWithItsTitleAndAPasteOfNothingSaysSo) {
+    MainLoop loop;
+    std::vector<std::string> shown;
+    auto previous = setCaptureNotice(
+        [&shown](const std::string& title, const std::optional<std::string>& detail,
+                 const std::optional<LibraryItem>&) { shown.push_back(detail ? title + " " + *detail : title); });
+    std::vector<std::string> performed;
+    auto observer = Command::observe([&performed](Command command) { performed.emplace_back(command.rawValue()); });
+    LibraryItem item;
+    item.title = "From Chrome";
+    CaptureCommands::announceSaved(item);
+    CaptureCommands::announcePaste(std::nullopt);
+    loop.drain();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Saved to Roza From Chrome", "Nothing to paste"}));
+    EXPECT_EQ(performed, std::vector<std::string>{"reload"});
+    // The capture commands' own: other commands leave this layer alone.
+    CaptureCommands::perform(Command::find);
+    loop.drain();
+    EXPECT_EQ(shown.size(), 2u);
+    setCaptureNotice(previous);
+}
