@@ -2,8 +2,10 @@
 
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/ThreadPool.h"
 #include "library/ManifestRepair.h"
 
+#include <algorithm>
 #include <array>
 #include <sys/stat.h>
 
@@ -36,15 +38,33 @@ std::string folderPath(const fs::path& root, const char* name) {
     return folder;
 }
 
-// The manifest with its items repaired, copied only when the repair changes something.
+constexpr std::size_t kRepairSlice = 4096;
+
+// The manifest with its items repaired, copied only when the repair changes something. When no id
+// repeats, each item's repair looks at that item alone, and the slices of the list run on the pool.
 std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root) {
     const ItemList& items = manifest->items;
     ItemRepair repair(root, &items);
+    std::vector<std::vector<std::pair<std::size_t, LibraryItem>>> found;
+    if (repair.idsDistinct()) {
+        found.resize((items.size() + kRepairSlice - 1) / kRepairSlice);
+        ThreadPool::userInitiated().parallelFor(found.size(), [&](std::size_t slice) {
+            const std::size_t to = std::min(items.size(), (slice + 1) * kRepairSlice);
+            for (std::size_t position = slice * kRepairSlice; position < to; ++position)
+                if (auto item = repair.repairedAlone(items[position], position))
+                    found[slice].emplace_back(position, std::move(*item));
+        });
+    } else {
+        found.emplace_back();
+        for (std::size_t position = 0; position < items.size(); ++position)
+            if (auto item = repair.repaired(items[position], position))
+                found.back().emplace_back(position, std::move(*item));
+    }
     std::shared_ptr<Manifest> copy;
-    for (std::size_t position = 0; position < items.size(); ++position) {
-        if (auto item = repair.repaired(items[position], position)) {
+    for (auto& slice : found) {
+        for (auto& [position, item] : slice) {
             if (!copy) copy = std::make_shared<Manifest>(*manifest);
-            copy->items.setNode(position, std::make_shared<LibraryItem>(std::move(*item)));
+            copy->items.setNode(position, std::make_shared<LibraryItem>(std::move(item)));
         }
     }
     if (copy) return copy;

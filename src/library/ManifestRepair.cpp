@@ -1,11 +1,14 @@
 #include "library/ManifestRepair.h"
 
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 #include "intake/IconPaint.h"
 
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -70,19 +73,35 @@ private:
 
 namespace {
 
+constexpr std::size_t kIdSlice = 4096;
+
 // Whether every id of the list is ASCII and none is there twice. An ASCII text is canonically
 // equivalent only to itself among ASCII texts; a list with any other id takes the item-by-item way.
-bool idsDistinct(const ItemList& items) {
+// The ids are read and hashed in slices on the pool; the table then compares texts only where two
+// hashes are the same.
+bool noIdTwice(const ItemList& items) {
+    const std::size_t count = items.size();
+    std::vector<std::size_t> hashes(count);
+    std::atomic<bool> ascii{true};
+    ThreadPool::userInitiated().parallelFor((count + kIdSlice - 1) / kIdSlice, [&](std::size_t slice) {
+        const std::size_t to = std::min(count, (slice + 1) * kIdSlice);
+        for (std::size_t at = slice * kIdSlice; at < to; ++at) {
+            const std::string& id = items[at].id;
+            for (unsigned char c : id)
+                if (c >= 0x80) ascii = false;
+            hashes[at] = TextHash()(id);
+        }
+    });
+    if (!ascii) return false;
     std::size_t slots = 16;
-    while (slots < 2 * items.size()) slots <<= 1;
-    std::vector<const std::string*> table(slots, nullptr);
-    for (const LibraryItem& item : items) {
-        for (unsigned char c : item.id)
-            if (c >= 0x80) return false;
-        std::size_t at = TextHash()(item.id) & (slots - 1);
-        for (; table[at]; at = (at + 1) & (slots - 1))
-            if (*table[at] == item.id) return false;
-        table[at] = &item.id;
+    while (slots < 2 * count) slots <<= 1;
+    constexpr std::size_t kEmpty = std::size_t(-1);
+    std::vector<std::size_t> table(slots, kEmpty);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t at = hashes[i] & (slots - 1);
+        for (; table[at] != kEmpty; at = (at + 1) & (slots - 1))
+            if (hashes[table[at]] == hashes[i] && items[table[at]].id == items[i].id) return false;
+        table[at] = i;
     }
     return true;
 }
@@ -90,21 +109,27 @@ bool idsDistinct(const ItemList& items) {
 } // namespace
 
 ItemRepair::ItemRepair(std::filesystem::path root, const ItemList* items)
-    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && idsDistinct(*items)) {}
+    : root_(std::move(root)), ids_(std::make_unique<Ids>()), idsDistinct_(items && noIdTwice(*items)) {}
 ItemRepair::~ItemRepair() = default;
 
 std::optional<LibraryItem> ItemRepair::repaired(const LibraryItem& item, std::size_t position) {
+    if (!idsDistinct_ && !ids_->add(item.id)) {
+        std::string id = item.id + "d" + lowerHex(position);
+        while (!ids_->add(id)) id += "d";
+        LibraryItem renamed = item;
+        renamed.id = std::move(id);
+        if (auto more = repairedAlone(renamed, position)) return more;
+        return renamed;
+    }
+    return repairedAlone(item, position);
+}
+
+std::optional<LibraryItem> ItemRepair::repairedAlone(const LibraryItem& item, std::size_t position) const {
     std::optional<LibraryItem> changed;
     auto edit = [&]() -> LibraryItem& {
         if (!changed) changed = item;
         return *changed;
     };
-
-    if (!idsDistinct_ && !ids_->add(item.id)) {
-        std::string id = item.id + "d" + lowerHex(position);
-        while (!ids_->add(id)) id += "d";
-        edit().id = std::move(id);
-    }
 
     std::uint64_t addedAt = item.addedAt;
     if (addedAt == 0) {

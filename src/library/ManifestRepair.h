@@ -26,6 +26,11 @@ public:
     // The item as repaired when a step changes it, nothing when it stays as it is. Items must come in
     // their order, with their positions from 0: later ids are made unique against earlier ones.
     std::optional<LibraryItem> repaired(const LibraryItem& item, std::size_t position);
+    // Whether the whole list given at the start holds no id twice, so that no id is made unique.
+    bool idsDistinct() const { return idsDistinct_; }
+    // The steps of repaired() that look at the item alone (all but the ids); safe from several
+    // threads at once, in any order.
+    std::optional<LibraryItem> repairedAlone(const LibraryItem& item, std::size_t position) const;
 
 private:
     class Ids;

@@ -144,6 +144,44 @@ TEST_F(LibraryReadingTest, theCacheKeepsTheListAsParsedAndTheReadingIsRepaired) 
     EXPECT_EQ(LibraryReading(library.root).manifest().items[1].id, "dupd1");
 }
 
+// A list of many slices is repaired as one: the items that need it wherever they lie, the others
+// left as read, and an id met again far down the list made unique against the first.
+TEST_F(LibraryReadingTest, aLongListIsRepairedAcrossItsSlices) {
+    for (bool repeated : {false, true}) {
+        TempLibrary library;
+        Manifest old;
+        for (int i = 0; i < 10000; ++i) {
+            LibraryItem item;
+            item.id = "item-" + std::to_string(i);
+            item.kind = "image";
+            item.addedAt = 1000 + std::uint64_t(i);
+            old.items.push_back(std::move(item));
+        }
+        const std::vector<std::size_t> undated = {0, 4095, 4096, 9999};
+        for (std::size_t at : undated) {
+            LibraryItem item = old.items[at];
+            item.addedAt = 0;
+            item.date = "Jan 5, 2025";
+            old.items[at] = std::move(item);
+        }
+        if (repeated) {
+            LibraryItem item = old.items[9000];
+            item.id = "item-5";
+            old.items[9000] = std::move(item);
+        }
+        library.write("library.json", manifestText(old, true));
+        settle();
+        LibraryReading reading(library.root);
+        const ItemList& items = reading.manifest().items;
+        ASSERT_EQ(items.size(), 10000u);
+        for (std::size_t at : undated) EXPECT_EQ(items[at].addedAt, 1736035200000u) << at;
+        EXPECT_EQ(items[1].addedAt, 1001u);
+        EXPECT_EQ(items[8191].addedAt, 9191u);
+        EXPECT_EQ(items[5].id, "item-5");
+        EXPECT_EQ(items[9000].id, repeated ? "item-5d2328" : "item-9000");
+    }
+}
+
 TEST_F(LibraryReadingTest, theStoreCanHandOverWhatItWrote) {
     TempLibrary library;
     library.write("library.json", listWithTitle("On disk"));
