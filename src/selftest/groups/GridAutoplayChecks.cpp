@@ -21,9 +21,14 @@
 #include "selftest/SelfTest.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/GridAutoplay.h"
+#include "UI/Inspector/PictureWell.h"
+#include "UI/Inspector/plain/PictureSources.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QWidget>
+
+#include <atomic>
+#include <thread>
 
 #include <chrono>
 #include <cmath>
@@ -266,6 +271,45 @@ void previewChecks(const fs::path& folder, CardRun& run, const Items& items) {
     removeQuietly(previews);
 }
 
+// The item panel's moving picture: which items move in its well, the GIF's own frames running there,
+// and the still taking over when the file is gone.
+void panelChecks(const fs::path& folder, const Items& items) {
+    check("item panel: a GIF plays when GIFs and videos play on their own", playsInPanel(items.gif, true));
+    check("item panel: a video or a still stays still",
+          !playsInPanel(items.video, true) && !playsInPanel(items.still, true));
+
+    std::unique_ptr<PanelGIF> gif;
+    MainActor::run([&] {
+        gif = std::make_unique<PanelGIF>(
+            items.gif.filePath(folder), QSize(248, 161), [](const QImage&) {}, [] {});
+    });
+    int frames = 0;
+    bool animates = false;
+    // The file opens off the main thread; the well has its frames once it answers.
+    for (int wait = 0; wait < 100 && frames == 0; ++wait) {
+        MainActor::run([&] {
+            frames = gif->frameCount();
+            animates = gif->animates();
+        });
+        if (frames == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    check("item panel: the GIF's own frames run in the well (" + std::to_string(frames) + " frames)",
+          frames == 3 && animates);
+
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<PanelGIF> gone;
+    MainActor::run([&] {
+        gone = std::make_unique<PanelGIF>(
+            folder / "files" / "gone.gif", QSize(248, 161), [](const QImage&) {}, [failed] { failed->store(true); });
+    });
+    for (int wait = 0; wait < 10 && !failed->load(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    check("item panel: a GIF whose file is gone falls back to its still", failed->load());
+    MainActor::run([&] {
+        gif.reset();
+        gone.reset();
+    });
+}
+
 } // namespace
 
 void gridAutoplay() {
@@ -299,6 +343,7 @@ void gridAutoplay() {
     });
     previewChecks(folder, *run, items);
     MainActor::run([&] { run.reset(); });
+    panelChecks(folder, items);
     removeQuietly(folder);
 }
 
