@@ -178,6 +178,7 @@ const ColourToken sweepCyan{{0.1451, 0.754, 0.9038, 0.16}, {0.1451, 0.754, 0.903
 const ColourToken sweepViolet{{0.409, 0.3785, 0.9459, 0.16}, {0.409, 0.3785, 0.9459, 0.16}};
 const ColourToken sweepMagenta{{0.8135, 0.2198, 0.7866, 0.14}, {0.8135, 0.2198, 0.7866, 0.14}};
 const ColourToken stackCardFill{{1, 1, 1, 0.9}, {0.1792, 0.1792, 0.1792, 0.94}};
+const ColourToken stackCardEdge{{0.1222, 0.1222, 0.1222, 0.12}, {1, 1, 1, 0.16}};
 const ColourToken skeletonTile{{0.9215, 0.9215, 0.9215, 1}, {0.1599, 0.1599, 0.1599, 1}};
 const ColourToken skeletonShimmer{{1, 1, 1, 0.55}, {1, 1, 1, 0.55}};
 const ColourToken pickedCheck{{1, 1, 1, 1}, {1, 1, 1, 1}};

@@ -228,6 +228,8 @@ extern const ColourToken sweepCyan;
 extern const ColourToken sweepViolet;
 extern const ColourToken sweepMagenta;
 extern const ColourToken stackCardFill;
+// The hairline edge of stacked picture cards.
+extern const ColourToken stackCardEdge;
 extern const ColourToken skeletonTile;
 extern const ColourToken skeletonShimmer;
 // Unnamed tokens of the cards: the check on a picked icon tile and the stops of the waiting shimmer.

@@ -59,4 +59,6 @@ void MovingPicture::load(const std::string& path, QSize pixels) {
     });
 }
 
+int MovingPicture::frameCount() const { return player_ ? player_->count() : 0; }
+
 } // namespace roza

@@ -38,6 +38,8 @@ public:
     const QImage& frame() const { return frame_; }
     // Whether the file plays (rather than showing one still frame, or nothing).
     bool moving() const { return player_ != nullptr; }
+    // The playing file's frame count; 0 before it plays or when it does not.
+    int frameCount() const;
 
 signals:
     // A new frame is to be drawn.

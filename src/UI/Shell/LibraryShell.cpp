@@ -5,7 +5,6 @@
 #include "UI/Drag/DropImporter.h"
 #include "UI/FullView/QuickLookLayer.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Inspector/TagsSection.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Sounds.h"
@@ -17,6 +16,7 @@
 #include "UI/Pick/PickCard.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
+#include "UI/Shell/InspectorSlot.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/TagsFlyout.h"
@@ -62,12 +62,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The band drags the window; what the toolbar's own controls do not take reaches it.
     toolbar_ = region<WindowDragArea>(toolbarColumn_, "toolbar"); // above the page
     right_ = region(this, "rightSide");
-    // Until the inspector fills the right side, its tags section stands there alone, over the
-    // selected items: the card menu's and the selection bar's Add tag open the picker in it.
-    tagsSection_ = new TagsSection(model_, TagPicker::shared(), right_);
-    static_cast<QVBoxLayout*>(right_->layout())->setContentsMargins(16, 64, 16, 16);
-    right_->layout()->addWidget(tagsSection_);
-    static_cast<QVBoxLayout*>(right_->layout())->addStretch(1);
+    // The item panel fills the right side; its resize handle reaches over the body, so the shell holds it.
+    inspector_ = new InspectorSlot(model_, this, right_);
+    right_->layout()->addWidget(inspector_);
     handle_ = new ResizeHandle(
         {[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }}, {180, 320}, 200,
         "Resize sidebar", ResizeHandle::Grows::right, [this] { model_.saveSidebarWidth(); }, this);
@@ -110,21 +107,10 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
         place();
     });
     connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
-    showSelectionTags();
     resize(1280, 800);
 }
 
 LibraryShell::~LibraryShell() = default;
-
-void LibraryShell::showSelectionTags() {
-    // The items the inspector shows: the selection, in the library's order.
-    std::vector<std::string> ids;
-    const auto& selection = model_.selection();
-    if (!selection.empty())
-        for (const LibraryItem& item : model_.items())
-            if (selection.contains(item.id)) ids.push_back(item.id);
-    tagsSection_->setItems(std::move(ids));
-}
 
 void LibraryShell::setGridHost(QWidget* host) {
     if (host == gridHost_) return;
@@ -145,6 +131,7 @@ void LibraryShell::modelChanged(AppModel::Field field) {
     using F = AppModel::Field;
     switch (field) {
     case F::inspectorOpen:
+        inspector_->setShown(model_.inspectorOpen());
         moveRightSide(true);
         break;
     case F::sidebarCollapsed:
@@ -165,10 +152,6 @@ void LibraryShell::modelChanged(AppModel::Field field) {
         break;
     case F::lastError:
         showLastError();
-        break;
-    case F::selection:
-    case F::reading:
-        showSelectionTags();
         break;
     case F::query:
         // The search changed from elsewhere (cleared, a chip taken off): the #tag menu's card goes.
@@ -240,6 +223,9 @@ void LibraryShell::place() {
     page_->setGeometry(pixels(frames_.page.translated(-column.topLeft())));
     right_->setGeometry(pixels(frames_.rightSide));
     right_->setVisible(frames_.rightSide.width() > 0);
+    const double shownWidth = ShellLayout::inspectorShownWidth(frames_.bodyWidth, model_.inspectorWidth());
+    inspector_->place(frames_.bodyWidth, shownWidth, frames_.rightSide.width(), frames_.rightSide.left(),
+                      frames_.rightSide.top(), frames_.rightSide.height());
     const QRectF edge = frames_.sidebarColumn;
     edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
     foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));

@@ -21,8 +21,8 @@ class PickCardLayer;
 class QuickLookLayer;
 class TagPickerLayer;
 class TagsFlyoutLayer;
-class TagsSection;
 class FullScreenWindowButtons;
+class InspectorSlot;
 class ResizeHandle;
 class SidebarEdgeLine;
 class SidebarFoldEdge;
@@ -45,6 +45,7 @@ public:
     QWidget* toolbarRegion() const;
     QWidget* pageRegion() const { return page_; }
     QWidget* rightRegion() const { return right_; }
+    InspectorSlot& inspector() const { return *inspector_; }
 
     // Puts the grid's view host in the page, filling it; the shell owns it from then on. A host put
     // there before is deleted.
@@ -78,7 +79,6 @@ protected:
 private:
     void modelChanged(AppModel::Field field);
     void moveRightSide(bool animated);
-    void showSelectionTags();
     // The sidebar column's settled width, and its move there when the sidebar folds or opens.
     double sidebarTarget() const;
     void foldSidebar();
@@ -103,7 +103,7 @@ private:
     TagPickerLayer* tagPickerLayer_;
     PickCardLayer* pickCardLayer_;
     QuickLookLayer* quickLookLayer_;
-    TagsSection* tagsSection_;
+    InspectorSlot* inspector_;
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};

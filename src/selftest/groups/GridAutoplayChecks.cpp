@@ -19,9 +19,9 @@
 #include "platform/VideoProbe.h"
 #include "selftest/Fixtures.h"
 #include "selftest/SelfTest.h"
+#include "UI/FullView/MovingPicture.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/GridAutoplay.h"
-#include "UI/Inspector/PictureWell.h"
 #include "UI/Inspector/plain/PictureSources.h"
 #include "UI/Shell/Snapshot.h"
 
@@ -278,10 +278,11 @@ void panelChecks(const fs::path& folder, const Items& items) {
     check("item panel: a video or a still stays still",
           !playsInPanel(items.video, true) && !playsInPanel(items.still, true));
 
-    std::unique_ptr<PanelGIF> gif;
+    // The well's moving picture on the GIF's own file, 248 × 161 points.
+    std::unique_ptr<MovingPicture> gif;
     MainActor::run([&] {
-        gif = std::make_unique<PanelGIF>(
-            items.gif.filePath(folder), QSize(248, 161), [](const QImage&) {}, [] {});
+        gif = std::make_unique<MovingPicture>();
+        gif->load(items.gif.filePath(folder), QSize(248, 161));
     });
     int frames = 0;
     bool animates = false;
@@ -289,7 +290,7 @@ void panelChecks(const fs::path& folder, const Items& items) {
     for (int wait = 0; wait < 100 && frames == 0; ++wait) {
         MainActor::run([&] {
             frames = gif->frameCount();
-            animates = gif->animates();
+            animates = gif->moving();
         });
         if (frames == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -297,10 +298,11 @@ void panelChecks(const fs::path& folder, const Items& items) {
           frames == 3 && animates);
 
     auto failed = std::make_shared<std::atomic<bool>>(false);
-    std::unique_ptr<PanelGIF> gone;
+    std::unique_ptr<MovingPicture> gone;
     MainActor::run([&] {
-        gone = std::make_unique<PanelGIF>(
-            folder / "files" / "gone.gif", QSize(248, 161), [](const QImage&) {}, [failed] { failed->store(true); });
+        gone = std::make_unique<MovingPicture>();
+        gone->onFailed = [failed] { failed->store(true); };
+        gone->load((folder / "files" / "gone.gif").string(), QSize(248, 161));
     });
     for (int wait = 0; wait < 10 && !failed->load(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     check("item panel: a GIF whose file is gone falls back to its still", failed->load());

@@ -1,0 +1,131 @@
+#include "UI/Inspector/PanelBlocks.h"
+
+#include "design/Colours.h"
+#include "design/Shapes.h"
+#include "UI/Inspector/plain/PanelLayout.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/TooltipAnchor.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace roza {
+
+namespace PanelMetrics {
+
+const TextStyle& fieldStyle() {
+    static const TextStyle style = TextStyle::calloutEmphasis;
+    return style;
+}
+
+double fieldInset() {
+    static const double inset = (36 - fieldStyle().lineHeight) / 2;
+    return inset;
+}
+
+} // namespace PanelMetrics
+
+double PanelSection::height(double contentHeight) const {
+    return above + (label ? TextStyle::sectionLabel.lineHeight + gap : 0) + contentHeight + bottom;
+}
+
+double PanelSection::contentTop() const { return above + (label ? TextStyle::sectionLabel.lineHeight + gap : 0); }
+
+void PanelSection::paintLabel(QPainter& painter, QPointF origin, double width) const {
+    if (!label) return;
+    const TextStyle& style = TextStyle::sectionLabel;
+    style.draw(painter, QRectF(origin.x(), origin.y() + above, width, style.lineHeight), *label,
+               Colours::textTertiary.color());
+}
+
+void PanelRule::paint(QPainter& painter, const QRectF& row) {
+    painter.fillRect(QRectF(row.left(), row.top(), row.width(), height), Colours::divider.color());
+}
+
+double PanelFillButtonStyle::radius() const { return panelFillCorner(height, corner); }
+
+const ColourToken& PanelFillButtonStyle::fill(bool pressed, bool hover) const {
+    return pressed ? Colours::fillPressed : hover ? Colours::fillHover : Colours::fillRest;
+}
+
+void PanelFillButtonStyle::paintFill(QPainter& painter, const QRectF& rect, bool pressed, bool hover) const {
+    painter.fillPath(Shapes::continuousRect(rect, radius()), fill(pressed, hover).color());
+}
+
+PanelButton::PanelButton(Painter painter, std::function<void()> action, QWidget* parent)
+    : QWidget(parent), painter_(std::move(painter)), action_(std::move(action)) {
+    setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        if (!press_.isMoving(FrameClock::now())) tick_.stop();
+        update();
+    });
+}
+
+PanelButton::~PanelButton() = default;
+
+double PanelButton::pressAmount() const { return press_.value(FrameClock::now()); }
+
+void PanelButton::press() {
+    if (action_) action_();
+}
+
+void PanelButton::setStop(FocusStop::Settings settings) {
+    if (stop_ || Kit::drawsStill()) return;
+    stop_ = FocusStop::attach(this, std::move(settings));
+}
+
+void PanelButton::setPanelShown(bool shown) {
+    if (stop_) stop_->setPanelShown(shown);
+}
+
+void PanelButton::setTooltip(const QString& text) {
+    if (Kit::drawsStill()) return;
+    if (!tip_)
+        tip_ = std::make_unique<TooltipAnchor>(this, text, std::nullopt);
+    else
+        tip_->update(text, std::nullopt);
+}
+
+void PanelButton::paintEvent(QPaintEvent*) {
+    if (!painter_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter_(painter, QRectF(rect()), *this);
+}
+
+void PanelButton::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void PanelButton::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void PanelButton::setPressed(bool pressed) {
+    if (pressed == pressed_) return;
+    pressed_ = pressed;
+    const double now = FrameClock::now();
+    press_.tweenTo(pressed ? 1 : 0, 0.08, TimingCurve{0.22, 1, 0.36, 1}, now);
+    tick_.start();
+    update();
+}
+
+void PanelButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    event->accept();
+    setPressed(true);
+}
+
+void PanelButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    const bool inside = rect().contains(event->position().toPoint());
+    setPressed(false);
+    if (inside) press();
+}
+
+} // namespace roza

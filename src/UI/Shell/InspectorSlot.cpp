@@ -1,0 +1,105 @@
+#include "UI/Shell/InspectorSlot.h"
+
+#include "design/Illustration.h"
+#include "UI/Inspector/InspectorView.h"
+#include "UI/Inspector/TagsSection.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Shell/ResizeHandle.h"
+#include "UI/Shell/ShellLayout.h"
+#include "UI/Sidebar/SidebarView.h"
+#include "UI/Tags/TagPicker.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace roza {
+
+PanelAfter& InspectorSlot::after() {
+    static PanelAfter later = [](double seconds, std::function<void()> work) {
+        QTimer::singleShot(int(std::lround(seconds * 1000)), qApp, std::move(work));
+    };
+    return later;
+}
+
+InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("inspectorSlot");
+    view_ = new InspectorView(model_, model_.inspectorOpen(), this);
+    edge_ = new SidebarEdgeLine(this);
+    QPointer<InspectorSlot> self(this);
+    settling_ = std::make_unique<PanelSettling>(
+        model_.inspectorOpen(),
+        [self](double seconds, std::function<void()> work) {
+            after()(seconds, [self, work = std::move(work)] {
+                if (self) work();
+            });
+        },
+        [self] { return self && self->model_.inspectorOpen(); });
+    settling_->changed = [this](bool awake) { awakeChanged(awake); };
+    view_->setAwake(settling_->itemPanelShown());
+
+    handle_ = new ResizeHandle(
+        {[this] { return model_.inspectorWidth(); }, [this](double width) { model_.setInspectorWidth(width); }},
+        {PanelWidth::lower, PanelWidth::lower}, PanelWidth::defaultWidth, "Resize inspector", ResizeHandle::Grows::left,
+        [this] { model_.saveInspectorWidth(); }, handleParent);
+    handle_->setObjectName("inspectorHandle");
+
+    // The tags of the shown items, in their place of the column.
+    auto* tags = new TagsSection(model_, TagPicker::shared());
+    QPointer<TagsSection> tagsView(tags);
+    view_->fillSlot(PanelSlot::tags, {tags,
+                                      [tagsView](const PanelItems& items, const LibraryReading&) {
+                                          if (!tagsView) return;
+                                          std::vector<std::string> ids;
+                                          ids.reserve(items.size());
+                                          for (const ItemList::Node& item : items) ids.push_back(item->id);
+                                          tagsView->setItems(std::move(ids));
+                                      },
+                                      {}});
+}
+
+InspectorSlot::~InspectorSlot() = default;
+
+void InspectorSlot::setShown(bool shown) {
+    view_->setShown(shown);
+    settling_->setShown(shown);
+    // Without motion the panel simply goes: nothing stays to settle, and it starts afresh next time.
+    if (!shown && IllustrationView::reduceMotion()) settling_->quietNow();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    setAccessibleName(shown ? QStringLiteral("Inspector") : QString());
+}
+
+void InspectorSlot::awakeChanged(bool awake) { view_->setAwake(awake); }
+
+void InspectorSlot::place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top,
+                          double height) {
+    const bool shown = model_.inspectorOpen();
+    // The reveal: the panel keeps its shown width, slides in from 6 points right and fades in as the
+    // region opens, and the other way as it closes.
+    const double progress = shownWidth > 0 ? std::clamp(currentWidth / shownWidth, 0.0, 1.0) : 0;
+    const double offset = revealOffset * (1 - progress);
+    view_->setGeometry(QRectF(offset, 0, shownWidth, height).toAlignedRect());
+    edge_->setGeometry(0, 0, 1, int(std::lround(height)));
+    edge_->raise();
+    if (progress < 1 && progress > 0) {
+        if (!fade_) {
+            fade_ = new QGraphicsOpacityEffect(view_);
+            view_->setGraphicsEffect(fade_);
+        }
+        fade_->setOpacity(progress);
+    } else if (fade_) {
+        view_->setGraphicsEffect(nullptr); // deletes the effect
+        fade_ = nullptr;
+    }
+    // The handle: only while open, over the panel's leading edge, 240 up to the upper limit.
+    const double upper = std::max(PanelWidth::lower, ShellLayout::inspectorShownWidth(bodyWidth, PanelWidth::upper));
+    handle_->setRange({PanelWidth::lower, upper});
+    handle_->setVisible(shown && currentWidth > 0);
+    handle_->setGeometry(QRectF(edgeX - 4, top, ResizeHandle::stripWidth, height).toAlignedRect());
+    handle_->raise();
+}
+
+} // namespace roza

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the shell puts in its right region: the item panel. It lays the panel out at its shown width
+// (the region narrows around it as it opens and closes, the panel sliding 6 points to the right and
+// fading as it collapses), draws the divider at its leading edge, owns the resize handle that lies 4
+// points over the body while the panel is open, and settles the panel 0.3 s after a close: until then
+// `itemPanelShown` stays true and the panel keeps its content. Main thread only.
+
+#include "UI/Inspector/plain/PanelRules.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QGraphicsOpacityEffect;
+
+namespace roza {
+
+class AppModel;
+class InspectorView;
+class ResizeHandle;
+class SidebarEdgeLine;
+
+class InspectorSlot : public QWidget {
+public:
+    static constexpr double revealOffset = 6;
+
+    // `handleParent` holds the resize handle, which reaches over the body; the shell places it.
+    InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent = nullptr);
+    ~InspectorSlot() override;
+
+    InspectorView& view() const { return *view_; }
+    ResizeHandle& handle() const { return *handle_; }
+    const PanelSettling& settling() const { return *settling_; }
+    bool itemPanelShown() const { return settling_->itemPanelShown(); }
+
+    // The window's open flag changed.
+    void setShown(bool shown);
+    // The body's width (the handle's range follows it), the panel's shown width and the width the
+    // region has now, while it moves; the handle stands at `edgeX` in its parent.
+    void place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top, double height);
+
+    // The later the settling uses; a check gives its own clock.
+    static PanelAfter& after();
+
+private:
+    void awakeChanged(bool awake);
+
+    AppModel& model_;
+    InspectorView* view_;
+    SidebarEdgeLine* edge_;
+    ResizeHandle* handle_;
+    QGraphicsOpacityEffect* fade_ = nullptr;
+    std::unique_ptr<PanelSettling> settling_;
+};
+
+} // namespace roza

@@ -1,0 +1,290 @@
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "design/Spring.h"
+#include "UI/Empty/EmptyStateView.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Inspector/InspectorFooter.h"
+#include "UI/Inspector/InspectorView.h"
+#include "UI/Inspector/PanelBlocks.h"
+#include "UI/Inspector/PanelScroll.h"
+#include "UI/Inspector/PictureWell.h"
+#include "UI/Inspector/StackWell.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Shell/InspectorSlot.h"
+#include "UI/Shell/LibraryShell.h"
+#include "UI/Shell/ResizeHandle.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEventLoop>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "support/QtApp.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+void settle(int milliseconds = 60) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+LibraryItem made(std::string id, std::string kind, std::string file = "") {
+    LibraryItem item;
+    item.id = id;
+    item.kind = std::move(kind);
+    item.file = file.empty() ? id + ".png" : std::move(file);
+    item.format = "PNG";
+    return item;
+}
+
+// The window's shell over a library of its own, with the shared viewer attached to its model and the
+// settling on a virtual clock.
+class InspectorTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-inspector-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override inspector{"ROZA_INSPECTOR", std::nullopt};
+    MainLoop loop;
+    VirtualClock clock;
+    PanelAfter realAfter;
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<AppModel> model;
+    Toasts toasts;
+    std::unique_ptr<LibraryShell> shell;
+    std::tuple<decltype(GridController::openFullHook), decltype(GridController::quickLookHook),
+               decltype(GridController::viewerShowingHook), decltype(GridController::closeQuickLookHook)>
+        hooks;
+
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        static Environment::Override quietRun("ROZA_SELFTEST", "inspector");
+        hooks = {GridController::openFullHook, GridController::quickLookHook, GridController::viewerShowingHook,
+                 GridController::closeQuickLookHook};
+        realAfter = InspectorSlot::after();
+        InspectorSlot::after() = clock.afterFunction();
+        fs::create_directories(home / "lib" / "files");
+        writeReplacing(home / "prefs.json", "{}");
+        prefs = Prefs::open(home / "prefs.json");
+        model = std::make_unique<AppModel>(prefs);
+        model->setInspectorOpen(true);
+        shell = std::make_unique<LibraryShell>(*model, toasts);
+        shell->resize(1280, 800);
+        shell->show();
+        Viewer::shared().attach(model.get());
+        read({made("a", "image"), made("b", "image"), made("f", "font"), made("l", "link")});
+    }
+    void TearDown() override {
+        shell.reset();
+        model.reset();
+        InspectorSlot::after() = realAfter;
+        std::tie(GridController::openFullHook, GridController::quickLookHook, GridController::viewerShowingHook,
+                 GridController::closeQuickLookHook) = hooks;
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    void read(std::vector<LibraryItem> items) {
+        Manifest manifest;
+        manifest.items = std::move(items);
+        model->setReading(LibraryReading(home / "lib", std::move(manifest), {}));
+    }
+    InspectorView& view() { return shell->inspector().view(); }
+    std::vector<std::string> shownIds() {
+        std::vector<std::string> ids;
+        for (const auto& item : view().items()) ids.push_back(item->id);
+        return ids;
+    }
+    void settleMotion() {
+        FrameClock::advance(1);
+        settle();
+    }
+};
+
+TEST_F(InspectorTest, WidthKeepsTheStoredWidthAndTheHandleStaysInItsRange) {
+    model->setInspectorWidth(300);
+    shell->resize(900, 800); // a body of 700 beside the 200-point sidebar
+    settleMotion();
+    EXPECT_EQ(shell->frames().rightSide.width(), 240);
+    EXPECT_EQ(model->inspectorWidth(), 300);
+    EXPECT_EQ(shell->inspector().handle().range().lower, 240);
+    EXPECT_EQ(shell->inspector().handle().range().upper, 240);
+    shell->resize(1004, 800); // a body of 804
+    settleMotion();
+    EXPECT_EQ(shell->frames().rightSide.width(), 300);
+    EXPECT_EQ(view().width(), 300);
+
+    model->setInspectorWidth(420);
+    shell->resize(1400, 800); // a body of 1200
+    settleMotion();
+    EXPECT_EQ(shell->frames().rightSide.width(), 420);
+    const ResizeHandle::Range range = shell->inspector().handle().range();
+    EXPECT_EQ(range.lower, 240);
+    EXPECT_EQ(range.upper, 420);
+    EXPECT_EQ(ResizeHandle::dragged(420, -100, ResizeHandle::Grows::left, range), 420);
+    EXPECT_EQ(ResizeHandle::dragged(420, 400, ResizeHandle::Grows::left, range), 240);
+    // The handle lies over the panel's leading edge, 4 points over the body.
+    EXPECT_EQ(shell->inspector().handle().geometry().left(), int(shell->frames().rightSide.left()) - 4);
+}
+
+TEST_F(InspectorTest, ReopeningWithinTheMomentKeepsThePanelAwake) {
+    model->setInspectorOpen(false);
+    EXPECT_TRUE(shell->inspector().itemPanelShown());
+    clock.runUntil(clock.now + 0.2);
+    model->setInspectorOpen(true);
+    clock.runUntil(clock.now + 1);
+    EXPECT_TRUE(shell->inspector().itemPanelShown());
+    EXPECT_TRUE(view().awake());
+
+    model->setInspectorOpen(false);
+    clock.runUntil(clock.now + 0.31);
+    EXPECT_FALSE(shell->inspector().itemPanelShown());
+    EXPECT_FALSE(view().awake());
+}
+
+TEST_F(InspectorTest, AClosingPanelKeepsItsPicksWhileTheSelectionClears) {
+    model->setSelection({"a", "b"});
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
+    model->setInspectorOpen(false);
+    model->setSelection({});
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(view().kept().ids, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(view().content(), PanelContent::column);
+    // Settled closed, the pile is dropped but the kept picks are still drawn at no width.
+    clock.runUntil(clock.now + 0.31);
+    EXPECT_EQ(view().column()->stackWell(), nullptr);
+    EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
+    // Open again, the panel follows the selection.
+    model->setInspectorOpen(true);
+    EXPECT_TRUE(shownIds().empty());
+    EXPECT_EQ(view().content(), PanelContent::empty);
+}
+
+TEST_F(InspectorTest, WhichItemsShow) {
+    model->setSelection({"f"});
+    EXPECT_EQ(view().content(), PanelContent::empty);
+    EXPECT_FALSE(view().emptyPanel()->isHidden());
+    EXPECT_EQ(view().emptyPanel()->screen().title, "Nothing selected");
+
+    // Two picked, one of them gone: the one found, in the one-item layout.
+    model->setSelection({"a", "gone"});
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"a"});
+    ASSERT_FALSE(view().column()->rows().empty());
+    EXPECT_EQ(view().column()->rows().front().kind, InspectorColumn::Row::Kind::pictureWell);
+    const std::vector<MenuEntry> menu = view().panelMenu(view().items(), *model->reading());
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].item()->title, "Copy");
+    EXPECT_EQ(menu[1].item()->title, "Export");
+    EXPECT_EQ(view().footer()->exportTitle(), "Export");
+}
+
+TEST_F(InspectorTest, SeveralPicksShowThePileAndCountInTheMenu) {
+    model->setSelection({"b", "a"});
+    const auto& rows = view().column()->rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].kind, InspectorColumn::Row::Kind::stackWell);
+    EXPECT_EQ(rows[1].kind, InspectorColumn::Row::Kind::rule);
+    ASSERT_NE(view().column()->stackWell(), nullptr);
+    EXPECT_EQ(view().column()->stackWell()->count(), 2u);
+    // The tags section is in its place, over the shown items.
+    EXPECT_NE(view().slotView(PanelSlot::tags), nullptr);
+    EXPECT_FALSE(view().slotView(PanelSlot::tags)->isHidden());
+
+    std::vector<MenuEntry> menu = view().panelMenu(view().items(), *model->reading());
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].item()->title, "Copy (2)");
+    EXPECT_EQ(menu[0].item()->shortcut, QString("⌘C"));
+    EXPECT_EQ(menu[1].item()->title, "Export (2)");
+    EXPECT_EQ(menu[2].kind(), MenuEntry::Case::separator);
+    EXPECT_EQ(menu[3].item()->title, "Close");
+    EXPECT_EQ(view().footer()->exportTitle(), "Export (2)");
+    menu[3].item()->action();
+    EXPECT_FALSE(model->inspectorOpen());
+}
+
+TEST_F(InspectorTest, TheFooterCopiesAndTellsHowItWent) {
+    writeReplacing(home / "lib" / "files" / "a.png", "png");
+    model->setSelection({"a"});
+    QApplication::clipboard()->setText("before");
+    view().footer()->copy();
+    EXPECT_EQ(view().footer()->phases().phase(), CopyPhases::Phase::done);
+    EXPECT_EQ(view().footer()->copyButton()->accessibleName(), "Copied");
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasUrls());
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->urls().size(), 1);
+
+    // Nothing copyable: the clipboard stays as it was.
+    model->setSelection({"b"});
+    QApplication::clipboard()->setText("before");
+    view().footer()->copy();
+    EXPECT_EQ(view().footer()->phases().phase(), CopyPhases::Phase::failed);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    EXPECT_EQ(view().footer()->copyButton()->accessibleName(), "Couldn't copy");
+}
+
+TEST_F(InspectorTest, HidingThePanelScrollsItsColumnToTheTop) {
+    PanelScroll scroll;
+    auto* content = new QWidget;
+    content->setMinimumHeight(2000);
+    scroll.setContent(content);
+    scroll.resize(280, 400);
+    scroll.show();
+    settle(10);
+    scroll.verticalScrollBar()->setValue(500);
+    scroll.setPanelShown(false);
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), 0);
+    scroll.verticalScrollBar()->setValue(300);
+    scroll.setPanelShown(true); // showing again does not scroll
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), 300);
+
+    using Anchor = PanelScrollRules::Anchor;
+    {
+        Environment::Override foot("ROZA_SNAPSHOT_PANEL", "foot");
+        EXPECT_EQ(PanelScroll::snapshotAnchor(), Anchor::bottom);
+    }
+    {
+        Environment::Override middle("ROZA_SNAPSHOT_PANEL", "middle");
+        EXPECT_EQ(PanelScroll::snapshotAnchor(), Anchor::centre);
+    }
+    {
+        Environment::Override other("ROZA_SNAPSHOT_PANEL", "Foot");
+        EXPECT_EQ(PanelScroll::snapshotAnchor(), std::nullopt);
+    }
+}
+
+TEST(PictureWellTest, SizesByKind) {
+    qtApp();
+    PictureWell well([] {});
+    const LibraryReading reading(fs::temp_directory_path(), Manifest{}, {});
+    well.show(made("l", "link"), reading, 248, 1);
+    EXPECT_EQ(well.height(), 130);
+    EXPECT_FALSE(well.playArea());
+    well.show(made("v", "video", "v.mp4"), reading, 20, 1);
+    EXPECT_EQ(well.height(), 220);
+    EXPECT_EQ(well.pictureArea().width(), 0);
+    ASSERT_TRUE(well.playArea());
+    well.show(made("i", "image"), reading, 248, 1);
+    EXPECT_EQ(well.pictureArea(), QRectF(16, 45.5, 216, 161));
+}
+
+} // namespace
+} // namespace roza
