@@ -146,17 +146,16 @@ QWidget* InspectorView::slotView(PanelSlot slot) const { return column_->slotVie
 PanelItems InspectorView::currentPicks() const {
     const std::set<std::string>& selection = model_.selection();
     std::optional<std::vector<std::string>> grid;
-    std::vector<std::string> order;
     if (selection.size() >= 2) {
         GridController* controller = GridController::current();
-        if (controller && controller->canvas && controller->model == &model_) {
-            grid = controller->targetIds();
-        } else {
-            order.reserve(model_.items().size());
-            for (const LibraryItem& item : model_.items()) order.push_back(item.id);
-        }
+        if (controller && controller->canvas && controller->model == &model_) grid = controller->targetIds();
     }
-    const std::vector<std::string> ids = PanelPicks::current(selection, model_.focusedItem(), grid, order);
+    const std::vector<std::string> ids = PanelPicks::current(selection, model_.focusedItem(), grid, [this, &selection] {
+        std::vector<std::string_view> order;
+        order.reserve(model_.items().size());
+        for (const LibraryItem& item : model_.items()) order.emplace_back(item.id);
+        return PanelPicks::pickedAmong(selection, order);
+    });
     const Viewer::ItemsByID& byID = Viewer::shared().byID();
     PanelItems items;
     items.reserve(ids.size());

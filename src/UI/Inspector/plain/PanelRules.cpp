@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <unordered_set>
 
 namespace roza {
 
@@ -9,17 +10,26 @@ namespace PanelPicks {
 
 std::vector<std::string> current(const std::set<std::string>& selection, const std::optional<std::string>& focused,
                                  const std::optional<std::vector<std::string>>& gridTargets,
-                                 const std::vector<std::string>& libraryOrder) {
+                                 const std::function<std::vector<std::string>()>& inLibraryOrder) {
     if (selection.size() < 2) {
         if (focused) return {*focused};
         if (selection.size() == 1) return {*selection.begin()};
         return {};
     }
     if (gridTargets) return *gridTargets;
+    return inLibraryOrder();
+}
+
+std::vector<std::string> pickedAmong(const std::set<std::string>& selection,
+                                     const std::vector<std::string_view>& order) {
+    // A hashed copy of the picks: a large library asks once per item.
+    std::unordered_set<std::string_view> picked;
+    picked.reserve(selection.size());
+    for (const std::string& id : selection) picked.insert(id);
     std::vector<std::string> ids;
     ids.reserve(selection.size());
-    for (const std::string& id : libraryOrder)
-        if (selection.contains(id)) ids.push_back(id);
+    for (const std::string_view id : order)
+        if (picked.contains(id)) ids.emplace_back(id);
     return ids;
 }
 

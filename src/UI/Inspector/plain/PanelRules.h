@@ -24,10 +24,14 @@ namespace PanelPicks {
 
 // The ids the open panel shows, in order. Fewer than two picked: the focused item, else the only
 // pick. Two or more: the grid's targets in the grid's order when the window has a grid
-// (`gridTargets`), else the library's items (`libraryOrder`) that are picked.
+// (`gridTargets`), else the picked items in the library's order (`inLibraryOrder`, asked only then).
 std::vector<std::string> current(const std::set<std::string>& selection, const std::optional<std::string>& focused,
                                  const std::optional<std::vector<std::string>>& gridTargets,
-                                 const std::vector<std::string>& libraryOrder);
+                                 const std::function<std::vector<std::string>()>& inLibraryOrder);
+
+// The picked ids among these, in their order.
+std::vector<std::string> pickedAmong(const std::set<std::string>& selection,
+                                     const std::vector<std::string_view>& order);
 
 } // namespace PanelPicks
 

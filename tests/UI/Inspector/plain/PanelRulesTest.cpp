@@ -6,20 +6,40 @@
 
 using namespace roza;
 
+namespace {
+// The library's order, counting how often the panel asked for it.
+struct Library {
+    std::vector<std::string> ids;
+    std::set<std::string> selection;
+    int asked = 0;
+    std::function<std::vector<std::string>()> order() {
+        return [this] {
+            ++asked;
+            std::vector<std::string_view> views(ids.begin(), ids.end());
+            return PanelPicks::pickedAmong(selection, views);
+        };
+    }
+};
+} // namespace
+
 TEST(PanelPicks, FewerThanTwoShowTheFocusedItemElseTheOnlyPick) {
-    const std::vector<std::string> order{"a", "b", "c"};
-    EXPECT_EQ(PanelPicks::current({}, std::nullopt, std::nullopt, order), std::vector<std::string>{});
-    EXPECT_EQ(PanelPicks::current({"b"}, std::nullopt, std::nullopt, order), std::vector<std::string>{"b"});
-    EXPECT_EQ(PanelPicks::current({"b"}, std::string("c"), std::nullopt, order), std::vector<std::string>{"c"});
-    EXPECT_EQ(PanelPicks::current({}, std::string("a"), std::nullopt, order), std::vector<std::string>{"a"});
+    Library library{{"a", "b", "c"}, {}};
+    EXPECT_EQ(PanelPicks::current({}, std::nullopt, std::nullopt, library.order()), std::vector<std::string>{});
+    EXPECT_EQ(PanelPicks::current({"b"}, std::nullopt, std::nullopt, library.order()), std::vector<std::string>{"b"});
+    EXPECT_EQ(PanelPicks::current({"b"}, std::string("c"), std::nullopt, library.order()),
+              std::vector<std::string>{"c"});
+    EXPECT_EQ(PanelPicks::current({}, std::string("a"), std::nullopt, library.order()), std::vector<std::string>{"a"});
+    EXPECT_EQ(library.asked, 0);
 }
 
 TEST(PanelPicks, SeveralFollowTheGridElseTheLibrary) {
-    const std::vector<std::string> order{"a", "b", "c", "d"};
+    Library library{{"a", "b", "c", "d"}, {"d", "b", "gone"}};
     const std::vector<std::string> grid{"d", "b"};
-    EXPECT_EQ(PanelPicks::current({"b", "d"}, std::string("a"), grid, order), grid);
-    EXPECT_EQ(PanelPicks::current({"d", "b"}, std::string("a"), std::nullopt, order),
+    EXPECT_EQ(PanelPicks::current(library.selection, std::string("a"), grid, library.order()), grid);
+    EXPECT_EQ(library.asked, 0);
+    EXPECT_EQ(PanelPicks::current(library.selection, std::string("a"), std::nullopt, library.order()),
               (std::vector<std::string>{"b", "d"}));
+    EXPECT_EQ(library.asked, 1);
 }
 
 TEST(PanelContent, ColumnEmptyOrNothing) {

@@ -1,0 +1,116 @@
+// The item panel at library sizes: picking another single item and rebuilding the panel's column
+// (aim under 4 ms, so stepping through the grid with the arrows never waits for the panel), and
+// working out the shown items for 5,000 picks with the pile's choice of cards (aim under 2 ms at
+// 10,000 items). Both run at 10,000 and 100,000 items.
+// Run: build/bench/bench_InspectorBench
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Inspector/InspectorView.h"
+#include "UI/Inspector/plain/PictureSources.h"
+#include "UI/Inspector/StackWell.h"
+#include "UI/Model/AppModel.h"
+
+#include "GeneratedLibrary.h"
+#include "support/QtApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+namespace fs = std::filesystem;
+using namespace roza;
+
+struct Panel {
+    fs::path root = fs::temp_directory_path() / ("roza-bench-inspector-" + uuidString());
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<InspectorView> view;
+    explicit Panel(int count) {
+        fs::create_directories(root);
+        model = std::make_unique<AppModel>(Prefs::open(root / "prefs.json"));
+        model->setReading(LibraryReading(root, bench::generatedLibrary(count), {}));
+        Viewer::shared().cue = [](Sounds::Event) {};
+        Viewer::shared().attach(model.get());
+        view = std::make_unique<InspectorView>(*model, true);
+        view->resize(280, 800);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+    ~Panel() {
+        view.reset();
+        model.reset();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+void pickAnotherItem(benchmark::State& state) {
+    qtApp();
+    const int count = int(state.range(0));
+    Panel panel(count);
+    const ItemList& items = panel.model->items();
+    std::size_t next = 0;
+    double total = 0, worst = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const std::string id = items.at(next).id;
+        next = (next + 97) % items.size();
+        QElapsedTimer clock;
+        clock.start();
+        panel.model->setSelection({id});
+        panel.model->setFocusedItem(id);
+        benchmark::DoNotOptimize(panel.view->column()->heightForWidth(280));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+        worst = std::max(worst, ms);
+        ++runs;
+    }
+    std::printf("[inspector] another single item over %d items: %.3f ms mean, %.3f ms at worst (aim under 4 ms)\n",
+                count, total / std::max(runs, 1), worst);
+}
+BENCHMARK(pickAnotherItem)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+void fiveThousandPicks(benchmark::State& state) {
+    qtApp();
+    const int count = int(state.range(0));
+    Panel panel(count);
+    std::set<std::string> picked;
+    const ItemList& items = panel.model->items();
+    for (std::size_t i = 0; i < items.size() && picked.size() < 5000; i += 2) picked.insert(items.at(i).id);
+    panel.model->setSelection(picked);
+    const LibraryReading& reading = *panel.model->reading();
+    double total = 0, best = 1e9;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const PanelItems shown = panel.view->currentPicks();
+        std::vector<bool> has;
+        for (const ItemList::Node& item : shown) {
+            has.push_back(!pictureSources(*item, reading).empty());
+            if (StackWellRules::chosen(has).size() == StackWellRules::mostCards) break;
+        }
+        benchmark::DoNotOptimize(StackWellRules::chosen(has));
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+        best = std::min(best, ms);
+        ++runs;
+        benchmark::DoNotOptimize(shown.size());
+    }
+    std::printf("[inspector] 5,000 picks of %d items and the pile's cards: %.3f ms mean, %.3f ms at best (aim under "
+                "2 ms at 10,000)\n",
+                count, total / std::max(runs, 1), best);
+}
+BENCHMARK(fiveThousandPicks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+} // namespace
+
+BENCHMARK_MAIN();
