@@ -48,7 +48,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 
 bool toolbarRunAvailable(const std::string& window) {
-    for (const char* later : {"toolbar-clicks", "toolbar-focus", "panel-kept"})
+    for (const char* later : {"toolbar-clicks", "toolbar-focus"})
         if (window == later) return false;
     return true;
 }

@@ -18,13 +18,13 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("grid-drag"), Row::gridDrag);
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
-    for (const char* other : {"icons", "toolbar-clicks", "panel-kept"})
+    for (const char* other : {"icons", "toolbar-clicks"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag "})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
-    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys"})
+    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys", "panel-kept"})
         EXPECT_EQ(SnapshotWindows::rowFor(still), Row::toolbar) << still;
     EXPECT_EQ(SnapshotWindows::rowFor("tokens", true), Row::tokens);
     // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.

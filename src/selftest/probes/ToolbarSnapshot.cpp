@@ -4,6 +4,7 @@
 #include "app/plain/Command.h"
 #include "design/Colours.h"
 #include "design/Spring.h"
+#include "selftest/probes/KeptPanelProbe.h"
 #include "selftest/probes/PaletteProbes.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
 #include "UI/Kit/MainWindowSlot.h"
@@ -310,6 +311,17 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     const bool paletteKeys = paletteKeyRun.has_value();
     QPointer<QWidget> held(window);
     AppModel* modelPointer = &model;
+    if (name == "panel-kept") {
+        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+            if (!held) return;
+            KeptPanelProbe::run(held.data(), *modelPointer, [=] {
+                MenuController::shared().closeAll(false);
+                restore(*modelPointer, saved, held.data());
+                QCoreApplication::quit();
+            });
+        });
+        return;
+    }
     if (name == "toolbar-keys") {
         QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
             if (!held) return;

@@ -1,0 +1,224 @@
+#include "selftest/probes/KeptPanelProbe.h"
+
+#include "base/JSONValue.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Kit/KeyFocus.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Tags/TagPicker.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace roza::KeptPanelProbe {
+
+namespace {
+
+constexpr const char* kTypedName = "Kept panel check";
+constexpr const char* kBegunComment = "A comment begun";
+
+void line(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+void check(const std::string& label, bool passed) { line(std::string("[panel] ") + (passed ? "✓ " : "✗ ") + label); }
+
+struct Pick {
+    std::string id;
+    std::string title;
+};
+
+struct Run {
+    QPointer<AppModel> model;
+    std::function<void()> restore;
+    Pick first, second;
+    std::vector<std::pair<double, std::function<void(Run&)>>> steps;
+    std::size_t next = 0;
+};
+
+// The text of the keyboard's text view, when the focus is in one.
+std::optional<QString> responderText() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* field = qobject_cast<QLineEdit*>(focus)) return field->text();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(focus)) return edit->toPlainText();
+    if (auto* edit = qobject_cast<QTextEdit*>(focus)) return edit->toPlainText();
+    return std::nullopt;
+}
+
+// Types over the whole text of the keyboard's text view, as a user selecting all and typing would.
+void typeOver(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* field = qobject_cast<QLineEdit*>(focus)) {
+        field->selectAll();
+        field->insert(text);
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(focus)) {
+        edit->selectAll();
+        edit->insertPlainText(text);
+    } else if (auto* edit = qobject_cast<QTextEdit*>(focus)) {
+        edit->selectAll();
+        edit->insertPlainText(text);
+    }
+}
+
+void letGo() {
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+}
+
+void focusInGrid(const Pick& pick) {
+    if (GridController* grid = GridController::current()) grid->focus(pick.id, false);
+}
+
+void openTagPickerFor(const Pick& pick, AppModel& model) { TagPicker::shared().ask({pick.id}, &model); }
+
+void closeTagPicker() { TagPicker::shared().close(true); }
+
+std::string quotedList(const std::vector<std::string>& ids) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? ", \"" : "\"") + ids[i] + "\"";
+    return out + "]";
+}
+
+void runNext(const std::shared_ptr<Run>& run) {
+    if (run->next >= run->steps.size()) return;
+    const auto& [delay, step] = run->steps[run->next];
+    QTimer::singleShot(int(std::lround(delay * 1000)), qApp, [run, action = step] {
+        ++run->next;
+        if (!run->model) {
+            QCoreApplication::quit();
+            return;
+        }
+        action(*run);
+        runNext(run);
+    });
+}
+
+} // namespace
+
+bool tagFieldOpenFor(const std::string& id, const AppModel& model) {
+    const TagPicker& picker = TagPicker::shared();
+    const std::set<std::string> on(picker.ids().begin(), picker.ids().end());
+    const bool open = picker.isOpen() && on == std::set<std::string>{id};
+    if (!open) {
+        const std::vector<std::string> asked = picker.request().value_or(std::vector<std::string>{});
+        line(std::string("[panel]   open=") + (model.inspectorOpen() ? "true" : "false") + " field=" +
+             (picker.isOpen() ? "true" : "false") + " on=" + quotedList(picker.ids()) + " asked=" + quotedList(asked));
+    }
+    return open;
+}
+
+void run(QWidget*, AppModel& model, std::function<void()> restore) {
+    GridController* grid = GridController::current();
+    if (!grid || grid->items.size() < 2) {
+        check("two saves to pick", false);
+        QCoreApplication::quit();
+        return;
+    }
+    auto probe = std::make_shared<Run>();
+    probe->model = &model;
+    probe->restore = std::move(restore);
+    probe->first = {grid->items[0].id, grid->items[0].title};
+    probe->second = {grid->items[1].id, grid->items[1].title};
+    const auto openPanel = [](Run& r) { r.model->setInspectorOpen(true); };
+    const auto closePanel = [](Run& r) { r.model->setInspectorOpen(false); };
+    const auto ringTo = [](const char* id) { return [id](Run&) { KeyFocus::shared().focus(id); }; };
+    auto& steps = probe->steps;
+    steps = {
+        {0.3,
+         [](Run& r) {
+             focusInGrid(r.first);
+             r.model->setInspectorOpen(true);
+         }},
+        {0.6, ringTo("panel.name")},
+        {0.3,
+         [closePanel](Run& r) {
+             const std::optional<QString> text = responderText();
+             check("open on a pick: its name (" + (text ? text->toStdString() : std::string("none")) + ")",
+                   text && text->toStdString() == r.first.title);
+             letGo();
+             closePanel(r);
+         }},
+        {0.6, [](Run& r) { focusInGrid(r.second); }},
+        {0.4, openPanel},
+        {0.6, ringTo("panel.name")},
+        {0.3,
+         [closePanel](Run& r) {
+             const std::optional<QString> text = responderText();
+             check("closed, another picked, open again: the new pick's name (" +
+                       (text ? text->toStdString() : std::string("none")) + ")",
+                   text && text->toStdString() == r.second.title);
+             if (text) typeOver(QString::fromUtf8(kTypedName));
+             closePanel(r);
+         }},
+        {0.8,
+         [openPanel](Run& r) {
+             const std::optional<LibraryItem> item = Viewer::shared().item(r.second.id);
+             check("a name typed, then the panel closed: saved (" + (item ? item->title : std::string("none")) +
+                       "), the keyboard let go",
+                   item && item->title == kTypedName && !responderText());
+             const std::string id = r.second.id;
+             const std::string title = r.second.title;
+             r.model->savePanelEdit("Couldn't put the name back", [id, title](const LibraryStore& store) {
+                 LibraryLine::Guard held(store.root);
+                 JSONObject patch;
+                 patch.set("title", JSONValue::string(title));
+                 store.updateItems({id}, JSONValue::object(patch));
+             });
+             openPanel(r);
+         }},
+        {0.6, ringTo("panel.comment")},
+        {0.3,
+         [closePanel](Run& r) {
+             if (responderText()) typeOver(QString::fromUtf8(kBegunComment));
+             closePanel(r);
+         }},
+        {0.7, openPanel},
+        {0.6, ringTo("panel.comment")},
+        {0.3,
+         [closePanel](Run& r) {
+             const std::optional<QString> text = responderText();
+             check("a comment begun is gone at the next opening (" +
+                       (text ? "\"" + text->toStdString() + "\"" : std::string("none")) + ")",
+                   text && text->isEmpty());
+             letGo();
+             closePanel(r);
+         }},
+        {0.7, [](Run& r) { focusInGrid(r.first); }},
+        {0.4, [](Run& r) { openTagPickerFor(r.first, *r.model); }},
+        {0.8,
+         [](Run& r) {
+             check("Add tag… with the panel closed: it opens with its tag field",
+                   r.model->inspectorOpen() && tagFieldOpenFor(r.first.id, *r.model));
+             closeTagPicker();
+         }},
+        {0.4, [](Run& r) { openTagPickerFor(r.first, *r.model); }},
+        {0.6,
+         [](Run& r) {
+             check("…with the panel open on that pick", tagFieldOpenFor(r.first.id, *r.model));
+             closeTagPicker();
+         }},
+        {0.4, [](Run& r) { focusInGrid(r.second); }},
+        {0.4, [](Run& r) { openTagPickerFor(r.second, *r.model); }},
+        {0.6,
+         [](Run& r) {
+             check("…with the panel open on another pick", tagFieldOpenFor(r.second.id, *r.model));
+             closeTagPicker();
+             if (r.restore) r.restore();
+         }},
+    };
+    runNext(probe);
+}
+
+} // namespace roza::KeptPanelProbe
