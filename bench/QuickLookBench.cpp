@@ -2,7 +2,8 @@
 // a pinned look on a 12-megapixel picture (a thumbnail in its first frame, and the full layer, decoded
 // at the drawn size, within 60 ms beside the decode alone, from a cache that holds only the grid's card); an
 // arrow step through 200 results with warm thumbnails to its painted frame (aim under 8 ms); and a
-// video look opened and closed 50 times (aim: one player at most, none left, no growth in memory).
+// video look opened and closed 50 times, then 50 more (aim: one player at most, none left, no growth in
+// memory).
 // Run: build/bench/bench_QuickLookBench
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
@@ -282,16 +283,22 @@ void videoLooks(benchmark::State& state) {
     };
     for (int i = 0; i < 10; ++i) cycle(); // the media framework's own first allocations
     const long before = residentKilobytes();
+    long between = before;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 50; ++i) cycle();
         state.SetIterationTime(sinceMs(clock) / 1000);
+        between = residentKilobytes();
+        // Fifty more tell a leak, which grows with every look, from the allocator's arenas, which do not.
+        for (int i = 0; i < 50; ++i) cycle();
     }
     const long after = residentKilobytes();
-    std::printf("[quicklook] %ld items: 50 video looks opened to their first frame and closed: %d framed, at most %d "
-                "player, %d left after closing (aim 1 and 0); resident memory %+.1f MB (aim: no growth)\n",
-                long(state.range(0)), framed, most, left, double(after - before) / 1024);
+    std::printf("[quicklook] %ld items: video looks opened to their first frame and closed: %d framed, at most %d "
+                "player, %d left after closing (aim 1 and 0); resident memory %+.1f MB over the first 50 and %+.1f MB "
+                "over the next 50 (aim: no growth)\n",
+                long(state.range(0)), framed, most, left, double(between - before) / 1024,
+                double(after - between) / 1024);
 }
 BENCHMARK(videoLooks)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
