@@ -1,15 +1,20 @@
 // The item panel at library sizes: picking another single item and rebuilding the panel's column
-// (aim under 4 ms, so stepping through the grid with the arrows never waits for the panel), and
-// working out the shown items for 5,000 picks with the pile's choice of cards (aim under 2 ms at
-// 10,000 items). Both run at 10,000 and 100,000 items.
+// with every section (aim under 4 ms, so stepping through the grid with the arrows never waits for
+// the panel), working out the shown items for 5,000 picks with the pile's choice of cards (aim under
+// 2 ms at 10,000 items), and the board field opening its find over 600 boards (aim under 2 ms at
+// 10,000 items). Each runs at 10,000 and 100,000 items.
 // Run: build/bench/bench_InspectorBench
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "UI/FullView/Viewer.h"
+#include "UI/Inspector/BoardPicker.h"
 #include "UI/Inspector/InspectorView.h"
+#include "UI/Inspector/PanelSections.h"
 #include "UI/Inspector/plain/PictureSources.h"
 #include "UI/Inspector/StackWell.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Pick/BoardFind.h"
+#include "UI/Tags/TagPicker.h"
 
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
@@ -31,13 +36,20 @@ struct Panel {
     fs::path root = fs::temp_directory_path() / ("roza-bench-inspector-" + uuidString());
     std::unique_ptr<AppModel> model;
     std::unique_ptr<InspectorView> view;
-    explicit Panel(int count) {
+    TagPicker picker;
+    PanelSections sections;
+    explicit Panel(int count, int boards = 0) {
         fs::create_directories(root);
         model = std::make_unique<AppModel>(Prefs::open(root / "prefs.json"));
-        model->setReading(LibraryReading(root, bench::generatedLibrary(count), {}));
+        Manifest manifest = bench::generatedLibrary(count);
+        for (int b = 0; b < boards; ++b) manifest.folders.push_back("Moodboard " + std::to_string(b));
+        for (std::size_t i = 0; boards > 0 && i < manifest.items.size(); i += 7)
+            manifest.items[i].folder = "Moodboard " + std::to_string((i * 31) % std::size_t(boards));
+        model->setReading(LibraryReading(root, std::move(manifest), {}));
         Viewer::shared().cue = [](Sounds::Event) {};
         Viewer::shared().attach(model.get());
         view = std::make_unique<InspectorView>(*model, true);
+        sections = fillPanelSections(*view, *model, picker);
         view->resize(280, 800);
         view->show();
         QCoreApplication::processEvents();
@@ -72,7 +84,8 @@ void pickAnotherItem(benchmark::State& state) {
         worst = std::max(worst, ms);
         ++runs;
     }
-    std::printf("[inspector] another single item over %d items: %.3f ms mean, %.3f ms at worst (aim under 4 ms)\n",
+    std::printf("[inspector] another single item, every section, over %d items: %.3f ms mean, %.3f ms at worst (aim "
+                "under 4 ms)\n",
                 count, total / std::max(runs, 1), worst);
 }
 BENCHMARK(pickAnotherItem)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
@@ -110,6 +123,33 @@ void fiveThousandPicks(benchmark::State& state) {
                 count, total / std::max(runs, 1), best);
 }
 BENCHMARK(fiveThousandPicks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+void boardFieldOpens(benchmark::State& state) {
+    qtApp();
+    const int count = int(state.range(0));
+    Panel panel(count, 600);
+    const std::string id = panel.model->items().at(0).id;
+    panel.model->setSelection({id});
+    panel.model->setFocusedItem(id);
+    double total = 0, worst = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        panel.sections.board->openFind();
+        benchmark::DoNotOptimize(BoardFind::shared().list().rows.size());
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+        worst = std::max(worst, ms);
+        ++runs;
+        BoardFind::shared().close();
+    }
+    std::printf("[inspector] the board field's find over %zu boards of %d items: %.3f ms mean, %.3f ms at worst (aim "
+                "under 2 ms at 10,000)\n",
+                BoardFind::shared().names().size(), count, total / std::max(runs, 1), worst);
+}
+BENCHMARK(boardFieldOpens)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 } // namespace
 

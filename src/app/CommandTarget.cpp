@@ -1,11 +1,10 @@
 #include "app/CommandTarget.h"
 
 #include "app/plain/Command.h"
+#include "platform/qt/OpenInBrowser.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUrl>
 #include <QWidget>
 
 namespace roza {
@@ -35,9 +34,7 @@ void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::func
         window->raise();
         if (!(backgroundSnapshot && backgroundSnapshot())) window->activateWindow();
     };
-    actions.openAddress = [](std::string_view address) {
-        QDesktopServices::openUrl(QUrl(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size()))));
-    };
+    actions.openAddress = [](std::string_view address) { openInBrowser(address); };
     actions.quit = [] { QCoreApplication::quit(); };
     actions.applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     // The Linux desktops have no dock tile to carry a badge; the count is still kept.

@@ -52,4 +52,27 @@ void removeComment(std::ptrdiff_t index, const PanelNote& comment, const std::st
     store.updateItems({id}, notesPatch(std::move(*without)));
 }
 
+void writeTitle(const LibraryStore& store, const std::string& id, const std::string& name) {
+    JSONObject patch;
+    patch.set("title", JSONValue::string(name));
+    LibraryLine::Guard line(store.root);
+    store.updateItems({id}, JSONValue::object(std::move(patch)));
+}
+
+int writeBoard(const LibraryStore& store, const std::vector<std::string>& ids,
+               const std::optional<std::string>& board) {
+    if (ids.empty()) return 0;
+    JSONObject patch;
+    patch.set("folder", board ? JSONValue::string(*board) : JSONValue());
+    LibraryLine::Guard line(store.root);
+    return store.updateItems(std::set<std::string>(ids.begin(), ids.end()), JSONValue::object(std::move(patch)));
+}
+
+int removeTagFrom(const LibraryStore& store, const std::vector<std::string>& ids, const std::string& tag) {
+    if (ids.empty()) return 0;
+    const std::set<std::string> chosen(ids.begin(), ids.end());
+    LibraryLine::Guard line(store.root);
+    return store.updateItemsEach(chosen, [&](const LibraryItem& item) { return patchRemovingTag(item, tag); });
+}
+
 } // namespace roza

@@ -1,6 +1,6 @@
 #pragma once
 
-// The writes the item panel makes of an item's comments and tags, as patches the store applies and
+// The writes the item panel makes of an item's name, board, comments and tags, as patches the store applies and
 // as the write operations the panel's one save path runs: adding a comment to picked items and
 // deleting one comment that is still the one the panel showed. A patch holds one member and touches
 // nothing else of the item; every note it does not add or take away stays exactly as stored.
@@ -32,5 +32,13 @@ void appendComment(const LibraryStore& store, const std::string& text, std::int6
 // LibraryWriteError (itemChanged) and writes nothing when the item is gone or the note there is
 // another; the store's own errors go on to the caller.
 void removeComment(std::ptrdiff_t index, const PanelNote& comment, const std::string& id, const LibraryStore& store);
+// Gives the item the title {"title": name}, under the folder's line.
+void writeTitle(const LibraryStore& store, const std::string& id, const std::string& name);
+// Puts every listed item on the board, or on none ({"folder": null}), in one save under the folder's
+// line; the count of items written. No ids: nothing is read or written.
+int writeBoard(const LibraryStore& store, const std::vector<std::string>& ids, const std::optional<std::string>& board);
+// Takes the tag off every listed item that has it, in one save under the folder's line; the others
+// are not written. The count of items written; no ids: nothing is read or written.
+int removeTagFrom(const LibraryStore& store, const std::vector<std::string>& ids, const std::string& tag);
 
 } // namespace roza

@@ -97,3 +97,35 @@ TEST_F(PanelEditsTest, takingATagOffRemovesEveryCopyAndSkipsItemsWithoutIt) {
     EXPECT_EQ(itemOnDisk("a").tags, std::vector<std::string>{"web"});
     EXPECT_TRUE(itemOnDisk("b").tags.empty());
 }
+
+TEST_F(PanelEditsTest, aBoardGoesToEveryListedItemAndNoneTakesThemOff) {
+    EXPECT_EQ(writeBoard(store, {"a", "b"}, std::string("UX")), 2);
+    EXPECT_EQ(itemOnDisk("a").folder, std::optional<std::string>("UX"));
+    EXPECT_EQ(itemOnDisk("b").folder, std::optional<std::string>("UX"));
+    EXPECT_EQ(itemOnDisk("c").folder, std::nullopt);
+    EXPECT_EQ(writeBoard(store, {"b", "a"}, std::nullopt), 2);
+    EXPECT_EQ(itemOnDisk("a").folder, std::nullopt);
+    EXPECT_EQ(itemOnDisk("b").folder, std::nullopt);
+    const std::string before = listText();
+    std::filesystem::remove(library.root / "library.json");
+    EXPECT_EQ(writeBoard(store, {}, std::string("UX")), 0); // a read would have thrown: the list is gone
+    writeList(Manifest::parse(before));
+}
+
+TEST_F(PanelEditsTest, aTagComesOffOnlyTheListedItemsThatHaveIt) {
+    {
+        LibraryLine::Guard line(library.root);
+        store.updateItems({"b"}, *JSONValue::decode(R"({"tags":["web","ux"]})"));
+    }
+    EXPECT_EQ(removeTagFrom(store, {"a", "b", "c"}, "web"), 2);
+    EXPECT_EQ(itemOnDisk("a").tags, (std::vector<std::string>{"ux", "ux"}));
+    EXPECT_EQ(itemOnDisk("b").tags, std::vector<std::string>{"ux"});
+    EXPECT_TRUE(itemOnDisk("c").tags.empty());
+    EXPECT_EQ(removeTagFrom(store, {"c"}, "ux"), 0);
+}
+
+TEST_F(PanelEditsTest, aTitleIsWrittenToItsOneItem) {
+    writeTitle(store, "b", "Renamed");
+    EXPECT_EQ(itemOnDisk("b").title, "Renamed");
+    EXPECT_EQ(itemOnDisk("a").title, item("a").title);
+}

@@ -319,7 +319,8 @@ std::vector<InspectorColumn::Row> InspectorColumn::plan(double width) const {
         if (!fill.view) return; // a section not built yet: an empty place
         const double height =
             fill.view->hasHeightForWidth() ? fill.view->heightForWidth(int(content)) : fill.view->sizeHint().height();
-        rows.push_back({Kind::section, slot, 0, std::max(0.0, height)});
+        if (height <= 0) return; // a section with nothing to show for these items takes no place
+        rows.push_back({Kind::section, slot, 0, height});
     };
     const auto rule = [&] { rows.push_back({Kind::rule, std::nullopt, 0, PanelRule::height}); };
     if (items_.size() == 1) {

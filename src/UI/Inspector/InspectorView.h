@@ -46,7 +46,7 @@ inline constexpr std::size_t kPanelSlotCount = 6;
 
 // What fills a slot: its view (a child of the column from then on), told the shown items each time
 // they change and `itemPanelShown` each time that changes. Its height is its height for the content
-// width when it has one, else its size hint's.
+// width when it has one, else its size hint's; a section 0 tall takes no place, nor the space before it.
 struct PanelSlotFill {
     QWidget* view = nullptr;
     std::function<void(const PanelItems&, const LibraryReading&)> show;

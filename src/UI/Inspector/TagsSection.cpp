@@ -4,6 +4,12 @@
 #include "design/IconDrawing.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "library/LibraryStore.h"
+#include "library/PanelEdits.h"
+#include "library/PanelText.h"
+#include "UI/Inspector/FieldGlyph.h"
+#include "UI/Inspector/plain/PanelLayout.h"
+#include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Tags/TagEntryField.h"
 #include "UI/Tags/TagPicker.h"
@@ -14,14 +20,66 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cmath>
 #include <set>
 
 namespace roza {
 
+TagChip::TagChip(QString tag, std::function<void()> remove, QWidget* parent) : QWidget(parent), tag_(std::move(tag)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAccessibleName(tag_);
+    mark_ = new PanelButton(
+        [](QPainter& painter, const QRectF& rect, const PanelButton& button) {
+            Icon{IconDrawing::circleXmark(), TagChip::markSize, true}.paint(
+                painter, rect, (button.hovering() ? Colours::primaryInk : Colours::secondaryInk).color());
+        },
+        std::move(remove), this);
+    mark_->setAccessibleName(QStringLiteral("Remove ") + tag_);
+    mark_->setCursor(Qt::PointingHandCursor);
+    setFixedSize(int(std::ceil(widthFor(tag_))), int(chipHeight));
+}
+
+double TagChip::widthFor(const QString& tag) {
+    return leading + TextStyle::calloutEmphasis.width(tag) + markGap + markSize + trailing;
+}
+
+void TagChip::resizeEvent(QResizeEvent*) {
+    mark_->setGeometry(
+        QRectF(width() - trailing - markSize, (chipHeight - markSize) / 2, markSize, markSize).toAlignedRect());
+}
+
+void TagChip::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void TagChip::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void TagChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(rect());
+    painter.fillPath(Shapes::continuousRect(frame, frame.height() / 2), Colours::fillRest.color());
+    const TextStyle& style = TextStyle::calloutEmphasis;
+    style.draw(painter,
+               QRectF(leading, (frame.height() - style.lineHeight) / 2,
+                      std::max(0.0, frame.width() - leading - markGap - markSize - trailing), style.lineHeight),
+               tag_, (hover_ ? Colours::gray12 : Colours::gray10).color());
+}
+
 TagsSection::TagsSection(AppModel& model, TagPicker& picker, QWidget* parent)
     : QWidget(parent), model_(model), picker_(picker) {
-    setFixedHeight(36);
+    setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName("Tags");
+    addField_ = new QWidget(this);
+    addField_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    addField_->setAttribute(Qt::WA_NoSystemBackground);
+    stop_ = FocusStop::attach(addField_,
+                              {"panel.add-tag", KeyFocus::Area::panel, KeyFocus::Kind::press([this] { startAdding(); }),
+                               FocusRingShape::rounded(8), true, false});
     connect(&picker_, &TagPicker::requestChanged, this, [this] { takeRequest(); });
 }
 
@@ -31,6 +89,66 @@ TagsSection::~TagsSection() {
 }
 
 QString TagsSection::controlTitle() const { return ids_.size() > 1 ? "Add a tag to all" : "Add a tag"; }
+
+void TagsSection::setItems(const std::vector<LibraryItem>& items) {
+    std::vector<std::string> tags = PanelText::sharedTags(items);
+    if (tags != tags_) {
+        tags_ = std::move(tags);
+        for (TagChip* chip : chips_) delete chip;
+        chips_.clear();
+        for (const std::string& tag : tags_) {
+            auto* chip = new TagChip(
+                QString::fromStdString(tag), [this, tag] { removeTag(tag); }, this);
+            chip->show();
+            chips_.push_back(chip);
+        }
+        updateGeometry();
+        place();
+    }
+    std::vector<std::string> ids;
+    ids.reserve(items.size());
+    for (const LibraryItem& item : items) ids.push_back(item.id);
+    setItems(std::move(ids));
+}
+
+void TagsSection::removeTag(const std::string& tag) {
+    const std::vector<std::string> ids = ids_;
+    model_.savePanelEdit("Couldn't save the tag",
+                         [ids, tag](const LibraryStore& store) { removeTagFrom(store, ids, tag); });
+}
+
+double TagsSection::chipsHeight(double width) const {
+    if (chips_.empty()) return 0;
+    std::vector<FlowRow::Size> sizes;
+    for (const TagChip* chip : chips_) sizes.push_back({double(chip->width()), TagChip::chipHeight});
+    return FlowRow{chipSpacing, std::nullopt}.sizeThatFits(sizes, width).height;
+}
+
+QRectF TagsSection::fieldRect() const {
+    const double chips = chipsHeight(width());
+    return {0, section_.contentTop() + (chips > 0 ? chips + fieldGap : 0), double(width()), FieldBox::height};
+}
+
+int TagsSection::heightForWidth(int width) const {
+    const double chips = chipsHeight(width);
+    return int(std::ceil(section_.height((chips > 0 ? chips + fieldGap : 0) + FieldBox::height)));
+}
+
+void TagsSection::place() {
+    std::vector<FlowRow::Size> sizes;
+    for (const TagChip* chip : chips_) sizes.push_back({double(chip->width()), TagChip::chipHeight});
+    const FlowRow::Arrangement arranged = FlowRow{chipSpacing, std::nullopt}.arrange(sizes, width());
+    for (std::size_t i = 0; i < chips_.size() && i < arranged.positions.size(); ++i)
+        chips_[i]->move(int(std::lround(arranged.positions[i].width)),
+                        int(std::lround(section_.contentTop() + arranged.positions[i].height)));
+    addField_->setGeometry(fieldRect().toAlignedRect());
+    if (box_) box_->setGeometry(fieldRect().toAlignedRect());
+}
+
+void TagsSection::setPanelShown(bool shown) {
+    if (stop_) stop_->setPanelShown(shown);
+    if (!shown && box_) picker_.close(true);
+}
 
 void TagsSection::setItems(std::vector<std::string> ids) {
     if (ids == ids_) {
@@ -70,7 +188,7 @@ void TagsSection::startAdding() {
     });
     if (!box_) {
         box_ = new TagEntryBox(picker_, this);
-        box_->setGeometry(rect());
+        box_->setGeometry(fieldRect().toAlignedRect());
     }
     TagPickerSpot::shared().setSection(this);
     box_->show();
@@ -88,9 +206,7 @@ void TagsSection::stopAdding() {
     update();
 }
 
-void TagsSection::resizeEvent(QResizeEvent*) {
-    if (box_) box_->setGeometry(rect());
-}
+void TagsSection::resizeEvent(QResizeEvent*) { place(); }
 
 void TagsSection::hideEvent(QHideEvent*) {
     if (box_) picker_.close(true);
@@ -115,22 +231,25 @@ void TagsSection::leaveEvent(QEvent*) {
 }
 
 void TagsSection::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || box_ || ids_.empty()) return;
+    if (event->button() != Qt::LeftButton || box_ || ids_.empty() || !fieldRect().contains(event->position())) return;
     event->accept();
     startAdding();
 }
 
 void TagsSection::paintEvent(QPaintEvent*) {
-    if (box_ || ids_.empty()) return;
+    if (ids_.empty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame(rect());
-    painter.fillPath(Shapes::continuousRect(frame, 8), (hover_ ? Colours::fillHover : Colours::fillRest).color());
-    Icon{IconDrawing::tagNew(), 16, false}.paint(painter, QRectF(8, (frame.height() - 16) / 2, 16, 16),
-                                                 Colours::secondaryInk.color());
-    const TextStyle& style = TextStyle::calloutEmphasis;
-    style.draw(painter, QRectF(32, (frame.height() - style.lineHeight) / 2, frame.width() - 40, style.lineHeight),
-               controlTitle(), Colours::gray11.color());
+    section_.paintLabel(painter, QPointF(0, 0), width());
+    if (box_) return;
+    const QRectF field = fieldRect();
+    FieldBox::paint(painter, field, hover_ ? Colours::fillHover : Colours::fillRest, {FieldGlyph::Kind::plus});
+    const TextStyle& style = PanelMetrics::fieldStyle();
+    const QRectF text = FieldBox::content(field);
+    style.draw(
+        painter,
+        QRectF(text.left(), field.top() + (field.height() - style.lineHeight) / 2, text.width(), style.lineHeight),
+        controlTitle(), Colours::gray10.color());
 }
 
 } // namespace roza

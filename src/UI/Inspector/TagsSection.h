@@ -1,35 +1,80 @@
 #pragma once
 
-// The inspector's tags section: its add-tag control ("Add a tag", or "Add a tag to all" for several
+// The inspector's "Tags" section: a chip for each tag every shown item has, whose cross takes that
+// tag off every shown item, then its add-tag control ("Add a tag", or "Add a tag to all" for several
 // items), or the tag entry box of the shared picker while a tag is being added. It opens the picker
 // over the items the inspector shows when the control is pressed and when a pending request names
 // exactly those items; it closes the picker when the shown items change, when it is hidden and when
 // it goes away, and reports itself as the section the picker's card takes its width from.
 
+#include "library/LibraryItem.h"
+#include "UI/Inspector/PanelBlocks.h"
+
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace roza {
 
 class AppModel;
+class FocusStop;
+class PanelButton;
 class TagEntryBox;
 class TagPicker;
 
+// One tag of the section: its text on a capsule and the cross that takes it off.
+class TagChip : public QWidget {
+public:
+    static constexpr double chipHeight = 24, leading = 8, trailing = 6, markSize = 12, markGap = 4;
+
+    TagChip(QString tag, std::function<void()> remove, QWidget* parent);
+    const QString& tag() const { return tag_; }
+    PanelButton* mark() const { return mark_; }
+    bool hovered() const { return hover_; }
+    // The chip's width for its text.
+    static double widthFor(const QString& tag);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QString tag_;
+    PanelButton* mark_;
+    bool hover_ = false;
+};
+
 class TagsSection : public QWidget {
 public:
+    static constexpr double chipSpacing = 6, fieldGap = 8;
+
     TagsSection(AppModel& model, TagPicker& picker, QWidget* parent = nullptr);
     ~TagsSection() override;
 
-    // The items the inspector shows, in its order.
+    // The items the inspector shows, in its order: their ids and the tags they all have.
+    void setItems(const std::vector<LibraryItem>& items);
     void setItems(std::vector<std::string> ids);
+    void setPanelShown(bool shown);
+    FocusStop* stop() const { return stop_; }
     const std::vector<std::string>& items() const { return ids_; }
+    const std::vector<std::string>& tags() const { return tags_; }
+    const std::vector<TagChip*>& chips() const { return chips_; }
     bool adding() const { return box_ != nullptr; }
     // The add-tag control's press.
     void startAdding();
     QString controlTitle() const;
-    QSize sizeHint() const override { return {248, 36}; }
+    // Takes the tag off every shown item that has it, as a chip's cross does.
+    void removeTag(const std::string& tag);
+    // Where the add-tag control (or the entry box) stands.
+    QRectF fieldRect() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {248, heightForWidth(248)}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -43,10 +88,18 @@ protected:
 private:
     void takeRequest();
     void stopAdding();
+    void place();
+    double chipsHeight(double width) const;
 
     AppModel& model_;
     TagPicker& picker_;
+    PanelSection section_{QStringLiteral("Tags"), 6, 4};
     std::vector<std::string> ids_;
+    std::vector<std::string> tags_;
+    std::vector<TagChip*> chips_;
+    // The add-tag control's place: the keyboard stop "panel.add-tag" stands on it.
+    QWidget* addField_;
+    FocusStop* stop_ = nullptr;
     TagEntryBox* box_ = nullptr;
     bool hover_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "design/Illustration.h"
 #include "UI/Inspector/InspectorView.h"
-#include "UI/Inspector/TagsSection.h"
+#include "UI/Inspector/PanelSections.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Shell/ResizeHandle.h"
 #include "UI/Shell/ShellLayout.h"
@@ -47,18 +47,8 @@ InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* pa
         [this] { model_.saveInspectorWidth(); }, handleParent);
     handle_->setObjectName("inspectorHandle");
 
-    // The tags of the shown items, in their place of the column.
-    auto* tags = new TagsSection(model_, TagPicker::shared());
-    QPointer<TagsSection> tagsView(tags);
-    view_->fillSlot(PanelSlot::tags, {tags,
-                                      [tagsView](const PanelItems& items, const LibraryReading&) {
-                                          if (!tagsView) return;
-                                          std::vector<std::string> ids;
-                                          ids.reserve(items.size());
-                                          for (const ItemList::Node& item : items) ids.push_back(item->id);
-                                          tagsView->setItems(std::move(ids));
-                                      },
-                                      {}});
+    // The sections of the column: name, colours, facts, board and tags.
+    sections_ = fillPanelSections(*view_, model_, TagPicker::shared());
 }
 
 InspectorSlot::~InspectorSlot() = default;

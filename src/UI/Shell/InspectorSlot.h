@@ -6,6 +6,7 @@
 // points over the body while the panel is open, and settles the panel 0.3 s after a close: until then
 // `itemPanelShown` stays true and the panel keeps its content. Main thread only.
 
+#include "UI/Inspector/PanelSections.h"
 #include "UI/Inspector/plain/PanelRules.h"
 
 #include <QWidget>
@@ -31,6 +32,8 @@ public:
 
     InspectorView& view() const { return *view_; }
     ResizeHandle& handle() const { return *handle_; }
+    // The column's sections; the board field's box is where the board find's card hangs.
+    const PanelSections& sections() const { return sections_; }
     const PanelSettling& settling() const { return *settling_; }
     bool itemPanelShown() const { return settling_->itemPanelShown(); }
 
@@ -48,6 +51,7 @@ private:
 
     AppModel& model_;
     InspectorView* view_;
+    PanelSections sections_;
     SidebarEdgeLine* edge_;
     ResizeHandle* handle_;
     QGraphicsOpacityEffect* fade_ = nullptr;

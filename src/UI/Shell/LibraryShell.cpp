@@ -5,6 +5,7 @@
 #include "UI/Drag/DropImporter.h"
 #include "UI/FullView/QuickLookLayer.h"
 #include "UI/FullView/Viewer.h"
+#include "UI/Inspector/BoardPicker.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/Sounds.h"
@@ -87,6 +88,7 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
                                [&tagMenu](std::size_t index) { tagMenu.pick(index); },
                                [&tagMenu](const QRectF& frame) { tagMenu.cardFrame = frame; }});
     connect(&tagMenu, &SearchTagMenu::changed, pickCardLayer_, [this] { pickCardLayer_->refresh(); });
+    pickCardLayer_->setBoardField(inspector_->sections().board->box());
     // Quick look lies over the whole window, over the cards above and under the palette.
     quickLookLayer_ = new QuickLookLayer(Viewer::shared(), this);
     OverlayStack::place(quickLookLayer_, this, OverlayStack::Level::quickLook);

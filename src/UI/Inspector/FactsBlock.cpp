@@ -1,0 +1,267 @@
+#include "UI/Inspector/FactsBlock.h"
+
+#include "design/Colours.h"
+#include "design/TextStyle.h"
+#include "library/PanelText.h"
+#include "platform/qt/FileViewer.h"
+#include "platform/qt/OpenInBrowser.h"
+#include "UI/FullView/ViewerParts.h"
+#include "UI/Inspector/PanelBlocks.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Kit/TooltipAnchor.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+void showError(const std::string& text) { Toasts::shared().show(text, Toasts::Tone::error, "Got it", 6); }
+
+// One line of text at the leading edge of a box, centred in it, cut where it does not fit.
+void drawLine(QPainter& painter, const QRectF& box, const TextStyle& style, const QString& text, const QColor& colour,
+              Qt::TextElideMode cut, bool underline = false) {
+    QFont font = style.font();
+    font.setUnderline(underline);
+    const QString shown = QFontMetricsF(font).elidedText(text, cut, std::max(0.0, box.width()));
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
+void drawFactLabel(QPainter& painter, double y, double height, const QString& text) {
+    drawLine(painter, QRectF(0, y, FactsBlock::labelWidth, height), TextStyle::calloutEmphasis, text,
+             Colours::textTertiary.color(), Qt::ElideRight);
+}
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+const GhostButtonStyle& folderStyle() {
+    static const GhostButtonStyle style{{0, 28}, 999, 1, false, true, nullptr};
+    return style;
+}
+
+const GhostButtonStyle& finderStyle() {
+    static const GhostButtonStyle style{{28, 28}, 999, 1, false, true, nullptr};
+    return style;
+}
+
+} // namespace
+
+void revealInFinder(const std::filesystem::path& path) {
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        showError("Couldn't find the file");
+        return;
+    }
+    FileViewer::showItems({path});
+}
+
+void openSourceLink(const std::string& href) {
+    if (!openInBrowser(href)) showError("Couldn't open that link");
+}
+
+void FinderFace::paint(QPainter& painter, QPointF topLeft, const QColor& colour) const {
+    // The face is drawn in a layer of its own so that the features are holes through both halves,
+    // whatever lies under the glyph.
+    const double scale = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const int pixels = std::max(1, int(std::ceil(size * scale)));
+    QImage layer(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter face(&layer);
+        face.setRenderHint(QPainter::Antialiasing);
+        face.scale(pixels / 18.0, pixels / 18.0);
+        static const QPainterPath square = [] {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(2, 2, 14, 14), 3.5, 3.5);
+            return path;
+        }();
+        QColor faint = colour;
+        faint.setAlphaF(colour.alphaF() * 0.44);
+        face.fillPath(square, faint);
+        QPainterPath left;
+        left.moveTo(0, 0);
+        left.lineTo(10.25, 0);
+        left.lineTo(10.25, 2);
+        left.lineTo(8.25, 9.75);
+        left.lineTo(9.75, 9.75);
+        left.lineTo(9.75, 18);
+        left.lineTo(0, 18);
+        left.closeSubpath();
+        face.save();
+        face.setClipPath(left);
+        face.fillPath(square, colour);
+        face.restore();
+        face.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        QPen cut(Qt::black, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+        cut.setMiterLimit(10);
+        QPainterPath features;
+        features.moveTo(6, 5.75);
+        features.lineTo(6, 7.5);
+        features.moveTo(12, 5.75);
+        features.lineTo(12, 7.5);
+        features.moveTo(5.25, 11.5);
+        features.quadTo(9, 14, 12.75, 11.5);
+        face.strokePath(features, cut);
+    }
+    layer.setDevicePixelRatio(pixels / size);
+    painter.drawImage(topLeft, layer);
+}
+
+FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
+    setObjectName("panelFacts");
+    setAttribute(Qt::WA_NoSystemBackground);
+    link_ = new PanelButton(
+        [this](QPainter& painter, const QRectF& rect, const PanelButton&) {
+            drawLine(painter, rect, TextStyle::calloutEmphasis, qs(source_.label), Colours::gray10.color(),
+                     Qt::ElideRight, true);
+        },
+        [this] { pressSource(); }, this);
+    link_->setCursor(Qt::PointingHandCursor);
+    folder_ = new GhostButton(
+        folderStyle(),
+        [this](QPainter& painter, const QRectF& rect) {
+            drawLine(painter, rect.adjusted(10, 0, -10, 0), TextStyle::bodyEmphasis, qs(source_.label),
+                     Colours::gray12.color(), Qt::ElideRight, true);
+        },
+        this);
+    connect(folder_, &QAbstractButton::clicked, this, [this] { pressSource(); });
+    finder_ = new GhostButton(
+        finderStyle(),
+        [](QPainter& painter, const QRectF& rect) {
+            FinderFace{16}.paint(painter, rect.center() - QPointF(8, 8), Colours::secondaryInk.color());
+        },
+        this);
+    finder_->setAccessibleName(QStringLiteral("Show in Finder"));
+    connect(finder_, &QAbstractButton::clicked, this, [this] {
+        if (location_) revealInFinder(*location_);
+    });
+    pathTip_ = new QWidget(this);
+    pathTip_->setAttribute(Qt::WA_NoSystemBackground);
+    if (!Kit::drawsStill()) {
+        linkTip_ = std::make_unique<TooltipAnchor>(link_, std::nullopt, std::nullopt);
+        folderTip_ = std::make_unique<TooltipAnchor>(folder_, std::nullopt, std::nullopt);
+        finderTip_ = std::make_unique<TooltipAnchor>(finder_, QStringLiteral("Show in Finder"), std::nullopt);
+        pathTipAnchor_ = std::make_unique<TooltipAnchor>(pathTip_, std::nullopt, std::nullopt);
+    }
+    link_->hide();
+    folder_->hide();
+    finder_->hide();
+}
+
+FactsBlock::~FactsBlock() = default;
+
+void FactsBlock::setItem(const LibraryItem& item, const LibraryReading& reading) {
+    item_ = item;
+    root_ = reading.root();
+    source_ = PanelSource::of(item);
+    rows_.clear();
+    rows_.push_back({QStringLiteral("Source"), {}});
+    if (const std::optional<std::string> resolution = PanelText::resolution(item))
+        rows_.push_back({QStringLiteral("Resolution"), qs(*resolution)});
+    if (!item.size.empty()) rows_.push_back({QStringLiteral("Size"), qs(item.size)});
+    if (!item.date.empty()) rows_.push_back({QStringLiteral("Added"), qs(item.date)});
+    location_.reset();
+    if (!item.file.empty() && item.kind != "link") location_ = std::filesystem::path(item.filePath(root_));
+
+    link_->setVisible(source_.kind == PanelSource::Kind::link);
+    folder_->setVisible(source_.kind == PanelSource::Kind::file);
+    finder_->setVisible(location_.has_value());
+    pathTip_->setVisible(location_.has_value());
+    if (linkTip_) linkTip_->update(qs(source_.target), std::nullopt);
+    if (folderTip_) folderTip_->update(qs(source_.target), std::nullopt);
+    if (pathTipAnchor_) pathTipAnchor_->update(location_ ? qs(location_->string()) : QString(), std::nullopt);
+    link_->setAccessibleName(qs(source_.label));
+    folder_->setAccessibleName(qs(source_.label));
+    updateGeometry();
+    place();
+    update();
+}
+
+std::vector<QString> FactsBlock::labels() const {
+    std::vector<QString> out;
+    for (const Row& row : rows_) out.push_back(row.label);
+    if (location_) out.push_back(QStringLiteral("Location"));
+    return out;
+}
+
+QWidget* FactsBlock::sourceButton() const {
+    if (source_.kind == PanelSource::Kind::link) return link_;
+    if (source_.kind == PanelSource::Kind::file) return folder_;
+    return nullptr;
+}
+
+void FactsBlock::pressSource() {
+    if (!item_) return;
+    if (source_.kind == PanelSource::Kind::link) openSourceLink(source_.target);
+    // A folder source shows the item's own file in the library, not the folder it came from.
+    else if (source_.kind == PanelSource::Kind::file)
+        revealInFinder(item_->filePath(root_));
+}
+
+double FactsBlock::pathLineHeight() const { return TextStyle::calloutEmphasis.lineHeight; }
+
+int FactsBlock::heightForWidth(int) const {
+    if (!item_) return 0;
+    double height = top + double(rows_.size()) * rowHeight + double(rows_.size() - 1) * rowSpacing;
+    if (location_) height += rowSpacing + rowHeight + 2 + pathLineHeight();
+    return int(std::ceil(height + bottom));
+}
+
+QSize FactsBlock::sizeHint() const { return {248, heightForWidth(248)}; }
+
+void FactsBlock::resizeEvent(QResizeEvent*) { place(); }
+
+void FactsBlock::place() {
+    const double valueX = labelWidth + labelGap;
+    const double valueWidth = std::max(0.0, width() - valueX);
+    // The source row is the first.
+    const QRectF sourceRow(valueX, top, valueWidth, rowHeight);
+    const double linkWidth = std::min(
+        valueWidth, std::ceil(QFontMetricsF(TextStyle::calloutEmphasis.font()).horizontalAdvance(qs(source_.label))));
+    link_->setGeometry(QRectF(sourceRow.left(), sourceRow.top(), linkWidth, rowHeight).toAlignedRect());
+    QFont folderFont = TextStyle::bodyEmphasis.font();
+    const double folderWidth =
+        std::min(valueWidth, std::ceil(QFontMetricsF(folderFont).horizontalAdvance(qs(source_.label))) + 20);
+    folder_->setGeometry(QRectF(sourceRow.left(), sourceRow.center().y() - 14, folderWidth, 28).toAlignedRect());
+    if (location_) {
+        const double rowTop = top + double(rows_.size()) * (rowHeight + rowSpacing);
+        finder_->setGeometry(QRectF(width() - 28, rowTop + rowHeight / 2 - 14, 28, 28).toAlignedRect());
+        pathTip_->setGeometry(QRectF(0, rowTop + rowHeight + 2, width(), pathLineHeight()).toAlignedRect());
+    }
+}
+
+void FactsBlock::paintEvent(QPaintEvent*) {
+    if (!item_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double valueX = labelWidth + labelGap;
+    const double valueWidth = std::max(0.0, width() - valueX);
+    double y = top;
+    for (const Row& row : rows_) {
+        drawFactLabel(painter, y, rowHeight, row.label);
+        if (!row.value.isEmpty())
+            drawLine(painter, QRectF(valueX, y, valueWidth, rowHeight), TextStyle::calloutEmphasis, row.value,
+                     Colours::gray10.color(), Qt::ElideRight);
+        else if (&row == &rows_.front() && source_.kind == PanelSource::Kind::text)
+            drawLine(painter, QRectF(valueX, y, valueWidth, rowHeight), TextStyle::calloutEmphasis, qs(source_.label),
+                     Colours::gray10.color(), Qt::ElideRight);
+        y += rowHeight + rowSpacing;
+    }
+    if (location_) {
+        drawFactLabel(painter, y, rowHeight, QStringLiteral("Location"));
+        drawLine(painter, QRectF(0, y + rowHeight + 2, width(), pathLineHeight()), TextStyle::calloutEmphasis,
+                 qs(PanelText::homeTilde(location_->string())), Colours::gray10.color(), Qt::ElideMiddle);
+    }
+}
+
+} // namespace roza

@@ -1,0 +1,546 @@
+// The item panel's field rows over a library on disk: what each writes, and what it shows when a
+// write is refused.
+
+#include "app/plain/Channel.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/Text.h"
+#include "design/Colours.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "platform/qt/FileViewer.h"
+#include "platform/qt/OpenInBrowser.h"
+#include "UI/FullView/ViewerParts.h"
+#include "UI/Inspector/BoardPicker.h"
+#include "UI/Inspector/FactsBlock.h"
+#include "UI/Inspector/NameField.h"
+#include "UI/Inspector/PaletteRow.h"
+#include "UI/Inspector/TagsSection.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/plain/LibraryEdits.h"
+#include "UI/Pick/BoardFind.h"
+#include "UI/Tags/TagPicker.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QPainter>
+
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PanelFieldsTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-fields-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    fs::path folder = home / "lib";
+    std::unique_ptr<AppModel> model;
+
+    void SetUp() override {
+        qtApp();
+        fs::create_directories(folder / "files");
+        LibraryStore store(folder);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (const char* id : {"a", "b", "c"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.title = std::string("old ") + id;
+            item.file = item.id + ".png";
+            item.addedAt = 1000;
+            manifest.items.push_back(item);
+        }
+        store.save(manifest);
+        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
+        model->reloadLibrary();
+        ASSERT_TRUE(spinUntil([&] { return model->reading().has_value(); }, 10000));
+        clearToasts();
+    }
+    void TearDown() override {
+        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        spinFor(50);
+        model.reset();
+        clearToasts();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    static void clearToasts() {
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+    }
+    // Lets the queued edits and the library read after them run.
+    void settle() {
+        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        spinFor(150);
+    }
+    std::string listText() const { return readFile(folder / "library.json").value_or(""); }
+    LibraryItem onDisk(const std::string& id) const {
+        for (const LibraryItem& item : LibraryStore(folder).readManifest(false).items)
+            if (item.id == id) return item;
+        return {};
+    }
+    LibraryItem inModel(const std::string& id) const {
+        for (const LibraryItem& item : model->items())
+            if (item.id == id) return item;
+        return {};
+    }
+};
+
+// A name field in a window of its own with the keyboard in reach.
+struct ShownNameField {
+    explicit ShownNameField(AppModel& model) : field(model) {
+        field.resize(248, field.heightForWidth(248));
+        field.show();
+        QApplication::setActiveWindow(&field);
+    }
+    void type(const QString& text) {
+        field.editor()->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(spinUntil([&] { return field.editing(); }, 2000));
+        field.editor()->selectAll();
+        field.editor()->insert(text);
+    }
+    void leave() {
+        field.editor()->clearFocus();
+        EXPECT_FALSE(field.editing());
+    }
+    QString text() const { return field.editor()->text(); }
+    NameField field;
+};
+
+TEST_F(PanelFieldsTest, aNameIsSavedTrimmedWhenTheFieldLetsGo) {
+    ShownNameField name(*model);
+    name.field.setItem(inModel("a"));
+    EXPECT_EQ(name.text(), "old a");
+    EXPECT_NE(&name.field.fill(), &Colours::fillPressed);
+    name.type("  New  ");
+    EXPECT_EQ(&name.field.fill(), &Colours::fillPressed);
+    name.leave();
+    EXPECT_EQ(name.text(), "  New  "); // as typed until the library is read again
+    settle();
+    EXPECT_EQ(onDisk("a").title, "New");
+    EXPECT_EQ(onDisk("b").title, "old b");
+    name.field.setItem(inModel("a"));
+    EXPECT_EQ(name.text(), "New");
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+TEST_F(PanelFieldsTest, anEmptyBlankOrUnchangedNameSnapsBackAndWritesNothing) {
+    ShownNameField name(*model);
+    name.field.setItem(inModel("a"));
+    const std::string before = listText();
+    for (const QString& typed : {QString(), QString("   "), QString("old a"), QString(" old a ")}) {
+        name.type(typed);
+        name.leave();
+        EXPECT_EQ(name.text(), "old a") << typed.toStdString();
+    }
+    settle();
+    EXPECT_EQ(listText(), before);
+}
+
+TEST_F(PanelFieldsTest, aPastedNameIsCutTo120Characters) {
+    ShownNameField name(*model);
+    name.field.setItem(inModel("a"));
+    // 200 characters, some of them one cluster of several code points.
+    QString pasted;
+    for (int i = 0; i < 100; ++i) pasted += QString::fromUtf8("e\u0301x");
+    name.type(pasted);
+    EXPECT_EQ(name.text().toStdString(), clippedCharacters(pasted.toStdString(), 120));
+    name.leave();
+    settle();
+    const std::string saved = onDisk("a").title;
+    EXPECT_EQ(saved, clippedCharacters(pasted.toStdString(), 120));
+    std::string sixty;
+    for (int i = 0; i < 60; ++i) sixty += "e\u0301x";
+    EXPECT_EQ(saved, sixty); // 120 clusters, each accent kept with its letter
+}
+
+TEST_F(PanelFieldsTest, aTitleChangedElsewhereReplacesTheTextOnlyWhileNotTyping) {
+    ShownNameField name(*model);
+    LibraryItem item = inModel("a");
+    name.field.setItem(item);
+    name.type("Typing");
+    item.title = "From elsewhere";
+    name.field.setItem(item);
+    EXPECT_EQ(name.text(), "Typing");
+    name.leave();
+    item.title = "Later still";
+    name.field.setItem(item);
+    EXPECT_EQ(name.text(), "Later still");
+}
+
+TEST_F(PanelFieldsTest, thePanelClosingSavesWhatWasTyped) {
+    ShownNameField name(*model);
+    name.field.setItem(inModel("b"));
+    name.type("Closed on");
+    name.field.setPanelShown(false);
+    EXPECT_FALSE(name.field.editing());
+    settle();
+    EXPECT_EQ(onDisk("b").title, "Closed on");
+}
+
+TEST_F(PanelFieldsTest, anotherItemShownWhileTypingSavesToTheFirst) {
+    ShownNameField name(*model);
+    name.field.setItem(inModel("a"));
+    name.type("For a");
+    name.field.setItem(inModel("c"));
+    EXPECT_EQ(name.text(), "old c");
+    name.leave(); // nothing typed for c
+    settle();
+    EXPECT_EQ(onDisk("a").title, "For a");
+    EXPECT_EQ(onDisk("c").title, "old c");
+}
+
+TEST_F(PanelFieldsTest, aReadOnlyLibraryShowsTheStoredNameAndSaysWhy) {
+    Channel::BundleIdOverride native{std::string(kReadOnlyBundleId)};
+    ShownNameField name(*model);
+    name.field.setItem(inModel("a"));
+    const std::string before = listText();
+    name.type("Refused");
+    name.leave();
+    EXPECT_EQ(name.text(), "old a");
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Read-only in Roza. Your library is safe."));
+    settle();
+    EXPECT_EQ(listText(), before);
+}
+
+TEST(PaletteRowTest, eachColourOnceACopyTicksItsSwatchAndAnotherItemClearsTheTick) {
+    qtApp();
+    PaletteRow row;
+    row.resize(248, 100);
+    LibraryItem picture;
+    picture.id = "p";
+    picture.kind = "image";
+    picture.palette = {"FFF", "fff", "000", "1f2a3c"};
+    row.setItem(picture);
+    ASSERT_EQ(row.swatches().size(), 3u);
+    EXPECT_EQ(row.swatches()[0]->hex(), "FFF");
+    EXPECT_EQ(row.swatches()[1]->hex(), "000");
+    EXPECT_GT(row.heightForWidth(248), 0);
+    ColourSwatch* dark = row.swatches()[2];
+    EXPECT_EQ(dark->accessibleName(), "Copy #1F2A3C");
+
+    row.copy("1f2a3c");
+    EXPECT_EQ(QApplication::clipboard()->text(), "#1F2A3C");
+    EXPECT_TRUE(dark->picked());
+    EXPECT_FALSE(row.swatches()[0]->picked());
+    EXPECT_EQ(dark->accessibleName(), "Selected · Copy #1F2A3C");
+    EXPECT_EQ(&dark->tickColour(), &Colours::onFill);
+    EXPECT_EQ(&row.swatches()[0]->tickColour(), &Colours::onLight);
+
+    // The same item read again keeps the tick; another item loses it.
+    row.setItem(picture);
+    EXPECT_TRUE(row.swatches()[2]->picked());
+    picture.id = "q";
+    row.setItem(picture);
+    EXPECT_EQ(row.picked(), std::nullopt);
+    EXPECT_FALSE(row.swatches()[2]->picked());
+}
+
+TEST(PaletteRowTest, theTickIsDarkFromExactly171000) {
+    qtApp();
+    struct Case {
+        const char* hex;
+        const ColourToken* tick;
+    };
+    for (const Case& c : {Case{"ABABAB", &Colours::onLight}, Case{"AAAAAA", &Colours::onFill},
+                          Case{"F0F0F0", &Colours::onLight}, Case{"nope", &Colours::onFill}}) {
+        ColourSwatch swatch(c.hex, {}, nullptr);
+        EXPECT_EQ(&swatch.tickColour(), c.tick) << c.hex;
+    }
+    PaletteRow row;
+    LibraryItem odd;
+    odd.id = "o";
+    odd.kind = "image";
+    odd.palette = {"abc"};
+    row.setItem(odd);
+    row.copy("abc");
+    EXPECT_EQ(QApplication::clipboard()->text(), "#AABBCC");
+}
+
+TEST(PaletteRowTest, noSectionForOtherKindsOrAnEmptyPalette) {
+    qtApp();
+    PaletteRow row;
+    LibraryItem item;
+    item.id = "v";
+    item.kind = "video";
+    item.palette = {"112233"};
+    row.setItem(item);
+    EXPECT_TRUE(row.swatches().empty());
+    EXPECT_EQ(row.heightForWidth(248), 0);
+    item.kind = "image";
+    item.palette.clear();
+    row.setItem(item);
+    EXPECT_EQ(row.heightForWidth(248), 0);
+}
+
+TEST_F(PanelFieldsTest, choosingABoardWritesEveryShownItemUnlessNothingWouldChange) {
+    std::atomic<int> reads{0};
+    AppModel::beforeRead = [&](const fs::path&) { ++reads; };
+    const std::string before = listText();
+    // One item on "UX" choosing "UX": nothing written, nothing read.
+    BoardPicker::choose(*model, {"a"}, std::string("UX"), std::string("UX"));
+    BoardPicker::choose(*model, {"a"}, std::nullopt, std::nullopt);
+    settle();
+    EXPECT_EQ(listText(), before);
+    EXPECT_EQ(reads, 0);
+
+    BoardPicker::choose(*model, {"a", "b"}, std::nullopt, std::string("UX"));
+    settle();
+    EXPECT_EQ(onDisk("a").folder, std::optional<std::string>("UX"));
+    EXPECT_EQ(onDisk("b").folder, std::optional<std::string>("UX"));
+    EXPECT_EQ(onDisk("c").folder, std::nullopt);
+    // Two both on "UX" choosing "UX" write again.
+    const int readsBefore = reads;
+    BoardPicker::choose(*model, {"a", "b"}, std::string("UX"), std::string("UX"));
+    settle();
+    EXPECT_GT(reads, readsBefore);
+    // Two on "UX" and "Web" choosing "No board": both off every board.
+    BoardPicker::choose(*model, {"c"}, std::nullopt, std::string("Web"));
+    BoardPicker::choose(*model, {"a", "c"}, std::nullopt, std::nullopt);
+    settle();
+    EXPECT_EQ(onDisk("a").folder, std::nullopt);
+    EXPECT_EQ(onDisk("c").folder, std::nullopt);
+    EXPECT_EQ(onDisk("b").folder, std::optional<std::string>("UX"));
+    AppModel::beforeRead = nullptr;
+}
+
+TEST_F(PanelFieldsTest, theBoardFieldReadsTheSharedBoardAndItsFindClosesWhenTheItemsChange) {
+    BoardPicker picker(*model);
+    picker.resize(248, picker.heightForWidth(248));
+    LibraryItem a = inModel("a"), b = inModel("b");
+    a.folder = "UX";
+    b.folder = "Web";
+    picker.setItems({a});
+    EXPECT_EQ(picker.fieldText(), "UX");
+    picker.setItems({a, b});
+    EXPECT_EQ(picker.fieldText(), "No board");
+    EXPECT_EQ(picker.current(), std::nullopt);
+
+    picker.openFind();
+    BoardFind& find = BoardFind::shared();
+    ASSERT_TRUE(find.isOpen());
+    EXPECT_TRUE(picker.finding());
+    EXPECT_NE(picker.findField(), nullptr);
+    EXPECT_EQ(find.current(), std::nullopt);
+    // The same items in another order leave it open; others close it.
+    picker.setItems({b, a});
+    EXPECT_TRUE(find.isOpen());
+    picker.setItems({a});
+    EXPECT_FALSE(find.isOpen());
+    EXPECT_FALSE(picker.finding());
+    EXPECT_EQ(picker.findField(), nullptr);
+
+    picker.openFind();
+    EXPECT_EQ(find.current(), std::optional<std::string>("UX"));
+    picker.setPanelShown(false);
+    EXPECT_FALSE(find.isOpen());
+    picker.setPanelShown(true);
+    // Another opening of the shared find ends this one.
+    picker.openFind();
+    find.open({"Other"}, std::nullopt, {}, {});
+    EXPECT_FALSE(picker.finding());
+    find.close();
+}
+
+TEST_F(PanelFieldsTest, theChipsAreTheSharedTagsAndACrossTakesOneOffOnlyWhereItIs) {
+    {
+        LibraryStore store(folder);
+        LibraryLine::Guard line(folder);
+        store.updateItems({"a"}, *JSONValue::decode(R"({"tags":["ux","web"]})"));
+        store.updateItems({"b"}, *JSONValue::decode(R"({"tags":["web"]})"));
+        store.updateItems({"c"}, *JSONValue::decode(R"({"tags":["print"]})"));
+    }
+    model->reloadLibrary();
+    ASSERT_TRUE(spinUntil([&] { return inModel("a").tags.size() == 2; }, 10000));
+    TagPicker picker;
+    TagsSection section(*model, picker);
+    section.resize(248, 200);
+    section.setItems(std::vector<LibraryItem>{inModel("a")});
+    ASSERT_EQ(section.chips().size(), 2u);
+    EXPECT_EQ(section.chips()[0]->tag(), "ux");
+    EXPECT_EQ(section.chips()[1]->tag(), "web");
+    EXPECT_EQ(section.chips()[0]->mark()->accessibleName(), "Remove ux");
+    EXPECT_EQ(section.controlTitle(), "Add a tag");
+
+    section.setItems(std::vector<LibraryItem>{inModel("a"), inModel("b")});
+    ASSERT_EQ(section.chips().size(), 1u);
+    EXPECT_EQ(section.chips()[0]->tag(), "web");
+    EXPECT_EQ(section.controlTitle(), "Add a tag to all");
+    section.chips()[0]->mark()->press();
+    settle();
+    EXPECT_EQ(onDisk("a").tags, std::vector<std::string>{"ux"});
+    EXPECT_TRUE(onDisk("b").tags.empty());
+    EXPECT_EQ(onDisk("c").tags, std::vector<std::string>{"print"});
+
+    // No tags shared: no chips, and the field stands at the top of the content.
+    section.setItems(std::vector<LibraryItem>{inModel("c"), inModel("a")});
+    EXPECT_TRUE(section.chips().empty());
+}
+
+TEST_F(PanelFieldsTest, aRequestForTheShownItemsInAnotherOrderOpensThePickerAndOneForOthersWaits) {
+    TagPicker picker;
+    TagsSection section(*model, picker);
+    section.resize(248, 100);
+    section.show();
+    picker.setRequest(std::vector<std::string>{"c"});
+    section.setItems(std::vector<LibraryItem>{inModel("a"), inModel("b")});
+    EXPECT_FALSE(section.adding());
+    EXPECT_EQ(picker.request(), std::optional<std::vector<std::string>>(std::vector<std::string>{"c"}));
+
+    picker.setRequest(std::vector<std::string>{"b", "a"});
+    EXPECT_TRUE(section.adding());
+    EXPECT_TRUE(picker.isOpen());
+    EXPECT_EQ(picker.request(), std::nullopt);
+    // The panel going to sleep closes the picker.
+    section.setPanelShown(false);
+    EXPECT_FALSE(picker.isOpen());
+    spinFor(20);
+    EXPECT_FALSE(section.adding());
+}
+
+struct FactsTest : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("roza-facts-" + uuidString());
+    std::vector<std::vector<fs::path>> revealed;
+    std::vector<std::string> opened;
+    void SetUp() override {
+        qtApp();
+        fs::create_directories(root / "files");
+        FileViewer::interceptor = [this](const std::vector<fs::path>& paths) { revealed.push_back(paths); };
+        browserInterceptor = [this](const std::string& address) {
+            opened.push_back(address);
+            return true;
+        };
+        clear();
+    }
+    void TearDown() override {
+        FileViewer::interceptor = nullptr;
+        browserInterceptor = nullptr;
+        clear();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    static void clear() {
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+    }
+    static std::string lastToast() {
+        return Toasts::shared().stack().empty() ? std::string() : Toasts::shared().stack().back().text;
+    }
+    LibraryReading reading() const { return LibraryReading(root, Manifest{}, {}); }
+    static std::vector<std::string> texts(const std::vector<QString>& labels) {
+        std::vector<std::string> out;
+        for (const QString& label : labels) out.push_back(label.toStdString());
+        return out;
+    }
+};
+
+TEST_F(FactsTest, theRowsKeepTheirOrderWhateverIsMissing) {
+    FactsBlock facts;
+    LibraryItem item;
+    item.id = "p";
+    item.kind = "image";
+    item.file = "p.png";
+    item.width = 1920;
+    item.height = 1080;
+    item.size = "2 MB";
+    item.date = "Jan 5, 2025";
+    facts.setItem(item, reading());
+    using Labels = std::vector<std::string>;
+    EXPECT_EQ(texts(facts.labels()), (Labels{"Source", "Resolution", "Size", "Added", "Location"}));
+    const int full = facts.heightForWidth(248);
+    item.width = 0;
+    item.size.clear();
+    facts.setItem(item, reading());
+    EXPECT_EQ(texts(facts.labels()), (Labels{"Source", "Added", "Location"}));
+    EXPECT_LT(facts.heightForWidth(248), full);
+    item.date.clear();
+    item.file.clear();
+    facts.setItem(item, reading());
+    EXPECT_EQ(texts(facts.labels()), Labels{"Source"});
+    // A link keeps no location even with a file.
+    item.kind = "link";
+    item.file = "l.png";
+    facts.setItem(item, reading());
+    EXPECT_EQ(facts.location(), std::nullopt);
+}
+
+TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
+    FactsBlock facts;
+    LibraryItem item;
+    item.id = "w";
+    item.kind = "image";
+    item.url = "https://dribbble.com/shots/1";
+    facts.setItem(item, reading());
+    ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
+    ASSERT_NE(facts.sourceButton(), nullptr);
+    facts.pressSource();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://dribbble.com/shots/1"});
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+
+    item.url = "https://exa mple.com/a";
+    facts.setItem(item, reading());
+    ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
+    facts.pressSource();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(lastToast(), "Couldn't open that link");
+}
+
+TEST_F(FactsTest, aFolderSourceAndTheFinderButtonShowTheItemsOwnFileOrSayItIsMissing) {
+    FactsBlock facts;
+    LibraryItem item;
+    item.id = "d";
+    item.kind = "image";
+    item.file = "d.png";
+    item.originPath = "/home/s/Desktop/Refs/a.png";
+    facts.setItem(item, reading());
+    ASSERT_EQ(facts.source().kind, PanelSource::Kind::file);
+    EXPECT_EQ(facts.source().label, "Refs");
+    facts.pressSource();
+    EXPECT_TRUE(revealed.empty());
+    EXPECT_EQ(lastToast(), "Couldn't find the file");
+    clear();
+
+    writeReplacing(root / "files" / "d.png", "png");
+    facts.pressSource();
+    ASSERT_TRUE(facts.finderButton());
+    facts.finderButton()->click();
+    const std::vector<fs::path> file{fs::path(item.filePath(root))};
+    EXPECT_EQ(revealed, (std::vector<std::vector<fs::path>>{file, file}));
+    EXPECT_EQ(facts.finderButton()->accessibleName(), "Show in Finder");
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+TEST(FinderFaceTest, theFeaturesAreHolesAtAnySize) {
+    qtApp();
+    for (double size : {36.0, 54.0}) {
+        const int side = static_cast<int>(size);
+        QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::red);
+        {
+            QPainter painter(&canvas);
+            FinderFace{size}.paint(painter, QPointF(0, 0), Qt::black);
+        }
+        const auto at = [&](double x, double y) { return canvas.pixelColor(int(x * size / 18), int(y * size / 18)); };
+        EXPECT_EQ(at(6, 6.6), QColor(Qt::red)) << size;  // an eye: the ground shows through
+        EXPECT_EQ(at(4, 4), QColor(Qt::black)) << size;  // the full left half
+        EXPECT_NE(at(14, 9), QColor(Qt::black)) << size; // the faint right half
+        EXPECT_NE(at(14, 9), QColor(Qt::red)) << size;
+        EXPECT_EQ(at(0.5, 0.5), QColor(Qt::red)) << size; // outside the face
+    }
+}
+
+} // namespace
+} // namespace roza
