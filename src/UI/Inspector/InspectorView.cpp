@@ -378,6 +378,11 @@ void InspectorColumn::relayout() {
     update();
 }
 
+bool InspectorColumn::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) relayout();
+    return QWidget::event(event);
+}
+
 void InspectorColumn::resizeEvent(QResizeEvent*) {
     // A new width builds the wells for it.
     if (reading_ && !items_.empty()) {

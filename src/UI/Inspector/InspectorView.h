@@ -144,6 +144,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // A section whose height changed asks for the column to be laid out again.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent* event) override;

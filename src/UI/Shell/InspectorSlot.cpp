@@ -1,6 +1,7 @@
 #include "UI/Shell/InspectorSlot.h"
 
 #include "design/Illustration.h"
+#include "UI/Inspector/CommentsSection.h"
 #include "UI/Inspector/InspectorView.h"
 #include "UI/Inspector/PanelSections.h"
 #include "UI/Model/AppModel.h"
@@ -49,6 +50,17 @@ InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* pa
 
     // The sections of the column: name, colours, facts, board and tags.
     sections_ = fillPanelSections(*view_, model_, TagPicker::shared());
+
+    // The comments of the shown item and the field that sends to every shown item, at the column's end.
+    auto* comments = new CommentsSection(model_);
+    QPointer<CommentsSection> commentsView(comments);
+    view_->fillSlot(PanelSlot::comments, {comments,
+                                          [commentsView](const PanelItems& items, const LibraryReading&) {
+                                              if (commentsView) commentsView->setItems(itemsOf(items));
+                                          },
+                                          [commentsView](bool shown) {
+                                              if (commentsView) commentsView->setPanelShown(shown);
+                                          }});
 }
 
 InspectorSlot::~InspectorSlot() = default;

@@ -1,0 +1,511 @@
+#include "UI/Inspector/CommentsSection.h"
+
+#include "base/Clock.h"
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "design/Spring.h"
+#include "design/TextStyle.h"
+#include "library/PanelEdits.h"
+#include "UI/Inspector/PanelBlocks.h"
+#include "UI/Kit/FocusStop.h"
+#include "UI/Model/AppModel.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double kContentSpacing = 8;
+constexpr double kBubblePadX = 12, kBubblePadY = 8;
+constexpr double kArriveSeconds = 0.2;
+constexpr TimingCurve kArriveCurve{0.34, 1.36, 0.64, 1};
+
+PanelSection commentsHeading() { return PanelSection{QStringLiteral("Comments"), 8, 8}; }
+
+// The bubble outline: a rounded rectangle, and with a tail a second figure at the bottom right that
+// reaches 5 points past the right edge.
+QPainterPath bubblePath(const QRectF& rect, bool tail) {
+    QPainterPath path;
+    const double r = CommentThreadLayout::bubbleRadius(rect.width(), rect.height());
+    path.addRoundedRect(rect, r, r);
+    if (tail) {
+        const double x = rect.right(), y = rect.bottom();
+        QPainterPath end;
+        end.moveTo(x - 9, y - 17);
+        end.lineTo(x, y - 17);
+        end.lineTo(x, y - 7);
+        end.quadTo(QPointF(x + 0.5, y - 1.5), QPointF(x + 5, y));
+        end.lineTo(x + 2, y);
+        end.cubicTo(QPointF(x + 2 - 6.0753, y), QPointF(x - 9, y - 10 + 5.523), QPointF(x - 9, y - 10));
+        end.closeSubpath();
+        path = path.united(end);
+    }
+    return path;
+}
+
+double nowMillis() { return wallSeconds() * 1000; }
+
+} // namespace
+
+// --- the editor ----------------------------------------------------------------------------------
+
+CommentEditor::CommentEditor(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName("commentEditor");
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setUndoRedoEnabled(true);
+    setTabChangesFocus(true);
+    setBackgroundVisible(false);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    setFont(TextStyle::calloutEmphasis.font());
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    colours.setColor(QPalette::Text, Colours::textPrimary.color());
+    setPalette(colours);
+    setViewportMargins(0, 0, int(keepClearWidth), 0);
+    setAccessibleName("Write a comment");
+}
+
+double CommentEditor::textHeight() const {
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
+    return std::max(1, lines) * lineHeight;
+}
+
+void CommentEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (event->modifiers() & Qt::ShiftModifier) {
+            insertPlainText(QStringLiteral("\n"));
+        } else if (send) {
+            send();
+        }
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void CommentEditor::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    if (focusChanged) focusChanged(true);
+}
+
+void CommentEditor::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    if (focusChanged) focusChanged(false);
+}
+
+void CommentEditor::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) insertPlainText(source->text());
+}
+
+// --- the field -----------------------------------------------------------------------------------
+
+CommentField::CommentField(QWidget* parent) : QWidget(parent), editor_(new CommentEditor(this)) {
+    setObjectName("commentField");
+    setMouseTracking(true);
+    editor_->send = [this] {
+        if (send) send();
+    };
+    editor_->focusChanged = [this](bool focused) {
+        focused_ = focused;
+        update();
+    };
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        fit();
+        update();
+    });
+    stop_ = FocusStop::attach(this, {"panel.comment", KeyFocus::Area::panel,
+                                     KeyFocus::Kind::take([this] { editor_->setFocus(Qt::OtherFocusReason); }),
+                                     std::nullopt, true, true});
+    setMinimumHeight(int(minimumHeight));
+}
+
+void CommentField::setText(const QString& text) {
+    if (editor_->toPlainText() == text) return;
+    editor_->setPlainText(text);
+    fit();
+}
+
+bool CommentField::canSend() const { return PanelNote::textToSend(text().toStdString()).has_value(); }
+
+QRectF CommentField::sendRect() const {
+    return QRectF(width() - 4 - sendSide, height() - 4 - sendSide, sendSide, sendSide);
+}
+
+void CommentField::letGo() {
+    if (editor_->hasFocus()) editor_->clearFocus();
+}
+
+void CommentField::placeEditor() {
+    editor_->setGeometry(QRectF(8, inset, std::max(0.0, width() - 20.0), visible_).toAlignedRect());
+}
+
+void CommentField::fit() {
+    const double visible = std::min(editor_->textHeight(), mostVisible);
+    if (visible != visible_) {
+        visible_ = visible;
+        placeEditor();
+        if (heightChanged) heightChanged();
+    }
+    if (editor_->textHeight() <= mostVisible) editor_->verticalScrollBar()->setValue(0);
+    editor_->ensureCursorVisible();
+}
+
+void CommentField::resizeEvent(QResizeEvent*) {
+    placeEditor();
+    // Lines wrap afresh at the new width once it has been laid out.
+    QPointer<CommentField> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->fit();
+    });
+}
+
+void CommentField::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void CommentField::leaveEvent(QEvent*) {
+    hover_ = overSend_ = false;
+    update();
+}
+
+void CommentField::mouseMoveEvent(QMouseEvent* event) {
+    const bool over = canSend() && sendRect().contains(event->position());
+    if (over != overSend_) {
+        overSend_ = over;
+        update();
+    }
+}
+
+void CommentField::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && canSend() && sendRect().contains(event->position())) {
+        pressingSend_ = true;
+        update();
+        return;
+    }
+    editor_->setFocus(Qt::MouseFocusReason);
+}
+
+void CommentField::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressingSend_) return;
+    pressingSend_ = false;
+    update();
+    if (sendRect().contains(event->position()) && send) send();
+}
+
+void CommentField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ColourToken& fill = focused_ ? Colours::fillPressed : hover_ ? Colours::fillHover : Colours::fillRest;
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), fill.color());
+    if (text().isEmpty()) {
+        const TextStyle& style = TextStyle::calloutEmphasis;
+        style.draw(painter, QRectF(8, inset, width() - 20.0, style.lineHeight), QStringLiteral("Write a comment"),
+                   Colours::gray10.color());
+    }
+    if (canSend()) {
+        const QRectF button = sendRect();
+        const ColourToken& disc = pressingSend_ ? Colours::blue11 : overSend_ ? Colours::blue10 : Colours::blue9;
+        painter.save();
+        if (pressingSend_) {
+            painter.translate(button.center());
+            painter.scale(0.92, 0.92);
+            painter.translate(-button.center());
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(disc.color());
+        painter.drawEllipse(button);
+        Icon{IconDrawing::commentSend(), 16, true}.paint(painter, button, Colours::onFill.color());
+        painter.restore();
+    }
+}
+
+// --- the section ---------------------------------------------------------------------------------
+
+CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), field_(new CommentField(this)) {
+    setObjectName("commentsSection");
+    setAccessibleName("Comments");
+    setMouseTracking(true);
+    field_->send = [this] { sendDraft(); };
+    field_->heightChanged = [this] {
+        relayout();
+        updateGeometry();
+    };
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        bool moving = false;
+        for (std::size_t i = 0; i < arrivedAt_.size(); ++i)
+            if (arrivedAt_[i] && arrival(i) < 1) moving = true;
+        update();
+        if (!moving) tick_.stop();
+    });
+}
+
+CommentsSection::~CommentsSection() = default;
+
+void CommentsSection::setItems(std::vector<LibraryItem> items) {
+    const auto single = [](const std::vector<LibraryItem>& list) {
+        return list.size() == 1 ? list.front().id : std::string();
+    };
+    const bool other = single(items) != single(items_) || items.size() != items_.size();
+    items_ = std::move(items);
+    notes_ = items_.size() == 1 ? PanelNote::decode(items_.front().notes) : std::vector<PanelNote>{};
+    if (other) {
+        settle();
+        field_->setText(QString());
+    }
+    arrivesFrom_ = (items_.size() == 1 && settledFor_ == items_.front().id) ? settled_ : notes_.size();
+    arrivedAt_.resize(notes_.size());
+    relayout();
+    updateGeometry();
+}
+
+void CommentsSection::setPanelShown(bool shown) {
+    if (shown == panelShown_) return;
+    panelShown_ = shown;
+    if (shown) {
+        settle();
+        arrivesFrom_ = notes_.size();
+        relayout();
+    } else {
+        field_->setText(QString());
+        field_->letGo();
+    }
+}
+
+void CommentsSection::settle() {
+    settledFor_ = items_.size() == 1 ? items_.front().id : std::string();
+    settled_ = items_.size() == 1 ? notes_.size() : 0;
+    arrivedAt_.assign(notes_.size(), std::nullopt);
+}
+
+bool CommentsSection::sendDraft() {
+    const std::optional<std::string> text = PanelNote::textToSend(field_->text().toStdString());
+    if (!text) return false;
+    std::vector<std::string> ids;
+    ids.reserve(items_.size());
+    for (const LibraryItem& item : items_) ids.push_back(item.id);
+    if (ids.empty()) return false;
+    if (!model_.addComment(*text, ids)) return false;
+    field_->setText(QString());
+    return true;
+}
+
+void CommentsSection::deleteComment(std::size_t index, const PanelNote& note) {
+    if (items_.size() != 1) return;
+    const std::string id = items_.front().id;
+    model_.savePanelEdit("Couldn't save the comment", [index, note, id](const LibraryStore& store) {
+        removeComment(static_cast<std::ptrdiff_t>(index), note, id, store);
+    });
+}
+
+std::optional<QString> CommentsSection::allLine() const {
+    if (items_.size() < 2) return std::nullopt;
+    return QStringLiteral("Adds this comment to all %1 items").arg(items_.size());
+}
+
+std::vector<CommentsSection::Placed> CommentsSection::place(double width) const {
+    std::vector<Placed> placed;
+    double y = commentsHeading().contentTop();
+    if (const std::optional<QString> line = allLine())
+        y += TextStyle::calloutEmphasis.lineHeight * TextStyle::calloutEmphasis.lineCount(*line, width) +
+             kContentSpacing;
+    if (items_.size() != 1 || notes_.empty()) return placed;
+    const TextStyle& body = TextStyle::body;
+    const double offered = CommentThreadLayout::offeredWidth(width);
+    const double innerMost = std::max(1.0, offered - 2 * kBubblePadX);
+    for (const CommentThreadLayout::Entry& entry : entries_) {
+        Placed spot;
+        spot.entry = entry;
+        y += entry.padTop;
+        if (entry.kind == CommentThreadLayout::Entry::Kind::when) {
+            spot.rect = QRectF(0, y, width, TextStyle::caption.lineHeight);
+        } else {
+            const QString text = QString::fromStdString(notes_[entry.index].text);
+            spot.paragraphs = text.split(QLatin1Char('\n'));
+            double widest = 0;
+            int lines = 0;
+            for (const QString& paragraph : spot.paragraphs) {
+                widest = std::max(widest, std::ceil(body.width(paragraph)));
+                lines += std::max(1, body.lineCount(paragraph, innerMost));
+            }
+            const double inner = std::min(widest, innerMost);
+            spot.row =
+                CommentThreadLayout::row(width, inner + 2 * kBubblePadX, lines * body.lineHeight + 2 * kBubblePadY);
+            spot.rect = QRectF(0, y, width, spot.row.height);
+        }
+        y += spot.rect.height() + entry.padBottom;
+        placed.push_back(std::move(spot));
+    }
+    return placed;
+}
+
+double CommentsSection::contentHeight(double width) const {
+    double height = 0;
+    if (const std::optional<QString> line = allLine())
+        height += TextStyle::calloutEmphasis.lineHeight * TextStyle::calloutEmphasis.lineCount(*line, width) +
+                  kContentSpacing;
+    const std::vector<Placed> placed = width == double(this->width()) ? placed_ : place(width);
+    if (!placed.empty())
+        height = placed.back().rect.bottom() + placed.back().entry.padBottom - commentsHeading().contentTop() +
+                 kContentSpacing;
+    return height + field_->fieldHeight();
+}
+
+int CommentsSection::heightForWidth(int width) const {
+    return int(std::ceil(commentsHeading().height(contentHeight(width))));
+}
+
+QSize CommentsSection::sizeHint() const { return {248, heightForWidth(width() > 0 ? width() : 248)}; }
+
+void CommentsSection::relayout() {
+    entries_ = items_.size() == 1 ? CommentThreadLayout::plan(notes_, arrivesFrom_, nowMillis())
+                                  : std::vector<CommentThreadLayout::Entry>{};
+    placed_ = place(width());
+    const double fieldTop = commentsHeading().contentTop() + contentHeight(width()) - field_->fieldHeight();
+    field_->setGeometry(QRectF(0, fieldTop, width(), field_->fieldHeight()).toAlignedRect());
+    // Rows that arrive start their rise once they are laid out on screen.
+    bool arriving = false;
+    for (const CommentThreadLayout::Entry& entry : entries_) {
+        if (entry.kind != CommentThreadLayout::Entry::Kind::row || !entry.arrives) continue;
+        if (entry.index < arrivedAt_.size() && !arrivedAt_[entry.index]) {
+            arrivedAt_[entry.index] = FrameClock::now();
+            arriving = true;
+        }
+    }
+    if (arriving && !tick_.isActive()) tick_.start();
+    update();
+}
+
+double CommentsSection::arrival(std::size_t index) const {
+    if (index >= arrivedAt_.size() || !arrivedAt_[index]) return 1;
+    return std::clamp((FrameClock::now() - *arrivedAt_[index]) / kArriveSeconds, 0.0, 1.0);
+}
+
+std::optional<QRectF> CommentsSection::bubbleRect(std::size_t index) const {
+    for (const Placed& spot : placed_)
+        if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.entry.index == index)
+            return QRectF(spot.row.bubbleX, spot.rect.top(), spot.row.bubbleWidth, spot.row.bubbleHeight);
+    return std::nullopt;
+}
+
+std::optional<QRectF> CommentsSection::deleteRect(std::size_t index) const {
+    for (const Placed& spot : placed_)
+        if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.entry.index == index)
+            return QRectF(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,
+                          CommentThreadLayout::kDeleteSide);
+    return std::nullopt;
+}
+
+void CommentsSection::resizeEvent(QResizeEvent*) { relayout(); }
+
+void CommentsSection::mouseMoveEvent(QMouseEvent* event) {
+    std::optional<std::size_t> over;
+    for (const Placed& spot : placed_)
+        if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.rect.contains(event->position()))
+            over = spot.entry.index;
+    if (over != hovered_) {
+        hovered_ = over;
+        update();
+    }
+}
+
+void CommentsSection::leaveEvent(QEvent*) {
+    if (!hovered_) return;
+    hovered_.reset();
+    update();
+}
+
+void CommentsSection::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // The delete button takes clicks only while it shows: while the pointer is over its row.
+    if (!hovered_) return;
+    const std::optional<QRectF> button = deleteRect(*hovered_);
+    if (!button || !button->contains(event->position())) return;
+    const std::size_t index = *hovered_;
+    if (index < notes_.size()) deleteComment(index, notes_[index]);
+}
+
+void CommentsSection::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const PanelSection heading = commentsHeading();
+    heading.paintLabel(painter, QPointF(0, 0), width());
+    if (const std::optional<QString> line = allLine())
+        TextStyle::calloutEmphasis.draw(painter, QRectF(0, heading.contentTop(), width(), 1000), *line,
+                                        Colours::textTertiary.color(), true);
+    const bool still = IllustrationView::reduceMotion();
+    for (const Placed& spot : placed_) {
+        if (spot.entry.kind == CommentThreadLayout::Entry::Kind::when) {
+            QFont day = TextStyle::caption.font();
+            day.setWeight(QFont::Medium);
+            const QString dayText = QString::fromStdString(spot.entry.day);
+            const QString timeText = QStringLiteral(" ") + QString::fromStdString(spot.entry.time);
+            const QFontMetricsF dayMetrics(day), timeMetrics(TextStyle::caption.font());
+            const double whole = dayMetrics.horizontalAdvance(dayText) + timeMetrics.horizontalAdvance(timeText);
+            const double x = (width() - whole) / 2;
+            const double baseline =
+                spot.rect.top() + (spot.rect.height() + dayMetrics.ascent() - dayMetrics.descent()) / 2;
+            painter.setPen(Colours::textTertiary.color());
+            painter.setFont(day);
+            painter.drawText(QPointF(x, baseline), dayText);
+            painter.setFont(TextStyle::caption.font());
+            painter.drawText(QPointF(x + dayMetrics.horizontalAdvance(dayText), baseline), timeText);
+            continue;
+        }
+        const std::size_t index = spot.entry.index;
+        const double t = kArriveCurve.at(arrival(index));
+        painter.save();
+        const double opacity = std::clamp(arrival(index) <= 0 ? 0.0 : t, 0.0, 1.0);
+        painter.setOpacity(opacity);
+        if (!still && t < 1) {
+            const QPointF corner(width(), spot.rect.bottom());
+            const double scale = 0.96 + 0.04 * t;
+            painter.translate(0, 6 * (1 - t));
+            painter.translate(corner);
+            painter.scale(scale, scale);
+            painter.translate(-corner);
+        }
+        const QRectF bubble(spot.row.bubbleX, spot.rect.top(), spot.row.bubbleWidth, spot.row.bubbleHeight);
+        painter.fillPath(bubblePath(bubble, spot.entry.tail), Colours::bubbleFill.color());
+        double y = bubble.top() + kBubblePadY;
+        const double inner = bubble.width() - 2 * kBubblePadX;
+        for (const QString& paragraph : spot.paragraphs)
+            y += std::max(TextStyle::body.lineHeight,
+                          TextStyle::body.draw(painter, QRectF(bubble.left() + kBubblePadX, y, inner + 1, 1000),
+                                               paragraph, Colours::bubbleText.color(), true));
+        if (hovered_ == index) {
+            const QRectF button(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,
+                                CommentThreadLayout::kDeleteSide);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Colours::red3.color());
+            painter.drawEllipse(button);
+            Icon{IconDrawing::trash(), 12, true}.paint(painter, button, Colours::deleteMark.color());
+        }
+        painter.restore();
+    }
+}
+
+} // namespace roza

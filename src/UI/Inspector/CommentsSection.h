@@ -1,0 +1,169 @@
+#pragma once
+
+// The item panel's last section, "Comments": the comments of the one item on show as a thread of
+// right-aligned bubbles under day and time lines, newest at the bottom, each deletable from the red
+// button that shows while the pointer is over its row; and the field that grows with its text, in
+// which Return sends to every item on show (Shift-Return breaks the line). With several items the
+// thread is not shown and a line says the comment goes to all of them. Rows are painted by the
+// section; only the editor is a widget. Main thread only.
+
+#include "library/LibraryItem.h"
+#include "library/PanelNote.h"
+#include "UI/Inspector/plain/CommentThreadLayout.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+class AppModel;
+class CommentField;
+class FocusStop;
+
+// The text area of the comment field: plain text only, Return asks to send, Shift-Return breaks
+// the line, and it reports its focus.
+class CommentEditor : public QPlainTextEdit {
+public:
+    static constexpr double lineHeight = 16;
+    // The box at the bottom right that the send button covers; the text keeps clear of its width.
+    static constexpr double keepClearWidth = 28;
+
+    explicit CommentEditor(QWidget* parent = nullptr);
+
+    std::function<void()> send;
+    std::function<void(bool)> focusChanged;
+    // The height of its text: whole 16-point lines, at least one.
+    double textHeight() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+// The rounded field around the editor, with the send button in its bottom-right corner while there
+// is something to send. It is 36 points tall for one line and grows up to 120; past that the text
+// scrolls inside it.
+class CommentField : public QWidget {
+public:
+    static constexpr double minimumHeight = 36;
+    static constexpr double inset = 10;
+    static constexpr double mostVisible = 100;
+    static constexpr double sendSide = 28;
+
+    explicit CommentField(QWidget* parent = nullptr);
+
+    CommentEditor* editor() const { return editor_; }
+    QString text() const { return editor_->toPlainText(); }
+    void setText(const QString& text);
+    bool canSend() const;
+    // The field's height now, and the editor's visible height.
+    double fieldHeight() const { return visible_ + 2 * inset; }
+    double visibleHeight() const { return visible_; }
+    QRectF sendRect() const;
+    // Takes the keyboard away when the field has it.
+    void letGo();
+
+    std::function<void()> send;
+    std::function<void()> heightChanged;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void fit();
+    void placeEditor();
+
+    CommentEditor* editor_;
+    FocusStop* stop_ = nullptr;
+    double visible_ = CommentEditor::lineHeight;
+    bool focused_ = false;
+    bool hover_ = false;
+    bool overSend_ = false;
+    bool pressingSend_ = false;
+};
+
+class CommentsSection : public QWidget {
+public:
+    explicit CommentsSection(AppModel& model, QWidget* parent = nullptr);
+    ~CommentsSection() override;
+
+    // The items on show, in order.
+    void setItems(std::vector<LibraryItem> items);
+    // Whether the item panel is open.
+    void setPanelShown(bool shown);
+
+    // Sends the draft to every item on show; whether a write started.
+    bool sendDraft();
+    // Deletes the comment of that row of the one item on show.
+    void deleteComment(std::size_t index, const PanelNote& note);
+
+    CommentField* field() const { return field_; }
+    const std::vector<PanelNote>& notes() const { return notes_; }
+    const std::vector<CommentThreadLayout::Entry>& thread() const { return entries_; }
+    // The comment index where arriving rows begin.
+    std::size_t arrivesFrom() const { return arrivesFrom_; }
+    // A row's delete button, in the section's coordinates; none for a row not laid out.
+    std::optional<QRectF> deleteRect(std::size_t index) const;
+    std::optional<QRectF> bubbleRect(std::size_t index) const;
+    // The "Adds this comment to all N items" line, when several items are on show.
+    std::optional<QString> allLine() const;
+    // The row the pointer is over, if any.
+    std::optional<std::size_t> hoveredRow() const { return hovered_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    struct Placed {
+        CommentThreadLayout::Entry entry;
+        QRectF rect; // the row or line, in the section's coordinates
+        CommentThreadLayout::Row row;
+        QStringList paragraphs;
+    };
+    void settle();
+    void relayout();
+    std::vector<Placed> place(double width) const;
+    double contentHeight(double width) const;
+    // How far an arriving row has come, 0 to 1.
+    double arrival(std::size_t index) const;
+
+    AppModel& model_;
+    std::vector<LibraryItem> items_;
+    std::vector<PanelNote> notes_;
+    bool panelShown_ = true;
+    std::size_t settled_ = 0;
+    std::string settledFor_;
+    std::size_t arrivesFrom_ = 0;
+    std::vector<CommentThreadLayout::Entry> entries_;
+    std::vector<Placed> placed_;
+    std::optional<std::size_t> hovered_;
+    // When each arriving row came on screen (FrameClock seconds), by comment index.
+    std::vector<std::optional<double>> arrivedAt_;
+    QTimer tick_;
+    CommentField* field_;
+};
+
+} // namespace roza

@@ -1,0 +1,188 @@
+#include "UI/Inspector/CommentsSection.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "library/LibraryStore.h"
+#include "support/QtApp.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CommentsSectionTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-comments-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    fs::path folder = home / "lib";
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<CommentsSection> section;
+
+    void SetUp() override {
+        qtApp();
+        fs::create_directories(folder);
+        LibraryStore store(folder);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (const char* id : {"a", "b", "c"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.title = std::string("Item ") + id;
+            item.file = item.id + ".png";
+            item.addedAt = 1000;
+            manifest.items.push_back(item);
+        }
+        store.save(manifest);
+        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
+        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
+        model->reloadLibrary();
+        ASSERT_TRUE(spinUntil([&] { return model->reading().has_value(); }, 10000));
+        clearToasts();
+        section = std::make_unique<CommentsSection>(*model);
+        section->resize(248, 200);
+    }
+    void TearDown() override {
+        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        spinFor(100);
+        section.reset();
+        model.reset();
+        clearToasts();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    static void clearToasts() {
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+    }
+    LibraryItem onDisk(const std::string& id) const {
+        for (const LibraryItem& item : LibraryStore(folder).readManifest(false).items)
+            if (item.id == id) return item;
+        return {};
+    }
+    std::vector<LibraryItem> items(std::initializer_list<const char*> ids) const {
+        std::vector<LibraryItem> out;
+        for (const char* id : ids) out.push_back(onDisk(id));
+        return out;
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, key == Qt::Key_Return ? "\r" : "");
+        QApplication::sendEvent(section->field()->editor(), &event);
+    }
+    void type(const QString& text) { section->field()->editor()->insertPlainText(text); }
+    void settleEdits() {
+        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        spinFor(150);
+    }
+};
+
+TEST_F(CommentsSectionTest, OneSendGivesEachPickedItemOneCommentAndNoThreadShows) {
+    section->setItems(items({"a", "b", "c"}));
+    EXPECT_EQ(section->allLine(), QString("Adds this comment to all 3 items"));
+    type("  Shared words ");
+    press(Qt::Key_Return);
+    EXPECT_TRUE(section->field()->text().isEmpty());
+    settleEdits();
+    std::optional<std::int64_t> at;
+    for (const char* id : {"a", "b", "c"}) {
+        const std::vector<PanelNote> notes = PanelNote::decode(onDisk(id).notes);
+        ASSERT_EQ(notes.size(), 1u) << id;
+        EXPECT_EQ(notes[0].text, "Shared words");
+        if (!at) at = notes[0].at;
+        EXPECT_EQ(notes[0].at, at) << "one time for every item";
+    }
+    section->setItems(items({"a", "b", "c"}));
+    EXPECT_TRUE(section->thread().empty());
+}
+
+TEST_F(CommentsSectionTest, ReturnOnSpacesSendsNothingAndShiftReturnBreaksTheLine) {
+    section->setItems(items({"a"}));
+    type("   ");
+    press(Qt::Key_Return);
+    EXPECT_EQ(section->field()->text(), QString("   ")) << "nothing sent, nothing inserted";
+    EXPECT_FALSE(section->field()->canSend());
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(section->field()->text(), QString("   \n"));
+    settleEdits();
+    EXPECT_TRUE(onDisk("a").notes.empty());
+}
+
+TEST_F(CommentsSectionTest, FieldGrowsScrollsPastAHundredPointsAndShrinksAfterASend) {
+    section->setItems(items({"a"}));
+    CommentField* field = section->field();
+    EXPECT_DOUBLE_EQ(field->fieldHeight(), 36);
+    type("one");
+    for (int i = 0; i < 3; ++i) press(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(field->fieldHeight(), 4 * 16 + 20);
+    for (int i = 0; i < 10; ++i) press(Qt::Key_Return, Qt::ShiftModifier);
+    type("last");
+    EXPECT_DOUBLE_EQ(field->visibleHeight(), 100) << "past 100 points the text scrolls inside";
+    EXPECT_DOUBLE_EQ(field->fieldHeight(), 120);
+    EXPECT_GT(field->editor()->verticalScrollBar()->maximum(), 0);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_DOUBLE_EQ(field->fieldHeight(), 36);
+    settleEdits();
+    ASSERT_EQ(PanelNote::decode(onDisk("a").notes).size(), 1u);
+}
+
+TEST_F(CommentsSectionTest, OnlyCommentsAddedWhileShownArrive) {
+    section->setItems(items({"a"}));
+    EXPECT_EQ(section->arrivesFrom(), 0u);
+    type("first");
+    press(Qt::Key_Return);
+    settleEdits();
+    section->setItems(items({"a"}));
+    ASSERT_EQ(section->notes().size(), 1u);
+    EXPECT_EQ(section->arrivesFrom(), 0u) << "the comment sent while shown arrives";
+    ASSERT_FALSE(section->thread().empty());
+    EXPECT_TRUE(section->thread().back().arrives);
+    // Another item and back: every row is drawn at once.
+    section->setItems(items({"b"}));
+    section->setItems(items({"a"}));
+    EXPECT_EQ(section->arrivesFrom(), 1u);
+    EXPECT_FALSE(section->thread().back().arrives);
+}
+
+TEST_F(CommentsSectionTest, DeleteRefusedBecauseTheCommentChangedShowsTheToast) {
+    section->setItems(items({"a"}));
+    type("kept");
+    press(Qt::Key_Return);
+    settleEdits();
+    section->setItems(items({"a"}));
+    ASSERT_EQ(section->notes().size(), 1u);
+    section->deleteComment(0, PanelNote{"not what is stored", std::nullopt});
+    settleEdits();
+    ASSERT_FALSE(Toasts::shared().stack().empty());
+    EXPECT_EQ(Toasts::shared().stack().back().text, "Couldn't save the comment");
+    EXPECT_EQ(PanelNote::decode(onDisk("a").notes).size(), 1u);
+    section->deleteComment(0, section->notes()[0]);
+    settleEdits();
+    EXPECT_TRUE(PanelNote::decode(onDisk("a").notes).empty());
+}
+
+TEST_F(CommentsSectionTest, DeleteButtonSitsFourPointsLeftOfTheBubble) {
+    section->setItems(items({"a"}));
+    type("a comment");
+    press(Qt::Key_Return);
+    settleEdits();
+    section->setItems(items({"a"}));
+    const std::optional<QRectF> bubble = section->bubbleRect(0);
+    const std::optional<QRectF> button = section->deleteRect(0);
+    ASSERT_TRUE(bubble && button);
+    EXPECT_DOUBLE_EQ(button->right(), bubble->left() - 4);
+    EXPECT_DOUBLE_EQ(bubble->height(), 34);
+    EXPECT_DOUBLE_EQ(button->center().y(), bubble->center().y());
+}
+
+} // namespace
