@@ -84,6 +84,17 @@ std::optional<double> Calendar::startOfMonth(double millis) const {
     });
 }
 
+std::optional<double> Calendar::startOfWeek(double millis) const {
+    return withClone(impl_ ? impl_->prototype.get() : nullptr, millis, [](icu::Calendar& calendar, UErrorCode& status) {
+        const int weekday = calendar.get(UCAL_DAY_OF_WEEK, status);
+        if (U_FAILURE(status)) return;
+        const int back = (weekday - static_cast<int>(calendar.getFirstDayOfWeek(status)) + 7) % 7;
+        if (U_FAILURE(status)) return;
+        calendar.add(UCAL_DATE, -back, status);
+        toMidnight(calendar);
+    });
+}
+
 std::optional<double> Calendar::addingDays(double millis, int days) const {
     return withClone(impl_ ? impl_->prototype.get() : nullptr, millis,
                      [days](icu::Calendar& calendar, UErrorCode& status) { calendar.add(UCAL_DATE, days, status); });

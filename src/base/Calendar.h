@@ -31,6 +31,9 @@ public:
     std::optional<double> startOfDay(double millis) const;
     // The first moment of the month that holds the time (year and month of it, day 1, midnight).
     std::optional<double> startOfMonth(double millis) const;
+    // The first moment of the week that holds the time; the week begins on the calendar's first
+    // weekday (Monday in most of Europe, Sunday in the United States).
+    std::optional<double> startOfWeek(double millis) const;
     // The time moved by whole days or months, with the calendar's own arithmetic (a month back from
     // March 31 is the last day of February).
     std::optional<double> addingDays(double millis, int days) const;

@@ -7,8 +7,10 @@
 // keyring or the network: the window calls them off the main thread.
 
 #include "app/plain/Prefs.h"
+#include "base/Calendar.h"
 #include "base/JSONValue.h"
 #include "chat/ChatPoster.h"
+#include "library/LibraryReading.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +22,15 @@
 #include <vector>
 
 namespace roza {
+
+// A span of time a question names ("last week"): from `from` (included) to just before `to`, both in
+// milliseconds since 1970, and the span in the words the library summary uses.
+struct TimeSpan {
+    double from = 0;
+    double to = 0;
+    std::string words;
+    bool operator==(const TimeSpan&) const = default;
+};
 
 class Chat {
 public:
@@ -77,6 +88,36 @@ public:
     JSONValue check(std::string_view baseAddress, std::string_view model, std::string_view key) const;
 
     const ChatPoster& poster() const { return poster_; }
+
+    // How a question is answered: from the saves that match it, from counted facts of the library,
+    // or without the library.
+    enum class QuestionMode { search, facts, general };
+
+    // The question lowercased, with its letters, digits and apostrophes kept and every run of other
+    // characters between them made one blank.
+    static std::string plainText(std::string_view text);
+    // The span the question names, reckoned from `now` in the calendar; nothing when it names none.
+    static std::optional<TimeSpan> timeSpan(std::string_view question, double now, const Calendar& calendar);
+    // The mode of a question, with the current time and calendar (or the given ones).
+    static QuestionMode questionMode(std::string_view question);
+    static QuestionMode questionMode(std::string_view question, double now, const Calendar& calendar);
+
+    // The lines of the saves matching a question, and the counted facts of the library for one.
+    using FoundLinesProvider = std::function<std::vector<std::string>(const std::string& question)>;
+    using SummaryProvider = std::function<std::string(const std::string& question)>;
+    // The conversation with the system message its last question's mode calls for put first, or the
+    // conversation unchanged (not an array, a system message of its own, no question). Calls at most
+    // one provider.
+    static JSONValue withSystemPrompt(const JSONValue& conversation, const FoundLinesProvider& foundLines,
+                                      const SummaryProvider& summary);
+    // The counted facts of the library for a question, one per line; `board` is the board the window
+    // shows. Days and spans are reckoned in the calendar.
+    static std::string librarySummary(std::string_view question, const LibraryReading* reading,
+                                      const std::optional<std::string>& board, double now, const Calendar& calendar);
+    // "12 pictures, 2 videos, 1 font".
+    static std::string kindSummary(const std::vector<const LibraryItem*>& items);
+    // The day an item was saved, "Tue 4 Mar 2025", in the time zone (the machine's when empty).
+    static std::string savedDate(const LibraryItem& item, const std::string& timeZone = "");
 
 private:
     std::optional<std::string> applyService(bool clear, const std::string& id, const std::optional<std::string>& key,

@@ -1,0 +1,398 @@
+#include "chat/ChatSession.h"
+
+#include "app/plain/Channel.h"
+#include "base/Files.h"
+#include "base/JSONWriter.h"
+#include "base/Text.h"
+
+#include <unicode/calendar.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <memory>
+#include <system_error>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+// ---- Records
+
+std::optional<ChatMessage> ChatMessage::fromJSON(const JSONValue& value) {
+    if (!value.objectValue()) return std::nullopt;
+    const JSONValue* role = value.valueForKey("role");
+    if (!role || !role->stringValue()) return std::nullopt;
+    ChatMessage message;
+    if (*role->stringValue() == "user")
+        message.role = Role::user;
+    else if (*role->stringValue() == "assistant")
+        message.role = Role::assistant;
+    else
+        return std::nullopt;
+    if (const JSONValue* content = value.valueForKey("content"); content && content->stringValue())
+        message.content = *content->stringValue();
+    if (const JSONValue* items = value.valueForKey("items"); items && items->arrayValue())
+        message.items = *items->arrayValue();
+    if (const JSONValue* lang = value.valueForKey("lang"); lang && lang->stringValue() && !lang->stringValue()->empty())
+        message.lang = *lang->stringValue();
+    if (const JSONValue* error = value.valueForKey("error"); error && error->boolValue())
+        message.error = *error->boolValue();
+    return message;
+}
+
+JSONValue ChatMessage::json() const {
+    JSONObject object;
+    object.set("content", JSONValue::string(content));
+    if (error) object.set("error", JSONValue::boolean(true));
+    if (items) object.set("items", JSONValue::array(*items));
+    if (lang) object.set("lang", JSONValue::string(*lang));
+    object.set("role", JSONValue::string(role == Role::user ? "user" : "assistant"));
+    return JSONValue::object(std::move(object));
+}
+
+std::vector<std::string> ChatMessage::foundIds() const {
+    std::vector<std::string> ids;
+    if (!items) return ids;
+    for (const JSONValue& item : *items)
+        if (const JSONValue* id = item.valueForKey("id"); id && id->stringValue()) ids.push_back(*id->stringValue());
+    return ids;
+}
+
+bool ChatMessage::operator==(const ChatMessage& other) const {
+    if (role != other.role || content != other.content || lang != other.lang || error != other.error) return false;
+    if (items.has_value() != other.items.has_value()) return false;
+    if (!items) return true;
+    if (items->size() != other.items->size()) return false;
+    for (std::size_t k = 0; k < items->size(); ++k)
+        if (!(*items)[k].equals((*other.items)[k])) return false;
+    return true;
+}
+
+std::optional<ChatSession> ChatSession::fromJSON(const JSONValue& value) {
+    if (!value.objectValue()) return std::nullopt;
+    const JSONValue* id = value.valueForKey("id");
+    if (!id || !id->stringValue() || id->stringValue()->empty()) return std::nullopt;
+    ChatSession chat;
+    chat.id = *id->stringValue();
+    if (const JSONValue* title = value.valueForKey("title"); title && title->stringValue())
+        chat.title = *title->stringValue();
+    if (const JSONValue* messages = value.valueForKey("messages"); messages && messages->arrayValue())
+        for (const JSONValue& element : *messages->arrayValue())
+            if (auto message = ChatMessage::fromJSON(element)) chat.messages.push_back(std::move(*message));
+    if (const JSONValue* updated = value.valueForKey("updatedAt")) {
+        if (const auto whole = updated->integerValue())
+            chat.updated = static_cast<double>(*whole);
+        else if (const JSONValue::Number* number = updated->numberValue(); number && std::isfinite(number->value))
+            chat.updated = number->value;
+    }
+    return chat;
+}
+
+JSONValue ChatSession::json() const {
+    JSONObject object;
+    object.set("id", JSONValue::string(id));
+    JSONValue::Array list;
+    list.reserve(messages.size());
+    for (const ChatMessage& message : messages) list.push_back(message.json());
+    object.set("messages", JSONValue::array(std::move(list)));
+    object.set("title", JSONValue::string(title));
+    if (updated && std::isfinite(*updated))
+        object.set("updatedAt", JSONValue::integer(static_cast<std::int64_t>(std::round(*updated))));
+    return JSONValue::object(std::move(object));
+}
+
+std::optional<std::string> ChatSession::preview() const {
+    for (const ChatMessage& message : messages) {
+        if (message.role != ChatMessage::Role::assistant || message.error) continue;
+        std::string out;
+        for (const std::string& word : words(inlineMarkdownText(message.content))) {
+            if (!out.empty()) out += ' ';
+            out += word;
+        }
+        if (out.empty()) return std::nullopt;
+        return out;
+    }
+    return std::nullopt;
+}
+
+// ---- Inline Markdown
+
+namespace {
+
+bool isAsciiPunctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+bool isBlankOrEdge(std::string_view text, std::ptrdiff_t at) {
+    if (at < 0 || at >= static_cast<std::ptrdiff_t>(text.size())) return true;
+    const char c = text[static_cast<std::size_t>(at)];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isAlphanumericAt(std::string_view text, std::ptrdiff_t at) {
+    if (at < 0 || at >= static_cast<std::ptrdiff_t>(text.size())) return false;
+    return isWordByte(static_cast<unsigned char>(text[static_cast<std::size_t>(at)]));
+}
+
+// The end of a bracketed text that starts at `open` ('['), or npos; brackets nest, escapes count.
+std::size_t closingBracket(std::string_view text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t at = open; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++at;
+        } else if (text[at] == '[') {
+            ++depth;
+        } else if (text[at] == ']' && --depth == 0) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The end of "(destination)" that starts at `open`, or npos.
+std::size_t closingParenthesis(std::string_view text, std::size_t open) {
+    if (open >= text.size() || text[open] != '(') return std::string_view::npos;
+    int depth = 0;
+    for (std::size_t at = open; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++at;
+        } else if (text[at] == '(') {
+            ++depth;
+        } else if (text[at] == ')' && --depth == 0) {
+            return at;
+        } else if (text[at] == '\n' && depth == 1 && at + 1 < text.size() && text[at + 1] == '\n') {
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+struct Piece {
+    std::string text;
+    char delimiter = 0; // '*' or '_' for a run of emphasis marks
+    bool canOpen = false;
+    bool canClose = false;
+};
+
+void readInline(std::string_view text, std::vector<Piece>& pieces) {
+    const auto literal = [&](std::string_view part) {
+        if (pieces.empty() || pieces.back().delimiter) pieces.push_back({});
+        pieces.back().text += part;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '\\' && at + 1 < text.size() && isAsciiPunctuation(text[at + 1])) {
+            literal(text.substr(at + 1, 1));
+            at += 2;
+        } else if (c == '`') {
+            std::size_t run = at;
+            while (run < text.size() && text[run] == '`') ++run;
+            const std::string_view fence = text.substr(at, run - at);
+            const std::size_t close = text.find(fence, run);
+            if (close == std::string_view::npos) {
+                literal(fence);
+                at = run;
+            } else {
+                literal(text.substr(run, close - run));
+                at = close + fence.size();
+            }
+        } else if (c == '<') {
+            const std::size_t close = text.find('>', at);
+            const std::string_view inside =
+                close == std::string_view::npos ? std::string_view() : text.substr(at + 1, close - at - 1);
+            const std::size_t colon = inside.find(':');
+            const bool autolink =
+                !inside.empty() && inside.find_first_of(" <\n") == std::string_view::npos &&
+                ((colon != std::string_view::npos && colon >= 2) || inside.find('@') != std::string_view::npos);
+            if (autolink) {
+                literal(inside);
+                at = close + 1;
+            } else {
+                literal("<");
+                ++at;
+            }
+        } else if (c == '[' || (c == '!' && at + 1 < text.size() && text[at + 1] == '[')) {
+            const std::size_t open = c == '!' ? at + 1 : at;
+            const std::size_t close = closingBracket(text, open);
+            const std::size_t end =
+                close == std::string_view::npos ? std::string_view::npos : closingParenthesis(text, close + 1);
+            if (end == std::string_view::npos) {
+                literal(text.substr(at, open + 1 - at));
+                at = open + 1;
+            } else {
+                readInline(text.substr(open + 1, close - open - 1), pieces);
+                at = end + 1;
+            }
+        } else if (c == '*' || c == '_') {
+            std::size_t run = at;
+            while (run < text.size() && text[run] == c) ++run;
+            const auto before = static_cast<std::ptrdiff_t>(at) - 1;
+            const auto after = static_cast<std::ptrdiff_t>(run);
+            const bool leftFlanking = !isBlankOrEdge(text, after);
+            const bool rightFlanking = !isBlankOrEdge(text, before);
+            Piece piece{std::string(text.substr(at, run - at)), c, leftFlanking, rightFlanking};
+            if (c == '_' && isAlphanumericAt(text, before) && isAlphanumericAt(text, after))
+                piece.canOpen = piece.canClose = false; // snake_case stays as written
+            pieces.push_back(std::move(piece));
+            at = run;
+        } else {
+            std::size_t next = at + 1;
+            while (next < text.size() && std::string_view("\\`<[!*_").find(text[next]) == std::string_view::npos)
+                ++next;
+            literal(text.substr(at, next - at));
+            at = next;
+        }
+    }
+}
+
+} // namespace
+
+std::string inlineMarkdownText(std::string_view markdown) {
+    std::vector<Piece> pieces;
+    readInline(markdown, pieces);
+    // Pair each closing run with the nearest open run of the same mark; paired marks are dropped.
+    std::vector<std::size_t> openers;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        Piece& piece = pieces[k];
+        if (!piece.delimiter) continue;
+        bool closed = false;
+        if (piece.canClose) {
+            for (std::size_t back = openers.size(); back-- > 0;) {
+                Piece& opener = pieces[openers[back]];
+                if (opener.delimiter != piece.delimiter || opener.text.empty()) continue;
+                const std::size_t used = std::min(opener.text.size(), piece.text.size());
+                opener.text.erase(0, used);
+                piece.text.erase(0, used);
+                openers.resize(back + (opener.text.empty() ? 0 : 1));
+                closed = true;
+                break;
+            }
+        }
+        if (!closed && piece.canOpen) openers.push_back(k);
+    }
+    std::string out;
+    for (const Piece& piece : pieces) out += piece.text;
+    return out;
+}
+
+// ---- Days and times
+
+namespace ChatDays {
+
+std::string_view title(ChatDay day) {
+    switch (day) {
+    case ChatDay::today:
+        return "Today";
+    case ChatDay::yesterday:
+        return "Yesterday";
+    case ChatDay::earlier:
+        return "Earlier";
+    }
+    return "Earlier";
+}
+
+ChatDay of(std::optional<double> time, double now, const Calendar& calendar) {
+    if (!time) return ChatDay::earlier;
+    const std::optional<double> day = calendar.startOfDay(*time);
+    const std::optional<double> today = calendar.startOfDay(now);
+    if (day && today && *day == *today) return ChatDay::today;
+    const std::optional<double> before = calendar.addingDays(now, -1);
+    if (!before) return ChatDay::earlier;
+    const std::optional<double> yesterday = calendar.startOfDay(*before);
+    if (day && yesterday && *day == *yesterday) return ChatDay::yesterday;
+    return ChatDay::earlier;
+}
+
+std::optional<std::string> timeText(std::optional<double> time, double now, const Calendar& calendar,
+                                    const std::string& locale) {
+    if (!time) return std::nullopt;
+    const char* skeleton = "jmm";
+    if (of(time, now, calendar) == ChatDay::earlier) {
+        const std::optional<double> today = calendar.startOfDay(now);
+        const std::optional<double> weekBack = today ? calendar.addingDays(*today, -6) : std::nullopt;
+        if (weekBack && *time >= *weekBack) {
+            skeleton = "EEE";
+        } else {
+            const std::string zone = calendar.timeZoneId();
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::Calendar> reckon(icu::Calendar::createInstance(
+                icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), status));
+            int yearNow = 0, yearThen = -1;
+            if (U_SUCCESS(status) && reckon) {
+                reckon->setTime(now, status);
+                yearNow = reckon->get(UCAL_YEAR, status);
+                reckon->setTime(*time, status);
+                yearThen = reckon->get(UCAL_YEAR, status);
+            }
+            skeleton = U_SUCCESS(status) && yearNow == yearThen ? "MMMd" : "yMMMd";
+        }
+    }
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(where, status));
+    if (U_FAILURE(status) || !generator) return std::nullopt;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::SimpleDateFormat format(pattern, where, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneId())));
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(*time), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace ChatDays
+
+// ---- The file
+
+ChatSessionStore ChatSessionStore::forChannel() {
+    return ChatSessionStore(Channel::current().supportFolder() / std::string(kFileName));
+}
+
+std::vector<ChatSession> ChatSessionStore::load() const {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file_, error))) return {};
+    const std::optional<std::string> bytes = readFile(file_);
+    const std::optional<JSONValue> value = bytes ? JSONValue::decode(*bytes) : std::nullopt;
+    const JSONValue::Array* elements = value ? value->arrayValue() : nullptr;
+    if (!elements) {
+        // Kept for the user instead of being replaced by the next save.
+        fs::rename(file_, file_.parent_path() / std::string(kUnreadableName), error);
+        return {};
+    }
+    std::vector<ChatSession> chats;
+    for (const JSONValue& element : *elements) {
+        if (chats.size() == kMostChats) break;
+        if (auto chat = ChatSession::fromJSON(element)) chats.push_back(std::move(*chat));
+    }
+    return chats;
+}
+
+std::string ChatSessionStore::encoded(const std::vector<ChatSession>& chats) {
+    JSONWriter writer(true);
+    writer.reserve(JSONWriter::kReserved);
+    writer.writeArray([&](ArrayWriter& array) {
+        for (std::size_t k = 0; k < chats.size() && k < kMostChats; ++k) array.element().writeValue(chats[k].json());
+    });
+    return writer.takeBytes();
+}
+
+void ChatSessionStore::save(const std::vector<ChatSession>& chats) const {
+    const std::string bytes = encoded(chats);
+    std::error_code error;
+    fs::create_directories(file_.parent_path(), error);
+    try {
+        writeReplacing(file_, bytes);
+    } catch (const FileError&) {
+        // The history in memory stays as it is; the next change writes it again.
+    }
+}
+
+} // namespace roza

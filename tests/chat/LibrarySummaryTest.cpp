@@ -1,0 +1,297 @@
+#include "chat/AskSearch.h"
+#include "chat/Chat.h"
+#include "chat/ChatPrompts.h"
+
+#include "base/Environment.h"
+#include "base/Text.h"
+#include "library/TempLibrary.h"
+
+#include "chat/UtcTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+struct Save {
+    std::string id;
+    std::string kind = "image";
+    double addedAt = 0;
+    std::optional<std::string> board{};
+    std::vector<std::string> tags{};
+    std::string source{};
+    std::optional<std::string> url{};
+    bool deleted = false;
+};
+
+const double kNow = utc(2025, 3, 5, 12); // a Wednesday
+const Calendar kCalendar("UTC", "en_US");
+
+struct SummaryLibrary {
+    TempLibrary home;
+    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    TempLibrary folder;
+    std::optional<LibraryReading> reading;
+
+    SummaryLibrary(const std::vector<Save>& saves, std::vector<std::string> boards) {
+        std::vector<LibraryItem> items;
+        for (const Save& save : saves) {
+            LibraryItem item;
+            item.id = save.id;
+            item.title = save.id;
+            item.kind = save.kind;
+            item.addedAt = static_cast<std::uint64_t>(save.addedAt);
+            item.folder = save.board;
+            item.tags = save.tags;
+            item.source = save.source;
+            item.url = save.url;
+            item.deleted = save.deleted;
+            items.push_back(std::move(item));
+        }
+        Manifest manifest;
+        manifest.items = ItemList(std::move(items));
+        manifest.folders = std::move(boards);
+        reading.emplace(folder.root, std::move(manifest), LibraryReading::ThumbNames{});
+    }
+
+    std::vector<std::string> lines(const std::string& question, std::optional<std::string> board = std::nullopt) const {
+        const std::string text = Chat::librarySummary(question, &*reading, board, kNow, kCalendar);
+        std::vector<std::string> out;
+        for (std::string_view line : splitNonEmpty(text, '\n')) out.emplace_back(line);
+        return out;
+    }
+};
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool hasLineStarting(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
+std::size_t itemLines(const std::vector<std::string>& lines) {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("- ", 0) == 0; }));
+}
+
+} // namespace
+
+TEST(LibrarySummary, wholeLibraryLine) {
+    const SummaryLibrary library({{"a", "image", utc(2025, 1, 1)},
+                                  {"b", "image", utc(2025, 1, 2)},
+                                  {"c", "image", utc(2025, 1, 3)},
+                                  {"d", "video", utc(2025, 1, 4)},
+                                  {"gone", "font", utc(2025, 1, 5), {}, {}, {}, {}, true}},
+                                 {"One", "Two"});
+    const auto lines = library.lines("how many things have I saved");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Whole library: 4 saves (3 pictures, 1 video), on 2 boards.");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "The newest saves:");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2].rfind("- d \u2014 video", 0), 0u) << lines[2]; // newest first
+    EXPECT_NE(lines[2].find("; saved Sat 4 Jan 2025"), std::string::npos) << lines[2];
+}
+
+TEST(LibrarySummary, emptyLibraryAndNoLibrary) {
+    const SummaryLibrary library({}, {});
+    EXPECT_EQ(Chat::librarySummary("how many things have I saved", &*library.reading, std::nullopt, kNow, kCalendar),
+              "Whole library: 0 saves (none), on 0 boards.\nThe newest saves:");
+    EXPECT_EQ(Chat::librarySummary("how many", nullptr, std::nullopt, kNow, kCalendar), "No library is open.");
+}
+
+TEST(LibrarySummary, namedBoards) {
+    const SummaryLibrary library({{"t1", "font", utc(2025, 1, 1), "Type", {"serif"}},
+                                  {"s1", "image", utc(2025, 1, 2), "Type Specimens", {"serif", "old"}},
+                                  {"s2", "image", utc(2025, 1, 3), "Type Specimens", {"old", "bold"}},
+                                  {"m1", "image", utc(2025, 1, 4), "UI / Mobile"}},
+                                 {"Type", "Type Specimens", "UI / Mobile", "Empty"});
+    auto lines = library.lines("what's on my type specimens board");
+    EXPECT_EQ(lines[1], "Board \"Type Specimens\": 2 saves (2 pictures).");
+    EXPECT_EQ(lines[2], "Its most used tags: old (2), bold (1), serif (1).");
+    EXPECT_EQ(lines[3], "Its saves, newest first:");
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[4].rfind("- s2 ", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[5].rfind("- s1 ", 0), 0u) << lines[5];
+    if (lines.size() > 6) {
+        EXPECT_EQ(lines[6].rfind("Saves matching ", 0), 0u) << lines[6];
+    }
+    EXPECT_FALSE(hasLineStarting(lines, "Boards and how many"));
+    EXPECT_FALSE(hasLine(lines, "The newest saves:"));
+
+    lines = library.lines("what is on ui mobile");
+    EXPECT_EQ(lines[1], "Board \"UI / Mobile\": 1 saves (1 picture).");
+
+    lines = library.lines("how about the empty board");
+    EXPECT_EQ(lines[1], "Board \"Empty\": 0 saves.");
+    EXPECT_FALSE(hasLineStarting(lines, "Its "));
+    EXPECT_FALSE(hasLineStarting(lines, "Boards and how many"));
+}
+
+TEST(LibrarySummary, thisBoard) {
+    const SummaryLibrary library({{"p1", "image", utc(2025, 1, 1), "Posters"}, {"x", "link", utc(2025, 1, 2)}},
+                                 {"Posters", "Other"});
+    auto lines = library.lines("what's on this board", "Posters");
+    EXPECT_EQ(lines[1], "Board \"Posters\": 1 saves (1 picture).");
+    EXPECT_FALSE(hasLineStarting(lines, "Boards and how many"));
+
+    lines = library.lines("what's on this board");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "No board is open right now, so there is no \"this board\". Ask about a board by name.");
+}
+
+TEST(LibrarySummary, boardsOverview) {
+    std::vector<Save> saves;
+    std::vector<std::string> boards;
+    for (int k = 0; k < 30; ++k) {
+        char name[8];
+        std::snprintf(name, sizeof name, "B%02d", k);
+        boards.emplace_back(name);
+    }
+    for (int k = 0; k < 3; ++k) saves.push_back({"in29-" + std::to_string(k), "image", utc(2025, 1, 1), "B29"});
+    saves.push_back({"in07", "image", utc(2025, 1, 1), "B07"});
+    saves.push_back({"in03", "image", utc(2025, 1, 1), "B03"});
+    const SummaryLibrary library(saves, boards);
+    const auto lines = library.lines("which boards have the most saves");
+    const std::string& overview = lines[1];
+    EXPECT_EQ(overview.rfind("Boards and how many saves each holds: B29 (3), B03 (1), B07 (1), B00 (0), B01 (0),", 0),
+              0u)
+        << overview;
+    EXPECT_EQ(std::count(overview.begin(), overview.end(), '('), 25);
+    EXPECT_EQ(overview.substr(overview.size() - 8), "B23 (0).") << overview;
+
+    const SummaryLibrary bare({}, {});
+    EXPECT_TRUE(hasLine(bare.lines("which boards are there"), "Boards and how many saves each holds: none yet."));
+}
+
+TEST(LibrarySummary, spansAndKinds) {
+    const SummaryLibrary library({{"f-old", "font", utc(2025, 1, 1)},
+                                  {"f-new", "font", utc(2025, 3, 3)},
+                                  {"p-new", "image", utc(2025, 3, 4)},
+                                  {"p-old", "image", utc(2025, 1, 2)}},
+                                 {});
+    auto lines = library.lines("how many fonts did I save last week");
+    EXPECT_TRUE(hasLine(lines, "Saved in the last 7 days: 2 (1 picture, 1 font).")) << lines[1];
+    EXPECT_TRUE(hasLine(lines, "Saves matching \"font\" in that time: 1 (1 font)."));
+    EXPECT_TRUE(hasLine(lines, "Some of them, newest first:"));
+    EXPECT_EQ(itemLines(lines), 1u);
+
+    lines = library.lines("how many fonts");
+    EXPECT_TRUE(hasLine(lines, "Saves matching \"font\": 2 (2 fonts)."));
+
+    lines = library.lines("what did I save this month");
+    EXPECT_TRUE(hasLine(lines, "Saved this month: 2 (1 picture, 1 font)."));
+    EXPECT_TRUE(hasLine(lines, "Newest first:"));
+    EXPECT_EQ(itemLines(lines), 2u);
+}
+
+TEST(LibrarySummary, sourcesAndRecentSaves) {
+    std::vector<Save> saves;
+    for (int k = 0; k < 15; ++k) saves.push_back({"n" + std::to_string(k), "image", utc(2025, 2, 1 + k)});
+    saves.push_back({"drib", "image", utc(2024, 5, 1), {}, {}, "Dribbble"});
+    saves.push_back({"shot", "link", utc(2024, 5, 2), {}, {}, "", "https://dribbble.com/shots/1"});
+    const SummaryLibrary library(saves, {});
+    auto lines = library.lines("what did I save from dribbble");
+    EXPECT_TRUE(hasLine(lines, "Saves matching \"dribbble\": 2 (1 picture, 1 link).")) << lines[1];
+
+    lines = library.lines("what did I save recently");
+    EXPECT_EQ(lines[1], "Newest first:");
+    EXPECT_EQ(itemLines(lines), 12u);
+    EXPECT_EQ(lines[2].rfind("- n14 ", 0), 0u) << lines[2];
+}
+
+TEST(LibrarySummary, kindsAndDates) {
+    std::vector<LibraryItem> items(6);
+    const char* kinds[] = {"link", "zine", "image", "image", "font", "audio"};
+    std::vector<const LibraryItem*> pointers;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        items[k].kind = kinds[k];
+        pointers.push_back(&items[k]);
+    }
+    EXPECT_EQ(Chat::kindSummary(pointers), "2 pictures, 1 font, 1 link, 1 audio, 1 zine");
+    LibraryItem item;
+    item.addedAt = static_cast<std::uint64_t>(utc(2025, 3, 4, 23));
+    EXPECT_EQ(Chat::savedDate(item, "UTC"), "Tue 4 Mar 2025");
+    EXPECT_EQ(Chat::savedDate(item, "Asia/Tokyo"), "Wed 5 Mar 2025");
+}
+
+namespace {
+
+JSONValue message(const std::string& role, const std::string& content) {
+    JSONObject object;
+    object.set("role", JSONValue::string(role));
+    object.set("content", JSONValue::string(content));
+    return JSONValue::object(std::move(object));
+}
+
+std::string systemText(const JSONValue& conversation) {
+    const JSONValue::Array* messages = conversation.arrayValue();
+    if (!messages || messages->empty()) return {};
+    const JSONValue* content = messages->front().valueForKey("content");
+    return content && content->stringValue() ? *content->stringValue() : std::string();
+}
+
+} // namespace
+
+TEST(SystemPrompt, eachModeGetsItsPrompt) {
+    int foundCalls = 0, summaryCalls = 0;
+    std::vector<std::string> found;
+    const Chat::FoundLinesProvider foundLines = [&](const std::string&) {
+        ++foundCalls;
+        return found;
+    };
+    const Chat::SummaryProvider summary = [&](const std::string& question) {
+        ++summaryCalls;
+        return "Whole library for " + question;
+    };
+    const auto ask = [&](const std::string& question) {
+        return Chat::withSystemPrompt(
+            JSONValue::array({message("user", "earlier"), message("assistant", "reply"), message("user", question)}),
+            foundLines, summary);
+    };
+
+    JSONValue out = ask("how many fonts do I have?");
+    EXPECT_EQ(systemText(out), std::string(ChatPrompts::facts) + "FACTS:\nWhole library for how many fonts do I have?");
+    EXPECT_EQ(out.arrayValue()->size(), 4u);
+    EXPECT_EQ((*out.arrayValue())[0].valueForKey("role")->text(), "system");
+    EXPECT_EQ(summaryCalls, 1);
+    EXPECT_EQ(foundCalls, 0);
+
+    out = ask("blue posters");
+    EXPECT_EQ(systemText(out), std::string(ChatPrompts::search) + std::string(ChatPrompts::kNothingMatches));
+    found = {"- a", "- b"};
+    out = ask("blue posters");
+    EXPECT_EQ(systemText(out),
+              std::string(ChatPrompts::search) +
+                  "LIBRARY \u2014 the 2 saved things that match, and the only things you may talk about:\n- a\n- b");
+    EXPECT_EQ(foundCalls, 2);
+
+    out = ask("what is kerning?");
+    EXPECT_EQ(systemText(out), std::string(ChatPrompts::general));
+    EXPECT_EQ(foundCalls, 2);
+    EXPECT_EQ(summaryCalls, 1);
+}
+
+TEST(SystemPrompt, conversationsLeftAlone) {
+    int calls = 0;
+    const Chat::FoundLinesProvider foundLines = [&](const std::string&) {
+        ++calls;
+        return std::vector<std::string>{};
+    };
+    const Chat::SummaryProvider summary = [&](const std::string&) {
+        ++calls;
+        return std::string();
+    };
+    const JSONValue cases[] = {
+        JSONValue::array({message("user", "hi"), message("system", "mine"), message("user", "blue posters")}),
+        JSONValue::array({message("user", "blue posters"), message("user", " \n ")}),
+        JSONValue::array({}),
+        JSONValue::string("not a conversation"),
+        JSONValue::array({JSONValue::integer(3), message("assistant", "blue posters")}),
+    };
+    for (const JSONValue& conversation : cases)
+        EXPECT_EQ(Chat::withSystemPrompt(conversation, foundLines, summary).encoded(), conversation.encoded());
+    EXPECT_EQ(calls, 0);
+}
