@@ -93,20 +93,33 @@ void Chat::reloadSettings() {
 
 std::string Chat::activeService() {
     reloadSettings();
+    return activeServiceNow();
+}
+
+std::string Chat::activeServiceNow() const {
     if (std::string active = trimmed(prefs_->text(PrefKeys::aiActive)); !active.empty()) return active;
     if (std::string base = trimmed(prefs_->text(PrefKeys::aiBaseUrl)); !base.empty())
         return serviceForBaseAddress(base);
     return "";
 }
 
-Chat::Settings Chat::currentSettings() {
-    const std::string id = activeService();
+Chat::Settings Chat::currentSettings() { return settingsNow(activeService()); }
+
+Chat::Settings Chat::settingsNow(const std::string& id) const {
     if (!id.empty()) {
-        reloadSettings();
         Settings saved = savedSettings(services(), id);
         if (!saved.baseAddress.empty() || !saved.model.empty()) return saved;
     }
     return {trimmed(prefs_->text(PrefKeys::aiBaseUrl)), trimmed(prefs_->text(PrefKeys::aiModel))};
+}
+
+Chat::Snapshot Chat::settingsSnapshot() {
+    reloadSettings();
+    std::lock_guard guard(settingsLock_);
+    const std::string id = activeServiceNow();
+    Snapshot snapshot{settingsNow(id), std::nullopt};
+    if (!id.empty()) snapshot.key = readKey(keyAccount(id));
+    return snapshot;
 }
 
 std::optional<std::string> Chat::currentKey() {

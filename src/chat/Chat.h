@@ -11,7 +11,9 @@
 #include "base/JSONValue.h"
 #include "chat/ChatPoster.h"
 #include "library/LibraryReading.h"
+#include "platform/HttpClient.h"
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,7 +47,14 @@ public:
     static constexpr std::size_t kMostModelScalars = 200;
     static constexpr double kCheckSeconds = 20;
 
+    // The whole exchange of one question, streaming included.
+    static constexpr double kAskSeconds = 120;
+
     Chat(std::shared_ptr<Prefs> prefs, ChatPoster poster, PrefsChanged onPrefsChanged = {});
+    // Cancels the ask under way and waits until every ask of this engine has ended.
+    ~Chat();
+    Chat(const Chat&) = delete;
+    Chat& operator=(const Chat&) = delete;
     // An engine for real use: the live transport and the process's guard.
     static std::unique_ptr<Chat> live(std::shared_ptr<Prefs> prefs, PrefsChanged onPrefsChanged = {});
 
@@ -63,6 +72,13 @@ public:
     Settings currentSettings();
     // The active service's own key, or nothing.
     std::optional<std::string> currentKey();
+    // The address, model and key a question is sent with, read together, so that a save between
+    // them never pairs one service's address with another's key.
+    struct Snapshot {
+        Settings settings;
+        std::optional<std::string> key;
+    };
+    Snapshot settingsSnapshot();
     // {"ready": true, "reason": "ready", "model"} or {"ready": false, "reason": "not-configured"}.
     JSONValue readiness();
     // {"active", "baseUrl", "model", "hasKey", "services": one row per preset}.
@@ -88,6 +104,40 @@ public:
     JSONValue check(std::string_view baseAddress, std::string_view model, std::string_view key) const;
 
     const ChatPoster& poster() const { return poster_; }
+
+    // The library questions are about and the board the window shows; both are called from the
+    // ask's thread. Set before the first ask.
+    using LibraryProvider = std::function<std::optional<LibraryReading>()>;
+    using BoardProvider = std::function<std::optional<std::string>()>;
+    void setProviders(LibraryProvider library, BoardProvider board);
+
+    // One question under way: its cancelled flag and the stop handle of its transfer.
+    class Ask {
+    public:
+        // Keeps the transfer's stop handle; stops it at once when the ask was cancelled already.
+        void attach(std::shared_ptr<Http::Abort> work);
+        // Sets the flag and stops the transfer.
+        void cancel();
+        bool cancelled();
+
+    private:
+        std::mutex lock_;
+        bool flag_ = false;
+        std::shared_ptr<Http::Abort> work_;
+    };
+
+    using PieceHandler = std::function<void(const std::string& piece)>;
+    using Completion = std::function<void(JSONValue result)>;
+    // Sends the conversation ({"role", "content"} objects, oldest first) to the active service with
+    // the system prompt its last question calls for. Returns at once; the work runs on the thread
+    // pool, where `onPiece` gets each non-empty piece of the reply in order and `done` the one
+    // result: {"ok": true, "text"}, or {"ok": false, "reason": "error" | "cancelled" |
+    // "not-configured"} with "detail" for an error and "text" once streaming began.
+    void ask(JSONValue conversation, PieceHandler onPiece, Completion done);
+    // Stops the ask under way, if any: a send or a read under way ends at once. Any thread.
+    void cancel();
+    // The body of an ask: sends the messages and reads the stream.
+    JSONValue stream(const JSONValue& messages, const PieceHandler& onPiece, Ask& ask);
 
     // How a question is answered: from the saves that match it, from counted facts of the library,
     // or without the library.
@@ -124,10 +174,20 @@ private:
                                             const std::string& baseAddress, const std::string& model, bool activate);
     JSONObject services() const;
 
+    std::string activeServiceNow() const;
+    Settings settingsNow(const std::string& id) const;
+
     std::shared_ptr<Prefs> prefs_;
     ChatPoster poster_;
+    LibraryProvider library_;
+    BoardProvider board_;
     PrefsChanged onPrefsChanged_;
-    std::mutex settingsLock_; // held through the migration and each save's writing step
+    std::mutex settingsLock_; // held through the migration, each save's writing step and each snapshot
+
+    std::mutex lock_; // guards active_ and running_
+    std::condition_variable ended_;
+    std::shared_ptr<Ask> active_;
+    int running_ = 0;
 };
 
 } // namespace roza

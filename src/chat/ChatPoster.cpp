@@ -7,6 +7,7 @@ namespace roza {
 namespace {
 
 constexpr std::string_view kCannotReach = "Can't reach that link";
+constexpr std::string_view kCancelled = "The request was cancelled.";
 constexpr std::string_view kOtherAddress =
     "The server tried to send this to a different address, so Roza stopped. Check the server URL.";
 
@@ -26,7 +27,9 @@ bool isWebScheme(const WebAddress& address) { return address.scheme == "http" ||
 
 std::variant<ChatAnswer, ChatPostFailure> ChatPoster::post(std::string_view base, std::string_view url,
                                                            const std::vector<ChatRequest::Header>& headers,
-                                                           const std::string& body, double timeoutSeconds) const {
+                                                           const std::string& body, double timeoutSeconds,
+                                                           std::shared_ptr<Http::Abort> abort) const {
+    const auto stopped = [&] { return abort && abort->aborted(); };
     const auto baseAddress = WebAddress::parse(trimmed(base));
     if (baseAddress && baseAddress->host && isLoopbackHost(*baseAddress->host)) {
         // A local server: the guard would refuse it, so the url itself must name this machine and the
@@ -34,7 +37,9 @@ std::variant<ChatAnswer, ChatPostFailure> ChatPoster::post(std::string_view base
         const auto address = WebAddress::parse(trimmed(url));
         if (!address || !isWebScheme(*address) || !address->host || !isLoopbackHost(*address->host))
             return ChatPostFailure::refusedWith(std::string(kCannotReach));
-        auto sent = transport->send(ChatRequest{address->text(), headers, body, kLoopbackAddresses}, timeoutSeconds);
+        if (stopped()) return ChatPostFailure::unreachableWith(std::string(kCancelled));
+        auto sent =
+            transport->send(ChatRequest{address->text(), headers, body, kLoopbackAddresses, abort}, timeoutSeconds);
         if (auto* failure = std::get_if<ChatSendFailure>(&sent))
             return ChatPostFailure::unreachableWith(std::move(failure->description));
         auto& answer = std::get<ChatAnswer>(sent);
@@ -48,8 +53,9 @@ std::variant<ChatAnswer, ChatPostFailure> ChatPoster::post(std::string_view base
     if (!allowed) return ChatPostFailure::refusedWith(std::string(kCannotReach));
     WebAddress current = *first;
     for (int followed = 0;; ++followed) {
-        ChatRequest request{current.text(), headers, body, {}};
+        ChatRequest request{current.text(), headers, body, {}, abort};
         for (const IPAddress& one : *allowed) request.pinnedAddresses.push_back(one.text());
+        if (stopped()) return ChatPostFailure::unreachableWith(std::string(kCancelled));
         auto sent = transport->send(request, timeoutSeconds);
         if (auto* failure = std::get_if<ChatSendFailure>(&sent))
             return ChatPostFailure::unreachableWith(std::move(failure->description));

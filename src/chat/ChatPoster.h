@@ -70,7 +70,8 @@ struct ChatPoster {
     // (the guard's look-up and the transport both do): callers run it off the main thread.
     std::variant<ChatAnswer, ChatPostFailure> post(std::string_view base, std::string_view url,
                                                    const std::vector<ChatRequest::Header>& headers,
-                                                   const std::string& body, double timeoutSeconds) const;
+                                                   const std::string& body, double timeoutSeconds,
+                                                   std::shared_ptr<Http::Abort> abort = nullptr) const;
     // The next address of a redirect, or its refusal: only the first address's scheme, host and
     // port are followed.
     static std::variant<WebAddress, ChatPostFailure> redirectTarget(const WebAddress& first, const WebAddress& current,

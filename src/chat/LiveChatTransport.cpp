@@ -141,6 +141,8 @@ private:
 
 std::variant<ChatAnswer, ChatSendFailure> LiveChatTransport::send(const ChatRequest& request, double timeoutSeconds) {
     auto exchange = std::make_shared<Exchange>();
+    // The caller's stop handle stops this transfer; dropping the body stops only this one.
+    if (request.abort) exchange->abort = std::make_shared<Http::Abort>(request.abort);
     const double seconds = std::max(0.001, timeoutSeconds);
     exchange->deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));

@@ -21,11 +21,15 @@ namespace roza::Http {
 // second while the server is silent.
 class Abort {
 public:
+    Abort() = default;
+    // A handle that also counts as aborted once `outer` is.
+    explicit Abort(std::shared_ptr<const Abort> outer) : outer_(std::move(outer)) {}
     void abort() { aborted_ = true; }
-    bool aborted() const { return aborted_; }
+    bool aborted() const { return aborted_ || (outer_ && outer_->aborted()); }
 
 private:
     std::atomic<bool> aborted_{false};
+    std::shared_ptr<const Abort> outer_;
 };
 
 struct Request {
