@@ -12,6 +12,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/ReadMemory.h"
 
 #include <algorithm>
 #include <mutex>
@@ -93,10 +94,13 @@ Bridge::Reply Bridge::route(Request request) const {
         if (get && path == "/library/folders") {
             const auto root = library();
             if (!root) return failure(503, "read only");
-            const LibraryReading reading(*root);
+            // The board names only: the cached list when the file is unchanged, else one reading.
+            std::optional<LibraryReading> reading;
+            auto cached = ReadMemory::shared().cachedManifest(*root / LibraryReading::kListName);
+            const Manifest& manifest = cached ? *cached : reading.emplace(*root).manifest();
             JSONValue::Array folders;
-            folders.reserve(reading.manifest().folders.size());
-            for (const auto& name : reading.manifest().folders) folders.push_back(JSONValue::string(name));
+            folders.reserve(manifest.folders.size());
+            for (const auto& name : manifest.folders) folders.push_back(JSONValue::string(name));
             return {200, JSONValue::object(JSONObject::fromMembers(
                              {{"ok", JSONValue::boolean(true)}, {"folders", JSONValue::array(std::move(folders))}}))};
         }
