@@ -1,0 +1,48 @@
+#include "boards/ArrivalLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza::ArrivalLayout {
+
+int placementColumns(int n) {
+    if (n <= 0) return 0;
+    int columns = static_cast<int>(std::ceil(std::sqrt(1.6 * n)));
+    columns = std::min(columns, n);
+    if (n > 7) columns = std::min(columns, kMostColumns);
+    return std::max(columns, 1);
+}
+
+std::vector<BoardCanvas::Rect> placeInColumns(const std::vector<Size>& sizes,
+                                              const std::optional<BoardCanvas::Rect>& bounds) {
+    std::vector<BoardCanvas::Rect> frames;
+    if (sizes.empty()) return frames;
+    frames.reserve(sizes.size());
+    double startX = bounds ? bounds->x : 0;
+    double startY = bounds ? bounds->maxY() + kBelowContent : 0;
+    std::vector<double> heights(static_cast<std::size_t>(placementColumns(static_cast<int>(sizes.size()))), startY);
+    for (const Size& size : sizes) {
+        std::size_t choice = 0;
+        for (std::size_t k = 1; k < heights.size(); ++k)
+            if (heights[k] < heights[choice] - 0.5) choice = k;
+        frames.push_back({startX + kColumnPitch * static_cast<double>(choice), heights[choice], size.w, size.h});
+        heights[choice] += size.h + kCardGap;
+    }
+    return frames;
+}
+
+std::vector<BoardCanvas::Rect> placeAround(const std::vector<Size>& sizes, BoardCanvas::Point at) {
+    std::vector<BoardCanvas::Rect> frames = placeInColumns(sizes, std::nullopt);
+    if (frames.empty()) return frames;
+    BoardCanvas::Rect bounds = frames.front();
+    for (const auto& frame : frames) bounds = bounds.united(frame);
+    double dx = std::round(at.x - (bounds.x + bounds.w / 2));
+    double dy = std::round(at.y - (bounds.y + bounds.h / 2));
+    for (auto& frame : frames) {
+        frame.x += dx;
+        frame.y += dy;
+    }
+    return frames;
+}
+
+} // namespace roza::ArrivalLayout
