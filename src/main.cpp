@@ -15,6 +15,7 @@
 #include "platform/Places.h"
 #include "selftest/probes/LiveProbes.h"
 #include "selftest/SelfTestMode.h"
+#include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/PreparedReading.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     // The areas that keep files beside a library's hear of the store's changes in every mode.
     BoardCanvas::installStoreHooks();
     MotionPreviews::installStoreHooks();
+    // A board route opens its canvas model.
+    BoardCanvasModel::installInAppModel();
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&](const char* name) { return processEnvironmentValue(name, environment); };
 
@@ -82,6 +85,8 @@ int main(int argc, char** argv) {
         std::chrono::milliseconds(0),
         std::chrono::duration_cast<std::chrono::milliseconds>(editsDeadline - std::chrono::steady_clock::now())));
     ThreadPool::userInitiated().waitUntilIdle(10s);
+    // The open board's canvas handed its last changes to the write queue when the application quit.
+    if (!BoardCanvasModel::waitForWrites(10s)) std::fputs("roza: the board's canvas was not written at quit\n", stderr);
     // The boards' remembered views changed in the last second are written too.
     if (!CanvasViews::flushAtQuit(10s)) std::fputs("roza: the boards' views were not all written at quit\n", stderr);
     std::fflush(nullptr);

@@ -2,7 +2,9 @@
 
 #include "boards/CanvasJournal.h"
 #include "library/Journal.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryWriteError.h"
+#include "library/SyncIdentity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +34,13 @@ const std::string* pictureItem(const Thing& thing) {
     if (kindText(thing) != "item") return nullptr;
     const JSONValue* item = thing.fields.find("item");
     return item ? item->stringValue() : nullptr;
+}
+
+// A thing's "id" text without copying it; empty when it has none.
+std::string_view idOf(const Thing& thing) {
+    const JSONValue* id = thing.fields.find("id");
+    const std::string* text = id ? id->stringValue() : nullptr;
+    return text ? std::string_view(*text) : std::string_view();
 }
 
 Point centre(const Rect& rect) { return {rect.x + rect.w / 2, rect.y + rect.h / 2}; }
@@ -329,14 +338,19 @@ BoardCanvas::Point BoardCanvasState::arrowEndPoint(std::size_t i, Point p) const
 void BoardCanvasState::placeArrivals(const Reading& reading) {
     static const std::vector<LibraryItem> none;
     const std::vector<LibraryItem>& all = reading.items ? *reading.items : none;
+    // Known ids are looked for among the canvas's pictures only, so a large reading costs one scan.
+    std::unordered_set<std::string_view> known;
+    for (const auto& thing : things_)
+        if (const std::string* item = pictureItem(*thing)) known.insert(*item);
+    std::unordered_set<std::string_view> found;
+    found.reserve(known.size());
     std::vector<const LibraryItem*> boardItems;
-    std::unordered_set<std::string> known;
-    known.reserve(all.size() + reading.unreadIDs.size());
     for (const LibraryItem& item : all) {
-        known.insert(item.id);
+        if (known.count(item.id)) found.insert(item.id);
         if (item.folder && *item.folder == board_ && !item.deleted) boardItems.push_back(&item);
     }
-    known.insert(reading.unreadIDs.begin(), reading.unreadIDs.end());
+    for (const std::string& id : reading.unreadIDs) found.insert(id);
+    known = std::move(found);
     std::sort(boardItems.begin(), boardItems.end(), [](const LibraryItem* a, const LibraryItem* b) {
         if (a->addedAt != b->addedAt) return a->addedAt > b->addedAt;
         return a->id > b->id;
@@ -351,7 +365,7 @@ void BoardCanvasState::placeArrivals(const Reading& reading) {
         removed = true;
     };
     if (reading.whole) {
-        std::unordered_set<std::string> held;
+        std::unordered_set<std::string_view> held;
         ThingList kept;
         kept.reserve(things_.size());
         for (const auto& thing : things_) {
@@ -365,12 +379,12 @@ void BoardCanvasState::placeArrivals(const Reading& reading) {
         if (removed) things_ = std::move(kept);
     }
 
-    std::unordered_set<std::string> placedItems;
+    std::unordered_set<std::string_view> placedItems;
     for (const auto& thing : things_)
         if (const std::string* item = pictureItem(*thing); item && BoardCanvas::frameOfThing(*thing))
             placedItems.insert(*item);
     std::vector<const LibraryItem*> missing;
-    std::unordered_set<std::string> missingIDs;
+    std::unordered_set<std::string_view> missingIDs;
     for (const LibraryItem* item : boardItems)
         if (!placedItems.count(item->id) && missingIDs.insert(item->id).second) missing.push_back(item);
 
@@ -483,6 +497,13 @@ BoardCanvasState::WriteOutcome BoardCanvasState::writeCanvas(const Snapshot& sna
     }
 }
 
+void BoardCanvasState::noticeOutsideEdits(const std::filesystem::path& root, const std::filesystem::path& file) {
+    auto identity = SyncIdentity::cached(root);
+    if (!identity) return;
+    LibraryLine::Guard line(root, LibraryLine::Scope::canvas);
+    CanvasJournal::recordOutside(root, file, *identity);
+}
+
 void BoardCanvasState::writeFinished(const WriteOutcome& outcome, const std::set<std::string>& dropped) {
     if (writesInFlight_ > 0) --writesInFlight_;
     if (outcome.ok) {
@@ -518,18 +539,18 @@ void BoardCanvasState::applyStep(std::vector<Step>& from, std::vector<Step>& to)
 }
 
 ThingList BoardCanvasState::restoreSnapshot(const ThingList& stepThings) const {
-    std::unordered_set<std::string> current;
+    std::unordered_set<std::string_view> current;
     for (const auto& thing : things_)
-        if (pictureItem(*thing)) current.insert(BoardCanvas::thingID(*thing));
-    std::unordered_set<std::string> inStep;
+        if (pictureItem(*thing)) current.insert(idOf(*thing));
+    std::unordered_set<std::string_view> inStep;
     inStep.reserve(stepThings.size());
-    for (const auto& thing : stepThings) inStep.insert(BoardCanvas::thingID(*thing));
+    for (const auto& thing : stepThings) inStep.insert(idOf(*thing));
     ThingList result;
     result.reserve(stepThings.size());
     for (const auto& thing : stepThings)
-        if (!pictureItem(*thing) || current.count(BoardCanvas::thingID(*thing))) result.push_back(thing);
+        if (!pictureItem(*thing) || current.count(idOf(*thing))) result.push_back(thing);
     for (const auto& thing : things_)
-        if (pictureItem(*thing) && !inStep.count(BoardCanvas::thingID(*thing))) result.push_back(thing);
+        if (pictureItem(*thing) && !inStep.count(idOf(*thing))) result.push_back(thing);
     return result;
 }
 

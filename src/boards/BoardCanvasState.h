@@ -142,6 +142,9 @@ public:
     };
     // The write itself, on the write queue: saves the canvas and, when written, keeps the keys in `had`.
     static WriteOutcome writeCanvas(const Snapshot& snapshot);
+    // On the write queue: records in the canvas journal what another writer changed in the file,
+    // when the library's sync identity is known.
+    static void noticeOutsideEdits(const std::filesystem::path& root, const std::filesystem::path& file);
 
     // What the window side supplies.
     class Host {

@@ -45,7 +45,7 @@ const std::vector<Group>& groupTable() {
         {"tags", true, {{Form::mainActor, tags}}},
         {"picks", true, {{Form::mainActor, typeToPick}, {Form::awaited, moveToBoard}}},
         {"inspector", true, {{Form::mainActor, inspector}}},
-        {"canvas", true, {{Form::direct, canvas}}},
+        {"canvas", true, {{Form::direct, canvas}, {Form::mainActor, canvasOnMain}}},
         {"bridge", true, {{Form::direct, bridge}}},
         {"capture", true, {{Form::mainActor, capture}}},
         {"drag", true, {{Form::mainActor, drag}}},

@@ -29,6 +29,8 @@ void typeToPick();  // the "picks" group, its type-to-pick half
 void moveToBoard(); // ...and its Move to board half
 void inspector();
 void canvas();
+// The canvas group's steps on the main thread: the canvas model, the view memory, saves while drawing.
+void canvasOnMain();
 void bridge();
 void capture();
 void drag();

@@ -488,8 +488,37 @@ void AppModel::goBackFromOpening() {
 }
 
 void AppModel::openRoute() {
-    // The board canvas model follows the route here: the board the route names (when the reading
-    // holds it) is read again or made, the one before saved, and a board gone from the reading dropped.
+    // The board the route names, when the reading holds it: its model is read again, or made after
+    // the one before was saved. A route away from a board saves its model and drops it, unless the
+    // board left the library's list, whose model is dropped unsaved.
+    auto listed = [this](const std::string& board) {
+        if (!reading_) return false;
+        for (const std::string& folder : reading_->manifest().folders)
+            if (Route::board(folder) == Route::board(board)) return true;
+        return false;
+    };
+    const bool onBoard = route_.kind() == Route::Case::board && reading_ && listed(route_.name());
+    if (onBoard && boardCanvas_ && Route::board(boardCanvas_->board()) == route_ &&
+        boardCanvas_->root() == reading_->root()) {
+        boardCanvas_->reloadFromDisk();
+        return;
+    }
+    const bool hadOne = boardCanvas_ != nullptr;
+    if (boardCanvas_) {
+        const bool sameLibrary = reading_ && boardCanvas_->root() == reading_->root();
+        if (!sameLibrary || listed(boardCanvas_->board())) boardCanvas_->leave();
+        boardCanvas_.reset();
+    }
+    if (onBoard && BoardCanvasLink::make()) {
+        boardCanvas_ = BoardCanvasLink::make()(route_.name(), reading_->root(), canWriteLibrary());
+        boardCanvas_->setOnMode([this](BoardCanvas::Mode) { emit changed(Field::boardCanvas); });
+    }
+    if (hadOne || boardCanvas_) emit changed(Field::boardCanvas);
+}
+
+void AppModel::settleBoardCanvas(const std::string& board) {
+    using namespace std::chrono_literals;
+    if (boardCanvas_ && Route::board(boardCanvas_->board()) == Route::board(board)) boardCanvas_->saveAndWait(10s);
 }
 
 // --- watching the disk ---------------------------------------------------------------------------------
@@ -658,6 +687,7 @@ void AppModel::dropAheadAndReload(const std::string& id) {
 
 void AppModel::renameBoard(const std::string& old, const std::string& typed, const std::string& colour) {
     BoardRename rename = boardRename(old, typed, colour);
+    if (rename.renames) settleBoardCanvas(old);
     changeLibrary(std::move(rename.change));
     if (rename.renames && route_ == Route::board(old)) setRoute(Route::board(rename.name));
 }

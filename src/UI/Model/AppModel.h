@@ -9,6 +9,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
+#include "UI/Model/BoardCanvasLink.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/LibraryViewState.h"
 #include "UI/Model/plain/PreparedReading.h"
@@ -74,7 +75,8 @@ public:
         inspectorWidth,
         hiddenTop,
         fullScreen,
-        menuBarDrop
+        menuBarDrop,
+        boardCanvas
     };
     Q_ENUM(Field)
 
@@ -148,6 +150,11 @@ public:
     void goBackFromOpening();
     // Brings the board canvas in line with the route and the reading.
     void openRoute();
+    // The open board's canvas model, or none (published as boardCanvas).
+    BoardCanvasLink* boardCanvas() const { return boardCanvas_.get(); }
+    // Before a board is renamed or deleted: ends editing in its open canvas and waits, bounded, until
+    // its changes are on disk, so they go with the board.
+    void settleBoardCanvas(const std::string& board);
 
     // --- watching the disk ------------------------------------------------------------------------------
     // Starts the repeating look at the library folder (once), and looks when the application activates.
@@ -320,6 +327,7 @@ private:
     ReloadGenerations generations_;
     // Lets reloads that finish after the model is gone see that it is.
     std::shared_ptr<AppModel*> alive_;
+    std::unique_ptr<BoardCanvasLink> boardCanvas_;
 };
 
 } // namespace roza

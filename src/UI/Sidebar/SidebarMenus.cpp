@@ -337,6 +337,7 @@ void SidebarState::deleteBoard(const std::string& board) {
             if (!trash || !weakModel) return;
             AppModel& asked = *weakModel;
             const bool toTrash = *trash;
+            asked.settleBoardCanvas(record.name);
             editLibrary(
                 asked,
                 [name = record.name, toTrash](const LibraryStore& store) { store.deleteBoard(true, name, toTrash); },
