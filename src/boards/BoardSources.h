@@ -5,6 +5,8 @@
 // address gives its provider word and its slug, the short path by which the site readers address the
 // collection and under which its import job keeps it. Pure functions, safe on any thread.
 
+#include "boards/BoardImportJob.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +15,6 @@
 #include <vector>
 
 namespace roza {
-
-// The board import's one error: its text is complete and shown to the user as it stands.
-struct BoardImportError {
-    std::string description;
-    bool operator==(const BoardImportError&) const = default;
-};
 
 // A recognised board address.
 struct BoardSource {
