@@ -4,7 +4,7 @@
 # Where a lower folder must tell a higher one something, the higher one installs a hook at start.
 
 # The core: plain C++ without Qt, which tests reach without a window system.
-set(ROZA_PLAIN_LAYERS base platform app/plain library boards intake chat bridge cloud sync updates UI/Model/plain
+set(ROZA_PLAIN_LAYERS base platform app/plain library intake chat boards bridge cloud sync updates UI/Model/plain
     UI/*/plain)
 # The kit: the design system and the views every area uses.
 set(ROZA_KIT_LAYER "design,UI/Kit,UI/Menu,UI/Dialogs,UI/Pick")

@@ -6,7 +6,6 @@
 #include "boards/StrictJSON.h"
 
 #include <array>
-#include <charconv>
 #include <limits>
 
 namespace roza::BoardSources {
@@ -111,13 +110,9 @@ std::variant<BoardPage, BoardImportError> readArenaContents(const JSONValue& rep
 }
 
 std::optional<std::uint32_t> arenaPageNumber(std::string_view cursor) {
-    if (cursor.empty()) return std::nullopt;
-    for (char c : cursor)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::uint32_t page = 0;
-    auto [end, error] = std::from_chars(cursor.data(), cursor.data() + cursor.size(), page);
-    if (error != std::errc() || end != cursor.data() + cursor.size()) return std::nullopt;
-    return page;
+    std::optional<std::uint64_t> page = Strict::decimalText(cursor);
+    if (!page || *page > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(*page);
 }
 
 std::string arenaContentsPath(std::string_view slug, std::uint32_t page) {

@@ -4,6 +4,7 @@
 // time in the channel's order, the paging checked, each block a picture, a clip or a skip.
 
 #include "boards/BoardImportJob.h"
+#include "boards/StrictJSON.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,8 +33,6 @@ inline constexpr std::string_view kArenaDamagedPlace = "This import's place in t
 inline constexpr std::string_view kArenaDoesNotAddUp =
     "Are.na sent back a channel that doesn't add up. Try again to continue.";
 inline constexpr std::string_view kArenaStopped = "Are.na stopped part way through the channel. Try again to continue.";
-inline constexpr std::string_view kSiteChanged =
-    "The page opened, but the collection wasn't in it. The site may have changed how it's built.";
 
 // The block's page on Are.na's web site.
 std::string arenaBlockLink(std::uint64_t id);

@@ -12,6 +12,8 @@ inline constexpr std::string_view kScheme = "https";
 inline constexpr std::string_view kPinterestSite = "www.pinterest.com";
 inline constexpr std::string_view kPinterestPictures = "i.pinimg.com";
 inline constexpr std::string_view kPinterestVideos = "v1.pinimg.com";
+// The domain of Pinterest's pictures and clips: the hosts above and every other name under it.
+inline constexpr std::string_view kPinterestMediaDomain = "pinimg.com";
 
 inline constexpr std::string_view kCosmosSite = "www.cosmos.so";
 inline constexpr std::string_view kCosmosAPI = "api.www.cosmos.so";

@@ -37,6 +37,16 @@ std::optional<std::uint64_t> wholeValue(const JSONValue& value) {
     return parsed;
 }
 
+std::optional<std::uint64_t> decimalText(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
 const std::string& text(const JSONValue& value, std::string_view key) {
     const std::string* found = present(value, key).stringValue();
     if (!found) throw Mismatch{};

@@ -13,6 +13,10 @@ namespace roza {
 
 class JSONValue;
 
+// What a reader says for a page or reply of another shape than it reads.
+inline constexpr std::string_view kSiteChanged =
+    "The page opened, but the collection wasn't in it. The site may have changed how it's built.";
+
 namespace Strict {
 
 // A value was not of the kind a reader needs.
@@ -37,6 +41,8 @@ const JSONValue* optionalArray(const JSONValue& value, std::string_view key);
 
 // A JSON number that is a whole number from 0 to 2^64 - 1, or nothing.
 std::optional<std::uint64_t> wholeValue(const JSONValue& value);
+// A text of ASCII digits only (no sign, no space) that fits in 64 bits unsigned, or nothing.
+std::optional<std::uint64_t> decimalText(std::string_view text);
 
 } // namespace Strict
 

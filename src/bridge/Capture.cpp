@@ -5,6 +5,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
+#include "boards/BoardSources.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/KnownExtensions.h"
@@ -58,9 +59,12 @@ LinkSaveResult saveLinkText(std::string_view text, const fs::path& root, const s
     const std::string title = linkTitle(address);
     if (looksLikeWebAddress(address)) return LinkSaves::beginLinkSave(root, title, address, board, true);
 
-    auto fetched = LiveWeb::fetchFirstMedia(address);
-    if (auto* media = std::get_if<LiveWeb::Media>(&fetched); media && isKnownMediaExtension(media->extension))
-        return saveFetchedMedia(root, *media, board);
+    // A board address is saved as a link: its page is a whole collection, not one picture to fetch.
+    if (!std::holds_alternative<BoardSource>(BoardSources::recognize(address))) {
+        auto fetched = LiveWeb::fetchFirstMedia(address);
+        if (auto* media = std::get_if<LiveWeb::Media>(&fetched); media && isKnownMediaExtension(media->extension))
+            return saveFetchedMedia(root, *media, board);
+    }
 
     LinkMaterial material = LinkSaves::linkMaterial(root, address);
     const std::string trimmedAddress = trimmed(address);
