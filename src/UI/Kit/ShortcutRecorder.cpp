@@ -212,7 +212,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     } else {
         std::vector<QString> parts;
         double total = 0;
-        for (const auto& part : ShortcutRules::keyParts(state_.prefs().hotkeyText(id_).value_or(""))) {
+        for (const auto& part : ShortcutRules::acceleratorKeyCaps(state_.prefs().hotkeyText(id_).value_or(""))) {
             parts.push_back(QString::fromStdString(part));
             total += style.width(parts.back());
         }

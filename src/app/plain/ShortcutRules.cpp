@@ -145,7 +145,7 @@ std::string refusal(const Conflict& conflict, std::string_view typed) {
     return "Couldn't use " + keysText(typed) + (reason ? ": " + *reason : std::string("."));
 }
 
-std::vector<std::string> keyParts(std::string_view text) {
+std::vector<std::string> acceleratorKeyCaps(std::string_view text) {
     static const std::map<std::string, std::string, std::less<>> symbols = {{"CommandOrControl", "⌘"},
                                                                             {"Command", "⌘"},
                                                                             {"Option", "⌥"},
@@ -173,7 +173,7 @@ std::vector<std::string> keyParts(std::string_view text) {
 
 std::string keysText(std::string_view text) {
     std::string out;
-    for (const auto& part : keyParts(text)) out += part == "space" ? "Space" : part == "esc" ? "Esc" : part;
+    for (const auto& part : acceleratorKeyCaps(text)) out += part == "space" ? "Space" : part == "esc" ? "Esc" : part;
     return out;
 }
 

@@ -82,8 +82,10 @@ std::optional<std::string> note(const Conflict& conflict);
 // "Couldn't use ⌃⌥A: the Mac uses it."
 std::string refusal(const Conflict& conflict, std::string_view typed);
 
-// The key caps of a text, in the order typed.
-std::vector<std::string> keyParts(std::string_view text);
+// The key caps of an accelerator text, in the order typed: split at every "+", each piece trimmed,
+// empty pieces dropped, the modifier, arrow and named keys as their signs ("Control+Alt+Command+K"
+// gives "⌃", "⌥", "⌘", "K"), any other piece upper-cased.
+std::vector<std::string> acceleratorKeyCaps(std::string_view text);
 // The key caps run together, with "Space" and "Esc" spelt out: "⌘⇧Space".
 std::string keysText(std::string_view text);
 

@@ -128,7 +128,7 @@ TEST(ShortcutRules, keyCapsOfTexts) {
         {"", {}, ""},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(keyParts(row.text), row.parts) << row.text;
+        EXPECT_EQ(acceleratorKeyCaps(row.text), row.parts) << row.text;
         EXPECT_EQ(keysText(row.text), row.keys) << row.text;
     }
 }

@@ -1,9 +1,9 @@
 #include "UI/Screens/plain/ReleaseNote.h"
 
 #include "base/Files.h"
+#include "base/RegularExpression.h"
 #include "base/Text.h"
 
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -16,44 +16,8 @@ namespace roza {
 
 namespace {
 
-// One of the fixed expressions, built once; an expression that fails to build matches nothing.
-class Expression {
-public:
-    explicit Expression(const char* pattern) {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError where;
-        pattern_.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), 0, where, status));
-        if (U_FAILURE(status)) pattern_.reset();
-    }
-
-    // The first capture of the first match anywhere in the text (the whole match without one).
-    std::optional<std::string> find(std::string_view text) const { return run(text, false); }
-    // The first capture when the whole text matches.
-    std::optional<std::string> whole(std::string_view text) const { return run(text, true); }
-
-private:
-    std::optional<std::string> run(std::string_view text, bool whole) const {
-        if (!pattern_) return std::nullopt;
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString subject =
-            icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int(text.size())));
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(subject, status));
-        if (U_FAILURE(status)) return std::nullopt;
-        const bool found = whole ? matcher->matches(status) : matcher->find(status);
-        if (U_FAILURE(status) || !found) return std::nullopt;
-        const int group = matcher->groupCount() > 0 ? 1 : 0;
-        const icu::UnicodeString captured = matcher->group(group, status);
-        if (U_FAILURE(status)) return std::string();
-        std::string out;
-        captured.toUTF8String(out);
-        return out;
-    }
-
-    std::unique_ptr<icu::RegexPattern> pattern_;
-};
-
-const Expression& noteFileName() {
-    static const Expression expression(R"(^\d+\.\d+\.\d+\.md$)");
+const RegularExpression& noteFileName() {
+    static const RegularExpression expression(R"(^\d+\.\d+\.\d+\.md$)");
     return expression;
 }
 
@@ -155,11 +119,11 @@ std::vector<ReleaseNote> ReleaseNote::load(const std::filesystem::path& folder) 
 }
 
 ReleaseNote ReleaseNote::parse(std::string_view text, std::string_view fileName) {
-    static const Expression date(R"(<!--\s*date:\s*(\d{4}-\d{2}-\d{2})\s*-->)");
-    static const Expression icons(R"(<!--\s*icons:\s*(.*?)\s*-->)");
-    static const Expression tags(R"(<!--\s*tags:)");
-    static const Expression comment(R"(^<!--.*-->$)");
-    static const Expression heading(R"(^#\s+Roza\s+(\d+\.\d+\.\d+)\s*$)");
+    static const RegularExpression date(R"(<!--\s*date:\s*(\d{4}-\d{2}-\d{2})\s*-->)");
+    static const RegularExpression icons(R"(<!--\s*icons:\s*(.*?)\s*-->)");
+    static const RegularExpression tags(R"(<!--\s*tags:)");
+    static const RegularExpression comment(R"(^<!--.*-->$)");
+    static const RegularExpression heading(R"(^#\s+Roza\s+(\d+\.\d+\.\d+)\s*$)");
 
     ReleaseNote note;
     note.version = std::string(fileName.substr(0, fileName.size() >= 3 ? fileName.size() - 3 : 0));

@@ -1,0 +1,221 @@
+#include "UI/Screens/plain/Shortcuts.h"
+
+#include "app/plain/Prefs.h"
+#include "app/plain/ShortcutRules.h"
+#include "base/RegularExpression.h"
+#include "base/Text.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+using Keys = std::vector<std::vector<std::string>>;
+
+Shortcut row(const char* label, Keys keys, std::optional<std::string> note = std::nullopt) {
+    return {label, std::move(keys), std::move(note)};
+}
+
+const char* const kAnywhere = "Anywhere on the Mac";
+const char* const kTwoPicked = "Two or more picked";
+
+} // namespace
+
+const std::map<std::string, std::string>& Shortcut::captureKeyNames() {
+    static const std::map<std::string, std::string> names = {{"Capture area", "captureArea"},
+                                                             {"Capture screen", "captureScreen"},
+                                                             {"Capture window", "captureWindow"},
+                                                             {"Save the clipboard image", "pasteImage"}};
+    return names;
+}
+
+const std::vector<ShortcutGroup>& ShortcutGroup::all() {
+    static const std::vector<ShortcutGroup> table = {
+        {"Library",
+         {row("Move between items", {{"←→↑↓"}}), row("Add to the selection", {{"⇧", "←→↑↓"}}),
+          row("Quick Look", {{"Space"}}), row("Open", {{"↩"}}), row("Select all", {{"⌘", "A"}}),
+          row("Copy", {{"⌘", "C"}}), row("Move to Trash", {{"⌫"}, {"⌘", "⌫"}}),
+          row("Save picked items", {{"S"}}, "Two or more picked"), row("Clear the selection", {{"esc"}}),
+          row("Refresh", {{"⌘", "R"}}), row("Find", {{"⌘", "F"}})}},
+        {"Quick Look",
+         {row("Open or close", {{"Space"}}), row("Play or pause a video", {{"Space"}}),
+          row("Previous or next item", {{"←"}, {"→"}}), row("Close", {{"esc"}})}},
+        {"Item view",
+         {row("Close", {{"esc"}}), row("Close the page", {{"⌘", "W"}}), row("Back a page", {{"⌘", "["}}),
+          row("Forward a page", {{"⌘", "]"}}), row("Reload the page", {{"⌘", "R"}}), row("Zoom in", {{"⌘", "="}}),
+          row("Zoom out", {{"⌘", "-"}}), row("Fit to window", {{"⌘", "0"}}),
+          row("Play or pause", {{"Space"}}, "Videos")}},
+        {"Menus",
+         {row("Open the right-click menu", {{"⇧", "F10"}}, "On a card or sidebar row"),
+          row("Move through the menu", {{"↑"}, {"↓"}}), row("Jump to an item", {{"A–Z"}}, "Type its first letter"),
+          row("Choose", {{"↩"}}), row("Close", {{"esc"}})}},
+        {"App",
+         {row("Keyboard shortcuts", {{"⌘", "/"}, {"?"}}), row("Settings", {{"⌘", ","}}), row("Import", {{"⌘", "O"}}),
+          row("New board", {{"⇧", "⌘", "N"}}), row("Group boards", {{"⌘", "G"}}, "Two or more boards picked"),
+          row("Show or hide the sidebar", {{"⌘", "B"}}), row("Show or hide the inspector", {{"⌥", "⌘", "I"}}),
+          row("Show or hide chat", {{"⌥", "⌘", "C"}}), row("Capture area", {{"⌃", "⌥", "⌘", "A"}}, kAnywhere),
+          row("Capture screen", {{"⌃", "⌥", "⌘", "S"}}, kAnywhere),
+          row("Capture window", {{"⌃", "⌥", "⌘", "W"}}, kAnywhere),
+          row("Save the clipboard image", {{"⌃", "⌥", "⌘", "V"}}, kAnywhere)}},
+        {"Board canvas",
+         {row("Select", {{"V"}}),
+          row("Move around", {{"H"}, {"Space"}}, "Hold Space and drag"),
+          row("Sticky note", {{"S"}}),
+          row("Text", {{"T"}}),
+          row("Box or circle", {{"R"}, {"O"}}),
+          row("Arrow", {{"X"}}),
+          row("Marker", {{"M"}}),
+          row("Highlighter", {{"⇧", "M"}}),
+          row("Section", {{"⇧", "S"}}),
+          row("Duplicate", {{"⌘", "D"}}),
+          row("Bring to front", {{"⌘", "]"}}),
+          row("Send to back", {{"⌘", "["}}),
+          row("Nudge", {{"←→↑↓"}, {"⇧", "←→↑↓"}}, "With ⇧, 10 points"),
+          row("Zoom to fit", {{"⇧", "1"}, {"⌘", "0"}}),
+          row("Align left or right", {{"⌥", "A"}, {"⌥", "D"}}, kTwoPicked),
+          row("Align tops or bottoms", {{"⌥", "W"}, {"⌥", "S"}}, kTwoPicked),
+          row("Align centres or middles", {{"⌥", "H"}, {"⌥", "V"}}, kTwoPicked),
+          row("Space evenly across or down", {{"⌥", "⇧", "H"}, {"⌥", "⇧", "V"}}, "Three or more picked"),
+          row("Drag without snapping", {{"⌘"}}, "Hold while dragging"),
+          row("Export as PNG", {{"⇧", "⌘", "E"}}, "What is picked, or the whole board")}},
+    };
+    return table;
+}
+
+std::vector<ShortcutGroup> ShortcutGroup::withCaptureKeys(const Prefs& prefs, std::vector<ShortcutGroup> groups) {
+    const auto& names = Shortcut::captureKeyNames();
+    for (auto& group : groups)
+        for (auto& item : group.items) {
+            const auto name = names.find(item.label);
+            if (name == names.end()) continue;
+            const std::optional<std::string> text =
+                prefs.hotkeyIsOn(name->second) ? prefs.hotkeyText(name->second) : std::nullopt;
+            if (text)
+                item.keys = {ShortcutRules::acceleratorKeyCaps(*text)};
+            else
+                item.keys = {{"Not set"}};
+        }
+    return groups;
+}
+
+// --- the scanner -------------------------------------------------------------------------------------
+
+namespace {
+
+// Spaces, tabs and the other space separators; line ends stay.
+bool isLineSpace(Scalar c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
+
+const RegularExpression& titlePattern() {
+    static const RegularExpression pattern(R"re(^title:\s*"((?:[^"\\]|\\.)*)",)re");
+    return pattern;
+}
+const RegularExpression& labelPattern() {
+    static const RegularExpression pattern(R"re(label:\s*"((?:[^"\\]|\\.)*)")re");
+    return pattern;
+}
+const RegularExpression& notePattern() {
+    static const RegularExpression pattern(R"re(note:\s*"((?:[^"\\]|\\.)*)")re");
+    return pattern;
+}
+const RegularExpression& footnotePattern() {
+    static const RegularExpression pattern(R"re(SHORTCUTS_FOOTNOTE\s*=\s*"((?:[^"\\]|\\.)*)")re");
+    return pattern;
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> ShortcutGroup::scanKeys(std::string_view text) {
+    Keys combinations;
+    int depth = 0;
+    bool inString = false, escaped = false;
+    std::string buffer;
+    for (char c : text) {
+        if (inString) {
+            if (!escaped && c == '\\') {
+                escaped = true;
+            } else if (!escaped && c == '"') {
+                combinations.back().push_back(buffer);
+                inString = false;
+            } else {
+                buffer += c;
+                escaped = false;
+            }
+            continue;
+        }
+        if (c == '[') {
+            if (depth == 1) {
+                combinations.emplace_back();
+                depth = 2;
+            } else {
+                ++depth;
+            }
+        } else if (c == ']') {
+            if (depth == 1) break;
+            --depth;
+        } else if (c == '"' && depth == 2) {
+            inString = true;
+            buffer.clear();
+        }
+    }
+    return combinations;
+}
+
+ShortcutGroup::Scan ShortcutGroup::scan(std::string_view text) {
+    Scan out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = trimmedWhere(text.substr(start, end - start), isLineSpace);
+        start = end + 1;
+        if (line.find("label:") == std::string::npos) {
+            if (auto title = titlePattern().find(line)) {
+                out.groups.push_back({*title, {}});
+                continue;
+            }
+        }
+        if (line.rfind("{ label:", 0) != 0 || out.groups.empty()) continue;
+        auto label = labelPattern().find(line);
+        if (!label) continue;
+        Shortcut item{*label, {}, notePattern().find(line)};
+        if (const std::size_t keys = line.find("keys:"); keys != std::string::npos)
+            item.keys = scanKeys(std::string_view(line).substr(keys + 5));
+        out.groups.back().items.push_back(std::move(item));
+    }
+    out.footnote = footnotePattern().find(text);
+    return out;
+}
+
+// --- the layout --------------------------------------------------------------------------------------
+
+namespace ShortcutsLayout {
+
+double estimatedHeight(const ShortcutGroup& group) { return 36.0 * double(group.items.size()) + 36; }
+
+int columnSplit(const std::vector<ShortcutGroup>& groups) {
+    const int n = int(groups.size());
+    if (n == 0) return 0;
+    double total = 0;
+    for (const auto& group : groups) total += estimatedHeight(group);
+    double best = total, running = 0;
+    int answer = n;
+    for (int k = 1; k <= n; ++k) {
+        running += estimatedHeight(groups[std::size_t(k - 1)]);
+        const double taller = std::max(running, total - running);
+        if (taller < best) {
+            best = taller;
+            answer = k;
+        }
+    }
+    return answer;
+}
+
+double cardWidth(double roomWidth) { return std::min(roomWidth - 64, 720.0); }
+
+double scrollLimit(double roomHeight) { return std::max(roomHeight - 64, 160.0); }
+
+} // namespace ShortcutsLayout
+
+} // namespace roza

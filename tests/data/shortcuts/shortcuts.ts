@@ -1,0 +1,97 @@
+// The keyboard shortcut table in the scanner's grammar: one title line per group, one row per line.
+
+export const SHORTCUTS_FOOTNOTE = "Capture keys can be changed in Settings.";
+
+export const SHORTCUT_GROUPS = [
+  {
+    title: "Library",
+    items: [
+      { label: "Move between items", keys: [["←→↑↓"]] },
+      { label: "Add to the selection", keys: [["⇧", "←→↑↓"]] },
+      { label: "Quick Look", keys: [["Space"]] },
+      { label: "Open", keys: [["↩"]] },
+      { label: "Select all", keys: [["⌘", "A"]] },
+      { label: "Copy", keys: [["⌘", "C"]] },
+      { label: "Move to Trash", keys: [["⌫"], ["⌘", "⌫"]] },
+      { label: "Save picked items", keys: [["S"]], note: "Two or more picked" },
+      { label: "Clear the selection", keys: [["esc"]] },
+      { label: "Refresh", keys: [["⌘", "R"]] },
+      { label: "Find", keys: [["⌘", "F"]] },
+    ],
+  },
+  {
+    title: "Quick Look",
+    items: [
+      { label: "Open or close", keys: [["Space"]] },
+      { label: "Play or pause a video", keys: [["Space"]] },
+      { label: "Previous or next item", keys: [["←"], ["→"]] },
+      { label: "Close", keys: [["esc"]] },
+    ],
+  },
+  {
+    title: "Item view",
+    items: [
+      { label: "Close", keys: [["esc"]] },
+      { label: "Close the page", keys: [["⌘", "W"]] },
+      { label: "Back a page", keys: [["⌘", "["]] },
+      { label: "Forward a page", keys: [["⌘", "]"]] },
+      { label: "Reload the page", keys: [["⌘", "R"]] },
+      { label: "Zoom in", keys: [["⌘", "="]] },
+      { label: "Zoom out", keys: [["⌘", "-"]] },
+      { label: "Fit to window", keys: [["⌘", "0"]] },
+      { label: "Play or pause", keys: [["Space"]], note: "Videos" },
+    ],
+  },
+  {
+    title: "Menus",
+    items: [
+      { label: "Open the right-click menu", keys: [["⇧", "F10"]], note: "On a card or sidebar row" },
+      { label: "Move through the menu", keys: [["↑"], ["↓"]] },
+      { label: "Jump to an item", keys: [["A–Z"]], note: "Type its first letter" },
+      { label: "Choose", keys: [["↩"]] },
+      { label: "Close", keys: [["esc"]] },
+    ],
+  },
+  {
+    title: "App",
+    items: [
+      { label: "Keyboard shortcuts", keys: [["⌘", "/"], ["?"]] },
+      { label: "Settings", keys: [["⌘", ","]] },
+      { label: "Import", keys: [["⌘", "O"]] },
+      { label: "New board", keys: [["⇧", "⌘", "N"]] },
+      { label: "Group boards", keys: [["⌘", "G"]], note: "Two or more boards picked" },
+      { label: "Show or hide the sidebar", keys: [["⌘", "B"]] },
+      { label: "Show or hide the inspector", keys: [["⌥", "⌘", "I"]] },
+      { label: "Show or hide chat", keys: [["⌥", "⌘", "C"]] },
+      { label: "Capture area", keys: [["⌃", "⌥", "⌘", "A"]], note: "Anywhere on the Mac" },
+      { label: "Capture screen", keys: [["⌃", "⌥", "⌘", "S"]], note: "Anywhere on the Mac" },
+      { label: "Capture window", keys: [["⌃", "⌥", "⌘", "W"]], note: "Anywhere on the Mac" },
+      { label: "Save the clipboard image", keys: [["⌃", "⌥", "⌘", "V"]], note: "Anywhere on the Mac" },
+    ],
+  },
+  {
+    title: "Board canvas",
+    items: [
+      { label: "Select", keys: [["V"]] },
+      { label: "Move around", keys: [["H"], ["Space"]], note: "Hold Space and drag" },
+      { label: "Sticky note", keys: [["S"]] },
+      { label: "Text", keys: [["T"]] },
+      { label: "Box or circle", keys: [["R"], ["O"]] },
+      { label: "Arrow", keys: [["X"]] },
+      { label: "Marker", keys: [["M"]] },
+      { label: "Highlighter", keys: [["⇧", "M"]] },
+      { label: "Section", keys: [["⇧", "S"]] },
+      { label: "Duplicate", keys: [["⌘", "D"]] },
+      { label: "Bring to front", keys: [["⌘", "]"]] },
+      { label: "Send to back", keys: [["⌘", "["]] },
+      { label: "Nudge", keys: [["←→↑↓"], ["⇧", "←→↑↓"]], note: "With ⇧, 10 points" },
+      { label: "Zoom to fit", keys: [["⇧", "1"], ["⌘", "0"]] },
+      { label: "Align left or right", keys: [["⌥", "A"], ["⌥", "D"]], note: "Two or more picked" },
+      { label: "Align tops or bottoms", keys: [["⌥", "W"], ["⌥", "S"]], note: "Two or more picked" },
+      { label: "Align centres or middles", keys: [["⌥", "H"], ["⌥", "V"]], note: "Two or more picked" },
+      { label: "Space evenly across or down", keys: [["⌥", "⇧", "H"], ["⌥", "⇧", "V"]], note: "Three or more picked" },
+      { label: "Drag without snapping", keys: [["⌘"]], note: "Hold while dragging" },
+      { label: "Export as PNG", keys: [["⇧", "⌘", "E"]], note: "What is picked, or the whole board" },
+    ],
+  },
+];
