@@ -87,10 +87,12 @@ void gaussian(QImage& image, double sigma) {
 namespace {
 
 struct Cache {
-    static constexpr size_t most = 256;
     std::list<std::string> order; // most recent first
     std::unordered_map<std::string, std::pair<Shape, std::list<std::string>::iterator>> shapes;
+    std::size_t bytes = 0; // of every kept picture
 };
+
+std::size_t bytesOf(const QImage& image) { return std::size_t(image.sizeInBytes()); }
 
 Cache& cache() {
     static Cache kept;
@@ -157,10 +159,16 @@ const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, 
         }
     }
     made.image.setDevicePixelRatio(scale);
-    if (kept.order.size() >= Cache::most) {
-        kept.shapes.erase(kept.order.back());
+    // The least recently drawn go until the new picture fits the budget; a picture larger than the
+    // whole budget is still kept on its own, as the caller draws it.
+    const std::size_t size = bytesOf(made.image);
+    while (!kept.order.empty() && kept.bytes + size > cacheBudget) {
+        auto oldest = kept.shapes.find(kept.order.back());
+        kept.bytes -= bytesOf(oldest->second.first.image);
+        kept.shapes.erase(oldest);
         kept.order.pop_back();
     }
+    kept.bytes += size;
     kept.order.push_front(key);
     auto [at, inserted] = kept.shapes.emplace(key, std::make_pair(std::move(made), kept.order.begin()));
     (void)inserted;
@@ -170,8 +178,11 @@ const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, 
 void clearCache() {
     cache().shapes.clear();
     cache().order.clear();
+    cache().bytes = 0;
 }
 
 int cacheCount() { return int(cache().shapes.size()); }
+
+std::size_t cacheBytes() { return cache().bytes; }
 
 } // namespace roza::Blur

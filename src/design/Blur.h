@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPointF>
 
+#include <cstddef>
+
 namespace roza::Blur {
 
 // The widths of the three box passes that together approximate a Gaussian of deviation sigma.
@@ -24,10 +26,14 @@ struct Shape {
 
 // The path filled with `color` and blurred by a Gaussian of deviation `sigma` points, at `scale`
 // pixels per point. Pictures are kept by path, colour, deviation and scale, so a shadow that is
-// drawn again costs one picture draw.
+// drawn again costs one picture draw; the least recently drawn go once the kept pictures would
+// exceed `cacheBudget` bytes. The reference holds until the next call.
 const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, double scale);
+inline constexpr std::size_t cacheBudget = std::size_t(64) << 20;
 // Drops every kept picture.
 void clearCache();
 int cacheCount();
+// The bytes of the kept pictures.
+std::size_t cacheBytes();
 
 } // namespace roza::Blur

@@ -141,6 +141,36 @@ TEST(BlurTest, ShapesAreKeptAndReused) {
     EXPECT_LT(first.origin.x(), 0);
 }
 
+TEST(BlurTest, KeptShapesStayWithinTheirByteBudget) {
+    Blur::clearCache();
+    // Shapes of about 5 MB each: more of them than the budget holds.
+    const std::size_t count = Blur::cacheBudget / (1000 * 1000 * 4) + 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        QPainterPath path;
+        path.addRect(0, 0, 1000, 1000 + double(i));
+        const auto& made = Blur::shape(path, Qt::black, 30, 1);
+        EXPECT_FALSE(made.image.isNull());
+        EXPECT_LE(Blur::cacheBytes(), Blur::cacheBudget);
+    }
+    EXPECT_GT(Blur::cacheBytes(), Blur::cacheBudget / 2);
+    EXPECT_LT(std::size_t(Blur::cacheCount()), count);
+    // The newest is kept; the oldest went first.
+    QPainterPath newest;
+    newest.addRect(0, 0, 1000, 1000 + double(count - 1));
+    const int before = Blur::cacheCount();
+    Blur::shape(newest, Qt::black, 30, 1);
+    EXPECT_EQ(Blur::cacheCount(), before);
+    // One picture larger than the whole budget is still drawn and kept alone.
+    QPainterPath huge;
+    huge.addRect(0, 0, 4200, 4200);
+    const auto& big = Blur::shape(huge, Qt::black, 30, 1);
+    EXPECT_GT(std::size_t(big.image.sizeInBytes()), Blur::cacheBudget);
+    EXPECT_EQ(Blur::cacheCount(), 1);
+    EXPECT_EQ(Blur::cacheBytes(), std::size_t(big.image.sizeInBytes()));
+    Blur::clearCache();
+    EXPECT_EQ(Blur::cacheBytes(), 0u);
+}
+
 // A 200 × 200 picture, one pixel per point, with `draw` painted into it over a clear ground.
 template <typename Draw> QImage render(Draw draw) {
     QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
