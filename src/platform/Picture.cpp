@@ -2,6 +2,7 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -184,10 +185,41 @@ std::optional<Pixels> readOut(Image& image) {
     return pixels;
 }
 
+bool isJPEG(VipsImage* header) {
+    const char* loader = nullptr;
+    return vips_image_get_typeof(header, VIPS_META_LOADER) != 0 &&
+           vips_image_get_string(header, VIPS_META_LOADER, &loader) == 0 && loader &&
+           std::string_view(loader).rfind("jpegload", 0) == 0;
+}
+
+// For a JPEG, the largest shrink its decoder offers (2, 4 or 8) that leaves the picture, turned the
+// right way up, no smaller than it is shown fitted in `width` × `height`; 1 for any other picture.
+int jpegShrink(VipsImage* header, int width, int height) {
+    if (width <= 0 || height <= 0 || !isJPEG(header)) return 1;
+    const std::optional<Size> size = sizeOf(header);
+    if (!size) return 1;
+    const double factor = std::max(double(size->width) / width, double(size->height) / height);
+    for (int shrink : {8, 4, 2})
+        if (factor >= shrink) return shrink;
+    return 1;
+}
+
 // Scaled (shrink-on-load) and turned the right way up by vips itself.
-Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int height, bool pagesLarger = false) {
+Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int height, bool pagesLarger = false,
+                  bool decoderScaleOnly = false) {
     Image header = file ? openFile(*file) : openData(bytes);
     if (!header || !withinCap(header.get())) return {};
+    const int shrink = jpegShrink(header.get(), width, height);
+    if (decoderScaleOnly && (shrink > 1 || isJPEG(header.get()))) {
+        Image shrunk(
+            file ? vips_image_new_from_file(file->c_str(), "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr)
+                 : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "shrink", shrink, "access",
+                                              VIPS_ACCESS_SEQUENTIAL, nullptr));
+        if (!shrunk) vips_error_clear();
+        if (!shrunk || !apply(shrunk, [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); }))
+            return {};
+        return shrunk;
+    }
     // Pages and drawings are drawn afresh at the size asked, so they may come out larger than their
     // own size and stay sharp; pixels are never enlarged.
     VipsSize size = VIPS_SIZE_DOWN;
@@ -196,9 +228,23 @@ Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int h
         if (family == "pdf" || family == "svg") size = VIPS_SIZE_BOTH;
     }
     Image thumb;
-    const int result = file ? vips_thumbnail(file->c_str(), thumb.out(), width, "height", height, "size", size, nullptr)
-                            : vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), thumb.out(), width,
-                                                    "height", height, "size", size, nullptr);
+    int result = 0;
+    if (shrink > 1) {
+        // vips itself leaves a factor of two to its resize and so decodes a 12-megapixel picture
+        // whole to show it at 1920 pixels; the decoder's own shrink averages in the frequency
+        // domain, so it loses nothing to aliasing and only the small rest is resized.
+        Image shrunk(
+            file ? vips_image_new_from_file(file->c_str(), "shrink", shrink, "access", VIPS_ACCESS_SEQUENTIAL, nullptr)
+                 : vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "shrink", shrink, "access",
+                                              VIPS_ACCESS_SEQUENTIAL, nullptr));
+        result = shrunk
+                     ? vips_thumbnail_image(shrunk.get(), thumb.out(), width, "height", height, "size", size, nullptr)
+                     : -1;
+    } else {
+        result = file ? vips_thumbnail(file->c_str(), thumb.out(), width, "height", height, "size", size, nullptr)
+                      : vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), thumb.out(), width,
+                                              "height", height, "size", size, nullptr);
+    }
     if (result != 0) {
         vips_error_clear();
         return {};
@@ -209,10 +255,11 @@ Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int h
 std::optional<Pixels> decodeImpl(const fs::path* file, std::string_view bytes, const DecodeOptions& options) {
     Image image;
     if (options.maxWidth > 0 && options.maxHeight > 0) {
-        image = thumbnailOf(file, bytes, options.maxWidth, options.maxHeight);
+        image = thumbnailOf(file, bytes, options.maxWidth, options.maxHeight, false, options.decoderScaleOnly);
         if (!image) return std::nullopt;
     } else if (options.maxSide > 0) {
-        image = thumbnailOf(file, bytes, options.maxSide, options.maxSide, options.pagesLarger);
+        image =
+            thumbnailOf(file, bytes, options.maxSide, options.maxSide, options.pagesLarger, options.decoderScaleOnly);
         if (!image) return std::nullopt;
     } else {
         image = file ? openFile(*file) : openData(bytes);

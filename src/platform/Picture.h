@@ -58,6 +58,10 @@ struct DecodeOptions {
     bool keepAlpha = false;
     // The grey level (0 to 255) that transparency is flattened onto.
     int background = 255;
+    // With `maxSide` or the box: a JPEG is scaled only by its decoder's own halvings, so it comes
+    // out at most twice as large as asked and never smaller, and the caller scales the rest (a
+    // resampling pass here costs more than the decode). Other pictures are scaled as asked.
+    bool decoderScaleOnly = false;
 };
 
 // The picture's pixels, or nothing when it does not open, is larger than kMaxPixels or fails to

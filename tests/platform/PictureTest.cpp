@@ -103,6 +103,32 @@ TEST_F(PictureTest, OrientationIsApplied) {
     EXPECT_EQ(Picture::pixelSizeOfData(*thumb), (Picture::Size{10, 30}));
 }
 
+TEST_F(PictureTest, DecoderScaleOnlyStopsAtTheJPEGHalvingsAndNeverBelowTheAskedSize) {
+    const auto jpeg = Picture::encodeJPEG(solid(600, 200, 0, 0, 200), 90);
+    ASSERT_TRUE(jpeg);
+    const fs::path turned = write("turned.jpg", withOrientation(*jpeg, 6));
+    struct Case {
+        int maxSide;
+        int width, height; // the decoder's halvings of 600 × 200, turned
+    };
+    for (const Case& c : {Case{100, 50, 150}, Case{150, 50, 150}, Case{160, 100, 300}, Case{300, 100, 300},
+                          Case{301, 200, 600}, Case{900, 200, 600}}) {
+        const auto near = Picture::decode(turned, {.maxSide = c.maxSide, .decoderScaleOnly = true});
+        ASSERT_TRUE(near) << c.maxSide;
+        EXPECT_EQ(near->width, c.width) << c.maxSide;
+        EXPECT_EQ(near->height, c.height) << c.maxSide;
+        // Without it the picture is scaled all the way.
+        const auto exact = Picture::decode(turned, {.maxSide = c.maxSide});
+        ASSERT_TRUE(exact);
+        EXPECT_EQ(exact->height, std::min(c.maxSide, 600)) << c.maxSide;
+    }
+    // A PNG has no halvings of its own: it is scaled as asked.
+    const fs::path png = write("wide.png", *Picture::encodePNG(solid(600, 200, 1, 2, 3)));
+    const auto scaled = Picture::decode(png, {.maxSide = 100, .decoderScaleOnly = true});
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->width, 100);
+}
+
 TEST_F(PictureTest, DecodeGivesRGBAndFlattensTransparencyOnWhite) {
     const auto clear = Picture::encodePNG(solid(8, 8, 0, 0, 0, 4, 0));
     ASSERT_TRUE(clear);

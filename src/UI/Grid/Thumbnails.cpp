@@ -322,10 +322,20 @@ std::optional<QImage> Thumbnails::decode(const Request& request) {
     Picture::DecodeOptions options;
     options.maxSide = std::max(1, int(std::ceil(bestLongest * std::min(bestScale, 1.0))));
     options.keepAlpha = true;
+    options.decoderScaleOnly = true;
     std::optional<Picture::Pixels> pixels = Picture::decode(*best, options);
     if (!pixels) return std::nullopt;
     std::optional<QImage> image = imageOf(*pixels);
     if (!image) return std::nullopt;
+    // The decoder scaled by halvings only: the rest of the way to the drawn size.
+    const int longest = std::max(image->width(), image->height());
+    if (longest > options.maxSide) {
+        const double scale = double(options.maxSide) / longest;
+        const QSize target(std::max(1, int(std::lround(image->width() * scale))),
+                           std::max(1, int(std::lround(image->height() * scale))));
+        *image = image->scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (image->isNull()) return std::nullopt;
+    }
     if (request.crop.kind == Crop::Case::top) {
         if (auto cut = cutToTop(*image, request.crop.ratio)) return cut;
     }
