@@ -83,4 +83,17 @@ QPainterPath hairlineRing(const QRectF& rect, std::optional<double> cornerRadius
     return path;
 }
 
+QPainterPath topRounded(const QRectF& rect, double radius) {
+    const double r = std::max(0.0, std::min({rect.width() / 2, rect.height() / 2, radius}));
+    QPainterPath path;
+    path.moveTo(rect.left(), rect.bottom());
+    path.lineTo(rect.left(), rect.top() + r);
+    path.arcTo(QRectF(rect.left(), rect.top(), 2 * r, 2 * r), 180, -90);
+    path.lineTo(rect.right() - r, rect.top());
+    path.arcTo(QRectF(rect.right() - 2 * r, rect.top(), 2 * r, 2 * r), 90, -90);
+    path.lineTo(rect.right(), rect.bottom());
+    path.closeSubpath();
+    return path;
+}
+
 } // namespace roza::Shapes

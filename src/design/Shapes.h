@@ -1,7 +1,7 @@
 #pragma once
 
-// Shapes every surface draws: rounded rectangles with continuous (smoothly curving) corners, and the
-// hairline ring. A corner radius of 999 stands for a capsule.
+// Shapes every surface draws: rounded rectangles with continuous (smoothly curving) corners, the
+// top-rounded rectangle and the hairline ring. A corner radius of 999 stands for a capsule.
 
 #include <QPainterPath>
 #include <QRectF>
@@ -23,6 +23,10 @@ QPainterPath grownRect(const QRectF& rect, double radius, double by);
 // `width` with the radius less `width` (not below 0, at most half the inner height). Filled with the
 // even-odd rule it is the ring.
 QPainterPath hairlineRing(const QRectF& rect, std::optional<double> cornerRadius, double width);
+// A rectangle with only its top corners rounded (circular arcs of `radius`, at most half the height
+// and half the width) and square bottom corners: a picture on top of a card meets what is below it
+// squarely.
+QPainterPath topRounded(const QRectF& rect, double radius);
 // The two radii of that ring, outer then inner.
 std::pair<double, double> hairlineRingRadii(const QRectF& rect, std::optional<double> cornerRadius, double width);
 

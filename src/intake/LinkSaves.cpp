@@ -68,15 +68,6 @@ std::optional<std::string> writeFreeFile(const fs::path& root, const std::string
     return std::nullopt;
 }
 
-std::optional<std::string> pageTitle(std::string_view html) {
-    for (const char* key : {"og:title", "twitter:title"})
-        if (auto content = htmlMetaContent(html, key)) {
-            std::string title = trimmed(decodeHTMLEntities(*content));
-            if (!title.empty()) return title;
-        }
-    return htmlTitle(html);
-}
-
 std::optional<std::string> pageVideo(std::string_view html, std::string_view pageAddress) {
     auto base = WebAddress::parse(pageAddress);
     for (const char* key : {"og:video:secure_url", "og:video:url", "og:video"})
@@ -204,7 +195,7 @@ LinkMaterial linkMaterial(const fs::path& root, std::string_view address, std::o
         if (auto* media = std::get_if<LiveWeb::Media>(&result); media && media->isVideo()) {
             LibraryItem fields;
             fields.id = material.id;
-            std::string stem = pageTitle(*html).value_or(siteName(trimmedAddress));
+            std::string stem = htmlPageTitle(*html).value_or(siteName(trimmedAddress));
             material.media = keepMediaFile(root, media->bytes, media->extension, stem, fields);
         }
     }
@@ -244,7 +235,7 @@ bool isGuessedTitle(std::string_view title, std::string_view address) {
 
 void applyPageText(std::string_view html, LibraryItem& item, std::string_view pageAddress,
                    const std::optional<std::string>& fallbackPicture) {
-    std::optional<std::string> title = pageTitle(html);
+    std::optional<std::string> title = htmlPageTitle(html);
     if (title && *title == "Figma")
         if (auto figma = figmaLinkInfo(pageAddress); figma && figma->name) title = figma->name;
     if (title) {

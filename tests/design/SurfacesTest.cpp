@@ -69,6 +69,19 @@ TEST(ShapesTest, ContinuousCornersStayInsideTheirRectangle) {
     EXPECT_TRUE(Shapes::continuousRect(QRectF(), 4).isEmpty());
 }
 
+TEST(ShapesTest, TopRoundedRoundsOnlyTheTopCorners) {
+    const QPainterPath path = Shapes::topRounded(QRectF(0, 0, 200, 100), 16);
+    EXPECT_FALSE(path.contains(QPointF(1, 1)));
+    EXPECT_FALSE(path.contains(QPointF(199, 1)));
+    EXPECT_TRUE(path.contains(QPointF(0.5, 99.5)));
+    EXPECT_TRUE(path.contains(QPointF(199.5, 99.5)));
+    EXPECT_TRUE(path.contains(QPointF(100, 0.5)));
+    // Never more than half the height or width.
+    const QRectF low = Shapes::topRounded(QRectF(0, 0, 200, 10), 16).boundingRect();
+    EXPECT_DOUBLE_EQ(low.height(), 10);
+    EXPECT_FALSE(Shapes::topRounded(QRectF(0, 0, 200, 10), 16).contains(QPointF(0.5, 0.5)));
+}
+
 TEST(ShapesTest, HairlineRingRadii) {
     // A capsule in a 20-point-high rectangle; with width 1 the inner outline has radius 9.
     EXPECT_EQ(Shapes::hairlineRingRadii(QRectF(0, 0, 60, 20), std::nullopt, 1), std::make_pair(10.0, 9.0));

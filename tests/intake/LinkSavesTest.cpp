@@ -11,6 +11,7 @@
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/Picture.h"
+#include "support/TestPictures.h"
 
 #include "../library/TempLibrary.h"
 
@@ -23,14 +24,6 @@ using namespace roza;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string greyPNG(int width, int height) {
-    Picture::Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.data.assign(std::size_t(width) * height * 3, 77);
-    return *Picture::encodePNG(pixels);
-}
 
 const std::string kHost = "https://pages.example";
 
@@ -53,7 +46,7 @@ class LinkSaveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         web_ = std::make_shared<TableWeb>();
-        const std::string picture = greyPNG(40, 30);
+        const std::string picture = test::greyPNG(40, 30);
         web_->pages[kHost + "/page"] = {
             200,
             {{"content-type", "text/html"}},
@@ -378,7 +371,7 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
 }
 
 TEST_F(LinkSaveFixture, aLargePictureBehindALinkIsKeptWholeAndAPageOnlyToItsLimit) {
-    std::string big = greyPNG(40, 30);
+    std::string big = test::greyPNG(40, 30);
     big.resize(5 * 1024 * 1024, '\0');
     web_->pages[kHost + "/big"] = {200, {{"content-type", "image/png"}}, big};
     std::string page = "<title>Long</title>" + std::string(6 * 1024 * 1024, ' ');

@@ -1,13 +1,7 @@
 #include "UI/Inspector/CommentsSection.h"
 
-#include "app/plain/Prefs.h"
-#include "base/Digest.h"
-#include "base/Environment.h"
-#include "base/MainActor.h"
-#include "library/LibraryStore.h"
+#include "support/PanelLibrary.h"
 #include "support/QtApp.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 
@@ -16,65 +10,27 @@
 #include <QScrollBar>
 
 using namespace roza;
-namespace fs = std::filesystem;
 
 namespace {
 
 class CommentsSectionTest : public ::testing::Test {
 protected:
-    fs::path home = fs::temp_directory_path() / ("roza-comments-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
-    fs::path folder = home / "lib";
-    std::unique_ptr<AppModel> model;
+    test::PanelLibrary library{"a", "b", "c"};
     std::unique_ptr<CommentsSection> section;
 
     void SetUp() override {
         qtApp();
-        fs::create_directories(folder);
-        LibraryStore store(folder);
-        store.ensureLibrary();
-        Manifest manifest;
-        for (const char* id : {"a", "b", "c"}) {
-            LibraryItem item;
-            item.id = id;
-            item.kind = "image";
-            item.title = std::string("Item ") + id;
-            item.file = item.id + ".png";
-            item.addedAt = 1000;
-            manifest.items.push_back(item);
-        }
-        store.save(manifest);
-        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
-        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
-        model->reloadLibrary();
-        ASSERT_TRUE(spinUntil([&] { return model->reading().has_value(); }, 10000));
-        clearToasts();
-        section = std::make_unique<CommentsSection>(*model);
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        section = std::make_unique<CommentsSection>(*library.model);
         section->resize(248, 200);
     }
     void TearDown() override {
         AppModel::waitForPanelEdits(std::chrono::seconds(10));
         spinFor(100);
         section.reset();
-        model.reset();
-        clearToasts();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
     }
-    static void clearToasts() {
-        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
-    }
-    LibraryItem onDisk(const std::string& id) const {
-        for (const LibraryItem& item : LibraryStore(folder).readManifest(false).items)
-            if (item.id == id) return item;
-        return {};
-    }
-    std::vector<LibraryItem> items(std::initializer_list<const char*> ids) const {
-        std::vector<LibraryItem> out;
-        for (const char* id : ids) out.push_back(onDisk(id));
-        return out;
-    }
+    LibraryItem onDisk(const std::string& id) const { return library.onDisk(id); }
+    std::vector<LibraryItem> items(std::initializer_list<const char*> ids) const { return library.itemsOnDisk(ids); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers, key == Qt::Key_Return ? "\r" : "");
         QApplication::sendEvent(section->field()->editor(), &event);

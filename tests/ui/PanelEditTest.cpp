@@ -1,14 +1,10 @@
 #include "UI/Model/AppModel.h"
 
 #include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
-#include "base/Digest.h"
-#include "base/Environment.h"
-#include "base/Files.h"
 #include "base/MainActor.h"
 #include "library/JournalTurn.h"
-#include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
+#include "support/PanelLibrary.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
@@ -24,59 +20,29 @@ namespace {
 
 class PanelEditTest : public ::testing::Test {
 protected:
-    fs::path home = fs::temp_directory_path() / ("roza-panel-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
-    fs::path folder = home / "lib";
     MainLoop loop;
-    std::unique_ptr<AppModel> model;
+    test::PanelLibrary library{"a", "b", "c", "d"};
+    const fs::path& folder = library.folder;
+    std::unique_ptr<AppModel>& model = library.model;
     std::atomic<int> reads{0};
 
     void SetUp() override {
-        fs::create_directories(folder);
-        LibraryStore store(folder);
-        store.ensureLibrary();
-        Manifest manifest;
-        for (const char* id : {"a", "b", "c", "d"}) {
-            LibraryItem item;
-            item.id = id;
-            item.kind = "image";
-            item.title = std::string("Item ") + id;
-            item.file = item.id + ".png";
-            item.addedAt = 1000;
-            manifest.items.push_back(item);
-        }
-        store.save(manifest);
-        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
-        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
-        model->reloadLibrary();
-        EXPECT_TRUE(loop.runUntil([&] { return model->reading().has_value(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(library.open(
+            [this](const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(10)); }));
         AppModel::beforeRead = [this](const fs::path&) { ++reads; };
-        clearToasts();
     }
     void TearDown() override {
         AppModel::waitForPanelEdits(std::chrono::seconds(10));
         settle();
         AppModel::beforeRead = nullptr;
-        model.reset();
-        clearToasts();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-    static void clearToasts() {
-        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
     }
     // Lets the queued edits and what they post to the main actor run.
     void settle() {
         ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
         loop.runUntil([] { return false; }, std::chrono::milliseconds(150));
     }
-    std::string listText() const { return readFile(folder / "library.json").value_or(""); }
-    LibraryItem onDisk(const std::string& id) const {
-        for (const LibraryItem& item : LibraryStore(folder).readManifest(false).items)
-            if (item.id == id) return item;
-        return {};
-    }
+    std::string listText() const { return library.listText(); }
+    LibraryItem onDisk(const std::string& id) const { return library.onDisk(id); }
 };
 
 } // namespace

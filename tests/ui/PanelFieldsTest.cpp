@@ -2,9 +2,7 @@
 // write is refused.
 
 #include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
-#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "design/Colours.h"
@@ -29,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -43,56 +42,26 @@ namespace fs = std::filesystem;
 
 class PanelFieldsTest : public ::testing::Test {
 protected:
-    fs::path home = fs::temp_directory_path() / ("roza-fields-" + uuidString());
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
-    fs::path folder = home / "lib";
-    std::unique_ptr<AppModel> model;
+    test::PanelLibrary library{"a", "b", "c"};
+    const fs::path& folder = library.folder;
+    std::unique_ptr<AppModel>& model = library.model;
 
     void SetUp() override {
         qtApp();
         fs::create_directories(folder / "files");
-        LibraryStore store(folder);
-        store.ensureLibrary();
-        Manifest manifest;
-        for (const char* id : {"a", "b", "c"}) {
-            LibraryItem item;
-            item.id = id;
-            item.kind = "image";
-            item.title = std::string("old ") + id;
-            item.file = item.id + ".png";
-            item.addedAt = 1000;
-            manifest.items.push_back(item);
-        }
-        store.save(manifest);
-        model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
-        model->setLibrary(KnownLibrary{"lib", folder, "Roza"});
-        model->reloadLibrary();
-        ASSERT_TRUE(spinUntil([&] { return model->reading().has_value(); }, 10000));
-        clearToasts();
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
     }
     void TearDown() override {
         AppModel::waitForPanelEdits(std::chrono::seconds(10));
         spinFor(50);
-        model.reset();
-        clearToasts();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-    static void clearToasts() {
-        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
     }
     // Lets the queued edits and the library read after them run.
     void settle() {
         ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
         spinFor(150);
     }
-    std::string listText() const { return readFile(folder / "library.json").value_or(""); }
-    LibraryItem onDisk(const std::string& id) const {
-        for (const LibraryItem& item : LibraryStore(folder).readManifest(false).items)
-            if (item.id == id) return item;
-        return {};
-    }
+    std::string listText() const { return library.listText(); }
+    LibraryItem onDisk(const std::string& id) const { return library.onDisk(id); }
     LibraryItem inModel(const std::string& id) const {
         for (const LibraryItem& item : model->items())
             if (item.id == id) return item;
@@ -124,7 +93,7 @@ struct ShownNameField {
 TEST_F(PanelFieldsTest, aNameIsSavedTrimmedWhenTheFieldLetsGo) {
     ShownNameField name(*model);
     name.field.setItem(inModel("a"));
-    EXPECT_EQ(name.text(), "old a");
+    EXPECT_EQ(name.text(), "Item a");
     EXPECT_NE(&name.field.fill(), &Colours::fillPressed);
     name.type("  New  ");
     EXPECT_EQ(&name.field.fill(), &Colours::fillPressed);
@@ -132,7 +101,7 @@ TEST_F(PanelFieldsTest, aNameIsSavedTrimmedWhenTheFieldLetsGo) {
     EXPECT_EQ(name.text(), "  New  "); // as typed until the library is read again
     settle();
     EXPECT_EQ(onDisk("a").title, "New");
-    EXPECT_EQ(onDisk("b").title, "old b");
+    EXPECT_EQ(onDisk("b").title, "Item b");
     name.field.setItem(inModel("a"));
     EXPECT_EQ(name.text(), "New");
     EXPECT_TRUE(Toasts::shared().stack().empty());
@@ -142,10 +111,10 @@ TEST_F(PanelFieldsTest, anEmptyBlankOrUnchangedNameSnapsBackAndWritesNothing) {
     ShownNameField name(*model);
     name.field.setItem(inModel("a"));
     const std::string before = listText();
-    for (const QString& typed : {QString(), QString("   "), QString("old a"), QString(" old a ")}) {
+    for (const QString& typed : {QString(), QString("   "), QString("Item a"), QString(" Item a ")}) {
         name.type(typed);
         name.leave();
-        EXPECT_EQ(name.text(), "old a") << typed.toStdString();
+        EXPECT_EQ(name.text(), "Item a") << typed.toStdString();
     }
     settle();
     EXPECT_EQ(listText(), before);
@@ -197,11 +166,11 @@ TEST_F(PanelFieldsTest, anotherItemShownWhileTypingSavesToTheFirst) {
     name.field.setItem(inModel("a"));
     name.type("For a");
     name.field.setItem(inModel("c"));
-    EXPECT_EQ(name.text(), "old c");
+    EXPECT_EQ(name.text(), "Item c");
     name.leave(); // nothing typed for c
     settle();
     EXPECT_EQ(onDisk("a").title, "For a");
-    EXPECT_EQ(onDisk("c").title, "old c");
+    EXPECT_EQ(onDisk("c").title, "Item c");
 }
 
 TEST_F(PanelFieldsTest, aReadOnlyLibraryShowsTheStoredNameAndSaysWhy) {
@@ -211,7 +180,7 @@ TEST_F(PanelFieldsTest, aReadOnlyLibraryShowsTheStoredNameAndSaysWhy) {
     const std::string before = listText();
     name.type("Refused");
     name.leave();
-    EXPECT_EQ(name.text(), "old a");
+    EXPECT_EQ(name.text(), "Item a");
     EXPECT_EQ(model->lastError(), std::optional<std::string>("Read-only in Roza. Your library is safe."));
     settle();
     EXPECT_EQ(listText(), before);

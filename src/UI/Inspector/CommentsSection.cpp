@@ -8,7 +8,10 @@
 #include "design/Spring.h"
 #include "design/TextStyle.h"
 #include "library/PanelEdits.h"
+#include "platform/qt/OpenInBrowser.h"
+#include "UI/Inspector/CommentLinks.h"
 #include "UI/Inspector/PanelBlocks.h"
+#include "UI/Inspector/plain/LinkPage.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
 
@@ -17,6 +20,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -58,6 +62,25 @@ QPainterPath bubblePath(const QRectF& rect, bool tail) {
 }
 
 double nowMillis() { return wallSeconds() * 1000; }
+
+constexpr double kCardPadX = 12, kCardPadY = 8;
+constexpr double kCardRadius = 16;
+constexpr int kMostTitleLines = 2;
+
+// The text cut, with an ellipsis, to what fits in `lines` lines of `width` in this style.
+QString withinLines(const TextStyle& style, const QString& text, double width, int lines) {
+    if (style.lineCount(text, width) <= lines) return text;
+    const QString ellipsis = QStringLiteral("\u2026");
+    qsizetype fits = 0, over = text.size();
+    while (over - fits > 1) {
+        const qsizetype middle = (fits + over) / 2;
+        if (style.lineCount(text.left(middle).trimmed() + ellipsis, width) <= lines)
+            fits = middle;
+        else
+            over = middle;
+    }
+    return text.left(fits).trimmed() + ellipsis;
+}
 
 } // namespace
 
@@ -253,6 +276,12 @@ CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
         relayout();
         updateGeometry();
     };
+    connect(&CommentLinks::shared(), &CommentLinks::found, this, [this] {
+        if (std::any_of(placed_.begin(), placed_.end(), [](const Placed& spot) { return spot.card.has_value(); })) {
+            relayout();
+            updateGeometry();
+        }
+    });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         bool moving = false;
@@ -343,6 +372,14 @@ std::vector<CommentsSection::Placed> CommentsSection::place(double width) const 
         if (entry.kind == CommentThreadLayout::Entry::Kind::when) {
             spot.rect = QRectF(0, y, width, TextStyle::caption.lineHeight);
         } else {
+            if (const std::optional<WebAddress> link = PanelNote::onlyLink(notes_[entry.index].text)) {
+                spot.card = cardFace(*link, offered);
+                spot.row = CommentThreadLayout::row(width, offered, spot.card->height);
+                spot.rect = QRectF(0, y, width, spot.row.height);
+                y += spot.rect.height() + entry.padBottom;
+                placed.push_back(std::move(spot));
+                continue;
+            }
             const QString text = QString::fromStdString(notes_[entry.index].text);
             spot.paragraphs = text.split(QLatin1Char('\n'));
             double widest = 0;
@@ -360,6 +397,31 @@ std::vector<CommentsSection::Placed> CommentsSection::place(double width) const 
         placed.push_back(std::move(spot));
     }
     return placed;
+}
+
+CommentsSection::LinkCardFace CommentsSection::cardFace(const WebAddress& address, double width) {
+    LinkCardFace card;
+    card.address = address;
+    const CommentLinks::Page* page = CommentLinks::shared().page(address);
+    const double inner = std::max(1.0, width - 2 * kCardPadX);
+    const QString title = page && page->title ? *page->title : QString::fromStdString(PanelNote::titleGuess(address));
+    card.title = withinLines(TextStyle::bodyEmphasis, title, inner, kMostTitleLines);
+    card.titleLines = std::clamp(TextStyle::bodyEmphasis.lineCount(card.title, inner), 1, kMostTitleLines);
+    card.site = QString::fromStdString(LinkCardRules::siteName(address));
+    if (page && !page->picture.isNull()) {
+        card.picture = page->picture;
+        card.pictureHeight = width / LinkCardRules::kPictureAspect;
+    }
+    card.height = card.pictureHeight + kCardPadY + card.titleLines * TextStyle::bodyEmphasis.lineHeight + 2 +
+                  TextStyle::caption.lineHeight + kCardPadY;
+    return card;
+}
+
+const CommentsSection::LinkCardFace* CommentsSection::linkCard(std::size_t index) const {
+    for (const Placed& spot : placed_)
+        if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.entry.index == index)
+            return spot.card ? &*spot.card : nullptr;
+    return nullptr;
 }
 
 double CommentsSection::contentHeight(double width) const {
@@ -439,16 +501,69 @@ void CommentsSection::leaveEvent(QEvent*) {
 }
 
 void CommentsSection::mousePressEvent(QMouseEvent* event) {
+    pressedCard_.reset();
     if (event->button() != Qt::LeftButton) return;
     // The delete button takes clicks only while it shows: while the pointer is over its row.
-    if (!hovered_) return;
-    const std::optional<QRectF> button = deleteRect(*hovered_);
-    if (!button || !button->contains(event->position())) return;
-    const std::size_t index = *hovered_;
-    if (index < notes_.size()) deleteComment(index, notes_[index]);
+    if (hovered_) {
+        const std::optional<QRectF> button = deleteRect(*hovered_);
+        if (button && button->contains(event->position())) {
+            const std::size_t index = *hovered_;
+            if (index < notes_.size()) deleteComment(index, notes_[index]);
+            return;
+        }
+    }
+    for (const Placed& spot : placed_) {
+        if (!spot.card) continue;
+        const QRectF card(spot.row.bubbleX, spot.rect.top(), spot.row.bubbleWidth, spot.row.bubbleHeight);
+        if (Shapes::continuousRect(card, kCardRadius).contains(event->position())) pressedCard_ = spot.entry.index;
+    }
 }
 
-void CommentsSection::paintEvent(QPaintEvent*) {
+void CommentsSection::mouseReleaseEvent(QMouseEvent* event) {
+    const std::optional<std::size_t> pressed = pressedCard_;
+    pressedCard_.reset();
+    if (!pressed || event->button() != Qt::LeftButton) return;
+    const std::optional<QRectF> card = bubbleRect(*pressed);
+    const LinkCardFace* face = linkCard(*pressed);
+    if (card && face && Shapes::continuousRect(*card, kCardRadius).contains(event->position()))
+        openInBrowser(face->address.text());
+}
+
+void CommentsSection::paintCard(QPainter& painter, const QRectF& rect, const LinkCardFace& card, bool tail) const {
+    painter.fillPath(bubblePath(rect, tail), Colours::fillRest.color());
+    double y = rect.top();
+    if (!card.picture.isNull()) {
+        const QRectF area(rect.left(), rect.top(), rect.width(), card.pictureHeight);
+        painter.save();
+        painter.setClipPath(Shapes::topRounded(area, kCardRadius), Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The picture fills the area, cropped about its middle.
+        const QSizeF size = QSizeF(card.picture.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size), card.picture);
+        painter.restore();
+        y = area.bottom();
+    }
+    const double inner = rect.width() - 2 * kCardPadX;
+    y += kCardPadY;
+    TextStyle::bodyEmphasis.draw(
+        painter, QRectF(rect.left() + kCardPadX, y, inner, card.titleLines * TextStyle::bodyEmphasis.lineHeight),
+        card.title, Colours::textPrimary.color(), true);
+    y += card.titleLines * TextStyle::bodyEmphasis.lineHeight + 2;
+    const double line = TextStyle::caption.lineHeight;
+    const QRectF glyph(rect.left() + kCardPadX, y + (line - 12) / 2, 12, 12);
+    Icon{IconDrawing::link(), 12, true}.paint(painter, glyph, Colours::secondaryInk.color());
+    const double siteLeft = glyph.right() + 4;
+    const QString site = QFontMetricsF(TextStyle::caption.font())
+                             .elidedText(card.site, Qt::ElideRight, std::max(0.0, rect.right() - kCardPadX - siteLeft));
+    TextStyle::caption.draw(painter, QRectF(siteLeft, y, rect.right() - kCardPadX - siteLeft, line), site,
+                            Colours::textTertiary.color());
+}
+
+void CommentsSection::paintEvent(QPaintEvent* event) {
+    // A card coming on screen asks for its page.
+    for (const Placed& spot : placed_)
+        if (spot.card && event->rect().intersects(spot.rect.toAlignedRect()))
+            CommentLinks::shared().request(spot.card->address);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const PanelSection heading = commentsHeading();
@@ -489,13 +604,17 @@ void CommentsSection::paintEvent(QPaintEvent*) {
             painter.translate(-corner);
         }
         const QRectF bubble(spot.row.bubbleX, spot.rect.top(), spot.row.bubbleWidth, spot.row.bubbleHeight);
-        painter.fillPath(bubblePath(bubble, spot.entry.tail), Colours::bubbleFill.color());
-        double y = bubble.top() + kBubblePadY;
-        const double inner = bubble.width() - 2 * kBubblePadX;
-        for (const QString& paragraph : spot.paragraphs)
-            y += std::max(TextStyle::body.lineHeight,
-                          TextStyle::body.draw(painter, QRectF(bubble.left() + kBubblePadX, y, inner + 1, 1000),
-                                               paragraph, Colours::bubbleText.color(), true));
+        if (spot.card) {
+            paintCard(painter, bubble, *spot.card, spot.entry.tail);
+        } else {
+            painter.fillPath(bubblePath(bubble, spot.entry.tail), Colours::bubbleFill.color());
+            double y = bubble.top() + kBubblePadY;
+            const double inner = bubble.width() - 2 * kBubblePadX;
+            for (const QString& paragraph : spot.paragraphs)
+                y += std::max(TextStyle::body.lineHeight,
+                              TextStyle::body.draw(painter, QRectF(bubble.left() + kBubblePadX, y, inner + 1, 1000),
+                                                   paragraph, Colours::bubbleText.color(), true));
+        }
         if (hovered_ == index) {
             const QRectF button(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,
                                 CommentThreadLayout::kDeleteSide);

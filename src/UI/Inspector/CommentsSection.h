@@ -4,13 +4,16 @@
 // right-aligned bubbles under day and time lines, newest at the bottom, each deletable from the red
 // button that shows while the pointer is over its row; and the field that grows with its text, in
 // which Return sends to every item on show (Shift-Return breaks the line). With several items the
-// thread is not shown and a line says the comment goes to all of them. Rows are painted by the
+// thread is not shown and a line says the comment goes to all of them. A comment that is only a web
+// address is drawn as a link card (the page's picture, title and site; a click opens it in the
+// browser), whose page `CommentLinks` fetches once the card is first painted. Rows are painted by the
 // section; only the editor is a widget. Main thread only.
 
 #include "library/LibraryItem.h"
 #include "library/PanelNote.h"
 #include "UI/Inspector/plain/CommentThreadLayout.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -120,6 +123,21 @@ public:
     // A row's delete button, in the section's coordinates; none for a row not laid out.
     std::optional<QRectF> deleteRect(std::size_t index) const;
     std::optional<QRectF> bubbleRect(std::size_t index) const;
+
+    // What a row's link card shows, for a comment that is only a web address.
+    struct LinkCardFace {
+        WebAddress address;
+        QString title; // the fetched title, else one guessed from the address; at most two lines
+        QString site;
+        QImage picture;           // null while there is none
+        double pictureHeight = 0; // the 1.91 : 1 area on top, when there is a picture
+        int titleLines = 1;
+        double height = 0;
+        // What assistive technologies say of it, and what pressing it does.
+        QString label() const { return title + QStringLiteral(", ") + site; }
+        static QString hint() { return QStringLiteral("Opens the link"); }
+    };
+    const LinkCardFace* linkCard(std::size_t index) const;
     // The "Adds this comment to all N items" line, when several items are on show.
     std::optional<QString> allLine() const;
     // The row the pointer is over, if any.
@@ -134,6 +152,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
 
 private:
@@ -142,7 +161,10 @@ private:
         QRectF rect; // the row or line, in the section's coordinates
         CommentThreadLayout::Row row;
         QStringList paragraphs;
+        std::optional<LinkCardFace> card;
     };
+    static LinkCardFace cardFace(const WebAddress& address, double width);
+    void paintCard(QPainter& painter, const QRectF& rect, const LinkCardFace& card, bool tail) const;
     void settle();
     void relayout();
     std::vector<Placed> place(double width) const;
@@ -160,6 +182,8 @@ private:
     std::vector<CommentThreadLayout::Entry> entries_;
     std::vector<Placed> placed_;
     std::optional<std::size_t> hovered_;
+    // The row whose link card the pointer went down on.
+    std::optional<std::size_t> pressedCard_;
     // When each arriving row came on screen (FrameClock seconds), by comment index.
     std::vector<std::optional<double>> arrivedAt_;
     QTimer tick_;

@@ -59,18 +59,6 @@ const IconDrawing& glyphNamed(const std::string& name) {
     return drawing ? *drawing : IconDrawing::sparkle();
 }
 
-QPainterPath topRounded(const QRectF& rect, double radius) {
-    QPainterPath path;
-    path.moveTo(rect.left(), rect.bottom());
-    path.lineTo(rect.left(), rect.top() + radius);
-    path.arcTo(QRectF(rect.left(), rect.top(), 2 * radius, 2 * radius), 180, -90);
-    path.lineTo(rect.right() - radius, rect.top());
-    path.arcTo(QRectF(rect.right() - 2 * radius, rect.top(), 2 * radius, 2 * radius), 90, -90);
-    path.lineTo(rect.right(), rect.bottom());
-    path.closeSubpath();
-    return path;
-}
-
 constexpr double kColumnTop = 48, kColumnSides = 64, kMediaWidth = 500, kMediaHeight = 262, kPictureHeight = 322;
 constexpr double kChromeRoom = 80; // room for the card's shadow around it
 
@@ -444,7 +432,7 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
 
     // The media: a top-rounded stage on the popover surface, at the card's bottom edge.
     painter.save();
-    const QPainterPath stage = topRounded(p.media, 16);
+    const QPainterPath stage = Shapes::topRounded(p.media, 16);
     painter.setClipPath(stage, Qt::IntersectClip);
     if (leaving_ && t < 1) {
         TourMedia::paint(painter, p.media, *leaving_, kPictureHeight, leavingPoster_);
@@ -455,7 +443,7 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
     painter.setOpacity(1);
     painter.setPen(QPen(Colours::hairline.color(), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(topRounded(p.media.adjusted(0.5, 0.5, -0.5, 0), 15.5));
+    painter.drawPath(Shapes::topRounded(p.media.adjusted(0.5, 0.5, -0.5, 0), 15.5));
     painter.restore();
 
     paintDots(painter, p);

@@ -62,19 +62,11 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override {
-        hover_ = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override {
-        hover_ = false;
-        update();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF pill = QRectF(rect());
-        if (isDown() || hover_) {
+        if (isDown() || underMouse()) {
             QPainterPath shape;
             shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
             painter.fillPath(shape, (isDown() ? Colours::fillPressed : Colours::fillHover).color());
@@ -87,9 +79,6 @@ protected:
         painter.setPen(Colours::gray12.color());
         painter.drawText(pill, Qt::AlignCenter, text());
     }
-
-private:
-    bool hover_ = false;
 };
 
 // The close mark on the picture: a white cross on a dark disc, full strength under the pointer.
@@ -104,27 +93,16 @@ public:
     }
 
 protected:
-    void enterEvent(QEnterEvent*) override {
-        hover_ = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override {
-        hover_ = false;
-        update();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(hover_ ? 1 : 0.85);
+        painter.setOpacity(underMouse() ? 1 : 0.85);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, int(std::lround(0.28 * 255))));
         painter.drawEllipse(QRectF(rect()));
         painter.setOpacity(1);
         Icon{IconDrawing::close(), 12, true}.paint(painter, QRectF(rect()), Colours::white.color());
     }
-
-private:
-    bool hover_ = false;
 };
 
 } // namespace
