@@ -21,5 +21,7 @@ inline constexpr std::string_view kCosmosMedia = "cdn.cosmos.so";
 
 inline constexpr std::string_view kArenaSite = "www.are.na";
 inline constexpr std::string_view kArenaAPI = "api.are.na";
+inline constexpr std::string_view kArenaPictures = "images.are.na";
+inline constexpr std::string_view kArenaAttachments = "attachments.are.na";
 
 } // namespace roza::BoardHosts

@@ -4,6 +4,8 @@
 #include "app/plain/LaunchClock.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "boards/BoardImports.h"
+#include "boards/BoardLibrary.h"
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
@@ -74,7 +76,28 @@ void WindowBridgeHost::saved(const LibraryItem& item, bool) const {
     MainActor::post([item] { CaptureCommands::announceSaved(item); });
 }
 
+void installBoardImports() {
+    const std::shared_ptr<BoardImports>& runner = BoardImports::shared();
+    // The library shown takes the boards; the import flow may put a finer view of it in place.
+    runner->setCurrentRoot([]() -> std::optional<std::string> {
+        if (const auto root = writableLibraryRoot()) return root->string();
+        return std::nullopt;
+    });
+    runner->setSaved([](const std::string&, const std::vector<std::string>&) {
+        MainActor::post([] { Command::perform(Command::reload); });
+    });
+    Bridge::setBoardOfferEntry(
+        [](const JSONValue& offer, const std::filesystem::path& root) -> std::variant<JSONObject, std::string> {
+            try {
+                return BoardImports::shared()->acceptCapture(offer, root.string());
+            } catch (...) {
+                return currentBoardErrorText();
+            }
+        });
+}
+
 void startBridge(const std::string& version) {
+    installBoardImports();
     const Channel channel = Channel::current();
     auto bridge = std::make_shared<Bridge>(channel.port, std::make_shared<WindowBridgeHost>(version, false),
                                            [] { return writableLibraryRoot(); });

@@ -236,9 +236,19 @@ Result perform(const Request& request) {
     transfer.response.status = static_cast<int>(status);
     if (request.abort && request.abort->aborted()) return Error{"The request was cancelled."};
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stopped)) {
-        std::string description = errorText[0] ? errorText : curl_easy_strerror(code);
-        if (code == CURLE_OPERATION_TIMEDOUT) description = "The request timed out.";
-        return Error{description};
+        Error error{errorText[0] ? errorText : curl_easy_strerror(code)};
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            error.description = "The request timed out.";
+            error.kind = Error::Kind::timedOut;
+        } else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                   code == CURLE_COULDNT_CONNECT) {
+            error.kind = Error::Kind::offline;
+        } else if (status != 0) {
+            error.kind = Error::Kind::cutOff;
+            error.status = static_cast<int>(status);
+            error.headers = std::move(transfer.response.headers);
+        }
+        return error;
     }
     giveHead(transfer);
     return transfer.response;

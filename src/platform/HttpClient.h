@@ -59,7 +59,19 @@ struct Response {
 };
 
 struct Error {
+    // What went wrong, as far as callers that retry need to know.
+    enum class Kind {
+        timedOut, // the time allowed ran out
+        offline,  // the host was not found or could not be reached
+        cutOff,   // the answer's head arrived, then the transfer broke
+        other,
+    };
+    Error(std::string text, Kind how = Kind::other) : description(std::move(text)), kind(how) {}
     std::string description;
+    Kind kind = Kind::other;
+    // The answer's status and headers when its head arrived (cutOff).
+    int status = 0;
+    std::map<std::string, std::string> headers;
 };
 
 using Result = std::variant<Response, Error>;

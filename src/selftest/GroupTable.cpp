@@ -49,6 +49,7 @@ const std::vector<Group>& groupTable() {
         {"bridge", true, {{Form::direct, bridge}}},
         {"capture", true, {{Form::mainActor, capture}}},
         {"drag", true, {{Form::mainActor, drag}}},
+        {"boards", true, {{Form::direct, boards}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"board-live", false, {{Form::direct, boardLive}}},
         {"capture-live", false, {{Form::direct, captureLive}}},

@@ -34,6 +34,7 @@ void canvasOnMain();
 void bridge();
 void capture();
 void drag();
+void boards();
 void boardLive();   // the "board-live" group
 void captureLive(); // the "capture-live" group
 

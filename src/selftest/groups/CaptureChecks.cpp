@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
+#include "boards/BoardImports.h"
 #include "bridge/Capture.h"
 #include "bridge/CaptureCommands.h"
 #include "intake/Importer.h"
@@ -132,13 +133,53 @@ void boardLive() {
         return;
     }
     const fs::path library = makeTempLibrary("board-live");
-    // The import runner is not part of this build: no board can be started.
-    check("board-live: the import starts", false);
+    const std::string root = library.string();
+    auto runner = BoardImports::make();
+    runner->setCurrentRoot([root] { return std::optional<std::string>(root); });
+    std::string name = "Board";
+    try {
+        if (auto title = runner->preview(*address).first; title && !title->empty()) name = *title;
+    } catch (...) {
+    }
+    try {
+        runner->start(*address, name, root);
+    } catch (...) {
+        check("board-live: the import starts", false);
+        removeUnlessKept(library);
+        return;
+    }
+    // A paused import has failed: it ends the wait as well.
+    const std::vector<std::string> terminal = {"completed", "paused", "cancelled"};
+    const auto ended = [&] {
+        ReadMemory::shared().clear();
+        const LibraryReading reading(library);
+        const auto& jobs = reading.manifest().boardImports;
+        return !jobs.empty() && std::find(terminal.begin(), terminal.end(), jobs[0].status) != terminal.end() &&
+               !runner->isRunning(root, jobs[0].id);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    bool finished = false;
+    while (!(finished = ended()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ReadMemory::shared().clear();
+    const LibraryReading reading(library);
+    const auto& jobs = reading.manifest().boardImports;
+    if (jobs.empty()) {
+        check("board-live: a job was made", false);
+        removeUnlessKept(library);
+        return;
+    }
+    const std::vector<LibraryItem> items(reading.manifest().items.begin(), reading.manifest().items.end());
+    printLine(importSummary("[board-live] ", name, jobs[0], items, true));
+    if (kept()) printLine("[board-live] kept at " + root);
+    check("board-live: the import finished", finished && jobs[0].status == "completed");
     removeUnlessKept(library);
 }
 
 void captureLive() {
     const fs::path library = makeTempLibrary("capture-live");
+    installBoardImports();
+    BoardImports::shared()->setCurrentRoot([root = library.string()] { return std::optional<std::string>(root); });
     constexpr std::uint16_t kPort = 43119;
     Bridge bridge(kPort, std::make_shared<QuietBridgeHost>("9.9.9", true), [library] { return library; });
     try {
@@ -158,7 +199,9 @@ void captureLive() {
         const auto& jobs = reading.manifest().boardImports;
         bool ended = !jobs.empty();
         for (const auto& job : jobs)
-            if (std::find(terminal.begin(), terminal.end(), job.status) == terminal.end()) ended = false;
+            if (std::find(terminal.begin(), terminal.end(), job.status) == terminal.end() ||
+                BoardImports::shared()->isRunning(library.string(), job.id))
+                ended = false;
         std::error_code error;
         if (ended && fs::exists(library / ".capture-done", error)) break;
     }

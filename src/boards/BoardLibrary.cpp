@@ -1,0 +1,285 @@
+#include "boards/BoardLibrary.h"
+
+#include "base/Files.h"
+#include "boards/ArenaReader.h"
+#include "boards/CosmosReader.h"
+#include "boards/PinterestReader.h"
+#include "intake/FilePrint.h"
+#include "intake/Importer.h"
+#include "intake/SaveThumbnails.h"
+#include "intake/VideoConverter.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "library/LibraryWriteError.h"
+#include "platform/VideoProbe.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+
+namespace {
+
+[[noreturn]] void fail(std::string text) { throw BoardImportError{std::move(text)}; }
+
+constexpr std::array<std::string_view, 10> kPictureEndings = {".png", ".jpg",  ".jpeg", ".webp", ".gif",
+                                                              ".bmp", ".tiff", ".tif",  ".ico",  ".jfif"};
+constexpr std::array<std::string_view, 8> kClipEndings = {".mp4", ".mov", ".webm", ".m4v",
+                                                          ".3gp", ".3g2", ".mts",  ".m2ts"};
+
+template <std::size_t N> bool among(const std::array<std::string_view, N>& endings, std::string_view ending) {
+    return std::find(endings.begin(), endings.end(), ending) != endings.end();
+}
+
+fs::path savedPath(const fs::path& root, std::string_view name) {
+    if (name.starts_with('/')) return fs::path(std::string(name));
+    return root / "files" / std::string(name);
+}
+
+BoardImportJob* findJob(Manifest& manifest, std::string_view jobId) {
+    for (BoardImportJob& job : manifest.boardImports)
+        if (job.id == jobId) return &job;
+    return nullptr;
+}
+
+bool hasBoardLink(const Manifest& manifest, const std::string& board, const std::string& link) {
+    return std::any_of(manifest.items.begin(), manifest.items.end(), [&](const LibraryItem& item) {
+        return item.folder && *item.folder == board && item.url && *item.url == link;
+    });
+}
+
+// The work folder of one conversion, gone when this ends.
+struct WorkFolder {
+    fs::path path;
+    ~WorkFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+std::string boardSourceLink(const BoardImportImage& image, std::string_view provider) {
+    if (!image.source.empty()) return image.source;
+    if (provider == "pinterest") return BoardSources::pinLink(std::to_string(image.id));
+    if (provider == "cosmos") return BoardSources::cosmosElementLink(image.id);
+    return BoardSources::arenaBlockLink(image.id);
+}
+
+std::string boardSiteWord(std::string_view provider) {
+    if (provider == "pinterest") return "pinterest.com";
+    if (provider == "cosmos") return "cosmos.so";
+    return "are.na";
+}
+
+std::string currentBoardErrorText() {
+    try {
+        throw;
+    } catch (const BoardImportError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Something went wrong with this import.";
+    }
+}
+
+std::string convertClip(std::string_view bytes, std::string_view ending) {
+    const std::optional<fs::path> converter = findVideoConverter();
+    if (!converter) fail("Roza can't convert " + std::string(ending) + " files on this Mac");
+    std::error_code error;
+    fs::path temporary = fs::temp_directory_path(error);
+    if (error) temporary = "/tmp";
+    const auto nanos =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::string pattern =
+        (temporary / ("roza-convert-" + std::to_string(::getpid()) + "-" + std::to_string(nanos) + "-XXXXXX")).string();
+    // mkdtemp makes the folder exclusively, mode 0700: nobody else can have planted it.
+    if (!::mkdtemp(pattern.data())) throw FileError(std::strerror(errno), pattern, errno);
+    WorkFolder work{pattern};
+    const fs::path input = work.path / ("in" + std::string(ending));
+    const fs::path output = work.path / "out.mp4";
+    writeFresh(input, bytes);
+    if (auto failure = runVideoConverter(*converter, input, output, true, true)) fail(*failure);
+    return readFileOrThrow(output);
+}
+
+void BoardLibrary::write(const Manifest& manifest) const {
+    try {
+        LibraryStore(root).save(manifest, false);
+    } catch (const LibraryWriteError&) {
+        throw;
+    } catch (const std::exception& error) {
+        fail("Couldn't save import: " + std::string(error.what()));
+    }
+}
+
+BoardImportJob BoardLibrary::addJob(BoardImportJob job) const {
+    Manifest manifest = LibraryStore(root).readManifest();
+    const auto taken = [&](const std::string& name) {
+        return std::find(manifest.folders.begin(), manifest.folders.end(), name) != manifest.folders.end();
+    };
+    std::string name = job.board;
+    for (int suffix = 2; taken(name); ++suffix) name = job.board + " (" + std::to_string(suffix) + ")";
+    manifest.folders.push_back(name);
+    job.board = name;
+    manifest.boardImports.push_back(job);
+    write(manifest);
+    return job;
+}
+
+std::string BoardLibrary::saveImage(std::string_view provider, const BoardImportImage& image, std::string_view bytes,
+                                    std::string_view ending) const {
+    const std::string stem = std::string(provider == "pinterest" ? "pin"
+                                         : provider == "cosmos"  ? "cosmos"
+                                                                 : "arena") +
+                             "-" + std::to_string(image.id);
+    const Importer importer(root);
+    std::string name;
+    try {
+        // The name is free when chosen; should another writer take it first, the next one is chosen.
+        for (;;) {
+            name = importer.uniqueFileName(stem, ending);
+            if (createExclusive(root / "files" / name, bytes)) break;
+        }
+    } catch (const FileError& error) {
+        fail("Couldn't save image: " + std::string(error.what()));
+    }
+    const bool thumbnail = importer.thumbnailURLForSave(name).has_value();
+    if (among(kPictureEndings, ending) && !thumbnail) {
+        removeSaved(name);
+        fail("The image is damaged or too large");
+    }
+    return name;
+}
+
+void BoardLibrary::removeSaved(std::string_view fileName) const {
+    std::error_code ignored;
+    fs::remove(savedPath(root, fileName), ignored);
+    fs::remove(SaveThumbnails::bigThumbPath(root, fileName), ignored);
+    fs::remove(SaveThumbnails::gridThumbPath(root, fileName), ignored);
+}
+
+bool BoardLibrary::isInBoard(std::string_view jobId, const BoardImportImage& image) const {
+    const LibraryReading reading(root);
+    const Manifest& manifest = reading.manifest();
+    for (const BoardImportJob& job : manifest.boardImports)
+        if (job.id == jobId) return hasBoardLink(manifest, job.board, boardSourceLink(image, job.provider));
+    return false;
+}
+
+std::optional<std::string> BoardLibrary::place(std::string_view jobId, const BoardImportImage& image,
+                                               const std::string& fileName, std::string_view ending) const {
+    Manifest manifest = LibraryStore(root).readManifest();
+    BoardImportJob* job = findJob(manifest, jobId);
+    if (!job) {
+        removeSaved(fileName);
+        fail("Import no longer exists");
+    }
+    if (job->status != "running" ||
+        std::find(manifest.folders.begin(), manifest.folders.end(), job->board) == manifest.folders.end()) {
+        removeSaved(fileName);
+        fail("Import stopped");
+    }
+    const std::string link = boardSourceLink(image, job->provider);
+    const fs::path file = savedPath(root, fileName);
+    const std::optional<std::string> print = sha256HexOfFile(file);
+    FilePrint::fillMissing(root / "files", manifest);
+    job = findJob(manifest, jobId);
+
+    std::optional<std::string> newId;
+    bool converting = false;
+    if (hasBoardLink(manifest, job->board, link)) {
+        removeSaved(fileName);
+        ++job->skipped;
+        ++job->skipNotes["already in this board"];
+    } else if (std::optional<std::size_t> at = print ? FilePrint::firstItemWithPrint(*print, manifest) : std::nullopt) {
+        removeSaved(fileName);
+        ++job->skipped;
+        ++job->skipNotes["already in Roza"];
+        const LibraryItem& existing = std::as_const(manifest.items)[*at];
+        if (existing.folder != std::optional<std::string>(job->board))
+            job->existingMatches.push_back({existing.id, link});
+    } else {
+        LibraryItem item = Importer(root).makeItem(fileName, ending, image.title, boardSiteWord(job->provider), print);
+        item.hash = print;
+        if (among(kClipEndings, ending)) {
+            item.kind = "video";
+            if (std::optional<VideoProbe::Facts> facts = VideoProbe::probe(file)) {
+                item.width = facts->width;
+                item.height = facts->height;
+                item.converting = !facts->plays;
+            } else {
+                item.converting = true;
+            }
+        } else {
+            item.kind = "image";
+            if (std::optional<PixelSize> size = imagePixelSize(file, ending)) {
+                item.width = size->width;
+                item.height = size->height;
+            }
+            if (ending == ".gif") {
+                item.animated = true;
+            } else if (ending == ".webp" || ending == ".png") {
+                const std::optional<std::string> bytes = readFile(file);
+                item.animated = bytes && (ending == ".webp" ? webpIsAnimated(*bytes) : pngIsAnimated(*bytes));
+            }
+        }
+        item.folder = job->board;
+        item.url = link;
+        converting = item.converting;
+        newId = item.id;
+        manifest.items.push_back(std::move(item));
+        ++job->imported;
+        ++job->added;
+    }
+    std::erase_if(job->pending, [&](const BoardImportImage& waiting) { return waiting.id == image.id; });
+    try {
+        write(manifest);
+    } catch (...) {
+        if (newId) removeSaved(fileName);
+        throw;
+    }
+    if (converting) Importer::convertVideoInBackground(root);
+    return newId;
+}
+
+std::vector<std::string> BoardLibrary::useExisting(std::string_view jobId) const {
+    Manifest manifest = LibraryStore(root).readManifest();
+    BoardImportJob* job = findJob(manifest, jobId);
+    if (!job) fail("Import no longer exists");
+    const std::vector<BoardImportJob::ExistingMatch> matches = std::move(job->existingMatches);
+    job->existingMatches.clear();
+    std::vector<std::string> moved;
+    std::unordered_set<std::string> done;
+    for (const auto& match : matches) {
+        if (!done.insert(match.existingId).second) continue;
+        const ItemList& items = manifest.items;
+        const auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) {
+            return item.id == match.existingId && !item.deleted;
+        });
+        if (found == items.end()) continue;
+        LibraryItem& item = *manifest.items.writable(found);
+        item.folder = job->board;
+        item.source = boardSiteWord(job->provider);
+        item.url = match.sourceUrl;
+        moved.push_back(item.id);
+    }
+    job->usedExisting += moved.size();
+    job->imported += moved.size();
+    write(manifest);
+    return moved;
+}
+
+} // namespace roza
