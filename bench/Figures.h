@@ -49,7 +49,7 @@ inline void printBeside(const char* tag, const std::string& figureName, const st
                         const std::string& reference, const std::string& referenceName, long count, double mostTimes) {
     const double ms = figure(step, count), ref = figure(reference, count);
     if (ms < 0 || ref <= 0) return;
-    std::printf("[%s] %ld items: %s %.1f ms, %.2fx %s (%.1f ms); aim at most %.0fx%s\n", tag, count, figureName.c_str(),
+    std::printf("[%s] %ld items: %s %.1f ms, %.2fx %s (%.1f ms); aim at most %gx%s\n", tag, count, figureName.c_str(),
                 ms, ms / ref, referenceName.c_str(), ref, mostTimes, ms / ref <= mostTimes ? "" : "  <- above the aim");
 }
 

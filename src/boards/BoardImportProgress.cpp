@@ -11,7 +11,7 @@
 #include <array>
 #include <cassert>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace roza {
 
@@ -117,12 +117,29 @@ void BoardImportJob::resetForRefresh() {
 }
 
 void BoardImportJob::applyPage(const BoardPage& page) {
-    // Reserved first, so that the views of `seen`'s keys stay valid while it grows; new keys are viewed
-    // in the page.
-    seen.reserve(seen.size() + page.items.size());
-    std::unordered_set<std::string_view> known(seen.begin(), seen.end());
+    // The page's keys, each marked once it is known: the keys seen before are looked up in this small
+    // table, so a page costs one pass over `seen` and no table of every key the job has seen.
+    // A cheap sieve of the length and the last eight bytes turns most seen keys away before any hashing.
+    const auto sieveSlot = [](std::string_view key) {
+        std::uint64_t tail = key.size();
+        for (std::size_t i = key.size() > 8 ? key.size() - 8 : 0; i < key.size(); ++i)
+            tail = (tail << 8) | static_cast<unsigned char>(key[i]);
+        return static_cast<std::size_t>((tail * 0x9E3779B97F4A7C15ULL) >> 48);
+    };
+    std::vector<bool> sieve(0x10000, false);
+    std::unordered_map<std::string_view, bool> taken;
+    taken.reserve(page.items.size() * 2);
     for (const BoardFeedItem& item : page.items) {
-        if (!known.insert(item.key).second) continue;
+        taken.emplace(item.key, false);
+        sieve[sieveSlot(item.key)] = true;
+    }
+    for (const std::string& key : seen)
+        if (sieve[sieveSlot(key)])
+            if (auto found = taken.find(key); found != taken.end()) found->second = true;
+    for (const BoardFeedItem& item : page.items) {
+        bool& known = taken.find(item.key)->second;
+        if (known) continue;
+        known = true;
         seen.push_back(item.key);
         if (item.image) {
             pending.push_back(*item.image);

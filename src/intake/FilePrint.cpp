@@ -66,15 +66,17 @@ std::map<std::string, FilePrint> FilePrint::printsConcurrently(const std::vector
 }
 
 bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
+    // Read through the const list: taking an item for writing would copy every shared item.
+    const ItemList& items = manifest.items;
     std::vector<std::size_t> wanted;
-    for (std::size_t i = 0; i < manifest.items.size(); ++i) {
-        const LibraryItem& item = manifest.items[i];
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const LibraryItem& item = items[i];
         if (!item.deleted && !item.file.empty() && (!item.hash || item.hash->empty())) wanted.push_back(i);
     }
     if (wanted.empty()) return false;
     std::vector<std::optional<std::string>> hashes(wanted.size());
     ThreadPool::userInitiated().parallelFor(wanted.size(), [&](std::size_t k) {
-        const LibraryItem& item = manifest.items[wanted[k]];
+        const LibraryItem& item = items[wanted[k]];
         const fs::path file = item.file.front() == '/' ? fs::path(item.file) : filesFolder / item.file;
         std::error_code error;
         if (!fs::is_regular_file(file, error)) return; // not here: in the cloud or missing
