@@ -71,6 +71,18 @@ TEST(HttpClient, aSlowReplyTimesOut) {
     auto result = Http::perform(request);
     ASSERT_TRUE(std::holds_alternative<Http::Error>(result));
     EXPECT_EQ(std::get<Http::Error>(result).description, "The request timed out.");
+    EXPECT_EQ(std::get<Http::Error>(result).kind, Http::Error::Kind::timedOut) << "also after the head arrived";
+}
+
+TEST(HttpClient, aTransferBrokenAfterTheHeadKeepsItsStatus) {
+    TestHttpServer server([](const HttpExchange&) { return HttpReply{206, {{"Content-Length", "900"}}, "part"}; });
+    Http::Request request;
+    request.url = server.url();
+    request.maxBytes = 1000;
+    auto result = Http::perform(request);
+    ASSERT_TRUE(std::holds_alternative<Http::Error>(result));
+    EXPECT_EQ(std::get<Http::Error>(result).kind, Http::Error::Kind::cutOff);
+    EXPECT_EQ(std::get<Http::Error>(result).status, 206);
 }
 
 TEST(HttpClient, postsABodyAndStreamsTheReply) {
@@ -101,7 +113,9 @@ TEST(HttpClient, aPinnedAddressIsTheOnlyPlaceItConnects) {
     // A numeric host that is not among the pinned addresses is never connected to.
     request.url = server.url();
     request.pinnedAddresses = {"127.0.0.2"};
-    EXPECT_TRUE(std::holds_alternative<Http::Error>(Http::perform(request)));
+    auto refused = Http::perform(request);
+    ASSERT_TRUE(std::holds_alternative<Http::Error>(refused));
+    EXPECT_EQ(std::get<Http::Error>(refused).kind, Http::Error::Kind::offline);
 }
 
 TEST(HttpClient, theLoopbackOverrideMapsAMadeUpHostAndRefusesTheRest) {
