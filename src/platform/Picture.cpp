@@ -340,18 +340,35 @@ std::optional<std::string> encodeJPEG(const Pixels& pixels, int quality) {
     return jpegOf(image, quality);
 }
 
-std::optional<std::string> encodePNG(const Pixels& pixels) {
+namespace {
+
+// The pixels written by one of the library's savers to memory (without metadata).
+template <class Save> std::optional<std::string> savedPixels(const Pixels& pixels, Save save) {
     Image image = fromPixels(pixels);
     if (!image) return std::nullopt;
     void* buffer = nullptr;
     std::size_t size = 0;
-    if (vips_pngsave_buffer(image.get(), &buffer, &size, "strip", TRUE, nullptr) != 0) {
+    if (save(image.get(), &buffer, &size) != 0) {
         vips_error_clear();
         return std::nullopt;
     }
     std::string out(static_cast<const char*>(buffer), size);
     g_free(buffer);
     return out;
+}
+
+} // namespace
+
+std::optional<std::string> encodePNG(const Pixels& pixels) {
+    return savedPixels(pixels, [](VipsImage* image, void** buffer, std::size_t* size) {
+        return vips_pngsave_buffer(image, buffer, size, "strip", TRUE, nullptr);
+    });
+}
+
+std::optional<std::string> encodeTIFF(const Pixels& pixels) {
+    return savedPixels(pixels, [](VipsImage* image, void** buffer, std::size_t* size) {
+        return vips_tiffsave_buffer(image, buffer, size, "strip", TRUE, nullptr);
+    });
 }
 
 std::optional<std::string> thumbnailJPEG(const fs::path& file, int width, int height, int quality) {

@@ -72,6 +72,8 @@ std::optional<Pixels> decodeData(std::string_view bytes, const DecodeOptions& op
 // Encodes pixels as a baseline JPEG (alpha flattened on white) or a PNG; nothing on failure.
 std::optional<std::string> encodeJPEG(const Pixels& pixels, int quality);
 std::optional<std::string> encodePNG(const Pixels& pixels);
+// An uncompressed TIFF of the pixels; nothing on failure.
+std::optional<std::string> encodeTIFF(const Pixels& pixels);
 
 // A JPEG of the picture scaled to fit within `width` × `height` (never enlarged), the right way up,
 // transparency on white. Fastest path: the scaling is done while decoding. Nothing on failure.

@@ -4,6 +4,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
 #include "design/Colours.h"
+#include "intake/LiveWeb.h"
 #include "intake/VideoConverter.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
@@ -59,6 +60,35 @@ fs::path makeTempLibrary(std::string_view tag) {
 
 fs::path tempPictureFile(std::string_view tag) {
     return Places::temporary() / ("roza-selftest-" + std::string(tag) + "-" + uuidString() + ".png");
+}
+
+std::string tinyGIF() {
+    std::string out;
+    const auto append = [](GifFileType* gif, const GifByteType* bytes, int count) {
+        static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), std::size_t(count));
+        return count;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, append, &error);
+    if (!gif) return {};
+    const GifColorType colours[2] = {{0, 0, 0}, {0, 0, 0}};
+    ColorMapObject* palette = GifMakeMapObject(2, colours);
+    bool ok = palette && EGifPutScreenDesc(gif, 6, 4, 1, 0, palette) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, 6, 4, false, nullptr) == GIF_OK;
+    GifFreeMapObject(palette);
+    GifPixelType row[6] = {0, 0, 0, 0, 0, 0};
+    for (int y = 0; ok && y < 4; ++y) ok = EGifPutLine(gif, row, 6) == GIF_OK;
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    return ok ? out : std::string();
+}
+
+std::string greyJPEG() {
+    Picture::Pixels pixels;
+    pixels.width = 8;
+    pixels.height = 6;
+    pixels.bands = 3;
+    pixels.data.assign(8 * 6 * 3, static_cast<unsigned char>(std::lround(0.6 * 255)));
+    return Picture::encodeJPEG(pixels, 90).value_or("");
 }
 
 std::optional<std::string> makePNG(int width, int height, const std::vector<unsigned char>& rgb) {
@@ -202,6 +232,22 @@ std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard() { return std::mak
 
 std::optional<std::vector<IPAddress>> fixedResolver(const std::string&, int) {
     return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
+}
+
+WebResult FakeWeb::fetch(const WebRequest& request) {
+    auto found = pages_.find(request.url);
+    if (found == pages_.end()) return WebResponse{404, {{"content-type", "text/plain"}}, ""};
+    if (request.method == "HEAD") return WebResponse{found->second.status, found->second.headers, ""};
+    return found->second;
+}
+
+StandInWeb::StandInWeb(std::shared_ptr<WebFetching> web, const std::string& host)
+    : keptWeb_(LiveWeb::setShared(std::move(web))), keptResolver_(NetGuard::setResolver(fixedResolver)),
+      noConnections_(host, 9) {}
+
+StandInWeb::~StandInWeb() {
+    NetGuard::setResolver(keptResolver_);
+    LiveWeb::setShared(keptWeb_);
 }
 
 } // namespace roza::SelfTest

@@ -4,10 +4,13 @@
 // temporary folder, small pictures made in memory, and the fixture folders of the source tree.
 
 #include "chat/NetGuard.h"
+#include "intake/WebFetching.h"
 #include "library/LibraryItem.h"
+#include "platform/HttpClient.h"
 #include "platform/qt/Pasteboard.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +29,10 @@ std::filesystem::path makeTempLibrary(std::string_view tag);
 std::filesystem::path tempPictureFile(std::string_view tag);
 // PNG of width × height pixels, RGB without alpha, every pixel the grey level (0 to 1).
 std::string makeGreyPNG(int width, int height, double grey);
+// A GIF of 6 × 4 black pixels, one frame.
+std::string tinyGIF();
+// A JPEG of 8 × 6 pixels, every one grey 0.6.
+std::string greyJPEG();
 // PNG of raw RGB pixels, rows from the top.
 std::optional<std::string> makePNG(int width, int height, const std::vector<unsigned char>& rgb);
 // PNG of black text lines on white: 900 wide, 120 × lines + 40 high, line k's baseline at 100 + 120 k;
@@ -78,5 +85,33 @@ std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard();
 // A host resolver that answers one fixed public address for any host, so made-up web addresses pass
 // the address guard without a look-up leaving the machine.
 std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int port);
+
+// A fixed table of pages standing in for the web: any other address answers 404, a HEAD request gets
+// the page's status and headers without its body.
+class FakeWeb : public WebFetching {
+public:
+    explicit FakeWeb(std::map<std::string, WebResponse> pages) : pages_(std::move(pages)) {}
+    WebResult fetch(const WebRequest& request) override;
+
+private:
+    std::map<std::string, WebResponse> pages_;
+};
+
+// A stand-in web in place of the shared fetcher for a scope, every host answering one public address
+// (`fixedResolver`) and no real connection allowed meanwhile (a connection to `host` goes to a closed
+// loopback port, any other that is not to loopback is refused); all put back when it ends, on every
+// path.
+class StandInWeb {
+public:
+    StandInWeb(std::shared_ptr<WebFetching> web, const std::string& host);
+    ~StandInWeb();
+    StandInWeb(const StandInWeb&) = delete;
+    StandInWeb& operator=(const StandInWeb&) = delete;
+
+private:
+    std::shared_ptr<WebFetching> keptWeb_;
+    NetGuard::Resolver keptResolver_;
+    Http::LoopbackOverride noConnections_;
+};
 
 } // namespace roza::SelfTest

@@ -48,7 +48,7 @@ const std::vector<Group>& groupTable() {
         {"canvas", true, {{Form::direct, canvas}, {Form::mainActor, canvasOnMain}}},
         {"bridge", true, {{Form::direct, bridge}}},
         {"capture", true, {{Form::mainActor, capture}}},
-        {"drag", true, {{Form::mainActor, drag}}},
+        {"drag", true, {{Form::direct, drag}}},
         {"boards", true, {{Form::direct, boards}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"board-live", false, {{Form::direct, boardLive}}},

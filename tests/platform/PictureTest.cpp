@@ -75,6 +75,18 @@ TEST_F(PictureTest, SizeAndTypeOfCommonPictures) {
     EXPECT_EQ(Picture::typeOf(write("really-png.jpg", *png)), "png");
 }
 
+TEST_F(PictureTest, TIFFKeepsEveryPixel) {
+    const auto tiff = Picture::encodeTIFF(solid(40, 30, 77, 120, 200));
+    ASSERT_TRUE(tiff);
+    EXPECT_EQ(Picture::typeOfData(*tiff), "tiff");
+    const auto back = Picture::decodeData(*tiff);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 40);
+    EXPECT_EQ(back->height, 30);
+    EXPECT_EQ(back->data, solid(40, 30, 77, 120, 200).data);
+    EXPECT_FALSE(Picture::encodeTIFF(Picture::Pixels{}));
+}
+
 TEST_F(PictureTest, NotAPictureGivesNothing) {
     const fs::path text = write("notes.png", "<html>");
     EXPECT_EQ(Picture::typeOf(text), "");

@@ -72,21 +72,6 @@ std::optional<std::vector<IPAddress>> fixedResolve(const std::string& host, int)
     return std::vector<IPAddress>{*IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : "93.184.216.34")};
 }
 
-// A fixed table of pages standing in for the web.
-class FakeWeb : public WebFetching {
-public:
-    explicit FakeWeb(std::map<std::string, WebResponse> pages) : pages_(std::move(pages)) {}
-    WebResult fetch(const WebRequest& request) override {
-        auto found = pages_.find(request.url);
-        if (found == pages_.end()) return WebResponse{404, {{"content-type", "text/plain"}}, ""};
-        if (request.method == "HEAD") return WebResponse{found->second.status, found->second.headers, ""};
-        return found->second;
-    }
-
-private:
-    std::map<std::string, WebResponse> pages_;
-};
-
 // A web whose every answer waits at a gate until the group opens it.
 class HeldWeb : public WebFetching {
 public:

@@ -16,15 +16,12 @@
 #include "base/Text.h"
 #include "boards/BoardImportFlow.h"
 #include "bridge/Capture.h"
-#include "chat/NetGuard.h"
 #include "intake/Importer.h"
-#include "intake/LiveWeb.h"
 #include "intake/SaveThumbnails.h"
 #include "intake/VideoConverter.h"
 #include "library/ItemTexts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
-#include "platform/HttpClient.h"
 #include "platform/Places.h"
 #include "platform/VideoProbe.h"
 #include "UI/Drag/DropImporter.h"
@@ -436,26 +433,6 @@ public:
 private:
     const std::string url_;
     const std::shared_ptr<const std::string> body_;
-};
-
-// The stand-in web in place of the shared fetcher for a scope, every host answering one public
-// address and no real connection allowed meanwhile; all put back when it ends, on every path.
-class StandInWeb {
-public:
-    StandInWeb(std::shared_ptr<WebFetching> web, const std::string& host)
-        : keptWeb_(LiveWeb::setShared(std::move(web))), keptResolver_(NetGuard::setResolver(fixedResolver)),
-          noConnections_(host, 9) {}
-    ~StandInWeb() {
-        NetGuard::setResolver(keptResolver_);
-        LiveWeb::setShared(keptWeb_);
-    }
-    StandInWeb(const StandInWeb&) = delete;
-    StandInWeb& operator=(const StandInWeb&) = delete;
-
-private:
-    std::shared_ptr<WebFetching> keptWeb_;
-    NetGuard::Resolver keptResolver_;
-    Http::LoopbackOverride noConnections_;
 };
 
 void timeBigLink(const std::string& path, double limit) {
