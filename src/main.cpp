@@ -7,6 +7,7 @@
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasViews.h"
+#include "bridge/MCPStdio.h"
 #include "intake/MotionPreviews.h"
 #include "library/BetaMerge.h"
 #include "library/FirstLibrary.h"
@@ -63,10 +64,7 @@ int main(int argc, char** argv) {
         std::raise(SIGSTOP); // waits here until a measuring tool continues the process
 
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mcp") == 0) {
-            std::fputs("roza: the MCP relay is not available in this build\n", stderr);
-            return 1;
-        }
+        if (std::strcmp(argv[i], "--mcp") == 0) MCPStdio::run();
     }
 
     if (auto group = value("ROZA_SELFTEST")) return SelfTest::runMode(argc, argv, *group);

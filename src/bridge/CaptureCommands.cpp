@@ -6,6 +6,8 @@
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
 #include "boards/BoardLibrary.h"
+#include "bridge/AIAccess.h"
+#include "bridge/MCPServer.h"
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
@@ -101,6 +103,8 @@ void startBridge(const std::string& version) {
     const Channel channel = Channel::current();
     auto bridge = std::make_shared<Bridge>(channel.port, std::make_shared<WindowBridgeHost>(version, false),
                                            [] { return writableLibraryRoot(); });
+    auto server = std::make_shared<const MCPServer>(version, AIAccess::serverHooks());
+    bridge->mcp = [server](const Bridge::Request& request) { return server->handleRequest(request); };
     try {
         bridge->start();
     } catch (const BridgeListenError& error) {

@@ -43,8 +43,9 @@ struct Spawned {
 };
 
 // Starts the tool in a process group of its own, so that stopping it stops whatever it started.
+// With `ownSession`, in a session of its own instead; `environment` (NAME=value texts) replaces ours.
 Spawned spawn(const std::string& executable, const std::vector<std::string>& arguments, bool captureOut,
-              bool captureErr) {
+              bool captureErr, const std::vector<std::string>* environment = nullptr, bool ownSession = false) {
     int outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
     auto closeAll = [&] {
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
@@ -68,8 +69,9 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, static_cast<short>((ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP) |
+                                                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    if (!ownSession) posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -79,8 +81,14 @@ Spawned spawn(const std::string& executable, const std::vector<std::string>& arg
     argv.push_back(const_cast<char*>(executable.c_str()));
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (environment) {
+        for (const auto& entry : *environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+    }
     Spawned child;
-    const int result = ::posix_spawn(&child.pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    const int result = ::posix_spawn(&child.pid, executable.c_str(), &actions, &attributes, argv.data(),
+                                     environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (outPipe[1] >= 0) ::close(outPipe[1]);
@@ -131,10 +139,14 @@ bool endedWell(const std::optional<int>& status) { return status && WIFEXITED(*s
 } // namespace
 
 bool runQuietTool(const std::string& executable, const std::vector<std::string>& arguments,
-                  std::optional<double> timeLimitSeconds) {
+                  std::optional<double> timeLimitSeconds, const std::optional<std::vector<std::string>>& environment) {
     const auto deadline = deadlineAfter(timeLimitSeconds);
-    const Spawned child = spawn(executable, arguments, false, false);
+    const Spawned child = spawn(executable, arguments, false, false, environment ? &*environment : nullptr);
     return endedWell(waitBounded(child.pid, deadline));
+}
+
+void launchDetached(const std::string& executable, const std::vector<std::string>& arguments) {
+    spawn(executable, arguments, false, false, nullptr, true);
 }
 
 std::optional<ToolRun> runToolReporting(const std::string& executable, const std::vector<std::string>& arguments,

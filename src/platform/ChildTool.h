@@ -19,9 +19,15 @@ struct ToolStartError {
 
 // Runs the tool with its output and errors sent to the null device. True only when it ended by
 // itself with status 0 within the limit (no limit when absent). Throws ToolStartError when the
-// executable cannot be started.
+// executable cannot be started. `environment` (NAME=value texts), when given, is the tool's whole
+// environment instead of this process's.
 bool runQuietTool(const std::string& executable, const std::vector<std::string>& arguments,
-                  std::optional<double> timeLimitSeconds);
+                  std::optional<double> timeLimitSeconds,
+                  const std::optional<std::vector<std::string>>& environment = std::nullopt);
+
+// Starts a program that outlives the caller: in a session of its own, its standard streams on the
+// null device, every signal at its default; nothing waits for it. Throws ToolStartError.
+void launchDetached(const std::string& executable, const std::vector<std::string>& arguments);
 
 // Runs the tool with errors to the null device and gives what it wrote on its standard output, only
 // when it ended with status 0 within the limit and wrote no more than `byteCap` bytes; nothing

@@ -1,13 +1,19 @@
 #include "platform/HttpClient.h"
 
+#include "platform/LoopbackPeer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace roza::Http {
 
@@ -20,6 +26,7 @@ struct Override {
 
 std::mutex overrideLock;
 std::vector<Override> overrides;
+std::atomic<long long> ownerOverride{-1}; // the uid every server's socket reads as, when not -1
 
 void ensureCurl() {
     static std::once_flag once;
@@ -36,6 +43,7 @@ struct Transfer {
     bool stopped = false;
     std::vector<std::string> allowedAddresses; // empty: any address
     bool loopbackOnly = false;
+    bool foreignServer = false; // the server's socket is another user's
 };
 
 // Tells the caller the answer's head once; false when the caller wants no more.
@@ -119,6 +127,31 @@ curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+// Before the request is sent: the other end of the connection must be a socket this user owns.
+int checkServerOwner(void* context, char* serverAddress, char* localAddress, int serverPort, int localPort) {
+    auto* transfer = static_cast<Transfer*>(context);
+    in_addr server{}, local{};
+    if (!serverAddress || !localAddress || ::inet_pton(AF_INET, serverAddress, &server) != 1 ||
+        ::inet_pton(AF_INET, localAddress, &local) != 1) {
+        transfer->foreignServer = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    const LoopbackPeer::Ends ends{ntohl(local.s_addr), static_cast<std::uint16_t>(localPort), ntohl(server.s_addr),
+                                  static_cast<std::uint16_t>(serverPort)};
+    // The server's end of a connection that was just made may take a moment to be its own socket.
+    std::optional<uid_t> owner;
+    for (int attempt = 0; attempt < 5 && owner != ::geteuid(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        owner = LoopbackPeer::peerOwner(ends);
+        if (const long long forced = ownerOverride; forced >= 0) owner = static_cast<uid_t>(forced);
+    }
+    if (owner != ::geteuid()) {
+        transfer->foreignServer = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 std::string hostOf(const std::string& url, int& port) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), &curl_url_cleanup);
     if (curl_url_set(parts.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
@@ -179,6 +212,10 @@ Result perform(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
     curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &transfer);
+    if (request.ownUserServerOnly) {
+        curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, checkServerOwner);
+        curl_easy_setopt(handle, CURLOPT_PREREQDATA, &transfer);
+    }
     if (request.abort) {
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgress);
@@ -235,6 +272,7 @@ Result perform(const Request& request) {
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.status = static_cast<int>(status);
     if (request.abort && request.abort->aborted()) return Error{"The request was cancelled."};
+    if (transfer.foreignServer) return Error{"another user's program listens there"};
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stopped)) {
         Error error{errorText[0] ? errorText : curl_easy_strerror(code)};
         if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -253,6 +291,9 @@ Result perform(const Request& request) {
     giveHead(transfer);
     return transfer.response;
 }
+
+ServerOwnerOverride::ServerOwnerOverride(unsigned uid) { ownerOverride = uid; }
+ServerOwnerOverride::~ServerOwnerOverride() { ownerOverride = -1; }
 
 LoopbackOverride::LoopbackOverride(std::string host, int port) {
     std::lock_guard guard(overrideLock);

@@ -49,6 +49,10 @@ struct Request {
     // body byte, or when an answer without a body has arrived; return false to stop.
     std::function<bool(int status, const std::map<std::string, std::string>& headers)> onHead;
     std::shared_ptr<Abort> abort; // none: the transfer runs to its end
+    // For a server on the loopback address: once connected, and before a byte of the request goes
+    // out, the listening end must be a socket of this user's; another user's fails the request as
+    // if nothing had answered.
+    bool ownUserServerOnly = false;
 };
 
 struct Response {
@@ -92,6 +96,16 @@ public:
     ~LoopbackOverride();
     LoopbackOverride(const LoopbackOverride&) = delete;
     LoopbackOverride& operator=(const LoopbackOverride&) = delete;
+};
+
+// For tests, which cannot start another user's server: while installed, the listening end of every
+// connection of a request with `ownUserServerOnly` reads as owned by `uid`.
+class ServerOwnerOverride {
+public:
+    explicit ServerOwnerOverride(unsigned uid);
+    ~ServerOwnerOverride();
+    ServerOwnerOverride(const ServerOwnerOverride&) = delete;
+    ServerOwnerOverride& operator=(const ServerOwnerOverride&) = delete;
 };
 
 } // namespace roza::Http

@@ -8,6 +8,7 @@
 #include <libsecret/secret.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
@@ -53,8 +54,9 @@ struct GErrorOwner {
 };
 
 // Under storeLock: the file store when ROZA_SECRETS_FILE is set, else the keyring when a Secret
-// Service opens a session, else memory. The keyring is asked once a run.
-Backing backing(std::string& file) {
+// Service opens a session, else memory (or, for a secret other processes share, the runtime file).
+// The keyring is asked once a run.
+Backing backing(std::string& file, Reach reach = Reach::thisProcess) {
     file = Environment::value("ROZA_SECRETS_FILE").value_or("");
     if (!file.empty()) return Backing::file;
     if (!chosenBacking) {
@@ -63,6 +65,11 @@ Backing backing(std::string& file) {
         chosenBacking = service ? Backing::keyring : Backing::memory;
         if (service) g_object_unref(service);
     }
+    if (*chosenBacking == Backing::memory && reach == Reach::thisUser)
+        if (auto shared = runtimeFile()) {
+            file = std::move(*shared);
+            return Backing::file;
+        }
     return *chosenBacking;
 }
 
@@ -110,10 +117,20 @@ std::optional<std::string> fromHex(std::string_view hex) {
 
 } // namespace
 
-std::optional<std::string> read(std::string_view service, std::string_view account) {
+std::optional<std::string> runtimeFile() {
+    const std::string folder = Environment::value("XDG_RUNTIME_DIR").value_or("");
+    if (folder.empty() || folder.front() != '/') return std::nullopt;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return folder + "/roza-secrets.json";
+}
+
+std::optional<std::string> read(std::string_view service, std::string_view account, Reach reach) {
     std::lock_guard guard(storeLock);
     std::string file;
-    switch (backing(file)) {
+    switch (backing(file, reach)) {
     case Backing::file: {
         const JSONObject accounts = accountsIn(readFileStore(file), service);
         const JSONValue* hex = accounts.find(account);
@@ -140,10 +157,11 @@ std::optional<std::string> read(std::string_view service, std::string_view accou
     return secret;
 }
 
-std::optional<std::string> write(std::string_view service, std::string_view account, std::string_view secret) {
+std::optional<std::string> write(std::string_view service, std::string_view account, std::string_view secret,
+                                 Reach reach) {
     std::lock_guard guard(storeLock);
     std::string file;
-    switch (backing(file)) {
+    switch (backing(file, reach)) {
     case Backing::file: {
         JSONObject store = readFileStore(file);
         JSONObject accounts = accountsIn(store, service);
@@ -169,10 +187,10 @@ std::optional<std::string> write(std::string_view service, std::string_view acco
     return std::nullopt;
 }
 
-void erase(std::string_view service, std::string_view account) {
+void erase(std::string_view service, std::string_view account, Reach reach) {
     std::lock_guard guard(storeLock);
     std::string file;
-    switch (backing(file)) {
+    switch (backing(file, reach)) {
     case Backing::file: {
         JSONObject store = readFileStore(file);
         JSONObject accounts = accountsIn(store, service);

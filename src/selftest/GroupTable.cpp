@@ -50,6 +50,7 @@ const std::vector<Group>& groupTable() {
         {"capture", true, {{Form::mainActor, capture}}},
         {"drag", true, {{Form::direct, drag}}},
         {"boards", true, {{Form::direct, boards}}},
+        {"mcp", true, {{Form::awaited, mcp}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"board-live", false, {{Form::direct, boardLive}}},
         {"capture-live", false, {{Form::direct, captureLive}}},

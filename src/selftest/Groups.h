@@ -35,6 +35,7 @@ void bridge();
 void capture();
 void drag();
 void boards();
+void mcp();
 void boardLive();   // the "board-live" group
 void captureLive(); // the "capture-live" group
 

@@ -13,6 +13,7 @@
 
 #include "../library/TempLibrary.h"
 #include "BridgeClient.h"
+#include "BridgeFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,6 @@ using namespace roza::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string greyPNG(int width, int height, unsigned char grey) {
-    Picture::Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.data.assign(std::size_t(width) * height * 3, grey);
-    return *Picture::encodePNG(pixels);
-}
 
 std::string dataAddress(const std::string& png) { return "data:image/png;base64," + base64Encode(png); }
 
@@ -61,15 +54,6 @@ struct CountingHost : BridgeHost {
     }
     mutable std::mutex lock;
     mutable std::vector<std::pair<std::string, bool>> told;
-};
-
-struct PageWeb : WebFetching {
-    std::map<std::string, WebResponse> pages;
-    WebResult fetch(const WebRequest& request) override {
-        auto found = pages.find(request.url);
-        if (found == pages.end()) return WebError{"no such site"};
-        return found->second;
-    }
 };
 
 } // namespace

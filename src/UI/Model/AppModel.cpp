@@ -13,6 +13,7 @@
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
+#include "bridge/AIAccess.h"
 #include "chat/AskSearch.h"
 #include "cloud/CloudPlace.h"
 #include "intake/LinkCovers.h"
@@ -122,6 +123,8 @@ void AppModel::setLibrary(std::optional<KnownLibrary> library) { assign(library_
 
 void AppModel::setReading(std::optional<LibraryReading> reading) {
     reading_ = std::move(reading);
+    // AI apps read the library the window shows.
+    AIAccess::shared().setOpenLibrary(reading_ ? std::optional<std::filesystem::path>(reading_->root()) : std::nullopt);
     queryCache_.reset();
     countsCache_.reset();
     emit changed(Field::reading);

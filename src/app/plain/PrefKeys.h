@@ -165,6 +165,9 @@ inline constexpr ObjectKey aiServices{"aiServices"};
 inline constexpr TextKey aiBaseUrl{"aiBaseUrl", ""};
 inline constexpr TextKey aiModel{"aiModel", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
+// What AI apps may do through the MCP server: reach the library at all (read it), and save into it.
+inline constexpr FlagKey aiAccess{"aiAccess", false};
+inline constexpr FlagKey aiAccessSave{"aiAccessSave", false};
 
 // Every key above, once.
 inline constexpr PrefKey all[] = {menuBarIcon,
@@ -208,7 +211,9 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   aiServices,
                                   aiBaseUrl,
                                   aiModel,
-                                  cloudBackup};
+                                  cloudBackup,
+                                  aiAccess,
+                                  aiAccessSave};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {

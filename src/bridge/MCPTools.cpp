@@ -1,0 +1,422 @@
+// The MCP server's tools: the check that a call may run, the five reading tools over a kept reading
+// of the open library, and the two saving tools, which save through the intake as every other save.
+
+#include "app/plain/Channel.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "base/Text.h"
+#include "bridge/MCPServer.h"
+#include "chat/AskSearch.h"
+#include "intake/Importer.h"
+#include "intake/LinkSaves.h"
+#include "platform/Picture.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <set>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kSearchCandidates = 500;
+
+// A text argument counts only when it is a JSON string.
+std::optional<std::string> textArgument(const JSONValue& arguments, std::string_view key) {
+    const JSONValue* value = arguments.valueForKey(key);
+    if (!value || !value->stringValue()) return std::nullopt;
+    return *value->stringValue();
+}
+
+// A text argument whose trimmed form is not empty, as it was given.
+std::optional<std::string> filledArgument(const JSONValue& arguments, std::string_view key) {
+    auto value = textArgument(arguments, key);
+    if (value && trimmed(*value).empty()) return std::nullopt;
+    return value;
+}
+
+std::string cut(std::string_view text, std::size_t count) {
+    std::string kept = clippedCharacters(text, count);
+    if (kept.size() < text.size()) kept += "\u2026";
+    return kept;
+}
+
+JSONValue text(std::string value) { return JSONValue::string(std::move(value)); }
+
+JSONValue texts(const std::vector<std::string>& values) {
+    JSONValue::Array array;
+    array.reserve(values.size());
+    for (const std::string& value : values) array.push_back(JSONValue::string(value));
+    return JSONValue::array(std::move(array));
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a == b || fullLowercased(a) == fullLowercased(b);
+}
+
+struct Filters {
+    std::optional<std::string> kind, board, tag;
+    bool passes(const LibraryItem& item) const {
+        if (kind && item.kind != *kind) return false;
+        if (board && !(item.folder && sameIgnoringCase(*item.folder, *board))) return false;
+        if (tag && std::none_of(item.tags.begin(), item.tags.end(),
+                                [&](const std::string& own) { return sameIgnoringCase(own, *tag); }))
+            return false;
+        return true;
+    }
+};
+
+// The first `limit` of the items, newest first; equal times keep their order.
+std::vector<const LibraryItem*> newestFirst(std::vector<const LibraryItem*> items, std::size_t limit) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto newer = [&](std::size_t a, std::size_t b) {
+        if (items[a]->addedAt != items[b]->addedAt) return items[a]->addedAt > items[b]->addedAt;
+        return a < b;
+    };
+    const std::size_t kept = std::min(limit, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), newer);
+    std::vector<const LibraryItem*> shown;
+    shown.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i) shown.push_back(items[order[i]]);
+    return shown;
+}
+
+JSONValue summaries(const std::vector<const LibraryItem*>& items, const ItemLabels& labels) {
+    JSONValue::Array array;
+    array.reserve(items.size());
+    for (const LibraryItem* item : items) array.push_back(MCPServer::itemSummary(*item, labels));
+    return JSONValue::array(std::move(array));
+}
+
+bool inside(const fs::path& file, const fs::path& folder) {
+    auto f = file.begin();
+    for (auto part = folder.begin(); part != folder.end(); ++part, ++f)
+        if (f == file.end() || *f != *part) return false;
+    return f != file.end();
+}
+
+struct CachedReading {
+    fs::path root;
+    std::int64_t stamp = 0;
+    std::optional<LibraryReading> reading;
+};
+
+std::mutex& readingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CachedReading& readingCache() {
+    static CachedReading cache;
+    return cache;
+}
+
+} // namespace
+
+std::optional<std::int64_t> MCPServer::intArgument(const JSONValue* value) {
+    if (!value) return std::nullopt;
+    if (auto whole = value->integerValue()) return whole;
+    if (const JSONValue::Number* number = value->numberValue()) {
+        if (!std::isfinite(number->value)) return std::nullopt;
+        const double truncated = std::trunc(number->value);
+        if (truncated >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+        if (truncated <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(truncated);
+    }
+    if (const std::string* digits = value->stringValue()) {
+        std::string_view rest = *digits;
+        if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) rest.remove_prefix(1);
+        if (rest.empty() || !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        auto parsed = wholeDecimal(*digits);
+        if (!parsed) return std::nullopt;
+        return static_cast<std::int64_t>(*parsed);
+    }
+    return std::nullopt;
+}
+
+LibraryReading MCPServer::reading(const fs::path& root) {
+    struct stat info {};
+    const std::int64_t stamp =
+        ::stat((root / LibraryReading::kListName).c_str(), &info) == 0
+            ? static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec
+            : std::numeric_limits<std::int64_t>::min();
+    {
+        std::lock_guard guard(readingLock());
+        const CachedReading& cache = readingCache();
+        if (cache.reading && cache.root == root && cache.stamp == stamp) return *cache.reading;
+    }
+    LibraryReading fresh(root);
+    std::lock_guard guard(readingLock());
+    readingCache() = CachedReading{root, stamp, fresh};
+    return fresh;
+}
+
+JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments) const {
+    if (name == "save_link" || name == "save_image") {
+        if (!canSave())
+            return errorResult("Saving is off. To turn it on, choose Look and save in Roza, under Settings \u203a AI "
+                               "\u203a What AI apps can do.");
+        const Folder root = hooks_.writable ? hooks_.writable() : std::nullopt;
+        if (!root) return errorResult(Channel::current().name + " cannot change this library (it opens it read-only).");
+        return name == "save_link" ? saveLinkTool(arguments, *root) : saveImageTool(arguments, *root);
+    }
+    const Folder root = hooks_.open ? hooks_.open() : std::nullopt;
+    if (!root) return errorResult("No library is open in Roza.");
+    const LibraryReading library = reading(*root);
+    const std::vector<const LibraryItem*> live = library.liveItems();
+
+    const std::optional<std::int64_t> asked = intArgument(arguments.valueForKey("limit"));
+    const auto limit = static_cast<std::size_t>(asked ? std::clamp<std::int64_t>(*asked, 1, 50) : 20);
+    Filters filters;
+    filters.kind = textArgument(arguments, "kind");
+    if (filters.kind && filters.kind->empty()) filters.kind.reset();
+
+    if (name == "search_library") {
+        const std::string query = trimmed(textArgument(arguments, "query").value_or(""));
+        filters.board = textArgument(arguments, "board");
+        if (filters.board && filters.board->empty()) filters.board.reset();
+        filters.tag = textArgument(arguments, "tag");
+        if (filters.tag && filters.tag->empty()) filters.tag.reset();
+        std::vector<const LibraryItem*> kept;
+        std::vector<LibraryItem> candidates;
+        if (!query.empty()) {
+            candidates = AskSearch::shared().find(query, kSearchCandidates, library);
+            for (const LibraryItem& item : candidates)
+                if (filters.passes(item)) kept.push_back(&item);
+        } else {
+            if (!filters.kind && !filters.board && !filters.tag)
+                return errorResult("Give some words, a board, a tag or a kind.");
+            for (const LibraryItem* item : live)
+                if (filters.passes(*item)) kept.push_back(item);
+        }
+        const std::size_t matches = kept.size();
+        std::vector<const LibraryItem*> shown;
+        if (query.empty()) {
+            shown = newestFirst(std::move(kept), limit);
+        } else {
+            shown.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(limit, kept.size())));
+        }
+        if (shown.empty())
+            return textResult("Nothing in the library matches \"" + query +
+                              "\". Try other words, a tag or a board (list_boards).");
+        const ItemLabels labels = AskSearch::shared().matcher(library).labels;
+        return textResult(indentedText(JSONValue::object(
+            JSONObject::fromMembers({{"matches", JSONValue::integer(static_cast<std::int64_t>(matches))},
+                                     {"items", summaries(shown, labels)}}))));
+    }
+    if (name == "recent_items") {
+        std::vector<const LibraryItem*> kept;
+        for (const LibraryItem* item : live)
+            if (filters.passes(*item)) kept.push_back(item);
+        const std::vector<const LibraryItem*> shown = newestFirst(std::move(kept), limit);
+        const ItemLabels labels = shown.empty() ? ItemLabels() : AskSearch::shared().matcher(library).labels;
+        return textResult(
+            indentedText(JSONValue::object(JSONObject::fromMembers({{"items", summaries(shown, labels)}}))));
+    }
+    if (name == "list_boards") {
+        std::map<std::string, std::int64_t> boards, tags;
+        for (const LibraryItem* item : live) {
+            if (item->folder && !item->folder->empty()) ++boards[*item->folder];
+            for (const std::string& tag : item->tags) ++tags[tag];
+        }
+        const Manifest& manifest = library.manifest();
+        std::vector<std::string> tagList = manifest.tags;
+        const std::set<std::string> listed(tagList.begin(), tagList.end());
+        std::vector<std::string> unlisted;
+        for (const auto& [tag, count] : tags)
+            if (!listed.count(tag)) unlisted.push_back(tag);
+        // The map's order is the bytes' order, which for UTF-8 is the order of the Unicode scalars.
+        tagList.insert(tagList.end(), unlisted.begin(), unlisted.end());
+        const fs::path folder = root->has_filename() ? *root : root->parent_path();
+        return textResult(indentedText(JSONValue::object(JSONObject::fromMembers({
+            {"library", text(folder.filename().string())},
+            {"items", JSONValue::integer(static_cast<std::int64_t>(live.size()))},
+            {"boards", countList(manifest.folders, boards)},
+            {"tags", countList(tagList, tags)},
+        }))));
+    }
+    if (name == "get_item" || name == "view_item") {
+        const std::string id = textArgument(arguments, "id").value_or("");
+        const auto& items = library.manifest().items;
+        const auto found =
+            std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.id == id; });
+        if (found == items.end()) return errorResult("No save has the id \"" + id + "\".");
+        const LibraryItem& item = *found;
+        if (item.deleted) return errorResult("That save is in Roza's Trash.");
+        if (name == "view_item") return viewItem(item, library);
+        return textResult(indentedText(itemDetails(item, library, AskSearch::shared().matcher(library).labels)));
+    }
+    return errorResult("Roza has no tool called \"" + std::string(name) + "\".");
+}
+
+JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labels) {
+    JSONObject summary = JSONObject::fromMembers(
+        {{"id", text(item.id)}, {"title", text(item.title)}, {"kind", text(item.kind)}, {"saved", text(item.date)}});
+    if (!item.format.empty()) summary.set("format", text(item.format));
+    if (!item.tags.empty()) summary.set("tags", texts(item.tags));
+    if (item.folder && !item.folder->empty()) summary.set("board", text(*item.folder));
+    if (item.url)
+        summary.set("url", text(*item.url));
+    else if (item.source.starts_with("http"))
+        summary.set("url", text(item.source));
+    if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
+    if (const auto shows = labels.find(item.id); shows != labels.end() && !shows->second.empty())
+        summary.set("shows", text(shows->second));
+    if (item.starred) summary.set("starred", JSONValue::boolean(true));
+    return JSONValue::object(std::move(summary));
+}
+
+JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& reading, const ItemLabels& labels) {
+    JSONValue details = itemSummary(item, labels);
+    JSONObject& members = *details.objectValue();
+    members.set("source", text(item.source));
+    members.set("file", text(item.filePath(reading.root())));
+    if (item.bytes != 0) members.set("size", text(item.size));
+    if (item.width != 0 && item.height != 0)
+        members.set("pixels", text(std::to_string(item.width) + " \u00d7 " + std::to_string(item.height)));
+    if (!item.palette.empty()) members.set("colours", texts(item.palette));
+    if (item.ocr && !item.ocr->empty()) members.set("words", text(cut(*item.ocr, 4000)));
+    std::vector<std::string> notes;
+    for (const JSONValue& note : item.notes) {
+        const std::string* value = note.stringValue();
+        if (!value)
+            if (const JSONValue* inner = note.valueForKey("text")) value = inner->stringValue();
+        if (!value || trimmed(*value).empty()) continue;
+        notes.push_back(cut(*value, 4000));
+    }
+    if (!notes.empty()) members.set("notes", texts(notes));
+    if (item.previewTitle && !item.previewTitle->empty()) members.set("pageTitle", text(*item.previewTitle));
+    if (item.previewDescription && !item.previewDescription->empty())
+        members.set("pageDescription", text(cut(*item.previewDescription, 600)));
+    if (item.family && !item.family->empty()) members.set("family", text(*item.family));
+    if (item.foundry && !item.foundry->empty()) members.set("foundry", text(*item.foundry));
+    if (item.weights && !item.weights->empty()) members.set("weights", texts(*item.weights));
+    if (item.animated) members.set("animated", JSONValue::boolean(true));
+    return details;
+}
+
+JSONValue MCPServer::countList(const std::vector<std::string>& names,
+                               const std::map<std::string, std::int64_t>& counts) {
+    JSONValue::Array list;
+    list.reserve(names.size());
+    for (const std::string& name : names) {
+        const auto found = counts.find(name);
+        list.push_back(JSONValue::object(JSONObject::fromMembers(
+            {{"name", text(name)}, {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
+    }
+    return JSONValue::array(std::move(list));
+}
+
+std::optional<fs::path> MCPServer::fileInLibrary(const fs::path& root, const fs::path& file) {
+    std::error_code error;
+    const fs::path real = fs::canonical(file, error);
+    if (error || !fs::is_regular_file(real, error)) return std::nullopt;
+    for (const char* folder : {"files", "thumbs"}) {
+        const fs::path allowed = fs::canonical(root / folder, error);
+        if (!error && inside(real, allowed)) return real;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MCPServer::jpegPreview(const fs::path& file) {
+    return Picture::thumbnailJPEG(file, 1024, 1024, 85);
+}
+
+JSONValue MCPServer::viewItem(const LibraryItem& item, const LibraryReading& reading) {
+    std::string label = item.title + " \u2014 " + item.kind;
+    if (!item.format.empty()) label += ", " + item.format;
+    const fs::path& root = reading.root();
+    const auto textBlock = [](std::string value) {
+        return JSONValue::object(JSONObject::fromMembers({{"type", text("text")}, {"text", text(std::move(value))}}));
+    };
+    if (item.kind == "icon" && !item.file.empty()) {
+        std::error_code error;
+        if (const auto file = fileInLibrary(root, item.filePath(root));
+            file && fs::file_size(*file, error) <= kMostIconBytes && !error) {
+            if (auto svg = readFile(*file); svg && isValidUtf8(*svg)) {
+                JSONValue::Array content;
+                content.push_back(textBlock(label));
+                content.push_back(textBlock(cut(*svg, 20000)));
+                return JSONValue::object(JSONObject::fromMembers({{"content", JSONValue::array(std::move(content))}}));
+            }
+        }
+    }
+    std::optional<std::string> chosen = reading.thumbPath(item);
+    if (!chosen && item.previewImage) chosen = reading.thumbFilePath(*item.previewImage);
+    if (!chosen && item.kind == "image" && !item.file.empty()) chosen = item.filePath(root);
+    if (chosen)
+        if (const auto file = fileInLibrary(root, *chosen))
+            if (const auto jpeg = jpegPreview(*file)) {
+                JSONValue::Array content;
+                content.push_back(textBlock(label));
+                content.push_back(JSONValue::object(JSONObject::fromMembers(
+                    {{"type", text("image")}, {"data", text(base64Encode(*jpeg))}, {"mimeType", text("image/jpeg")}})));
+                return JSONValue::object(JSONObject::fromMembers({{"content", JSONValue::array(std::move(content))}}));
+            }
+    return textResult(label + ". There is no picture of this save to show; get_item has its details.");
+}
+
+// --- saving ------------------------------------------------------------------------------------------
+
+JSONValue MCPServer::saveLinkTool(const JSONValue& arguments, const fs::path& root) const {
+    const std::string address = trimmed(textArgument(arguments, "url").value_or(""));
+    if (!address.starts_with("http://") && !address.starts_with("https://"))
+        return errorResult("The address must start with http:// or https://.");
+    const std::string title = filledArgument(arguments, "title").value_or(address);
+    const std::optional<std::string> board = filledArgument(arguments, "board");
+    const std::optional<std::string> note = textArgument(arguments, "note");
+    // The page is fetched before anything of the library is locked.
+    const LinkMaterial material = LinkSaves::linkMaterial(root, address);
+    std::optional<SaveOutcome> outcome;
+    try {
+        const LinkSaveResult saved =
+            LinkSaves::saveLinkWithMaterial(root, title, address, address, board, {}, note, material);
+        if (saved.heldBack)
+            outcome = SaveOutcome{std::nullopt, true};
+        else if (saved.item)
+            outcome = SaveOutcome{saved.item, false};
+    } catch (...) {
+        LinkSaves::removeThumbs(root, material);
+    }
+    return saveAnswer(outcome);
+}
+
+JSONValue MCPServer::saveImageTool(const JSONValue& arguments, const fs::path& root) const {
+    const std::string address = trimmed(textArgument(arguments, "url").value_or(""));
+    Bridge::MediaResult media = Bridge::fetchMedia(address);
+    if (const auto* failure = std::get_if<std::string>(&media))
+        return errorResult("Could not fetch that picture: " + *failure);
+    const Bridge::Media& found = std::get<Bridge::Media>(media);
+    const std::string title = filledArgument(arguments, "title").value_or("From AI");
+    const std::string source = filledArgument(arguments, "source").value_or(address);
+    const std::optional<std::string> board = filledArgument(arguments, "board");
+    std::optional<SaveOutcome> outcome;
+    try {
+        const Importer::SaveResult saved =
+            Importer(root).saveMediaData(found.bytes, title, source, found.extension, board);
+        outcome = SaveOutcome{saved.item, saved.alreadySaved};
+    } catch (...) {
+    }
+    return saveAnswer(outcome);
+}
+
+JSONValue MCPServer::saveAnswer(const std::optional<SaveOutcome>& outcome) const {
+    if (!outcome) return errorResult("Roza could not save it.");
+    if (outcome->duplicate) return textResult("Roza already has this save. Nothing was added.");
+    if (!outcome->item) return errorResult("That is not something Roza keeps.");
+    if (hooks_.saved) hooks_.saved(*outcome->item);
+    return textResult(
+        indentedText(JSONValue::object(JSONObject::fromMembers({{"saved", JSONValue::boolean(true)},
+                                                                {"id", text(outcome->item->id)},
+                                                                {"title", text(outcome->item->title)}}))));
+}
+
+} // namespace roza
