@@ -70,8 +70,9 @@ public:
 
     // --- the server's hooks ----------------------------------------------------------------------------
 
-    // The application's: the preferences read afresh per call, the stored key, the shared memory's
-    // open library, the writable library, and a reload for each saved item.
+    // The application's: the preferences read afresh per call, the stored key (made when none is
+    // stored yet), the shared memory's open library, the writable library, and a reload for each
+    // saved item.
     static MCPServer::Hooks serverHooks();
 
 private:

@@ -165,9 +165,6 @@ inline constexpr ObjectKey aiServices{"aiServices"};
 inline constexpr TextKey aiBaseUrl{"aiBaseUrl", ""};
 inline constexpr TextKey aiModel{"aiModel", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
-// What AI apps may do through the MCP server: reach the library at all (read it), and save into it.
-inline constexpr FlagKey aiAccess{"aiAccess", false};
-inline constexpr FlagKey aiAccessSave{"aiAccessSave", false};
 
 // Every key above, once.
 inline constexpr PrefKey all[] = {menuBarIcon,
@@ -211,9 +208,7 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   aiServices,
                                   aiBaseUrl,
                                   aiModel,
-                                  cloudBackup,
-                                  aiAccess,
-                                  aiAccessSave};
+                                  cloudBackup};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {
