@@ -40,9 +40,9 @@ ThingList shareThings(std::vector<BoardCanvas::Thing> things);
 std::vector<BoardCanvas::Thing> copyThings(const ThingList& things);
 
 // What the canvas view offers the model; the model calls it only while a view is set.
-class BoardCanvasView {
+class CanvasViewHooks {
 public:
-    virtual ~BoardCanvasView() = default;
+    virtual ~CanvasViewHooks() = default;
     // After any change of the things: the view updates what it shows from the placed list.
     virtual void modelChanged() = 0;
     // Commits the words being typed (through setText) and leaves editing.
@@ -59,6 +59,8 @@ public:
     // Fitted: zoom 1 around the point (or the view's centre); otherwise fit.
     virtual void toggleFit(std::optional<BoardCanvas::Point> at) = 0;
     virtual void zoomToFit() = 0;
+    // The model is going: the view lets go of it and leaves the window.
+    virtual void modelGone() {}
 };
 
 class BoardCanvasState {
@@ -214,8 +216,8 @@ public:
     double zoom() const { return zoom_; }
     void setZoom(double zoom) { zoom_ = zoom; }
 
-    BoardCanvasView* view() const { return view_; }
-    void setView(BoardCanvasView* view) { view_ = view; }
+    CanvasViewHooks* view() const { return view_; }
+    void setView(CanvasViewHooks* view) { view_ = view; }
 
     const std::vector<Step>& undoSteps() const { return undoSteps_; }
     const std::vector<Step>& redoSteps() const { return redoSteps_; }
@@ -331,7 +333,7 @@ private:
     NoteColor noteColor_ = NoteColor::gold;
     ShapeKind shapeKind_ = ShapeKind::box;
     double zoom_ = 1;
-    BoardCanvasView* view_ = nullptr;
+    CanvasViewHooks* view_ = nullptr;
 
     bool dirty_ = false;
     std::set<std::string> autoDropped_;

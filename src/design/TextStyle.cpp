@@ -181,6 +181,25 @@ TextStyle::Line::Line(const TextStyle& style, const QString& text) {
     layout_ = std::move(layout);
 }
 
+TextStyle::Block::Block(const TextStyle& style, const QString& text, double width, bool centred) {
+    QString lines = text;
+    lines.replace(QChar('\n'), QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(lines, style.font());
+    lines_ = lines.isEmpty() ? 0 : layOut(style, *layout, std::max(1.0, width), true);
+    if (centred)
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            line.setPosition(QPointF((width - line.naturalTextWidth()) / 2, line.position().y()));
+        }
+    height_ = lines_ * style.lineHeight;
+    layout_ = std::move(layout);
+}
+
+double TextStyle::Block::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
+    paintLaidOut(painter, *layout_, topLeft, color);
+    return height_;
+}
+
 double TextStyle::Line::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
     paintLaidOut(painter, *layout_, topLeft, color);
     return height_;

@@ -86,6 +86,21 @@ struct TextStyle {
         std::shared_ptr<const QTextLayout> layout_;
         double height_ = 0;
     };
+    // Text wrapped at a width and laid out once, to be drawn again at any place and in any colour:
+    // each line exactly the style's line height, left-aligned or centred in the width. Line breaks
+    // in the text start new lines.
+    class Block {
+    public:
+        Block(const TextStyle& style, const QString& text, double width, bool centred = false);
+        double draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
+        int lines() const { return lines_; }
+        double height() const { return height_; }
+
+    private:
+        std::shared_ptr<const QTextLayout> layout_;
+        int lines_ = 0;
+        double height_ = 0;
+    };
     // The width the text takes on one line.
     double width(const QString& text) const;
     // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.

@@ -48,7 +48,7 @@ struct FakeHost : BoardCanvasState::Host {
     double now() override { return clock.now; }
 };
 
-struct FakeView : BoardCanvasView {
+struct FakeView : CanvasViewHooks {
     int changes = 0;
     int cancels = 0;
     std::set<std::string> selected;

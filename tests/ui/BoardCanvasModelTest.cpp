@@ -21,7 +21,7 @@ using Mode = BoardCanvas::Mode;
 
 namespace {
 
-struct CountingView : BoardCanvasView {
+struct CountingView : CanvasViewHooks {
     std::vector<std::string> calls;
     BoardCanvasModel* model = nullptr;
     void modelChanged() override { calls.push_back("changed"); }

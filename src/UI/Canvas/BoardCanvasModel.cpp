@@ -37,8 +37,11 @@ BoardCanvasState::Measures BoardCanvasModel::measures() {
     BoardCanvasState::Measures measures;
     measures.textHeight = [](std::string_view words, bool large, double width) {
         const TextStyle& style = large ? TextStyle::display : TextStyle::title2;
-        int lines = style.lineCount(QString::fromUtf8(words.data(), static_cast<int>(words.size())), width);
-        return std::max(1, lines) * style.lineHeight;
+        // Each line break starts a line of its own; an empty line still takes one.
+        int lines = 0;
+        for (const QString& paragraph : QString::fromUtf8(words.data(), static_cast<int>(words.size())).split('\n'))
+            lines += std::max(1, style.lineCount(paragraph, width));
+        return lines * style.lineHeight;
     };
     measures.labelWidth = [](std::string_view text) {
         return TextStyle::bodyEmphasis.width(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
@@ -88,6 +91,8 @@ BoardCanvasModel::BoardCanvasModel(std::string board, std::filesystem::path root
 }
 
 BoardCanvasModel::~BoardCanvasModel() {
+    if (view_) view_->modelGone();
+    view_ = nullptr;
     *alive_ = nullptr;
     commands_.cancel();
     disconnect(quit_);

@@ -32,7 +32,7 @@ class BoardCanvasModel final : public QObject,
                                public ZoomBarModel,
                                public BoardCanvasLink,
                                private BoardCanvasState::Host,
-                               private BoardCanvasView {
+                               private CanvasViewHooks {
     Q_OBJECT
 public:
     using Tool = BoardCanvasState::Tool;
@@ -71,12 +71,12 @@ public:
 
     // --- The canvas view -------------------------------------------------------------------------------
     // The view showing this model, or none; the view clears it when it goes.
-    BoardCanvasView* view() const { return view_; }
-    void setView(BoardCanvasView* view) { view_ = view; }
+    CanvasViewHooks* view() const { return view_; }
+    void setView(CanvasViewHooks* view) { view_ = view; }
 
     // --- Mode, camera and zoom -----------------------------------------------------------------------------
-    Mode mode() const { return mode_; }
-    void setMode(Mode mode);
+    Mode mode() const override { return mode_; }
+    void setMode(Mode mode) override;
     const std::optional<BoardCanvas::Camera>& camera() const { return camera_; }
     // The view's camera after it applied it, kept rounded and remembered.
     void setCamera(double x, double y, double zoom);
@@ -138,7 +138,7 @@ private:
     bool fittedNow_ = false;
     Tool tool_ = Tool::select;
     PenKind penKind_ = PenKind::marker;
-    BoardCanvasView* view_ = nullptr;
+    CanvasViewHooks* view_ = nullptr;
     std::function<void(Mode)> onMode_;
     QTimer saveTimer_;
     CommandObserver commands_;

@@ -1,5 +1,7 @@
 #include "UI/FullView/LibraryMiddle.h"
 
+#include "UI/Canvas/BoardCanvasModel.h"
+#include "UI/Canvas/CanvasScreen.h"
 #include "UI/FullView/FullView.h"
 #include "UI/FullView/plain/ViewerRules.h"
 #include "UI/FullView/Viewer.h"
@@ -95,6 +97,7 @@ LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QW
     connect(&viewer_, &Viewer::fullChanged, this, &LibraryMiddle::fullChanged);
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) { modelChanged(int(field)); });
     fullChanged();
+    canvasChanged();
 }
 
 LibraryMiddle::~LibraryMiddle() = default;
@@ -126,6 +129,9 @@ void LibraryMiddle::modelChanged(int raw) {
     case F::selection:
         placePill();
         break;
+    case F::boardCanvas:
+        canvasChanged();
+        break;
     default:
         break;
     }
@@ -148,7 +154,7 @@ void LibraryMiddle::fullChanged() {
     // The grid stays laid out under the full view: never hidden or rebuilt, only not drawn.
     gridOpacity_->setOpacity(open ? 0 : 1);
     gridOpacity_->setEnabled(open);
-    grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open);
+    grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open || canvas_ != nullptr);
     if (gridStop_) gridStop_->setEnabled(!open);
     if (open != wasOpen && QAccessible::isActive()) {
         QAccessibleEvent layer(grid_, open ? QAccessible::ObjectHide : QAccessible::ObjectShow);
@@ -156,6 +162,32 @@ void LibraryMiddle::fullChanged() {
         QAccessibleEvent children(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&children);
     }
+    placePill();
+}
+
+void LibraryMiddle::canvasChanged() {
+    auto* board = dynamic_cast<BoardCanvasModel*>(model_.boardCanvas());
+    const bool wanted = board && board->mode() == BoardCanvas::Mode::canvas;
+    if (canvas_ && (!wanted || canvas_->canvas() != board)) {
+        delete canvas_.data();
+        canvas_ = nullptr;
+    }
+    GridController* controller = grid_->controller();
+    if (wanted && !canvas_ && controller) {
+        canvas_ = new CanvasScreen(*board, *controller, model_, this);
+        canvas_->setGeometry(rect());
+        canvas_->show();
+    }
+    grid_->setAttribute(Qt::WA_TransparentForMouseEvents, canvas_ != nullptr || full_ != nullptr);
+    if (board) {
+        QPointer<AppModel> model(&model_);
+        pill_->setCanvas(FitPill::Canvas{board->mode(), [model](BoardCanvas::Mode mode) {
+                                             if (model && model->boardCanvas()) model->boardCanvas()->setMode(mode);
+                                         }});
+    } else {
+        pill_->setCanvas(std::nullopt);
+    }
+    if (canvas_) canvas_->raise();
     placePill();
 }
 
@@ -187,6 +219,7 @@ void LibraryMiddle::focusGrid() {
 void LibraryMiddle::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     grid_->setGeometry(rect());
+    if (canvas_) canvas_->setGeometry(rect());
     if (full_) full_->setGeometry(rect());
     placePill();
 }

@@ -7,8 +7,10 @@
 // grid; a search that the viewer's rule closes on, or a change of the view settings, closes it
 // leaving the keyboard where it is. While an item is open the grid stays alive at opacity 0 and takes
 // no input, so its scroll and cards survive the trip. The view-mode pill floats over the grid's
-// bottom centre, 16 points up, while nothing is open and fewer than two items are picked.
+// bottom centre, 16 points up, while nothing is open and fewer than two items are picked. While the
+// open board shows as its canvas, the canvas screen covers the grid (which stays laid out beneath).
 
+#include "UI/Canvas/CanvasScreen.h"
 #include "UI/FullView/FullView.h"
 
 #include <QPointer>
@@ -41,6 +43,9 @@ public:
     // The view-mode pill over the grid's bottom.
     FitPill* fitPill() const { return pill_; }
 
+    // The open board's canvas screen, while the board shows as its canvas.
+    CanvasScreen* canvasScreen() const { return canvas_.data(); }
+
     // Taking the "grid" stop: the grid's keyboard, and the first visible card focused when nothing is.
     void focusGrid();
 
@@ -50,6 +55,9 @@ protected:
 
 private:
     void fullChanged();
+    // Shows the canvas screen over the grid while the open board is in canvas mode, one per board, and
+    // tells the pill the board's mode.
+    void canvasChanged();
     void modelChanged(int field);
     // Shows the pill while no item is open and fewer than two are picked, and puts it in its place.
     void placePill();
@@ -59,6 +67,7 @@ private:
     GridView* grid_;
     QGraphicsOpacityEffect* gridOpacity_;
     QPointer<FullView> full_;
+    QPointer<CanvasScreen> canvas_;
     FocusStop* gridStop_ = nullptr;
     FitPill* pill_ = nullptr;
     std::string query_;

@@ -132,7 +132,12 @@ void CardView::requestPaint() const {
 }
 
 void CardView::damage() const {
-    if (host_ && !hidden_) host_->update(frame_.adjusted(-12, -12, 12, 12).toAlignedRect());
+    if (hidden_) return;
+    if (damageHook_) {
+        damageHook_(frame_.adjusted(-12, -12, 12, 12));
+        return;
+    }
+    if (host_) host_->update(frame_.adjusted(-12, -12, 12, 12).toAlignedRect());
 }
 
 // --- frame and hooks -----------------------------------------------------------------------------

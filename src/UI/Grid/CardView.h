@@ -136,6 +136,9 @@ public:
     void setFrame(const QRectF& frame);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
+    // An owner that paints the card through a transform of its own (the board canvas) maps the
+    // card's damage itself: the hook gets the rectangle to repaint in the card's frame coordinates.
+    void setDamageHook(std::function<void(const QRectF&)> hook) { damageHook_ = std::move(hook); }
     // The appearance or the backing scale changed.
     void appearanceChanged();
     void backingChanged();
@@ -267,6 +270,7 @@ private:
     void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
 
     QPointer<QWidget> host_;
+    std::function<void(const QRectF&)> damageHook_;
     int videoRetries_ = 0;
     QRectF frame_;
     bool hidden_ = false;

@@ -163,6 +163,11 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
     all.isEnabled = !items.empty();
     entries.emplace_back(std::move(all));
 
+    if (m->boardCanvas())
+        entries.emplace_back(MenuItem(QStringLiteral("View as Canvas"), [weakModel] {
+            if (weakModel && weakModel->boardCanvas()) weakModel->boardCanvas()->setMode(BoardCanvas::Mode::canvas);
+        }));
+
     if (!inTrash && !m->folders().empty()) {
         const std::vector<std::string> targets = targetIds();
         if (targets.empty()) {

@@ -26,6 +26,9 @@ public:
     virtual void leave() = 0;
     // The same, then waits (at most `most`) until the write is on disk; whether it is.
     virtual bool saveAndWait(std::chrono::milliseconds most) = 0;
+    // Whether the board shows as a grid or as its canvas, and switching it.
+    virtual BoardCanvas::Mode mode() const = 0;
+    virtual void setMode(BoardCanvas::Mode mode) = 0;
     // Called after each change of the board's mode.
     virtual void setOnMode(std::function<void(BoardCanvas::Mode)> onMode) = 0;
 

@@ -1,6 +1,7 @@
 // The "canvas" group: the board canvas end to end, each scenario on throw-away libraries of its own.
 
 #include "base/Files.h"
+#include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -122,6 +123,17 @@ void saveCanvas(const fs::path& library, std::string_view board, const std::vect
 }
 
 void removeCanvasFolder(const fs::path& url) { removeFolder(url); }
+
+std::vector<LibraryItem> decodeItems(const std::vector<JSONValue>& values) {
+    std::vector<LibraryItem> items;
+    JSONParser parser;
+    for (const JSONValue& value : values) {
+        auto element = parser.parse(value.encoded());
+        if (!element) continue;
+        if (auto item = LibraryItem::decode(*element)) items.push_back(std::move(*item));
+    }
+    return items;
+}
 
 void canvasFile() {
     Thing note;
@@ -328,6 +340,7 @@ void canvasBoards() {
 void canvas() {
     canvasFile();
     canvasBoards();
+    canvasCamera();
 }
 
 } // namespace roza::SelfTest

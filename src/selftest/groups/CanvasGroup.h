@@ -5,6 +5,7 @@
 
 #include "base/JSONValue.h"
 #include "boards/BoardCanvas.h"
+#include "library/LibraryItem.h"
 
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,11 @@ namespace roza::SelfTest {
 // The scenarios, in the group's order; each is synchronous and reports through SelfTest::check.
 void canvasFile();   // the canvas file: writer, reader, names, saves and merges
 void canvasBoards(); // what board renames, folds and deletes do to canvases
+void canvasCamera(); // camera arithmetic, zoom stops, Fit and the layout of arriving pictures
+// On the main actor: a mark view draws only when its look or size changed; a picture card's shadow
+// close up and far out (the group's last scenario).
+void canvasMarkView();
+void canvasFarShadow();
 
 // A picture item of a fixture library: the id as its title, "<id>.png", 1 KB, PNG, on `folder`
 // (JSON null without one).
@@ -30,6 +36,8 @@ std::optional<BoardCanvas> canvasOf(const std::filesystem::path& library, std::s
 // The canvas save of a check: under the canvas line, errors ignored.
 void saveCanvas(const std::filesystem::path& library, std::string_view board,
                 const std::vector<BoardCanvas::Thing>& things, const JSONObject& rest);
+// Items of fixture values, the ones that decode.
+std::vector<LibraryItem> decodeItems(const std::vector<JSONValue>& values);
 // Removes a scenario's folder, ignoring errors.
 void removeCanvasFolder(const std::filesystem::path& url);
 

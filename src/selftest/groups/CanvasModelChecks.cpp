@@ -48,17 +48,6 @@ void tick(int milliseconds) {
     loop.exec();
 }
 
-std::vector<LibraryItem> decodeItems(const std::vector<JSONValue>& values) {
-    std::vector<LibraryItem> items;
-    JSONParser parser;
-    for (const JSONValue& value : values) {
-        auto element = parser.parse(value.encoded());
-        if (!element) continue;
-        if (auto item = LibraryItem::decode(*element)) items.push_back(std::move(*item));
-    }
-    return items;
-}
-
 JSONValue wallPicture(int n) {
     return canvasItem("m" + std::to_string(n), std::string("Wall"), false, 600 + (n % 7) * 100, 800 - (n % 5) * 90, n);
 }
@@ -551,6 +540,8 @@ void canvasOnMain() {
     canvasModel();
     canvasViews();
     canvasStroke();
+    canvasMarkView();
+    canvasFarShadow();
 }
 
 } // namespace roza::SelfTest
