@@ -103,10 +103,36 @@ std::optional<std::string> cosmosCluster(std::string_view text) {
 
 std::variant<BoardSource, BoardImportError> recognize(std::string_view text) {
     const std::string url = trimmed(text);
-    if (auto channel = arenaChannel(text)) return BoardSource{"arena", channel->second, url};
-    if (auto board = pinterestBoard(text)) return BoardSource{"pinterest", *board, url};
-    if (auto cluster = cosmosCluster(text)) return BoardSource{"cosmos", *cluster, url};
+    if (auto channel = arenaChannel(text)) return BoardSource{"arena", channel->second, url, {}};
+    if (auto board = pinterestBoard(text)) return BoardSource{"pinterest", *board, url, {}};
+    if (auto cluster = cosmosCluster(text)) return BoardSource{"cosmos", *cluster, url, {}};
     return BoardImportError{std::string(kNotABoard)};
 }
 
 } // namespace roza::BoardSources
+
+namespace roza {
+
+std::optional<BoardSource> BoardSource::fromText(std::string_view text) {
+    const std::string pasted = trimmed(text);
+    auto recognised = BoardSources::recognize(pasted);
+    auto* source = std::get_if<BoardSource>(&recognised);
+    if (!source) return std::nullopt;
+    std::optional<WebAddress> address = WebAddress::parse(pasted);
+    if (!address) return std::nullopt;
+    address->query.reset();
+    address->fragment.reset();
+    const std::vector<std::string> pieces = address->pathPieces();
+    if (pieces.size() != 2) return std::nullopt;
+    static const std::regex runs("[-_]+");
+    source->url = address->text();
+    source->suggestedName = std::regex_replace(pieces[1], runs, " ");
+    return std::move(*source);
+}
+
+bool BoardSource::refuses(std::string_view text) {
+    const std::string pasted = trimmed(text);
+    return !pasted.empty() && !fromText(pasted);
+}
+
+} // namespace roza

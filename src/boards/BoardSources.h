@@ -20,7 +20,16 @@ namespace roza {
 struct BoardSource {
     std::string provider; // "arena", "pinterest" or "cosmos"
     std::string slug;     // "channel", "user/board" or "user/cluster", in the address's letter case
-    std::string url;      // the address as pasted, trimmed
+    std::string url;      // the address as pasted, trimmed; cleaned by fromText
+    // The board name offered for it (fromText only): the second path piece, runs of "-" and "_" as one space.
+    std::string suggestedName;
+
+    // A pasted or typed board address, cleaned (no query or fragment, host in lower case) and with
+    // its suggested name; nothing when the text is not a board address whose path has two pieces.
+    static std::optional<BoardSource> fromText(std::string_view text);
+    // Whether text that is not blank is no board address.
+    static bool refuses(std::string_view text);
+
     bool operator==(const BoardSource&) const = default;
 };
 

@@ -1,11 +1,14 @@
 #include "boards/BoardLibrary.h"
 
+#include "base/Files.h"
+#include "boards/MediaChoice.h"
 #include "intake/SaveThumbnails.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/Picture.h"
+#include "support/VideoClip.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,31 @@ TEST_F(BoardLibraryTest, PageLinksComeFromTheSourceOrTheId) {
     EXPECT_EQ(boardSourceLink(image(7), "cosmos"), "https://www.cosmos.so/e/7");
     EXPECT_EQ(boardSourceLink(image(7), "arena"), "https://www.are.na/block/7");
     EXPECT_EQ(boardSourceLink(image(7, "https://example.com/page"), "pinterest"), "https://example.com/page");
+}
+
+// The conversion's own work folders in the temporary folder.
+std::size_t workFolders() {
+    std::size_t count = 0;
+    const std::string prefix = "roza-convert-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        if (entry.path().filename().string().starts_with(prefix)) ++count;
+    return count;
+}
+
+TEST_F(BoardLibraryTest, AConversionLeavesNoWorkFolder) {
+    const fs::path clip = test::makeClip(root_, 64, 48);
+    if (clip.empty()) GTEST_SKIP() << "no video converter here";
+    const std::size_t before = workFolders();
+    const std::string converted = convertClip(readFileOrThrow(clip), ".mp4");
+    EXPECT_EQ(BoardSources::videoExtension(converted), std::optional<std::string>(".mp4"));
+    EXPECT_EQ(workFolders(), before);
+    try {
+        convertClip("not a film at all", ".mkv");
+        ADD_FAILURE() << "a broken clip does not convert";
+    } catch (const BoardImportError& error) {
+        EXPECT_FALSE(error.message().empty());
+    }
+    EXPECT_EQ(workFolders(), before);
 }
 
 } // namespace

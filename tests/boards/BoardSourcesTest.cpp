@@ -73,5 +73,37 @@ TEST(BoardSourcesTest, ProviderChecksStandAlone) {
     EXPECT_EQ(sourceOf(" https://www.are.na/ann/x ")->url, "https://www.are.na/ann/x");
 }
 
+TEST(BoardSourcesTest, FromTextCleansTheAddressAndSuggestsAName) {
+    struct Case {
+        const char* text;
+        const char* url; // nullptr: no board source
+        const char* name;
+    };
+    const Case cases[] = {
+        {"\n  https://www.are.na/ann/moods \t", "https://www.are.na/ann/moods", "moods"},
+        {"https://WWW.Pinterest.COM/Ann/Kitchen-Ideas/?utm=1#top", "https://www.pinterest.com/Ann/Kitchen-Ideas/",
+         "Kitchen Ideas"},
+        {"https://www.cosmos.so/ann.b/one-two__three", "https://www.cosmos.so/ann.b/one-two__three", "one two three"},
+        {"https://www.are.na/ann/-edge-", "https://www.are.na/ann/-edge-", " edge "},
+        {"https://www.are.na/ann", nullptr, nullptr},
+        {"https://www.pinterest.com/pin/123/", nullptr, nullptr},
+        {"www.are.na/ann/moods", nullptr, nullptr},
+        {"moods", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto source = BoardSource::fromText(c.text);
+        if (!c.url) {
+            EXPECT_FALSE(source) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(source) << c.text;
+        EXPECT_EQ(source->url, c.url) << c.text;
+        EXPECT_EQ(source->suggestedName, c.name) << c.text;
+    }
+    EXPECT_FALSE(BoardSource::refuses("  \n"));
+    EXPECT_TRUE(BoardSource::refuses("moods"));
+    EXPECT_FALSE(BoardSource::refuses("https://www.are.na/ann/moods"));
+}
+
 } // namespace
 } // namespace roza

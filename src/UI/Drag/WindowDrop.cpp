@@ -203,8 +203,7 @@ Hooks& hooks() {
         Hooks made;
         // A board address is recognised here, offline; its import is the board import's to start.
         made.boardSourceFromText = [](std::string_view text) -> std::optional<std::string> {
-            const auto recognised = BoardSources::recognize(text);
-            if (const auto* source = std::get_if<BoardSource>(&recognised)) return source->url;
+            if (auto source = BoardSource::fromText(text)) return source->url;
             return std::nullopt;
         };
         return made;
