@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,16 +55,71 @@ std::string base64Encode(std::string_view bytes) {
     return text;
 }
 
+namespace {
+
+constexpr std::uint8_t kNotADigit = 0xFF;
+
+// The value of each Base64 digit, kNotADigit for every other byte.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(kNotADigit);
+    constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(digits[i])] = i;
+    return table;
+}();
+
+bool skipped(const char* skip, char c) { return skip && c != '\0' && std::strchr(skip, c); }
+
+} // namespace
+
+// Decoded by table rather than by libsodium's constant-time decoder, which is several times slower:
+// what is decoded here is pictures and films, never a secret.
 std::optional<std::string> base64Decode(std::string_view text, const char* skip) {
     std::string bytes(text.size() / 4 * 3 + 3, '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), skip,
-                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
-        return std::nullopt;
-    for (const char* at = end; at != text.data() + text.size(); ++at)
-        if (!skip || !std::strchr(skip, *at) || *at == '\0') return std::nullopt;
-    bytes.resize(length);
+    char* out = bytes.data();
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    std::uint32_t bits = 0;
+    int count = 0; // bits held in `bits`, fewer than 8 between digits
+    while (at != end) {
+        // Four digits at a time while nothing is to be skipped.
+        while (count == 0 && end - at >= 4) {
+            const std::uint32_t a = kDigitValues[at[0]], b = kDigitValues[at[1]], c = kDigitValues[at[2]],
+                                d = kDigitValues[at[3]];
+            if ((a | b | c | d) & 0xC0) break; // one of them is no digit
+            const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
+            *out++ = static_cast<char>(group >> 16);
+            *out++ = static_cast<char>(group >> 8);
+            *out++ = static_cast<char>(group);
+            at += 4;
+        }
+        if (at == end) break;
+        const std::uint8_t value = kDigitValues[*at];
+        if (value == kNotADigit) {
+            if (!skipped(skip, static_cast<char>(*at))) break;
+            ++at;
+            continue;
+        }
+        bits = (bits << 6 | value) & 0xFFF;
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            *out++ = static_cast<char>(bits >> count);
+        }
+        ++at;
+    }
+    // What is left over must be two or four zero bits, followed by one or two "=".
+    if (count > 4 || (bits & ((1u << count) - 1)) != 0) return std::nullopt;
+    for (int padding = count / 2; padding > 0; ++at) {
+        if (at == end) return std::nullopt;
+        if (*at == '=')
+            --padding;
+        else if (!skipped(skip, static_cast<char>(*at)))
+            return std::nullopt;
+    }
+    for (; at != end; ++at)
+        if (!skipped(skip, static_cast<char>(*at))) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }
 

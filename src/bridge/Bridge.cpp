@@ -214,8 +214,10 @@ std::int64_t Bridge::bodyLimit(std::string_view path) {
 // --- the reply -----------------------------------------------------------------------------------
 
 std::string Bridge::replyBytes(const Reply& reply) {
-    std::string body;
-    if (reply.body) body = reply.body->encoded();
+    std::string encoded;
+    if (reply.body && !reply.encodedBody) encoded = reply.body->encoded();
+    const std::string& body = reply.encodedBody ? *reply.encodedBody : encoded;
+    const bool json = reply.body || reply.encodedBody;
     std::string bytes;
     bytes.reserve(160 + body.size());
     bytes += "HTTP/1.1 ";
@@ -223,7 +225,7 @@ std::string Bridge::replyBytes(const Reply& reply) {
     bytes += ' ';
     bytes += phrase(reply.status);
     bytes += "\r\n";
-    if (reply.body) bytes += "Content-Type: application/json\r\nCache-Control: no-store\r\n";
+    if (json) bytes += "Content-Type: application/json\r\nCache-Control: no-store\r\n";
     bytes += "Content-Length: ";
     bytes += std::to_string(body.size());
     bytes += "\r\nConnection: close\r\n\r\n";

@@ -62,10 +62,12 @@ public:
         // The target up to its first "?"; every route and limit uses it.
         std::string_view path() const;
     };
-    // A status and the JSON object of the body, or no body.
+    // A status and the JSON object of the body, or no body; or the body already encoded, shared by
+    // the replies that give the same one.
     struct Reply {
         int status = 200;
         std::optional<JSONValue> body;
+        std::shared_ptr<const std::string> encodedBody = nullptr;
     };
 
     // The folder of the library the bridge may write, or none.

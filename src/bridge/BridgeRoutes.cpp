@@ -74,6 +74,31 @@ std::optional<std::string> boardOf(const JSONValue& body) {
     return folder;
 }
 
+JSONValue foldersBody(const Manifest& manifest) {
+    JSONValue::Array folders;
+    folders.reserve(manifest.folders.size());
+    for (const auto& name : manifest.folders) folders.push_back(JSONValue::string(name));
+    return JSONValue::object(
+        JSONObject::fromMembers({{"ok", JSONValue::boolean(true)}, {"folders", JSONValue::array(std::move(folders))}}));
+}
+
+// The encoded folders answer of a cached list, made once while that list stays the cached one (it
+// is not held alive for it).
+std::shared_ptr<const std::string> foldersAnswer(const std::shared_ptr<const Manifest>& manifest) {
+    static std::mutex lock;
+    static std::weak_ptr<const Manifest> answered;
+    static std::shared_ptr<const std::string> answer;
+    {
+        std::lock_guard guard(lock);
+        if (answer && answered.lock() == manifest) return answer;
+    }
+    auto made = std::make_shared<const std::string>(foldersBody(*manifest).encoded());
+    std::lock_guard guard(lock);
+    answered = manifest;
+    answer = made;
+    return made;
+}
+
 } // namespace
 
 void Bridge::setBoardOfferEntry(BoardOfferEntry entry) {
@@ -94,15 +119,10 @@ Bridge::Reply Bridge::route(Request request) const {
         if (get && path == "/library/folders") {
             const auto root = library();
             if (!root) return failure(503, "read only");
-            // The board names only: the cached list when the file is unchanged, else one reading.
-            std::optional<LibraryReading> reading;
-            auto cached = ReadMemory::shared().cachedManifest(*root / LibraryReading::kListName);
-            const Manifest& manifest = cached ? *cached : reading.emplace(*root).manifest();
-            JSONValue::Array folders;
-            folders.reserve(manifest.folders.size());
-            for (const auto& name : manifest.folders) folders.push_back(JSONValue::string(name));
-            return {200, JSONValue::object(JSONObject::fromMembers(
-                             {{"ok", JSONValue::boolean(true)}, {"folders", JSONValue::array(std::move(folders))}}))};
+            // The board names only: the cached list's answer when the file is unchanged, else one reading.
+            if (auto cached = ReadMemory::shared().cachedManifest(*root / LibraryReading::kListName))
+                return {200, std::nullopt, foldersAnswer(cached)};
+            return {200, foldersBody(LibraryReading(*root).manifest())};
         }
         if (post && path == "/capture") return capture(request);
         if (post && path == "/drag/offer") {

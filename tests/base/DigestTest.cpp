@@ -25,6 +25,48 @@ TEST(Digest, uuidsAreVersionFourInUpperCase) {
     EXPECT_EQ(seen.size(), 1000u);
 }
 
+TEST(Digest, base64ReadsStandardDigitsWithTheirPadding) {
+    const char* space = " \t\r\n";
+    struct Case {
+        std::string text;
+        const char* skip;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"", nullptr, std::string()},
+        {"QQ==", nullptr, std::string("A")},
+        {"QUI=", nullptr, std::string("AB")},
+        {"QUJD", nullptr, std::string("ABC")},
+        {"AP8=", nullptr, std::string("\x00\xff", 2)},
+        {"+/+/", nullptr, std::string("\xfb\xff\xbf")},
+        {"QUJDRA==", nullptr, std::string("ABCD")},
+        // White space to skip, inside digits, inside the padding and after it.
+        {" QU\r\nJD RA= =\n", space, std::string("ABCD")},
+        {"QUJD\nRA==", nullptr, std::nullopt},
+        // Padding missing, short, too long or where none belongs.
+        {"QQ", nullptr, std::nullopt},
+        {"QQ=", nullptr, std::nullopt},
+        {"QUI==", nullptr, std::nullopt},
+        {"QUJD=", nullptr, std::nullopt},
+        {"Q===", nullptr, std::nullopt},
+        {"Q", nullptr, std::nullopt},
+        // Bits left over that are not zero.
+        {"QR==", nullptr, std::nullopt},
+        {"QUJ=", nullptr, std::nullopt},
+        // Anything after the end, and the URL-safe digits, are not Base64 here.
+        {"QQ==QQ==", nullptr, std::nullopt},
+        {"QUJD!", space, std::nullopt},
+        {"-_-_", nullptr, std::nullopt},
+        {std::string("QU\0JD", 5), space, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base64Decode(c.text, c.skip), c.bytes) << c.text;
+    std::string every;
+    for (int i = 0; i < 256 * 3; ++i) every.push_back(static_cast<char>(i * 7));
+    for (std::size_t length = 0; length < 40; ++length)
+        EXPECT_EQ(base64Decode(base64Encode(every.substr(0, length))), every.substr(0, length)) << length;
+    EXPECT_EQ(base64Decode(base64Encode(every)), every);
+}
+
 TEST(Digest, randomBelowStaysBelow) {
     for (int i = 0; i < 1000; ++i) ASSERT_LT(randomBelow(7), 7u);
 }
