@@ -7,6 +7,7 @@
 #include "app/StatusItem.h"
 #include "base/Digest.h"
 #include "design/Appearance.h"
+#include "platform/ChildTool.h"
 #include "platform/Places.h"
 #include "platform/qt/DesktopAppearance.h"
 #include "platform/qt/GlobalKeyGrab.h"
@@ -39,6 +40,24 @@ void sleepFor(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Types the keys on the X server's keyboard through its test extension (xdotool), as a person's
+// presses reach it; false when the tool is missing or fails.
+bool typeOnKeyboard(const std::string& keys) {
+    try {
+        return runQuietTool("/usr/bin/xdotool", {"key", "--delay", "20", keys}, 10.0);
+    } catch (const ToolStartError&) {
+        return false;
+    }
+}
+
+// Runs the event loop until the commands were performed or two seconds passed.
+bool performedWithin(const std::vector<Command>& performed, const std::vector<Command>& expected) {
+    QElapsedTimer timer;
+    timer.start();
+    while (performed != expected && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return performed == expected;
 }
 
 } // namespace
@@ -123,6 +142,11 @@ void hotkeys() {
     check("hot keys: clearing lets the keys go; the others stay", !keysTaken(testKeys(9)) && keysTaken(testKeys(3)));
     state.set("captureArea", testKeys(9));
     check("hot keys: recording takes them back", keysTaken(testKeys(9)));
+    performed.clear();
+    // Command is Ctrl, Control the Super key.
+    const bool typed = typeOnKeyboard("ctrl+alt+shift+super+9");
+    check("hot keys: Area's keys typed on the keyboard, whatever is in front, start an area capture",
+          typed && performedWithin(performed, {Command::captureArea}));
     check("hot keys: Roza holds ⇧⌘Space, search from anywhere", keysTaken(std::string(HotKeys::searchCombination)));
 
     performed.clear();
