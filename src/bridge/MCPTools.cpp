@@ -9,6 +9,7 @@
 #include "chat/AskSearch.h"
 #include "intake/Importer.h"
 #include "intake/LinkSaves.h"
+#include "intake/LooksReader.h"
 #include "platform/Picture.h"
 
 #include <sys/stat.h>
@@ -72,19 +73,44 @@ struct Filters {
     }
 };
 
-// The first `limit` of the items, newest first; equal times keep their order.
-std::vector<const LibraryItem*> newestFirst(std::vector<const LibraryItem*> items, std::size_t limit) {
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    const auto newer = [&](std::size_t a, std::size_t b) {
-        if (items[a]->addedAt != items[b]->addedAt) return items[a]->addedAt > items[b]->addedAt;
-        return a < b;
+// The first `limit` of the live items that pass, newest first (equal times keep the library's
+// order), and how many passed: one walk that keeps only the newest `limit` on a small heap.
+std::vector<const LibraryItem*> newestFirst(const ItemList& items, const Filters& filters, std::size_t limit,
+                                            std::size_t& matches) {
+    struct Kept {
+        std::uint64_t addedAt;
+        std::size_t at;
+        const LibraryItem* item;
     };
-    const std::size_t kept = std::min(limit, order.size());
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), newer);
+    // The heap's top is the one to give up first: the oldest, and of equal times the later in the list.
+    const auto newer = [](const Kept& a, const Kept& b) {
+        return a.addedAt != b.addedAt ? a.addedAt > b.addedAt : a.at < b.at;
+    };
+    std::vector<Kept> heap;
+    heap.reserve(limit + 1);
+    matches = 0;
+    // Saves are added at the end, so from the end the newest come first and the rest are turned
+    // away by one comparison.
+    std::size_t place = items.size();
+    for (auto walk = items.rbegin(); walk != items.rend(); ++walk) {
+        const LibraryItem& item = *walk;
+        --place;
+        if (item.deleted || !filters.passes(item)) continue;
+        ++matches;
+        const Kept one{item.addedAt, place, &item};
+        if (heap.size() < limit) {
+            heap.push_back(one);
+            std::push_heap(heap.begin(), heap.end(), newer);
+        } else if (limit > 0 && newer(one, heap.front())) {
+            std::pop_heap(heap.begin(), heap.end(), newer);
+            heap.back() = one;
+            std::push_heap(heap.begin(), heap.end(), newer);
+        }
+    }
+    std::sort_heap(heap.begin(), heap.end(), newer);
     std::vector<const LibraryItem*> shown;
-    shown.reserve(kept);
-    for (std::size_t i = 0; i < kept; ++i) shown.push_back(items[order[i]]);
+    shown.reserve(heap.size());
+    for (const Kept& one : heap) shown.push_back(one.item);
     return shown;
 }
 
@@ -100,6 +126,12 @@ bool inside(const fs::path& file, const fs::path& folder) {
     for (auto part = folder.begin(); part != folder.end(); ++part, ++f)
         if (f == file.end() || *f != *part) return false;
     return f != file.end();
+}
+
+// What each picture of the library shows, from its labels file; none to look up without one.
+ItemLabels labelsOf(const LibraryReading& reading) {
+    if (AskSearch::labelsStamp(LooksReader::labelsURL(reading.root())) == "0 0") return {};
+    return AskSearch::shared().matcher(reading).labels;
 }
 
 struct CachedReading {
@@ -171,7 +203,7 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
     const Folder root = hooks_.open ? hooks_.open() : std::nullopt;
     if (!root) return errorResult("No library is open in Roza.");
     const LibraryReading library = reading(*root);
-    const std::vector<const LibraryItem*> live = library.liveItems();
+    const ItemList& items = library.manifest().items;
 
     const std::optional<std::int64_t> asked = intArgument(arguments.valueForKey("limit"));
     const auto limit = static_cast<std::size_t>(asked ? std::clamp<std::int64_t>(*asked, 1, 50) : 20);
@@ -185,47 +217,43 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
         if (filters.board && filters.board->empty()) filters.board.reset();
         filters.tag = textArgument(arguments, "tag");
         if (filters.tag && filters.tag->empty()) filters.tag.reset();
-        std::vector<const LibraryItem*> kept;
+        std::vector<const LibraryItem*> shown;
         std::vector<LibraryItem> candidates;
+        std::size_t matches = 0;
         if (!query.empty()) {
             candidates = AskSearch::shared().find(query, kSearchCandidates, library);
-            for (const LibraryItem& item : candidates)
-                if (filters.passes(item)) kept.push_back(&item);
+            for (const LibraryItem& item : candidates) {
+                if (!filters.passes(item)) continue;
+                if (++matches <= limit) shown.push_back(&item);
+            }
         } else {
             if (!filters.kind && !filters.board && !filters.tag)
                 return errorResult("Give some words, a board, a tag or a kind.");
-            for (const LibraryItem* item : live)
-                if (filters.passes(*item)) kept.push_back(item);
-        }
-        const std::size_t matches = kept.size();
-        std::vector<const LibraryItem*> shown;
-        if (query.empty()) {
-            shown = newestFirst(std::move(kept), limit);
-        } else {
-            shown.assign(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(limit, kept.size())));
+            shown = newestFirst(items, filters, limit, matches);
         }
         if (shown.empty())
             return textResult("Nothing in the library matches \"" + query +
                               "\". Try other words, a tag or a board (list_boards).");
-        const ItemLabels labels = AskSearch::shared().matcher(library).labels;
+        const ItemLabels labels = labelsOf(library);
         return textResult(indentedText(JSONValue::object(
             JSONObject::fromMembers({{"matches", JSONValue::integer(static_cast<std::int64_t>(matches))},
                                      {"items", summaries(shown, labels)}}))));
     }
     if (name == "recent_items") {
-        std::vector<const LibraryItem*> kept;
-        for (const LibraryItem* item : live)
-            if (filters.passes(*item)) kept.push_back(item);
-        const std::vector<const LibraryItem*> shown = newestFirst(std::move(kept), limit);
-        const ItemLabels labels = shown.empty() ? ItemLabels() : AskSearch::shared().matcher(library).labels;
+        std::size_t matches = 0;
+        const std::vector<const LibraryItem*> shown = newestFirst(items, filters, limit, matches);
+        const ItemLabels labels = shown.empty() ? ItemLabels() : labelsOf(library);
         return textResult(
             indentedText(JSONValue::object(JSONObject::fromMembers({{"items", summaries(shown, labels)}}))));
     }
     if (name == "list_boards") {
         std::map<std::string, std::int64_t> boards, tags;
-        for (const LibraryItem* item : live) {
-            if (item->folder && !item->folder->empty()) ++boards[*item->folder];
-            for (const std::string& tag : item->tags) ++tags[tag];
+        std::int64_t live = 0;
+        for (const LibraryItem& item : items) {
+            if (item.deleted) continue;
+            ++live;
+            if (item.folder && !item.folder->empty()) ++boards[*item.folder];
+            for (const std::string& tag : item.tags) ++tags[tag];
         }
         const Manifest& manifest = library.manifest();
         std::vector<std::string> tagList = manifest.tags;
@@ -238,7 +266,7 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
         const fs::path folder = root->has_filename() ? *root : root->parent_path();
         return textResult(indentedText(JSONValue::object(JSONObject::fromMembers({
             {"library", text(folder.filename().string())},
-            {"items", JSONValue::integer(static_cast<std::int64_t>(live.size()))},
+            {"items", JSONValue::integer(live)},
             {"boards", countList(manifest.folders, boards)},
             {"tags", countList(tagList, tags)},
         }))));
@@ -252,7 +280,7 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
         const LibraryItem& item = *found;
         if (item.deleted) return errorResult("That save is in Roza's Trash.");
         if (name == "view_item") return viewItem(item, library);
-        return textResult(indentedText(itemDetails(item, library, AskSearch::shared().matcher(library).labels)));
+        return textResult(indentedText(itemDetails(item, library, labelsOf(library))));
     }
     return errorResult("Roza has no tool called \"" + std::string(name) + "\".");
 }

@@ -240,10 +240,13 @@ TEST_F(Relay, theHeartbeatNamesTheAppOnceItIntroducedItself) {
     EXPECT_TRUE(heard().empty()); // no heartbeat before the app named itself
     const std::string hello = "{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"zed\"}}}\n";
     ASSERT_EQ(::write(in[1], hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The initialize is heard twice (its header and its client name), then each heartbeat once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (heard().size() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::close(in[1]);
     run.join();
-    EXPECT_GE(heard().size(), 4u); // the initialize twice, then heartbeats
+    EXPECT_GE(heard().size(), 4u);
     ::close(in[0]);
     ::close(out[0]);
     ::close(out[1]);
