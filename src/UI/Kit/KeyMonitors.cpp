@@ -13,6 +13,10 @@ std::map<Token, Handler>& handlers() {
     static std::map<Token, Handler> table;
     return table;
 }
+std::map<Token, KeyUpHandler>& keyUpHandlers() {
+    static std::map<Token, KeyUpHandler> table;
+    return table;
+}
 std::map<Token, MouseDownHandler>& mouseHandlers() {
     static std::map<Token, MouseDownHandler> table;
     return table;
@@ -22,6 +26,8 @@ Token nextToken = 1;
 class Filter : public QObject {
     const QKeyEvent* last_ = nullptr;
     quint64 lastTime_ = 0;
+    const QKeyEvent* lastRelease_ = nullptr;
+    quint64 lastReleaseTime_ = 0;
     const QMouseEvent* lastPress_ = nullptr;
     quint64 lastPressTime_ = 0;
 
@@ -36,6 +42,14 @@ public:
             last_ = &key;
             lastTime_ = key.timestamp();
             if (offer(key)) return true;
+        }
+        if (event->type() == QEvent::KeyRelease && watched->isWidgetType() && !keyUpHandlers().empty()) {
+            auto& key = static_cast<QKeyEvent&>(*event);
+            if (&key != lastRelease_ || key.timestamp() != lastReleaseTime_) {
+                lastRelease_ = &key;
+                lastReleaseTime_ = key.timestamp();
+                offerKeyUp(key);
+            }
         }
         // A press travels from the widget under the pointer to its parents: the first sight counts.
         if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !mouseHandlers().empty()) {
@@ -77,6 +91,21 @@ bool offer(const QKeyEvent& event) {
     for (auto& handler : chain)
         if (handler(event)) return true;
     return false;
+}
+
+Token addKeyUp(KeyUpHandler handler) {
+    installFilter();
+    const Token token = nextToken++;
+    keyUpHandlers()[token] = std::move(handler);
+    return token;
+}
+
+void removeKeyUp(Token token) { keyUpHandlers().erase(token); }
+
+void offerKeyUp(const QKeyEvent& event) {
+    std::vector<KeyUpHandler> chain;
+    for (auto it = keyUpHandlers().rbegin(); it != keyUpHandlers().rend(); ++it) chain.push_back(it->second);
+    for (auto& handler : chain) handler(event);
 }
 
 Token addMouseDown(MouseDownHandler handler) {

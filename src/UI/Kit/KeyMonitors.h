@@ -3,7 +3,8 @@
 // Local key monitors: an ordered chain of key-down handlers that see every key press of the
 // application before the focused widget does, each able to swallow it. The newest handler is asked
 // first. The same filter tells mouse-down watchers of every press (left, right or other button)
-// before the widget under the pointer gets it; they never swallow it.
+// before the widget under the pointer gets it, and key-up watchers of every key release (a modifier
+// key's included); they never swallow it.
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +22,12 @@ std::size_t count();
 
 // Offers a key press to the chain as the application's event filter does; whether it was swallowed.
 bool offer(const QKeyEvent& event);
+
+using KeyUpHandler = std::function<void(const QKeyEvent&)>;
+Token addKeyUp(KeyUpHandler handler);
+void removeKeyUp(Token token);
+// Tells every key-up watcher of a release, newest first, as the application's event filter does.
+void offerKeyUp(const QKeyEvent& event);
 
 using MouseDownHandler = std::function<void(const QMouseEvent&)>;
 Token addMouseDown(MouseDownHandler handler);

@@ -7,20 +7,27 @@
 #include "library/FirstLibrary.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/FeatureTour.h"
 #include "UI/Screens/LibraryFolderChoice.h"
 #include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WelcomeView.h"
 #include "UI/Screens/WhatsNewCard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -95,11 +102,14 @@ void Screens::install(AppModel& model, QWidget* content) {
     installed_ = true;
     model_ = &model;
     content_ = content;
-    // The feature tour answers its command here; the Ask AI panel and the shortcut trainer will too,
-    // and the "?" key open the trainer, once they are built.
+    // The Ask AI panel, the feature tour and the keyboard shortcuts answer their commands here, and
+    // the "?" key opens the trainer, for the life of the process.
     commands_ = Command::observe([this](Command command) {
+        if (command == Command(Command::toggleChat)) toggleChat();
         if (command == Command(Command::featureTour)) showTour(false, 0);
+        if (command == Command(Command::keyboardShortcuts)) showTrainer(true, 0, false);
     });
+    keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
     // While the welcome covers the window, the keyboard focus of the window's own controls stands aside.
     KeyFocus& focus = KeyFocus::shared();
@@ -407,6 +417,98 @@ void Screens::showTip(const Tip& tip, bool record) {
             if (self) self->showTour(false, TourPage::indexOf(page));
         },
         markSeen);
+}
+
+ShortcutTrainerCard* Screens::trainerCard() const { return trainerCard_.data(); }
+
+void Screens::showTrainer(bool toggle, int startIndex, bool showAll) {
+    if (toggle)
+        if (auto open = ScreenSheet::open("shortcuts")) {
+            open->close(false);
+            return;
+        }
+    // The capture rows carry the user's own hot keys.
+    std::vector<ShortcutGroup> groups =
+        prefs() ? ShortcutGroup::withCaptureKeys(*prefs(), ShortcutGroup::all()) : ShortcutGroup::all();
+    auto state = std::make_shared<TrainerState>(TrainerShortcut::all(), startIndex);
+    state->still = isQuietRun();
+    state->setShowAll(showAll);
+    state->playDone = [] { Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::onboardingTap); }); };
+    trainerForStill_ = state;
+    auto holder = std::make_shared<std::weak_ptr<ScreenSheet>>();
+    const auto closeSheet = [holder] {
+        if (auto sheet = holder->lock()) sheet->close(false);
+    };
+    auto* card = new ShortcutTrainerCard(state, std::move(groups), closeSheet);
+    QPointer<Screens> self(this);
+    auto onClose = [self, state] {
+        state->stopDemo();
+        if (self) self->removeTrainerKeys();
+    };
+    auto sheet = ScreenSheet::present("shortcuts", mainWindow(), true, std::move(onClose), card);
+    if (sheet) {
+        *holder = sheet;
+        trainerCard_ = card;
+        sheet->onReturn = [holder, state] {
+            if (!state->showAll() && !state->isLast()) {
+                state->goTo(state->index() + 1);
+                return;
+            }
+            if (auto open = holder->lock()) open->close(false);
+        };
+    }
+    // The trainer's own keys: it sees every key while its sheet is the one up and no menu is open.
+    removeTrainerKeys();
+    std::weak_ptr<ScreenSheet> weak = sheet;
+    const auto ours = [weak] {
+        auto open = weak.lock();
+        return open && !open->closed() && ScreenSheet::open("shortcuts") == open && !MenuController::shared().isOpen();
+    };
+    trainerKeys_ = KeyMonitors::add([ours, state](const QKeyEvent& event) {
+        if (!ours()) return false;
+        const TrainerKeyEvent read = trainerKeyEvent(event);
+        const bool used = state->handleKey(read);
+        return used && read.type != TrainerKeyEvent::Type::modifiersChanged;
+    });
+    trainerKeyUps_ = KeyMonitors::addKeyUp([ours, state](const QKeyEvent& event) {
+        if (!ours()) return;
+        const TrainerKeyEvent read = trainerKeyEvent(event);
+        if (read.type == TrainerKeyEvent::Type::modifiersChanged)
+            state->handleKey(read); // a modifier let go
+        else
+            state->release(TrainerKeyboard::heldKeyIds(read));
+    });
+}
+
+void Screens::removeTrainerKeys() {
+    if (trainerKeys_) KeyMonitors::remove(*trainerKeys_);
+    if (trainerKeyUps_) KeyMonitors::removeKeyUp(*trainerKeyUps_);
+    trainerKeys_.reset();
+    trainerKeyUps_.reset();
+}
+
+bool Screens::questionKey(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Question && event.text() != QStringLiteral("?")) return false;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (event.isAutoRepeat() || welcome_ || MenuController::shared().isOpen()) return false;
+    QWidget* window = mainWindow();
+    if (!window || ScreenSheet::anyOpen(window) || QApplication::activeWindow() != window) return false;
+    const QWidget* focus = window->focusWidget();
+    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+        qobject_cast<const QPlainTextEdit*>(focus))
+        return false;
+    showTrainer(false, 0, false);
+    return true;
+}
+
+void Screens::toggleChat() {
+    // The Ask AI rail's model is made at install once the rail is built; until then there is no
+    // model, and the command changes nothing.
+}
+
+void Screens::railClosed() {
+    if (!model_ || Viewer::shared().fullID()) return;
+    if (model_->inspectorOpen()) model_->setInspectorOpen(false);
 }
 
 } // namespace roza

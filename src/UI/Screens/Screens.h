@@ -8,8 +8,10 @@
 
 #include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
+#include "UI/Kit/KeyMonitors.h"
 #include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ScreensLaunch.h"
+#include "UI/Screens/plain/Trainer.h"
 #include "UI/Screens/plain/WelcomeState.h"
 
 #include <QObject>
@@ -27,6 +29,7 @@ namespace roza {
 class AppModel;
 class FeatureTourCard;
 class ScreenSheet;
+class ShortcutTrainerCard;
 class ShortcutsState;
 class WelcomeView;
 class WhatsNewCard;
@@ -73,7 +76,23 @@ public:
     // The state of the tour whose sheet is up; none after it closed.
     TourState* tour() const { return tour_.get(); }
     FeatureTourCard* tourCard() const;
+    ShortcutTrainerCard* trainerCard() const;
     WhatsNewCard* whatsNewCard() const;
+
+    // The shortcut trainer from a lesson, or the full list of shortcuts; with `toggle`, closes the one
+    // that is open instead.
+    void showTrainer(bool toggle, int startIndex, bool showAll);
+    // The trainer state last presented (still pictures reach the shown state through it).
+    TrainerState* trainerForStill() const { return trainerForStill_.get(); }
+    // The "?" key: whether it opens the trainer here (Shift+/ without Ctrl, Alt or Meta, not repeated,
+    // with nothing over the window and no text being edited in it).
+    bool questionKey(const QKeyEvent& event);
+
+    // The Ask AI panel: the rail opens and closes with its sounds once its model is made at install;
+    // without a model the command does nothing and the right side keeps the inspector alone.
+    void toggleChat();
+    // What a close of the rail does: the inspector closes too, unless an item is open in the viewer.
+    void railClosed();
 
     // ROZA_SNAPSHOT or ROZA_SPEED_REPORT in the environment (any value), looked at afresh.
     static bool isQuietRun();
@@ -104,6 +123,7 @@ private:
     QWidget* mainWindow() const;
     Prefs* prefs() const;
     void watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet);
+    void removeTrainerKeys();
 
     bool installed_ = false;
     QPointer<AppModel> model_;
@@ -117,6 +137,10 @@ private:
     QPointer<FeatureTourCard> tourCard_;
     QPointer<WhatsNewCard> whatsNewCard_;
     QTimer whatsNewWatch_;
+    std::optional<KeyMonitors::Token> keyMonitor_;
+    std::shared_ptr<TrainerState> trainerForStill_;
+    QPointer<ShortcutTrainerCard> trainerCard_;
+    std::optional<KeyMonitors::Token> trainerKeys_, trainerKeyUps_;
 };
 
 } // namespace roza

@@ -21,6 +21,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 namespace roza::ScreenChecks {
@@ -99,6 +100,36 @@ void applyWelcomeStep(const std::string& name) {
         state->setStep(Step::dropStyle);
     }
     if (endsWith(name, "permissions")) state->setStep(Step::permissions);
+}
+
+// A trainer card in a state: "screen-shortcuts-4-done" opens the fourth lesson with the keyboard up,
+// every big key on its place, done and its keys held; "press" shows its first two keys pressed.
+void showTrainerState(Screens& screens, const std::string& name) {
+    int card = 1;
+    for (const std::string& piece : pieces(name, '-')) {
+        int number = 0;
+        const char* end = piece.data() + piece.size();
+        auto [stop, error] = std::from_chars(piece.data(), end, number);
+        if (error == std::errc() && stop == end) {
+            card = number;
+            break;
+        }
+    }
+    screens.showTrainer(false, card - 1, false);
+    TrainerState* state = screens.trainerForStill();
+    if (!state) return;
+    const auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+    if (has("keyboard") || has("done")) {
+        state->setKeyboardShown(true);
+        state->setAllAtSpot(true);
+    }
+    if (has("press")) state->setPressed({0, 1});
+    if (has("done")) {
+        std::set<std::string> held;
+        for (const auto& key : state->current().keys) held.insert(TrainerKeyboard::keyId(key));
+        state->setDone(true);
+        state->setHeld(std::move(held));
+    }
 }
 
 } // namespace
@@ -183,9 +214,13 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
         screens.showTour(false, std::max(lastNumber(name).value_or(1), 1) - 1);
     } else if (name == "screen-tip") {
         screens.showTip(Tip::all().front(), false);
+    } else if (name == "screen-shortcuts" || name == "screen-shortcuts-all") {
+        screens.showTrainer(false, 0, name == "screen-shortcuts-all");
+    } else if (name.rfind("screen-shortcuts-", 0) == 0) {
+        showTrainerState(screens, name);
     }
-    // The trainer, the feedback card, the palette and the Ask AI samples are opened here once they
-    // are built; until then their rows picture the window as it is.
+    // The feedback card, the palette and the Ask AI samples are opened here once they are built;
+    // until then their rows picture the window as it is.
     QPointer<QWidget> held(window);
     QTimer::singleShot(800, [held, picturePath] { takePicture(held, picturePath); });
 }

@@ -170,7 +170,8 @@ ShortcutGroup::Scan ShortcutGroup::scan(std::string_view text) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string line = trimmedWhere(text.substr(start, end - start), isLineSpace);
         start = end + 1;
-        if (line.find("label:") == std::string::npos) {
+        // The expressions are anchored or need their word: lines without it are passed over unread.
+        if (line.rfind("title:", 0) == 0 && line.find("label:") == std::string::npos) {
             if (auto title = titlePattern().find(line)) {
                 out.groups.push_back({*title, {}});
                 continue;
@@ -179,7 +180,7 @@ ShortcutGroup::Scan ShortcutGroup::scan(std::string_view text) {
         if (line.rfind("{ label:", 0) != 0 || out.groups.empty()) continue;
         auto label = labelPattern().find(line);
         if (!label) continue;
-        Shortcut item{*label, {}, notePattern().find(line)};
+        Shortcut item{*label, {}, line.find("note:") != std::string::npos ? notePattern().find(line) : std::nullopt};
         if (const std::size_t keys = line.find("keys:"); keys != std::string::npos)
             item.keys = scanKeys(std::string_view(line).substr(keys + 5));
         out.groups.back().items.push_back(std::move(item));

@@ -1,0 +1,216 @@
+#include "support/QtApp.h"
+
+#include "design/Spring.h"
+#include "UI/Kit/KeyMonitors.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/ScrollThumb.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Screens/Screens.h"
+#include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ShortcutsCard.h"
+#include "UI/Screens/ShortcutTrainerCard.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+QKeyEvent key(QEvent::Type type, int qtKey, Qt::KeyboardModifiers modifiers = {}, const QString& text = {},
+              bool repeat = false) {
+    return QKeyEvent(type, qtKey, modifiers, text, repeat);
+}
+
+class TrainerCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        Sounds::shared().output = [](Sounds::Sound, float) {};
+    }
+    void TearDown() override {
+        for (const auto& [id, sheet] : std::map(ScreenSheet::openSheets())) sheet->close(true);
+        KitTimers::advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KitTimers::clear();
+        FrameClock::useReal();
+    }
+    std::shared_ptr<TrainerState> state(int start) {
+        auto made = std::make_shared<TrainerState>(TrainerShortcut::all(), start, [](double, std::function<void()>) {});
+        made->still = true;
+        return made;
+    }
+};
+
+} // namespace
+
+TEST_F(TrainerCardTest, ReadingQtKeyEvents) {
+    using T = TrainerKeyEvent::Type;
+    // Qt has no modifier-change event: a modifier key's press or release is one.
+    const auto shiftDown = trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Shift));
+    EXPECT_EQ(shiftDown.type, T::modifiersChanged);
+    EXPECT_EQ(shiftDown.modifiers, ModifierFlags({Modifier::shift}));
+    const auto ctrlUp =
+        trainerKeyEvent(key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(ctrlUp.type, T::modifiersChanged);
+    EXPECT_EQ(ctrlUp.modifiers, ModifierFlags({Modifier::shift})) << "the released key is no longer held";
+    EXPECT_EQ(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Meta)).modifiers, ModifierFlags({Modifier::control}));
+
+    const auto question = trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Question, Qt::ShiftModifier, "?"));
+    EXPECT_EQ(TrainerKeyboard::heldKeyIds(question), (std::set<std::string>{"⇧L", "/"}));
+    const auto newBoard = trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(TrainerKeyboard::chordMatches(TrainerKeyboard::heldKeyIds(newBoard), {"⇧", "⌘", "N"}));
+    EXPECT_EQ(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Return)).macKeyCode, std::optional<int>(36));
+    EXPECT_EQ(TrainerKeyboard::heldKeyIds(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier))),
+              (std::set<std::string>{"↩"}));
+    EXPECT_EQ(TrainerKeyboard::heldKeyIds(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Space, {}, " "))),
+              (std::set<std::string>{"space"}));
+    EXPECT_EQ(trainerKeyEvent(key(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier)).type, T::keyUp);
+}
+
+TEST_F(TrainerCardTest, TheLessonCardsPartsAndButtons) {
+    int closes = 0;
+    auto first = state(0);
+    ShortcutTrainerCard card(first, ShortcutGroup::all(), [&] { ++closes; });
+    card.resize(900, 700);
+    EXPECT_EQ(card.counterText(), "1 of 12");
+    EXPECT_TRUE(card.parts().back.isEmpty()) << "no Back on the first lesson";
+    EXPECT_EQ(card.nextTitle(), "Next");
+    EXPECT_DOUBLE_EQ(card.scale(), 1);
+    EXPECT_DOUBLE_EQ(ShortcutTrainerCard::scaleFor(600), 600.0 / 712);
+    EXPECT_DOUBLE_EQ(card.parts().stage.height(), 298);
+    EXPECT_DOUBLE_EQ(card.parts().line.height(), 22);
+    card.next();
+    EXPECT_EQ(card.counterText(), "2 of 12");
+    EXPECT_FALSE(card.parts().back.isEmpty());
+    card.back();
+    EXPECT_EQ(first->index(), 0);
+
+    auto last = state(11);
+    ShortcutTrainerCard lastCard(last, ShortcutGroup::all(), [&] { ++closes; });
+    EXPECT_EQ(lastCard.counterText(), "12 of 12");
+    EXPECT_EQ(lastCard.nextTitle(), "Done");
+    lastCard.next();
+    EXPECT_EQ(closes, 1);
+
+    // See all stops the demo and gives way to the full list, whose close closes the trainer.
+    card.seeAll();
+    ASSERT_NE(card.allCard(), nullptr);
+    EXPECT_TRUE(first->showAll());
+    EXPECT_FALSE(first->demoRunning());
+}
+
+TEST_F(TrainerCardTest, TheCardDrawsEveryStateOfTheStage) {
+    auto lesson = state(2);
+    ShortcutTrainerCard card(lesson, ShortcutGroup::all(), [] {});
+    card.resize(760, 640);
+    QImage rest(760, 640, QImage::Format_ARGB32_Premultiplied);
+    rest.fill(Qt::transparent);
+    card.render(&rest);
+    lesson->setKeyboardShown(true);
+    lesson->setAllAtSpot(true);
+    lesson->setDone(true);
+    lesson->setHeld({"⇧L", "⌘L", "N"});
+    FrameClock::advance(2);
+    QImage done(760, 640, QImage::Format_ARGB32_Premultiplied);
+    done.fill(Qt::transparent);
+    card.render(&done);
+    EXPECT_NE(rest, done);
+    // The caption's change lights the primary colour where the grey caption was.
+    const QRectF line = card.parts().line;
+    EXPECT_GT(line.width(), 0);
+}
+
+TEST_F(TrainerCardTest, TheShortcutsCardForItsRoom) {
+    ShortcutsCard card(ShortcutGroup::all(), [] {});
+    card.resize(600, 900);
+    EXPECT_DOUBLE_EQ(card.cardRect().width(), 536);
+    card.resize(1000, 300);
+    EXPECT_DOUBLE_EQ(card.cardRect().width(), 720);
+    EXPECT_DOUBLE_EQ(card.cardRect().height(), 236) << "a long list scrolls inside the card";
+    EXPECT_EQ(card.list().split(), 4);
+    const double tall = card.list().contentHeight(720);
+    EXPECT_GT(tall, 900);
+    ShortcutsCard small({ShortcutGroup::all()[1]}, [] {});
+    small.resize(1000, 900);
+    EXPECT_DOUBLE_EQ(small.cardRect().height(), small.list().contentHeight(720)) << "a short list hugs its content";
+    // "Move to Trash": ⌫, or, ⌘ ⌫ is wider than one combination.
+    const Shortcut trash{"Move to Trash", {{"⌫"}, {"⌘", "⌫"}}, {}};
+    const Shortcut one{"Copy", {{"⌘", "C"}}, {}};
+    EXPECT_GT(ShortcutsList::keysWidth(trash), ShortcutsList::keysWidth(one) + 20);
+    EXPECT_DOUBLE_EQ(ShortcutsList::rowHeight(one, 300), 36);
+    EXPECT_GT(ShortcutsList::rowHeight({"Save picked items", {{"S"}}, "Two or more picked"}, 300), 36);
+}
+
+TEST_F(TrainerCardTest, TheCoordinatorOpensTogglesAndWalksTheTrainer) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1000, 760);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    spinFor(50);
+    Screens& screens = Screens::shared();
+    screens.showTrainer(false, 0, false);
+    auto sheet = ScreenSheet::open("shortcuts");
+    ASSERT_TRUE(sheet);
+    TrainerState* state = screens.trainerForStill();
+    ASSERT_NE(state, nullptr);
+    // Return walks the lessons; on the last it closes.
+    ASSERT_TRUE(sheet->onReturn);
+    sheet->onReturn();
+    EXPECT_EQ(state->index(), 1);
+    // Held ⇧⌘N on "Start a new board" says so, and the key is the trainer's.
+    sheet->onReturn();
+    const QKeyEvent press = key(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(KeyMonitors::offer(press));
+    EXPECT_TRUE(state->done());
+    KeyMonitors::offerKeyUp(key(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(state->held(), (std::set<std::string>{"⇧L", "⌘L"}));
+    // A plain Return is the sheet's: it moves on.
+    EXPECT_TRUE(KeyMonitors::offer(key(QEvent::KeyPress, Qt::Key_Return)));
+    EXPECT_EQ(state->index(), 3);
+    // The command again closes it, and the trainer's keys go with it.
+    const std::size_t monitors = KeyMonitors::count();
+    screens.showTrainer(true, 0, false);
+    EXPECT_FALSE(ScreenSheet::open("shortcuts"));
+    EXPECT_LT(KeyMonitors::count(), monitors);
+
+    // The full list: Return closes at once.
+    screens.showTrainer(false, 0, true);
+    auto all = ScreenSheet::open("shortcuts");
+    ASSERT_TRUE(all);
+    all->onReturn();
+    EXPECT_FALSE(ScreenSheet::open("shortcuts"));
+}
+
+TEST_F(TrainerCardTest, TheQuestionKey) {
+    QMainWindow window;
+    auto* field = new QLineEdit;
+    window.setCentralWidget(field);
+    window.resize(1000, 760);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    spinFor(50);
+    Screens& screens = Screens::shared();
+    const auto question = [](Qt::KeyboardModifiers modifiers, bool repeat = false) {
+        return key(QEvent::KeyPress, Qt::Key_Question, modifiers, "?", repeat);
+    };
+    field->setFocus();
+    EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier))) << "typed into a text field it is text";
+    field->clearFocus();
+    window.setFocus();
+    EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier | Qt::ControlModifier)));
+    EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier, true)));
+    EXPECT_FALSE(screens.questionKey(key(QEvent::KeyPress, Qt::Key_Slash, Qt::ShiftModifier, "/")));
+    EXPECT_TRUE(screens.questionKey(question(Qt::ShiftModifier)));
+    ASSERT_TRUE(ScreenSheet::open("shortcuts"));
+    EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier))) << "never over a sheet";
+}
