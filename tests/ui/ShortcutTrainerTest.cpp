@@ -210,6 +210,11 @@ TEST_F(TrainerCardTest, TheQuestionKey) {
     EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier | Qt::ControlModifier)));
     EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier, true)));
     EXPECT_FALSE(screens.questionKey(key(QEvent::KeyPress, Qt::Key_Slash, Qt::ShiftModifier, "/")));
+    // A window shown earlier in this program may have left the first start's welcome up: never over it.
+    if (screens.welcome()) {
+        EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier)));
+        screens.finishWelcome();
+    }
     EXPECT_TRUE(screens.questionKey(question(Qt::ShiftModifier)));
     ASSERT_TRUE(ScreenSheet::open("shortcuts"));
     EXPECT_FALSE(screens.questionKey(question(Qt::ShiftModifier))) << "never over a sheet";
