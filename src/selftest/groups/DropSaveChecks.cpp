@@ -12,6 +12,7 @@
 #include "selftest/groups/DragGroup.h"
 #include "selftest/SelfTest.h"
 #include "UI/Drag/DropImporter.h"
+#include "UI/Drag/WindowDrop.h"
 
 #include <algorithm>
 
@@ -97,6 +98,22 @@ void boardCheck(const fs::path& library, const DropImporter& importer, const Des
     check("drop: a file dropped on a board lands on it", onBoard);
 }
 
+// A dragged address that names a whole collection is saved as one board link, and only then.
+void collectionChecks() {
+    const std::string channel = "https://www.are.na/are-na-team/arena-influences";
+    const auto alone = WindowDrop::boardSourceInDrop(DropSnapshot{webDragRead(channel), std::nullopt, std::nullopt});
+    check("drop: a collection address on its own is known, to save as one link", alone == channel);
+    const auto picture = WindowDrop::boardSourceInDrop(
+        DropSnapshot{webDragRead(channel, "<img src=\"https://images.are.na/a.jpg\">"), std::nullopt, std::nullopt});
+    check("drop: a picture dragged out of a collection page still saves as a picture", !picture);
+    const auto files = WindowDrop::boardSourceInDrop(
+        DropSnapshot{webDragRead(channel, std::nullopt, {"/tmp/a.png"}), std::nullopt, std::nullopt});
+    check("drop: Finder files are never read as a collection", !files);
+    const auto site =
+        WindowDrop::boardSourceInDrop(DropSnapshot{webDragRead("https://www.example.com"), std::nullopt, std::nullopt});
+    check("drop: an ordinary address saves as a link", !site);
+}
+
 void webChecks(const DropImporter& importer) {
     check("drop: the dragged <img>'s sizes come first, then the page",
           DropImporter::pictureSources(srcsetFragment(), {kPinAddress}) ==
@@ -177,7 +194,7 @@ bool savingChecks(const fs::path& library, const Desk& desk, std::optional<Stand
                     {kBigAddress,
                      {200, {{"content-type", "image/png"}, {"content-length", std::to_string(big.size())}}, big}}}),
                 kPictureHost);
-    // The collection-address checks come here, once board addresses are recognised in drops.
+    collectionChecks();
     webChecks(importer);
     return true;
 }
