@@ -471,3 +471,118 @@ TEST(NoteViewTest, ShadowAndWordsFollowTheScale) {
     EXPECT_EQ(note.editorFrame(), QRectF(12, 12, 176, 176));
     EXPECT_NEAR(note.wordsFrame().height(), 20, 1);
 }
+
+namespace {
+
+// A key press on the canvas view: the Qt key, the text it types and its place (xkb key code).
+void key(BoardCanvasView& view, int qtKey, const QString& text, Qt::KeyboardModifiers modifiers = {}, quint32 place = 0,
+         bool repeat = false, QEvent::Type type = QEvent::KeyPress) {
+    QKeyEvent event(type, qtKey, modifiers, place, 0, 0, text, repeat);
+    QCoreApplication::sendEvent(&view, &event);
+}
+
+} // namespace
+
+TEST_F(CanvasViewTest, ToolKeysAndCapsLock) {
+    open();
+    key(*view, Qt::Key_T, "t");
+    EXPECT_EQ(canvas->tool(), Tool::text);
+    key(*view, Qt::Key_O, "o");
+    EXPECT_EQ(canvas->tool(), Tool::shape);
+    EXPECT_EQ(canvas->state().shapeKind(), BoardCanvasState::ShapeKind::circle);
+    key(*view, Qt::Key_M, "M", Qt::ShiftModifier);
+    EXPECT_EQ(canvas->tool(), Tool::pen);
+    EXPECT_EQ(canvas->penKind(), BoardCanvasState::PenKind::highlighter);
+    key(*view, Qt::Key_S, "S", Qt::ShiftModifier);
+    EXPECT_EQ(canvas->tool(), Tool::section);
+    key(*view, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(canvas->tool(), Tool::select);
+    // Caps Lock: the letter comes upper-case without Shift, and changes nothing.
+    key(*view, Qt::Key_V, "V");
+    key(*view, Qt::Key_H, "H");
+    EXPECT_EQ(canvas->tool(), Tool::select);
+}
+
+TEST_F(CanvasViewTest, ShiftOneFitsAndOneAloneDoesNot) {
+    open();
+    add(BoardCanvas::noteThing("gold", "", {0, 0, 80, 80}));
+    key(*view, Qt::Key_1, "1");
+    EXPECT_EQ(view->camera().offset.x, 0);
+    key(*view, Qt::Key_Exclam, "!", Qt::ShiftModifier);
+    EXPECT_EQ(view->camera().zoom, 1); // fitting never zooms past 1
+    EXPECT_NEAR(view->camera().offset.x, (1000 - 96 - 80) / 2.0 + 48, 1e-9);
+    EXPECT_TRUE(canvas->isFitted());
+}
+
+TEST_F(CanvasViewTest, OptionAlignsByTheKeysPlaceAndArrowsNudge) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    const std::string b = add(BoardCanvas::noteThing("gold", "", {300, 150, 80, 80}));
+    view->setPicked({a, b});
+    // On an AZERTY map the key at A's place types "q": Option with it aligns left.
+    key(*view, Qt::Key_Q, "q", Qt::AltModifier, 30 + 8);
+    EXPECT_EQ(frameOf(b).x, 100);
+    EXPECT_EQ(lastStep(), "Align Left");
+    // The key labelled A sits where Q is: it does not align.
+    const std::size_t before = steps();
+    key(*view, Qt::Key_A, "a", Qt::AltModifier, 16 + 8);
+    EXPECT_EQ(steps(), before);
+
+    view->setPicked({a});
+    key(*view, Qt::Key_Right, "", Qt::ShiftModifier);
+    EXPECT_EQ(frameOf(a).x, 110);
+    EXPECT_EQ(lastStep(), "Nudge");
+    view->setPicked({a, b});
+    key(*view, Qt::Key_Down, "");
+    EXPECT_EQ(lastStep(), "Move");
+    EXPECT_EQ(frameOf(a).y, 101);
+    const std::size_t now = steps();
+    key(*view, Qt::Key_Left, "", Qt::ControlModifier); // passed on
+    EXPECT_EQ(steps(), now);
+}
+
+TEST_F(CanvasViewTest, DuplicateAndDeleteKeys) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    view->setPicked({a});
+    key(*view, Qt::Key_D, "d", Qt::ControlModifier);
+    EXPECT_EQ(lastStep(), "Duplicate");
+    ASSERT_EQ(state().placed().size(), 2u);
+    key(*view, Qt::Key_D, "d", Qt::MetaModifier);
+    EXPECT_EQ(state().placed().size(), 3u);
+    EXPECT_EQ(frameOf(*state().marks().begin()).x, 148);  // 24 and 24 more
+    key(*view, Qt::Key_Backspace, "\b", Qt::AltModifier); // swallowed
+    EXPECT_EQ(state().placed().size(), 3u);
+    key(*view, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(state().placed().size(), 2u);
+    EXPECT_EQ(lastStep(), "Delete");
+}
+
+TEST_F(CanvasViewTest, EscapeDuringABandPutsThePicksBack) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    add(BoardCanvas::noteThing("gold", "", {300, 100, 80, 80}));
+    view->setPicked({a});
+    press({20, 20}, Qt::ShiftModifier);
+    dragTo({500, 300}, Qt::ShiftModifier);
+    EXPECT_EQ(state().marks().size(), 2u);
+    key(*view, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(state().marks(), std::set<std::string>{a});
+    EXPECT_FALSE(view->band());
+    release({500, 300});
+    key(*view, Qt::Key_Escape, "\x1b");
+    EXPECT_TRUE(state().marks().empty());
+}
+
+TEST_F(CanvasViewTest, TheSpaceBarHoldsTheHand) {
+    open();
+    add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    key(*view, Qt::Key_Space, " ");
+    key(*view, Qt::Key_Space, " ", {}, 0, true);
+    gesture({500, 500}, {540, 520});
+    EXPECT_EQ(view->camera().offset.x, 40);
+    EXPECT_EQ(view->camera().offset.y, 20);
+    key(*view, Qt::Key_Space, " ", {}, 0, false, QEvent::KeyRelease);
+    gesture({500, 500}, {540, 520}); // a band now, not a pan
+    EXPECT_EQ(view->camera().offset.x, 40);
+}

@@ -17,12 +17,14 @@
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridController.h"
 
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -200,6 +202,32 @@ public:
     double dotCell() const { return dotCell_; }
     int dotTilesMade() const { return dotTilesMade_; }
 
+    // --- keys ------------------------------------------------------------------------------------------
+    // What the key table reads of a key event: the modifiers (Ctrl is Command, Meta is Control, Alt
+    // is Option), Caps Lock, the Mac key code of the key's place, the typed letter lower-cased, the
+    // arrow key and whether the key repeats.
+    struct KeyInput {
+        bool shift = false;
+        bool command = false;
+        bool control = false;
+        bool option = false;
+        bool capsLock = false;
+        std::optional<std::uint16_t> code;
+        std::string characters;
+        int arrow = 0;
+        bool repeat = false;
+    };
+    static KeyInput keyInput(const QKeyEvent& event);
+    // Whether the key was handled or swallowed (else it goes on to the next widget).
+    bool handleKey(const KeyInput& key);
+    bool handleKeyUp(const KeyInput& key);
+    // The picked things other than library items, copied 24 and 24 away with the arrows between them.
+    void duplicatePicked();
+    // Placed library items among the picks go to the library's Trash; the other picked things leave
+    // the canvas.
+    void deletePicked();
+    bool spaceDown() const { return spaceDown_; }
+
     // --- words --------------------------------------------------------------------------------------------
     void editThing(const std::string& id);
     void wordsChanged(const std::string& id, const QString& words);
@@ -226,6 +254,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     // Rectangles meeting (edges touching count), one holding another, one holding a point.
@@ -261,6 +291,10 @@ private:
     void startPan(QPointF v);
     void pressWithSelect(QPointF v, Point p, Qt::KeyboardModifiers modifiers, bool doubled);
     bool writable() const;
+    std::set<std::string> pickedIds() const;
+    void openOrEdit();
+    void escape();
+    void nudge(double dx, double dy);
 
     BoardCanvasModel& model_;
     QPointer<GridController> grid_;

@@ -63,6 +63,75 @@ std::optional<Key> fromEvent(const QKeyEvent& event) {
     return fromQt(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }
 
+std::optional<std::uint16_t> codeAtPlace(std::uint32_t nativeScanCode) {
+    static const std::map<std::uint32_t, std::uint16_t> places = {
+        // Letters by their place on the US layout.
+        {30, 0},
+        {31, 1},
+        {32, 2},
+        {33, 3},
+        {35, 4},
+        {34, 5},
+        {44, 6},
+        {45, 7},
+        {46, 8},
+        {47, 9},
+        {48, 11},
+        {16, 12},
+        {17, 13},
+        {18, 14},
+        {19, 15},
+        {21, 16},
+        {20, 17},
+        {24, 31},
+        {22, 32},
+        {23, 34},
+        {25, 35},
+        {38, 37},
+        {36, 38},
+        {37, 40},
+        {49, 45},
+        {50, 46},
+        // The main row's digits and the marks beside the letters.
+        {2, 18},
+        {3, 19},
+        {4, 20},
+        {5, 21},
+        {7, 22},
+        {6, 23},
+        {13, 24},
+        {10, 25},
+        {8, 26},
+        {12, 27},
+        {9, 28},
+        {11, 29},
+        {27, 30},
+        {26, 33},
+        {40, 39},
+        {39, 41},
+        {43, 42},
+        {51, 43},
+        {53, 44},
+        {52, 47},
+        {41, 50},
+        // Return, Tab, Space, Delete, Escape, keypad Enter, Forward Delete and the arrows.
+        {28, 36},
+        {15, 48},
+        {57, 49},
+        {14, 51},
+        {1, 53},
+        {96, 76},
+        {111, 117},
+        {105, 123},
+        {106, 124},
+        {108, 125},
+        {103, 126}};
+    if (nativeScanCode < 8) return {};
+    auto found = places.find(nativeScanCode - 8);
+    if (found == places.end()) return {};
+    return found->second;
+}
+
 ModifierFlags modifiers(Qt::KeyboardModifiers modifiers) {
     ModifierFlags flags;
     if (modifiers.testFlag(Qt::ControlModifier)) flags.insert(Modifier::command);

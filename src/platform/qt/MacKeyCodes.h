@@ -25,6 +25,10 @@ struct Key {
 std::optional<Key> fromQt(int qtKey, bool keypad = false);
 std::optional<Key> fromEvent(const QKeyEvent& event);
 
+// The Mac key code of a key's place, from the native scan code X11 and Wayland report (the xkb key
+// code: the evdev code plus 8), whatever the layout types there; nothing for keys the table lacks.
+std::optional<std::uint16_t> codeAtPlace(std::uint32_t nativeScanCode);
+
 // The modifiers of the program's key words: Ctrl is Command, Meta is Control, Alt is Option.
 ModifierFlags modifiers(Qt::KeyboardModifiers modifiers);
 
