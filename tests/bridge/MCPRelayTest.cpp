@@ -172,6 +172,17 @@ void setPrefs(bool save) {
                              (save ? "true" : "false") + "}");
 }
 
+// Whether this machine lets the test make its own user and network namespaces (containers without
+// the capability refuse them).
+bool namespacesAreAvailable() {
+    const char* argv[] = {"unshare", "--user", "--map-root-user", "--net", "true", nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "unshare", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The whole test again inside fresh namespaces with the loopback interface up.
 int runInsideNamespaces() {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -190,6 +201,7 @@ int runInsideNamespaces() {
 
 TEST(MCPRelay, anAIAppSpeaksJSONRPCLinesToRozaThroughTheRelay) {
     if (!Environment::value(kInside)) {
+        if (!namespacesAreAvailable()) GTEST_SKIP() << "this machine refuses user and network namespaces";
         EXPECT_EQ(runInsideNamespaces(), 0) << "the relay's run in its own namespaces failed (unshare, ip)";
         return;
     }
