@@ -186,6 +186,7 @@ TextStyle::Block::Block(const TextStyle& style, const QString& text, double widt
     lines.replace(QChar('\n'), QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(lines, style.font());
     lines_ = lines.isEmpty() ? 0 : layOut(style, *layout, std::max(1.0, width), true);
+    for (int i = 0; i < layout->lineCount(); ++i) widest_ = std::max(widest_, layout->lineAt(i).naturalTextWidth());
     if (centred)
         for (int i = 0; i < layout->lineCount(); ++i) {
             QTextLine line = layout->lineAt(i);

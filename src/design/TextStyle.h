@@ -94,11 +94,14 @@ struct TextStyle {
         Block(const TextStyle& style, const QString& text, double width, bool centred = false);
         double draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
         int lines() const { return lines_; }
+        // The widest of its lines.
+        double widest() const { return widest_; }
         double height() const { return height_; }
 
     private:
         std::shared_ptr<const QTextLayout> layout_;
         int lines_ = 0;
+        double widest_ = 0;
         double height_ = 0;
     };
     // The width the text takes on one line.

@@ -380,13 +380,13 @@ std::vector<CommentsSection::Placed> CommentsSection::place(double width) const 
                 placed.push_back(std::move(spot));
                 continue;
             }
-            const QString text = QString::fromStdString(notes_[entry.index].text);
-            spot.paragraphs = text.split(QLatin1Char('\n'));
+            // Each paragraph is shaped once, here, and drawn from what it gave.
             double widest = 0;
             int lines = 0;
-            for (const QString& paragraph : spot.paragraphs) {
-                widest = std::max(widest, std::ceil(body.width(paragraph)));
-                lines += std::max(1, body.lineCount(paragraph, innerMost));
+            for (const QString& paragraph : QString::fromStdString(notes_[entry.index].text).split(QLatin1Char('\n'))) {
+                const TextStyle::Block& laid = spot.paragraphs.emplace_back(shaped(paragraph, innerMost));
+                widest = std::max(widest, laid.lines() > 1 ? innerMost : std::ceil(laid.widest()));
+                lines += std::max(1, laid.lines());
             }
             const double inner = std::min(widest, innerMost);
             spot.row =
@@ -397,6 +397,17 @@ std::vector<CommentsSection::Placed> CommentsSection::place(double width) const 
         placed.push_back(std::move(spot));
     }
     return placed;
+}
+
+TextStyle::Block CommentsSection::shaped(const QString& paragraph, double width) const {
+    constexpr qsizetype kMostKept = 4000;
+    if (width != shapedWidth_ || shaped_.size() >= kMostKept) {
+        shaped_.clear();
+        shapedWidth_ = width;
+    }
+    const auto found = shaped_.constFind(paragraph);
+    if (found != shaped_.constEnd()) return *found;
+    return *shaped_.insert(paragraph, TextStyle::Block(TextStyle::body, paragraph, width));
 }
 
 CommentsSection::LinkCardFace CommentsSection::cardFace(const WebAddress& address, double width) {
@@ -572,7 +583,9 @@ void CommentsSection::paintEvent(QPaintEvent* event) {
         TextStyle::calloutEmphasis.draw(painter, QRectF(0, heading.contentTop(), width(), 1000), *line,
                                         Colours::textTertiary.color(), true);
     const bool still = IllustrationView::reduceMotion();
+    const QRectF asked = QRectF(event->rect()).adjusted(-8, -8, 8, 8);
     for (const Placed& spot : placed_) {
+        if (!spot.rect.intersects(asked)) continue;
         if (spot.entry.kind == CommentThreadLayout::Entry::Kind::when) {
             QFont day = TextStyle::caption.font();
             day.setWeight(QFont::Medium);
@@ -609,11 +622,10 @@ void CommentsSection::paintEvent(QPaintEvent* event) {
         } else {
             painter.fillPath(bubblePath(bubble, spot.entry.tail), Colours::bubbleFill.color());
             double y = bubble.top() + kBubblePadY;
-            const double inner = bubble.width() - 2 * kBubblePadX;
-            for (const QString& paragraph : spot.paragraphs)
-                y += std::max(TextStyle::body.lineHeight,
-                              TextStyle::body.draw(painter, QRectF(bubble.left() + kBubblePadX, y, inner + 1, 1000),
-                                                   paragraph, Colours::bubbleText.color(), true));
+            for (const TextStyle::Block& paragraph : spot.paragraphs)
+                y += std::max(
+                    TextStyle::body.lineHeight,
+                    paragraph.draw(painter, QPointF(bubble.left() + kBubblePadX, y), Colours::bubbleText.color()));
         }
         if (hovered_ == index) {
             const QRectF button(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,

@@ -9,10 +9,12 @@
 // browser), whose page `CommentLinks` fetches once the card is first painted. Rows are painted by the
 // section; only the editor is a widget. Main thread only.
 
+#include "design/TextStyle.h"
 #include "library/LibraryItem.h"
 #include "library/PanelNote.h"
 #include "UI/Inspector/plain/CommentThreadLayout.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -160,7 +162,7 @@ private:
         CommentThreadLayout::Entry entry;
         QRectF rect; // the row or line, in the section's coordinates
         CommentThreadLayout::Row row;
-        QStringList paragraphs;
+        std::vector<TextStyle::Block> paragraphs; // laid out at the widest the bubble may be
         std::optional<LinkCardFace> card;
     };
     static LinkCardFace cardFace(const WebAddress& address, double width);
@@ -169,6 +171,7 @@ private:
     void relayout();
     std::vector<Placed> place(double width) const;
     double contentHeight(double width) const;
+    TextStyle::Block shaped(const QString& paragraph, double width) const;
     // How far an arriving row has come, 0 to 1.
     double arrival(std::size_t index) const;
 
@@ -184,6 +187,10 @@ private:
     std::optional<std::size_t> hovered_;
     // The row whose link card the pointer went down on.
     std::optional<std::size_t> pressedCard_;
+    // Paragraphs already shaped at `shapedWidth_`, by their text: a reading that brings the same comments
+    // back, or the item shown again, shapes only what is new.
+    mutable QHash<QString, TextStyle::Block> shaped_;
+    mutable double shapedWidth_ = 0;
     // When each arriving row came on screen (FrameClock seconds), by comment index.
     std::vector<std::optional<double>> arrivedAt_;
     QTimer tick_;

@@ -46,6 +46,8 @@ void PanelScroll::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [self, anchor] {
         if (self) self->scrollToAnchor(*anchor);
     });
+    // The column fills in after it shows (the item, its comments): it stays at its anchor as it grows.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, anchor] { scrollToAnchor(*anchor); });
 }
 
 } // namespace roza

@@ -3,7 +3,8 @@
 // The panel's column scrolls in this: the kit's thumb scroll (no system bars, a thin thumb for a
 // moment after each movement of more than half a point), back at its top whenever the panel is
 // hidden, and, for rendering checks, opened at the column's foot or middle (ROZA_SNAPSHOT_PANEL
-// "foot" or "middle", read each time it first shows). Main thread only.
+// "foot" or "middle", read each time it first shows, and kept while the column grows). Main thread
+// only.
 
 #include "UI/Inspector/plain/PanelLayout.h"
 #include "UI/Kit/ScrollThumb.h"
