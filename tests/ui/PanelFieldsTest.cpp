@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 
@@ -512,4 +513,87 @@ TEST(FinderFaceTest, theFeaturesAreHolesAtAnySize) {
 }
 
 } // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// The colour a widget paints at a point, drawn on nothing.
+QColor paintedAt(QWidget& widget, QPointF point) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image.pixelColor(point.toPoint());
+}
+
+::testing::AssertionResult paintedIn(QWidget& widget, QPointF point, const ColourToken& token) {
+    const QColor painted = paintedAt(widget, point), wanted = token.color();
+    const int off = std::max({std::abs(painted.red() - wanted.red()), std::abs(painted.green() - wanted.green()),
+                              std::abs(painted.blue() - wanted.blue()), std::abs(painted.alpha() - wanted.alpha())});
+    if (off <= 3) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "painted " << painted.name(QColor::HexArgb).toStdString() << ", wanted "
+                                         << wanted.name(QColor::HexArgb).toStdString();
+}
+
+void enter(QWidget& widget, QPointF at) {
+    QEnterEvent event(at, widget.mapToGlobal(at), widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &event);
+}
+void move(QWidget& widget, QPointF at) {
+    QMouseEvent event(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+void leave(QWidget& widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+// Each pressable field of the panel is filled at rest, lit while the pointer is over it, and back at
+// rest when it leaves; the name field and the board field take the pressed fill while typing.
+TEST_F(PanelFieldsTest, theFieldsLightUnderThePointer) {
+    ShownNameField name(*model);
+    name.field.setItem(inModel("a"));
+    const QRectF nameBox = name.field.box();
+    const QPointF inName(nameBox.left() + 3, nameBox.center().y());
+    EXPECT_TRUE(paintedIn(name.field, inName, Colours::fillRest));
+    enter(name.field, inName);
+    EXPECT_TRUE(paintedIn(name.field, inName, Colours::fillHover));
+    name.type("typing");
+    EXPECT_TRUE(paintedIn(name.field, inName, Colours::fillPressed)) << "typing outranks the pointer";
+    name.leave();
+    leave(name.field);
+    EXPECT_TRUE(paintedIn(name.field, inName, Colours::fillRest));
+
+    BoardPicker board(*model);
+    board.resize(248, board.heightForWidth(248));
+    board.setItems({inModel("a")});
+    QWidget& box = *board.box();
+    const QPointF inBox(3, box.height() / 2.0);
+    EXPECT_TRUE(paintedIn(box, inBox, Colours::fillRest));
+    enter(box, inBox);
+    EXPECT_TRUE(paintedIn(box, inBox, Colours::fillHover));
+    leave(box);
+    EXPECT_TRUE(paintedIn(box, inBox, Colours::fillRest));
+
+    TagPicker picker;
+    TagsSection tags(*model, picker);
+    tags.resize(248, 200);
+    tags.setItems(std::vector<LibraryItem>{inModel("a")});
+    tags.resize(248, tags.heightForWidth(248));
+    const QRectF field = tags.fieldRect();
+    const QPointF inField(field.left() + 3, field.center().y());
+    EXPECT_TRUE(paintedIn(tags, inField, Colours::fillRest));
+    enter(tags, QPointF(2, 2)); // over the section's label
+    EXPECT_TRUE(paintedIn(tags, inField, Colours::fillRest)) << "the field lights only under the pointer";
+    move(tags, inField);
+    EXPECT_TRUE(paintedIn(tags, inField, Colours::fillHover));
+    move(tags, QPointF(2, 2));
+    EXPECT_TRUE(paintedIn(tags, inField, Colours::fillRest));
+    move(tags, inField);
+    leave(tags);
+    EXPECT_TRUE(paintedIn(tags, inField, Colours::fillRest));
+}
+
 } // namespace roza

@@ -74,6 +74,7 @@ TagsSection::TagsSection(AppModel& model, TagPicker& picker, QWidget* parent)
     : QWidget(parent), model_(model), picker_(picker) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName("Tags");
+    setMouseTracking(true);
     addField_ = new QWidget(this);
     addField_->setAttribute(Qt::WA_TransparentForMouseEvents);
     addField_->setAttribute(Qt::WA_NoSystemBackground);
@@ -220,13 +221,16 @@ void TagsSection::showEvent(QShowEvent*) {
     });
 }
 
-void TagsSection::enterEvent(QEnterEvent*) {
-    hover_ = true;
-    update();
-}
+// The add-tag field lights while the pointer is over it, not over the label or the chips.
+void TagsSection::enterEvent(QEnterEvent* event) { setHover(fieldRect().contains(event->position())); }
 
-void TagsSection::leaveEvent(QEvent*) {
-    hover_ = false;
+void TagsSection::mouseMoveEvent(QMouseEvent* event) { setHover(fieldRect().contains(event->position())); }
+
+void TagsSection::leaveEvent(QEvent*) { setHover(false); }
+
+void TagsSection::setHover(bool hover) {
+    if (hover == hover_) return;
+    hover_ = hover;
     update();
 }
 

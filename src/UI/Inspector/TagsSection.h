@@ -80,13 +80,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void enterEvent(QEnterEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
     void hideEvent(QHideEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
     void takeRequest();
+    void setHover(bool hover);
     void stopAdding();
     void place();
     double chipsHeight(double width) const;
