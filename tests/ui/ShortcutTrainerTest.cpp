@@ -173,6 +173,13 @@ TEST_F(TrainerCardTest, TheCoordinatorOpensTogglesAndWalksTheTrainer) {
     EXPECT_TRUE(state->done());
     KeyMonitors::offerKeyUp(key(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(state->held(), (std::set<std::string>{"⇧L", "⌘L"}));
+    // The chord is the trainer's, not a menu's: the shortcut override is claimed, so no board is made.
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    override.ignore();
+    QCoreApplication::sendEvent(window.centralWidget(), &override);
+    EXPECT_TRUE(override.isAccepted());
+    QKeyEvent plainReturn(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(plainReturn)) << "a plain Return is left to the sheet";
     // A plain Return is the sheet's: it moves on.
     EXPECT_TRUE(KeyMonitors::offer(key(QEvent::KeyPress, Qt::Key_Return)));
     EXPECT_EQ(state->index(), 3);
@@ -181,6 +188,7 @@ TEST_F(TrainerCardTest, TheCoordinatorOpensTogglesAndWalksTheTrainer) {
     screens.showTrainer(true, 0, false);
     EXPECT_FALSE(ScreenSheet::open("shortcuts"));
     EXPECT_LT(KeyMonitors::count(), monitors);
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(press)) << "with the trainer gone the menus have their keys";
 
     // The full list: Return closes at once.
     screens.showTrainer(false, 0, true);

@@ -13,6 +13,10 @@ std::map<Token, Handler>& handlers() {
     static std::map<Token, Handler> table;
     return table;
 }
+std::map<Token, ShortcutClaim>& claims() {
+    static std::map<Token, ShortcutClaim> table;
+    return table;
+}
 std::map<Token, KeyUpHandler>& keyUpHandlers() {
     static std::map<Token, KeyUpHandler> table;
     return table;
@@ -42,6 +46,11 @@ public:
             last_ = &key;
             lastTime_ = key.timestamp();
             if (offer(key)) return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride && !claims().empty() &&
+            claimsShortcut(static_cast<QKeyEvent&>(*event))) {
+            event->accept();
+            return true;
         }
         if (event->type() == QEvent::KeyRelease && watched->isWidgetType() && !keyUpHandlers().empty()) {
             auto& key = static_cast<QKeyEvent&>(*event);
@@ -90,6 +99,23 @@ bool offer(const QKeyEvent& event) {
     for (auto it = handlers().rbegin(); it != handlers().rend(); ++it) chain.push_back(it->second);
     for (auto& handler : chain)
         if (handler(event)) return true;
+    return false;
+}
+
+Token addShortcutClaim(ShortcutClaim claim) {
+    installFilter();
+    const Token token = nextToken++;
+    claims()[token] = std::move(claim);
+    return token;
+}
+
+void removeShortcutClaim(Token token) { claims().erase(token); }
+
+bool claimsShortcut(const QKeyEvent& event) {
+    std::vector<ShortcutClaim> chain;
+    for (auto it = claims().rbegin(); it != claims().rend(); ++it) chain.push_back(it->second);
+    for (auto& claim : chain)
+        if (claim(event)) return true;
     return false;
 }
 

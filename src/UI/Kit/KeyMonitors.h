@@ -23,6 +23,14 @@ std::size_t count();
 // Offers a key press to the chain as the application's event filter does; whether it was swallowed.
 bool offer(const QKeyEvent& event);
 
+// Shortcut claims: asked before a key press may fire a menu's shortcut (Qt's shortcut override); a
+// claim keeps the shortcut from firing, so the press reaches the key-down chain as a plain key.
+using ShortcutClaim = std::function<bool(const QKeyEvent&)>;
+Token addShortcutClaim(ShortcutClaim claim);
+void removeShortcutClaim(Token token);
+// Whether any claim takes the press, as the application's event filter asks.
+bool claimsShortcut(const QKeyEvent& event);
+
 using KeyUpHandler = std::function<void(const QKeyEvent&)>;
 Token addKeyUp(KeyUpHandler handler);
 void removeKeyUp(Token token);

@@ -470,6 +470,13 @@ void Screens::showTrainer(bool toggle, int startIndex, bool showAll) {
         const bool used = state->handleKey(read);
         return used && read.type != TrainerKeyEvent::Type::modifiersChanged;
     });
+    // A chord the trainer takes is its own, not a menu's: ⇧⌘N on its lesson makes no board.
+    trainerClaim_ = KeyMonitors::addShortcutClaim([ours, state](const QKeyEvent& event) {
+        if (!ours() || state->showAll()) return false;
+        const TrainerKeyEvent read = trainerKeyEvent(event);
+        if (read.type != TrainerKeyEvent::Type::keyDown) return false;
+        return !(read.macKeyCode && TrainerState::isPassKey(*read.macKeyCode) && read.modifiers.empty());
+    });
     trainerKeyUps_ = KeyMonitors::addKeyUp([ours, state](const QKeyEvent& event) {
         if (!ours()) return;
         const TrainerKeyEvent read = trainerKeyEvent(event);
@@ -483,8 +490,10 @@ void Screens::showTrainer(bool toggle, int startIndex, bool showAll) {
 void Screens::removeTrainerKeys() {
     if (trainerKeys_) KeyMonitors::remove(*trainerKeys_);
     if (trainerKeyUps_) KeyMonitors::removeKeyUp(*trainerKeyUps_);
+    if (trainerClaim_) KeyMonitors::removeShortcutClaim(*trainerClaim_);
     trainerKeys_.reset();
     trainerKeyUps_.reset();
+    trainerClaim_.reset();
 }
 
 bool Screens::questionKey(const QKeyEvent& event) {

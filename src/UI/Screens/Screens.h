@@ -140,7 +140,7 @@ private:
     std::optional<KeyMonitors::Token> keyMonitor_;
     std::shared_ptr<TrainerState> trainerForStill_;
     QPointer<ShortcutTrainerCard> trainerCard_;
-    std::optional<KeyMonitors::Token> trainerKeys_, trainerKeyUps_;
+    std::optional<KeyMonitors::Token> trainerKeys_, trainerKeyUps_, trainerClaim_;
 };
 
 } // namespace roza

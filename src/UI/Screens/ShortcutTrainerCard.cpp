@@ -143,7 +143,7 @@ double distance(const TrainerRect& a, const TrainerRect& b) { return std::hypot(
 
 TrainerKeyEvent trainerKeyEvent(const QKeyEvent& event) {
     TrainerKeyEvent out;
-    const bool press = event.type() == QEvent::KeyPress;
+    const bool press = event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride;
     const Qt::KeyboardModifiers held = event.modifiers();
     std::optional<Qt::KeyboardModifier> modifier;
     switch (event.key()) {

@@ -30,7 +30,8 @@ class ShortcutsCard;
 // A Qt key event as the trainer reads it: a press or release of Shift, Ctrl (⌘), Meta (⌃) or Alt (⌥)
 // is a change of the modifiers, held with the pressed key added or the released one taken out;
 // Return, keypad Enter, Tab, Space and Delete by their Mac key codes, any other key by the character
-// of its Qt key (the shifted symbol for punctuation).
+// of its Qt key (the shifted symbol for punctuation). A shortcut override reads as the press it
+// comes before.
 TrainerKeyEvent trainerKeyEvent(const QKeyEvent& event);
 
 // Draws the stage of a trainer state: the keyboard, its caps lit and hidden as the state says, and
