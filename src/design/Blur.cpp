@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -25,54 +26,86 @@ void boxSizes(double sigma, int sizes[3]) {
 
 namespace {
 
-// One box pass along rows (stride 1) or columns (stride = width) of one channel plane.
-void boxPass(const std::vector<float>& in, std::vector<float>& out, int length, int lines, int step, int lineStep,
-             int radius) {
-    const float scale = 1.0f / float(2 * radius + 1);
-    for (int line = 0; line < lines; ++line) {
-        const int base = line * lineStep;
-        float sum = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            const int j = std::clamp(i, -1, length);
-            sum += (j < 0 || j >= length) ? 0.0f : in[base + j * step];
+// A pixel's four 8-bit channels in two 64-bit words of two 32-bit lanes each (alpha and green, red
+// and blue), so that one addition moves two running sums of a box; a lane holds the sum of any box
+// of fewer than sixteen million pixels.
+struct Pair {
+    std::uint64_t ag = 0, rb = 0;
+};
+inline Pair spread(quint32 p) {
+    return {(std::uint64_t(p >> 24) << 32) | ((p >> 8) & 0xffu),
+            (std::uint64_t((p >> 16) & 0xffu) << 32) | (p & 0xffu)};
+}
+
+// The average of a box of `width` pixels from its sums, rounded: each lane times a 32-bit reciprocal.
+struct Average {
+    std::uint64_t half, reciprocal;
+    explicit Average(int width) : half(std::uint64_t(width / 2)), reciprocal((std::uint64_t(1) << 32) / width + 1) {}
+    std::uint32_t lane(std::uint64_t sum) const { return std::uint32_t(((sum + half) * reciprocal) >> 32); }
+    quint32 operator()(const Pair& sum) const {
+        return (std::min(lane(sum.ag >> 32), 255u) << 24) | (std::min(lane(sum.rb >> 32), 255u) << 16) |
+               (std::min(lane(sum.ag & 0xffffffffu), 255u) << 8) | std::min(lane(sum.rb & 0xffffffffu), 255u);
+    }
+};
+
+// One box pass of radius `radius` along every row, then along every column, with transparency
+// beyond the edges. Columns are summed row by row, so the picture is read in the order it lies.
+void boxPass(QImage& image, int radius, std::vector<Pair>& line, std::vector<quint32>& copy, std::vector<Pair>& sums) {
+    const int w = image.width(), h = image.height();
+    const Average average(2 * radius + 1);
+    line.assign(std::size_t(w + 2 * radius + 1), Pair{});
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) line[std::size_t(radius + x)] = spread(row[x]);
+        Pair sum;
+        for (int i = 0; i < 2 * radius + 1; ++i) {
+            sum.ag += line[std::size_t(i)].ag;
+            sum.rb += line[std::size_t(i)].rb;
         }
-        for (int i = 0; i < length; ++i) {
-            out[base + i * step] = sum * scale;
-            const int add = i + radius + 1, drop = i - radius;
-            sum += (add < length ? in[base + add * step] : 0.0f) - (drop >= 0 ? in[base + drop * step] : 0.0f);
+        for (int x = 0; x < w; ++x) {
+            row[x] = average(sum);
+            const Pair& in = line[std::size_t(x + 2 * radius + 1)];
+            const Pair& out = line[std::size_t(x)];
+            sum.ag = sum.ag + in.ag - out.ag;
+            sum.rb = sum.rb + in.rb - out.rb;
         }
+    }
+    copy.resize(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::copy_n(reinterpret_cast<const quint32*>(image.constScanLine(y)), w, copy.data() + std::size_t(y) * w);
+    sums.assign(std::size_t(w), Pair{});
+    auto add = [&](int y, bool adding) {
+        if (y < 0 || y >= h) return;
+        const quint32* from = copy.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const Pair p = spread(from[x]);
+            Pair& s = sums[std::size_t(x)];
+            if (adding) {
+                s.ag += p.ag;
+                s.rb += p.rb;
+            } else {
+                s.ag -= p.ag;
+                s.rb -= p.rb;
+            }
+        }
+    };
+    for (int k = -radius; k < radius; ++k) add(k, true);
+    for (int y = 0; y < h; ++y) {
+        add(y + radius, true);
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) row[x] = average(sums[std::size_t(x)]);
+        add(y - radius, false);
     }
 }
 
-} // namespace
-
-namespace {
-
-// Blurs the channels of a premultiplied picture from `first` to 3 (3 is alpha).
-void blurChannels(QImage& image, double sigma, int first) {
-    const int w = image.width(), h = image.height();
+// Three box passes approximating a Gaussian of deviation `sigma` over every channel.
+void blurChannels(QImage& image, double sigma) {
     int sizes[3];
     boxSizes(sigma, sizes);
-    std::vector<float> plane(size_t(w) * h), scratch(plane.size());
-    for (int channel = first; channel < 4; ++channel) {
-        const int shift = channel * 8;
-        for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
-            for (int x = 0; x < w; ++x) plane[size_t(y) * w + x] = float((row[x] >> shift) & 0xff);
-        }
-        for (int pass = 0; pass < 3; ++pass) {
-            const int radius = (sizes[pass] - 1) / 2;
-            boxPass(plane, scratch, w, h, 1, w, radius);
-            boxPass(scratch, plane, h, w, w, 1, radius);
-        }
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const quint32 value = quint32(std::clamp(std::lround(plane[size_t(y) * w + x]), 0L, 255L));
-                row[x] = (row[x] & ~(0xffu << shift)) | (value << shift);
-            }
-        }
-    }
+    std::vector<Pair> line, sums;
+    std::vector<quint32> copy;
+    for (int pass = 0; pass < 3; ++pass)
+        if (const int radius = (sizes[pass] - 1) / 2; radius > 0) boxPass(image, radius, line, copy, sums);
 }
 
 } // namespace
@@ -81,7 +114,7 @@ void gaussian(QImage& image, double sigma) {
     if (sigma <= 0.01 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    blurChannels(image, sigma, 0);
+    blurChannels(image, sigma);
 }
 
 namespace {
@@ -143,7 +176,7 @@ const Shape& shape(const QPainterPath& path, const QColor& color, double sigma, 
         painter.translate(-bounds.topLeft());
         painter.fillPath(path, Qt::black);
     }
-    blurChannels(mask, sigma * scale / reduce, 3); // one colour: only the coverage needs blurring
+    blurChannels(mask, sigma * scale / reduce); // one colour: only the coverage counts
     if (reduce > 1) mask = mask.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     Shape made;
     made.origin = bounds.topLeft();
