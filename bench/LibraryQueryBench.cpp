@@ -200,6 +200,21 @@ void BM_IndexBuild(benchmark::State& state) {
     }
 }
 
+// The index a reading is first shown with: scopes, filters and orders, no words.
+void BM_OrdersIndexBuild(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const Generated& generated = library(size);
+    std::optional<LibraryQuery> query;
+    for (auto _ : state) {
+        state.PauseTiming();
+        query.reset();
+        std::vector<LibraryItem> items = generated.items;
+        state.ResumeTiming();
+        query.emplace(std::move(items), "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+        benchmark::DoNotOptimize(query->entries().data());
+    }
+}
+
 void BM_IndexRebuildAfterOneChange(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     std::vector<LibraryItem> changed = library(size).items;
@@ -306,6 +321,7 @@ void BM_TagListKeystroke(benchmark::State& state) {
 
 BENCHMARK(BM_TagListKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdersIndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRebuildAfterOneChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtsOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
