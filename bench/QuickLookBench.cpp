@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -140,6 +141,14 @@ struct Window {
 
 double sinceMs(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
+// The processor time this thread has had, in milliseconds: on a busy machine it tells the work a
+// frame costs apart from the time the thread waited for a processor.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Whether the card has a picture to draw: its thumbnail, or its full picture.
 bool hasPicture(const QuickLookLayer& layer) {
     const LibraryPicture* under = layer.thumbnailPicture();
@@ -234,18 +243,20 @@ void arrowSteps(benchmark::State& state) {
         while (sinceMs(wait) < 2000 && !hasPicture(*shown.layer))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     });
-    double worst = 0, total = 0, best = 1e9, keyTotal = 0;
+    double worst = 0, total = 0, best = 1e9, keyTotal = 0, processor = 0;
     int steps = 0, cold = 0;
     for (auto _ : state) {
         walk([&] {
-            const QRegion before = shown.layer->drawnArea();
             QElapsedTimer clock;
             clock.start();
+            const double processorAt = threadMs();
             shown.viewer.quickLookKey(right);
             keyTotal += sinceMs(clock);
-            // The frame repaints what the layer asks for: the old card and the new one, and the caption.
-            shown.layer->render(&frame, QPoint(), before + shown.layer->drawnArea());
+            // The frame repaints what the layer asks for: the old card and the new one and the captions,
+            // or only the card and the captions when the new card takes the old one's place.
+            shown.layer->render(&frame, QPoint(), shown.layer->askedArea());
             const double ms = sinceMs(clock);
+            processor += threadMs() - processorAt;
             cold += !hasPicture(*shown.layer);
             worst = std::max(worst, ms);
             best = std::min(best, ms);
@@ -256,10 +267,10 @@ void arrowSteps(benchmark::State& state) {
         });
     }
     std::printf("[quicklook] %ld items: an arrow step to its painted frame %.2f ms mean, %.2f best, %.2f worst over "
-                "%d steps (aim under 8 ms), of which the step itself %.2f ms and the painting the rest; %d frames "
-                "without a picture\n",
+                "%d steps (aim under 8 ms), of which the step itself %.2f ms and the painting the rest; %.2f ms "
+                "of the main thread's processor time a step; %d frames without a picture\n",
                 long(state.range(0)), total / std::max(steps, 1), best, worst, steps, keyTotal / std::max(steps, 1),
-                cold);
+                processor / std::max(steps, 1), cold);
 }
 BENCHMARK(arrowSteps)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

@@ -276,6 +276,44 @@ TEST_F(ViewerTest, QuickLookShowsTheThumbnailThenFadesInTheFullPicture) {
     EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
 }
 
+TEST_F(ViewerTest, AStepToACardOfTheSameShapeRedrawsOnlyTheCardAndTheCaptions) {
+    // Three pictures without files: two of one shape, then a wider one.
+    LibraryItem first = made("p", "image", 1600, 1000), second = made("q", "image", 1600, 1000),
+                wide = made("r", "image", 2000, 1000);
+    first.title = "First";
+    second.title = "A much longer second title";
+    read({first, second, wide});
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("p", true);
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.shownPart() >= 1; }));
+    spinFor(50);
+    const QRectF card = shown.layer.cardFrame();
+    const QRectF caption = shown.layer.captionFrame();
+    ASSERT_FALSE(caption.isEmpty());
+    QImage frame(shown.layer.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.layer.render(&frame); // the frame as drawn, which every later step starts from
+    ASSERT_TRUE(shown.layer.askedArea().isEmpty());
+
+    viewer_->stepQuickLook(true);
+    ASSERT_EQ(viewer_->look(), (Viewer::Look{"q", true}));
+    EXPECT_EQ(shown.layer.cardFrame(), card);
+    const QRegion asked = shown.layer.askedArea();
+    EXPECT_TRUE(asked.contains(card.toAlignedRect()));
+    EXPECT_TRUE(asked.contains(caption.toAlignedRect()));
+    EXPECT_TRUE(asked.contains(shown.layer.captionFrame().toAlignedRect()));
+    // The shadow around the card and the backdrop are not drawn again.
+    EXPECT_FALSE(asked.contains(QPoint(int(card.left()) - 20, int(card.center().y()))));
+    EXPECT_FALSE(asked.contains(QPoint(5, 5)));
+    shown.layer.render(&frame);
+
+    viewer_->stepQuickLook(true); // a card of another shape: the old card's area and the new one's
+    ASSERT_EQ(viewer_->look(), (Viewer::Look{"r", true}));
+    EXPECT_NE(shown.layer.cardFrame(), card);
+    const QRegion moved = shown.layer.askedArea();
+    EXPECT_TRUE(moved.contains(QPoint(int(card.left()) - 20, int(card.center().y()))));
+    EXPECT_TRUE(moved.contains(shown.layer.drawnArea().boundingRect().topLeft()));
+}
+
 TEST_F(ViewerTest, QuickLookMovesAGifThatIsHere) {
     test::GifFile gif;
     for (int i = 0; i < 3; ++i) gif.frames.push_back({5, 1 + i});

@@ -163,7 +163,11 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent) : QWidget(parent
         }
         if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) fullAt_ = -1;
         if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
-        update();
+        // The entrance moves the whole card; the full picture fading in changes only the card's middle.
+        if (openedAt_ >= 0)
+            redraw(rect());
+        else
+            redraw(cardFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
     });
     connect(&viewer_, &Viewer::lookChanged, this, &QuickLookLayer::lookChanged);
     connect(&viewer_, &Viewer::itemsChanged, this, &QuickLookLayer::lookChanged);
@@ -226,7 +230,7 @@ void QuickLookLayer::lookChanged() {
     startContent();
     entrance_.stale = true;
     if (opening)
-        update();
+        redraw(rect());
     else
         redrawAreas();
 }
@@ -241,19 +245,31 @@ QRegion QuickLookLayer::drawnArea() const {
     return area;
 }
 
+void QuickLookLayer::redraw(const QRegion& area) {
+    asked_ += area;
+    update(area);
+}
+
 void QuickLookLayer::redrawAreas() {
     // What was drawn last and what is to be drawn now: the rest of the backdrop stays as it is.
-    if (openedAt_ >= 0) return update();
-    update(drawn_ + drawnArea());
+    if (openedAt_ >= 0) return redraw(rect());
+    const QRectF card = cardFrame();
+    if (card.isEmpty() || card != drawnCard_) return redraw(drawn_ + drawnArea());
+    // A card of the same size in the same place (a step to a picture of the same shape): its shadow
+    // and the backdrop around it stay as they are, and only the card and the captions change.
+    auto caption = [](const QRectF& frame) {
+        return frame.isEmpty() ? QRegion() : QRegion(frame.toAlignedRect().adjusted(-1, -1, 1, 1));
+    };
+    redraw(QRegion(card.toAlignedRect().adjusted(-2, -2, 2, 2)) + caption(drawnCaption_) + caption(captionFrame()));
 }
 
 void QuickLookLayer::contentChanged() {
     entrance_.stale = true;
     // While the entrance runs the whole card moves; after it only the card's own area changes.
     if (openedAt_ >= 0)
-        update();
+        redraw(rect());
     else
-        update(cardFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
+        redraw(cardFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 void QuickLookLayer::itemChanged() {
@@ -459,7 +475,7 @@ QRectF QuickLookLayer::captionFrame() const {
 void QuickLookLayer::resizeEvent(QResizeEvent*) {
     place();
     entrance_.stale = true;
-    update();
+    redraw(rect());
 }
 
 void QuickLookLayer::changeEvent(QEvent* event) {
@@ -469,7 +485,7 @@ void QuickLookLayer::changeEvent(QEvent* event) {
         shown_.content == Content::icon) {
         icon_ = QImage();
         startContent();
-        update();
+        redraw(rect());
     }
 }
 
@@ -590,8 +606,11 @@ void QuickLookLayer::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double part = shownPart();
     drawn_ = drawnArea();
+    asked_ = QRegion();
     painter.setOpacity(part);
     const QRectF card = cardFrame();
+    drawnCard_ = card;
+    drawnCaption_ = captionFrame();
     if (part >= 1 && !card.isEmpty()) {
         // The card is opaque: the backdrop goes only around it.
         painter.save();

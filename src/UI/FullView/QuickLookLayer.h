@@ -52,6 +52,8 @@ public:
     const MovingPicture* movingPicture() const { return moving_.get(); }
     // What a frame draws beyond the plain backdrop: the card with its shadow, and the caption.
     QRegion drawnArea() const;
+    // What the layer has asked to be drawn again since it was last painted.
+    const QRegion& askedArea() const { return asked_; }
     // How far the entrance has come, 0 to 1.
     double shownPart() const;
 
@@ -80,6 +82,8 @@ private:
     void contentChanged();
     // Repaints what was drawn last and what is to be drawn now.
     void redrawAreas();
+    // update(), remembering what was asked.
+    void redraw(const QRegion& area);
 
     Viewer& viewer_;
     std::optional<LibraryItem> item_;
@@ -97,7 +101,10 @@ private:
     double openedAt_ = -1;        // when the entrance began; below 0 when it shows in full
     double fullAt_ = -1;          // when the full picture began to fade in; below 0 once it shows
     QTimer tick_;
-    QRegion drawn_; // drawnArea() when the layer was last painted
+    QRegion drawn_;       // drawnArea() when the layer was last painted
+    QRectF drawnCard_;    // cardFrame() then
+    QRectF drawnCaption_; // captionFrame() then
+    QRegion asked_;       // what update() was given since
     // The card's shadow and fill for its size, drawn once.
     struct Surface {
         QImage image;
