@@ -1,6 +1,7 @@
 #include "app/SnapshotWindows.h"
 
 #include "app/MainWindow.h"
+#include "UI/BoardImport/BoardImportSnapshot.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Settings/SettingsSnapshot.h"
@@ -59,6 +60,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (window == "tokens") return Row::tokens;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
+    if (startsWith(window, "boardimport-")) return Row::boardImport;
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept")
         return toolbarRunAvailable(window) ? Row::toolbar : Row::unavailable;
     if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
@@ -119,6 +121,11 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::screens:
         ScreenChecks::start(held.data(), path, name);
+        return;
+    case Row::boardImport:
+        BoardImportSnapshot::start(held.data(), name, path, [](QWidget* shown, const QString& picture) {
+            Snapshot::writeWindowSnapshot(shown, picture);
+        });
         return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });

@@ -21,6 +21,7 @@ namespace roza::SnapshotWindows {
 // What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
 // does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every
 // name no other row takes.
+// `boardImport`: the board import dialogs (names beginning "boardimport-").
 // `move`: the Move to board run over the grid (names beginning "move-"; "move-canvas" works on a
 // board's canvas, which comes with the canvas view). `boardClicks` and `gridDrag`: the window checks
 // of those names. `settings`: the settings window in a chosen state (names beginning "settings").
@@ -31,6 +32,7 @@ enum class Row {
     kit,
     tokens,
     screens,
+    boardImport,
     toolbar,
     move,
     boardClicks,

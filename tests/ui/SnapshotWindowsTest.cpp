@@ -16,6 +16,8 @@ TEST(SnapshotWindowsTest, RowsByName) {
         EXPECT_EQ(SnapshotWindows::rowFor(screen, true), Row::screens) << screen;
     EXPECT_EQ(SnapshotWindows::rowFor("board-clicks"), Row::boardClicks);
     EXPECT_EQ(SnapshotWindows::rowFor("grid-drag"), Row::gridDrag);
+    for (const char* dialog : {"boardimport-url", "boardimport-name-error", "boardimport-progress"})
+        EXPECT_EQ(SnapshotWindows::rowFor(dialog), Row::boardImport) << dialog;
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
     for (const char* other : {"icons", "toolbar-clicks"})
