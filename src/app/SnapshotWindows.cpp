@@ -48,11 +48,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 
-bool toolbarRunAvailable(const std::string& window) {
-    for (const char* later : {"toolbar-clicks", "toolbar-focus"})
-        if (window == later) return false;
-    return true;
-}
+bool toolbarRunAvailable(const std::string& window) { return window != "toolbar-clicks"; }
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;

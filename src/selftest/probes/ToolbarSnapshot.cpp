@@ -4,6 +4,7 @@
 #include "app/plain/Command.h"
 #include "design/Colours.h"
 #include "design/Spring.h"
+#include "selftest/probes/FocusProbe.h"
 #include "selftest/probes/KeptPanelProbe.h"
 #include "selftest/probes/PaletteProbes.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
@@ -315,6 +316,17 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
         QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
             if (!held) return;
             KeptPanelProbe::run(held.data(), *modelPointer, [=] {
+                MenuController::shared().closeAll(false);
+                restore(*modelPointer, saved, held.data());
+                QCoreApplication::quit();
+            });
+        });
+        return;
+    }
+    if (name == "toolbar-focus") {
+        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+            if (!held) return;
+            FocusProbe::run(held.data(), *modelPointer, path, captureWindow, [=] {
                 MenuController::shared().closeAll(false);
                 restore(*modelPointer, saved, held.data());
                 QCoreApplication::quit();
