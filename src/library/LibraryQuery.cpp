@@ -349,7 +349,18 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
     const LibraryQuery* ordersFrom = previous;
     // An index without words has none to lend.
     if (previous && !previous->findsWords()) previous = nullptr;
-    const bool withWords = depth == Depth::words;
+
+    data->traits.reserve(all.size());
+    for (const LibraryItem& item : all) data->traits.push_back(traitsOf(item));
+    data->added.reserve(all.size());
+    for (const LibraryItem& item : all) data->added.push_back(static_cast<double>(item.addedAt));
+    if (depth == Depth::orders) {
+        data->spelling = std::make_shared<Spelling>();
+        data->entriesLater = true;
+        data_ = std::move(data);
+        if (ordersFrom) lendOrders(*ordersFrom);
+        return;
+    }
 
     std::unordered_map<std::string_view, const Entry*> reuse;
     if (previous) {
@@ -368,10 +379,6 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             made.reserve(end - start);
             for (std::size_t i = start; i < end; ++i) {
                 const LibraryItem& item = all[i];
-                if (!withWords) {
-                    made.push_back({coloursEntry(item), false});
-                    continue;
-                }
                 auto label = labels.find(item.id);
                 const std::string_view labelText = label == labels.end() ? std::string_view() : label->second;
                 const std::int64_t hash = madeHash(item, labelText);
@@ -392,42 +399,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             data->entries.push_back(std::move(made.entry));
         }
     data->fresh = fresh.size();
+    finishEntries(*data);
 
-    std::size_t bytes = 0;
-    for (const Entry& entry : data->entries)
-        bytes += entry.title.size() + entry.rest.size() + entry.ocr.size() + entry.seen.size() + 4;
-    data->text.reserve(bytes);
-    data->fieldStarts.reserve(4 * data->entries.size() + 1);
-    for (const Entry& entry : data->entries) {
-        for (const std::string* field : {&entry.title, &entry.rest, &entry.ocr, &entry.seen}) {
-            data->fieldStarts.push_back(data->text.size());
-            data->text += *field;
-            data->text.push_back('\0');
-        }
-    }
-    data->fieldStarts.push_back(data->text.size());
-
-    data->traits.reserve(all.size());
-    for (const LibraryItem& item : all) data->traits.push_back(traitsOf(item));
-    data->added.reserve(all.size());
-    for (const LibraryItem& item : all) data->added.push_back(static_cast<double>(item.addedAt));
-    data->palettes.reserve(all.size());
-    for (const Entry& entry : data->entries) {
-        // Up to fourteen colour words packed four bits each after a four-bit count; longer palettes
-        // are read from the entry.
-        const std::size_t n = entry.paletteFamilies.size();
-        std::uint64_t code = n < 15 ? n : 15;
-        for (std::size_t p = 0; p < n && p < 14; ++p)
-            code |= static_cast<std::uint64_t>(colourBit(entry.paletteFamilies[p]) & 15) << (4 * (p + 1));
-        data->palettes.push_back(code);
-    }
-
-    data->firstById.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) data->firstById.emplace(all[i].id, i);
-
-    if (!withWords) {
-        data->spelling = std::make_shared<Spelling>();
-    } else if (previous && fresh.size() <= kMostFreshForExtending) {
+    if (previous && fresh.size() <= kMostFreshForExtending) {
         if (fresh.empty()) {
             data->spelling = previous->data_->spelling;
         } else {
@@ -442,6 +416,60 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
     }
     data_ = std::move(data);
     if (ordersFrom) lendOrders(*ordersFrom);
+}
+
+const LibraryQuery::Data& LibraryQuery::whole() const {
+    const Data& data = *data_;
+    if (data.entriesLater)
+        std::call_once(data.entriesMade, [&data] {
+            // Made once, before anything reads them (every reader comes through here), in data that
+            // was made writable and is shared as constant only.
+            Data& own = const_cast<Data&>(data);
+            const ItemList& all = own.items;
+            std::vector<std::vector<Entry>> slices =
+                SliceResults<std::vector<Entry>>::collect(all.size(), [&](std::size_t start, std::size_t end) {
+                    std::vector<Entry> made;
+                    made.reserve(end - start);
+                    for (std::size_t i = start; i < end; ++i) made.push_back(coloursEntry(all[i]));
+                    return made;
+                });
+            own.entries.reserve(all.size());
+            for (auto& slice : slices)
+                for (Entry& entry : slice) own.entries.push_back(std::move(entry));
+            finishEntries(own);
+        });
+    return data;
+}
+
+void LibraryQuery::finishEntries(Data& data) {
+    const ItemList& all = data.items;
+    std::size_t bytes = 0;
+    for (const Entry& entry : data.entries)
+        bytes += entry.title.size() + entry.rest.size() + entry.ocr.size() + entry.seen.size() + 4;
+    data.text.reserve(bytes);
+    data.fieldStarts.reserve(4 * data.entries.size() + 1);
+    for (const Entry& entry : data.entries) {
+        for (const std::string* field : {&entry.title, &entry.rest, &entry.ocr, &entry.seen}) {
+            data.fieldStarts.push_back(data.text.size());
+            data.text += *field;
+            data.text.push_back('\0');
+        }
+    }
+    data.fieldStarts.push_back(data.text.size());
+
+    data.palettes.reserve(all.size());
+    for (const Entry& entry : data.entries) {
+        // Up to fourteen colour words packed four bits each after a four-bit count; longer palettes
+        // are read from the entry.
+        const std::size_t n = entry.paletteFamilies.size();
+        std::uint64_t code = n < 15 ? n : 15;
+        for (std::size_t p = 0; p < n && p < 14; ++p)
+            code |= static_cast<std::uint64_t>(colourBit(entry.paletteFamilies[p]) & 15) << (4 * (p + 1));
+        data.palettes.push_back(code);
+    }
+
+    data.firstById.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) data.firstById.emplace(all[i].id, i);
 }
 
 // --- the spelling dictionary ---------------------------------------------------------------------
@@ -570,7 +598,7 @@ std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
 }
 
 std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std::string_view>& needles) const {
-    const Data& data = *data_;
+    const Data& data = whole();
     const std::size_t count = data.entries.size();
     std::vector<std::vector<std::uint8_t>> scores(needles.size(), std::vector<std::uint8_t>(count, 0));
     const char* text = data.text.data();
@@ -611,7 +639,7 @@ std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std:
 
 LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
                                             FieldScores* scanned) const {
-    const std::vector<Entry>& entries = data_->entries;
+    const std::vector<Entry>& entries = whole().entries;
     // Over most of the library one pass over the whole text per needle beats a look into each entry.
     const bool wide = candidates.size() > 4 * kSlice && candidates.size() * 4 >= entries.size();
     FieldScores own;
@@ -797,8 +825,8 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
         break;
     case LibraryScope::recent:
         for (const std::string& id : recent) {
-            auto found = data_->firstById.find(id);
-            if (found == data_->firstById.end()) continue;
+            auto found = whole().firstById.find(id);
+            if (found == whole().firstById.end()) continue;
             if (!(traits[found->second] & deleted) && !isHidden(found->second)) out.push_back(found->second);
         }
         break;
@@ -834,7 +862,6 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
                                                   const std::vector<std::string>& recent, double nowSeconds,
                                                   const Calendar& calendar) const {
     const ItemList& all = data_->items;
-    const std::vector<Entry>& entries = data_->entries;
     const bool narrowing = filter.isNarrowing();
     std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
     const std::vector<std::string> asked = words(folded(filter.query));
@@ -846,6 +873,8 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
     if (set(filter.date)) range = LibraryFilter::dateRange(*filter.date, nowSeconds * 1000.0, calendar);
     const bool byTag = set(filter.tag), byFolder = set(filter.folder), byKind = filter.kind != "all",
                byColour = set(filter.color);
+    // The entries only when a colour asks for them: an index without words makes them then.
+    const std::vector<Entry>& entries = byColour ? whole().entries : data_->entries;
     auto passes = [&](std::size_t i) {
         const LibraryItem& item = all[i];
         if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
@@ -1108,7 +1137,8 @@ std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) con
 }
 
 double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour) const {
-    if (const std::uint64_t code = data_->palettes[index]; (code & 15) < 15) {
+    const Data& data = whole();
+    if (const std::uint64_t code = data.palettes[index]; (code & 15) < 15) {
         const int n = static_cast<int>(code & 15);
         const int bit = colourBit(colour);
         int first = -1, count = 0;
@@ -1120,7 +1150,7 @@ double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour)
         if (first < 0 || bit < 0) return 0;
         return (1 - static_cast<double>(first) / n) * 0.6 + (static_cast<double>(count) / n) * 0.4;
     }
-    const std::vector<std::string>& families = data_->entries[index].paletteFamilies;
+    const std::vector<std::string>& families = data.entries[index].paletteFamilies;
     const double n = static_cast<double>(families.size());
     std::optional<std::size_t> first;
     double count = 0;

@@ -141,8 +141,8 @@ public:
                  const LibraryQuery* previous = nullptr, Depth depth = Depth::words);
 
     const ItemList& items() const { return data_->items; }
-    const std::vector<Entry>& entries() const { return data_->entries; }
-    const std::unordered_map<std::string, std::size_t>& firstById() const { return data_->firstById; }
+    const std::vector<Entry>& entries() const { return whole().entries; }
+    const std::unordered_map<std::string, std::size_t>& firstById() const { return whole().firstById; }
     const Spelling& spelling() const { return *data_->spelling; }
     const std::string& locale() const { return data_->locale; }
     // How many entries the last build made anew (not lent by the earlier index).
@@ -238,7 +238,16 @@ private:
         std::size_t fresh = 0;
         bool spellingExtended = false;
         Depth depth = Depth::words;
+        // An index without words makes its entries, their text, the palettes and the first places by
+        // id on first use, so that a reading's cards need not wait for them.
+        bool entriesLater = false;
+        mutable std::once_flag entriesMade;
     };
+
+    // The data with its entries made.
+    const Data& whole() const;
+    // The text, palettes and first places by id of the data's entries.
+    static void finishEntries(Data& data);
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;

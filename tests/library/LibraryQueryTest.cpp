@@ -736,3 +736,47 @@ TEST(LibraryQueryOrders, aLaterIndexLendsOnlyOrdersThatStillHold) {
     EXPECT_EQ(ids(retimed, LibrarySort::oldest), (Ids{"c", "a", "b"}));
     EXPECT_EQ(ids(retimed, LibrarySort::name), (Ids{"b", "c", "a"}));
 }
+
+// An index without words makes its colour entries and its places by id when something first asks
+// for them, from any thread, and answers every search but a worded one as the whole index does.
+TEST(LibraryQueryOrders, anIndexWithoutWordsAnswersAsTheWholeOneDoes) {
+    auto coloured = [](std::vector<std::string> palette) {
+        return [palette](LibraryItem& made) { made.palette = palette; };
+    };
+    const std::vector<LibraryItem> items{
+        item("a", "beta", 30, "image", coloured({"#d23c2a", "#f4f4f4"})),
+        item("b", "alpha", 10, "image", coloured({"#2f6fd6"})),
+        item("c", "gamma", 20, "video", coloured({"#f4f4f4", "#d23c2a", "#d23c2a"})),
+        item("d", "delta", 40, "image", [](LibraryItem& made) { made.deleted = true; })};
+    const LibraryQuery whole(items, "en-US");
+    for (int round = 0; round < 2; ++round) {
+        const LibraryQuery orders(items, "en-US", {}, nullptr, LibraryQuery::Depth::orders);
+        if (round == 1) {
+            // Many searches at once, before anything made the entries.
+            LibraryFilter red;
+            red.color.emplace("red");
+            std::vector<std::thread> searches;
+            std::vector<Ids> found(8);
+            for (std::size_t t = 0; t < found.size(); ++t)
+                searches.emplace_back([&, t] { found[t] = run(orders, red); });
+            for (std::thread& search : searches) search.join();
+            for (const Ids& ids : found) EXPECT_EQ(ids, (Ids{"a", "c"}));
+        }
+        EXPECT_FALSE(orders.findsWords());
+        for (const char* colour : {"red", "blue", "white", "green"}) {
+            LibraryFilter filter;
+            filter.color = colour;
+            EXPECT_EQ(run(orders, filter), run(whole, filter)) << colour;
+        }
+        for (LibrarySort sort : {LibrarySort::newest, LibrarySort::oldest, LibrarySort::name}) {
+            EXPECT_EQ(search(orders, "", sort), search(whole, "", sort));
+            EXPECT_EQ(search(orders, "", sort, LibraryScope::recent, {"c", "x", "a", "c"}),
+                      search(whole, "", sort, LibraryScope::recent, {"c", "x", "a", "c"}));
+        }
+        EXPECT_TRUE(search(orders, "beta").empty()) << "a worded search waits for the words";
+        EXPECT_EQ(orders.firstById().at("c"), 2u);
+        ASSERT_EQ(orders.entries().size(), items.size());
+        EXPECT_EQ(orders.entries()[2].paletteFamilies, whole.entries()[2].paletteFamilies);
+        EXPECT_TRUE(orders.entries()[0].title.empty());
+    }
+}
