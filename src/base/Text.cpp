@@ -438,6 +438,26 @@ std::string clippedCharacters(std::string_view text, std::size_t count) {
     return out;
 }
 
+std::size_t characterCount(std::string_view text) {
+    if (isPureAscii(text)) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < text.size(); ++count)
+            at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+        return count;
+    }
+    const std::string valid = validUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!breaks) return scalarCount(valid);
+    const icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
+    breaks->setText(units);
+    std::size_t count = 0;
+    for (breaks->first(); breaks->next() != icu::BreakIterator::DONE;) ++count;
+    return count;
+}
+
 std::string clippedScalars(std::string_view text, std::size_t count) {
     if (text.size() <= count || scalarCount(text) <= count) return std::string(text);
     if (isPureAscii(text)) {

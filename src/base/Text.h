@@ -112,6 +112,8 @@ bool hasNonAscii(std::string_view text);
 
 // The text cut to its first `count` user-perceived characters (grapheme clusters).
 std::string clippedCharacters(std::string_view text, std::size_t count);
+// The number of user-perceived characters (grapheme clusters) of the text.
+std::size_t characterCount(std::string_view text);
 // The text cut to at most `count` Unicode scalars, at the last character boundary at or before that
 // many, so a cut never splits a character (a flag, a letter and its accent) in two.
 std::string clippedScalars(std::string_view text, std::size_t count);

@@ -110,6 +110,9 @@ public:
     using LibraryProvider = std::function<std::optional<LibraryReading>()>;
     using BoardProvider = std::function<std::optional<std::string>()>;
     void setProviders(LibraryProvider library, BoardProvider board);
+    // Replaces the hook the settings operations tell of the preferences they changed. Set before the
+    // engine is shared.
+    void setPrefsChanged(PrefsChanged onPrefsChanged) { onPrefsChanged_ = std::move(onPrefsChanged); }
 
     // One question under way: its cancelled flag and the stop handle of its transfer.
     class Ask {

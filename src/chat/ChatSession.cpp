@@ -118,6 +118,47 @@ std::optional<std::string> ChatSession::preview() const {
     return std::nullopt;
 }
 
+void ChatSession::addQuestion(const std::string& text, double now) {
+    if (messages.empty()) title = clippedCharacters(text, kTitleCharacters);
+    ChatMessage question;
+    question.role = ChatMessage::Role::user;
+    question.content = text;
+    messages.push_back(std::move(question));
+    updated = now;
+}
+
+void ChatSession::mergeAnswer(const std::string& text, const std::vector<JSONValue>& found) {
+    std::size_t after = 0; // the position right after the last question
+    for (std::size_t k = messages.size(); k > 0; --k)
+        if (messages[k - 1].role == ChatMessage::Role::user) {
+            after = k;
+            break;
+        }
+    for (std::size_t k = after; k < messages.size(); ++k) {
+        ChatMessage& message = messages[k];
+        if (message.role != ChatMessage::Role::assistant || message.error) continue;
+        // A text that extends the answer is never shorter; only another text needs counting.
+        if (text.starts_with(message.content) || characterCount(text) >= characterCount(message.content))
+            message.content = text;
+        return;
+    }
+    ChatMessage answer;
+    answer.role = ChatMessage::Role::assistant;
+    answer.content = text;
+    if (!found.empty()) answer.items = found;
+    messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(after), std::move(answer));
+}
+
+void ChatSession::addFailure(const std::string& note, const std::string& textSoFar,
+                             const std::vector<JSONValue>& found) {
+    ChatMessage failure;
+    failure.role = ChatMessage::Role::assistant;
+    failure.content = note;
+    if (textSoFar.empty() && !found.empty()) failure.items = found;
+    failure.error = true;
+    messages.push_back(std::move(failure));
+}
+
 // ---- Inline Markdown
 
 namespace {

@@ -45,6 +45,16 @@ struct ChatSession {
     // The plain words of the first answer that is no failure note; nothing when it has none.
     std::optional<std::string> preview() const;
 
+    // The most characters of a question that title its chat.
+    static constexpr std::size_t kTitleCharacters = 48;
+    // A question asked at `now` (milliseconds since 1970); the first one titles the chat.
+    void addQuestion(const std::string& text, double now);
+    // The answer so far to the last question: a new answer right after it, or the text of the one
+    // there when the text is not shorter (pieces shown out of order never shorten an answer).
+    void mergeAnswer(const std::string& text, const std::vector<JSONValue>& found);
+    // A failure note at the end of the chat; it carries the found items only when no answer text came.
+    void addFailure(const std::string& note, const std::string& textSoFar, const std::vector<JSONValue>& found);
+
     bool operator==(const ChatSession&) const = default;
 };
 

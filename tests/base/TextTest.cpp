@@ -245,5 +245,17 @@ TEST(Text, clippedScalarsCutsAtTheLastCharacterBoundaryWithinTheLimit) {
     for (const Case& c : cases) EXPECT_EQ(clippedScalars(c.text, c.limit), c.clipped) << c.text;
 }
 
+TEST(Text, characterCountCountsUserPerceivedCharacters) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\r\nb", 3},                       // CR LF is one character
+        {"e\u0301t\u00e9", 3},               // an accent joins its letter
+        {"\U0001F1EB\U0001F1F7!", 2},        // a flag is one
+        {"\U0001F469\u200D\U0001F4BB x", 3}, // a joined emoji is one
+    };
+    for (const auto& [text, count] : cases) EXPECT_EQ(characterCount(text), count) << text;
+}
+
 } // namespace
 } // namespace roza

@@ -141,6 +141,7 @@ inline constexpr ObjectKey recentTags{"native.recentTags"};
 // Panel widths in points.
 inline constexpr NumberKey sidebarWidth{"panelWidth.sidebar", 200, 180, 320};
 inline constexpr NumberKey inspectorWidth{"panelWidth.inspector", 280, 240, 420};
+inline constexpr NumberKey aiRailWidth{"panelWidth.aiRail", 340, 260, 760};
 // Library folders already asked about keeping their files on this computer.
 inline constexpr ListKey keepOnMacAsked{"native.keepOnMacAsked"};
 // The grid logs its scrolling.
@@ -197,6 +198,7 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   recentTags,
                                   sidebarWidth,
                                   inspectorWidth,
+                                  aiRailWidth,
                                   keepOnMacAsked,
                                   scrollRecord,
                                   handoverDone,
