@@ -14,11 +14,13 @@
 #include "library/Handover.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
+#include "selftest/ChatScreens.h"
 #include "selftest/probes/LiveProbes.h"
 #include "selftest/SelfTestMode.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/PreparedReading.h"
+#include "UI/Shell/ScreenChecks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
 
     prepareLibraries();
     Probes::installFromEnvironment();
+    // The snapshot renders of the Ask AI rail run on the self-tests' canned chat kit.
+    ScreenChecks::chatScreens() = &ChatScreens::prepareChat;
     const int status = runApplication(argc, argv);
     // What the user asked for finishes first: the window's and the panel's edits (10 s for both), and saves and reads
     // under way. The passes over the library that run by themselves (looks, colours, words) are cut off here, to go on

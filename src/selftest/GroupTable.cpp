@@ -9,11 +9,6 @@ namespace roza::SelfTest {
 
 namespace {
 
-void chatScreens() {
-    MainActor::run(
-        [] { check("chat screen self-tests need a debug build (they must not touch the Keychain)", false); });
-}
-
 void liveIconsFile() {
     bool onMain = false;
     MainActor::run([&] { onMain = MainActor::isMainThread(); });
@@ -54,7 +49,7 @@ const std::vector<Group>& groupTable() {
         {"video-timing", false, {{Form::awaited, videoTiming}}},
         {"board-live", false, {{Form::direct, boardLive}}},
         {"capture-live", false, {{Form::direct, captureLive}}},
-        {"chatui", true, {{Form::special, chatScreens}}},
+        {"chatui", true, {{Form::mainActor, chatUI}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

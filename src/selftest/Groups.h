@@ -10,6 +10,7 @@ void shell();
 void handover();
 void betamerge();
 void chat();
+void chatUI(); // the "chatui" group
 void grid();
 void settings();
 void sounds();

@@ -4,7 +4,10 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "chat/Chat.h"
+#include "chat/ChatSession.h"
 #include "library/FirstLibrary.h"
+#include "UI/Chat/ChatScreenModel.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/FullView/Viewer.h"
@@ -74,6 +77,40 @@ Screens& Screens::shared() {
 Screens::Screens() = default;
 Screens::~Screens() = default;
 
+void Screens::setChat(std::shared_ptr<ChatScreenModel> chat) {
+    chat_ = std::move(chat);
+    watchChat();
+    emit chatChanged();
+}
+
+void Screens::watchChat() {
+    disconnect(chatWatch_);
+    const bool open = chat_ && chat_->open();
+    if (open != chatOpen_) {
+        chatOpen_ = open;
+        emit chatOpenChanged(open);
+    }
+    if (!chat_) return;
+    chatWatch_ = connect(chat_.get(), &ChatScreenModel::changed, this, [this](ChatScreenModel::Field field) {
+        if (field != ChatScreenModel::Field::open || !chat_ || chat_->open() == chatOpen_) return;
+        chatOpen_ = chat_->open();
+        emit chatOpenChanged(chatOpen_);
+        if (!chatOpen_) railClosed();
+    });
+}
+
+void Screens::toggleChat() {
+    if (!chat_) return;
+    chat_->toggle();
+    const Sounds::Event event = chat_->open() ? Sounds::Event::panelOpen : Sounds::Event::panelClose;
+    Sounds::onMain([event](Sounds& sounds) { sounds.playEvent(event); });
+}
+
+std::unique_ptr<Chat> Screens::makeChat() const {
+    if (!chat_ || !model_) return nullptr;
+    return Chat::live(model_->prefs());
+}
+
 WelcomeView* Screens::welcomeView() const { return static_cast<WelcomeView*>(view_.data()); }
 
 AppModel* Screens::model() const { return model_.data(); }
@@ -102,12 +139,14 @@ void Screens::install(AppModel& model, QWidget* content) {
     installed_ = true;
     model_ = &model;
     content_ = content;
+    // The Ask AI rail's model lives as long as the coordinator.
+    setChat(std::make_shared<ChatScreenModel>(model.prefs(), nullptr, ChatSessionStore::forChannel()));
     // The Ask AI panel, the feature tour and the keyboard shortcuts answer their commands here, and
     // the "?" key opens the trainer, for the life of the process.
     commands_ = Command::observe([this](Command command) {
-        if (command == Command(Command::toggleChat)) toggleChat();
         if (command == Command(Command::featureTour)) showTour(false, 0);
         if (command == Command(Command::keyboardShortcuts)) showTrainer(true, 0, false);
+        if (command == Command(Command::toggleChat)) toggleChat();
     });
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
@@ -508,11 +547,6 @@ bool Screens::questionKey(const QKeyEvent& event) {
         return false;
     showTrainer(false, 0, false);
     return true;
-}
-
-void Screens::toggleChat() {
-    // The Ask AI rail's model is made at install once the rail is built; until then there is no
-    // model, and the command changes nothing.
 }
 
 void Screens::railClosed() {

@@ -27,6 +27,8 @@ class QWidget;
 namespace roza {
 
 class AppModel;
+class Chat;
+class ChatScreenModel;
 class FeatureTourCard;
 class ScreenSheet;
 class ShortcutTrainerCard;
@@ -88,9 +90,6 @@ public:
     // with nothing over the window and no text being edited in it).
     bool questionKey(const QKeyEvent& event);
 
-    // The Ask AI panel: the rail opens and closes with its sounds once its model is made at install;
-    // without a model the command does nothing and the right side keeps the inspector alone.
-    void toggleChat();
     // What a close of the rail does: the inspector closes too, unless an item is open in the viewer.
     void railClosed();
 
@@ -111,8 +110,22 @@ public:
         return "It may have moved, been deleted, or be on a disk that isn't plugged in. It stays in your list.";
     }
 
+    // The Ask AI rail's model, made at install over the preferences and the channel's chats file;
+    // none before. `chatOpen` follows its `open`.
+    ChatScreenModel* chat() const { return chat_.get(); }
+    bool chatOpen() const { return chatOpen_; }
+    // Puts a model in place of the one there (the snapshot screens' canned kits), with its watches.
+    void setChat(std::shared_ptr<ChatScreenModel> chat);
+    // Opens or closes the rail with the panel sounds; nothing without a model.
+    void toggleChat();
+    // A fresh engine over the window's preferences with the live transport; none without a model.
+    std::unique_ptr<Chat> makeChat() const;
+
 signals:
     void welcomeChanged();
+    // A new chat model is in place.
+    void chatChanged();
+    void chatOpenChanged(bool open);
 
 private:
     Screens();
@@ -124,6 +137,9 @@ private:
     Prefs* prefs() const;
     void watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet);
     void removeTrainerKeys();
+    // Keeps `chatOpen` equal to the model's `open`, and closes the inspector when the rail closes
+    // unless the full viewer shows an item.
+    void watchChat();
 
     bool installed_ = false;
     QPointer<AppModel> model_;
@@ -141,6 +157,9 @@ private:
     std::shared_ptr<TrainerState> trainerForStill_;
     QPointer<ShortcutTrainerCard> trainerCard_;
     std::optional<KeyMonitors::Token> trainerKeys_, trainerKeyUps_, trainerClaim_;
+    std::shared_ptr<ChatScreenModel> chat_;
+    bool chatOpen_ = false;
+    QMetaObject::Connection chatWatch_;
 };
 
 } // namespace roza

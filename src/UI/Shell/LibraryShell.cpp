@@ -19,6 +19,7 @@
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/InspectorSlot.h"
 #include "UI/Shell/ResizeHandle.h"
+#include "UI/Shell/RightPanels.h"
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/TagsFlyout.h"
 #include "UI/Tags/SearchTagMenu.h"
@@ -66,6 +67,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The item panel fills the right side; its resize handle reaches over the body, so the shell holds it.
     inspector_ = new InspectorSlot(model_, this, right_);
     right_->layout()->addWidget(inspector_);
+    // The Ask AI rail takes the right side while it is open; its handle reaches over the body too.
+    rightPanels_ = new RightPanels(model_, right_, this);
+    connect(rightPanels_, &RightPanels::changed, this, [this](bool animated) { moveRightSide(animated); });
     handle_ = new ResizeHandle(
         {[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }}, {180, 320}, 200,
         "Resize sidebar", ResizeHandle::Grows::right, [this] { model_.saveSidebarWidth(); }, this);
@@ -124,8 +128,9 @@ void LibraryShell::setGridHost(QWidget* host) {
 QWidget* LibraryShell::toolbarRegion() const { return toolbar_; }
 
 double LibraryShell::rightTarget() const {
-    if (!model_.inspectorOpen()) return 0;
     const double body = width() - (model_.sidebarCollapsed() ? 0 : model_.sidebarWidth());
+    if (rightPanels_->railOpen()) return rightPanels_->railTarget(body);
+    if (!model_.inspectorOpen()) return 0;
     return ShellLayout::inspectorShownWidth(body, model_.inspectorWidth());
 }
 
@@ -171,7 +176,7 @@ void LibraryShell::moveRightSide(bool animated) {
     const double now = FrameClock::now();
     if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
         rightWidth_.set(target);
-    } else if (model_.inspectorOpen()) {
+    } else if (target > rightWidth_.value(now)) {
         rightWidth_.springTo(target, SpringCurve{0.14, 1.0}, now);
     } else {
         rightWidth_.tweenTo(target, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
@@ -226,8 +231,11 @@ void LibraryShell::place() {
     right_->setGeometry(pixels(frames_.rightSide));
     right_->setVisible(frames_.rightSide.width() > 0);
     const double shownWidth = ShellLayout::inspectorShownWidth(frames_.bodyWidth, model_.inspectorWidth());
-    inspector_->place(frames_.bodyWidth, shownWidth, frames_.rightSide.width(), frames_.rightSide.left(),
+    const bool railOpen = rightPanels_->railOpen();
+    inspector_->setVisible(!railOpen);
+    inspector_->place(frames_.bodyWidth, shownWidth, railOpen ? 0 : frames_.rightSide.width(), frames_.rightSide.left(),
                       frames_.rightSide.top(), frames_.rightSide.height());
+    rightPanels_->place(frames_.bodyWidth, frames_.rightSide);
     const QRectF edge = frames_.sidebarColumn;
     edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
     foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));

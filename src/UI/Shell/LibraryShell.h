@@ -24,6 +24,7 @@ class TagsFlyoutLayer;
 class FullScreenWindowButtons;
 class InspectorSlot;
 class ResizeHandle;
+class RightPanels;
 class SidebarEdgeLine;
 class SidebarFoldEdge;
 class SidebarView;
@@ -46,6 +47,7 @@ public:
     QWidget* pageRegion() const { return page_; }
     QWidget* rightRegion() const { return right_; }
     InspectorSlot& inspector() const { return *inspector_; }
+    RightPanels& rightPanels() const { return *rightPanels_; }
 
     // Puts the grid's view host in the page, filling it; the shell owns it from then on. A host put
     // there before is deleted.
@@ -54,7 +56,8 @@ public:
 
     // The frames of the regions as last laid out.
     const ShellLayout& frames() const { return frames_; }
-    // The right side's width as it will settle (the inspector's shown width while open, else 0).
+    // The right side's width as it will settle: the Ask AI rail's while it shows, else the
+    // inspector's shown width while open, else 0.
     double rightTarget() const;
     ResizeHandle& sidebarHandle() const { return *handle_; }
     FullScreenWindowButtons& windowButtons() const { return *buttons_; }
@@ -104,6 +107,7 @@ private:
     PickCardLayer* pickCardLayer_;
     QuickLookLayer* quickLookLayer_;
     InspectorSlot* inspector_;
+    RightPanels* rightPanels_;
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -134,6 +135,11 @@ void showTrainerState(Screens& screens, const std::string& name) {
 
 } // namespace
 
+std::function<double(QWidget*, const std::string&)>& chatScreens() {
+    static std::function<double(QWidget*, const std::string&)> prepare;
+    return prepare;
+}
+
 bool isScriptedRun(const std::string& name) {
     for (const char* run :
          {"screen-keys", "screen-clicks", "screen-update-clicks", "screen-track-clicks", "screen-shortcut-keys"})
@@ -219,10 +225,12 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
     } else if (name.rfind("screen-shortcuts-", 0) == 0) {
         showTrainerState(screens, name);
     }
-    // The feedback card, the palette and the Ask AI samples are opened here once they are built;
-    // until then their rows picture the window as it is.
+    // The Ask AI rail's stills come from the self-tests' kit. The feedback card and the palette are
+    // opened here once they are built; until then their rows picture the window as it is.
+    double wait = 0.8;
+    if (name.rfind("chat-", 0) == 0 && chatScreens()) wait = chatScreens()(window, name);
     QPointer<QWidget> held(window);
-    QTimer::singleShot(800, [held, picturePath] { takePicture(held, picturePath); });
+    QTimer::singleShot(int(std::lround(wait * 1000)), [held, picturePath] { takePicture(held, picturePath); });
 }
 
 void clickSpot(const std::string& name, QWidget* window) {

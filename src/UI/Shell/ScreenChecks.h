@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,10 @@ std::optional<int> lastNumber(const std::string& name);
 // Sizes the window (for renders), then starts the run 1.5 s later.
 void start(QWidget* window, const QString& picturePath, const std::string& name);
 void renderNamedScreen(QWidget* window, const QString& picturePath, const std::string& name);
+
+// The still screens of the Ask AI rail ("chat-" names), which the program's entry installs from the
+// self-tests' kit: prepares the screen in the window and gives the seconds to wait for its picture.
+std::function<double(QWidget* window, const std::string& name)>& chatScreens();
 
 // Clicks the middle of the spot in `window`: a press and a release sent straight to the widget.
 void clickSpot(const std::string& name, QWidget* window);
