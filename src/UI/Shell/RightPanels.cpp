@@ -38,11 +38,11 @@ double RightPanels::railTarget(double bodyWidth) const {
 
 void RightPanels::follow() {
     disconnect(watch_);
+    // The hairline is the rail's child: it goes with the rail.
+    edge_ = nullptr;
     delete rail_;
     delete handle_;
-    delete edge_;
     handle_ = nullptr;
-    edge_ = nullptr;
     ChatScreenModel* chat = this->chat();
     if (chat) {
         rail_ = new ChatRail(*chat, model_, region_);
