@@ -56,23 +56,15 @@ QRectF MarkView::paintExtent() const {
 void MarkView::paint(QPainter& painter) const {
     // The most device pixels a kept picture takes (4 MB).
     constexpr double kMostLayerPixels = 1 << 20;
-    const QRectF extent = paintExtent();
-    const double scale = painter.deviceTransform().m11();
-    if (extent.width() * extent.height() * scale * scale <= kMostLayerPixels) {
-        PixelLayer::Key key;
-        key.add(double(redraws_)).add(Appearances::current() == Appearance::dark ? 1 : 0);
-        key.add(frame_.width()).add(frame_.height());
-        const QPointF origin = frame_.topLeft();
-        const bool drawn = layer_.paint(painter, extent, key.value, [this, origin](QPainter& inner) {
-            inner.translate(origin);
-            paintParts(inner);
-        });
-        if (drawn) return;
-    }
-    painter.save();
-    painter.translate(frame_.topLeft());
-    paintParts(painter);
-    painter.restore();
+    PixelLayer::Key key;
+    key.add(double(redraws_)).add(Appearances::current() == Appearance::dark ? 1 : 0);
+    key.add(frame_.width()).add(frame_.height());
+    layer_.paintKeptOrDirect(painter, paintExtent(), key.value, kMostLayerPixels, [this](QPainter& inner) {
+        inner.save();
+        inner.translate(frame_.topLeft());
+        paintParts(inner);
+        inner.restore();
+    });
 }
 
 void MarkView::paintParts(QPainter& painter) const {

@@ -229,24 +229,15 @@ QRectF NoteView::paintExtent() const {
 }
 
 void NoteView::paint(QPainter& painter) const {
-    const QRectF extent = paintExtent();
-    const double scale = painter.deviceTransform().m11();
-    if (extent.width() * extent.height() * scale * scale <= kMostLayerPixels) {
-        const Appearance appearance = Appearances::current();
-        PixelLayer::Key key;
-        key.add(double(turn_)).add(appearance == Appearance::dark ? 1 : 0).add(editor_ ? 1 : 0);
-        key.add(frame_.width()).add(frame_.height());
-        const QPointF origin = frame_.topLeft();
-        const bool drawn = layer_.paint(painter, extent, key.value, [this, origin](QPainter& inner) {
-            inner.translate(origin);
-            paintParts(inner);
-        });
-        if (drawn) return;
-    }
-    painter.save();
-    painter.translate(frame_.topLeft());
-    paintParts(painter);
-    painter.restore();
+    PixelLayer::Key key;
+    key.add(double(turn_)).add(Appearances::current() == Appearance::dark ? 1 : 0).add(editor_ ? 1 : 0);
+    key.add(frame_.width()).add(frame_.height());
+    layer_.paintKeptOrDirect(painter, paintExtent(), key.value, kMostLayerPixels, [this](QPainter& inner) {
+        inner.save();
+        inner.translate(frame_.topLeft());
+        paintParts(inner);
+        inner.restore();
+    });
 }
 
 void NoteView::paintParts(QPainter& painter) const {

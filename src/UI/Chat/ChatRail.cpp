@@ -34,19 +34,8 @@ PanelButton* headerButton(const IconDrawing& icon, const QString& label, std::fu
         [&icon, key](QPainter& painter, const QRectF& rect, const PanelButton& self) {
             const ToolbarIconButtonStyle style{false, ChatRail::forcedHovered(key) ? std::optional(true) : std::nullopt,
                                                true, kButton};
-            const ButtonLook look = style.look(self.pressed(), self.hovering());
-            painter.save();
-            painter.translate(rect.center());
-            painter.scale(look.scale, look.scale);
-            painter.translate(-rect.center());
-            if (look.fill) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(look.fill->color());
-                painter.drawEllipse(rect);
-            }
-            Icon{icon, 18, true}.paint(painter, QRectF(rect.center() - QPointF(9, 9), QSizeF(18, 18)),
-                                       look.ink->color());
-            painter.restore();
+            paintRoundIconButton(painter, rect, style.look(self.pressed(), self.hovering()), icon,
+                                 QRectF(rect.center() - QPointF(9, 9), QSizeF(18, 18)));
         },
         std::move(action), parent);
     button->setAccessibleName(label);

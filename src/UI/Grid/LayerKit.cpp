@@ -269,6 +269,14 @@ PixelLayer::Key& PixelLayer::Key::add(double number) {
     return *this;
 }
 
+void PixelLayer::paintKeptOrDirect(QPainter& painter, const QRectF& extent, std::uint64_t key, double mostDevicePixels,
+                                   const std::function<void(QPainter&)>& draw) const {
+    const double scale = painter.deviceTransform().m11();
+    if (extent.width() * extent.height() * scale * scale <= mostDevicePixels && paint(painter, extent, key, draw))
+        return;
+    draw(painter);
+}
+
 bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
                        const std::function<void(QPainter&)>& draw) const {
     const QTransform device = painter.deviceTransform();

@@ -78,6 +78,10 @@ public:
     // nothing painted, when the painter turns, skews or stretches one way only.
     bool paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
                const std::function<void(QPainter&)>& draw) const;
+    // As `paint`, but only while the picture stays within `mostDevicePixels` device pixels; otherwise,
+    // or when the painter cannot use a kept picture, `draw` paints straight onto `painter`.
+    void paintKeptOrDirect(QPainter& painter, const QRectF& extent, std::uint64_t key, double mostDevicePixels,
+                           const std::function<void(QPainter&)>& draw) const;
     void clear() const { slots_ = {}; }
     // The pictures made so far, for the checks of the layer's economy.
     int drawn() const { return drawn_; }

@@ -75,18 +75,8 @@ InspectorView::InspectorView(AppModel& model, bool shown, QWidget* parent)
     const ToolbarIconButtonStyle closeStyle{false, std::nullopt, true, 32};
     close_ = new PanelButton(
         [closeStyle](QPainter& painter, const QRectF& rect, const PanelButton& button) {
-            const ButtonLook look = closeStyle.look(button.pressed(), button.hovering());
-            painter.save();
-            painter.translate(rect.center());
-            painter.scale(look.scale, look.scale);
-            painter.translate(-rect.center());
-            if (look.fill) {
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(look.fill->color());
-                painter.drawEllipse(rect);
-            }
-            Icon{IconDrawing::close(), 18, true}.paint(painter, rect, look.ink->color());
-            painter.restore();
+            paintRoundIconButton(painter, rect, closeStyle.look(button.pressed(), button.hovering()),
+                                 IconDrawing::close(), rect);
         },
         [] { Command::perform(Command::toggleInspector); }, row);
     close_->setObjectName("inspectorClose");

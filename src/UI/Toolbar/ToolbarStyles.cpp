@@ -1,5 +1,6 @@
 #include "UI/Toolbar/ToolbarStyles.h"
 
+#include "design/IconDrawing.h"
 #include "design/Shapes.h"
 
 #include <QPainter>
@@ -60,6 +61,21 @@ QPainterPath TabShape::path(const QRectF& rect) const {
     }
     path.closeSubpath();
     return path;
+}
+
+void paintRoundIconButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, const IconDrawing& icon,
+                          const QRectF& iconRect) {
+    painter.save();
+    painter.translate(rect.center());
+    painter.scale(look.scale, look.scale);
+    painter.translate(-rect.center());
+    if (look.fill) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.fill->color());
+        painter.drawEllipse(rect);
+    }
+    Icon{icon, 18, true}.paint(painter, iconRect, look.ink->color());
+    painter.restore();
 }
 
 void paintTabFace(QPainter& painter, const QRectF& rect, double corner, double tab, const QColor& fill,

@@ -18,6 +18,8 @@ class QPainter;
 
 namespace roza {
 
+struct IconDrawing;
+
 struct ToolbarShape {
     double corner = 999;
     double inset = 0;
@@ -81,6 +83,11 @@ struct ToolbarIconButtonStyle {
     // 32 points when filled, whatever `side`.
     double size() const { return filled ? 32 : side; }
 };
+
+// A round icon button in `look`: scaled about its centre, its circle when the look fills, and `icon` at
+// 18 points in `iconRect` in the look's ink.
+void paintRoundIconButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, const IconDrawing& icon,
+                          const QRectF& iconRect);
 
 struct AccentButtonStyle {
     bool compact = false;
