@@ -7,7 +7,6 @@
 #include "design/Illustration.h"
 #include "design/ShadowStyle.h"
 #include "design/Shapes.h"
-#include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/LoopingVideo.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Sounds.h"
@@ -348,13 +347,10 @@ void FeatureTourCard::resizeEvent(QResizeEvent* event) {
 
 void FeatureTourCard::reportFrames() {
     if (!ScreenSpots::isSnapshotRun()) return;
-    QWidget* content = Dialogs::contentView(window());
-    if (!content) return;
     const QTransform transform = cardTransform();
     const Parts p = parts();
     const auto report = [&](const char* name, const QRectF& rect) {
-        const QRectF here = transform.mapRect(rect);
-        ScreenSpots::record(name, QRectF(mapTo(content, here.topLeft().toPoint()), here.size()));
+        ScreenSpots::recordPart(this, transform, name, rect);
     };
     report("card", p.card);
     report("tour-close", p.close.adjusted(-4, -4, 4, 4));

@@ -47,17 +47,25 @@ private:
     std::string name_;
 };
 
+// Frames are given in the window's content view, or the window itself when it has none.
+QWidget* contentOf(const QWidget* widget) {
+    QWidget* content = Dialogs::contentView(widget->window());
+    return content ? content : widget->window();
+}
+
 void Reporter::report() {
-    {
-        if (!widget_ || !widget_->isVisible()) return;
-        QWidget* content = Dialogs::contentView(widget_->window());
-        if (!content) content = widget_->window();
-        const QPoint at = widget_->mapTo(content, QPoint(0, 0));
-        record(name_, QRectF(at, QSizeF(widget_->size())));
-    }
+    if (!widget_ || !widget_->isVisible()) return;
+    const QPoint at = widget_->mapTo(contentOf(widget_), QPoint(0, 0));
+    record(name_, QRectF(at, QSizeF(widget_->size())));
 }
 
 } // namespace
+
+void recordPart(const QWidget* owner, const QTransform& drawing, const std::string& name, const QRectF& rect) {
+    if (!isSnapshotRun()) return;
+    const QRectF here = drawing.mapRect(rect);
+    record(name, QRectF(owner->mapTo(contentOf(owner), here.topLeft().toPoint()), here.size()));
+}
 
 bool isSnapshotRun() {
     static const bool snapshot = Environment::value("ROZA_SNAPSHOT").has_value();

@@ -6,6 +6,7 @@
 // runs nothing is marked and the table stays empty.
 
 #include <QRectF>
+#include <QTransform>
 
 #include <map>
 #include <string>
@@ -20,6 +21,8 @@ bool isSnapshotRun();
 // In a snapshot run, reports `widget`'s frame under `name` from now on; else nothing.
 void mark(QWidget* widget, const std::string& name);
 void record(const std::string& name, const QRectF& frame);
+// Records a part `owner` paints: `rect` in its drawing space, which `drawing` maps into the owner.
+void recordPart(const QWidget* owner, const QTransform& drawing, const std::string& name, const QRectF& rect);
 const std::map<std::string, QRectF>& reportedFrames();
 // Reports every marked widget that still shows again (its window may have moved it since).
 void refresh();

@@ -9,7 +9,6 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "platform/qt/MacKeyCodes.h"
-#include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSpots.h"
@@ -526,13 +525,10 @@ void ShortcutTrainerCard::resizeEvent(QResizeEvent* event) {
 
 void ShortcutTrainerCard::reportFrames() {
     if (!ScreenSpots::isSnapshotRun() || all_) return;
-    QWidget* content = Dialogs::contentView(window());
-    if (!content) return;
     const QTransform transform = cardTransform();
     const Parts p = parts();
     const auto report = [&](const char* name, const QRectF& rect) {
-        const QRectF here = transform.mapRect(rect);
-        ScreenSpots::record(name, QRectF(mapTo(content, here.topLeft().toPoint()), here.size()));
+        ScreenSpots::recordPart(this, transform, name, rect);
     };
     report("card", p.card);
     report("trainer-stage", p.stage);
