@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+
 namespace roza {
 namespace {
 
@@ -74,6 +77,88 @@ TEST(SavedIconColour, OnlyColourValuesReachTheMarkup) {
         EXPECT_EQ(text->find("<script") == std::string::npos, true) << c.colour;
         EXPECT_EQ(text->find("stroke=\"" + c.colour + "\"") != std::string::npos, c.kept) << c.colour;
     }
+}
+
+// The markup inside the document's root element.
+std::string inner(const std::string& document) {
+    const std::size_t open = document.find('>') + 1;
+    return document.substr(open, document.rfind("</svg>") - open);
+}
+
+TEST(SavedIconTest, CleaningCases) {
+    struct Case {
+        std::string markup, cleaned;
+    } cases[] = {
+        // handlers and links go with the blank before them; the element stays, its width is held
+        {R"~(<path d="M1 1" stroke-width="2" onclick="x()" fill="red"/><use xlink:href="#a"/>)~",
+         R"(<path d="M1 1" stroke-width="1.5" fill="red"/><use/>)"},
+        {R"~(<script >alert(1)</script ><path d="M0 0"/>)~", R"(<path d="M0 0"/>)"},
+        {R"(<use href="#x"/>tail)", R"(<use/>tail)"},
+        {R"~(<g onload=run() data-on="1"><path d="M1 1"/></g>)~", R"(<g data-on="1"><path d="M1 1"/></g>)"},
+        {R"(<scripts>x</scripts>)", R"(<scripts>x</scripts>)"}, // another element's name
+        {R"(<style>a</style><b/><style>b</style>)", R"(<b/>)"},
+        {R"~(<script>alert(1))~", R"~(<script>alert(1))~"}, // without its closing tag it is not cut
+        {R"(<path stroke-width='3'/>)", R"(<path stroke-width='3'/>)"},
+        {R"(<a href = 'x' >)", R"(<a >)"},
+        {R"(<path onclick="unclosed d/>)", R"(<path d/>)"},
+        {R"(<image><use></use></image>tail)", R"(tail)"},
+        {R"(<filter><filter></filter></filter>)", R"(</filter>)"}, // the first closing tag ends it
+    };
+    for (const Case& c : cases) {
+        const auto document = SavedIcon::document(icon(c.markup), Appearance::light, 44);
+        ASSERT_TRUE(document) << c.markup;
+        EXPECT_EQ(inner(*document), c.cleaned) << c.markup;
+    }
+}
+
+// The cleaning reads as the regular expressions read, on markup made of the pieces that matter.
+TEST(SavedIconTest, CleaningMatchesTheExpressions) {
+    static const std::regex active(
+        R"(<(script|style|foreignObject|iframe|object|embed|image|use|filter)\b[\s\S]*?</\1\s*>)");
+    static const std::regex reaching(R"re(\s(on[\w:-]+|(xlink:)?href)\s*=\s*("[^"]*"|'[^']*'|[^\s>]+))re");
+    static const std::regex widths(R"(stroke-width="[^"]*")");
+    const std::vector<std::string> pieces{
+        "<script", "</script",        "<use", "</use",    "<style", "</style ", ">",      " ",  "\t", "\n",
+        "on",      "click",           "=",    "\"",       "'",      "href",     "xlink:", "/>", "a",  "-",
+        ":",       "stroke-width=\"", "1",    "<filter2", "<image", "</image>", "_"};
+    std::mt19937 random(64);
+    for (int round = 0; round < 3000; ++round) {
+        std::string markup;
+        const int count = 1 + int(random() % 24);
+        for (int k = 0; k < count; ++k) markup += pieces[random() % pieces.size()];
+        std::string expected = std::regex_replace(markup, active, "");
+        expected = std::regex_replace(expected, reaching, "");
+        expected = std::regex_replace(expected, widths, "stroke-width=\"1.5\"");
+        const auto document = SavedIcon::document(icon(markup), Appearance::light, 44);
+        ASSERT_TRUE(document);
+        ASSERT_EQ(inner(*document), expected) << markup;
+    }
+}
+
+TEST(SavedIconTest, HostileRecordsGiveASafePictureOrNone) {
+    // A long element between its tags, and a long attribute value, are cut without running out of
+    // stack.
+    const std::string longScript = "<script>" + std::string(200 * 1024, 'a') + "</script><rect width=\"9\"/>";
+    const auto cut = SavedIcon::document(icon(longScript), Appearance::light, 44);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(inner(*cut), R"(<rect width="9"/>)");
+    const std::string longHandler = "<path onclick=\"" + std::string(200 * 1024, 'b') + "\" d=\"M1 1\"/>";
+    ASSERT_TRUE(SavedIcon::document(icon(longHandler), Appearance::light, 44));
+    EXPECT_EQ(inner(*SavedIcon::document(icon(longHandler), Appearance::light, 44)), R"(<path d="M1 1"/>)");
+    // Markup over 256 KiB draws nothing: the caller keeps its glyph.
+    const std::string huge = "<script>" + std::string(1024 * 1024, 'c') + "</script>";
+    EXPECT_FALSE(SavedIcon::document(icon(huge), Appearance::light, 44));
+    EXPECT_FALSE(SavedIcon::render(icon(huge), Appearance::light, 44));
+    // An injected colour never writes markup of its own; the script is gone either way.
+    LibraryItem injected = icon(R"(<path stroke="currentColor" d="M1 1L9 9"/><script>x</script>)");
+    injected.color = R"~(red" onload="alert(1))~";
+    const auto picture = SavedIcon::render(injected, Appearance::dark, 44);
+    const auto text = SavedIcon::document(injected, Appearance::dark, 44);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find("onload"), std::string::npos);
+    EXPECT_EQ(text->find("script"), std::string::npos);
+    EXPECT_NE(text->find(R"(stroke="#EEEEEE")"), std::string::npos);
+    EXPECT_TRUE(picture);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatSetupCard.h"
 #include "UI/Chat/ChatStarters.h"
+#include "UI/Chat/ChatThreadView.h"
 #include "UI/Chat/ChatTitleMenu.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Kit/Sounds.h"
@@ -114,6 +115,7 @@ ChatRail::ChatRail(ChatScreenModel& chat, AppModel& model, QWidget* parent)
     topLine_->raise();
 
     setup_ = new ChatSetupCard(chat_, this);
+    thread_ = new ChatThreadView(chat_, model_, this);
     starters_ = new ChatStarters(chat_, this);
     ScreenSpots::mark(starters_, "rail-starters");
     composer_ = new ChatComposer(chat_, this);
@@ -155,6 +157,7 @@ void ChatRail::refresh() {
     back_->setVisible(parts_.leading == ChatRailParts::Leading::history);
     newChat_->setVisible(parts_.newChatButton);
     setup_->setVisible(parts_.middle == ChatRailParts::Middle::setupCard);
+    thread_->setVisible(parts_.middle == ChatRailParts::Middle::thread);
     starters_->setVisible(parts_.starters);
     composer_->setVisible(parts_.bottom);
     if (changed) place();
@@ -190,6 +193,7 @@ void ChatRail::place() {
         std::max(0.0, width - parts_.middleInsets.leading - parts_.middleInsets.trailing),
         std::max(0.0, bottom - PanelTopLine::bandHeight - parts_.middleInsets.top - parts_.middleInsets.bottom));
     setup_->setGeometry(middle.toRect());
+    thread_->setGeometry(middle.toRect());
 }
 
 void ChatRail::resizeEvent(QResizeEvent*) { place(); }

@@ -2,10 +2,9 @@
 
 // The Ask AI rail at the right of the main window: the header (the title menu, or "History" with
 // its back button, or the plain "Ask AI" before a service is ready; "New chat" and the close
-// button), the middle that follows the phase (the set-up card; the thread and the history list
-// come with their own views), and the bottom with the starter questions and the composer. It keeps
-// no state of its own: everything is read from the chat model, and the window's library reading and
-// shown board are handed to the model's library box. Main thread only.
+// button), the middle that follows the phase (the set-up card, the thread or the history list), and the bottom with the
+// starter questions and the composer. It keeps no state of its own: everything is read from the chat model, and the
+// window's library reading and shown board are handed to the model's library box. Main thread only.
 
 #include "UI/Chat/plain/ChatRailParts.h"
 
@@ -21,6 +20,7 @@ class ChatComposer;
 class ChatScreenModel;
 class ChatSetupCard;
 class ChatStarters;
+class ChatThreadView;
 class ChatTitleButton;
 class PanelButton;
 class PanelTopLine;
@@ -46,6 +46,7 @@ public:
     ChatSetupCard* setupCard() const { return setup_; }
     ChatStarters* starters() const { return starters_; }
     ChatComposer* composer() const { return composer_; }
+    ChatThreadView* thread() const { return thread_; }
 
     // The close button's action: closes an open rail with the panel sound.
     void close();
@@ -70,6 +71,7 @@ private:
     PanelButton* back_;
     ChatTitleButton* title_;
     ChatSetupCard* setup_;
+    ChatThreadView* thread_;
     ChatStarters* starters_;
     ChatComposer* composer_;
 };

@@ -19,8 +19,11 @@ class SavedIcon : public QWidget {
 public:
     SavedIcon(LibraryItem item, double side, QWidget* parent = nullptr);
 
+    // Markup longer than this draws nothing: the tile or view keeps its fallback.
+    static constexpr std::size_t kMostMarkupBytes = 256 * 1024;
+
     // The safe SVG document of the icon for one appearance in a square of `side` points; nothing
-    // when the item has no drawing.
+    // when the item has no drawing or its markup is longer than kMostMarkupBytes.
     static std::optional<std::string> document(const LibraryItem& item, Appearance appearance, double side);
     // The icon drawn `side` × `side` pixels (transparent around it); nothing when the item has no
     // drawing or the document does not draw.

@@ -7,7 +7,9 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "chat/ChatPresets.h"
+#include "design/Colours.h"
 #include "design/Spring.h"
+#include "library/LibraryReading.h"
 #include "platform/Places.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/Groups.h"
@@ -17,8 +19,12 @@
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatSetupCard.h"
 #include "UI/Chat/ChatStarters.h"
+#include "UI/Chat/ChatThreadView.h"
 #include "UI/Chat/ChatTitleMenu.h"
+#include "UI/Chat/FoundStrip.h"
+#include "UI/Chat/TypingDots.h"
 #include "UI/Inspector/PanelBlocks.h"
+#include "UI/Kit/ScrollThumb.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
@@ -27,8 +33,12 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace roza::SelfTest {
@@ -76,10 +86,11 @@ struct Rail {
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     ChatRail* rail;
 
-    explicit Rail(bool connected)
-        : kit(ChatStandIn::makeKit(connected,
-                                   [](const ChatRequest&) { return ChatStandIn::eventStream({"Here they are."}); })),
-          app(kit.prefs), rail(new ChatRail(*kit.model, app, window.get())) {
+    explicit Rail(
+        bool connected, SelfTest::FakeChatTransport::Answer answer =
+                            [](const ChatRequest&) { return ChatStandIn::eventStream({"Here they are."}); })
+        : kit(ChatStandIn::makeKit(connected, std::move(answer))), app(kit.prefs),
+          rail(new ChatRail(*kit.model, app, window.get())) {
         window->resize(340, 800);
         rail->setGeometry(0, 0, 340, 800);
         window->show();
@@ -256,6 +267,178 @@ void titleMenuChecks() {
           opened && guarded && again && !title->menuOpen());
 }
 
+ChatMessage said(ChatMessage::Role role, std::string content) {
+    ChatMessage message;
+    message.role = role;
+    message.content = std::move(content);
+    return message;
+}
+
+// Whether the picture holds a pixel within a few steps of the colour.
+bool holdsColour(const QImage& picture, const QColor& colour) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - colour.red()) < 6 &&
+                std::abs(pixel.green() - colour.green()) < 6 && std::abs(pixel.blue() - colour.blue()) < 6)
+                return true;
+        }
+    return false;
+}
+
+void streamingChecks() {
+    std::vector<std::string> pieces{"You saved ", "three posters: ", "two from Behance ", "and a gig poster."};
+    for (int k = 0; k < 60; ++k) pieces.push_back(" The third one is orange, and it came from a gig in March.");
+    std::string whole;
+    for (const std::string& piece : pieces) whole += piece;
+    Rail rail(true, [pieces](const ChatRequest&) { return ChatStandIn::eventStream(pieces); });
+    ChatThreadView* thread = rail.rail->thread();
+    rail.model().send("Show me the posters I saved");
+    spin(0);
+    const bool dotsFirst = shows(thread) && thread->showsDots() && shows(thread->dots()) &&
+                           thread->bubbles().size() == 1 && thread->bubbles()[0]->isUser();
+    struct Seen {
+        bool dots;
+        std::size_t answer; // the answer's length as drawn; none yet
+        bool answered;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&rail.model(), &ChatScreenModel::changed, thread, [&](ChatScreenModel::Field) {
+        const auto bubbles = thread->bubbles();
+        const bool answered = bubbles.size() == 2;
+        seen.push_back(
+            {shows(thread->dots()), answered ? std::size_t(bubbles[1]->label()->text().size()) : 0, answered});
+    });
+    spinUntil([&] { return !rail.model().streaming(); }, 5000);
+    bool grows = true, dotsOnlyBefore = true;
+    std::size_t last = 0;
+    for (const Seen& s : seen) {
+        if (s.answered && s.answer < last) grows = false;
+        if (s.answered) last = s.answer;
+        if (s.answered && s.dots) dotsOnlyBefore = false;
+    }
+    const auto bubbles = thread->bubbles();
+    check("chatui: the dots show under the question until the answer's first piece, and go with it",
+          dotsFirst && dotsOnlyBefore && !shows(thread->dots()));
+    check("chatui: the streamed answer grows in place and never shrinks",
+          grows && bubbles.size() == 2 && bubbles[1]->label()->text() == QString::fromStdString(whole) &&
+              bubbles[1]->label()->textFormat() == Qt::PlainText &&
+              (bubbles[1]->label()->textInteractionFlags() & Qt::TextSelectableByMouse));
+    QScrollBar* bar = thread->scroll()->verticalScrollBar();
+    check("chatui: a long answer keeps the thread scrolled to its end",
+          bar->maximum() > 0 && bar->value() == bar->maximum());
+}
+
+// A reading of `count` posters, p1 … pN, and an icon whose colour tries to write markup of its own.
+LibraryReading posterReading(int count) {
+    Manifest manifest;
+    for (int k = 1; k <= count; ++k) {
+        LibraryItem item;
+        item.id = "p" + std::to_string(k);
+        item.kind = "image";
+        item.title = "Poster " + std::to_string(k);
+        item.file = item.id + ".png";
+        manifest.items.push_back(std::move(item));
+    }
+    LibraryItem icon;
+    icon.id = "hostile";
+    icon.kind = "icon";
+    icon.title = "Clock";
+    icon.path = R"(<circle cx="12" cy="12" r="9" stroke="currentColor"/><script>alert(1)</script>)";
+    icon.color = R"~(red" onload="alert(1))~";
+    manifest.items.push_back(icon);
+    icon.id = "huge";
+    icon.path = "<path d=\"" + std::string(1024 * 1024, '1') + "\"/>";
+    manifest.items.push_back(icon);
+    return LibraryReading(Places::temporary() / "roza-chatui-no-library", std::move(manifest), {});
+}
+
+JSONValue foundItem(const std::string& id, const std::string& kind, const std::string& title) {
+    JSONObject object;
+    object.set("id", JSONValue::string(id));
+    object.set("kind", JSONValue::string(kind));
+    object.set("title", JSONValue::string(title));
+    return JSONValue::object(std::move(object));
+}
+
+void foundChecks() {
+    Rail rail(true);
+    rail.app.setReading(posterReading(12));
+    ChatSession chat{ChatScreenState::newChatId(), "Show me the posters I saved", {}, 1};
+    chat.messages.push_back(said(ChatMessage::Role::user, chat.title));
+    ChatMessage answer = said(ChatMessage::Role::assistant, "Here are the posters you saved.");
+    std::vector<JSONValue> found;
+    for (int k = 1; k <= 12; ++k)
+        found.push_back(foundItem("p" + std::to_string(k), "image", "Old " + std::to_string(k)));
+    answer.items = found;
+    chat.messages.push_back(answer);
+    chat.messages.push_back(said(ChatMessage::Role::user, "And the invoice one?"));
+    ChatMessage failure = said(ChatMessage::Role::assistant, "The server is rate limiting. Try again in a moment.");
+    failure.error = true;
+    chat.messages.push_back(failure);
+    ChatMessage odd = said(ChatMessage::Role::assistant, "Two more.");
+    odd.items = std::vector<JSONValue>{foundItem("hostile", "icon", "Clock"), foundItem("huge", "icon", "Clock"),
+                                       foundItem("gone", "image", ""), JSONValue::string("not an object")};
+    chat.messages.push_back(odd);
+    ChatMessage asked = said(ChatMessage::Role::user, "A question with items");
+    asked.items = found;
+    chat.messages.push_back(asked);
+    rail.model().preset({chat}, ChatPhase::ready);
+    spin(30);
+    const auto bubbles = rail.rail->thread()->bubbles();
+    if (bubbles.size() != 6) {
+        check("chatui: the thread shows one bubble per message", false);
+        return;
+    }
+    FoundStrip* strip = bubbles[1]->strip();
+    bool inOrder = strip && strip->tiles().size() == 8;
+    for (std::size_t k = 0; inOrder && k < 8; ++k)
+        inOrder = strip->tiles()[k]->id() == "p" + std::to_string(k + 1) &&
+                  strip->tiles()[k]->title() == "Poster " + std::to_string(k + 1);
+    check("chatui: eight tiles of twelve found, in stored order, titled from the library", inOrder);
+    check("chatui: a question with items and an answer without ids show no strip",
+          !bubbles[0]->strip() && !bubbles[5]->strip() && !bubbles[3]->strip());
+
+    const QImage red = bubbles[3]->grab().toImage();
+    check("chatui: a failure note is drawn red, without a bubble",
+          bubbles[3]->textColour() == Colours::red11.color() && holdsColour(red, Colours::red11.color()) &&
+              !holdsColour(red, Colours::blue9.color()) &&
+              holdsColour(bubbles[2]->grab().toImage(), Colours::blue9.color()));
+    const double threadWidth = rail.rail->thread()->width();
+    check("chatui: a question hugs its text at the trailing edge; every bubble keeps within 88 % of the thread",
+          bubbles[2]->geometry().right() >= threadWidth - 2 && bubbles[2]->width() < threadWidth * 0.6 &&
+              std::all_of(bubbles.begin(), bubbles.end(),
+                          [&](ChatBubble* b) { return b->width() <= threadWidth * 0.88 + 1; }) &&
+              bubbles[2]->accessibleName() == "You: And the invoice one?" &&
+              bubbles[1]->accessibleName() == "Here are the posters you saved.");
+
+    FoundStrip* odds = bubbles[4]->strip();
+    const auto tile = [&](std::size_t k) { return odds && k < odds->tiles().size() ? odds->tiles()[k] : nullptr; };
+    check("chatui: an icon tile's picture is drawn safely; one whose markup is too long keeps its glyph",
+          tile(0) && tile(0)->picture() && tile(1) && !tile(1)->picture() && tile(1)->glyph() == "C");
+    check("chatui: a tile the library no longer has shows ?, asks for no picture and is announced as Item",
+          tile(2) && !tile(2)->hasLibraryItem() && tile(2)->glyph() == "?" && !tile(2)->askedForThumbnail() &&
+              tile(2)->accessibleName() == "Item" && tile(3) && tile(3)->id().empty());
+
+    FoundTile* third = strip ? strip->tiles()[2] : nullptr;
+    if (third) {
+        const QPointF centre = FoundTile::face().center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, third->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(third, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, third->mapToGlobal(centre), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(third, &release);
+    }
+    check("chatui: a tile click selects and focuses its item and notes it as recent; the rail stays open",
+          rail.app.selection() == std::set<std::string>{"p3"} && rail.app.focusedItem() == "p3" &&
+              !rail.app.recentIds().empty() && rail.app.recentIds().front() == "p3" && rail.model().open());
+    if (tile(2)) tile(2)->open();
+    check("chatui: a click on a tile the library no longer has still selects its id",
+          rail.app.selection() == std::set<std::string>{"gone"});
+}
+
 } // namespace
 
 void chatUI() {
@@ -270,6 +453,8 @@ void chatUI() {
         composerChecks();
         closeChecks();
         titleMenuChecks();
+        streamingChecks();
+        foundChecks();
     }
     removeFolder(folder);
 }

@@ -1,0 +1,220 @@
+#include "UI/Chat/FoundStrip.h"
+
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "UI/Chat/plain/FoundTileText.h"
+#include "UI/FullView/SavedIcon.h"
+#include "UI/Kit/FlowRowsLayout.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/TooltipAnchor.h"
+#include "UI/Model/AppModel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimerEvent>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace roza {
+
+namespace {
+
+constexpr SpringCurve kLiftSpring{0.08, 1};
+constexpr double kPressScale = 0.97;
+
+bool exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+} // namespace
+
+// --- the strip -----------------------------------------------------------------------------------
+
+FoundStrip::FoundStrip(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("foundStrip");
+    setAttribute(Qt::WA_NoSystemBackground);
+    layout_ = new FlowRowsLayout(kSpacing - 2 * FoundTile::kMargin, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+FoundStrip::~FoundStrip() = default;
+
+void FoundStrip::setItems(const std::vector<JSONValue>& items) {
+    std::vector<JSONValue> shown(items.begin(), items.begin() + std::ptrdiff_t(std::min(items.size(), kMostTiles)));
+    if (shown == items_ && !tiles_.empty()) return;
+    items_ = std::move(shown);
+    for (FoundTile* tile : tiles_) delete tile;
+    tiles_.clear();
+    // The library's items with the stored ids, found in one pass.
+    std::map<std::string, std::shared_ptr<const LibraryItem>> found;
+    for (const JSONValue& stored : items_) found.emplace(FoundTileText::idOf(stored), nullptr);
+    std::size_t missing = found.size();
+    for (const LibraryItem& item : model_.items()) {
+        if (missing == 0) break;
+        const auto at = found.find(item.id);
+        if (at == found.end() || at->second) continue;
+        at->second = std::make_shared<const LibraryItem>(item);
+        --missing;
+    }
+    for (const JSONValue& stored : items_) {
+        auto* tile = new FoundTile(model_, stored, found[FoundTileText::idOf(stored)], model_.reading(), this);
+        layout_->addWidget(tile);
+        tiles_.push_back(tile);
+    }
+    updateGeometry();
+}
+
+QSizeF FoundStrip::sizeFor(double width) const {
+    const double side = FoundTile::kSide + 2 * FoundTile::kMargin;
+    const FlowRows rows{kSpacing - 2 * FoundTile::kMargin};
+    const std::vector<FlowRows::Size> sizes(tiles_.size(), FlowRows::Size{side, side});
+    double widest = 0;
+    for (const FlowRows::Row& row : rows.rows(sizes, width)) widest = std::max(widest, row.width);
+    return {widest, rows.sizeThatFits(sizes, width).height};
+}
+
+QSize FoundStrip::sizeHint() const {
+    const QSizeF size = sizeFor(1e9);
+    return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
+}
+
+// --- a tile --------------------------------------------------------------------------------------
+
+FoundTile::FoundTile(AppModel& model, JSONValue stored, std::shared_ptr<const LibraryItem> item,
+                     std::optional<LibraryReading> reading, QWidget* parent)
+    : QWidget(parent), model_(model), stored_(std::move(stored)), item_(std::move(item)), reading_(std::move(reading)) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(sizeHint());
+    id_ = FoundTileText::idOf(stored_);
+    title_ = FoundTileText::titleOf(stored_, item_.get());
+    kind_ = FoundTileText::kindOf(stored_, item_.get());
+    glyph_ = FoundTileText::glyphOf(title_, kind_);
+    setAccessibleName(title_.empty() ? QStringLiteral("Item") : QString::fromStdString(title_));
+    if (!Kit::drawsStill())
+        tooltip_ = new TooltipAnchor(
+            this, title_.empty() ? std::nullopt : std::optional(QString::fromStdString(title_)), std::nullopt);
+}
+
+FoundTile::~FoundTile() {
+    if (ticket_) ticket_->cancel();
+}
+
+void FoundTile::open() {
+    model_.setSelection({id_});
+    model_.setFocusedItem(id_);
+    model_.noteRecent(id_);
+}
+
+void FoundTile::loadPicture() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (picture_ || !item_ || !reading_) return;
+    std::vector<std::string> sources;
+    if (kind_ == "image" || kind_ == "video") {
+        for (const auto& path : {reading_->gridThumbPath(*item_), reading_->thumbPath(*item_)})
+            if (path && exists(*path)) sources.push_back(*path);
+        if (kind_ == "image")
+            if (const std::string own = item_->filePath(reading_->root()); exists(own)) sources.push_back(own);
+    } else if (kind_ == "link") {
+        if (item_->previewImage)
+            if (auto path = reading_->thumbFilePath(*item_->previewImage)) sources.push_back(*path);
+    } else if (kind_ == "icon") {
+        picture_ = SavedIcon::render(*item_, Appearances::current(), kIconPixels);
+        update();
+        return;
+    }
+    if (sources.empty()) return;
+    asked_ = true;
+    QPointer<FoundTile> self(this);
+    ticket_ = Thumbnails::shared().request({sources, kThumbPixels, kThumbPixels, Thumbnails::Crop::none()},
+                                           [self](std::optional<QImage> image) {
+                                               if (!self || !image) return;
+                                               self->picture_ = std::move(image);
+                                               self->update();
+                                           });
+}
+
+void FoundTile::showEvent(QShowEvent*) { loadPicture(); }
+
+void FoundTile::setHover(bool hover) {
+    if (hover == hover_) return;
+    hover_ = hover;
+    lift_.springTo(hover ? 1 : 0, kLiftSpring, FrameClock::now());
+    if (!timer_) timer_ = startTimer(16, Qt::PreciseTimer);
+    update();
+}
+
+void FoundTile::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_) return;
+    update();
+    if (!lift_.isMoving(FrameClock::now())) {
+        killTimer(timer_);
+        timer_ = 0;
+    }
+}
+
+void FoundTile::enterEvent(QEnterEvent*) { setHover(true); }
+void FoundTile::leaveEvent(QEvent*) { setHover(false); }
+
+void FoundTile::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    pressed_ = true;
+    update();
+}
+
+void FoundTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    update();
+    if (Shapes::continuousRect(face(), kCorner).contains(event->position())) open();
+}
+
+void FoundTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF face = FoundTile::face();
+    const double scale = pressed_ ? kPressScale : 1;
+    painter.translate(face.center() - QPointF(0, lift_.value(FrameClock::now())));
+    painter.scale(scale, scale);
+    painter.translate(-face.center());
+    const QPainterPath shape = Shapes::continuousRect(face, kCorner);
+    painter.save();
+    painter.setClipPath(shape);
+    painter.fillRect(face, Colours::tileFill.color());
+    if (picture_ && !picture_->isNull()) {
+        const QSizeF size = QSizeF(picture_->size()) / 2; // pictures of scale 2
+        if (kind_ == "icon") {
+            const QSizeF fitted = size.scaled(QSizeF(kIconSide, kIconSide), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(face.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
+                              *picture_);
+        } else {
+            const QSizeF filled = size.scaled(face.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(face.center() - QPointF(filled.width() / 2, filled.height() / 2), filled),
+                              *picture_);
+        }
+    } else {
+        TextStyle style = TextStyle::callout;
+        style.weight = TextStyle::Weight::medium;
+        const QString glyph = QString::fromStdString(glyph_);
+        const double width = style.width(glyph);
+        style.draw(painter,
+                   QRectF(face.center().x() - width / 2, face.center().y() - style.lineHeight / 2, width + 1,
+                          style.lineHeight),
+                   glyph, Colours::gray11.color());
+    }
+    painter.restore();
+    QPen edge(Colours::border.color(), 0.5);
+    painter.setPen(edge);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Shapes::continuousRect(face.adjusted(0.25, 0.25, -0.25, -0.25), kCorner - 0.25));
+}
+
+} // namespace roza
