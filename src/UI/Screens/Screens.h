@@ -48,6 +48,8 @@ public:
 
     // The running welcome; none while none shows.
     WelcomeState* welcome() const { return welcome_.get(); }
+    // The shortcut settings the running welcome edits (its recorders' state); none while none shows.
+    ShortcutsState* welcomeShortcuts() const { return welcomeShortcuts_.get(); }
     WelcomeView* welcomeView() const;
     AppModel* model() const;
 

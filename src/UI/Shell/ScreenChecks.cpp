@@ -140,6 +140,11 @@ std::function<double(QWidget*, const std::string&)>& chatScreens() {
     return prepare;
 }
 
+std::map<std::string, ScriptedRun>& scriptedRuns() {
+    static std::map<std::string, ScriptedRun> runs;
+    return runs;
+}
+
 bool isScriptedRun(const std::string& name) {
     for (const char* run :
          {"screen-keys", "screen-clicks", "screen-update-clicks", "screen-track-clicks", "screen-shortcut-keys"})
@@ -173,7 +178,14 @@ std::optional<int> lastNumber(const std::string& name) {
 void start(QWidget* window, const QString& picturePath, const std::string& name) {
     QPointer<QWidget> held(window);
     if (isScriptedRun(name)) {
-        // The scripted click and key runs come with the sheets they drive.
+        const auto found = scriptedRuns().find(name);
+        if (found != scriptedRuns().end() && found->second) {
+            QTimer::singleShot(1500, [held, picturePath, run = found->second] {
+                if (held) run(held, picturePath);
+            });
+            return;
+        }
+        // The other scripted click and key runs come with the sheets they drive.
         QTimer::singleShot(0, [name] {
             say("[screens] ✗ " + name + ": this run is not in this build");
             QCoreApplication::exit(1);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,11 @@ bool isScriptedRun(const std::string& name);
 std::optional<std::pair<double, double>> requestedSize(const std::string& value);
 // The last piece of a name split at "-" as a whole number, when it is one.
 std::optional<int> lastNumber(const std::string& name);
+
+// The scripted runs the self-tests install at start, by name: each gets the main window and the
+// picture path, drives the window and ends the process itself. A scripted name without one says so.
+using ScriptedRun = std::function<void(QWidget* window, const QString& picturePath)>;
+std::map<std::string, ScriptedRun>& scriptedRuns();
 
 // Sizes the window (for renders), then starts the run 1.5 s later.
 void start(QWidget* window, const QString& picturePath, const std::string& name);

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace roza::EventSynth {
 
@@ -46,11 +49,28 @@ void LeftButton::post(QEvent::Type type, const QPointF& at, Qt::MouseButton butt
     QCoreApplication::postEvent(target, event);
 }
 
+namespace {
+
+// The time stamp of the next synthetic key event: the milliseconds since the machine started, and
+// always later than the one before, so two presses never read as one event seen twice (the key
+// monitors tell a press passing again on its way to a parent by its address and its time stamp,
+// and a new event may take the address of one already deleted).
+quint64 nextKeyTimestamp() {
+    static quint64 last = 0;
+    last = std::max(last + 1, quint64(QDeadlineTimer::current().deadline()));
+    return last;
+}
+
+} // namespace
+
 void pressKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
     if (!window) return;
     QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, qtKey, modifiers, text));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey, modifiers, text));
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        auto* event = new QKeyEvent(type, qtKey, modifiers, text);
+        event->setTimestamp(nextKeyTimestamp());
+        QCoreApplication::postEvent(target, event);
+    }
 }
 
 } // namespace roza::EventSynth

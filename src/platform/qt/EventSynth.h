@@ -34,7 +34,8 @@ private:
     QPointer<QWidget> grabbed_;
 };
 
-// A key press and release posted at the end of the event queue, for the window's focus widget.
+// A key press and release posted at the end of the event queue, for the window's focus widget, with
+// time stamps later than any synthetic key event before.
 void pressKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
 } // namespace roza::EventSynth

@@ -10,8 +10,8 @@
 #include "platform/ChildTool.h"
 #include "platform/Places.h"
 #include "platform/qt/DesktopAppearance.h"
-#include "platform/qt/GlobalKeyGrab.h"
 #include "selftest/Groups.h"
+#include "selftest/KeysTaken.h"
 #include "selftest/SelfTest.h"
 #include "UI/Kit/ShortcutsState.h"
 
@@ -19,8 +19,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
-
-#include <xcb/xcb.h>
 
 #include <filesystem>
 #include <memory>
@@ -61,25 +59,6 @@ bool performedWithin(const std::vector<Command>& performed, const std::vector<Co
 }
 
 } // namespace
-
-// Whether another client of the X server is refused the combination: a trial grab over a
-// connection of its own, given straight back.
-bool keysTaken(const std::string& text) {
-    const auto keys = Accelerator::parse(text);
-    if (!keys) return false;
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    if (!other || xcb_connection_has_error(other)) {
-        if (other) xcb_disconnect(other);
-        return false;
-    }
-    bool taken = false;
-    {
-        GlobalKeyGrab trial(other);
-        taken = trial.takenElsewhere(*keys);
-    }
-    xcb_disconnect(other);
-    return taken;
-}
 
 void checkMenuBarMenu(const Prefs& prefs) {
     std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0"));

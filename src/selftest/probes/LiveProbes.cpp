@@ -7,9 +7,11 @@
 #include "selftest/probes/GridDragCheck.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
 #include "selftest/probes/MoveMenuSnapshot.h"
+#include "selftest/probes/ShortcutKeysCheck.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Shell/ScreenChecks.h"
 
 namespace roza::Probes {
 
@@ -22,6 +24,7 @@ void installFromEnvironment() {
     SnapshotWindows::gridDragRun = [](QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&) {
         GridDragCheck::start(window, model, path);
     };
+    ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
     if (!autoplay && !edgeScroll) return;
