@@ -48,8 +48,6 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 
-bool toolbarRunAvailable(const std::string& window) { return window != "toolbar-clicks"; }
-
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
     if (window == "library-switch") return Row::librarySwitch;
@@ -57,8 +55,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "tokens") return Row::tokens;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
-    if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept")
-        return toolbarRunAvailable(window) ? Row::toolbar : Row::unavailable;
+    if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept") return Row::toolbar;
     if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
     if (window == "board-clicks") return Row::boardClicks;
     if (window == "grid-drag") return Row::gridDrag;

@@ -55,9 +55,6 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     boardClicksRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> gridDragRun;
-// The toolbar runs this build has: every still run, the Filter card, the scripted keys run and the
-// keyboard focus run; the click run comes with its parts.
-bool toolbarRunAvailable(const std::string& window);
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
 // ROZA_SNAPSHOT is set.

@@ -20,13 +20,13 @@ TEST(SnapshotWindowsTest, RowsByName) {
         EXPECT_EQ(SnapshotWindows::rowFor(dialog), Row::boardImport) << dialog;
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
-    for (const char* other : {"icons", "toolbar-clicks"})
-        EXPECT_EQ(SnapshotWindows::rowFor(other), Row::unavailable) << other;
+    EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::unavailable);
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag "})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
-    for (const char* still : {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys", "panel-kept"})
+    for (const char* still :
+         {"toolbar", "toolbar-sort", "toolbar-add", "toolbar-filter", "toolbar-keys", "toolbar-clicks", "panel-kept"})
         EXPECT_EQ(SnapshotWindows::rowFor(still), Row::toolbar) << still;
     EXPECT_EQ(SnapshotWindows::rowFor("tokens", true), Row::tokens);
     // Every name that begins with "kit" is the kit's; only "kit-live" exactly is the live check.

@@ -7,6 +7,7 @@
 #include "selftest/probes/FocusProbe.h"
 #include "selftest/probes/KeptPanelProbe.h"
 #include "selftest/probes/PaletteProbes.h"
+#include "selftest/probes/ToolbarClickChecks.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Menu/MenuController.h"
@@ -330,6 +331,16 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
                 MenuController::shared().closeAll(false);
                 restore(*modelPointer, saved, held.data());
                 QCoreApplication::quit();
+            });
+        });
+        return;
+    }
+    if (name == "toolbar-clicks") {
+        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+            if (!held) return;
+            ToolbarClickChecks::run(held.data(), *modelPointer, environment, [=] {
+                MenuController::shared().closeAll(false);
+                restore(*modelPointer, saved, held.data());
             });
         });
         return;
