@@ -14,6 +14,7 @@
 #include "app/plain/HotKeys.h"
 #include "app/plain/LaunchClock.h"
 #include "app/plain/Prefs.h"
+#include "app/ScrollWatch.h"
 #include "app/SingleInstance.h"
 #include "app/SnapshotWindows.h"
 #include "app/StatusItem.h"
@@ -223,8 +224,7 @@ void AppDelegate::buildLaunch() {
 
 void AppDelegate::queueDeferredSteps() {
     LaunchClock& clock = LaunchClock::shared();
-    // The scroll watch starts here once it is built.
-    deferred_.afterReveal("scroll-watch", [] {});
+    deferred_.afterReveal("scroll-watch", [this] { ScrollWatch::install(window_.get()); });
     deferred_.afterReveal("frame-watch", [] { FrameHeadroomSystem::watchSystem(); });
     deferred_.afterReveal("app-icon", [&clock] {
         auto prefs = Prefs::load(Channel::current());

@@ -3,7 +3,7 @@
 // The application's launch, as a list of named steps in a fixed order, each marked on the launch
 // clock: refuse a second copy, prepare the preferences, build the menu, apply the theme, install the
 // crash handler, make and show the main window, queue the work that waits for the window's first
-// reveal (icon reset, status item, hot keys, capture and bridge, drag watch), and start the runs
+// reveal (the scroll watch, icon reset, status item, hot keys, capture and bridge, drag watch), and start the runs
 // the environment asks for. It also answers the application becoming active and a later start
 // asking this copy to come forward.
 
