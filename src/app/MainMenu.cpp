@@ -16,6 +16,8 @@
 
 namespace roza::MainMenu {
 
+void toggleFullScreen(QWidget* window) { window->setWindowState(window->windowState() ^ Qt::WindowFullScreen); }
+
 namespace {
 
 constexpr const char* keyProperty = "roza.keyEquivalent";
@@ -87,8 +89,6 @@ QMenu* topItem(QMenuBar* bar, const std::string& title, const std::vector<Row>& 
     }
     return menu;
 }
-
-void toggleFullScreen(QWidget* window) { window->setWindowState(window->windowState() ^ Qt::WindowFullScreen); }
 
 void toggleMaximized(QWidget* window) { window->setWindowState(window->windowState() ^ Qt::WindowMaximized); }
 

@@ -38,6 +38,9 @@ QKeySequence keySequence(std::string_view character, ModifierFlags modifiers);
 // Gives a row its key equivalent: shown in the menu, and its shortcut while the window is in front.
 void setKeyEquivalent(QAction* row, std::string_view character, ModifierFlags modifiers);
 
+// Enter Full Screen's action: the window into full screen, or out of it.
+void toggleFullScreen(QWidget* window);
+
 // The widget that window-system rows act on: the active window, else the main window.
 QWidget* targetWindow();
 

@@ -26,9 +26,9 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"notch-sheet",    "shelf-sheet", "drop-overlay", "shelf-probe",  "notice-shot",
-                                  "drop-box-sheet", "drop-clip",   "drop-live",    "restore-flow", "fullscreen-check",
-                                  "icons",          "keep-on-mac", "motion-check", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"notch-sheet",    "shelf-sheet",  "drop-overlay", "shelf-probe",  "notice-shot",
+                                  "drop-box-sheet", "drop-clip",    "drop-live",    "restore-flow", "icons",
+                                  "keep-on-mac",    "motion-check", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"sidebar-", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
@@ -47,6 +47,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> moveRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
@@ -59,6 +60,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
     if (window == "board-clicks") return Row::boardClicks;
     if (window == "grid-drag") return Row::gridDrag;
+    if (window == "fullscreen-check") return Row::fullScreenCheck;
     if (startsWith(window, "settings")) return Row::settings;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
@@ -134,6 +136,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::gridDrag:
         startMainWindowRun(window, gridDragRun, path, environment, "[grid-drag] ✗ no main window or no check");
+        return;
+    case Row::fullScreenCheck:
+        startMainWindowRun(window, fullScreenCheckRun, path, environment, "[fs-check] no main window or no check");
         return;
     case Row::settings:
         SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {

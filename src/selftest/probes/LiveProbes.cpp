@@ -1,8 +1,10 @@
 #include "selftest/probes/LiveProbes.h"
 
+#include "app/MainWindow.h"
 #include "app/SnapshotWindows.h"
 #include "base/Environment.h"
 #include "selftest/probes/BoardClicksCheck.h"
+#include "selftest/probes/FullScreenCheck.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridDragCheck.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
@@ -25,6 +27,11 @@ void installFromEnvironment() {
         GridDragCheck::start(window, model, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
+    SnapshotWindows::fullScreenCheckRun = [](QWidget* window, AppModel&, const QString& path,
+                                             const EnvironmentTable& environment) {
+        const bool collapse = processEnvironmentValue("ROZA_CHECK_SIDEBAR", environment) == "collapsed";
+        FullScreenCheck::start(qobject_cast<MainWindow*>(window), path, collapse);
+    };
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
     if (!autoplay && !edgeScroll) return;

@@ -1,0 +1,230 @@
+#include "selftest/probes/FullScreenCheck.h"
+
+#include "app/MainMenu.h"
+#include "app/MainWindow.h"
+#include "platform/qt/ScreenCapture.h"
+#include "selftest/probes/FrameRecorder.h"
+#include "selftest/probes/WindowCheck.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Shell/FullScreenWindowButtons.h"
+#include "UI/Shell/Snapshot.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
+#include <memory>
+#include <set>
+
+namespace roza::FullScreenCheck {
+
+using Checks::CheckTask;
+using Checks::pauseFor;
+using Checks::waitUntil;
+
+std::string rectText(const QRectF& rect, const QRectF& screen) {
+    const auto whole = [](double value) { return std::to_string(static_cast<long long>(std::trunc(value))); };
+    return "x" + whole(rect.x()) + " y" + whole(rect.y()) + " w" + whole(rect.width()) + " h" + whole(rect.height()) +
+           " top" + whole(rect.y() - screen.y());
+}
+
+QPoint pointerSpot(const QRect& screen, bool topEdge) {
+    return {screen.center().x(), topEdge ? screen.top() : screen.center().y()};
+}
+
+bool picturesWholeWindow(const std::string& step) { return !step.empty() && (step[0] == '1' || step[0] == '2'); }
+
+namespace {
+
+void say(const std::string& text) {
+    std::printf("[fs-check] %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+QRect screenOf(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    return screen ? screen->geometry() : QRect();
+}
+
+// In full screen as the desktop shows it: the state asked for and the frame over the whole screen.
+bool coversScreen(const QWidget& window) {
+    return window.isFullScreen() && window.screen() && window.frameGeometry() == screenOf(window);
+}
+
+// The pictures of one run: what is on screen of this program's windows over a rectangle, through an
+// X connection of the check's own; without an X server the windows' own drawings.
+class ScreenPictures {
+public:
+    void save(const QRect& logical, const QString& path) {
+        if (logical.isEmpty()) return;
+        QImage picture;
+        if (capture_.connected()) {
+            const QScreen* first = QGuiApplication::primaryScreen();
+            const std::vector<std::uint32_t> windows = capture_.ownWindows({});
+            picture = capture_.grab(windows, FrameRecorder::toPixels(logical, first ? first->devicePixelRatio() : 1.0));
+        } else {
+            picture = ScreenCapture::grabWidgets(logical, {});
+        }
+        if (!picture.isNull()) picture.save(path, "PNG");
+    }
+
+private:
+    ScreenCapture capture_;
+};
+
+// Moves the pointer there (an X pointer warp) and tells the widget under it with a move of its own,
+// as a desktop that moved the pointer would.
+void warpPointer(QPoint point) {
+    QCursor::setPos(point);
+    QWidget* under = QApplication::widgetAt(point);
+    if (!under) return;
+    QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, under->mapFromGlobal(QPointF(point)),
+                                                       QPointF(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+}
+
+CheckTask<> setFullScreen(QPointer<MainWindow> window, bool on) {
+    if (window && window->isFullScreen() != on) MainMenu::toggleFullScreen(window);
+    auto there = waitUntil(60, 0.1, [window, on] {
+        if (!window) return true;
+        return on ? coversScreen(*window) : !window->isFullScreen() && !coversScreen(*window);
+    });
+    co_await std::move(there);
+    co_await pauseFor(1.5);
+}
+
+CheckTask<> movePointer(QPointer<MainWindow> window, bool topEdge) {
+    if (!window || !window->screen()) co_return;
+    const QPoint spot = pointerSpot(screenOf(*window), topEdge);
+    warpPointer(spot);
+    for (int k = 0; k < 6; ++k) {
+        co_await pauseFor(0.12);
+        warpPointer(spot + QPoint(k, 0));
+    }
+    co_await pauseFor(2);
+}
+
+// Where a click at `point` goes: the window at that place on the desktop, as far as this program
+// knows its own windows.
+std::string clickTarget(const MainWindow& window, QPoint point) {
+    const QWidget* at = QApplication::topLevelAt(point);
+    if (at == &window) return "Roza's window";
+    if (at) return "another window: Roza's own " + std::string(at->metaObject()->className());
+    return "the desktop's";
+}
+
+void report(const std::string& step, MainWindow& window, const QString& base, ScreenPictures& pictures) {
+    const AppModel& model = window.model();
+    const QRect screen = screenOf(window);
+    const QRect available = window.screen() ? window.screen()->availableGeometry() : QRect();
+    say("── " + step);
+    say(std::string("fullScreen=") + flag(window.isFullScreen()) + " model.fullScreen=" + flag(model.fullScreen()) +
+        " hiddenTop=" + Snapshot::decimal(model.hiddenTop()) +
+        " menuBarDrop=" + Snapshot::decimal(model.menuBarDrop()));
+    say("screen " + rectText(screen, screen) + " visible " + rectText(available, screen) + " window " +
+        rectText(window.frameGeometry(), screen));
+    say("window button: none (the desktop draws them)");
+
+    const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
+    if (groups.isEmpty()) say("roza buttons: none");
+    for (const FullScreenWindowButtons* group : groups) {
+        for (int i = 0; i < FullScreenWindowButtons::count; ++i) {
+            const QRect frame = FullScreenWindowButtons::buttonFrame(i, group->height());
+            const QRect onScreen(group->mapToGlobal(frame.topLeft()), frame.size());
+            const bool enabled = i != int(FullScreenWindowButtons::Button::minimize);
+            say("roza button: " + rectText(onScreen, screen) + " hidden=" + flag(!group->isVisible()) +
+                " enabled=" + flag(enabled));
+        }
+    }
+    say("menu bar on screen: false");
+
+    // The bar begins at the window's content: the desktop's title bar lies above it when windowed.
+    const QRect content = window.geometry();
+    const double barTop = model.fullScreen() ? model.menuBarDrop() : content.top() - screen.top();
+    const int row = screen.top() + int(barTop) + 32;
+    const std::pair<const char*, int> targets[] = {{"close", 31}, {"search", 600}, {"bar", 1000}};
+    for (const auto& [name, x] : targets)
+        say(std::string("click on ") + name + " lands in " + clickTarget(window, QPoint(content.left() + x, row)));
+    say("bar middle expected at top" + std::to_string(int(barTop + 32)));
+
+    const QString prefix = base + "-" + QString::fromStdString(step);
+    const QRect frame = window.frameGeometry();
+    if (window.screen()) pictures.save(QRect(frame.topLeft(), QSize(420, 90)), prefix + "-screen.png");
+    if (window.screen() && picturesWholeWindow(step)) pictures.save(frame, prefix + "-whole.png");
+    const QImage drawn = Snapshot::windowPicture(window);
+    if (!drawn.isNull()) drawn.save(prefix + ".png", "PNG");
+}
+
+void stripProbe() { say("strip probe: no strip window on this desktop"); }
+
+CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) {
+    auto pictures = std::make_shared<ScreenPictures>();
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    co_await pauseFor(2);
+    // Each step's report, then what follows it; a window gone half way ends the steps.
+    const auto at = [&](const char* step) {
+        if (window) report(step, *window, base, *pictures);
+        return bool(window);
+    };
+    if (at("1-window")) {
+        auto full = setFullScreen(window, true);
+        co_await std::move(full);
+        auto middle = movePointer(window, false);
+        co_await std::move(middle);
+    }
+    if (at("2-full")) {
+        stripProbe();
+        auto top = movePointer(window, true);
+        co_await std::move(top);
+    }
+    if (at("3-full-menubar")) {
+        stripProbe();
+        auto middle = movePointer(window, false);
+        co_await std::move(middle);
+    }
+    if (at("4-full-menubar-gone")) {
+        auto windowed = setFullScreen(window, false);
+        co_await std::move(windowed);
+    }
+    if (at("5-window-again")) {
+        auto full = setFullScreen(window, true);
+        co_await std::move(full);
+        auto middle = movePointer(window, false);
+        co_await std::move(middle);
+    }
+    if (at("6-full-again")) {
+        auto top = movePointer(window, true);
+        co_await std::move(top);
+    }
+    if (at("7-full-menubar-again")) {
+        stripProbe();
+        auto middle = movePointer(window, false);
+        co_await std::move(middle);
+        auto windowed = setFullScreen(window, false);
+        co_await std::move(windowed);
+    }
+    at("8-window-last");
+    warpPointer(pointerStart);
+    say("done");
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+} // namespace
+
+void start(MainWindow* window, const QString& base, bool collapseSidebar) {
+    if (collapseSidebar && window) window->model().setSidebarCollapsed(true);
+    const QPoint pointerStart = QCursor::pos();
+    // A warp is the X server's own pointer move, which needs no leave of the desktop's.
+    say("may post pointer moves: true");
+    startCheck(run(QPointer<MainWindow>(window), base, pointerStart));
+}
+
+} // namespace roza::FullScreenCheck
