@@ -3,6 +3,7 @@
 #include "app/LaunchReveal.h"
 #include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
+#include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
@@ -72,8 +73,10 @@ MainWindow::MainWindow() {
     setCentralWidget(room);
     // Drops anywhere on the shell are saved into the library, under the "Drop here" overlay.
     WindowDropTarget::install(shell_, *model_);
-    // The sidebar's "From Pinterest, Are.na or Cosmos" opens the board import's address dialog.
+    // The sidebar's "From Pinterest, Are.na or Cosmos" opens the board import's address dialog; the
+    // running imports' cards stand at the bottom-trailing corner of the page.
     BoardImportWindow::attach(this, *model_);
+    new BoardImportCards(BoardImportWindow::flow(), shell_->pageRegion());
     // The grid fills the page; it holds back its loading skeleton until the window has been shown.
     auto* grid = new GridView(model_.get());
     // The middle wraps the grid and lays the full view over it while an item is open.

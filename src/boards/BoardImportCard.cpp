@@ -133,13 +133,4 @@ std::vector<BoardImportCard::Row> BoardImportCard::resultRows() const {
     return rows;
 }
 
-namespace BoardImportFlow {
-
-std::string pasteRefusal(const std::optional<std::string>& text) {
-    if (!text || trimmed(*text).empty()) return "Nothing to paste. Copy a link, picture or file first.";
-    return "That's text, not a link. Roza saves links, pictures and files.";
-}
-
-} // namespace BoardImportFlow
-
 } // namespace roza

@@ -63,11 +63,4 @@ struct BoardImportCard {
     bool operator==(const BoardImportCard&) const = default;
 };
 
-namespace BoardImportFlow {
-
-// What a paste that held nothing usable says: nothing (or blank text) to paste, or text that is no link.
-std::string pasteRefusal(const std::optional<std::string>& text);
-
-} // namespace BoardImportFlow
-
 } // namespace roza

@@ -79,15 +79,7 @@ void WindowBridgeHost::saved(const LibraryItem& item, bool) const {
 }
 
 void installBoardImports() {
-    const std::shared_ptr<BoardImports>& runner = BoardImports::shared();
-    // The library shown takes the boards; the import flow may put a finer view of it in place.
-    runner->setCurrentRoot([]() -> std::optional<std::string> {
-        if (const auto root = writableLibraryRoot()) return root->string();
-        return std::nullopt;
-    });
-    runner->setSaved([](const std::string&, const std::vector<std::string>&) {
-        MainActor::post([] { Command::perform(Command::reload); });
-    });
+    // The window's import flow points the runner at the library shown and reloads it as items come.
     Bridge::setBoardOfferEntry(
         [](const JSONValue& offer, const std::filesystem::path& root) -> std::variant<JSONObject, std::string> {
             try {

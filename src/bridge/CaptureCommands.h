@@ -50,8 +50,8 @@ private:
 // Makes and starts the application's bridge on the flavour's port, its library the writable one;
 // when the listener cannot be made the program goes on without it. Main thread, once.
 void startBridge(const std::string& version);
-// The board import runner behind the bridge's "/boards/import": the library shown takes the boards
-// the extension sends, and the window reloads when they bring items.
+// The board import runner behind the bridge's "/boards/import": the boards the extension sends go to
+// the runner, which the window's import flow points at the library shown.
 void installBoardImports();
 // The application's bridge once it was started (none in a copy that found another one answering).
 std::shared_ptr<Bridge> applicationBridge();

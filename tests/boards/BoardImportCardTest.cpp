@@ -112,11 +112,5 @@ TEST(BoardImportCard, resultRowsInBucketOrder) {
     EXPECT_FALSE(BoardImportCard::bucketNamed("Added"));
 }
 
-TEST(BoardImportFlow, pasteRefusals) {
-    EXPECT_EQ(BoardImportFlow::pasteRefusal(std::nullopt), "Nothing to paste. Copy a link, picture or file first.");
-    EXPECT_EQ(BoardImportFlow::pasteRefusal(" \n "), "Nothing to paste. Copy a link, picture or file first.");
-    EXPECT_EQ(BoardImportFlow::pasteRefusal("hello"), "That's text, not a link. Roza saves links, pictures and files.");
-}
-
 } // namespace
 } // namespace roza

@@ -84,23 +84,26 @@ private:
     int trailing_;
 };
 
-QWidget* head(const QString& title, const std::optional<QString>& line) {
-    auto* heading = new ScreenText(title, TextStyle::dialogTitle, Colours::gray12);
-    heading->setAccessibleName(title);
-    std::vector<QWidget*> parts{heading};
-    if (line) parts.push_back(new ScreenText(*line, TextStyle::body, Colours::gray10));
-    return new DialogStack(std::move(parts), 4, 32);
-}
-
-QWidget* stack(const std::vector<QWidget*>& parts) { return new DialogStack(parts, 8, 0); }
+QWidget* head(ScreenText* heading, ScreenText* line) { return new DialogStack({heading, line}, 4, 32); }
 
 } // namespace
 
 BoardImportDialogCard::BoardImportDialogCard(const QString& title, std::optional<QString> line, WindowFit::Rule fit,
                                              QWidget* content, QWidget* footer, QWidget* parent)
     : QWidget(parent), fit_(fit) {
-    column_ = new DialogColumn(head(title, line), content, footer, 48, false, this);
+    heading_ = new ScreenText(title, TextStyle::dialogTitle, Colours::gray12);
+    line_ = new ScreenText(line.value_or(QString()), TextStyle::body, Colours::gray10);
+    column_ = new DialogColumn(head(heading_, line_), content, footer, 48, false, this);
+    setHead(title, std::move(line));
+}
+
+void BoardImportDialogCard::setHead(const QString& title, std::optional<QString> line) {
+    heading_->setText(title);
+    heading_->setAccessibleName(title);
     setAccessibleName(title);
+    line_->setText(line.value_or(QString()));
+    line_->setVisible(line.has_value());
+    relayout();
 }
 
 int BoardImportDialogCard::heightForWidth(int width) const {
@@ -130,6 +133,8 @@ void BoardImportDialogCard::paintEvent(QPaintEvent*) {
 }
 
 namespace BoardImportKit {
+
+QWidget* stack(const std::vector<QWidget*>& parts) { return new DialogStack(parts, 8, 0); }
 
 QWidget* field(const QString& label, const QString& placeholder, std::optional<QString> hintText,
                std::function<void()> submit, FillField** made) {
@@ -179,8 +184,8 @@ BoardImportURLCard* BoardImportURLCard::make(std::shared_ptr<BoardImportURLState
     FillButton* cancel =
         BoardImportKit::button("Cancel", DialogButton::Style::secondary, [state] { state->onCancel(); });
     FillButton* proceed = BoardImportKit::button("Continue", DialogButton::Style::primary, submit);
-    card = new BoardImportURLCard(state, stack({field, error}), BoardImportKit::footer({cancel, proceed}), input, error,
-                                  proceed);
+    card = new BoardImportURLCard(state, BoardImportKit::stack({field, error}),
+                                  BoardImportKit::footer({cancel, proceed}), input, error, proceed);
     return card;
 }
 
@@ -228,7 +233,7 @@ BoardImportNameCard* BoardImportNameCard::make(std::shared_ptr<BoardImportNameSt
         if (auto held = weak.lock()) held->primaryAction();
     });
     QWidget* footer = BoardImportKit::footer({made.cancel, made.primary});
-    return new BoardImportNameCard(std::move(state), stack(parts), footer, made);
+    return new BoardImportNameCard(std::move(state), BoardImportKit::stack(parts), footer, made);
 }
 
 BoardImportNameCard::BoardImportNameCard(std::shared_ptr<BoardImportNameState> state, QWidget* content, QWidget* footer,

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace roza {
 
@@ -31,6 +32,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // A new title and line; no line leaves the title alone.
+    void setHead(const QString& title, std::optional<QString> line);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,10 +43,16 @@ protected:
 
 private:
     WindowFit::Rule fit_;
+    ScreenText* heading_;
+    ScreenText* line_;
     DialogColumn* column_;
 };
 
 namespace BoardImportKit {
+
+// Parts one under another, 8 points apart, each as tall as it needs at the stack's width; hidden
+// parts take no room.
+QWidget* stack(const std::vector<QWidget*>& parts);
 
 // A labelled field with an optional grey hint under it; Return runs `submit`.
 QWidget* field(const QString& label, const QString& placeholder, std::optional<QString> hint,

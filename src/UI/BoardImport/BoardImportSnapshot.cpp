@@ -64,11 +64,50 @@ std::shared_ptr<BoardImportNameState> nameState(const std::string& name) {
     return state;
 }
 
+BoardImportCard fixtureCard(const char* id, const char* board, const char* provider, const char* status,
+                            std::int64_t imported, std::int64_t added, std::int64_t already, std::int64_t unsupported,
+                            bool canUseExisting, std::int64_t skipped, std::int64_t failed, std::int64_t remaining) {
+    BoardImportCard card;
+    card.id = id;
+    card.board = board;
+    card.provider = provider;
+    card.status = status;
+    card.imported = imported;
+    card.added = added;
+    card.alreadyInRoza = already;
+    card.unsupported = unsupported;
+    card.canUseExisting = canUseExisting;
+    card.skipped = skipped;
+    card.failed = failed;
+    card.remaining = remaining;
+    return card;
+}
+
+// The running cards and the finished imports the progress and results pictures show.
+BoardImportCard running() {
+    return fixtureCard("a", "Arena Influences", "arena", "running", 7, 0, 0, 0, false, 0, 0, 15);
+}
+BoardImportCard paused() {
+    BoardImportCard card = fixtureCard("b", "Kitchen light", "pinterest", "paused", 18, 18, 0, 0, false, 4, 2, 0);
+    card.skipNote = "3 text posts, 1 advert or story card";
+    card.error = "The site didn't answer in time. Try again in a moment.";
+    return card;
+}
+BoardImportCard rough() {
+    BoardImportCard card = fixtureCard("c", "Arena Influences", "arena", "partial", 7, 7, 2, 3, true, 5, 2, 0);
+    card.error = "Couldn't reach the site. Check your internet connection and try again.";
+    return card;
+}
+BoardImportCard clean() {
+    return fixtureCard("d", "Kitchen light", "pinterest", "completed", 3, 3, 0, 0, false, 0, 0, 0);
+}
+
 } // namespace
 
 bool draws(const std::string& name) {
     for (const char* known : {"boardimport-url", "boardimport-url-filled", "boardimport-url-error",
-                              "boardimport-name-checking", "boardimport-name", "boardimport-name-error"})
+                              "boardimport-name-checking", "boardimport-name", "boardimport-name-error",
+                              "boardimport-progress", "boardimport-complete", "boardimport-complete-clean"})
         if (name == known) return true;
     return false;
 }
@@ -84,7 +123,18 @@ void start(QWidget* window, const std::string& name, const QString& path,
     KitTimers::after(0.5, [held, name, path, draw = std::move(draw)] {
         if (!held) return quitWith("[boardimport] ✗ no main window");
         Run& current = run();
-        if (name.rfind("boardimport-url", 0) == 0) {
+        const std::shared_ptr<BoardImportFlow>& flow = BoardImportWindow::flow();
+        if (name == "boardimport-progress") {
+            flow->holdStill({running(), paused()}, std::nullopt, std::nullopt);
+            KitTimers::after(0.6, [held, path, draw] {
+                if (held) draw(held, path);
+            });
+            return;
+        }
+        if (name == "boardimport-complete" || name == "boardimport-complete-clean") {
+            flow->holdStill({}, std::nullopt, name == "boardimport-complete" ? rough() : clean());
+            if (!flow->doneSheetShown()) return quitWith("[boardimport] ✗ the results sheet did not open");
+        } else if (name.rfind("boardimport-url", 0) == 0) {
             std::string text;
             if (name == "boardimport-url-filled") text = kChannel;
             if (name == "boardimport-url-error") text = "https://example.com/jane-okafor/posters";
@@ -96,7 +146,7 @@ void start(QWidget* window, const std::string& name, const QString& path,
             current.name->check();
             if (name != "boardimport-name-checking") current.pool.runAll();
         }
-        if (!current.sheet) return quitWith("[boardimport] ✗ the sheet did not open");
+        if (!current.sheet && !flow->doneSheetShown()) return quitWith("[boardimport] ✗ the sheet did not open");
         KitTimers::after(0.6, [held, path, draw] {
             if (held) draw(held, path);
         });

@@ -4,10 +4,12 @@
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
+#include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportDialogViews.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/Route.h"
@@ -24,14 +26,14 @@ namespace roza::BoardImportWindow {
 namespace {
 
 // What the window's dialogs share: the window and its model, and the sources waiting to be named.
-struct Flow {
+struct Dialogs {
     QPointer<QWidget> window;
     AppModel* model = nullptr;
     BoardImportOffers offers;
 };
 
-Flow& flow() {
-    static Flow shared;
+Dialogs& dialogs() {
+    static Dialogs shared;
     return shared;
 }
 
@@ -55,13 +57,67 @@ std::function<void()> closer(std::shared_ptr<std::weak_ptr<ScreenSheet>> sheet, 
     };
 }
 
+// What the flow needs of the window, over its model: the library it may write, its last error, its
+// reload, its board route, the toasts and the results sheet.
+BoardImportFlow::Host hostFor(QWidget* window, AppModel& model) {
+    QPointer<AppModel> held(&model);
+    QPointer<QWidget> shownIn(window);
+    BoardImportFlow::Host host;
+    host.model = &model;
+    host.alive = [held] { return !held.isNull(); };
+    host.writableLibrary = [held]() -> std::optional<std::string> {
+        if (!held || !held->library() || !held->canWriteLibrary()) return std::nullopt;
+        return held->library()->path.string();
+    };
+    host.canWrite = [held] { return held && held->library() && held->canWriteLibrary(); };
+    host.refuse = [held](const std::string& text) {
+        if (held) held->setLastError(text);
+    };
+    host.reloadLibrary = [held] {
+        if (held) held->reloadLibrary();
+    };
+    host.showBoard = [held](const std::string& board) {
+        if (held) SidebarState::navigate(*held, Route::board(board));
+    };
+    host.toast = [](BoardImportFlow::Toast toast) {
+        Toasts::shared().show(toast.text, toast.tone, toast.actionTitle, toast.seconds, std::move(toast.action));
+    };
+    host.presentDone = [shownIn](const BoardImportCard& card,
+                                 BoardImportFlow::SheetHooks hooks) -> std::optional<BoardImportFlow::CloseSheet> {
+        auto sheet = presentDone(shownIn, flow(), card, std::move(hooks));
+        if (!sheet) return std::nullopt;
+        std::weak_ptr<ScreenSheet> weak = sheet;
+        return [weak](bool quiet) {
+            if (auto shown = weak.lock()) shown->close(quiet);
+        };
+    };
+    return host;
+}
+
 void openNext(const std::optional<BoardImportOffers::Open>& next) {
-    Flow& shared = flow();
+    Dialogs& shared = dialogs();
     if (next && shared.window && shared.model)
         openNameDialog(shared.window, *shared.model, next->source, next->waiting);
 }
 
 } // namespace
+
+const std::shared_ptr<BoardImportFlow>& flow() {
+    static const std::shared_ptr<BoardImportFlow> shared =
+        BoardImportFlow::make(BoardImportFlow::Runner::of(BoardImports::shared()), liveTasks());
+    return shared;
+}
+
+std::shared_ptr<ScreenSheet> presentDone(QWidget* window, std::shared_ptr<BoardImportFlow> importFlow,
+                                         const BoardImportCard& card, BoardImportFlow::SheetHooks hooks) {
+    auto* shown = BoardImportDoneCard::make(std::move(importFlow), card);
+    auto sheet = ScreenSheet::present("board-import-done", window, true, std::move(hooks.onClose), shown);
+    if (!sheet) return nullptr;
+    sheet->keepsTab = true;
+    sheet->holdsOpen = std::move(hooks.holdsOpen);
+    sheet->onReturn = std::move(hooks.onReturn);
+    return sheet;
+}
 
 BoardImportTasks liveTasks() {
     return BoardImportTasks{
@@ -76,10 +132,15 @@ void attach(QWidget* window, AppModel& model) {
         if (!event) return;
         Sounds::onMain([event = *event](Sounds& sounds) { sounds.playEvent(event); });
     };
-    flow().window = window;
-    flow().model = &model;
+    dialogs().window = window;
+    dialogs().model = &model;
+    // The runner follows the library the window shows; the flow reads it again whenever it changes.
+    flow()->attach(hostFor(window, model));
+    QObject::connect(&model, &AppModel::changed, &model, [](AppModel::Field field) {
+        if (field == AppModel::Field::library) flow()->syncRoot();
+    });
     SidebarState::boardImport().openURLDialog = [] {
-        const Flow& shared = flow();
+        const Dialogs& shared = dialogs();
         if (!shared.window || !shared.model) return;
         const QClipboard* clipboard = QGuiApplication::clipboard();
         openURLDialog(shared.window, *shared.model, clipboard ? clipboard->text().toStdString() : std::string());
@@ -93,7 +154,7 @@ void attach(QWidget* window, AppModel& model) {
 }
 
 void startOffer(const BoardSource& source) {
-    Flow& shared = flow();
+    Dialogs& shared = dialogs();
     if (!shared.model || !shared.model->library()) return;
     if (!shared.model->canWriteLibrary()) {
         shared.model->setLastError(std::string(kReadOnlyNotice));
@@ -163,7 +224,7 @@ void openNameDialog(QWidget* window, AppModel& model, const BoardSource& source,
     AppModel* shown = &model;
     QPointer<QWidget> held(window);
     const auto finish = once([source, started, shown, held] {
-        std::optional<BoardImportOffers::Open> next = flow().offers.finish(source);
+        std::optional<BoardImportOffers::Open> next = dialogs().offers.finish(source);
         if (*started && held) {
             shown->reloadLibrary();
             SidebarState::navigate(*shown, Route::board((*started)->board));

@@ -6,6 +6,7 @@
 // "board-import-name"); Escape takes it down, except while a start runs. Main thread only.
 
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
+#include "UI/BoardImport/plain/BoardImportFlow.h"
 
 #include <functional>
 #include <memory>
@@ -20,8 +21,11 @@ class ScreenSheet;
 
 namespace BoardImportWindow {
 
+// The program's one import flow, made at first use around the program's runner.
+const std::shared_ptr<BoardImportFlow>& flow();
+
 // Installs the sidebar's hook for the address dialog, the drop's for dropped board addresses, and
-// the board import sounds.
+// the board import sounds, and ties the flow to the window's model.
 void attach(QWidget* window, AppModel& model);
 
 // The pool, the main queue and the kit's clock.
@@ -42,6 +46,11 @@ std::shared_ptr<ScreenSheet> presentURL(QWidget* window, std::shared_ptr<BoardIm
                                         std::function<void()> finish);
 std::shared_ptr<ScreenSheet> presentName(QWidget* window, std::shared_ptr<BoardImportNameState> state,
                                          std::function<void()> finish);
+
+// The results dialog of a finished import in its sheet ("board-import-done") over `window`; none
+// without a window.
+std::shared_ptr<ScreenSheet> presentDone(QWidget* window, std::shared_ptr<BoardImportFlow> flow,
+                                         const BoardImportCard& card, BoardImportFlow::SheetHooks hooks);
 
 } // namespace BoardImportWindow
 

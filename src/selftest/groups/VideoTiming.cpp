@@ -14,7 +14,6 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
-#include "boards/BoardImportFlow.h"
 #include "bridge/Capture.h"
 #include "intake/Importer.h"
 #include "intake/SaveThumbnails.h"
@@ -24,6 +23,7 @@
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
 #include "platform/VideoProbe.h"
+#include "UI/BoardImport/plain/BoardImportFlow.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
 

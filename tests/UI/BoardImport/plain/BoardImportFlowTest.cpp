@@ -1,0 +1,353 @@
+#include "UI/BoardImport/plain/BoardImportFlow.h"
+
+#include "base/JSONValue.h"
+#include "boards/BoardImportJob.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+
+using namespace roza;
+
+TEST(BoardImportFlowTest, linksInTextKeepsTheWebLinksInTextOrder) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        {"see http://a.example/x\nwww.b.example\tftp://c.example/ words",
+         {"http://a.example/x", "https://www.b.example"}},
+        {"HTTPS://A.example/C WWW.shout.example", {"https://A.example/C", "https://WWW.shout.example"}},
+        {"just some words", {}},
+        {"https:// http://a www.ab www.abc", {"https://www.abc"}},
+        {"x\xE2\x80\xA8https://a.example/\xC2\x85https://a.example/", {"https://a.example/", "https://a.example/"}},
+        {"", {}},
+    };
+    for (const Case& one : cases) EXPECT_EQ(BoardImportFlow::linksInText(one.text), one.links) << one.text;
+}
+
+TEST(BoardImportFlowTest, pasteRefusals) {
+    EXPECT_EQ(BoardImportFlow::pasteRefusal(std::nullopt), "Nothing to paste. Copy a link, picture or file first.");
+    EXPECT_EQ(BoardImportFlow::pasteRefusal(" \n "), "Nothing to paste. Copy a link, picture or file first.");
+    EXPECT_EQ(BoardImportFlow::pasteRefusal("hello"), "That's text, not a link. Roza saves links, pictures and files.");
+}
+
+namespace {
+
+JSONObject record(const std::string& id, const std::string& status, std::int64_t failed = 0,
+                  const std::string& board = "Posters") {
+    JSONObject made;
+    made.set("id", JSONValue::string(id));
+    made.set("board", JSONValue::string(board));
+    made.set("status", JSONValue::string(status));
+    made.set("failed", JSONValue::integer(failed));
+    made.set("libraryPath", JSONValue::string("/library"));
+    return made;
+}
+
+// A flow on a virtual clock over a scripted runner: pool work waits in `pool` until the test runs it,
+// main-thread work runs at once; the runner's reports come from `records`.
+struct Flow {
+    VirtualClock clock;
+    std::deque<std::function<void()>> pool;
+    std::vector<JSONObject> records;
+    std::vector<JSONObject> boards;
+    std::vector<std::string> performed;
+    std::optional<std::string> refusal; // what perform throws
+    std::function<void()> changed;
+    std::optional<std::string> library = std::string("/library");
+    bool writable = true;
+    std::vector<std::string> sounds;
+    std::vector<std::string> shownBoards;
+    std::vector<BoardImportFlow::Toast> toasts;
+    std::optional<std::string> lastError;
+    int reloads = 0;
+    int sheetsShown = 0;
+    int sheetsClosedQuietly = 0;
+    std::optional<BoardImportFlow::SheetHooks> sheet;
+    int model = 0;
+    std::shared_ptr<BoardImportFlow> flow;
+
+    Flow() {
+        BoardImportFlow::Runner runner;
+        runner.setCurrentRoot = [](BoardImports::CurrentRoot) {};
+        runner.setChanged = [this](std::function<void()> hook) { changed = std::move(hook); };
+        runner.setSaved = [](std::function<void()>) {};
+        runner.cardRecords = [this] { return records; };
+        runner.importedBoards = [this] { return boards; };
+        runner.perform = [this](const std::string& id, const std::string& action, const std::string&) {
+            if (refusal) throw BoardImportError{*refusal};
+            performed.push_back(action + " " + id);
+        };
+        BoardImportTasks tasks{[this](std::function<void()> work) { pool.push_back(std::move(work)); },
+                               [](std::function<void()> work) { work(); }, clock.afterFunction()};
+        flow = BoardImportFlow::make(std::move(runner), std::move(tasks));
+        boardImportSound() = [this](const std::string& name) { sounds.push_back(name); };
+    }
+    ~Flow() {
+        boardImportSound() = [](const std::string&) {};
+    }
+
+    BoardImportFlow::Host host() {
+        BoardImportFlow::Host made;
+        made.model = &model;
+        made.alive = [] { return true; };
+        made.writableLibrary = [this] { return writable ? library : std::nullopt; };
+        made.canWrite = [this] { return writable; };
+        made.refuse = [this](const std::string& text) { lastError = text; };
+        made.reloadLibrary = [this] { ++reloads; };
+        made.showBoard = [this](const std::string& board) { shownBoards.push_back(board); };
+        made.toast = [this](BoardImportFlow::Toast toast) { toasts.push_back(std::move(toast)); };
+        made.presentDone = [this](const BoardImportCard&,
+                                  BoardImportFlow::SheetHooks hooks) -> std::optional<BoardImportFlow::CloseSheet> {
+            ++sheetsShown;
+            sheet = std::move(hooks);
+            return [this](bool quiet) {
+                if (quiet) ++sheetsClosedQuietly;
+            };
+        };
+        return made;
+    }
+    void runPool() {
+        while (!pool.empty()) {
+            auto next = std::move(pool.front());
+            pool.pop_front();
+            next();
+        }
+    }
+    // Attaches and applies the first refresh.
+    void attach() {
+        flow->attach(host());
+        runPool();
+    }
+    void refresh() {
+        flow->refresh();
+        runPool();
+    }
+};
+
+TEST(BoardImportFlowTest, aFinishedImportPlaysItsSoundOnceAndPutsUpItsResults) {
+    struct Case {
+        const char* status;
+        std::int64_t failed;
+        const char* sound;
+    };
+    const Case cases[] = {{"completed", 0, "board-import-ready"},
+                          {"completed", 2, "board-import-error"},
+                          {"partial", 0, "board-import-error"}};
+    for (const Case& one : cases) {
+        Flow test;
+        test.records = {record("a", "running")};
+        test.attach();
+        EXPECT_EQ(test.flow->cards().size(), 1u);
+        EXPECT_TRUE(test.sounds.empty());
+        test.records = {record("a", one.status, one.failed)};
+        test.refresh();
+        EXPECT_EQ(test.sounds, std::vector<std::string>{one.sound}) << one.status;
+        EXPECT_TRUE(test.flow->cards().empty());
+        ASSERT_TRUE(test.flow->done());
+        EXPECT_EQ(test.flow->done()->id, "a");
+        EXPECT_EQ(test.sheetsShown, 1);
+        // The same finished job again: no second sound, the dialog follows it in place.
+        test.refresh();
+        EXPECT_EQ(test.sounds.size(), 1u);
+        EXPECT_EQ(test.sheetsShown, 1);
+    }
+}
+
+TEST(BoardImportFlowTest, theFirstSightOfAFinishedJobIsSilentButShowsItsResults) {
+    Flow test;
+    test.records = {record("a", "completed"), record("b", "completed")};
+    test.attach();
+    EXPECT_TRUE(test.sounds.empty());
+    ASSERT_TRUE(test.flow->done());
+    EXPECT_EQ(test.flow->done()->id, "a");
+    EXPECT_EQ(test.sheetsShown, 1);
+    // Dismissing the first: its sheet goes quietly, the second's results follow.
+    test.records = {record("b", "completed")};
+    test.refresh();
+    EXPECT_EQ(test.flow->done()->id, "b");
+    EXPECT_EQ(test.sheetsClosedQuietly, 1);
+    EXPECT_EQ(test.sheetsShown, 2);
+    test.records = {};
+    test.refresh();
+    EXPECT_FALSE(test.flow->done());
+    EXPECT_FALSE(test.flow->doneSheetShown());
+}
+
+TEST(BoardImportFlowTest, twoJobsFinishingTogetherPlayOneSoundForTheFirst) {
+    Flow test;
+    test.records = {record("a", "running"), record("b", "running")};
+    test.attach();
+    test.records = {record("a", "completed", 1), record("b", "completed")};
+    test.refresh();
+    EXPECT_EQ(test.sounds, std::vector<std::string>{"board-import-error"});
+    EXPECT_EQ(test.flow->done()->id, "a");
+    EXPECT_EQ(test.sheetsShown, 1);
+}
+
+TEST(BoardImportFlowTest, aSlowRefreshOvertakenByANewerOneIsDropped) {
+    Flow test;
+    test.attach();
+    test.records = {record("old", "running")};
+    test.flow->refresh();
+    auto slow = std::move(test.pool.front());
+    test.pool.pop_front();
+    test.records = {record("new", "paused")};
+    test.flow->refresh();
+    test.runPool();
+    slow();
+    ASSERT_EQ(test.flow->cards().size(), 1u);
+    EXPECT_EQ(test.flow->cards()[0].id, "new");
+}
+
+TEST(BoardImportFlowTest, thePollRunsExactlyWhileAJobIsQueuedOrRunning) {
+    Flow test;
+    test.records = {record("a", "queued")};
+    test.attach();
+    EXPECT_TRUE(test.flow->polling());
+    // Each tick reads the runner again.
+    test.records = {record("a", "running")};
+    test.clock.runUntil(test.clock.now + 2.4);
+    EXPECT_TRUE(test.pool.empty());
+    test.clock.runUntil(test.clock.now + 0.2);
+    ASSERT_EQ(test.pool.size(), 1u);
+    test.runPool();
+    EXPECT_EQ(test.flow->cards()[0].status, "running");
+    test.records = {record("a", "paused"), record("b", "cancelled")};
+    test.clock.runUntil(test.clock.now + 2.5);
+    test.runPool();
+    EXPECT_FALSE(test.flow->polling());
+    test.clock.runUntil(test.clock.now + 10);
+    EXPECT_TRUE(test.pool.empty());
+}
+
+TEST(BoardImportFlowTest, aBurstOfRunnerReportsReloadsTheLibraryOnceASecondLater) {
+    Flow test;
+    test.attach();
+    ASSERT_TRUE(test.changed);
+    const double start = test.clock.now;
+    for (int i = 0; i < 10; ++i) {
+        test.clock.runUntil(start + i * 0.05);
+        test.changed();
+    }
+    test.runPool();
+    test.clock.runUntil(start + 0.99);
+    EXPECT_EQ(test.reloads, 0);
+    test.clock.runUntil(start + 1.0);
+    EXPECT_EQ(test.reloads, 1);
+    test.clock.runUntil(start + 5);
+    EXPECT_EQ(test.reloads, 1);
+}
+
+TEST(BoardImportFlowTest, oneJobActionAtATimeAndARefusalIsShownWithTheErrorSound) {
+    Flow test;
+    test.records = {record("a", "queued"), record("b", "paused")};
+    test.attach();
+    const BoardImportCard a = test.flow->cards()[0];
+    const BoardImportCard b = test.flow->cards()[1];
+    test.refusal = "Cancel the import before dismissing it";
+    test.flow->jobAction(a, "dismiss");
+    EXPECT_TRUE(test.flow->isBusy(a));
+    test.flow->jobAction(b, "resume");
+    EXPECT_EQ(test.pool.size(), 1u);
+    test.runPool();
+    EXPECT_FALSE(test.flow->busyID());
+    EXPECT_EQ(test.flow->actionError(), "Cancel the import before dismissing it");
+    EXPECT_EQ(test.sounds, std::vector<std::string>{"board-import-error"});
+    EXPECT_EQ(test.flow->cards().size(), 2u);
+    // The next action clears the error.
+    test.refusal.reset();
+    test.flow->jobAction(b, "resume");
+    EXPECT_FALSE(test.flow->actionError());
+    test.runPool();
+    EXPECT_EQ(test.performed, std::vector<std::string>{"resume b"});
+}
+
+TEST(BoardImportFlowTest, theResultsSheetHoldsWhileBusyAndReturnDismissesThenOpensTheBoard) {
+    Flow test;
+    test.records = {record("a", "completed", 0, "Kitchen light")};
+    test.attach();
+    ASSERT_TRUE(test.sheet);
+    EXPECT_FALSE(test.sheet->holdsOpen());
+    test.sheet->onReturn();
+    EXPECT_TRUE(test.sheet->holdsOpen());
+    test.records = {};
+    test.runPool();
+    EXPECT_EQ(test.performed, std::vector<std::string>{"dismiss a"});
+    EXPECT_EQ(test.shownBoards, std::vector<std::string>{"Kitchen light"});
+    EXPECT_FALSE(test.flow->done());
+    // Escape (the sheet's close) only dismisses.
+    Flow other;
+    other.records = {record("a", "completed")};
+    other.attach();
+    other.sheet->onClose();
+    other.runPool();
+    EXPECT_EQ(other.performed, std::vector<std::string>{"dismiss a"});
+    EXPECT_TRUE(other.shownBoards.empty());
+}
+
+TEST(BoardImportFlowTest, aReadOnlyLibraryGivesTheRunnerNothingAndShowsNoCards) {
+    Flow test;
+    test.writable = false;
+    test.records = {record("a", "running")};
+    test.attach();
+    EXPECT_FALSE(test.flow->root());
+    EXPECT_TRUE(test.flow->cards().empty());
+    test.flow->checkForNewItems("Posters");
+    EXPECT_EQ(test.lastError, "Read-only in Roza. Your library is safe.");
+    EXPECT_TRUE(test.pool.empty());
+    // Attaching the same model again changes nothing; a writable library then brings its cards.
+    test.writable = true;
+    test.flow->attach(test.host());
+    EXPECT_FALSE(test.flow->root());
+    test.flow->syncRoot();
+    test.runPool();
+    EXPECT_EQ(test.flow->root(), "/library");
+    EXPECT_EQ(test.flow->cards().size(), 1u);
+}
+
+TEST(BoardImportFlowTest, checkingForNewItemsSaysWhetherTheRunnerTookIt) {
+    Flow test;
+    test.attach();
+    test.flow->checkForNewItems("Posters");
+    test.runPool();
+    ASSERT_EQ(test.toasts.size(), 1u);
+    EXPECT_EQ(test.toasts[0].text, "Couldn't check for new items");
+    EXPECT_EQ(test.toasts[0].actionTitle, "Try again");
+    EXPECT_EQ(test.toasts[0].seconds, 6);
+    JSONObject summary;
+    summary.set("board", JSONValue::string("Posters"));
+    summary.set("id", JSONValue::string("job"));
+    test.boards = {summary};
+    test.toasts[0].action();
+    test.runPool();
+    ASSERT_EQ(test.toasts.size(), 2u);
+    EXPECT_EQ(test.toasts[1].text, "Checking for new items…");
+    EXPECT_EQ(test.performed, std::vector<std::string>{"refresh job"});
+    test.refusal = "This board is already importing";
+    test.flow->checkForNewItems("Posters");
+    test.runPool();
+    EXPECT_EQ(test.toasts.back().text, "Couldn't check for new items");
+}
+
+TEST(BoardImportFlowTest, heldStillPollsAndReportsChangeNothing) {
+    Flow test;
+    test.records = {record("a", "running")};
+    test.attach();
+    BoardImportCard held;
+    held.id = "held";
+    held.board = "Held";
+    held.status = "paused";
+    test.flow->holdStill({held}, std::string("An error"), std::nullopt);
+    test.changed();
+    test.clock.runUntil(test.clock.now + 10);
+    test.runPool();
+    ASSERT_EQ(test.flow->cards().size(), 1u);
+    EXPECT_EQ(test.flow->cards()[0].id, "held");
+    EXPECT_EQ(test.flow->actionError(), "An error");
+}
+
+} // namespace
