@@ -12,7 +12,9 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace roza {
@@ -348,6 +350,40 @@ ChatDay of(std::optional<double> time, double now, const Calendar& calendar) {
     return ChatDay::earlier;
 }
 
+namespace {
+
+// Making a pattern generator and a format costs far more than formatting one time (about half a
+// millisecond against a few microseconds), so each locale, skeleton and zone keeps its format for the
+// life of the process. ICU's formats are not safe to use from two threads at once: one lock guards
+// them all.
+std::optional<std::string> formattedTime(double time, const char* skeleton, const icu::Locale& where,
+                                         const std::string& zone) {
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    std::lock_guard guard(lock);
+    const std::string key = std::string(where.getName()) + '\n' + skeleton + '\n' + zone;
+    auto found = formats.find(key);
+    if (found == formats.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(where, status));
+        if (U_FAILURE(status) || !generator) return std::nullopt;
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+        if (U_FAILURE(status)) return std::nullopt;
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
+        if (U_FAILURE(status)) return std::nullopt;
+        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+        found = formats.emplace(key, std::move(format)).first;
+    }
+    icu::UnicodeString text;
+    found->second->format(static_cast<UDate>(time), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
 std::optional<std::string> timeText(std::optional<double> time, double now, const Calendar& calendar,
                                     const std::string& locale) {
     if (!time) return std::nullopt;
@@ -373,20 +409,7 @@ std::optional<std::string> timeText(std::optional<double> time, double now, cons
         }
     }
     const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(where, status));
-    if (U_FAILURE(status) || !generator) return std::nullopt;
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status)) return std::nullopt;
-    icu::SimpleDateFormat format(pattern, where, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZoneId())));
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(*time), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return formattedTime(*time, skeleton, where, calendar.timeZoneId());
 }
 
 } // namespace ChatDays

@@ -224,3 +224,17 @@ TEST(ChatDay, groupsAndTimeTexts) {
     }
     EXPECT_EQ(ChatDays::title(ChatDay::yesterday), "Yesterday");
 }
+
+TEST(ChatDay, eachZoneAndLocaleKeepsItsOwnFormat) {
+    const double now = utc(2025, 3, 5, 0, 30), time = utc(2025, 3, 5, 0, 10);
+    const auto text = [&](const char* zone, const char* locale) {
+        std::optional<std::string> out = ChatDays::timeText(time, now, Calendar(zone, locale), locale);
+        return out ? replacingAll(*out, "\u202f", " ") : std::string("none");
+    };
+    // Asked in turns, so a format kept from one reading is never used for the other.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(text("UTC", "en_US"), "12:10 AM");
+        EXPECT_EQ(text("Asia/Tokyo", "en_US"), "9:10 AM");
+        EXPECT_EQ(text("UTC", "de_DE"), "00:10");
+    }
+}
