@@ -173,17 +173,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
+    FirstClickWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) publishChrome();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
+    FirstClickWindow::moveEvent(event);
     if (isVisible()) frameSave_.start();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
+    FirstClickWindow::resizeEvent(event);
     publishChrome();
     if (isVisible()) frameSave_.start();
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-// The application's one main window: it holds the library shell and owns the window's model, an
-// AppModel over preferences of its own. It decides its size, its saved frame and its title; the
-// desktop draws its title bar. It tells the model whether it is in full screen and how much of it
-// lies above the screen, and it hides instead of closing while the status item offers a way back;
-// a close it allows ends the run.
+// The application's one main window (on the first-click window base): it holds the library shell and owns the window's
+// model, an AppModel over preferences of its own. It decides its size, its saved frame and its title; the desktop draws
+// its title bar. It tells the model whether it is in full screen and how much of it lies above the screen, and it hides
+// instead of closing while the status item offers a way back; a close it allows ends the run.
 
 #include "base/JSONValue.h"
+#include "UI/Kit/FirstClickWindow.h"
 
-#include <QMainWindow>
 #include <QRect>
 #include <QTimer>
 
@@ -22,7 +21,7 @@ class AppModel;
 class LibraryShell;
 class Prefs;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public FirstClickWindow {
     Q_OBJECT
 public:
     // Makes the window and its model and opens the current library (main thread, once per run).

@@ -4,6 +4,7 @@
 #include "design/Blur.h"
 #include "design/FrostBackdrop.h"
 #include "design/Shapes.h"
+#include "design/SurfaceRecord.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -108,6 +109,7 @@ namespace DesignSystem {
 
 void surfaceBackground(QPainter& painter, const QRectF& rect, const ShadowLayerSplit& layers, const QColor& fill,
                        double cornerRadius) {
+    SurfaceRecord::notePlain();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const ShadowLayer& layer : layers.rings) ringLayer(painter, rect, layer, cornerRadius);
@@ -136,6 +138,7 @@ void surface(QPainter& painter, const QRectF& rect, const ColourToken& fill, con
 }
 
 void cardSurface(QPainter& painter, const QRectF& rect, double cornerRadius) {
+    SurfaceRecord::notePlain();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Shapes::continuousRect(rect, cornerRadius), Colours::glassEdge.color());
@@ -217,6 +220,7 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
         frost.paint(painter, rect, backdrop.source, backdrop.rectInSource);
     }
     painter.fillPath(shape, tint.color());
+    SurfaceRecord::notePlain();
     for (const ShadowLayer& layer : layers.rings) ringStroke(painter, rect, layer, cornerRadius);
     painter.restore();
 }
@@ -251,6 +255,7 @@ std::pair<const ColourToken*, const ColourToken*> raisedFaceColours(bool raised,
 
 void raisedFace(QPainter& painter, const QRectF& rect, const InsettableShape& shape, bool raised, RaisedState state) {
     const auto [edge, face] = raisedFaceColours(raised, state);
+    SurfaceRecord::notePlain();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape.path(rect), edge->color());

@@ -4,6 +4,7 @@
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/Shapes.h"
+#include "design/SurfaceRecord.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -18,6 +19,29 @@ double FrostBackdrop::maskRadius(double height) const {
     return std::min(half, corner.value_or(half));
 }
 
+namespace {
+
+thread_local bool renderingSource = false;
+
+// Renders `widget` and its shown descendants, back to front, into `image` (whose origin lies at the
+// source's `origin`), the part of each under `area` (source coordinates), until it reaches a widget
+// that is painting now: the surface asking for the backdrop, above which nothing lies under it.
+// Answers whether that widget was reached. The widget painting itself is never rendered again.
+bool renderUnder(QWidget* widget, QPainter& painter, const QPoint& origin, const QRect& area, QPoint at) {
+    if (widget->testAttribute(Qt::WA_WState_InPaintEvent)) return true;
+    const QRect local = area.translated(-at) & widget->rect();
+    if (!local.isEmpty())
+        widget->render(&painter, at - origin + local.topLeft(), QRegion(local), QWidget::DrawWindowBackground);
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child->isHidden()) continue;
+        if (renderUnder(child, painter, origin, area, at + child->pos())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int FrostBackdrop::roundedMaskCap(double radius) { return int(std::ceil(1.6 * radius - 1e-9)); }
 
 QPainterPath FrostBackdrop::outline(const QRectF& rect) const {
@@ -29,7 +53,7 @@ QPainterPath FrostBackdrop::outline(const QRectF& rect) const {
 }
 
 QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource, double scale) {
-    if (!source || rectInSource.isEmpty()) return {};
+    if (!source || rectInSource.isEmpty() || renderingSource) return {};
     // Sample a margin around the area so the blur near the edges has something to spread.
     const double margin = std::ceil(blurDeviation * 2);
     const QRect area = rectInSource.adjusted(-margin, -margin, margin, margin).toAlignedRect();
@@ -37,7 +61,15 @@ QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
-    source->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    {
+        // What the source's own surfaces paint is not the backdrop's surface: it goes to no record.
+        SurfaceRecord sampled;
+        SurfaceRecord::Scope scope(sampled);
+        renderingSource = true;
+        QPainter painter(&image);
+        renderUnder(source, painter, area.topLeft(), area, QPoint());
+        renderingSource = false;
+    }
     Blur::gaussian(image, blurDeviation * scale);
     // Keep only the asked area.
     const QRect inner(
@@ -57,6 +89,8 @@ void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, QWidget* source
     painter.setClipPath(shape, Qt::IntersectClip);
     const QImage content = blurredContent(source, rectInSource, scale);
     if (!content.isNull()) painter.drawImage(rect, content);
+    SurfaceRecord::noteBackdrop(rect.size(), cornerRadius ? *cornerRadius : maskRadius(rect.height()),
+                                !content.isNull());
     // The heads-up material: a veil that keeps text over the blur readable.
     const bool dark = alwaysDark || Appearances::current() == Appearance::dark;
     painter.fillPath(shape, dark ? QColor::fromRgbF(0.1, 0.1, 0.1, 0.55) : QColor::fromRgbF(0.97, 0.97, 0.97, 0.55));
@@ -68,6 +102,7 @@ namespace DarkFrost {
 void paint(QPainter& painter, const QRectF& rect, double corner, bool behindWindow, bool drawnStill, QWidget* source,
            const QRectF& rectInSource) {
     const QPainterPath outline = Shapes::continuousRect(rect, corner);
+    SurfaceRecord::notePlain();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (drawnStill) {
@@ -75,12 +110,8 @@ void paint(QPainter& painter, const QRectF& rect, double corner, bool behindWind
         painter.fillPath(outline, Colours::frostInk.color());
         painter.setOpacity(1);
     } else {
-        FrostBackdrop backdrop;
-        backdrop.alwaysDark = true;
-        backdrop.corner = corner;
-        backdrop.behindWindow = behindWindow;
         DrawingAppearance dark(Appearance::dark);
-        backdrop.paint(painter, rect, source, rectInSource);
+        backdrop(corner, behindWindow).paint(painter, rect, source, rectInSource);
     }
     painter.fillPath(outline, Colours::darkFrostTint.color());
     QPen pen(Colours::hudDivider.color(), 1);
@@ -88,6 +119,14 @@ void paint(QPainter& painter, const QRectF& rect, double corner, bool behindWind
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(Shapes::continuousRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, corner - 0.5)));
     painter.restore();
+}
+
+FrostBackdrop backdrop(double corner, bool behindWindow) {
+    FrostBackdrop frost;
+    frost.alwaysDark = true;
+    frost.corner = corner;
+    frost.behindWindow = behindWindow;
+    return frost;
 }
 
 } // namespace DarkFrost

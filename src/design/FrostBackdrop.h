@@ -47,7 +47,10 @@ public:
     // material alone.
     void paint(QPainter& painter, const QRectF& rect, QWidget* source, const QRectF& rectInSource) const;
 
-    // What `source` shows under `rectInSource`, at `scale` pixels per point, blurred.
+    // What `source` shows under `rectInSource`, at `scale` pixels per point, blurred: the source and
+    // its descendants up to the widget painting now (the surface that asks, when it lies in the
+    // source), so a surface never blurs itself or what lies above it. Nothing while this thread is
+    // already sampling for a backdrop (a backdrop in the sampled part shows its material alone).
     static QImage blurredContent(QWidget* source, const QRectF& rectInSource, double scale);
 };
 
@@ -57,6 +60,8 @@ namespace DarkFrost {
 // `drawnStill` (a still picture) swaps the live backdrop for Colours::frostInk at opacity 0.6.
 void paint(QPainter& painter, const QRectF& rect, double corner, bool behindWindow, bool drawnStill,
            QWidget* source = nullptr, const QRectF& rectInSource = {});
+// The backdrop the live surface lays: forced dark, in pill mode with `corner` as its largest radius.
+FrostBackdrop backdrop(double corner, bool behindWindow);
 
 } // namespace DarkFrost
 

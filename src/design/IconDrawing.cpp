@@ -3,6 +3,7 @@
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/GlyphArt.h"
+#include "design/SurfaceRecord.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -139,6 +140,7 @@ constexpr std::size_t kGroupsKept = 512;
 
 void IconDrawing::draw(QPainter& painter, const QRectF& rect, const QColor& foreground, bool shine) const {
     if (rect.width() <= 0 || rect.height() <= 0 || layerList().empty()) return;
+    SurfaceRecord::notePlain();
     // The layers and the shine are composed in one group offscreen and laid on the canvas once.
     const double scale = std::max(1.0, DesignSystem::pixelScale(painter));
     const QSize pixels(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));

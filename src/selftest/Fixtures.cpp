@@ -13,11 +13,13 @@
 #include <gif_lib.h>
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFont>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -248,6 +250,12 @@ StandInWeb::StandInWeb(std::shared_ptr<WebFetching> web, const std::string& host
 StandInWeb::~StandInWeb() {
     NetGuard::setResolver(keptResolver_);
     LiveWeb::setShared(keptWeb_);
+}
+
+void sleepFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace roza::SelfTest

@@ -52,6 +52,8 @@ void removeQuietly(const std::filesystem::path& url);
 // degrees under a rounded card of the lightest grey at 0.8 opacity, inset 18 % of the width and 30 % of
 // the height.
 void drawSamplePicture(QPainter& painter, const QRectF& rect);
+// On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
+void sleepFor(int milliseconds);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 std::filesystem::path fixtureFolder(std::string_view name);
 

@@ -50,6 +50,10 @@ const std::vector<Group>& groupTable() {
         {"board-live", false, {{Form::direct, boardLive}}},
         {"capture-live", false, {{Form::direct, captureLive}}},
         {"chatui", true, {{Form::mainActor, chatUI}}},
+        {"glass", true, {{Form::mainActor, glass}}},
+        {"clicks", true, {{Form::mainActor, clicks}}},
+        {"launch", true, {{Form::awaited, launch}}},
+        {"liveicons", true, {{Form::mainActor, liveIcons}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

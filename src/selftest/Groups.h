@@ -39,5 +39,9 @@ void boards();
 void mcp();
 void boardLive();   // the "board-live" group
 void captureLive(); // the "capture-live" group
+void glass();
+void clicks();
+void launch();
+void liveIcons(); // the "liveicons" group
 
 } // namespace roza::SelfTest

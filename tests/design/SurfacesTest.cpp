@@ -2,6 +2,7 @@
 #include "design/DesignSystem.h"
 #include "design/FrostBackdrop.h"
 #include "design/Shapes.h"
+#include "design/SurfaceRecord.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 namespace roza {
@@ -306,6 +308,90 @@ TEST(DarkFrostTest, StillPicturesUseTheFlatFill) {
     });
     EXPECT_EQ(still.pixel(80, 40), reference.pixel(80, 40));
     EXPECT_GT(qAlpha(still.pixel(80, 40)), 0);
+}
+
+// A surface inside the window it blurs: what it sampled while painting, and nothing lies above it.
+TEST(FrostBackdropTest, ASurfaceBlursOnlyWhatLiesUnderIt) {
+    qtApp();
+    class Fill : public QWidget {
+    public:
+        Fill(QColor colour, QWidget* parent) : QWidget(parent), colour_(colour) {}
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour_); }
+
+    private:
+        QColor colour_;
+    };
+    class Glass : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QImage sampled;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            sampled = FrostBackdrop::blurredContent(window(), QRectF(geometry()), 1);
+        }
+    };
+    QWidget window;
+    window.resize(200, 100);
+    Fill below(Qt::black, &window);
+    below.setGeometry(0, 0, 200, 100);
+    Glass glass(&window);
+    glass.setGeometry(50, 20, 100, 60);
+    Fill above(Qt::white, &window); // over the glass: not part of what it blurs
+    above.setGeometry(40, 10, 120, 80);
+    QImage picture(200, 100, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    window.render(&picture);
+    ASSERT_FALSE(glass.sampled.isNull());
+    EXPECT_EQ(glass.sampled.size(), QSize(100, 60));
+    for (const QPoint at : {QPoint(0, 0), QPoint(50, 30), QPoint(99, 59)})
+        EXPECT_LT(qGray(glass.sampled.pixel(at)), 10) << at.x() << "," << at.y();
+}
+
+TEST(SurfaceRecordTest, CountsWhatSurfacesPaintWhileOpen) {
+    qtApp();
+    DrawingAppearance light(Appearance::light);
+    const QRectF card(20, 20, 120, 60);
+    // Outside a record nothing is counted, and nothing breaks.
+    render([&](QPainter& p) { DesignSystem::cardSurface(p, card, 12); });
+
+    SurfaceRecord outer;
+    SurfaceRecord::Scope outerScope(outer);
+    render([&](QPainter& p) {
+        DesignSystem::cardSurface(p, card, 12);
+        DesignSystem::raisedFace(p, card, InsettableShape::capsule(), true, RaisedState::rest);
+        DesignSystem::surface(p, card, Colours::popover, &ShadowStyle::modal(), 16);
+    });
+    EXPECT_EQ(outer.plain, 3);
+    EXPECT_TRUE(outer.backdrops.empty());
+    {
+        // The innermost record takes what is painted while it is open.
+        SurfaceRecord inner;
+        SurfaceRecord::Scope innerScope(inner);
+        QWidget content;
+        content.resize(200, 100);
+        FrostBackdrop frost;
+        frost.cornerRadius = 16;
+        render([&](QPainter& p) {
+            frost.paint(p, card, &content, card);
+            frost.paint(p, card, nullptr, {});
+            DarkFrost::paint(p, card, 10, false, true);
+        });
+        ASSERT_EQ(inner.backdrops.size(), 2u);
+        EXPECT_EQ(inner.backdrops[0].size, card.size());
+        EXPECT_EQ(inner.backdrops[0].cornerRadius, 16);
+        EXPECT_TRUE(inner.backdrops[0].sampled);
+        EXPECT_FALSE(inner.backdrops[1].sampled);
+        EXPECT_EQ(inner.plain, 1); // the still dark frost draws no backdrop
+        EXPECT_EQ(inner.inked, 0);
+    }
+    EXPECT_EQ(outer.plain, 3);
+    // A pill-mode frost is cut to min(height / 2, corner).
+    render([](QPainter& p) { DarkFrost::paint(p, QRectF(0, 0, 100, 48), 16, false, false); });
+    ASSERT_EQ(outer.backdrops.size(), 1u);
+    EXPECT_EQ(outer.backdrops[0].cornerRadius, 16);
 }
 
 } // namespace

@@ -179,6 +179,9 @@ TEST(ToolbarLayoutTest, ButtonInsets) {
     EXPECT_EQ(ToolbarLayout::toolLabelWidth(true, 50), 18);
     EXPECT_EQ(ToolbarLayout::toolLabelWidth(false, 50), 74);
     EXPECT_EQ(ToolbarLayout::addLabelWidth(false, 25), 45);
+    // The applied Filter button keeps 8 after its words, the 12-point cross and 12 after it.
+    EXPECT_EQ(ToolbarLayout::filterTrailing(true), 32);
+    EXPECT_EQ(ToolbarLayout::filterTrailing(false), 12);
 }
 
 TEST(ToolbarLayoutTest, TheTitleStartsWhereTheHeaderWordsDo) {

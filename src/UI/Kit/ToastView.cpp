@@ -150,7 +150,7 @@ void ToastCard::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    DarkFrost::paint(painter, bounds, 16, false, still);
+    DarkFrost::paint(painter, bounds, ToastCardLayout::frostCorner, false, still);
     if (badge()) {
         const double bob = bob_.value(FrameClock::now());
         const QPointF centre(ToastCardLayout::leading(true) + 9, height() / 2.0);

@@ -20,6 +20,8 @@ struct ToastCardLayout {
     static constexpr double maxWidth = 420;
     static constexpr double minHeight = 48;
     static constexpr double pillHeight = 40;
+    // The corner of a card's frost; a notice pill's asks for none, a capsule.
+    static constexpr double frostCorner = 16;
 
     // A card is as narrow as its content allows, held between 240 and 420 and the offer.
     static double width(double offered, double ideal);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace roza {
@@ -26,7 +27,17 @@ void WindowDragArea::zoom(QWidget* window) {
         window->showMaximized();
 }
 
+void WindowDragArea::pressLanding() {
+    pressReached_ = false;
+    // Run once the press has been delivered, wherever it went.
+    QTimer::singleShot(0, this, [this] {
+        if (!pressReached_) firstPressHere_ = false;
+        pressReached_ = true;
+    });
+}
+
 void WindowDragArea::press(QMouseEvent* event, int clickCount) {
+    pressReached_ = true;
     if (event->button() != Qt::LeftButton) return event->ignore();
     const Act act = onPress(clickCount, firstPressHere_);
     mayDrag_ = act == Act::drag;

@@ -24,6 +24,13 @@ public:
     // Maximises the window, or restores a maximised one (nothing in full screen).
     static void zoom(QWidget* window);
 
+    // A press in the window is being delivered (its window tells, see FirstClickWindow): unless it
+    // reaches this area, itself or handed on by a child that did not take it, the double-click zoom
+    // is off once it has been handled.
+    void pressLanding();
+    // Whether a double click here would zoom: the window's last press was a first press on this area.
+    bool zoomsOnDoubleClick() const { return firstPressHere_; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -34,6 +41,7 @@ private:
     void press(QMouseEvent* event, int clickCount);
 
     bool firstPressHere_ = false;
+    bool pressReached_ = true;
     bool mayDrag_ = false;
     QPoint pressAt_;
 };

@@ -135,7 +135,8 @@ void MenuPanel::placeCustoms() {
     }
 }
 
-void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now) {
+void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now,
+                          const DesignSystem::GlassBackdrop& backdrop) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(topLeft, level.cardFrame.size());
@@ -196,26 +197,34 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
         // Closing, the backdrop fades over its last 12 points.
         if (level.closing()) painter.setOpacity(painter.opacity() * std::min(1.0, visibleCard.height() / 12));
         std::weak_ptr<const MenuLevel> weak = level.weak_from_this();
-        AttachedCardBackdrop backdrop(outline, margin, [weak] {
+        AttachedCardBackdrop joined(outline, margin, [weak] {
             if (auto live = std::const_pointer_cast<MenuLevel>(weak.lock())) live->markDrawn();
         });
-        backdrop.placeAt(QPointF(margin, margin));
+        joined.placeAt(QPointF(margin, margin));
         const QPointF shift = card.topLeft() - QPointF(margin, margin);
         painter.translate(shift);
-        backdrop.render(&painter, backdrop.pos(), QRegion(), QWidget::DrawChildren);
+        joined.render(&painter, joined.pos(), QRegion(), QWidget::DrawChildren);
         painter.restore();
         content(painter);
     } else if (visibleCard.height() > 0.5) {
-        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, {}, content);
+        DesignSystem::GlassBackdrop shown = backdrop;
+        shown.rectInSource.setHeight(visibleCard.height());
+        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, shown,
+                                   content);
     }
 
     painter.restore();
 }
 
+DesignSystem::GlassBackdrop MenuPanel::backdrop() const {
+    if (!window_) return {};
+    return {window_, QRectF(mapTo(window_.data(), offset_), level_->cardFrame.size())};
+}
+
 void MenuPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const MenuLevel& level = *level_;
-    paintCard(painter, level, offset_, FrameClock::now());
+    paintCard(painter, level, offset_, FrameClock::now(), backdrop());
 }
 
 } // namespace roza

@@ -7,6 +7,7 @@
 // filter finds rows from the pointer and keeps the keyboard with the window underneath. A custom
 // entry that needs the pointer gets a live widget of its own over its frame.
 
+#include "design/DesignSystem.h"
 #include "UI/Menu/MenuLevel.h"
 
 #include <QPointer>
@@ -40,9 +41,12 @@ public:
     // How a level's card is drawn at `now`: its scale about the origin and its opacity.
     static double scaleAt(const MenuLevel& level, double now);
     static double opacityAt(const MenuLevel& level, double now);
-    // Draws the level's card (surface, pill, rows) with its top-left corner at `topLeft`; the
-    // panel's own drawing and the kit's still pictures of menus.
-    static void paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now);
+    // Draws the level's card (surface, pill, rows) with its top-left corner at `topLeft`, its glass
+    // blurring `backdrop`; the panel's own drawing and the kit's still pictures of menus.
+    static void paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now,
+                          const DesignSystem::GlassBackdrop& backdrop = {});
+    // What the card's glass blurs: the window under the card, at the card's place in it.
+    DesignSystem::GlassBackdrop backdrop() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

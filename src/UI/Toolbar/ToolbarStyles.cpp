@@ -3,6 +3,7 @@
 #include "design/IconDrawing.h"
 #include "design/Shapes.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -87,6 +88,33 @@ void paintTabFace(QPainter& painter, const QRectF& rect, double corner, double t
 const ColourToken& toolLabelInk(bool on, bool filterOn) {
     if (filterOn) return Colours::white;
     return on ? Colours::primaryInk : Colours::secondaryInk;
+}
+
+TextStyle toolWordsStyle(bool semibold) {
+    TextStyle style = TextStyle::bodyEmphasis;
+    if (semibold) style.weight = TextStyle::Weight::semibold;
+    return style;
+}
+
+void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonStyle& style, const ButtonLook& look,
+                     const IconDrawing& glyph, const QString& words, const ColourToken& glyphInk) {
+    painter.save();
+    painter.translate(frame.center());
+    painter.scale(look.scale, look.scale);
+    painter.translate(-frame.center());
+    paintTabFace(painter, frame, 999, look.tab, look.fill->color(), look.rim->color());
+    const auto insets = style.insets();
+    const QRectF glyphBox(frame.left() + insets.leading, frame.center().y() - 9, 18, 18);
+    Icon{glyph, 18, true}.paint(painter, glyphBox, glyphInk.color());
+    if (!style.compact && !words.isEmpty()) {
+        const QFont font = toolWordsStyle(look.semibold).font();
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(look.ink->color());
+        painter.drawText(QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2),
+                         words);
+    }
+    painter.restore();
 }
 
 ButtonLook ToolButtonStyle::look(bool pressedNow, bool pointer) const {

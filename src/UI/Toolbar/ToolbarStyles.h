@@ -7,6 +7,7 @@
 // input decides.
 
 #include "design/Colours.h"
+#include "design/TextStyle.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 
 #include <QPainterPath>
@@ -73,6 +74,13 @@ struct ToolButtonStyle {
     ButtonLook look(bool pressed, bool pointer) const;
     ToolbarLayout::Insets insets() const { return ToolbarLayout::toolButtonInsets(compact, trailing); }
 };
+
+// The words of a tool button: body emphasis, semibold when the look asks.
+TextStyle toolWordsStyle(bool semibold);
+// A tool button in `look`: scaled about its centre, its tab face, the glyph at 18 points after the
+// leading inset in `glyphInk`, and unless compact its words 6 points after the glyph.
+void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonStyle& style, const ButtonLook& look,
+                     const IconDrawing& glyph, const QString& words, const ColourToken& glyphInk);
 
 struct ToolbarIconButtonStyle {
     bool on = false;

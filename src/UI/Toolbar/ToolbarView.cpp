@@ -33,12 +33,6 @@ const TextStyle& titleStyle() {
     return style;
 }
 
-TextStyle wordsStyle(bool semibold) {
-    TextStyle style = TextStyle::bodyEmphasis;
-    if (semibold) style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QRectF qrect(const GridRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 GridRect plain(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
@@ -190,12 +184,12 @@ void ToolbarView::layoutControls() {
         const auto insets = ToolbarLayout::toolButtonInsets(true, 12);
         return insets.leading + 18 + insets.trailing;
     }();
-    in.sortWidth = std::ceil(toolWidth(wordsStyle(false).width(sortWords()), 12, false));
-    in.filterWidth =
-        std::ceil(toolWidth(wordsStyle(applied).width(QStringLiteral("Filter")), applied ? 32 : 12, applied));
+    in.sortWidth = std::ceil(toolWidth(toolWordsStyle(false).width(sortWords()), 12, false));
+    in.filterWidth = std::ceil(toolWidth(toolWordsStyle(applied).width(QStringLiteral("Filter")),
+                                         ToolbarLayout::filterTrailing(applied), applied));
     const auto addInsets = ToolbarLayout::accentButtonInsets(compact, 8);
     in.addWidth = std::ceil(addInsets.leading +
-                            ToolbarLayout::addLabelWidth(compact, wordsStyle(true).width(QStringLiteral("Add"))) +
+                            ToolbarLayout::addLabelWidth(compact, toolWordsStyle(true).width(QStringLiteral("Add"))) +
                             addInsets.trailing);
     in.filterApplied = applied;
     frames_ = ToolbarLayout::compute(in);
@@ -338,7 +332,7 @@ ToolButtonStyle ToolbarView::toolStyle(Control control) const {
         style.attached = tools.attached();
         style.applied = applied;
         style.compact = compact;
-        style.trailing = applied ? 32 : 12;
+        style.trailing = ToolbarLayout::filterTrailing(applied);
         break;
     }
     default:
@@ -402,24 +396,9 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     // Search, Sort and Filter: tool buttons.
     const auto toolButton = [&](Control control, const IconDrawing& drawing, const QString& words, bool on,
                                 bool filterOn, const ColourToken* glyphInk) {
-        const QRectF frame = rect(control);
         const ToolButtonStyle style = toolStyle(control);
-        const ButtonLook look = style.look(pressed(control), over(control));
-        painter.save();
-        scaled(frame, look.scale);
-        paintTabFace(painter, frame, 999, look.tab, look.fill->color(), look.rim->color());
-        const auto insets = style.insets();
-        const QRectF glyphBox(frame.left() + insets.leading, frame.center().y() - 9, 18, 18);
-        glyph(drawing, glyphBox, (glyphInk ? *glyphInk : toolLabelInk(on, filterOn)).color());
-        if (!style.compact && !words.isEmpty()) {
-            const QFont font = wordsStyle(look.semibold).font();
-            const QFontMetricsF metrics(font);
-            painter.setFont(font);
-            painter.setPen(look.ink->color());
-            painter.drawText(
-                QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2), words);
-        }
-        painter.restore();
+        paintToolButton(painter, rect(control), style, style.look(pressed(control), over(control)), drawing, words,
+                        glyphInk ? *glyphInk : toolLabelInk(on, filterOn));
     };
     toolButton(Control::search, IconDrawing::search(), {}, false, false, &Colours::secondaryInk);
     toolButton(Control::sort, IconDrawing::sortButton(), sortWords(), tools.open() == ToolbarTool::sort, false,
@@ -456,7 +435,7 @@ void ToolbarView::paintEvent(QPaintEvent*) {
         const QRectF glyphBox(frame.left() + insets.leading, frame.center().y() - 9, 18, 18);
         glyph(IconDrawing::plus(), glyphBox, look.ink->color());
         if (!frames_.compact) {
-            const QFont font = wordsStyle(true).font();
+            const QFont font = toolWordsStyle(true).font();
             const QFontMetricsF metrics(font);
             painter.setFont(font);
             painter.setPen(look.ink->color());

@@ -12,17 +12,17 @@
 
 namespace roza::EventSynth {
 
-void click(QWidget* window, const QPoint& at) {
+void click(QWidget* window, const QPoint& at, Qt::MouseButton button) {
     if (!window) return;
     QWidget* target = window->childAt(at);
     if (!target) target = window;
     QPointer<QWidget> held(target);
     const QPointF local = target->mapFrom(window, at);
     const QPointF global = window->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     if (!held) return;
-    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(held, &release);
 }
 

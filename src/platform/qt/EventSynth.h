@@ -14,8 +14,8 @@ class QWidget;
 
 namespace roza::EventSynth {
 
-// A left press and release at `at` (window coordinates), delivered at once, one after the other.
-void click(QWidget* window, const QPoint& at);
+// A press and release of `button` at `at` (window coordinates), delivered at once, one after the other.
+void click(QWidget* window, const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
 // A left button played into one window as the window system delivers it, each event posted at the
 // end of the queue (so a drag that a move starts runs its own loop while the player waits): the
 // press goes to the widget under the point, which takes every drag and the release after it, as the

@@ -25,6 +25,8 @@ Insets toolButtonInsets(bool compact, double trailing) {
 
 Insets accentButtonInsets(bool compact, double leading) { return compact ? Insets{7, 7} : Insets{leading, 12}; }
 
+double filterTrailing(bool applied) { return applied ? crossGap + crossSide + crossInset : 12; }
+
 double toolLabelWidth(bool compact, double wordsWidth) { return compact ? 18 : 18 + 6 + wordsWidth; }
 
 double addLabelWidth(bool compact, double wordsWidth) { return compact ? 18 : 18 + 2 + wordsWidth; }

@@ -33,6 +33,10 @@ inline constexpr double expandSide = 28;
 inline constexpr double crossSide = 12;
 inline constexpr double crossInset = 12;
 inline constexpr double crossHitOutset = 4;
+// Between the applied Filter button's words and its cross.
+inline constexpr double crossGap = 8;
+// The trailing inset of the Filter button: room for its cross when a filter is applied, else 12.
+double filterTrailing(bool applied);
 
 struct Input {
     double width = 0;

@@ -1,0 +1,29 @@
+#pragma once
+
+// The base of the library window: a window that acts on the first click even while another
+// application is in front (the window system hands that click to the widget under it, like every
+// other press), and whose title strip zooms on a double click only when both presses land on the
+// strip's empty part: the window watches every press delivered in it and tells its double-click
+// catchers (the window drag areas in it), so a press that a button or any other part of the window
+// takes turns the zoom off until the empty strip is pressed again.
+
+#include <QList>
+#include <QMainWindow>
+
+namespace roza {
+
+class WindowDragArea;
+
+class FirstClickWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FirstClickWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+
+    // The title strip's double-click catchers: every window drag area in the window.
+    QList<WindowDragArea*> doubleClickCatchers() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace roza

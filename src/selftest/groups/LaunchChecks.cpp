@@ -1,0 +1,108 @@
+// The launch group: the library read that the launch starts before the window exists is handed to
+// the window once and only for its own folder, and the interface sounds are readied off the main
+// thread and ready soon after.
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/MainActor.h"
+#include "library/ReadMemory.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Model/plain/PreparedReading.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int launchItems = 2000;
+
+// Item n of the fixture: a live picture tagged "blue" with words of its own.
+std::string launchItemText(int n) {
+    const std::string number = std::to_string(n);
+    return "{\"id\":\"l" + number + "\",\"kind\":\"image\",\"title\":\"poster " + number + "\",\"file\":\"l" + number +
+           ".jpg\",\"size\":\"1 KB\",\"bytes\":1024,\"format\":\"JPG\",\"source\":\"Finder\",\"date\":\"Oct 9, "
+           "2026\",\"addedAt\":" +
+           std::to_string(1760000000000LL + n) +
+           ",\"tags\":[\"blue\"],\"folder\":null,\"notes\":[],\"starred\":false,\"deleted\":false,\"ocr\":\"words in "
+           "the picture " +
+           number + "\"}";
+}
+
+void writeFixture(const fs::path& library) {
+    std::error_code ignored;
+    fs::create_directories(library / "thumbs", ignored);
+    std::vector<std::string> items;
+    items.reserve(launchItems);
+    for (int n = 0; n < launchItems; ++n) items.push_back(launchItemText(n));
+    std::string manifest = "{\"version\":1,\"items\":[";
+    for (std::size_t i = 0; i < items.size(); ++i) manifest += (i ? "," : "") + items[i];
+    manifest += "],\"tags\":[\"blue\"],\"folders\":[]}";
+    std::ofstream(library / "library.json", std::ios::binary) << manifest;
+}
+
+// Readies a fresh Sounds the way the launch does and checks that the main thread is left at once.
+std::shared_ptr<Sounds> readySounds(const fs::path& root) {
+    // An empty environment: the self-test's own ROZA_SELFTEST would make the sounds quiet.
+    auto sounds = std::make_shared<Sounds>(EnvironmentTable{}, Prefs::open(root / "prefs.json"));
+    const auto started = Clock::now();
+    if (!sounds->quiet() && !sounds->isLoaded()) sounds->preload();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    check("readying the sounds leaves the main thread at once", seconds < 0.03 && !sounds->isLoaded());
+    return sounds;
+}
+
+} // namespace
+
+void launch() {
+    const fs::path root = fs::temp_directory_path() / ("roza-selftest-launch-" + uuidString());
+    const fs::path library = root / "library";
+    writeFixture(library);
+    // Nothing read earlier in the run may answer for a new folder at a reused path.
+    ReadMemory::shared().clear();
+
+    FirstReading& first = FirstReading::shared();
+    first.start(library);
+    check("a launch's first reading is for the library it started on, not another", !first.take(root / "other"));
+
+    bool handedOver = false;
+    if (auto task = first.take(library)) {
+        try {
+            const PreparedReading& prepared = task->get();
+            handedOver = prepared.reading.manifest().items.size() == std::size_t(launchItems) &&
+                         prepared.query.items().size() == std::size_t(launchItems);
+        } catch (...) {
+            handedOver = false;
+        }
+    }
+    check("the window takes the reading started at launch, with its search words", handedOver);
+    check("and takes it once: a later reading reads the library again", !first.take(library));
+
+    std::shared_ptr<Sounds> sounds;
+    MainActor::run([&] { sounds = readySounds(root); });
+    // The loaded players are stored on the main thread: look there every 20 ms, letting it run between.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    bool loaded = false;
+    for (;;) {
+        MainActor::run([&] { loaded = sounds->isLoaded(); });
+        if (loaded || Clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    check("and they are ready soon after", loaded);
+    // The Sounds belongs to the main thread: it is dropped there.
+    MainActor::run([&] { sounds.reset(); });
+
+    removeFolder(root);
+}
+
+} // namespace roza::SelfTest
