@@ -218,7 +218,9 @@ void AppDelegate::buildLaunch() {
     launch_.add("snapshots", [this] { SnapshotWindows::dispatch(window_.get(), environment_); });
     launch_.add("speed-probe", [] {});
     launch_.add("memory-trim", [] { MemoryTrimSystem::start(); });
-    launch_.add("scroll-probe", [] {});
+    launch_.add("scroll-probe", [this] {
+        if (scrollProbe) scrollProbe(window_.get());
+    });
     launch_.add("launched", [&clock] { clock.mark("launched"); });
 }
 

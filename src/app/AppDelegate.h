@@ -73,6 +73,10 @@ public:
     // The main window of the process, while there is one.
     static QWidget* currentWindow();
 
+    // The scroll probe, installed at start by the self-tests' probes when ROZA_SCROLL_REPORT asks for
+    // it; the launch's last step starts it with the main window.
+    static inline std::function<void(MainWindow* window)> scrollProbe;
+
 private:
     void buildLaunch();
     void queueDeferredSteps();

@@ -1,5 +1,6 @@
 #include "app/MainMenu.h"
 
+#include "app/ApplicationHide.h"
 #include "app/CommandTarget.h"
 #include "app/plain/Command.h"
 
@@ -163,14 +164,8 @@ QMenuBar* build(const std::string& name) {
                                              QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
                       }),
              separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
-             standard("Hide " + name,
-                      [] {
-                          for (QWidget* widget : QApplication::topLevelWidgets())
-                              if (widget->isWindow() && widget->isVisible() && !(widget->windowFlags() & Qt::Popup))
-                                  widget->showMinimized();
-                      },
-                      "h", {M::command}),
-             separator(), standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
+             standard("Hide " + name, [] { ApplicationHide::hide(); }, "h", {M::command}), separator(),
+             standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
 
     topItem(bar, "File",
             {command("Import", Command::importMedia, "o", {M::command}),

@@ -1,5 +1,6 @@
 #include "selftest/probes/LiveProbes.h"
 
+#include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/SnapshotWindows.h"
 #include "base/Environment.h"
@@ -9,6 +10,7 @@
 #include "selftest/probes/GridDragCheck.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
 #include "selftest/probes/MoveMenuSnapshot.h"
+#include "selftest/probes/ScrollProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridCanvas.h"
@@ -18,6 +20,8 @@
 namespace roza::Probes {
 
 void installFromEnvironment() {
+    if (ScrollProbe::reportPath())
+        AppDelegate::scrollProbe = [](MainWindow* window) { ScrollProbe::start(window, *ScrollProbe::reportPath()); };
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;
     SnapshotWindows::boardClicksRun = [](QWidget* window, AppModel& model, const QString&, const EnvironmentTable&) {
