@@ -225,3 +225,21 @@ TEST(ScrollWatchParts, TheViewChainAndTheWindowDescription) {
     EXPECT_EQ(ScrollWatch::describeWindow(&top), "QWidget (level 0, alpha 0.50, 560\u00d7780 at 12,34)");
     EXPECT_EQ(ScrollWatch::className(frame), "QFrame");
 }
+
+TEST_F(ScrollWatchTest, AnOrdinaryWindowCoversThePointerWhileItStandsInFront) {
+    // Off the X server the program's own order stands in for the window system's: the order in
+    // which the windows were last shown, activated or raised, as the watch's filter notes it.
+    qtApp().installEventFilter(&watch);
+    window->raise();
+    QWidget front(nullptr, Qt::FramelessWindowHint);
+    front.setGeometry(QRect(pointer - QPoint(60, 60), QSize(120, 120)));
+    front.show();
+    const auto over = ScrollWatch::windowsOver(window.get(), pointer);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_TRUE(startsWith(over[0], "QWidget (level 0, alpha 1.00, 120\u00d7120 at ")) << over[0];
+    window->raise();
+    EXPECT_TRUE(ScrollWatch::windowsOver(window.get(), pointer).empty());
+    front.raise();
+    EXPECT_EQ(ScrollWatch::windowsOver(window.get(), pointer).size(), 1u);
+    qtApp().removeEventFilter(&watch);
+}
