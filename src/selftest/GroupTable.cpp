@@ -54,6 +54,7 @@ const std::vector<Group>& groupTable() {
         {"clicks", true, {{Form::mainActor, clicks}}},
         {"launch", true, {{Form::awaited, launch}}},
         {"liveicons", true, {{Form::mainActor, liveIcons}}},
+        {"loops", true, {{Form::mainActor, loops}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

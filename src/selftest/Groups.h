@@ -43,5 +43,6 @@ void glass();
 void clicks();
 void launch();
 void liveIcons(); // the "liveicons" group
+void loops();
 
 } // namespace roza::SelfTest

@@ -1,0 +1,61 @@
+#pragma once
+
+// The backup button's running cloud: the glyph "cloud-upload" with its arrow rising through the
+// cloud, cut out of it as it fades in and closing again, once every 1.2 s, every running cloud in step
+// with the wall clock. Drawn two ways that give one picture at every phase: `CloudUpload::paint`
+// draws a frame (the outline filled, the arrow cut out of it), and `CloudLoopView` is the running view,
+// the outline seen through a mask of everything but the arrow and the arrow itself at the loop's
+// opacity. Under Reduce Motion the arrow stays cut out in place and the whole cloud pulses instead.
+// Main thread only.
+
+#include "design/Colours.h"
+
+#include <QPainterPath>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+
+namespace roza {
+
+namespace CloudUpload {
+
+// The glyph split at its second move: the cloud's outline, and the arrow after it.
+struct Parts {
+    QPainterPath outline;
+    QPainterPath arrow;
+};
+const Parts& parts();
+
+// The loop's length, in seconds.
+inline constexpr double loopSeconds = 1.2;
+// The phase (0 to 1) every running cloud shows now: seconds since 1 January 2001, modulo the loop.
+double wallClockPhase();
+
+// Draws the frame at `phase` in `rect` (the glyph's 18-unit square scaled to it), in `ink`.
+void paint(QPainter& painter, const QRectF& rect, const QColor& ink, double phase, bool reduceMotion);
+
+} // namespace CloudUpload
+
+class CloudLoopView : public QWidget {
+public:
+    // A view frozen at a phase never moves; `reduce` is the Reduce Motion setting it keeps.
+    CloudLoopView(const ColourToken& ink, std::optional<double> frozenAt, bool reduce, QWidget* parent = nullptr);
+
+    std::optional<double> frozenAt() const { return frozenAt_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    const ColourToken& ink_;
+    std::optional<double> frozenAt_;
+    bool reduce_;
+    QTimer tick_;
+};
+
+} // namespace roza

@@ -1,0 +1,94 @@
+// The loops group: the looping glyphs the program draws in two ways give one picture at every
+// point of their loop, in the light and the dark appearance: the backup cloud as its running view
+// and as its drawn frame.
+
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/Illustration.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "UI/Sidebar/CloudLoop.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace roza::SelfTest {
+
+namespace {
+
+constexpr int pixelsPerPoint = 8;
+
+// A clear picture of width × height points at 8 pixels a point, drawn by `draw`.
+QImage picture(int width, int height, const std::function<void(QImage&)>& draw) {
+    QImage image(width * pixelsPerPoint, height * pixelsPerPoint, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull()) return image;
+    image.setDevicePixelRatio(pixelsPerPoint);
+    image.fill(Qt::transparent);
+    draw(image);
+    return image;
+}
+
+// The fraction of pixels of which some byte differs by more than 48 between the two pictures, measured
+// over the reference's size; 1 when either is missing.
+double fractionApart(const QImage& reference, const QImage& other) {
+    if (reference.isNull() || other.isNull()) return 1;
+    const QImage a = reference.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage b = other.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const int w = a.width();
+    const int h = a.height();
+    if (w * h == 0) return 0;
+    if (b.width() < w || b.height() < h) return 1;
+    long apart = 0;
+    for (int y = 0; y < h; ++y) {
+        const uchar* rowA = a.constScanLine(y);
+        const uchar* rowB = b.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            bool differs = false;
+            for (int c = 0; c < 4; ++c) differs = differs || std::abs(int(rowA[4 * x + c]) - int(rowB[4 * x + c])) > 48;
+            if (differs) ++apart;
+        }
+    }
+    return double(apart) / double(w * h);
+}
+
+std::string percent(double fraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", fraction * 100);
+    return text;
+}
+
+constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
+
+} // namespace
+
+void loops() {
+    const bool reduce = IllustrationView::reduceMotion();
+    const ColourToken& ink = Colours::secondaryInk;
+
+    double cloudApart = 0;
+    int cloudPairs = 0;
+    for (Appearance appearance : appearances)
+        for (double phase : {0.0, 0.2, 0.5, 0.85}) {
+            DrawingAppearance drawing(appearance);
+            const QImage drawn = picture(16, 16, [&](QImage& image) {
+                QPainter painter(&image);
+                CloudUpload::paint(painter, QRectF(0, 0, 16, 16), ink.color(), phase, reduce);
+            });
+            CloudLoopView view(ink, phase, reduce);
+            view.setGeometry(0, 0, 16, 16);
+            const QImage layered = picture(16, 16, [&](QImage& image) { view.render(&image); });
+            cloudApart = std::max(cloudApart, fractionApart(drawn, layered));
+            ++cloudPairs;
+        }
+    check("the backup cloud drawn as layers matches the drawn one through its loop (most apart: " +
+              percent(cloudApart) + " % of pixels)",
+          cloudPairs > 0 && cloudApart < 0.01);
+}
+
+} // namespace roza::SelfTest
