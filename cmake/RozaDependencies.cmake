@@ -17,6 +17,8 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 # keys in the desktop's keyring (the Secret Service)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# the busy meter's view of the main loop's waits (Qt's main loop runs on GLib's)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 # design files that are ZIP containers
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 # global hot keys: X11 key grabs over xcb

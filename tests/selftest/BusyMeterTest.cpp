@@ -1,8 +1,16 @@
 #include "selftest/probes/BusyMeter.h"
 
+#include "base/Clock.h"
+#include "support/QtApp.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace roza;
 
@@ -115,4 +123,21 @@ TEST(Readings, footprintIsTheProcessesOwnMemory) {
     const double mb = memoryFootprintMB();
     EXPECT_GT(mb, 0);
     EXPECT_LT(mb, 100000);
+}
+
+TEST(BusyMeter, aStretchHoldsTheWorkTheLoopDoesAfterWaking) {
+    qtApp();
+    BusyMeter meter;
+    meter.start();
+    // Work done on a timer, after the loop woke from waiting for it.
+    QTimer::singleShot(30, [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
+    const double from = monotonicSeconds();
+    QEventLoop loop; // a loop that waits between events, as the application's does
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    meter.stop();
+    double longest = 0;
+    for (const auto& stretch : meter.stretchesSince(0, from)) longest = std::max(longest, stretch.ms);
+    EXPECT_GE(longest, 59);
+    EXPECT_LT(longest, 150);
 }

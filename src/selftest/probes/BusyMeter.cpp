@@ -7,12 +7,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace roza {
 
@@ -38,6 +41,23 @@ void FrameTick::arm() {
     timer_->start(std::max(0, int(std::lround((next_ - now) * 1000))));
 }
 
+namespace {
+
+// The meter whose stretches the main loop's waits end and begin, and the poll they go through.
+BusyMeter* polled = nullptr;
+GPollFunc plainPoll = nullptr;
+std::thread::id mainThread;
+
+gint measuredPoll(GPollFD* fds, guint count, gint timeout) {
+    BusyMeter* meter = timeout != 0 && std::this_thread::get_id() == mainThread ? polled : nullptr;
+    if (meter) meter->busyEnded(monotonicSeconds());
+    const gint ready = plainPoll(fds, count, timeout);
+    if (meter && polled == meter) meter->busyBegan(monotonicSeconds());
+    return ready;
+}
+
+} // namespace
+
 BusyMeter::BusyMeter() = default;
 
 BusyMeter::~BusyMeter() {
@@ -52,12 +72,26 @@ void BusyMeter::start() {
     if (stacks) stacks->began().store(now);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
     if (!dispatcher) return;
+    if (dispatcher->inherits("QEventDispatcherGlib") && !polled) {
+        GMainContext* context = g_main_context_default();
+        mainThread = std::this_thread::get_id();
+        plainPoll = g_main_context_get_poll_func(context);
+        polled = this;
+        pollHooked_ = true;
+        g_main_context_set_poll_func(context, measuredPoll);
+        return;
+    }
     awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { busyBegan(monotonicSeconds()); });
     aboutToBlock_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
                                      [this] { busyEnded(monotonicSeconds()); });
 }
 
 void BusyMeter::stop() {
+    if (pollHooked_) {
+        g_main_context_set_poll_func(g_main_context_default(), plainPoll);
+        polled = nullptr;
+        pollHooked_ = false;
+    }
     QObject::disconnect(awake_);
     QObject::disconnect(aboutToBlock_);
 }

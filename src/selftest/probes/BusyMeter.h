@@ -5,9 +5,12 @@
 // frame a position and a count of blank cells when a step installs probes for them, with the GPU's
 // use every sixth such frame. Questions about a time window are answered from those records.
 //
-// Main-loop ticks: the loop's wake-ups are the main thread's event dispatcher's `awake` and
-// `aboutToBlock`; the display frames come from `FrameTick`, a precise 60 Hz timer (there is no
-// vertical sync to follow under Xvfb or offscreen). Times are seconds on the monotonic clock.
+// Main-loop ticks: a stretch runs from the main loop's return from a wait to its next wait. Qt's main
+// loop runs on GLib's, whose poll the meter brackets on the main thread (a poll that does not wait,
+// with a timeout of 0, stays inside the stretch); under another event dispatcher the dispatcher's
+// `awake` and `aboutToBlock` stand in, which leave out what it dispatches after waking. The display
+// frames come from `FrameTick`, a precise 60 Hz timer (there is no vertical sync to follow under Xvfb
+// or offscreen). Times are seconds on the monotonic clock.
 
 #include "selftest/probes/StallStacks.h"
 
@@ -103,6 +106,7 @@ private:
     std::vector<Position> positionsBetween(double from, double to) const;
 
     std::optional<double> began_;
+    bool pollHooked_ = false;
     QMetaObject::Connection awake_;
     QMetaObject::Connection aboutToBlock_;
     std::unique_ptr<FrameTick> frameTick_;
