@@ -144,6 +144,11 @@ TEST_F(GridControllerTest, EachRouteReopensWhereItWasLeft) {
     controller.refresh(false);
     EXPECT_EQ(canvas->scrollOffset(), 500);
     canvas->scrollTo(900);
-    controller.refresh(false); // a library change on the same route goes back to where the route was left
-    EXPECT_EQ(canvas->scrollOffset(), 500);
+    controller.refresh(false); // a library read again on the same route keeps the user's place
+    EXPECT_EQ(canvas->scrollOffset(), 900);
+    model->setRoute(Route::of(Route::Case::saved));
+    controller.refresh(false);
+    model->setRoute(Route());
+    controller.refresh(false);
+    EXPECT_EQ(canvas->scrollOffset(), 900); // left at 900 this time
 }

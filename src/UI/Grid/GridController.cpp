@@ -57,7 +57,8 @@ void GridController::refresh(bool animated) {
     if (!m) return;
     const auto start = std::chrono::steady_clock::now();
 
-    if (!(m->route() == route)) {
+    const bool routeChanged = !(m->route() == route);
+    if (routeChanged) {
         if (canvas) scrollMemory[route] = canvas->scrollOffset();
         route = m->route();
     }
@@ -81,8 +82,11 @@ void GridController::refresh(bool animated) {
     if (anchor && !position.count(*anchor)) anchor.reset();
 
     if (canvas) {
+        // A route the window comes back to opens where it was left; a later refresh of the same route
+        // (a reading read again, a search typed) leaves the grid where the user has it.
         std::optional<double> target;
-        if (auto found = scrollMemory.find(route); found != scrollMemory.end()) target = found->second;
+        if (routeChanged)
+            if (auto found = scrollMemory.find(route); found != scrollMemory.end()) target = found->second;
         canvas->reload(target, animated);
     }
     if (board) board->refreshPlacedCards();
