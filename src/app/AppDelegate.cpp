@@ -213,10 +213,13 @@ void AppDelegate::buildLaunch() {
             if (command == Command::settings) SettingsWindow::open(SettingsTab::general);
         });
     });
-    // The probes of the web page's memory, the speed and the scrolling come with those probes.
+    // The probe of the web page's memory comes with that probe.
     launch_.add("webpage-memory", [] {});
     launch_.add("snapshots", [this] { SnapshotWindows::dispatch(window_.get(), environment_); });
-    launch_.add("speed-probe", [] {});
+    launch_.add("speed-probe", [this] {
+        const auto path = processEnvironmentValue("ROZA_SPEED_REPORT", environment_);
+        if (path && !path->empty() && speedReportRun) speedReportRun(window_.get(), *path);
+    });
     launch_.add("memory-trim", [] { MemoryTrimSystem::start(); });
     launch_.add("scroll-probe", [this] {
         if (scrollProbe) scrollProbe(window_.get());

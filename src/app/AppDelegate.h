@@ -77,6 +77,10 @@ public:
     // it; the launch's last step starts it with the main window.
     static inline std::function<void(MainWindow* window)> scrollProbe;
 
+    // The speed probe's run, installed by the probes at start: at the end of launching, when
+    // ROZA_SPEED_REPORT names a report file, it drives the main window, writes the report and quits.
+    static inline std::function<void(MainWindow* window, const std::string& path)> speedReportRun;
+
 private:
     void buildLaunch();
     void queueDeferredSteps();

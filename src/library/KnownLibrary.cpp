@@ -80,6 +80,13 @@ std::vector<KnownLibrary> KnownLibrary::all(bool otherFlavourOnly) {
     return known;
 }
 
+std::optional<std::filesystem::path> KnownLibrary::testLibraryFolder() {
+    const auto library = current();
+    if (!library) return std::nullopt;
+    if (library->channel == kOverrideChannel || Channel::current().id != Channel::native().id) return library->path;
+    return std::nullopt;
+}
+
 std::optional<KnownLibrary> KnownLibrary::current() {
     if (auto override = Environment::value("ROZA_LIBRARY"); override && !override->empty()) {
         fs::path folder = standardised(*override);

@@ -31,6 +31,10 @@ struct KnownLibrary {
     static std::vector<KnownLibrary> all(bool otherFlavourOnly);
     // A flavour's preferences as a JSON object, or nothing when they do not read as one.
     static std::optional<JSONObject> flavourPrefs(std::string_view bundleId);
+    // The folder of the library the window probes may drive: the current library's when it came
+    // from ROZA_LIBRARY or when the running flavour is not the native one; nothing otherwise, so a
+    // probe never runs over the user's own library in the native flavour.
+    static std::optional<std::filesystem::path> testLibraryFolder();
 
     // The absolute form of a folder path with "." and ".." parts and a final "/" taken away.
     // Symbolic links are not followed.

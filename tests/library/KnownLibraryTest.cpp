@@ -100,6 +100,19 @@ TEST_F(KnownLibraryTest, otherFlavourOnlyListsTheStableLibrariesOnlyFromTheNativ
     EXPECT_EQ(names(KnownLibrary::all(true)), std::vector<std::string>{"A=/x/a"});
 }
 
+TEST_F(KnownLibraryTest, theProbesRunOnlyOnATestLibraryInTheNativeFlavour) {
+    EXPECT_EQ(KnownLibrary::testLibraryFolder(), std::nullopt); // no library at all
+    writePrefs(R"({"libraryRoot":"/libs/own"})");
+    {
+        Channel::BundleIdOverride stable{std::string("com.gantrelle.roza")};
+        EXPECT_EQ(KnownLibrary::testLibraryFolder(), fs::path("/libs/own"));
+    }
+    Channel::BundleIdOverride native{std::string("com.gantrelle.roza.native")};
+    EXPECT_EQ(KnownLibrary::testLibraryFolder(), std::nullopt); // the user's own library
+    Environment::Override set{"ROZA_LIBRARY", "/tmp/probe library/"};
+    EXPECT_EQ(KnownLibrary::testLibraryFolder(), fs::path("/tmp/probe library"));
+}
+
 TEST_F(KnownLibraryTest, loadingAMissingFileGivesTheDefaultsAndASetWritesThroughTheStore) {
     EXPECT_EQ(LibraryPrefs::defaultText().size(), 297u);
     LibraryPrefs prefs = LibraryPrefs::load(stablePrefs());

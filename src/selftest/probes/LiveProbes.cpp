@@ -12,6 +12,7 @@
 #include "selftest/probes/MoveMenuSnapshot.h"
 #include "selftest/probes/ScrollProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
+#include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -23,6 +24,7 @@ void installFromEnvironment() {
     if (ScrollProbe::reportPath())
         AppDelegate::scrollProbe = [](MainWindow* window) { ScrollProbe::start(window, *ScrollProbe::reportPath()); };
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
+    AppDelegate::speedReportRun = SpeedProbe::runReport;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;
     SnapshotWindows::boardClicksRun = [](QWidget* window, AppModel& model, const QString&, const EnvironmentTable&) {
         BoardClicksCheck::start(window, model);
