@@ -4,6 +4,7 @@
 #include "design/IconDrawing.h"
 #include "design/TextStyle.h"
 #include "UI/Chat/ChatComposer.h"
+#include "UI/Chat/ChatHistoryList.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatSetupCard.h"
 #include "UI/Chat/ChatStarters.h"
@@ -116,6 +117,7 @@ ChatRail::ChatRail(ChatScreenModel& chat, AppModel& model, QWidget* parent)
 
     setup_ = new ChatSetupCard(chat_, this);
     thread_ = new ChatThreadView(chat_, model_, this);
+    history_ = new ChatHistoryList(chat_, this);
     starters_ = new ChatStarters(chat_, this);
     ScreenSpots::mark(starters_, "rail-starters");
     composer_ = new ChatComposer(chat_, this);
@@ -158,6 +160,7 @@ void ChatRail::refresh() {
     newChat_->setVisible(parts_.newChatButton);
     setup_->setVisible(parts_.middle == ChatRailParts::Middle::setupCard);
     thread_->setVisible(parts_.middle == ChatRailParts::Middle::thread);
+    history_->setVisible(parts_.middle == ChatRailParts::Middle::historyList);
     starters_->setVisible(parts_.starters);
     composer_->setVisible(parts_.bottom);
     if (changed) place();
@@ -194,6 +197,7 @@ void ChatRail::place() {
         std::max(0.0, bottom - PanelTopLine::bandHeight - parts_.middleInsets.top - parts_.middleInsets.bottom));
     setup_->setGeometry(middle.toRect());
     thread_->setGeometry(middle.toRect());
+    history_->setGeometry(middle.toRect());
 }
 
 void ChatRail::resizeEvent(QResizeEvent*) { place(); }

@@ -17,6 +17,7 @@ namespace roza {
 
 class AppModel;
 class ChatComposer;
+class ChatHistoryList;
 class ChatScreenModel;
 class ChatSetupCard;
 class ChatStarters;
@@ -47,6 +48,7 @@ public:
     ChatStarters* starters() const { return starters_; }
     ChatComposer* composer() const { return composer_; }
     ChatThreadView* thread() const { return thread_; }
+    ChatHistoryList* history() const { return history_; }
 
     // The close button's action: closes an open rail with the panel sound.
     void close();
@@ -72,6 +74,7 @@ private:
     ChatTitleButton* title_;
     ChatSetupCard* setup_;
     ChatThreadView* thread_;
+    ChatHistoryList* history_;
     ChatStarters* starters_;
     ChatComposer* composer_;
 };

@@ -10,27 +10,71 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
 
 namespace roza {
 
+// --- a bubble's text -----------------------------------------------------------------------------
+
+BubbleText::BubbleText(QWidget* parent) : QTextEdit(parent) {
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::ClickFocus); // selectable, but no stop of the keyboard's walk
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::FixedPixelWidth); // the bubble gives the width; a resize lays out nothing
+    setAttribute(Qt::WA_NoSystemBackground);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    document()->setDocumentMargin(0);
+    setFont(TextStyle::body.font());
+}
+
+void BubbleText::setContent(const std::string& text) {
+    if (text == content_) return;
+    if (!content_.empty() && text.size() > content_.size() && text.compare(0, content_.size(), content_) == 0) {
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString::fromUtf8(text.data() + content_.size(), qsizetype(text.size() - content_.size())));
+    } else {
+        setPlainText(QString::fromStdString(text));
+    }
+    content_ = text;
+}
+
+double BubbleText::heightFor(double width) {
+    const int wrap = std::max(1, int(std::floor(width)));
+    if (wrap != wrapWidth_) {
+        wrapWidth_ = wrap;
+        setLineWrapColumnOrWidth(wrap);
+    }
+    return content_.empty() ? 0 : std::ceil(document()->size().height());
+}
+
+double BubbleText::widest() const { return std::ceil(document()->idealWidth()); }
+
+void BubbleText::setInk(const QColor& ink) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, ink);
+    colours.setColor(QPalette::WindowText, ink);
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+}
+
 // --- a bubble ------------------------------------------------------------------------------------
 
 ChatBubble::ChatBubble(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_NoSystemBackground);
-    label_ = new QLabel(this);
-    label_->setTextFormat(Qt::PlainText);
-    label_->setWordWrap(true);
-    label_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label_->setFont(TextStyle::body.font());
-    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label_->setContentsMargins(0, 0, 0, 0);
-    label_->setAttribute(Qt::WA_NoSystemBackground);
+    text_ = new BubbleText(this);
     recolour();
 }
 
@@ -40,14 +84,10 @@ ChatBubble::Insets ChatBubble::insets() const { return isUser() ? Insets{8, 12} 
 
 void ChatBubble::setMessage(const ChatMessage& message) {
     const bool roleChanged = message.role != message_.role || message.error != message_.error;
-    const bool textChanged = message.content != message_.content || label_->text().isEmpty() != message.content.empty();
+    const bool textChanged = message.content != text_->content();
     const bool itemsChanged = message.items != message_.items;
     message_ = message;
-    if (textChanged) {
-        label_->setText(QString::fromStdString(message_.content));
-        measured_.reset();
-        naturalWidth_.reset();
-    }
+    if (textChanged) text_->setContent(message_.content);
     if (roleChanged) recolour();
     if (roleChanged || itemsChanged) {
         const bool wantsStrip = !isUser() && !message_.foundIds().empty();
@@ -60,9 +100,11 @@ void ChatBubble::setMessage(const ChatMessage& message) {
             strip_ = nullptr;
         }
     }
-    const QString name = QString::fromStdString(message_.content);
-    setAccessibleName(isUser() ? QStringLiteral("You: ") + name : name);
-    if (roleChanged || textChanged) update();
+    if (textChanged || roleChanged) {
+        const QString name = QString::fromStdString(message_.content);
+        setAccessibleName(isUser() ? QStringLiteral("You: ") + name : name);
+        update();
+    }
 }
 
 QColor ChatBubble::textColour() const {
@@ -70,13 +112,7 @@ QColor ChatBubble::textColour() const {
     return (message_.error ? Colours::red11 : Colours::gray12).color();
 }
 
-void ChatBubble::recolour() {
-    QPalette palette = label_->palette();
-    const QColor ink = textColour();
-    palette.setColor(QPalette::WindowText, ink);
-    palette.setColor(QPalette::Text, ink);
-    label_->setPalette(palette);
-}
+void ChatBubble::recolour() { text_->setInk(textColour()); }
 
 void ChatBubble::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) recolour();
@@ -86,22 +122,12 @@ void ChatBubble::changeEvent(QEvent* event) {
 CapLayout::Size ChatBubble::childSize(std::optional<double> width) {
     const Insets inset = insets();
     const double sides = 2 * inset.horizontal;
-    if (!naturalWidth_) {
-        const QFontMetricsF metrics(label_->font());
-        double widest = 0;
-        const QString text = label_->text();
-        for (const QStringView line : QStringView(text).split(u'\n'))
-            widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
-        naturalWidth_ = std::ceil(widest);
-    }
-    const double textWidth = width ? std::max(1.0, std::min(*naturalWidth_, *width - sides)) : *naturalWidth_;
-    if (!measured_ || measured_->first != textWidth)
-        measured_ = std::pair(textWidth, double(label_->heightForWidth(int(std::ceil(textWidth)))));
-    double height = message_.content.empty() ? 0 : measured_->second;
-    double widthUsed = textWidth;
+    const double wrap = width ? std::max(1.0, *width - sides) : 1e6;
+    textHeight_ = text_->heightFor(wrap);
+    double height = textHeight_;
+    double widthUsed = textHeight_ > 0 ? std::min(wrap, text_->widest()) : 0;
     if (strip_) {
-        const double stripWidth = width ? std::max(0.0, *width - sides) : strip_->sizeHint().width();
-        const QSizeF strip = strip_->sizeFor(stripWidth);
+        const QSizeF strip = strip_->sizeFor(wrap);
         height += (height > 0 ? kStripGap : 0) + strip.height();
         widthUsed = std::max(widthUsed, strip.width());
     }
@@ -118,9 +144,10 @@ QSizeF ChatBubble::sizeIn(double threadWidth) {
 void ChatBubble::place() {
     const Insets inset = insets();
     const double inner = std::max(0.0, width() - 2 * inset.horizontal);
-    const double textHeight = message_.content.empty() ? 0 : (measured_ ? measured_->second : 0);
-    label_->setGeometry(QRectF(inset.horizontal, inset.vertical, inner, textHeight).toAlignedRect());
-    label_->setVisible(textHeight > 0);
+    const double textHeight = textHeight_;
+    const QRect frame = QRectF(inset.horizontal, inset.vertical, inner, textHeight).toAlignedRect();
+    if (text_->geometry() != frame) text_->setGeometry(frame);
+    text_->setVisible(textHeight > 0);
     if (strip_) {
         const double top = inset.vertical + textHeight + (textHeight > 0 ? kStripGap : 0);
         const QSizeF strip = strip_->sizeFor(inner);

@@ -4,7 +4,8 @@
 // (a row keeps its bubble by its place, so a streamed answer grows in place), the waiting dots while
 // an answer has been asked for and not begun, and a 4-point end row. It keeps itself scrolled to the
 // end, without animation, on every change of the messages and of `streaming`. A bubble's text is a
-// read-only plain-text label (nothing read as markup) that wraps and can be selected and copied;
+// read-only plain-text view (nothing read as markup) that wraps and can be selected and copied, and
+// that lays out again only the end of an answer that grew;
 // a user's question sits on a blue plate at the trailing edge, an answer is plain text at the
 // leading edge (red for a failure note), the saves an answer found as tiles under it. A bubble
 // takes at most 88 % of the thread's width. Main thread only.
@@ -12,13 +13,12 @@
 #include "chat/ChatSession.h"
 #include "UI/Chat/plain/CapLayout.h"
 
+#include <QTextEdit>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QLabel;
 
 namespace roza {
 
@@ -27,6 +27,26 @@ class ChatScreenModel;
 class FoundStrip;
 class ThumbScroll;
 class TypingDots;
+
+// The text of a bubble: plain text in the body style, selectable by mouse and keyboard and copied
+// with the usual keys and menu. It wraps at the width it is given (`heightFor`), and a text that
+// only grew since it was last shown is appended, so only its last paragraph is laid out again.
+class BubbleText : public QTextEdit {
+public:
+    explicit BubbleText(QWidget* parent = nullptr);
+
+    void setContent(const std::string& text);
+    const std::string& content() const { return content_; }
+    // The text's height wrapped at `width` (laid out again only when the width changed).
+    double heightFor(double width);
+    // Its widest line as last wrapped.
+    double widest() const;
+    void setInk(const QColor& ink);
+
+private:
+    std::string content_;
+    int wrapWidth_ = -1;
+};
 
 class ChatBubble : public QWidget {
 public:
@@ -47,7 +67,7 @@ public:
     // Places the bubble's parts for its size.
     void place();
 
-    QLabel* label() const { return label_; }
+    BubbleText* text() const { return text_; }
     // The found saves under an answer; none when it found nothing.
     FoundStrip* strip() const { return strip_; }
     // The text's colour as drawn: on-fill for a question, red for a failure note, else gray-12.
@@ -67,11 +87,9 @@ private:
 
     AppModel& model_;
     ChatMessage message_;
-    QLabel* label_;
+    BubbleText* text_;
     FoundStrip* strip_ = nullptr;
-    // The last measure: the text width asked and the label's height for it.
-    std::optional<std::pair<double, double>> measured_;
-    std::optional<double> naturalWidth_; // the text on its own lines, unwrapped
+    double textHeight_ = 0; // as last measured
 };
 
 class ChatThreadView : public QWidget {

@@ -127,6 +127,7 @@ void FoundTile::loadPicture() {
             if (auto path = reading_->thumbFilePath(*item_->previewImage)) sources.push_back(*path);
     } else if (kind_ == "icon") {
         picture_ = SavedIcon::render(*item_, Appearances::current(), kIconPixels);
+        face_.reset();
         update();
         return;
     }
@@ -137,6 +138,7 @@ void FoundTile::loadPicture() {
                                            [self](std::optional<QImage> image) {
                                                if (!self || !image) return;
                                                self->picture_ = std::move(image);
+                                               self->face_.reset();
                                                self->update();
                                            });
 }
@@ -176,30 +178,33 @@ void FoundTile::mouseReleaseEvent(QMouseEvent* event) {
     if (Shapes::continuousRect(face(), kCorner).contains(event->position())) open();
 }
 
-void FoundTile::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void FoundTile::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        face_.reset();
+        if (kind_ == "icon" && item_ && loaded_)
+            picture_ = SavedIcon::render(*item_, Appearances::current(), kIconPixels);
+    }
+    QWidget::changeEvent(event);
+}
+
+QImage FoundTile::drawFace(double scale) const {
+    QImage image(int(std::ceil(kSide * scale)), int(std::ceil(kSide * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF face = FoundTile::face();
-    const double scale = pressed_ ? kPressScale : 1;
-    painter.translate(face.center() - QPointF(0, lift_.value(FrameClock::now())));
-    painter.scale(scale, scale);
-    painter.translate(-face.center());
+    const QRectF face(0, 0, kSide, kSide);
     const QPainterPath shape = Shapes::continuousRect(face, kCorner);
-    painter.save();
-    painter.setClipPath(shape);
-    painter.fillRect(face, Colours::tileFill.color());
+    painter.fillPath(shape, Colours::tileFill.color());
     if (picture_ && !picture_->isNull()) {
+        painter.save();
+        painter.setClipPath(shape);
         const QSizeF size = QSizeF(picture_->size()) / 2; // pictures of scale 2
-        if (kind_ == "icon") {
-            const QSizeF fitted = size.scaled(QSizeF(kIconSide, kIconSide), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(face.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
-                              *picture_);
-        } else {
-            const QSizeF filled = size.scaled(face.size(), Qt::KeepAspectRatioByExpanding);
-            painter.drawImage(QRectF(face.center() - QPointF(filled.width() / 2, filled.height() / 2), filled),
-                              *picture_);
-        }
+        const QSizeF drawn = kind_ == "icon" ? size.scaled(QSizeF(kIconSide, kIconSide), Qt::KeepAspectRatio)
+                                             : size.scaled(face.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(face.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), *picture_);
+        painter.restore();
     } else {
         TextStyle style = TextStyle::callout;
         style.weight = TextStyle::Weight::medium;
@@ -210,11 +215,25 @@ void FoundTile::paintEvent(QPaintEvent*) {
                           style.lineHeight),
                    glyph, Colours::gray11.color());
     }
-    painter.restore();
-    QPen edge(Colours::border.color(), 0.5);
-    painter.setPen(edge);
+    painter.setPen(QPen(Colours::border.color(), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(Shapes::continuousRect(face.adjusted(0.25, 0.25, -0.25, -0.25), kCorner - 0.25));
+    return image;
+}
+
+void FoundTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const double scale = painter.device()->devicePixelRatioF();
+    const Appearance appearance = Appearances::current();
+    if (!face_ || face_->scale != scale || face_->appearance != appearance)
+        face_ = Face{drawFace(scale), scale, appearance};
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF face = FoundTile::face();
+    const double shrink = pressed_ ? kPressScale : 1;
+    painter.translate(face.center() - QPointF(0, lift_.value(FrameClock::now())));
+    painter.scale(shrink, shrink);
+    painter.translate(-face.center());
+    painter.drawImage(face, face_->image);
 }
 
 } // namespace roza

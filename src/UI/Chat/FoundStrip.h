@@ -7,6 +7,7 @@
 // stays open. Main thread only.
 
 #include "base/JSONValue.h"
+#include "design/Appearance.h"
 #include "design/Spring.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
@@ -96,8 +97,17 @@ protected:
 
 private:
     void setHover(bool hover);
+    void changeEvent(QEvent* event) override;
 
     AppModel& model_;
+    // The face drawn once for a scale and an appearance, then only placed on each paint.
+    struct Face {
+        QImage image;
+        double scale = 0;
+        Appearance appearance = Appearance::light;
+    };
+    QImage drawFace(double scale) const;
+    std::optional<Face> face_;
     JSONValue stored_;
     std::shared_ptr<const LibraryItem> item_;
     std::optional<LibraryReading> reading_;

@@ -11,10 +11,12 @@
 #include "design/Spring.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "selftest/ChatScreens.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Chat/ChatComposer.h"
+#include "UI/Chat/ChatHistoryList.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatSetupCard.h"
@@ -33,7 +35,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -307,8 +308,7 @@ void streamingChecks() {
     QObject::connect(&rail.model(), &ChatScreenModel::changed, thread, [&](ChatScreenModel::Field) {
         const auto bubbles = thread->bubbles();
         const bool answered = bubbles.size() == 2;
-        seen.push_back(
-            {shows(thread->dots()), answered ? std::size_t(bubbles[1]->label()->text().size()) : 0, answered});
+        seen.push_back({shows(thread->dots()), answered ? bubbles[1]->text()->content().size() : 0, answered});
     });
     spinUntil([&] { return !rail.model().streaming(); }, 5000);
     bool grows = true, dotsOnlyBefore = true;
@@ -322,9 +322,10 @@ void streamingChecks() {
     check("chatui: the dots show under the question until the answer's first piece, and go with it",
           dotsFirst && dotsOnlyBefore && !shows(thread->dots()));
     check("chatui: the streamed answer grows in place and never shrinks",
-          grows && bubbles.size() == 2 && bubbles[1]->label()->text() == QString::fromStdString(whole) &&
-              bubbles[1]->label()->textFormat() == Qt::PlainText &&
-              (bubbles[1]->label()->textInteractionFlags() & Qt::TextSelectableByMouse));
+          grows && bubbles.size() == 2 && bubbles[1]->text()->toPlainText() == QString::fromStdString(whole) &&
+              bubbles[1]->text()->isReadOnly() && !bubbles[1]->text()->acceptRichText() &&
+              (bubbles[1]->text()->textInteractionFlags() & Qt::TextSelectableByMouse) &&
+              (bubbles[1]->text()->textInteractionFlags() & Qt::TextSelectableByKeyboard));
     QScrollBar* bar = thread->scroll()->verticalScrollBar();
     check("chatui: a long answer keeps the thread scrolled to its end",
           bar->maximum() > 0 && bar->value() == bar->maximum());
@@ -439,6 +440,89 @@ void foundChecks() {
           rail.app.selection() == std::set<std::string>{"gone"});
 }
 
+void click(QWidget* widget, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void moveTo(QWidget* widget, QPointF at) {
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+void historyChecks() {
+    Rail rail(true);
+    ChatScreenModel& model = rail.model();
+    model.preset({}, ChatPhase::ready);
+    model.setShowingHistory(true);
+    spin(10);
+    ChatHistoryList* history = rail.rail->history();
+    check("chatui: with no chats the history shows its search field and No chats yet",
+          shows(history) && shows(history->searchField()) && history->emptyText() == "No chats yet" &&
+              !shows(history->scroll()));
+
+    const std::vector<ChatSession> samples = ChatScreens::sampleChatSessions();
+    model.preset(samples, ChatPhase::ready);
+    model.setShowingHistory(true);
+    spin(10);
+    std::vector<std::pair<std::string, std::size_t>> sections;
+    for (const RowGroup& group : history->rows()->groups()) sections.emplace_back(group.title, group.ids.size());
+    check("chatui: the six sample chats make two today, one yesterday and three earlier",
+          sections ==
+                  std::vector<std::pair<std::string, std::size_t>>{{"Today", 2}, {"Yesterday", 1}, {"Earlier", 3}} &&
+              history->rows()->rows().size() == 6 && history->emptyText().isEmpty());
+    HistoryRow* current = history->row(samples[0].id);
+    check("chatui: the shown chat's row is marked current; a row without a time shows none",
+          current && current->current() && !history->row(samples[1].id)->current() && current->timeText() &&
+              current->preview() == "Here are 4 posters, 3 from Behance and a gig poster.");
+
+    model.setHistoryQuery("  zebra\t");
+    spin(10);
+    check("chatui: a search that matches nothing says so, in curly quotes, without the blanks around it",
+          history->emptyText() == QString::fromUtf8("No chats with \u201Czebra\u201D") && !shows(history->scroll()) &&
+              history->searchField()->text() == "  zebra\t");
+    model.setHistoryQuery("   ");
+    spin(10);
+    check("chatui: a search of blanks only lists every chat", history->rows()->rows().size() == 6);
+    model.setHistoryQuery("");
+    spin(10);
+
+    GlidingRows* rows = history->rows();
+    const auto frame = [&](const std::string& id) { return rows->glide().frames().at(id); };
+    // Over the current row: lit, but no plate (the row draws its own selection).
+    moveTo(rows, frame(samples[0].id).center());
+    const bool plateHidden = rows->shownId() == samples[0].id && !rows->plate();
+    // Into the 2-point gap between the two rows of today, nearer the lower one.
+    const double gap = frame(samples[1].id).top() - 0.5;
+    moveTo(rows, QPointF(20, gap));
+    HistoryRow* second = history->row(samples[1].id);
+    const bool gapLit = rows->shownId() == samples[1].id && second->lit() && shows(second->bin());
+    check("chatui: the plate keeps off the current row, and the gap between rows lights the nearer one",
+          plateHidden && gapLit && rows->plate().has_value());
+    // The bin deletes at once, without opening.
+    HistoryRow* third = history->row(samples[2].id);
+    moveTo(third, QPointF(20, 10));
+    if (third->lit()) click(third->bin(), QPointF(third->bin()->rect().center()));
+    spin(10);
+    check("chatui: the bin deletes its chat at once and does not open it",
+          model.sessions().size() == 5 && !model.state().session(samples[2].id) && model.showingHistory() &&
+              model.currentId() == samples[0].id);
+    // A click in the gap opens the lit row's chat and leaves the history.
+    moveTo(rows, QPointF(20, frame(samples[1].id).top() - 0.5));
+    click(rows, QPointF(20, frame(samples[1].id).top() - 0.5));
+    spin(10);
+    check("chatui: a click in the gap between rows opens the lit chat",
+          model.currentId() == samples[1].id && !model.showingHistory() && shows(rail.rail->thread()));
+    model.setShowingHistory(true);
+    spin(10);
+    click(history->row(samples[3].id), QPointF(30, 10));
+    check("chatui: a click on a row opens its chat", model.currentId() == samples[3].id && !model.showingHistory());
+}
+
 } // namespace
 
 void chatUI() {
@@ -455,6 +539,7 @@ void chatUI() {
         titleMenuChecks();
         streamingChecks();
         foundChecks();
+        historyChecks();
     }
     removeFolder(folder);
 }

@@ -253,22 +253,6 @@ std::string SidebarRules::nextBoardColor(const std::optional<std::string>& name)
     return std::string(cycle[(at + 1) % cycle.size()]);
 }
 
-std::optional<SidebarRowID> SidebarRules::sidebarHoverRow(const std::vector<RowFrame>& rows, double y) {
-    for (const RowFrame& row : rows)
-        if (row.minY <= y && y < row.maxY) return row.id;
-    const RowFrame* nearest = nullptr;
-    double best = 0;
-    for (const RowFrame& row : rows) {
-        const double distance = std::abs((row.minY + row.maxY) / 2 - y);
-        if (!nearest || distance < best) {
-            nearest = &row;
-            best = distance;
-        }
-    }
-    if (!nearest) return std::nullopt;
-    return nearest->id;
-}
-
 // --- menus -----------------------------------------------------------------------------------------------
 
 SidebarRules::MenuPlacement SidebarRules::placeMenu(const MenuBox& anchor, const MenuBox& bounds, double width,

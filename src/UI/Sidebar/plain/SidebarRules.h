@@ -9,6 +9,7 @@
 #include "library/BoardGroup.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
+#include "UI/Kit/plain/RowUnderPointer.h"
 #include "UI/Model/plain/Route.h"
 
 #include <array>
@@ -159,14 +160,11 @@ struct SidebarRules {
     static std::string movedMessage(std::size_t count, const std::string& shownBoard);
 
     // --- hover ---------------------------------------------------------------------------------------
-    struct RowFrame {
-        SidebarRowID id;
-        double minY = 0;
-        double maxY = 0;
-    };
-    // The row under a vertical position, over frames sorted by their top: the first that holds y
-    // (top inside, bottom outside), else the one whose middle is nearest (the earlier on a tie).
-    static std::optional<SidebarRowID> sidebarHoverRow(const std::vector<RowFrame>& rows, double y);
+    using RowFrame = RowSpan<SidebarRowID>;
+    // The row under a vertical position, over frames sorted by their top (rowUnderPointer).
+    static std::optional<SidebarRowID> sidebarHoverRow(const std::vector<RowFrame>& rows, double y) {
+        return rowUnderPointer(rows, y);
+    }
 };
 
 } // namespace roza

@@ -1,0 +1,204 @@
+// The Ask AI thread's cost on the main thread, over a library of 10,000 and 100,000 items (the found
+// saves under the answers are looked up in it once, when their strips are made). References:
+// relaying out a 200-message thread of 40 KB answers within 6 ms; appending a streamed piece to a
+// 20 KB answer and repainting the thread within 2 ms; a hover move over 20 history rows, with its
+// repaint, within 0.5 ms. The thread's first layout and a layout at a new width shape every text
+// again; they are printed beside the others as what the cached layout saves.
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "chat/ChatScreenState.h"
+#include "UI/Chat/ChatHistoryList.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Chat/ChatThreadView.h"
+#include "UI/Chat/GlidingRows.h"
+#include "UI/Kit/ScrollThumb.h"
+#include "UI/Model/AppModel.h"
+
+#include "GeneratedLibrary.h"
+#include "support/QtApp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <filesystem>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string words(std::size_t bytes, int seed) {
+    static const char* vocabulary[] = {"poster", "orange", "Behance", "gig", "type", "study", "saved",
+                                       "March",  "bottle", "label",   "the", "and",  "a",     "of"};
+    std::string text;
+    text.reserve(bytes + 16);
+    for (int k = seed; text.size() < bytes; ++k) {
+        text += vocabulary[k % 14];
+        text += (k % 97 == 0) ? "\n\n" : " ";
+    }
+    text.resize(bytes);
+    return text;
+}
+
+struct Fixture {
+    fs::path folder = fs::temp_directory_path() / ("roza-chat-thread-bench-" + uuidString());
+    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<ChatScreenModel> chat;
+    std::unique_ptr<AppModel> app;
+
+    explicit Fixture(int items) {
+        qtApp();
+        fs::create_directories(folder);
+        prefs = Prefs::open(folder / "prefs.json");
+        chat = std::make_unique<ChatScreenModel>(prefs, nullptr, ChatSessionStore(folder / "chats.json"));
+        app = std::make_unique<AppModel>(prefs);
+        app->setReading(LibraryReading(folder, bench::generatedLibrary(items), {}));
+    }
+    ~Fixture() {
+        chat.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // Eight of the library's items, as an answer stores them.
+    std::vector<JSONValue> found() const {
+        std::vector<LibraryItem> items;
+        for (const LibraryItem& item : app->items()) {
+            if (items.size() == 8) break;
+            if (item.kind == "font" || item.kind == "icon") items.push_back(item);
+        }
+        return ChatScreenState::foundItems(items);
+    }
+};
+
+ChatMessage message(ChatMessage::Role role, std::string content) {
+    ChatMessage m;
+    m.role = role;
+    m.content = std::move(content);
+    return m;
+}
+
+// A thread in a window of the rail's width, shown, over a chat of these messages.
+struct Thread {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    ChatThreadView* view;
+    QImage picture{616, 1300, QImage::Format_ARGB32_Premultiplied};
+
+    Thread(Fixture& fixture, ChatSession chat) {
+        fixture.chat->preset({std::move(chat)}, ChatPhase::ready);
+        view = new ChatThreadView(*fixture.chat, *fixture.app, window.get());
+        window->resize(308, 650);
+        view->setGeometry(0, 0, 308, 650);
+        window->show();
+        picture.setDevicePixelRatio(2);
+        paint();
+    }
+    void paint() {
+        picture.fill(Qt::transparent);
+        view->render(&picture);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+};
+
+ChatSession longThread(const Fixture& fixture) {
+    ChatSession chat{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
+    for (int k = 0; k < 100; ++k) {
+        chat.messages.push_back(message(ChatMessage::Role::user, "Show me the posters I saved " + std::to_string(k)));
+        ChatMessage answer = message(ChatMessage::Role::assistant, words(40 * 1024, k));
+        if (k % 10 == 0) answer.items = fixture.found();
+        chat.messages.push_back(std::move(answer));
+    }
+    return chat;
+}
+
+void BM_ThreadRelayout(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    Thread thread(fixture, longThread(fixture));
+    for (auto _ : state) {
+        thread.view->refresh(); // what every change of the messages runs: read, measure, place, scroll
+        benchmark::DoNotOptimize(thread.view->contentHeight());
+    }
+    state.counters["items"] = double(state.range(0));
+    state.SetLabel("reference: 6 ms for 200 messages of which 100 are 40 KB answers");
+}
+BENCHMARK(BM_ThreadRelayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ThreadNewWidth(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    Thread thread(fixture, longThread(fixture));
+    int width = 308;
+    for (auto _ : state) {
+        width = width == 308 ? 320 : 308; // the rail's edge dragged: every text wraps again
+        thread.view->resize(width, 650);
+        benchmark::DoNotOptimize(thread.view->contentHeight());
+    }
+    state.counters["items"] = double(state.range(0));
+    state.SetLabel("no reference: every one of 4 MB of answers wrapped again");
+}
+BENCHMARK(BM_ThreadNewWidth)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StreamedPiece(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    ChatSession chat{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
+    chat.messages.push_back(message(ChatMessage::Role::user, "Show me the posters I saved"));
+    chat.messages.push_back(message(ChatMessage::Role::assistant, words(20 * 1024, 3)));
+    chat.messages.back().items = fixture.found();
+    Thread thread(fixture, chat);
+    const std::string start = chat.messages.back().content;
+    int pieces = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Pieces of a few words, a new paragraph every 25 of them; back to 20 KB every 200.
+        if (++pieces % 200 == 0) chat.messages.back().content = start;
+        chat.messages.back().content += pieces % 25 == 0 ? "\n\nAnd one more" : " gig poster, orange";
+        state.ResumeTiming();
+        fixture.chat->preset({chat}, ChatPhase::ready); // one change of the shown chat, as a piece makes
+        thread.paint();
+    }
+    state.counters["items"] = double(state.range(0));
+    state.SetLabel("reference: 2 ms for a piece added to a 20 KB answer, laid out and painted at scale 2");
+}
+BENCHMARK(BM_StreamedPiece)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryHover(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    std::vector<ChatSession> chats;
+    for (int k = 0; k < 20; ++k) {
+        ChatSession session{ChatScreenState::newChatId(),
+                            "Posters with a lot of orange " + std::to_string(k),
+                            {},
+                            1736035200000.0 - k * 43200000.0};
+        session.messages.push_back(message(ChatMessage::Role::user, session.title));
+        session.messages.push_back(message(ChatMessage::Role::assistant, "Here are 4 posters, 3 from Behance."));
+        chats.push_back(std::move(session));
+    }
+    fixture.chat->preset(std::move(chats), ChatPhase::ready);
+    fixture.chat->setShowingHistory(true);
+    QWidget window;
+    auto* history = new ChatHistoryList(*fixture.chat, &window);
+    window.resize(320, 900);
+    history->setGeometry(0, 0, 320, 900);
+    window.show();
+    GlidingRows* rows = history->rows();
+    QCoreApplication::processEvents(); // the first paint of everything
+    const double height = rows->heightAt(320);
+    double y = 0;
+    for (auto _ : state) {
+        y = y + 23 > height ? 0 : y + 23; // a new row every move or two
+        rows->hoverMoved(y);
+        QCoreApplication::processEvents(); // what the move made dirty, painted into the window's backing store
+    }
+    state.counters["items"] = double(state.range(0));
+    state.SetLabel("reference: 0.5 ms for a move over 20 rows and the repaint of what it changed");
+}
+BENCHMARK(BM_HistoryHover)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

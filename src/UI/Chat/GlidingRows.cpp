@@ -1,0 +1,206 @@
+#include "UI/Chat/GlidingRows.h"
+
+#include "design/Colours.h"
+#include "design/Illustration.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+double headerHeight() {
+    return GlidingRows::kHeaderTop + TextStyle::sectionLabel.lineHeight + GlidingRows::kHeaderBottom;
+}
+
+bool still() { return Kit::drawsStill() || IllustrationView::reduceMotion(); }
+
+} // namespace
+
+GlidingRows::GlidingRows(RowMaker row, std::function<void(const std::string&)> onGapTap, QWidget* parent)
+    : QWidget(parent), makeRow_(std::move(row)), onGapTap_(std::move(onGapTap)) {
+    setObjectName("glidingRows");
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        updatePlate();
+        if (!glide_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
+
+void GlidingRows::show(std::vector<RowGroup> groups, std::optional<std::string> selected,
+                       std::optional<std::string> held) {
+    groups_ = std::move(groups);
+    selected_ = std::move(selected);
+    held_ = std::move(held);
+    for (auto& [id, row] : rows_) delete row;
+    rows_.clear();
+    litShown_.reset();
+    for (const RowGroup& group : groups_)
+        for (const std::string& id : group.ids)
+            if (GlidingRow* row = makeRow_ ? makeRow_(id, this) : nullptr) {
+                row->installEventFilter(this);
+                row->setMouseTracking(true);
+                row->show();
+                rows_.emplace_back(id, row);
+            }
+    place();
+    relight();
+    updateGeometry();
+    update();
+}
+
+std::optional<std::string> GlidingRows::shownId() const {
+    if (held_) return held_;
+    return glide_.visible() ? glide_.lit() : std::nullopt;
+}
+
+GlidingRow* GlidingRows::row(const std::string& id) const {
+    for (const auto& [rowId, row] : rows_)
+        if (rowId == id) return row;
+    return nullptr;
+}
+
+double GlidingRows::heightAt(double width) const {
+    double y = 0;
+    for (const RowGroup& group : groups_) {
+        y += headerHeight();
+        bool first = true;
+        for (const std::string& id : group.ids)
+            if (const GlidingRow* made = row(id)) {
+                y += (first ? 0 : kRowGap) + made->rowHeight(width);
+                first = false;
+            }
+    }
+    return y;
+}
+
+int GlidingRows::heightForWidth(int width) const { return int(std::ceil(heightAt(width))); }
+
+QSize GlidingRows::sizeHint() const { return {width(), heightForWidth(width())}; }
+
+void GlidingRows::place() {
+    const double width = this->width();
+    headers_.clear();
+    std::map<std::string, QRectF> frames;
+    double y = 0;
+    for (const RowGroup& group : groups_) {
+        headers_.emplace_back(QString::fromStdString(group.title),
+                              QRectF(kHeaderSide, y + kHeaderTop, std::max(0.0, width - 2 * kHeaderSide),
+                                     TextStyle::sectionLabel.lineHeight));
+        y += headerHeight();
+        bool first = true;
+        for (const std::string& id : group.ids) {
+            GlidingRow* made = row(id);
+            if (!made) continue;
+            y += first ? 0 : kRowGap;
+            first = false;
+            const double height = made->rowHeight(width);
+            const QRectF frame(0, y, width, height);
+            made->setGeometry(frame.toAlignedRect());
+            frames[id] = frame;
+            y += height;
+        }
+    }
+    glide_.setFrames(std::move(frames));
+}
+
+void GlidingRows::relight() {
+    const std::optional<std::string> lit = shown() ? shownId() : std::nullopt;
+    if (lit == litShown_) return;
+    if (litShown_)
+        if (GlidingRow* was = row(*litShown_)) was->setLit(false);
+    litShown_ = lit;
+    if (lit)
+        if (GlidingRow* now = row(*lit)) now->setLit(true);
+}
+
+void GlidingRows::updatePlate() {
+    const auto drawn = plate();
+    const QRectF now = drawn ? drawn->first : QRectF();
+    const QRectF dirty = drawnPlate_.united(now).adjusted(-1, -1, 1, 1);
+    drawnPlate_ = now;
+    if (!dirty.isEmpty()) update(dirty.toAlignedRect());
+}
+
+void GlidingRows::animate() {
+    relight();
+    if (glide_.isMoving(FrameClock::now()) && !tick_.isActive()) tick_.start();
+    updatePlate();
+}
+
+void GlidingRows::hoverMoved(double y) {
+    glide_.hover(y, FrameClock::now(), still());
+    animate();
+}
+
+void GlidingRows::pointerLeft() {
+    glide_.leave(FrameClock::now());
+    animate();
+}
+
+void GlidingRows::gapTap() {
+    if (glide_.lit() && onGapTap_) onGapTap_(*glide_.lit());
+}
+
+std::optional<std::pair<QRectF, double>> GlidingRows::plate() const {
+    const double now = FrameClock::now();
+    if (held_) {
+        const auto frame = glide_.frames().find(*held_);
+        if (frame == glide_.frames().end() || held_ == selected_) return std::nullopt;
+        return std::pair(frame->second, 1.0);
+    }
+    const auto rect = glide_.highlight(now);
+    const double opacity = Kit::drawsStill() ? (glide_.visible() ? 1.0 : 0.0) : glide_.opacity(now, selected_);
+    if (!rect || opacity <= 0 || glide_.lit() == selected_) return std::nullopt;
+    return std::pair(*rect, opacity);
+}
+
+void GlidingRows::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const auto& [title, frame] : headers_)
+        TextStyle::sectionLabel.draw(painter, frame, title, Colours::textTertiary.color());
+    const auto drawn = plate();
+    drawnPlate_ = drawn ? drawn->first : QRectF();
+    if (drawn) {
+        painter.setOpacity(drawn->second);
+        painter.fillPath(Shapes::continuousRect(drawn->first, Glide::kCorner), Colours::rowHover.color());
+    }
+}
+
+void GlidingRows::resizeEvent(QResizeEvent*) { place(); }
+
+void GlidingRows::mouseMoveEvent(QMouseEvent* event) { hoverMoved(event->position().y()); }
+
+void GlidingRows::leaveEvent(QEvent*) { pointerLeft(); }
+
+void GlidingRows::mousePressEvent(QMouseEvent* event) {
+    pressedOnGap_ = event->button() == Qt::LeftButton;
+    if (!pressedOnGap_) event->ignore();
+}
+
+void GlidingRows::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressedOnGap_) return;
+    pressedOnGap_ = false;
+    if (rect().contains(event->position().toPoint())) gapTap();
+}
+
+bool GlidingRows::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove)
+        if (auto* row = qobject_cast<QWidget*>(watched); row && row->parentWidget() == this)
+            hoverMoved(row->mapToParent(static_cast<QMouseEvent*>(event)->position()).y());
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace roza
