@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -26,6 +29,20 @@ const std::string& fileBytes(int count) {
     if (found == made.end())
         found = made.emplace(count, roza::manifestText(roza::bench::generatedLibrary(count), true)).first;
     return found->second;
+}
+
+// Processor time of the whole process (every thread of the pool) in milliseconds.
+double processorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The least processor time of a round of each size: the work a reading costs the machine, beside
+// the wall time its threads shorten.
+std::map<long, double>& parseProcessorMs() {
+    static std::map<long, double> least;
+    return least;
 }
 
 void bareSimdjsonParse(benchmark::State& state) {
@@ -67,10 +84,14 @@ void parseToManifest(benchmark::State& state) {
         read = bytes;
         Manifest manifest;
         state.ResumeTiming();
+        const double processorBefore = processorMs();
         timeRound("parse", state.range(0), [&] {
             manifest = Manifest::parseInPlace(read);
             benchmark::DoNotOptimize(manifest);
         });
+        const double processor = processorMs() - processorBefore;
+        auto [least, fresh] = parseProcessorMs().emplace(state.range(0), processor);
+        if (!fresh) least->second = std::min(least->second, processor);
         state.PauseTiming();
         if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
         manifest = Manifest();
@@ -105,6 +126,10 @@ int main(int argc, char** argv) {
     for (long count : {10000L, 100000L, 1000000L}) {
         printBeside("library-json", "library.json to Manifest", "parse", "bare parse", "the bare simdjson parse", count,
                     2);
+        if (auto least = parseProcessorMs().find(count); least != parseProcessorMs().end())
+            std::printf("[library-json] %ld items: library.json to Manifest takes %.1f ms of processor time at least "
+                        "(all threads; the bare parse runs on one)\n",
+                        count, least->second);
         printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2);
         printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2);
     }
