@@ -1,5 +1,7 @@
 #include "base/JSONParser.h"
 
+#include "base/LargePages.h"
+
 #include <simdjson.h>
 
 #include <cstring>
@@ -205,6 +207,24 @@ bool JSONElement::MemberIterator::operator==(const MemberIterator& other) const 
 
 struct JSONParser::Impl {
     dom::parser parser;
+
+    // Makes room for a text of this size. The parser's buffers for a long text (its tape, its
+    // texts and its structural indexes, some 160 MB for a library.json of 100,000 items) are left
+    // to the kernel's large pages, so a fresh parser faults them in some eighty times instead of
+    // some forty thousand.
+    bool makeRoom(std::size_t size) {
+        if (size <= parser.capacity()) return true;
+        if (parser.allocate(size) != simdjson::SUCCESS) return false;
+        if (size >= kLargeText) {
+            const std::size_t rounded = SIMDJSON_ROUNDUP_N(size, 64);
+            adviseLargePages(parser.doc.tape.get(), (rounded + 3) * sizeof(std::uint64_t));
+            adviseLargePages(parser.doc.string_buf.get(), 5 * size / 3 + simdjson::SIMDJSON_PADDING);
+            adviseLargePages(parser.implementation->structural_indexes.get(), (rounded + 9) * sizeof(std::uint32_t));
+        }
+        return true;
+    }
+
+    static constexpr std::size_t kLargeText = std::size_t(8) << 20;
 };
 
 JSONParser::JSONParser() : impl_(std::make_unique<Impl>()) {}
@@ -214,6 +234,7 @@ std::size_t JSONParser::padding() { return simdjson::SIMDJSON_PADDING; }
 
 std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
     dom::element root;
+    if (!impl_->makeRoom(bytes.size())) return std::nullopt;
     if (impl_->parser.parse(bytes.data(), bytes.size(), true).get(root)) return std::nullopt;
     return JSONElement(toHandle(root));
 }
@@ -221,6 +242,7 @@ std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
 std::optional<JSONElement> JSONParser::parseInPlace(std::string& bytes) {
     if (bytes.capacity() - bytes.size() < padding()) bytes.reserve(bytes.size() + padding());
     dom::element root;
+    if (!impl_->makeRoom(bytes.size())) return std::nullopt;
     if (impl_->parser.parse(bytes.data(), bytes.size(), false).get(root)) return std::nullopt;
     return JSONElement(toHandle(root));
 }
