@@ -13,6 +13,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -43,6 +44,13 @@ double processorMs() {
 std::map<long, double>& parseProcessorMs() {
     static std::map<long, double> least;
     return least;
+}
+
+// The first round of each size, wall and processor time: what a launch pays, with the allocator's
+// heaps of the pool's threads not yet grown (later rounds find them grown by the rounds before).
+std::map<long, std::pair<double, double>>& firstParseMs() {
+    static std::map<long, std::pair<double, double>> first;
+    return first;
 }
 
 void bareSimdjsonParse(benchmark::State& state) {
@@ -85,11 +93,17 @@ void parseToManifest(benchmark::State& state) {
         Manifest manifest;
         state.ResumeTiming();
         const double processorBefore = processorMs();
+        const auto wallBefore = std::chrono::steady_clock::now();
         timeRound("parse", state.range(0), [&] {
             manifest = Manifest::parseInPlace(read);
             benchmark::DoNotOptimize(manifest);
         });
         const double processor = processorMs() - processorBefore;
+        firstParseMs().emplace(
+            state.range(0),
+            std::make_pair(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count(),
+                processor));
         auto [least, fresh] = parseProcessorMs().emplace(state.range(0), processor);
         if (!fresh) least->second = std::min(least->second, processor);
         state.PauseTiming();
@@ -130,6 +144,10 @@ int main(int argc, char** argv) {
             std::printf("[library-json] %ld items: library.json to Manifest takes %.1f ms of processor time at least "
                         "(all threads; the bare parse runs on one)\n",
                         count, least->second);
+        if (auto first = firstParseMs().find(count); first != firstParseMs().end())
+            std::printf("[library-json] %ld items: library.json to Manifest in the first round %.1f ms, %.1f ms of "
+                        "processor time\n",
+                        count, first->second.first, first->second.second);
         printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2);
         printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2);
     }
