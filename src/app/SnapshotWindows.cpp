@@ -28,7 +28,7 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
     static const char* exact[] = {"notch-sheet",    "shelf-sheet",  "drop-overlay", "shelf-probe",  "notice-shot",
                                   "drop-box-sheet", "drop-clip",    "drop-live",    "restore-flow", "icons",
-                                  "keep-on-mac",    "motion-check", "shelf-motion", "panel-kept"};
+                                  "keep-on-mac",    "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"sidebar-", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
@@ -48,6 +48,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
@@ -61,6 +62,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "board-clicks") return Row::boardClicks;
     if (window == "grid-drag") return Row::gridDrag;
     if (window == "fullscreen-check") return Row::fullScreenCheck;
+    if (window == "motion-check") return Row::motionCheck;
     if (startsWith(window, "settings")) return Row::settings;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
@@ -136,6 +138,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::gridDrag:
         startMainWindowRun(window, gridDragRun, path, environment, "[grid-drag] ✗ no main window or no check");
+        return;
+    case Row::motionCheck:
+        startMainWindowRun(window, motionCheckRun, path, environment, "[motion] no main window or no check");
         return;
     case Row::fullScreenCheck:
         startMainWindowRun(window, fullScreenCheckRun, path, environment, "[fs-check] no main window or no check");

@@ -23,9 +23,9 @@ namespace roza::SnapshotWindows {
 // name no other row takes.
 // `boardImport`: the board import dialogs (names beginning "boardimport-").
 // `move`: the Move to board run over the grid (names beginning "move-"; "move-canvas" works on a
-// board's canvas, which comes with the canvas view). `boardClicks`, `gridDrag` and `fullScreenCheck`
-// ("fullscreen-check"): the window checks of those names. `settings`: the settings window in a chosen state (names
-// beginning "settings").
+// board's canvas, which comes with the canvas view). `boardClicks`, `gridDrag`, `fullScreenCheck`
+// ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
+// `settings`: the settings window in a chosen state (names beginning "settings").
 enum class Row {
     backupFlow,
     librarySwitch,
@@ -39,6 +39,7 @@ enum class Row {
     boardClicks,
     gridDrag,
     fullScreenCheck,
+    motionCheck,
     settings,
     unavailable,
     window
@@ -57,9 +58,11 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     boardClicksRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> gridDragRun;
-// The full-screen check, installed at start like the toolbar run.
+// The full-screen check and the motion check, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     fullScreenCheckRun;
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    motionCheckRun;
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
 // ROZA_SNAPSHOT is set.

@@ -8,13 +8,15 @@
 
 namespace roza::Kit {
 
-bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live) {
-    return snapshot.has_value() && live.value_or("") != "1";
+bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live,
+                   const std::optional<std::string>& window) {
+    return snapshot.has_value() && live.value_or("") != "1" && window.value_or("") != "motion-check";
 }
 
 bool drawsStill() {
     static const bool still =
-        drawsStillFor(Environment::value("ROZA_SNAPSHOT"), Environment::value("ROZA_SNAPSHOT_LIVE"));
+        drawsStillFor(Environment::value("ROZA_SNAPSHOT"), Environment::value("ROZA_SNAPSHOT_LIVE"),
+                      Environment::value("ROZA_SNAPSHOT_WINDOW"));
     return still;
 }
 

@@ -7,11 +7,13 @@
 
 namespace roza::Kit {
 
-// True in still snapshot runs: ROZA_SNAPSHOT is set and ROZA_SNAPSHOT_LIVE is not exactly "1". Read
-// once and kept for the run. Views that animate show still frames while it is true.
+// True in still snapshot runs: ROZA_SNAPSHOT is set, ROZA_SNAPSHOT_LIVE is not exactly "1" and
+// ROZA_SNAPSHOT_WINDOW is not "motion-check" (which films the animations themselves). Read once and
+// kept for the run. Views that animate show still frames while it is true.
 bool drawsStill();
-// The rule itself, given the two variables (none when unset).
-bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live);
+// The rule itself, given the variables (none when unset).
+bool drawsStillFor(const std::optional<std::string>& snapshot, const std::optional<std::string>& live,
+                   const std::optional<std::string>& window = std::nullopt);
 
 // The folder of the program's pictures, sounds and clips: the install tree's shared data folder
 // beside the program's folder, else (a build tree) the source tree's Resources.

@@ -96,6 +96,11 @@ void FrameRecorder::start() {
     grabOnMain();
 }
 
+std::size_t FrameRecorder::frameCount() const {
+    std::lock_guard guard(lock_);
+    return frames_.size();
+}
+
 std::vector<FrameRecorder::Frame> FrameRecorder::stop() {
     {
         std::lock_guard guard(lock_);

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
     bool keepsPictures = false;
 
     void start();
+    // How many frames it has taken so far.
+    std::size_t frameCount() const;
     // Returns once the pass under way has ended (its frame included), with every frame taken.
     std::vector<Frame> stop();
     // The kept pictures from 50 ms before `since` on, as "<ms + 50, five digits>.png" in `folder`.

@@ -9,6 +9,7 @@
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridDragCheck.h"
 #include "selftest/probes/GridEdgeScrollProbe.h"
+#include "selftest/probes/MotionCheck.h"
 #include "selftest/probes/MoveMenuSnapshot.h"
 #include "selftest/probes/ScrollProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
@@ -37,6 +38,12 @@ void installFromEnvironment() {
                                              const EnvironmentTable& environment) {
         const bool collapse = processEnvironmentValue("ROZA_CHECK_SIDEBAR", environment) == "collapsed";
         FullScreenCheck::start(qobject_cast<MainWindow*>(window), path, collapse);
+    };
+    SnapshotWindows::motionCheckRun = [](QWidget* window, AppModel&, const QString& path,
+                                         const EnvironmentTable& environment) {
+        MotionCheck::start(qobject_cast<MainWindow*>(window), path,
+                           processEnvironmentValue("ROZA_MOTION_FILM", environment) == "1",
+                           processEnvironmentValue("ROZA_MOTION_FRAMES", environment) == "1");
     };
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";

@@ -56,6 +56,10 @@ TEST(KitDrawsStill, FromTheTwoVariables) {
     EXPECT_TRUE(Kit::drawsStillFor(O("1"), O("yes")));
     EXPECT_FALSE(Kit::drawsStillFor(std::nullopt, O("0")));
     EXPECT_FALSE(Kit::drawsStillFor(std::nullopt, std::nullopt));
+    // The motion check films the animations themselves; every other window of a snapshot run is still.
+    EXPECT_FALSE(Kit::drawsStillFor(O("/tmp/m"), std::nullopt, O("motion-check")));
+    EXPECT_TRUE(Kit::drawsStillFor(O("/tmp/m"), std::nullopt, O("motion-check ")));
+    EXPECT_TRUE(Kit::drawsStillFor(O("/tmp/m"), std::nullopt, O("fullscreen-check")));
 }
 
 } // namespace

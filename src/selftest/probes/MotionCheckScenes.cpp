@@ -1,0 +1,209 @@
+// The motion check's 25 scenes and the few operations they share.
+
+#include "app/MainWindow.h"
+#include "library/ItemList.h"
+#include "selftest/probes/MotionCheck.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Dialogs/RozaDialog.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/KitMenuStill.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuPanel.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Screens/Screens.h"
+#include "UI/Screens/ScreenSheet.h"
+#include "UI/Sidebar/SidebarState.h"
+#include "UI/Toolbar/ToolbarView.h"
+
+#include <QScreen>
+
+namespace roza::MotionCheck {
+
+std::optional<std::string> pickItem(const ItemList& items) {
+    for (const LibraryItem& item : items)
+        if (item.kind == "image") return item.id;
+    if (items.empty()) return std::nullopt;
+    return items.begin()->id;
+}
+
+QRectF tooltipSpot(const QRect& window) {
+    return {window.left() + window.width() / 2.0 - 40, window.top() + 120.0, 80, 28};
+}
+
+QPointF menuPoint(const QRect& window) { return {window.left() + window.width() / 2.0 - 120, window.top() + 140.0}; }
+
+namespace {
+
+// The sidebar's own operations on the model the sidebar is attached to; nothing before the sidebar
+// was first shown. The shell springs the column to its new width (or jumps, under Reduce Motion).
+void onSidebarModel(const std::function<void(AppModel&)>& body) {
+    SidebarState* state = SidebarState::current();
+    if (state && state->model()) body(*state->model());
+}
+
+// Brings the open menu cards to the front; they never hide while the program is not active.
+void keepMenusUp() {
+    for (const auto& level : MenuController::shared().levels())
+        if (level && level->panel) level->panel->raise();
+}
+
+// A freshly added overlay (the last child of the window's content) is laid out and drawn now, so it
+// shows in the very next frame.
+void showOverlayLayer(QWidget* window) {
+    QWidget* content = window ? Dialogs::contentView(window) : nullptr;
+    if (!content) return;
+    QWidget* last = nullptr;
+    for (QObject* child : content->children())
+        if (auto* widget = qobject_cast<QWidget*>(child)) last = widget;
+    if (!last) return;
+    last->ensurePolished();
+    window->repaint();
+}
+
+QRectF windowScreen(QWidget* window) {
+    const QScreen* screen = window ? window->screen() : nullptr;
+    return screen ? QRectF(screen->geometry()) : QRectF();
+}
+
+bool chatOpen() {
+    const ChatScreenModel* chat = Screens::shared().chat();
+    return chat && chat->open();
+}
+
+void tooltip(QPointer<MainWindow> window, const char* owner, const char* text, double right) {
+    if (!window) return;
+    Tooltips::shared().show(
+        owner, QString::fromUtf8(text), std::nullopt,
+        [window, right]() -> std::optional<QRectF> {
+            if (!window) return std::nullopt;
+            return tooltipSpot(window->frameGeometry()).translated(right, 0);
+        },
+        [window] { return windowScreen(window); }, window);
+}
+
+void openDialog(QPointer<MainWindow> window, const std::shared_ptr<Held>& held) {
+    QWidget* content = window ? Dialogs::contentView(window) : nullptr;
+    held->dialog.reset();
+    if (content) {
+        std::vector<DialogButton> buttons{DialogButton::make("Cancel", DialogButton::Style::secondary, [] {}),
+                                          DialogButton::make("Delete", DialogButton::Style::destructive, [] {})};
+        Dialogs::show(
+            content, "Delete 3 items?", std::move(buttons), 0, false, [] {},
+            [held](const std::shared_ptr<DialogSession>& session) {
+                held->dialog = session;
+                return new RozaDialog("Delete 3 items?", QString("They go to the Trash."), WindowFit::Rule{360}, false,
+                                      session, nullptr);
+            });
+    }
+    showOverlayLayer(window);
+}
+
+} // namespace
+
+std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> held, std::optional<std::string> item) {
+    const auto model = [window](const std::function<void(AppModel&)>& body) {
+        return [window, body] {
+            if (window) body(window->model());
+        };
+    };
+    const auto nothing = [] {};
+    const auto closeMenus = [](bool animated) { return [animated] { MenuController::shared().closeAll(animated); }; };
+    const auto tool = [](ToolbarTool which) {
+        return [which] {
+            if (ToolbarView::openHook()) ToolbarView::openHook()(which);
+            keepMenusUp();
+        };
+    };
+    const auto foldOrUnfold = [] { onSidebarModel([](AppModel& m) { SidebarState::toggleSidebar(m); }); };
+    const auto panelClosed = model([](AppModel& m) { m.setInspectorOpen(false); });
+
+    std::vector<Scene> out;
+    out.push_back({"Sidebar fold", model([](AppModel& m) { m.setSidebarCollapsed(false); }), foldOrUnfold});
+    out.push_back({"Sidebar unfold", model([](AppModel& m) { m.setSidebarCollapsed(true); }), foldOrUnfold});
+    out.push_back({"Sidebar: go to Recent", model([](AppModel& m) { m.setRoute(Route()); }), [] {
+                       onSidebarModel([](AppModel& m) { SidebarState::navigate(m, Route::of(Route::Case::recent)); });
+                   }});
+    out.push_back({"Item panel open", model([](AppModel& m) {
+                       m.setRoute(Route());
+                       m.setInspectorOpen(false);
+                   }),
+                   model([](AppModel& m) { m.setInspectorOpen(true); })});
+    out.push_back({"Item panel close", model([](AppModel& m) { m.setInspectorOpen(true); }), panelClosed});
+    out.push_back({"Menu open",
+                   [window] {
+                       MenuController::shared().closeAll(false);
+                       if (window) window->model().setInspectorOpen(false);
+                   },
+                   [window] {
+                       std::vector<MenuEntry> entries = KitMenus::fitSample();
+                       if (entries.empty() || !window) {
+                           MenuController::shared().closeAll(false);
+                       } else {
+                           MenuController::shared().openAt(std::move(entries), window,
+                                                           menuPoint(window->frameGeometry()), 216);
+                       }
+                       keepMenusUp();
+                   }});
+    out.push_back({"Menu close", nothing, closeMenus(true)});
+    out.push_back({"By Date menu open (its tab)", closeMenus(false), tool(ToolbarTool::sort)});
+    out.push_back({"By Date menu close", nothing, closeMenus(true)});
+    out.push_back({"Filter panel open (its tab)", closeMenus(false), tool(ToolbarTool::filter)});
+    out.push_back({"Filter panel close", nothing, closeMenus(true)});
+    out.push_back({"Ask AI open",
+                   [window] {
+                       if (window) window->model().setInspectorOpen(false);
+                       if (chatOpen()) Screens::shared().toggleChat();
+                   },
+                   [] { Screens::shared().toggleChat(); }});
+    out.push_back({"Ask AI close", nothing, [] {
+                       if (chatOpen()) Screens::shared().toggleChat();
+                   }});
+    out.push_back({"Tooltip, first (delay + in)", [] { Tooltips::shared().hide(); },
+                   [window] { tooltip(window, "motion-a", "Ask AI", 0); }, 1.0});
+    out.push_back({"Tooltip, next one (warm)",
+                   [window] {
+                       Tooltips::shared().hide();
+                       tooltip(window, "motion-a", "Ask AI", 0);
+                   },
+                   [window] {
+                       Tooltips::shared().hide();
+                       tooltip(window, "motion-b", "Layout", 120);
+                   }});
+    out.push_back({"Dialog open", [] { Tooltips::shared().hide(); }, [window, held] { openDialog(window, held); }});
+    out.push_back({"Dialog close", nothing, [held] {
+                       if (!held->dialog) return;
+                       const std::shared_ptr<DialogSession> dialog = held->dialog;
+                       dialog->close();
+                       dialog->onCancel();
+                   }});
+    // Shown for 30 s, so it is still up when the next scene takes it down (on its own it goes after 2 s).
+    out.push_back({"Toast in", nothing, [held] {
+                       held->toast = Toasts::shared().show("Saved to Roza", ToastTone::success, std::nullopt, 30.0);
+                   }});
+    out.push_back({"Toast out", nothing, [held] {
+                       if (held->toast) Toasts::shared().dismiss(*held->toast);
+                   }});
+    out.push_back({"What's New open", nothing, [window] {
+                       Screens::shared().showWhatsNew(false, 0);
+                       showOverlayLayer(window);
+                   }});
+    out.push_back({"What's New close", nothing, [] {
+                       if (const auto sheet = ScreenSheet::open("whats-new")) sheet->close(true);
+                   }});
+    out.push_back({"Full view open", panelClosed, [item] {
+                       if (item) Viewer::shared().openFull(*item);
+                   }});
+    out.push_back({"Full view close", nothing, [] { Viewer::shared().closeFull(true); }});
+    out.push_back({"Quick Look open", panelClosed, [item] {
+                       if (item) Viewer::shared().showQuickLook(*item, true);
+                   }});
+    out.push_back({"Quick Look close", nothing, [] {
+                       if (Viewer::shared().look()) Viewer::shared().endQuickLook();
+                   }});
+    return out;
+}
+
+} // namespace roza::MotionCheck
