@@ -97,7 +97,7 @@ MainWindow::MainWindow() {
     restoreFrame();
 }
 
-void MainWindow::paste() { WindowDrop::pasteFiles(*model_); }
+void MainWindow::paste() { BoardImportWindow::paste(); }
 
 MainWindow::~MainWindow() {
     if (currentWindow() == this) currentWindow() = nullptr;

@@ -38,7 +38,7 @@ std::string linkTitle(std::string_view address, const std::optional<std::string>
 namespace {
 
 // A fetched picture or video saved from its bytes, or held back when the library has the same bytes.
-LinkSaveResult saveFetchedMedia(const fs::path& root, const LiveWeb::Media& media,
+LinkSaveAnswer saveFetchedMedia(const fs::path& root, const LiveWeb::Media& media,
                                 const std::optional<std::string>& board) {
     Importer importer(root);
     Importer::SaveResult saved;
@@ -49,12 +49,12 @@ LinkSaveResult saveFetchedMedia(const fs::path& root, const LiveWeb::Media& medi
     }
     if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
         importer.thumbnailURLForSave(saved.item->file);
-    return {saved.item, saved.alreadySaved};
+    return {saved.item, saved.alreadySaved, saved.pendingId};
 }
 
 } // namespace
 
-LinkSaveResult saveLinkText(std::string_view text, const fs::path& root, const std::optional<std::string>& board) {
+LinkSaveAnswer saveLinkText(std::string_view text, const fs::path& root, const std::optional<std::string>& board) {
     const std::string address(text);
     const std::string title = linkTitle(address);
     if (looksLikeWebAddress(address)) return LinkSaves::beginLinkSave(root, title, address, board, true);
@@ -82,15 +82,16 @@ LinkSaveResult saveLinkText(std::string_view text, const fs::path& root, const s
         save.source = "Pasted";
         save.folder = board;
         save.url = trimmedAddress;
-        if (LinkSaves::stagePending(root, manifest, *found, save)) {
+        if (auto token = LinkSaves::stagePending(root, manifest, *found, save)) {
             LinkSaves::removeThumbs(root, material);
-            return {std::nullopt, true};
+            return {std::nullopt, true, std::move(token)};
         }
     }
-    return {LinkSaves::saveLink(root, material, address, title, "Pasted", board), false};
+    return {LinkSaves::saveLink(root, material, address, title, "Pasted", board), false, std::nullopt};
 }
 
-std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer) {
+std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer,
+                                      std::vector<std::string>* staged) {
     if (clipboard.png) {
         const std::string title = "Paste " + localTimestampText(nowToTheMillisecond());
         Importer::SaveResult saved;
@@ -98,11 +99,12 @@ std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer
             LibraryLine::Guard line(importer.root);
             saved = importer.saveData(*clipboard.png, sha256Hex(*clipboard.png), title, "Pasted", ".png", std::nullopt);
         }
+        if (staged && saved.pendingId) staged->push_back(*saved.pendingId);
         if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
             importer.thumbnailURLForSave(saved.item->file);
         return saved.item;
     }
-    if (clipboard.text) return savePastedText(*clipboard.text, importer);
+    if (clipboard.text) return savePastedText(*clipboard.text, importer, staged);
     return std::nullopt;
 }
 
@@ -170,11 +172,15 @@ std::vector<char32_t> asciiLowercasedScalars(std::string_view text) {
 
 void removeFile(const fs::path& file) { fs::remove(file); }
 
-std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer) {
+std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer,
+                                          std::vector<std::string>* staged) {
     const std::string trimmedText = trimmed(text);
     if (trimmedText.empty()) return std::nullopt;
-    if (trimmedText.starts_with("http://") || trimmedText.starts_with("https://"))
-        return saveLinkText(trimmedText, importer.root).item;
+    if (trimmedText.starts_with("http://") || trimmedText.starts_with("https://")) {
+        LinkSaveAnswer answer = saveLinkText(trimmedText, importer.root);
+        if (staged && answer.pendingId) staged->push_back(*answer.pendingId);
+        return answer.item;
+    }
     const std::string path = trimmedText.starts_with("file://") ? trimmedText.substr(7) : trimmedText;
     std::error_code error;
     if (path.empty() || path.find('\0') != std::string::npos || !fs::exists(path, error)) return std::nullopt;

@@ -44,22 +44,24 @@ std::string linkTitle(std::string_view address, const std::optional<std::string>
 // Saves the text of a web address into the library at `root`, on the board when one is named: the
 // item and whether the address or its content was already saved (the save then held back). Throws
 // the store's errors.
-LinkSaveResult saveLinkText(std::string_view text, const std::filesystem::path& root,
+LinkSaveAnswer saveLinkText(std::string_view text, const std::filesystem::path& root,
                             const std::optional<std::string>& board = std::nullopt);
-inline LinkSaveResult saveAddress(std::string_view text, const std::filesystem::path& root,
+inline LinkSaveAnswer saveAddress(std::string_view text, const std::filesystem::path& root,
                                   const std::optional<std::string>& board = std::nullopt) {
     return saveLinkText(text, root, board);
 }
 
 // Saves a paste: its picture as "Paste <date and time>" with the source "Pasted" (the text is then
-// not looked at), else what savePastedText makes of its text, else nothing. Throws the store's and
-// the file system's errors.
-std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer);
+// not looked at), else what savePastedText makes of its text, else nothing; the ids of the pending
+// saves it staged for repeats go into `staged`. Throws the store's and the file system's errors.
+std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer& importer,
+                                      std::vector<std::string>* staged = nullptr);
 
 // Saves pasted text: trimmed, a text beginning "http://" or "https://" is saved as a link; any other
 // is a file path (a leading "file://" dropped, nothing decoded) whose file, when there is one, is
 // imported. The saved item, or nothing when nothing applies. Throws as savePasted does.
-std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer);
+std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer,
+                                          std::vector<std::string>* staged = nullptr);
 
 // The capture tool's arguments for a mode, the output path last: the area the user drags, the
 // window the user clicks (with its frame), or the whole screen; never a sound of the tool's own.

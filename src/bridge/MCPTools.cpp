@@ -405,7 +405,7 @@ JSONValue MCPServer::saveLinkTool(const JSONValue& arguments, const fs::path& ro
     const LinkMaterial material = LinkSaves::linkMaterial(root, address);
     std::optional<SaveOutcome> outcome;
     try {
-        const LinkSaveResult saved =
+        const LinkSaveAnswer saved =
             LinkSaves::saveLinkWithMaterial(root, title, address, address, board, {}, note, material);
         if (saved.heldBack)
             outcome = SaveOutcome{std::nullopt, true};

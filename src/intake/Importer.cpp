@@ -431,7 +431,7 @@ Importer::SaveResult Importer::saveData(std::string_view bytes, const std::strin
         followUp.kind = Notice::Kind::followUp;
         followUp.pendingIds = {token};
         notify(followUp);
-        return {std::nullopt, true};
+        return {std::nullopt, true, token};
     }
     std::error_code error;
     fs::create_directories(root / "files", error);
@@ -449,7 +449,7 @@ Importer::SaveResult Importer::saveData(std::string_view bytes, const std::strin
     store.save(manifest);
     undo.kept = true;
     if (item.converting) convertVideoInBackground(root, conversionHook());
-    return {std::move(item), false};
+    return {std::move(item), false, std::nullopt};
 }
 
 Importer::SaveResult Importer::saveMediaData(std::string_view bytes, std::string_view title, std::string_view source,

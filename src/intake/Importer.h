@@ -100,7 +100,8 @@ public:
 
     struct SaveResult {
         std::optional<LibraryItem> item;
-        bool alreadySaved = false; // held back as a pending save of a repeat
+        bool alreadySaved = false;            // held back as a pending save of a repeat
+        std::optional<std::string> pendingId; // the pending save it staged
     };
     // Saves picture, video or font bytes as a new file named from the title (the caller holds the
     // line). Bytes a live item already has make a pending save for that item, handed to the notice

@@ -357,7 +357,7 @@ PendingSave linkPending(std::string_view title, std::string_view address, std::s
 
 } // namespace
 
-LinkSaveResult saveLinkWithMaterial(const fs::path& root, std::string_view title, std::string_view address,
+LinkSaveAnswer saveLinkWithMaterial(const fs::path& root, std::string_view title, std::string_view address,
                                     std::string_view source, const std::optional<std::string>& folder,
                                     const std::vector<std::string>& tags, const std::optional<std::string>& note,
                                     const LinkMaterial& material) {
@@ -369,15 +369,16 @@ LinkSaveResult saveLinkWithMaterial(const fs::path& root, std::string_view title
     LibraryLine::Guard line(root);
     Manifest manifest = store.readManifest();
     if (auto found = findSavedLink(address, manifest)) {
-        if (stagePending(root, manifest, *found, linkPending(title, address, source, folder, tags, note))) {
+        if (auto token =
+                stagePending(root, manifest, *found, linkPending(title, address, source, folder, tags, note))) {
             removeThumbs(root, material);
-            return {std::nullopt, true};
+            return {std::nullopt, true, std::move(token)};
         }
     }
-    return {saveLink(root, material, address, title, source, folder, tags, note), false};
+    return {saveLink(root, material, address, title, source, folder, tags, note), false, std::nullopt};
 }
 
-LinkSaveResult saveLinkAddress(const fs::path& root, std::string_view title, std::string_view address,
+LinkSaveAnswer saveLinkAddress(const fs::path& root, std::string_view title, std::string_view address,
                                std::string_view source) {
     if (!isWeb(trimmed(address))) return {};
     {
@@ -385,16 +386,16 @@ LinkSaveResult saveLinkAddress(const fs::path& root, std::string_view title, std
         LibraryLine::Guard line(root);
         Manifest manifest = store.readManifest();
         if (auto found = findSavedLink(address, manifest))
-            if (stagePending(root, manifest, *found,
-                             linkPending(title, address, source, std::nullopt, {}, std::nullopt)))
-                return {std::nullopt, true};
+            if (auto token = stagePending(root, manifest, *found,
+                                          linkPending(title, address, source, std::nullopt, {}, std::nullopt)))
+                return {std::nullopt, true, std::move(token)};
     }
     // The page is read without the line; a save of the same address meanwhile is caught again below.
     LinkMaterial material = linkMaterial(root, address);
     return saveLinkWithMaterial(root, title, address, source, std::nullopt, {}, std::nullopt, material);
 }
 
-LinkSaveResult beginLinkSave(const fs::path& root, std::string_view title, std::string_view address,
+LinkSaveAnswer beginLinkSave(const fs::path& root, std::string_view title, std::string_view address,
                              const std::optional<std::string>& board, bool withCover) {
     const std::string trimmedAddress = trimmed(address);
     auto parsed = WebAddress::parse(trimmedAddress);
@@ -407,16 +408,16 @@ LinkSaveResult beginLinkSave(const fs::path& root, std::string_view title, std::
         Manifest manifest = store.readManifest();
         if (FilePrint::fillMissing(root / "files", manifest)) store.save(manifest);
         if (auto found = findSavedLink(trimmedAddress, manifest))
-            if (stagePending(root, manifest, *found,
-                             linkPending(title, trimmedAddress, "Pasted", board, {}, std::nullopt)))
-                return {std::nullopt, true};
+            if (auto token = stagePending(root, manifest, *found,
+                                          linkPending(title, trimmedAddress, "Pasted", board, {}, std::nullopt)))
+                return {std::nullopt, true, std::move(token)};
         item = newLink(newItemIdInLibrary(root), title, trimmedAddress, "Pasted", board);
         if (board) addMissingNames(manifest.folders, {*board});
         manifest.items.push_back(item);
         store.save(manifest);
     }
     LinkPreviews::shared().start(root, item.id, withCover);
-    return {item, false};
+    return {item, false, std::nullopt};
 }
 
 std::optional<std::string> saveLinkCover(const fs::path& root, const std::string& id, std::string_view candidate,

@@ -28,10 +28,13 @@ struct LinkMaterial {
     std::optional<LibraryItem> media;
 };
 
-// The answer of a save: the item, or none and whether the save was held back as a repeat.
-struct LinkSaveResult {
+// The answer of one link's save: the item, or none and whether the save was held back as a repeat,
+// with the id of the pending save this call staged for it (so a caller settles its own, never another
+// save's).
+struct LinkSaveAnswer {
     std::optional<LibraryItem> item;
     bool heldBack = false;
+    std::optional<std::string> pendingId;
 };
 
 namespace LinkSaves {
@@ -73,17 +76,17 @@ std::optional<std::string> stagePending(const std::filesystem::path& root, const
 
 // Under the line: a repeat of a saved link is staged as a pending save and held back; else the link
 // is saved from its material. Only http and https addresses; the material is removed when not saved.
-LinkSaveResult saveLinkWithMaterial(const std::filesystem::path& root, std::string_view title, std::string_view address,
+LinkSaveAnswer saveLinkWithMaterial(const std::filesystem::path& root, std::string_view title, std::string_view address,
                                     std::string_view source, const std::optional<std::string>& folder,
                                     const std::vector<std::string>& tags, const std::optional<std::string>& note,
                                     const LinkMaterial& material);
 // A repeat (by link key) is held back before any fetch; else the page is fetched and the link saved.
-LinkSaveResult saveLinkAddress(const std::filesystem::path& root, std::string_view title, std::string_view address,
+LinkSaveAnswer saveLinkAddress(const std::filesystem::path& root, std::string_view title, std::string_view address,
                                std::string_view source);
 // The link-first save of an http or https address: a repeat is held back; else a link item titled
 // as given, with the source "Pasted", is saved at once (on the board when one is named) and its page
 // read in the background (LinkPreviews). None and not held back for any other address.
-LinkSaveResult beginLinkSave(const std::filesystem::path& root, std::string_view title, std::string_view address,
+LinkSaveAnswer beginLinkSave(const std::filesystem::path& root, std::string_view title, std::string_view address,
                              const std::optional<std::string>& board, bool withCover);
 
 // Fetches a candidate cover (resolved against the page's address) and makes it the item's cover

@@ -24,6 +24,7 @@ const std::vector<Group>& groupTable() {
         {"handover", true, {{Form::direct, handover}}},
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},
+        {"boardscreens", true, {{Form::awaited, boardScreenChecks}}},
         {"grid", true, {{Form::direct, grid}}},
         {"settings", true, {{Form::mainActor, settings}}},
         {"sounds", true, {{Form::mainActor, sounds}}},

@@ -10,7 +10,8 @@ void shell();
 void handover();
 void betamerge();
 void chat();
-void chatUI(); // the "chatui" group
+void boardScreenChecks(); // the "boardscreens" group
+void chatUI();            // the "chatui" group
 void grid();
 void settings();
 void sounds();

@@ -1,9 +1,12 @@
 #include "selftest/SelfTest.h"
 
+#include "base/MainActor.h"
 #include "base/Text.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace roza::SelfTest {
 
@@ -50,6 +53,17 @@ std::string SentBox::text() const {
     std::string joined;
     for (const auto& body : bodies_) joined += validUtf8(body);
     return joined;
+}
+
+bool waitOnMain(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        bool held = false;
+        MainActor::run([&] { held = done(); });
+        if (held) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 } // namespace roza::SelfTest

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ void check(std::string_view label, bool ok);
 std::int64_t failures();
 // Writes a line of a group's own (not a check), whole and flushed.
 void printLine(std::string_view text);
+
+// Waits on the runner's thread until `done` holds on the main thread, at most `seconds`; whether it held.
+bool waitOnMain(const std::function<bool()>& done, double seconds);
 
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);

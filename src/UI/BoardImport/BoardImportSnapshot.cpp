@@ -37,6 +37,7 @@ struct Run {
     std::shared_ptr<ScreenSheet> sheet;
     std::shared_ptr<BoardImportURLState> url;
     std::shared_ptr<BoardImportNameState> name;
+    std::shared_ptr<AddLinkState> link;
     HeldPool pool;
 };
 
@@ -107,7 +108,8 @@ BoardImportCard clean() {
 bool draws(const std::string& name) {
     for (const char* known : {"boardimport-url", "boardimport-url-filled", "boardimport-url-error",
                               "boardimport-name-checking", "boardimport-name", "boardimport-name-error",
-                              "boardimport-progress", "boardimport-complete", "boardimport-complete-clean"})
+                              "boardimport-progress", "boardimport-complete", "boardimport-complete-clean",
+                              "boardimport-addlink", "boardimport-addlink-board", "boardimport-addlink-error"})
         if (name == known) return true;
     return false;
 }
@@ -134,6 +136,15 @@ void start(QWidget* window, const std::string& name, const QString& path,
         if (name == "boardimport-complete" || name == "boardimport-complete-clean") {
             flow->holdStill({}, std::nullopt, name == "boardimport-complete" ? rough() : clean());
             if (!flow->doneSheetShown()) return quitWith("[boardimport] ✗ the results sheet did not open");
+        } else if (name.rfind("boardimport-addlink", 0) == 0) {
+            const bool board = name != "boardimport-addlink";
+            std::string text;
+            if (name == "boardimport-addlink-board") text = "https://example.com/article";
+            if (name == "boardimport-addlink-error") text = "not a link";
+            current.link =
+                std::make_shared<AddLinkState>(text, board ? std::optional<std::string>("Posters") : std::nullopt);
+            if (name == "boardimport-addlink-error") current.link->setTried(true);
+            current.sheet = BoardImportWindow::presentLink(held, current.link, [] {});
         } else if (name.rfind("boardimport-url", 0) == 0) {
             std::string text;
             if (name == "boardimport-url-filled") text = kChannel;

@@ -1,11 +1,17 @@
 #include "UI/BoardImport/BoardImportWindow.h"
 
+#include "app/plain/Command.h"
 #include "base/MainActor.h"
-#include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
+#include "bridge/CaptureCommands.h"
+#include "intake/Importer.h"
+#include "platform/qt/CaptureClipboard.h"
+#include "platform/qt/Pasteboard.h"
+#include "UI/BoardImport/AddLinkCard.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportDialogViews.h"
+#include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Sounds.h"
@@ -13,52 +19,27 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/Route.h"
-#include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSheet.h"
 #include "UI/Sidebar/SidebarState.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace roza::BoardImportWindow {
 
 namespace {
 
-// What the window's dialogs share: the window and its model, and the sources waiting to be named.
-struct Dialogs {
-    QPointer<QWidget> window;
-    AppModel* model = nullptr;
-    BoardImportOffers offers;
-};
+using CloseSheet = BoardImportFlow::CloseSheet;
 
-Dialogs& dialogs() {
-    static Dialogs shared;
-    return shared;
-}
-
-// Runs a dialog's finish at most once, whichever of its close paths comes first.
-std::function<void()> once(std::function<void()> finish) {
-    auto held = std::make_shared<std::function<void()>>(std::move(finish));
-    return [held] {
-        auto run = std::move(*held);
-        *held = nullptr;
-        if (run) run();
-    };
-}
-
-// Closes the dialog: its sheet runs the finish, or the finish runs at once when no sheet came up.
-std::function<void()> closer(std::shared_ptr<std::weak_ptr<ScreenSheet>> sheet, std::function<void()> finish) {
-    return [sheet, finish] {
-        if (auto shown = sheet->lock())
-            shown->close(false);
-        else
-            finish();
+std::optional<CloseSheet> closerOf(const std::shared_ptr<ScreenSheet>& sheet) {
+    if (!sheet) return std::nullopt;
+    std::weak_ptr<ScreenSheet> weak = sheet;
+    return [weak](bool quiet) {
+        if (auto shown = weak.lock()) shown->close(quiet);
     };
 }
 
 // What the flow needs of the window, over its model: the library it may write, its last error, its
-// reload, its board route, the toasts and the results sheet.
+// reload, its board route, the toasts, the notices and the sheets.
 BoardImportFlow::Host hostFor(QWidget* window, AppModel& model) {
     QPointer<AppModel> held(&model);
     QPointer<QWidget> shownIn(window);
@@ -79,25 +60,85 @@ BoardImportFlow::Host hostFor(QWidget* window, AppModel& model) {
     host.showBoard = [held](const std::string& board) {
         if (held) SidebarState::navigate(*held, Route::board(board));
     };
+    host.currentBoard = [held]() -> std::optional<std::string> {
+        if (!held || held->route().kind() != Route::Case::board) return std::nullopt;
+        return held->route().name();
+    };
     host.toast = [](BoardImportFlow::Toast toast) {
         Toasts::shared().show(toast.text, toast.tone, toast.actionTitle, toast.seconds, std::move(toast.action));
     };
+    host.progress = [](const std::string& text) {
+        return Toasts::shared().progressAfterDelay(text, ToastTone::info, 60);
+    };
+    host.announceSaved = [](const LibraryItem& last, const std::string& root) {
+        bumpDockBadge(1);
+        if (WindowDrop::hooks().showSaved) WindowDrop::hooks().showSaved(last, root);
+    };
     host.presentDone = [shownIn](const BoardImportCard& card,
-                                 BoardImportFlow::SheetHooks hooks) -> std::optional<BoardImportFlow::CloseSheet> {
-        auto sheet = presentDone(shownIn, flow(), card, std::move(hooks));
-        if (!sheet) return std::nullopt;
-        std::weak_ptr<ScreenSheet> weak = sheet;
-        return [weak](bool quiet) {
-            if (auto shown = weak.lock()) shown->close(quiet);
-        };
+                                 BoardImportFlow::SheetHooks hooks) -> std::optional<CloseSheet> {
+        return closerOf(presentDone(shownIn, flow(), card, std::move(hooks)));
+    };
+    host.presentURL = [shownIn](std::shared_ptr<BoardImportURLState> state, std::function<void()> finish) {
+        return closerOf(presentURL(shownIn, std::move(state), std::move(finish)));
+    };
+    host.presentName = [shownIn](std::shared_ptr<BoardImportNameState> state, std::function<void()> finish) {
+        return closerOf(presentName(shownIn, std::move(state), std::move(finish)));
+    };
+    host.presentLink = [shownIn](std::shared_ptr<AddLinkState> state, std::function<void()> finish) {
+        return closerOf(presentLink(shownIn, std::move(state), std::move(finish)));
     };
     return host;
 }
 
-void openNext(const std::optional<BoardImportOffers::Open>& next) {
-    Dialogs& shared = dialogs();
-    if (next && shared.window && shared.model)
-        openNameDialog(shared.window, *shared.model, next->source, next->waiting);
+// The text of a paste: the plain text, the address a browser puts beside it, and whether a picture
+// came with them.
+std::optional<std::string> clipboardText() {
+    const Pasteboard board = Pasteboard::general();
+    bool picture = false;
+    for (const std::string& type : board.types())
+        if (type == Pasteboard::tiffType || type == Pasteboard::pngType || type == Pasteboard::jpegType) {
+            picture = true;
+            break;
+        }
+    return BoardImportFlow::clipboardChoice(board.string(Pasteboard::stringType), board.string(Pasteboard::urlType),
+                                            picture);
+}
+
+// What is neither files nor links: the clipboard's picture, a file path as text, plain words. The
+// pending saves the paste staged for a repeat are its own to settle, and only those.
+void pasteOther(QPointer<AppModel> model) {
+    if (!model) return;
+    const std::optional<std::filesystem::path> root = WindowDrop::writableRoot(*model);
+    if (!root) return;
+    Capture::Clipboard clipboard = Capture::readPasteboard();
+    ThreadPool::userInitiated().async([clipboard = std::move(clipboard), root = *root] {
+        std::optional<LibraryItem> item;
+        std::vector<std::string> staged;
+        bool failed = false;
+        const Importer importer(root);
+        try {
+            item = Capture::savePasted(clipboard, importer, &staged);
+        } catch (...) {
+            failed = true;
+        }
+        if (!staged.empty()) {
+            try {
+                importer.discardPending(staged, false);
+            } catch (...) {
+            }
+        }
+        MainActor::post([item = std::move(item), failed, repeated = !staged.empty(), text = clipboard.text] {
+            if (failed) {
+                Toasts::shared().show("Couldn't save what you copied", ToastTone::error, std::string("Got it"), 6);
+            } else if (item) {
+                CaptureCommands::announceSaved(*item);
+            } else if (repeated) {
+                Toasts::shared().show("Already in your library", ToastTone::success, std::nullopt, 2);
+            } else {
+                Toasts::shared().show(BoardImportFlow::pasteRefusal(text), ToastTone::error, std::string("Got it"), 6);
+            }
+        });
+    });
 }
 
 } // namespace
@@ -106,17 +147,6 @@ const std::shared_ptr<BoardImportFlow>& flow() {
     static const std::shared_ptr<BoardImportFlow> shared =
         BoardImportFlow::make(BoardImportFlow::Runner::of(BoardImports::shared()), liveTasks());
     return shared;
-}
-
-std::shared_ptr<ScreenSheet> presentDone(QWidget* window, std::shared_ptr<BoardImportFlow> importFlow,
-                                         const BoardImportCard& card, BoardImportFlow::SheetHooks hooks) {
-    auto* shown = BoardImportDoneCard::make(std::move(importFlow), card);
-    auto sheet = ScreenSheet::present("board-import-done", window, true, std::move(hooks.onClose), shown);
-    if (!sheet) return nullptr;
-    sheet->keepsTab = true;
-    sheet->holdsOpen = std::move(hooks.holdsOpen);
-    sheet->onReturn = std::move(hooks.onReturn);
-    return sheet;
 }
 
 BoardImportTasks liveTasks() {
@@ -132,36 +162,35 @@ void attach(QWidget* window, AppModel& model) {
         if (!event) return;
         Sounds::onMain([event = *event](Sounds& sounds) { sounds.playEvent(event); });
     };
-    dialogs().window = window;
-    dialogs().model = &model;
+    const std::shared_ptr<BoardImportFlow>& shared = flow();
+    QPointer<AppModel> held(&model);
+    shared->clipboardText = [] { return clipboardText(); };
+    shared->clipboardFiles = [] { return DropRead::fromPasteboard(Pasteboard::general()).paths; };
+    shared->pasteFiles = [held](const std::vector<std::string>& paths) {
+        if (held) WindowDrop::importDrop(DropSnapshot::ofFiles(paths), *held);
+    };
+    shared->pasteOther = [held] { pasteOther(held); };
     // The runner follows the library the window shows; the flow reads it again whenever it changes.
-    flow()->attach(hostFor(window, model));
+    shared->attach(hostFor(window, model));
     QObject::connect(&model, &AppModel::changed, &model, [](AppModel::Field field) {
         if (field == AppModel::Field::library) flow()->syncRoot();
     });
-    SidebarState::boardImport().openURLDialog = [] {
-        const Dialogs& shared = dialogs();
-        if (!shared.window || !shared.model) return;
-        const QClipboard* clipboard = QGuiApplication::clipboard();
-        openURLDialog(shared.window, *shared.model, clipboard ? clipboard->text().toStdString() : std::string());
+    SidebarState::boardImport().openURLDialog = [] { flow()->openURLDialog(); };
+    SidebarState::boardImport().refreshBoard = [](const std::string& board, const std::filesystem::path&) {
+        flow()->checkForNewItems(board);
     };
-    // A dropped board address is offered for naming; the board it was dropped on takes no part, as
-    // every import makes a board of its own.
+    // A dropped board address, or one typed as a new board's name, is offered for naming; the board
+    // it was dropped on takes no part, as every import makes a board of its own.
     WindowDrop::hooks().importBoards = [](std::vector<std::string> addresses, std::optional<std::string>) {
         for (const std::string& address : addresses)
-            if (auto source = BoardSource::fromText(address)) startOffer(*source);
+            if (auto source = BoardSource::fromText(address)) flow()->startOffer(*source);
     };
+    static CommandObserver addLink = Command::observe([](Command command) {
+        if (command == Command::saveLink) flow()->openLinkDialog();
+    });
 }
 
-void startOffer(const BoardSource& source) {
-    Dialogs& shared = dialogs();
-    if (!shared.model || !shared.model->library()) return;
-    if (!shared.model->canWriteLibrary()) {
-        shared.model->setLastError(std::string(kReadOnlyNotice));
-        return;
-    }
-    openNext(shared.offers.offer(source));
-}
+void paste() { flow()->paste(); }
 
 std::shared_ptr<ScreenSheet> presentURL(QWidget* window, std::shared_ptr<BoardImportURLState> state,
                                         std::function<void()> finish) {
@@ -192,54 +221,32 @@ std::shared_ptr<ScreenSheet> presentName(QWidget* window, std::shared_ptr<BoardI
     return sheet;
 }
 
-void openURLDialog(QWidget* window, AppModel& model, const std::string& text) {
-    if (!model.library()) return;
-    if (!model.canWriteLibrary()) {
-        model.setLastError(std::string(kReadOnlyNotice));
-        return;
-    }
-    const std::optional<BoardSource> copied = BoardSource::fromText(text);
-    auto state = std::make_shared<BoardImportURLState>(copied ? trimmed(text) : std::string());
-    auto sheet = std::make_shared<std::weak_ptr<ScreenSheet>>();
-    const auto close = closer(sheet, [] {});
-    state->onCancel = close;
-    state->onContinue = [close](const BoardSource& source) {
-        close();
-        startOffer(source);
+std::shared_ptr<ScreenSheet> presentLink(QWidget* window, std::shared_ptr<AddLinkState> state,
+                                         std::function<void()> finish) {
+    auto* card = AddLinkCard::make(state);
+    QPointer<AddLinkCard> shownCard(card);
+    state->changed = [shownCard] {
+        if (shownCard) shownCard->refresh();
     };
-    *sheet = presentURL(window, state, [] {});
+    auto sheet = ScreenSheet::present("add-link", window, true, std::move(finish), card);
+    if (!sheet) return nullptr;
+    sheet->keepsTab = true;
+    std::weak_ptr<AddLinkState> weak = state;
+    sheet->onReturn = [weak] {
+        if (auto held = weak.lock()) held->save();
+    };
+    return sheet;
 }
 
-void openNameDialog(QWidget* window, AppModel& model, const BoardSource& source, int queued) {
-    if (!model.library()) return;
-    const std::string root = model.library()->path.string();
-    auto state = BoardImportNameState::make(source, root, queued, liveTasks());
-    state->preview = [](const std::string& address) {
-        return BoardImports::shared()->preview(address).first.value_or("");
-    };
-    state->startImport = [](const std::string& address, const std::string& name, const std::string& library) {
-        return BoardImportCard::fromRecord(BoardImports::shared()->start(address, name, library));
-    };
-    auto started = std::make_shared<std::optional<BoardImportCard>>();
-    AppModel* shown = &model;
-    QPointer<QWidget> held(window);
-    const auto finish = once([source, started, shown, held] {
-        std::optional<BoardImportOffers::Open> next = dialogs().offers.finish(source);
-        if (*started && held) {
-            shown->reloadLibrary();
-            SidebarState::navigate(*shown, Route::board((*started)->board));
-        }
-        openNext(next);
-    });
-    auto sheet = std::make_shared<std::weak_ptr<ScreenSheet>>();
-    const auto close = closer(sheet, finish);
-    state->onCancel = close;
-    state->onStarted = [started, close](const BoardImportCard& card) {
-        *started = card;
-        close();
-    };
-    *sheet = presentName(window, state, finish);
-    state->check();
+std::shared_ptr<ScreenSheet> presentDone(QWidget* window, std::shared_ptr<BoardImportFlow> importFlow,
+                                         const BoardImportCard& card, BoardImportFlow::SheetHooks hooks) {
+    auto* shown = BoardImportDoneCard::make(std::move(importFlow), card);
+    auto sheet = ScreenSheet::present("board-import-done", window, true, std::move(hooks.onClose), shown);
+    if (!sheet) return nullptr;
+    sheet->keepsTab = true;
+    sheet->holdsOpen = std::move(hooks.holdsOpen);
+    sheet->onReturn = std::move(hooks.onReturn);
+    return sheet;
 }
 
 } // namespace roza::BoardImportWindow

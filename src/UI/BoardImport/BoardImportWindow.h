@@ -1,10 +1,12 @@
 #pragma once
 
-// The board import in the main window: the address dialog that the sidebar's add menu opens, holding
-// a copied board address, and the name dialog it leads to, whose start goes to the program's import
-// runner and then opens the new board. Each dialog is an in-window sheet ("board-import-url",
-// "board-import-name"); Escape takes it down, except while a start runs. Main thread only.
+// The board import and the link saves in the main window: the one import flow, tied to the window's
+// model, reading the clipboard for the window's paste, showing the address, name and Add link dialogs
+// and the results dialog as in-window sheets ("board-import-url", "board-import-name", "add-link",
+// "board-import-done"), and the sidebar's, the drop's and the Add link command's ways in. Main thread
+// only.
 
+#include "UI/BoardImport/plain/AddLink.h"
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 
@@ -24,21 +26,15 @@ namespace BoardImportWindow {
 // The program's one import flow, made at first use around the program's runner.
 const std::shared_ptr<BoardImportFlow>& flow();
 
-// Installs the sidebar's hook for the address dialog, the drop's for dropped board addresses, and
-// the board import sounds, and ties the flow to the window's model.
+// Ties the flow to the window's model and its clipboard; installs the sidebar's hooks (Import a
+// board, a board address typed as a name, Refresh), the drop's for dropped board addresses, the Add
+// link command and the board import sounds.
 void attach(QWidget* window, AppModel& model);
+// The window's paste, the grid menu's and the toolbar's: through the flow.
+void paste();
 
 // The pool, the main queue and the kit's clock.
 BoardImportTasks liveTasks();
-
-// The address dialog over `window`, its field holding `text` when that is a board address. A
-// read-only library opens nothing and says so.
-void openURLDialog(QWidget* window, AppModel& model, const std::string& text);
-// Queues a board source and opens the name dialog for the oldest waiting one unless one is open.
-void startOffer(const BoardSource& source);
-// The name dialog for `source`, already checking it on its site; when it finishes, the next waiting
-// source is offered.
-void openNameDialog(QWidget* window, AppModel& model, const BoardSource& source, int queued);
 
 // A dialog's card in its sheet over `window` (also for snapshot runs), `finish` running when the
 // sheet closes; the sheet, or none.
@@ -46,9 +42,9 @@ std::shared_ptr<ScreenSheet> presentURL(QWidget* window, std::shared_ptr<BoardIm
                                         std::function<void()> finish);
 std::shared_ptr<ScreenSheet> presentName(QWidget* window, std::shared_ptr<BoardImportNameState> state,
                                          std::function<void()> finish);
-
-// The results dialog of a finished import in its sheet ("board-import-done") over `window`; none
-// without a window.
+std::shared_ptr<ScreenSheet> presentLink(QWidget* window, std::shared_ptr<AddLinkState> state,
+                                         std::function<void()> finish);
+// The results dialog of a finished import in its sheet over `window`; none without a window.
 std::shared_ptr<ScreenSheet> presentDone(QWidget* window, std::shared_ptr<BoardImportFlow> flow,
                                          const BoardImportCard& card, BoardImportFlow::SheetHooks hooks);
 

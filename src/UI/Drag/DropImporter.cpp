@@ -183,7 +183,7 @@ DropOutcome DropImporter::importDrop(const DropSnapshot& snapshot, const std::op
     // 4. A lone link is saved link first.
     if (!addresses.empty() && candidates == std::vector<std::string>{addresses.front()} && !snapshot.imagePath &&
         looksLikeWebAddress(addresses.front())) {
-        const LinkSaveResult begun =
+        const LinkSaveAnswer begun =
             LinkSaves::beginLinkSave(root, titleFor(addresses.front(), alt), addresses.front(), board, true);
         if (begun.item) return DropOutcome::saved({*begun.item});
         if (begun.heldBack) return DropOutcome::duplicate(newPendingHits(pendingBefore));
@@ -250,7 +250,7 @@ DropOutcome DropImporter::importDrop(const DropSnapshot& snapshot, const std::op
         if (trimmed(address).starts_with("http")) {
             const std::string title = titleFor(address, alt);
             const LinkMaterial material = LinkSaves::linkMaterial(root, address);
-            LinkSaveResult saved;
+            LinkSaveAnswer saved;
             {
                 LibraryLine::Guard line(root);
                 const LibraryStore store(root);

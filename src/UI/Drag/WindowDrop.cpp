@@ -433,13 +433,6 @@ void chooseFiles(AppModel& model) {
     dialog->open();
 }
 
-bool pasteFiles(AppModel& model) {
-    const DropRead read = DropRead::fromPasteboard(Pasteboard::general());
-    if (read.paths.empty()) return false;
-    importDrop(DropSnapshot::ofFiles(read.paths), model);
-    return true;
-}
-
 } // namespace roza::WindowDrop
 
 namespace roza {

@@ -77,8 +77,6 @@ std::vector<DuplicateHit> hitsOfNotice(const Importer::Notice& notice);
 
 // The open panel of the command that adds files: the chosen files are saved as a window file drop.
 void chooseFiles(AppModel& model);
-// Paste: files on the clipboard are saved as a window file drop; whether there were any.
-bool pasteFiles(AppModel& model);
 
 } // namespace WindowDrop
 

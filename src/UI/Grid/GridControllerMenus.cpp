@@ -6,6 +6,7 @@
 
 #include "design/IconDrawing.h"
 #include "library/TypeToPick.h"
+#include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/plain/GridLayout.h"
@@ -186,7 +187,7 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
     }
     if (!inTrash) {
         MenuItem paste(QStringLiteral("Paste"), [weakModel] {
-            if (weakModel) WindowDrop::pasteFiles(*weakModel);
+            if (weakModel) BoardImportWindow::paste();
         });
         paste.shortcut = QStringLiteral("⌘V");
         entries.emplace_back(std::move(paste));

@@ -1,6 +1,7 @@
 #include "UI/Toolbar/ToolbarMenus.h"
 
 #include "app/plain/Command.h"
+#include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/AppModel.h"
@@ -37,9 +38,9 @@ std::vector<MenuEntry> addMenuEntries(AppModel& model) {
     files.shortcut = QStringLiteral("⌘O");
     MenuItem link(QStringLiteral("Add link"), [] { Command::perform(Command::saveLink); });
     link.icon = IconDrawing::link();
-    // The clipboard's files go in as a drop; its links and pictures come with the board-import flow.
+    // The clipboard's files go in as a drop, its links as links, anything else as a paste.
     MenuItem paste(QStringLiteral("Paste"), [weak] {
-        if (weak) WindowDrop::pasteFiles(*weak);
+        if (weak) BoardImportWindow::paste();
     });
     paste.icon = IconDrawing::paste();
     paste.shortcut = QStringLiteral("⌘V");

@@ -272,18 +272,6 @@ void resolverChecks() {
               !resolveChatHosts("api.openai.co", 443) && !resolveChatHosts("localhost", 11434));
 }
 
-// Waits on the runner's thread until `done` holds on the main thread, at most `seconds`.
-bool waitOnMain(const std::function<bool()>& done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        bool held = false;
-        MainActor::run([&] { held = done(); });
-        if (held) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 void kitChecks() {
     std::optional<ChatStandIn::Kit> connected;
     std::optional<ChatStandIn::Kit> unconfigured;

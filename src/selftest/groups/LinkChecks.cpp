@@ -277,7 +277,7 @@ void linkPreviews() {
     LiveWeb::setShared(web);
     LinkPreviews& previews = LinkPreviews::shared();
 
-    const auto save = [&](const std::string& address, std::optional<std::string> board) -> LinkSaveResult {
+    const auto save = [&](const std::string& address, std::optional<std::string> board) -> LinkSaveAnswer {
         try {
             return Capture::saveAddress(address, library, board);
         } catch (...) {
@@ -347,7 +347,7 @@ void linkPreviews() {
     web->open();
     previews.waitUntilAllOperationsAreFinished();
 
-    const auto itemOf = [&](const LinkSaveResult& result) {
+    const auto itemOf = [&](const LinkSaveAnswer& result) {
         return result.item ? readLibraryItem(library, result.item->id) : std::nullopt;
     };
     {

@@ -31,29 +31,11 @@ std::function<void(const std::string&)>& boardImportSound() {
 }
 
 void BoardImportURLState::submit() {
-    if (auto source = BoardSource::fromText(text)) onContinue(*source);
-}
-
-std::optional<BoardImportOffers::Open> BoardImportOffers::offer(const BoardSource& source) {
-    const bool queued = std::any_of(offers_.begin(), offers_.end(),
-                                    [&](const BoardSource& waiting) { return waiting.url == source.url; });
-    if (!queued) offers_.push_back(source);
-    if (open_) return std::nullopt;
-    return next();
-}
-
-std::optional<BoardImportOffers::Open> BoardImportOffers::finish(const BoardSource& source) {
-    open_ = false;
-    const auto found = std::find_if(offers_.begin(), offers_.end(),
-                                    [&](const BoardSource& waiting) { return waiting.url == source.url; });
-    if (found != offers_.end()) offers_.erase(found);
-    return next();
-}
-
-std::optional<BoardImportOffers::Open> BoardImportOffers::next() {
-    if (offers_.empty()) return std::nullopt;
-    open_ = true;
-    return Open{offers_.front(), int(offers_.size()) - 1};
+    // The dialog may be let go while it is told: the call runs on a copy.
+    if (auto source = BoardSource::fromText(text)) {
+        const auto proceed = onContinue;
+        proceed(*source);
+    }
 }
 
 std::shared_ptr<BoardImportNameState> BoardImportNameState::make(BoardSource source, std::string libraryPath,
@@ -154,7 +136,8 @@ void BoardImportNameState::start() {
 void BoardImportNameState::cancel() {
     if (busy_) return;
     ++attempt_;
-    onCancel();
+    const auto told = onCancel;
+    told();
 }
 
 void BoardImportNameState::primaryAction() {

@@ -46,30 +46,6 @@ public:
     void submit();
 };
 
-// The board sources waiting for the name dialog, oldest first, each at most once (by its address):
-// boards handed over in a row are named and started one after the other.
-class BoardImportOffers {
-public:
-    struct Open {
-        BoardSource source;
-        int waiting = 0; // the further sources behind it
-    };
-
-    // Queues the source; the name dialog to open now, or none while one is open.
-    std::optional<Open> offer(const BoardSource& source);
-    // The open name dialog for `source` finished (started, cancelled or closed): its source leaves the
-    // queue; the next dialog to open, when a source waits.
-    std::optional<Open> finish(const BoardSource& source);
-    bool dialogOpen() const { return open_; }
-    const std::vector<BoardSource>& waiting() const { return offers_; }
-
-private:
-    std::optional<Open> next();
-
-    std::vector<BoardSource> offers_;
-    bool open_ = false;
-};
-
 class BoardImportNameState : public std::enable_shared_from_this<BoardImportNameState> {
 public:
     using Preview = std::function<std::string(const std::string& address)>;

@@ -4,6 +4,7 @@
 #include "boards/BoardImportJob.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace roza {
@@ -69,6 +70,14 @@ std::string BoardImportFlow::pasteRefusal(const std::optional<std::string>& text
     return "That's text, not a link. Roza saves links, pictures and files.";
 }
 
+std::optional<std::string> BoardImportFlow::clipboardChoice(const std::optional<std::string>& text,
+                                                            const std::optional<std::string>& address, bool picture) {
+    if (text && !linksInText(*text).empty()) return text;
+    if (picture) return text;
+    if (address && !linksInText(*address).empty()) return address;
+    return text;
+}
+
 // --- the runner ----------------------------------------------------------------------------------------
 
 BoardImportFlow::Runner BoardImportFlow::Runner::of(std::shared_ptr<BoardImports> imports) {
@@ -83,6 +92,10 @@ BoardImportFlow::Runner BoardImportFlow::Runner::of(std::shared_ptr<BoardImports
     runner.perform = [imports](const std::string& jobId, const std::string& action, const std::string& root) {
         imports->perform(jobId, action, root);
     };
+    runner.preview = [imports](const std::string& address) { return imports->preview(address).first.value_or(""); };
+    runner.startImport = [imports](const std::string& address, const std::string& name, const std::string& library) {
+        return BoardImportCard::fromRecord(imports->start(address, name, library));
+    };
     return runner;
 }
 
@@ -91,7 +104,10 @@ std::shared_ptr<BoardImportFlow> BoardImportFlow::make(Runner runner, BoardImpor
 }
 
 BoardImportFlow::BoardImportFlow(Runner runner, BoardImportTasks tasks)
-    : runner_(std::move(runner)), tasks_(std::move(tasks)) {}
+    : runner_(std::move(runner)), tasks_(std::move(tasks)) {
+    // Links found in a paste or typed in Add link go onto the board the window shows.
+    savePlain = [this](const std::vector<std::string>& links) { saveFiles(links); };
+}
 
 std::optional<std::string> BoardImportFlow::root() const {
     std::lock_guard guard(root_->lock);
@@ -394,6 +410,198 @@ void BoardImportFlow::holdStill(std::vector<BoardImportCard> cards, std::optiona
     done_ = std::move(done);
     if (shown) showDoneSheet();
     tell();
+}
+
+// --- pastes and link saves -------------------------------------------------------------------------------
+
+bool BoardImportFlow::mayWrite() {
+    if (!host_.alive || !host_.alive()) return false;
+    if (!host_.canWrite || !host_.canWrite()) {
+        if (host_.refuse) host_.refuse(std::string(kReadOnlyNotice));
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> BoardImportFlow::currentBoard() const {
+    if (!host_.alive || !host_.alive() || !host_.currentBoard) return std::nullopt;
+    return host_.currentBoard();
+}
+
+void BoardImportFlow::paste() {
+    if (!mayWrite()) return;
+    const std::vector<std::string> files = clipboardFiles();
+    if (!files.empty()) {
+        pasteFiles(files);
+        return;
+    }
+    const std::vector<std::string> links = linksInText(clipboardText().value_or(""));
+    if (!links.empty()) {
+        savePlain(links);
+        return;
+    }
+    pasteOther();
+}
+
+void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<std::string> board,
+                                std::function<void(const std::vector<std::string>&)> saved) {
+    if (links.empty() || !host_.alive || !host_.alive()) return;
+    const std::optional<std::string> root = host_.writableLibrary ? host_.writableLibrary() : std::nullopt;
+    if (!root) {
+        if (host_.refuse) host_.refuse(std::string(kReadOnlyNotice));
+        return;
+    }
+    if (!board) board = currentBoard();
+    std::function<void()> endProgress = host_.progress ? host_.progress("Saving…") : std::function<void()>();
+    std::weak_ptr<BoardImportFlow> weak = weak_from_this();
+    auto run = linkRunner;
+    auto toMain = tasks_.toMain;
+    tasks_.offMain([=]() {
+        LinkSaveResult result = run(links, *root, board);
+        toMain([=]() {
+            if (endProgress) endProgress();
+            auto flow = weak.lock();
+            if (!flow) return;
+            const Host& host = flow->host_;
+            if (!result.saved.empty()) {
+                std::vector<std::string> ids;
+                for (const LibraryItem& item : result.saved) ids.push_back(item.id);
+                if (saved) saved(ids);
+                if (host.toast)
+                    host.toast(
+                        {LinkSave::savedText(result.saved.size(), board), ToastTone::success, std::nullopt, 2, {}});
+                if (host.reloadLibrary && host.alive && host.alive()) host.reloadLibrary();
+                if (host.announceSaved) host.announceSaved(result.saved.back(), *root);
+            }
+            if (!result.already.empty() && host.toast)
+                host.toast({LinkSave::alreadyText(result.already), ToastTone::success, std::nullopt, 2, {}});
+            if (result.failed >= 1 && host.toast)
+                host.toast({LinkSave::failedText(result.failed), ToastTone::error, std::string("Try again"), 6,
+                            [weak, links, board, saved] {
+                                if (auto again = weak.lock()) again->saveFiles(links, board, saved);
+                            }});
+        });
+    });
+}
+
+// --- the dialogs ----------------------------------------------------------------------------------------------
+
+std::function<void()>
+BoardImportFlow::showDialog(const std::function<std::optional<CloseSheet>(std::function<void()>)>& present,
+                            std::function<void()> finish) {
+    // However many of a dialog's close paths fire, its finish runs once.
+    auto held = std::make_shared<std::function<void()>>(std::move(finish));
+    std::function<void()> once = [held] {
+        auto run = std::move(*held);
+        *held = nullptr;
+        if (run) run();
+    };
+    const std::optional<CloseSheet> sheet = present ? present(once) : std::nullopt;
+    if (!sheet) return once;
+    return [close = *sheet] { close(false); };
+}
+
+void BoardImportFlow::openURLDialog() {
+    if (!mayWrite()) return;
+    const std::string copied = trimmed(clipboardText().value_or(""));
+    auto state = std::make_shared<BoardImportURLState>(BoardSource::fromText(copied) ? copied : std::string());
+    urlDialog_ = state;
+    std::weak_ptr<BoardImportFlow> weak = weak_from_this();
+    std::weak_ptr<BoardImportURLState> shown = state;
+    const auto present = [this, state](std::function<void()> finish) -> std::optional<CloseSheet> {
+        if (!host_.presentURL) return std::nullopt;
+        return host_.presentURL(state, std::move(finish));
+    };
+    const std::function<void()> close = showDialog(present, [weak, shown] {
+        auto flow = weak.lock();
+        if (flow && flow->urlDialog_ == shown.lock()) flow->urlDialog_.reset();
+    });
+    state->onCancel = [close] {
+        const auto closing = close;
+        closing();
+    };
+    // Closing lets the dialog's state go, and with it this closure: what it needs is taken first.
+    state->onContinue = [weak, close](const BoardSource& source) {
+        const auto flow = weak.lock();
+        const BoardSource chosen = source;
+        const auto closing = close;
+        closing();
+        if (flow) flow->startOffer(chosen);
+    };
+}
+
+void BoardImportFlow::startOffer(const BoardSource& source) {
+    if (!mayWrite()) return;
+    const bool queued = std::any_of(offers_.begin(), offers_.end(),
+                                    [&](const BoardSource& waiting) { return waiting.url == source.url; });
+    if (!queued) offers_.push_back(source);
+    if (nameDialog_) return;
+    openNameDialog(offers_.front(), int(offers_.size()) - 1);
+}
+
+void BoardImportFlow::openNameDialog(const BoardSource& source, int waiting) {
+    const std::optional<std::string> library = root();
+    if (!library) return;
+    auto state = BoardImportNameState::make(source, *library, waiting, host_.dialogTasks.value_or(tasks_));
+    if (runner_.preview) state->preview = runner_.preview;
+    if (runner_.startImport) state->startImport = runner_.startImport;
+    nameDialog_ = state;
+    auto started = std::make_shared<std::optional<BoardImportCard>>();
+    std::weak_ptr<BoardImportFlow> weak = weak_from_this();
+    const auto present = [this, state](std::function<void()> finish) -> std::optional<CloseSheet> {
+        if (!host_.presentName) return std::nullopt;
+        return host_.presentName(state, std::move(finish));
+    };
+    const std::function<void()> close = showDialog(present, [weak, source, started] {
+        auto flow = weak.lock();
+        if (!flow) return;
+        flow->nameDialog_.reset();
+        const auto found = std::find_if(flow->offers_.begin(), flow->offers_.end(),
+                                        [&](const BoardSource& offer) { return offer.url == source.url; });
+        if (found != flow->offers_.end()) flow->offers_.erase(found);
+        if (*started) flow->showBoard((*started)->board);
+        if (!flow->nameDialog_ && !flow->offers_.empty())
+            flow->openNameDialog(flow->offers_.front(), int(flow->offers_.size()) - 1);
+    });
+    state->onCancel = [close] {
+        const auto closing = close;
+        closing();
+    };
+    state->onStarted = [weak, started, close](const BoardImportCard& card) {
+        const auto flow = weak.lock();
+        const auto closing = close;
+        *started = card;
+        closing();
+        if (flow) flow->refresh();
+    };
+    state->check();
+}
+
+void BoardImportFlow::openLinkDialog() {
+    if (!mayWrite()) return;
+    if (linkDialog_) return;
+    const std::vector<std::string> links = linksInText(clipboardText().value_or(""));
+    auto state = std::make_shared<AddLinkState>(links.empty() ? std::string() : links.front(), currentBoard());
+    linkDialog_ = state;
+    std::weak_ptr<BoardImportFlow> weak = weak_from_this();
+    const auto present = [this, state](std::function<void()> finish) -> std::optional<CloseSheet> {
+        if (!host_.presentLink) return std::nullopt;
+        return host_.presentLink(state, std::move(finish));
+    };
+    const std::function<void()> close = showDialog(present, [weak] {
+        if (auto flow = weak.lock()) flow->linkDialog_.reset();
+    });
+    state->onCancel = [close] {
+        const auto closing = close;
+        closing();
+    };
+    state->onSave = [weak, close](const std::string& link) {
+        const auto flow = weak.lock();
+        const std::string saved = link;
+        const auto closing = close;
+        closing();
+        if (flow) flow->savePlain({saved});
+    };
 }
 
 } // namespace roza

@@ -15,8 +15,10 @@
 #include "base/JSONValue.h"
 #include "boards/BoardImportCard.h"
 #include "boards/BoardImports.h"
+#include "UI/BoardImport/plain/AddLink.h"
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +42,11 @@ public:
     static std::vector<std::string> linksInText(std::string_view text);
     // What a paste that held nothing usable says: nothing (or blank text) to paste, or text that is no link.
     static std::string pasteRefusal(const std::optional<std::string>& text);
+    // The text a paste is about, from the clipboard's plain text, the address it carries beside it and
+    // whether it holds a picture: the text when it holds a link or a picture is there (a copied
+    // picture's address is left alone), else the address when it holds one, else the text.
+    static std::optional<std::string> clipboardChoice(const std::optional<std::string>& text,
+                                                      const std::optional<std::string>& address, bool picture);
 
     // --- what the flow needs of the window --------------------------------------------------------
     struct Toast {
@@ -75,6 +82,21 @@ public:
         std::function<void(Toast)> toast;
         // Puts up the results dialog of `card`; none when there is no window.
         std::function<std::optional<CloseSheet>(const BoardImportCard& card, SheetHooks hooks)> presentDone;
+        // The dialogs' sheets, `finish` their close action; none when there is no window.
+        std::function<std::optional<CloseSheet>(std::shared_ptr<BoardImportURLState>, std::function<void()> finish)>
+            presentURL;
+        std::function<std::optional<CloseSheet>(std::shared_ptr<BoardImportNameState>, std::function<void()> finish)>
+            presentName;
+        std::function<std::optional<CloseSheet>(std::shared_ptr<AddLinkState>, std::function<void()> finish)>
+            presentLink;
+        // The board the window shows, or none.
+        std::function<std::optional<std::string>()> currentBoard;
+        // The "Saving…" notice that shows only when the save still runs 0.3 s later; its end.
+        std::function<std::function<void()>(const std::string& text)> progress;
+        // The dock badge and the saved notice for the last item a link save saved.
+        std::function<void(const LibraryItem& last, const std::string& root)> announceSaved;
+        // The tasks the name dialog's checks and starts run on; the flow's own when unset.
+        std::optional<BoardImportTasks> dialogTasks;
     };
 
     // The runner's calls the flow makes, each off the main thread; made from a runner, replaceable.
@@ -85,6 +107,9 @@ public:
         std::function<std::vector<JSONObject>()> cardRecords;
         std::function<std::vector<JSONObject>()> importedBoards;
         std::function<void(const std::string& jobId, const std::string& action, const std::string& root)> perform;
+        // The name dialog's look-up of a board's title and its start of the import.
+        BoardImportNameState::Preview preview;
+        BoardImportNameState::StartImport startImport;
         static Runner of(std::shared_ptr<BoardImports> imports);
     };
 
@@ -131,6 +156,42 @@ public:
     void holdStill(std::vector<BoardImportCard> cards, std::optional<std::string> error,
                    std::optional<BoardImportCard> done);
 
+    // --- pastes and link saves ---------------------------------------------------------------------
+    // Files on the clipboard are saved as a drop of them; else the web links of its text are saved as
+    // links (a board address too: a paste never starts an import); else the clipboard goes to
+    // `pasteOther`. A read-only library reads nothing.
+    void paste();
+    // Saves links into the current library, onto `board` (none: the board the window shows), with a
+    // notice per outcome; `saved` is told the ids of the saved items.
+    void saveFiles(std::vector<std::string> links, std::optional<std::string> board = std::nullopt,
+                   std::function<void(const std::vector<std::string>&)> saved = {});
+    std::optional<std::string> currentBoard() const;
+
+    // The seams of a paste, each replaceable; the window gives the defaults that read the clipboard.
+    std::function<std::optional<std::string>()> clipboardText = [] { return std::optional<std::string>(); };
+    std::function<std::vector<std::string>()> clipboardFiles = [] { return std::vector<std::string>(); };
+    std::function<void(const std::vector<std::string>&)> pasteFiles = [](const std::vector<std::string>&) {};
+    std::function<void(const std::vector<std::string>&)> savePlain;
+    std::function<void()> pasteOther = [] {};
+    std::function<LinkSaveResult(const std::vector<std::string>&, const std::filesystem::path&,
+                                 const std::optional<std::string>&)>
+        linkRunner = LinkSave::saveLinks;
+
+    // --- the dialogs -------------------------------------------------------------------------------
+    // The address dialog, holding the clipboard's board address when it holds one.
+    void openURLDialog();
+    // Queues a board source (once) and opens the name dialog for the oldest waiting one unless one is open.
+    void startOffer(const BoardSource& source);
+    // The name dialog for `source`, already checking it; when it finishes the next source is offered.
+    void openNameDialog(const BoardSource& source, int waiting);
+    // Add link, holding the clipboard's first web link; one at a time.
+    void openLinkDialog();
+
+    const std::shared_ptr<BoardImportURLState>& urlDialog() const { return urlDialog_; }
+    const std::shared_ptr<BoardImportNameState>& nameDialog() const { return nameDialog_; }
+    const std::shared_ptr<AddLinkState>& linkDialog() const { return linkDialog_; }
+    const std::vector<BoardSource>& offers() const { return offers_; }
+
     // The steps of a refresh, apart for tests: a new list of cards, and the once-a-second reload.
     void apply(std::vector<BoardImportCard> cards);
     void queueReload();
@@ -142,6 +203,11 @@ private:
     void startPolling();
     void stopPolling();
     void setRoot(std::optional<std::string> root);
+    // Shows a dialog's sheet; the close that runs `finish` once, through the sheet when one came up.
+    std::function<void()> showDialog(const std::function<std::optional<CloseSheet>(std::function<void()>)>& present,
+                                     std::function<void()> finish);
+    // Refuses and says why when the model is gone or its library may not be written.
+    bool mayWrite();
 
     // The library the runner works in, read under its lock from the runner's threads too.
     struct RootBox {
@@ -168,6 +234,11 @@ private:
     std::shared_ptr<std::function<void()>> pollTick_;
     bool reloadQueued_ = false;
     bool still_ = false;
+
+    std::shared_ptr<BoardImportURLState> urlDialog_;
+    std::shared_ptr<BoardImportNameState> nameDialog_;
+    std::shared_ptr<AddLinkState> linkDialog_;
+    std::vector<BoardSource> offers_;
 
     std::map<int, std::function<void()>> observers_;
     int nextObserver_ = 0;

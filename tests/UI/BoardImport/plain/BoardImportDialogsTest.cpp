@@ -238,36 +238,3 @@ TEST(BoardImportNameStateTest, WaitingLine) {
 
 } // namespace
 } // namespace roza
-
-namespace roza {
-namespace {
-
-TEST(BoardImportOffersTest, BoardsInARowAreNamedOneAfterTheOther) {
-    const BoardSource a = *BoardSource::fromText("https://www.are.na/jane/paper-shapes");
-    const BoardSource b = *BoardSource::fromText("https://www.pinterest.com/jane/posters");
-    const BoardSource c = *BoardSource::fromText("https://www.cosmos.so/jane/blue-rooms");
-    BoardImportOffers offers;
-    auto open = offers.offer(a);
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->source, a);
-    EXPECT_EQ(open->waiting, 0);
-    EXPECT_FALSE(offers.offer(b)); // waits for the open dialog
-    EXPECT_FALSE(offers.offer(c));
-    EXPECT_FALSE(offers.offer(b)); // queued once
-    EXPECT_EQ(offers.waiting().size(), 3u);
-
-    open = offers.finish(a); // started
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->source, b);
-    EXPECT_EQ(open->waiting, 1);
-    open = offers.finish(b); // cancelled: only this source goes
-    ASSERT_TRUE(open);
-    EXPECT_EQ(open->source, c);
-    EXPECT_EQ(open->waiting, 0);
-    EXPECT_FALSE(offers.finish(c));
-    EXPECT_FALSE(offers.dialogOpen());
-    EXPECT_TRUE(offers.waiting().empty());
-}
-
-} // namespace
-} // namespace roza

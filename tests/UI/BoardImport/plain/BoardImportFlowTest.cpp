@@ -68,6 +68,8 @@ struct Flow {
     int sheetsClosedQuietly = 0;
     std::optional<BoardImportFlow::SheetHooks> sheet;
     int model = 0;
+    int dialogsShown = 0;
+    std::optional<std::string> board;
     std::shared_ptr<BoardImportFlow> flow;
 
     Flow() {
@@ -80,6 +82,16 @@ struct Flow {
         runner.perform = [this](const std::string& id, const std::string& action, const std::string&) {
             if (refusal) throw BoardImportError{*refusal};
             performed.push_back(action + " " + id);
+        };
+        runner.preview = [](const std::string&) { return std::string("Site title"); };
+        runner.startImport = [](const std::string& address, const std::string& name,
+                                const std::string&) -> std::optional<BoardImportCard> {
+            BoardImportCard card;
+            card.id = "new";
+            card.board = name;
+            card.url = address;
+            card.status = "queued";
+            return card;
         };
         BoardImportTasks tasks{[this](std::function<void()> work) { pool.push_back(std::move(work)); },
                                [](std::function<void()> work) { work(); }, clock.afterFunction()};
@@ -100,6 +112,16 @@ struct Flow {
         made.reloadLibrary = [this] { ++reloads; };
         made.showBoard = [this](const std::string& board) { shownBoards.push_back(board); };
         made.toast = [this](BoardImportFlow::Toast toast) { toasts.push_back(std::move(toast)); };
+        made.currentBoard = [this] { return board; };
+        made.presentURL = [this](std::shared_ptr<BoardImportURLState>, std::function<void()> finish) {
+            return sheetFor(std::move(finish));
+        };
+        made.presentName = [this](std::shared_ptr<BoardImportNameState>, std::function<void()> finish) {
+            return sheetFor(std::move(finish));
+        };
+        made.presentLink = [this](std::shared_ptr<AddLinkState>, std::function<void()> finish) {
+            return sheetFor(std::move(finish));
+        };
         made.presentDone = [this](const BoardImportCard&,
                                   BoardImportFlow::SheetHooks hooks) -> std::optional<BoardImportFlow::CloseSheet> {
             ++sheetsShown;
@@ -109,6 +131,13 @@ struct Flow {
             };
         };
         return made;
+    }
+    // A dialog's sheet: its close runs the sheet's close action (the finish), as a sheet's does.
+    std::optional<BoardImportFlow::CloseSheet> sheetFor(std::function<void()> finish) {
+        ++dialogsShown;
+        return [finish](bool quiet) {
+            if (!quiet) finish();
+        };
     }
     void runPool() {
         while (!pool.empty()) {
@@ -348,6 +377,179 @@ TEST(BoardImportFlowTest, heldStillPollsAndReportsChangeNothing) {
     ASSERT_EQ(test.flow->cards().size(), 1u);
     EXPECT_EQ(test.flow->cards()[0].id, "held");
     EXPECT_EQ(test.flow->actionError(), "An error");
+}
+
+// --- pastes ------------------------------------------------------------------------------------------------
+
+struct Paste : Flow {
+    std::optional<std::string> text;
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> plainSaves;
+    std::vector<std::vector<std::string>> filePastes;
+    int filesAsked = 0;
+    int others = 0;
+
+    Paste() {
+        flow->clipboardText = [this] { return text; };
+        flow->clipboardFiles = [this] {
+            ++filesAsked;
+            return files;
+        };
+        flow->pasteFiles = [this](const std::vector<std::string>& paths) { filePastes.push_back(paths); };
+        flow->savePlain = [this](const std::vector<std::string>& links) { plainSaves.push_back(links); };
+        flow->pasteOther = [this] { ++others; };
+        attach();
+    }
+};
+
+TEST(BoardImportFlowTest, aPasteSendsFilesLinksOrAnythingElseOneWay) {
+    Paste test;
+    test.text = "see https://www.are.na/someone/selftest and https://example.com/page https://example.com/page";
+    test.flow->paste();
+    ASSERT_EQ(test.plainSaves.size(), 1u);
+    EXPECT_EQ(test.plainSaves[0], (std::vector<std::string>{"https://www.are.na/someone/selftest",
+                                                            "https://example.com/page", "https://example.com/page"}));
+    EXPECT_FALSE(test.flow->nameDialog());
+    test.files = {"/home/someone/Desktop/clip.mp4"};
+    test.text = "clip.mp4";
+    test.flow->paste();
+    EXPECT_EQ(test.filePastes, std::vector<std::vector<std::string>>{test.files});
+    test.files.clear();
+    test.text = "just words";
+    test.flow->paste();
+    EXPECT_EQ(test.others, 1);
+    EXPECT_EQ(test.plainSaves.size(), 1u);
+}
+
+TEST(BoardImportFlowTest, aReadOnlyLibraryReadsNoClipboardAndOpensNothing) {
+    Paste test;
+    test.writable = false;
+    test.text = "https://www.are.na/a/b";
+    test.flow->paste();
+    test.flow->openURLDialog();
+    test.flow->openLinkDialog();
+    test.flow->startOffer(*BoardSource::fromText("https://www.are.na/a/b"));
+    EXPECT_EQ(test.lastError, "Read-only in Roza. Your library is safe.");
+    EXPECT_EQ(test.filesAsked, 0);
+    EXPECT_TRUE(test.plainSaves.empty());
+    EXPECT_EQ(test.others, 0);
+    EXPECT_FALSE(test.flow->urlDialog());
+    EXPECT_FALSE(test.flow->nameDialog());
+    EXPECT_FALSE(test.flow->linkDialog());
+    EXPECT_EQ(test.dialogsShown, 0);
+}
+
+TEST(BoardImportFlowTest, aLinkSaveLandsOnTheOpenBoardWithANoticePerOutcome) {
+    Flow test;
+    test.attach();
+    test.board = "Posters";
+    std::vector<std::optional<std::string>> boards;
+    test.flow->linkRunner = [&](const std::vector<std::string>& links, const std::filesystem::path&,
+                                const std::optional<std::string>& board) {
+        boards.push_back(board);
+        LinkSaveResult result;
+        LibraryItem item;
+        item.id = "one";
+        result.saved = {item, item};
+        result.already = {std::string("Kitchen")};
+        result.failed = int(links.size()) - 2;
+        return result;
+    };
+    std::vector<std::string> ids;
+    test.flow->saveFiles({"https://a.co/1", "https://a.co/2", "https://a.co/3"}, std::nullopt,
+                         [&](const std::vector<std::string>& saved) { ids = saved; });
+    test.board = "Elsewhere";
+    test.runPool();
+    ASSERT_EQ(test.toasts.size(), 3u);
+    EXPECT_EQ(test.toasts[0].text, "Saved 2 to Posters");
+    EXPECT_EQ(test.toasts[1].text, "Already in Kitchen");
+    EXPECT_EQ(test.toasts[2].text, "Couldn't save that link");
+    EXPECT_EQ(test.toasts[2].actionTitle, "Try again");
+    EXPECT_EQ(ids, (std::vector<std::string>{"one", "one"}));
+    EXPECT_EQ(test.reloads, 1);
+    // Try again saves the same links onto the board the first save resolved.
+    test.toasts[2].action();
+    test.runPool();
+    EXPECT_EQ(boards, (std::vector<std::optional<std::string>>{std::string("Posters"), std::string("Posters")}));
+}
+
+// --- the dialogs -----------------------------------------------------------------------------------------
+
+TEST(BoardImportFlowTest, theAddressDialogHoldsACopiedBoardAddressAndContinuesToItsName) {
+    Paste test;
+    test.text = "  https://www.are.na/someone/selftest\n";
+    test.flow->openURLDialog();
+    ASSERT_TRUE(test.flow->urlDialog());
+    EXPECT_EQ(test.flow->urlDialog()->text, "https://www.are.na/someone/selftest");
+    test.flow->urlDialog()->onCancel();
+    EXPECT_FALSE(test.flow->urlDialog());
+    EXPECT_FALSE(test.flow->nameDialog());
+    test.text = "https://example.com/article";
+    test.flow->openURLDialog();
+    ASSERT_TRUE(test.flow->urlDialog());
+    EXPECT_EQ(test.flow->urlDialog()->text, "");
+    test.flow->urlDialog()->text = "https://www.are.na/someone/missing";
+    test.flow->urlDialog()->submit();
+    EXPECT_FALSE(test.flow->urlDialog());
+    ASSERT_TRUE(test.flow->nameDialog());
+    EXPECT_EQ(test.flow->nameDialog()->source().url, "https://www.are.na/someone/missing");
+}
+
+TEST(BoardImportFlowTest, boardsHandedOverInARowAreNamedOneAfterTheOther) {
+    Flow test;
+    test.attach();
+    const BoardSource a = *BoardSource::fromText("https://www.are.na/jane/paper-shapes");
+    const BoardSource b = *BoardSource::fromText("https://www.pinterest.com/jane/posters");
+    const BoardSource c = *BoardSource::fromText("https://www.cosmos.so/jane/blue-rooms");
+    test.flow->startOffer(a);
+    test.flow->startOffer(b);
+    test.flow->startOffer(c);
+    test.flow->startOffer(b); // queued once
+    ASSERT_TRUE(test.flow->nameDialog());
+    EXPECT_EQ(test.flow->nameDialog()->source(), a);
+    EXPECT_EQ(test.flow->nameDialog()->queued(), 0); // opened before the others came
+    EXPECT_EQ(test.flow->offers().size(), 3u);
+    // Cancelling drops only this source; the next is offered at once.
+    test.flow->nameDialog()->cancel();
+    ASSERT_TRUE(test.flow->nameDialog());
+    EXPECT_EQ(test.flow->nameDialog()->source(), b);
+    EXPECT_EQ(test.flow->nameDialog()->queued(), 1);
+    // A start opens its board, then the third source's dialog.
+    test.runPool();
+    ASSERT_TRUE(test.flow->nameDialog()->ready());
+    test.flow->nameDialog()->start();
+    test.runPool();
+    EXPECT_EQ(test.shownBoards, std::vector<std::string>{"Site title"});
+    ASSERT_TRUE(test.flow->nameDialog());
+    EXPECT_EQ(test.flow->nameDialog()->source(), c);
+    EXPECT_EQ(test.flow->nameDialog()->queued(), 0);
+    test.flow->nameDialog()->cancel();
+    EXPECT_FALSE(test.flow->nameDialog());
+    EXPECT_TRUE(test.flow->offers().empty());
+}
+
+TEST(BoardImportFlowTest, addLinkOpensOnceWithTheFirstCopiedLinkAndSavesThroughThePlainSave) {
+    Paste test;
+    test.text = "read https://a.co/one and https://a.co/two";
+    test.flow->openLinkDialog();
+    ASSERT_TRUE(test.flow->linkDialog());
+    const auto first = test.flow->linkDialog();
+    EXPECT_EQ(first->text(), "https://a.co/one");
+    test.flow->openLinkDialog();
+    EXPECT_EQ(test.flow->linkDialog(), first);
+    EXPECT_EQ(test.dialogsShown, 1);
+    first->setText("words");
+    first->save();
+    EXPECT_TRUE(first->showsError());
+    EXPECT_TRUE(test.plainSaves.empty());
+    first->setText("https://www.pinterest.com/p/kitchen-light/");
+    first->save();
+    EXPECT_EQ(test.plainSaves, std::vector<std::vector<std::string>>{{"https://www.pinterest.com/p/kitchen-light/"}});
+    EXPECT_FALSE(test.flow->linkDialog());
+    EXPECT_FALSE(test.flow->nameDialog());
+    // Its close runs once, however many of its ways fire.
+    first->onCancel();
+    EXPECT_FALSE(test.flow->linkDialog());
 }
 
 } // namespace
