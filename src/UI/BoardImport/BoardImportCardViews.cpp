@@ -14,11 +14,14 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace roza {
 
@@ -61,7 +64,8 @@ int textHeight(const QWidget* part, int width) {
 }
 
 // The stack inside the scrolling column: the cards one under another, 8 points apart, each drawn on
-// its shadowed surface here, so the shadows lie behind the cards and are not cut at their edges.
+// its shadowed surface here, so the shadows lie behind the cards and are not cut at their edges. A
+// surface of one size and look is drawn once and kept: the column repaints with every refresh.
 class CardStack : public QWidget {
 public:
     using QWidget::QWidget;
@@ -70,17 +74,38 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
         for (QWidget* card : cards) {
             if (card->isHidden()) continue;
-            const QRectF frame(card->geometry());
-            DesignSystem::surface(painter, frame, Colours::stackCardFill, &ShadowStyle::float_(), 16);
-            QPen pen(Colours::gray4.color(), 1);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(Shapes::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 15.5));
+            const QRect frame = card->geometry();
+            painter.drawPixmap(frame.topLeft() - QPoint(kShadowRoom, kShadowRoom), surface(frame.size()));
         }
     }
+
+private:
+    const QPixmap& surface(const QSize& size) {
+        const qreal scale = devicePixelRatioF();
+        const QRgb fill = Colours::stackCardFill.color().rgba();
+        const QRgb edge = Colours::gray4.color().rgba();
+        const Key key{size.width(), size.height(), scale, fill, edge};
+        if (auto found = surfaces_.find(key); found != surfaces_.end()) return found->second;
+        if (surfaces_.size() > 32) surfaces_.clear();
+        const QSize room = size + QSize(2 * kShadowRoom, 2 * kShadowRoom);
+        QPixmap made(room * scale);
+        made.setDevicePixelRatio(scale);
+        made.fill(Qt::transparent);
+        QPainter painter(&made);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame(kShadowRoom, kShadowRoom, size.width(), size.height());
+        DesignSystem::surface(painter, frame, Colours::stackCardFill, &ShadowStyle::float_(), 16);
+        painter.setPen(QPen(Colours::gray4.color(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 15.5));
+        painter.end();
+        return surfaces_.emplace(key, std::move(made)).first->second;
+    }
+
+    using Key = std::tuple<int, int, qreal, QRgb, QRgb>;
+    std::map<Key, QPixmap> surfaces_;
 };
 
 } // namespace
@@ -238,9 +263,7 @@ BoardImportCards::BoardImportCards(std::shared_ptr<BoardImportFlow> flow, QWidge
 BoardImportCards::~BoardImportCards() { flow_->unobserve(token_); }
 
 bool BoardImportCards::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
-        if (event->type() == QEvent::Resize) place();
-    }
+    if (watched == content_ && event->type() == QEvent::Resize) place();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -179,11 +179,13 @@ void attach(QWidget* window, AppModel& model) {
     SidebarState::boardImport().refreshBoard = [](const std::string& board, const std::filesystem::path&) {
         flow()->checkForNewItems(board);
     };
-    // A dropped board address, or one typed as a new board's name, is offered for naming; the board
-    // it was dropped on takes no part, as every import makes a board of its own.
-    WindowDrop::hooks().importBoards = [](std::vector<std::string> addresses, std::optional<std::string>) {
-        for (const std::string& address : addresses)
-            if (auto source = BoardSource::fromText(address)) flow()->startOffer(*source);
+    // A board address typed as a new board's name is offered for naming; a dropped one is saved as a
+    // link, as a pasted one is.
+    SidebarState::boardImport().startOffer = [](const std::string& address) {
+        if (auto source = BoardSource::fromText(address)) flow()->startOffer(*source);
+    };
+    WindowDrop::hooks().importBoards = [](std::vector<std::string> addresses, std::optional<std::string> board) {
+        flow()->saveFiles(std::move(addresses), std::move(board));
     };
     static CommandObserver addLink = Command::observe([](Command command) {
         if (command == Command::saveLink) flow()->openLinkDialog();

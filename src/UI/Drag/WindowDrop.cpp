@@ -7,6 +7,7 @@
 #include "boards/BoardSources.h"
 #include "design/IconDrawing.h"
 #include "library/Manifest.h"
+#include "UI/BoardImport/plain/AddLink.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/DropToasts.h"
 #include "UI/Kit/MainWindowSlot.h"
@@ -228,10 +229,7 @@ std::optional<std::string> boardSourceInDrop(const DropSnapshot& snapshot) {
     return std::nullopt;
 }
 
-std::string shownBoardName(const std::string& board) {
-    if (scalarCount(board) <= 24) return board;
-    return clippedCharacters(board, 24) + "…";
-}
+std::string shownBoardName(const std::string& board) { return LinkSave::shownBoard(board); }
 
 void importDrop(DropSnapshot snapshot, AppModel& model) {
     if (const auto source = boardSourceInDrop(snapshot)) {

@@ -40,7 +40,8 @@ struct Hooks {
     // The address of the board a text names (a channel, board or cluster address), when it names one;
     // set from the start to the board sources' recognition.
     std::function<std::optional<std::string>(std::string_view)> boardSourceFromText;
-    // The board import of these addresses, onto a board when one is named.
+    // The save of these board addresses as links (a drop never starts an import), onto a board when
+    // one is named, else onto the board the window shows.
     std::function<void(std::vector<std::string>, std::optional<std::string>)> importBoards;
     // The main window, for the open panel and the repeat-save dialog; unset, the kit's main window.
     std::function<QWidget*()> mainWindow;

@@ -7,7 +7,6 @@
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
 #include "platform/qt/PointerButtons.h"
-#include "UI/Drag/WindowDrop.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
@@ -200,7 +199,7 @@ void SidebarState::finish(std::optional<std::string> name, const std::string& co
         // A board's address starts an import of that board instead of naming a new one.
         const auto recognised = BoardSources::recognize(*name);
         if (const auto* source = std::get_if<BoardSource>(&recognised)) {
-            if (WindowDrop::hooks().importBoards) WindowDrop::hooks().importBoards({source->url}, std::nullopt);
+            if (boardImport().startOffer) boardImport().startOffer(source->url);
             return;
         }
         LibraryChange change = boardAddition(*name, colour);

@@ -166,6 +166,8 @@ public:
     // the library folder for new items. Unset, the rows that call them do nothing.
     struct BoardImportHooks {
         std::function<void()> openURLDialog;
+        // A board address typed as a new board's name: offered for naming and importing.
+        std::function<void(const std::string& address)> startOffer;
         std::function<void(const std::string& board, const std::filesystem::path& library)> refreshBoard;
     };
     static BoardImportHooks& boardImport();

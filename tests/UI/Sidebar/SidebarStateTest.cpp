@@ -37,13 +37,11 @@ TEST_F(SidebarStateTest, ANewBoardLandsWithItsColourAndABoardAddressAddsNone) {
     EXPECT_EQ(after.folderColors.at("Posters"), "teal");
 
     std::vector<std::string> imported;
-    auto before = WindowDrop::hooks().importBoards;
-    WindowDrop::hooks().importBoards = [&](std::vector<std::string> addresses, std::optional<std::string>) {
-        imported = addresses;
-    };
+    auto before = SidebarState::boardImport().startOffer;
+    SidebarState::boardImport().startOffer = [&](const std::string& address) { imported.push_back(address); };
     state.setEditing(SidebarEditing::of(E::newBoard));
     state.finish("https://www.pinterest.com/ann/kitchen/", "purple");
-    WindowDrop::hooks().importBoards = before;
+    SidebarState::boardImport().startOffer = before;
     EXPECT_EQ(imported, (std::vector<std::string>{"https://www.pinterest.com/ann/kitchen/"}));
     ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
     EXPECT_EQ(stored(folder).folders, (std::vector<std::string>{"A", "Posters"}));

@@ -542,7 +542,7 @@ void BoardImportFlow::startOffer(const BoardSource& source) {
 void BoardImportFlow::openNameDialog(const BoardSource& source, int waiting) {
     const std::optional<std::string> library = root();
     if (!library) return;
-    auto state = BoardImportNameState::make(source, *library, waiting, host_.dialogTasks.value_or(tasks_));
+    auto state = BoardImportNameState::make(source, *library, waiting, tasks_);
     if (runner_.preview) state->preview = runner_.preview;
     if (runner_.startImport) state->startImport = runner_.startImport;
     nameDialog_ = state;

@@ -95,8 +95,6 @@ public:
         std::function<std::function<void()>(const std::string& text)> progress;
         // The dock badge and the saved notice for the last item a link save saved.
         std::function<void(const LibraryItem& last, const std::string& root)> announceSaved;
-        // The tasks the name dialog's checks and starts run on; the flow's own when unset.
-        std::optional<BoardImportTasks> dialogTasks;
     };
 
     // The runner's calls the flow makes, each off the main thread; made from a runner, replaceable.
