@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "platform/qt/PointerState.h"
+#include "platform/qt/WheelDelivery.h"
 #include "platform/qt/WheelInfo.h"
 #include "platform/qt/WindowStacking.h"
 #include "platform/SystemLog.h"
@@ -139,9 +140,7 @@ void ScrollWatch::handle(const QWheelEvent& event, QWindow* eventWindow, QPointF
     }
     if (!toWatched || !content) return;
     if (starts) {
-        const QPoint point = position.toPoint();
-        QWidget* hit = window->childAt(point);
-        if (!hit && window->rect().contains(point)) hit = window;
+        QWidget* hit = WheelDelivery::scrollTarget(window, position.toPoint());
         if (!hit || (hit != grid && !grid->isAncestorOf(hit))) {
             report("view", "a scroll over the grid went to " + viewChain(hit) + "; " + context(window, grid, at));
             return;

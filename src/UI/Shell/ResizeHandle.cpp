@@ -2,6 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "platform/qt/WheelDelivery.h"
 #include "UI/Kit/Kit.h"
 
 #include <QAccessible>
@@ -79,6 +80,8 @@ ResizeHandle::ResizeHandle(Binding width, Range range, double defaultWidth, QStr
     (void)installed;
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    // The strip takes drags only: a scroll over it goes to the view it lies over (the grid's edge).
+    WheelDelivery::passThrough(this);
     setAccessibleName(label_);
     setFixedWidth(int(stripWidth));
     tick_.setInterval(16);

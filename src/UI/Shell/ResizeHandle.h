@@ -3,7 +3,8 @@
 // The thin strip at the edge of a side panel that the user drags to change the panel's width. It
 // shows a blue line while hovered or dragged, sets the resize cursor, rounds and clamps the width as
 // it follows the pointer, puts the default width back on a double-click, can be adjusted by
-// assistive tools in steps of 8, and saves only when a change is finished.
+// assistive tools in steps of 8, and saves only when a change is finished. A scroll over the strip
+// goes to the view it lies over.
 
 #include "design/Spring.h"
 

@@ -9,6 +9,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "platform/qt/WheelDelivery.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
@@ -238,7 +239,7 @@ Check tryScroll(QWidget* window) {
     const QPointF centreInWindow = grid->mapTo(window, QPointF(grid->width() / 2.0, grid->height() / 2.0));
     const QPointF centre = window->mapToGlobal(centreInWindow);
     check.over = ScrollWatch::windowsOver(window, centre.toPoint());
-    QWidget* hit = window->childAt(centreInWindow.toPoint());
+    QWidget* hit = WheelDelivery::scrollTarget(window, centreInWindow.toPoint());
     check.hit = hit ? ScrollWatch::className(hit) : "nothing";
     check.inGrid = hit && (hit == grid || grid->isAncestorOf(hit));
 
@@ -249,13 +250,10 @@ Check tryScroll(QWidget* window) {
         const double roomBelow = document->height() - scroll->viewport()->height() - before;
         if (roomBelow > 24) delta = -12;
     }
-    // A view that leaves the scroll alone passes it to the one around it, as the window system's
-    // delivery does (Qt propagates only the wheel events the window system sends).
-    for (QWidget* view = hit; view; view = view->parentWidget()) {
-        QWheelEvent event(view->mapFrom(window, centreInWindow), centre, QPoint(0, delta), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view, &event);
-        if (event.isAccepted() || view->isWindow() || view->testAttribute(Qt::WA_NoMousePropagation)) break;
+    if (hit) {
+        const QWheelEvent event(hit->mapFrom(window, centreInWindow), centre, QPoint(0, delta), QPoint(0, delta),
+                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        WheelDelivery::deliver(hit, event, centre);
     }
     check.moved = scroll->verticalScrollBar()->value() != before;
     if (GridCanvas* canvas = grid->canvas()) {
