@@ -211,13 +211,16 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
     painter.setRenderHint(QPainter::Antialiasing);
     shadowCutout(painter, rect, layers.drops, cornerRadius);
     const QPainterPath shape = Shapes::continuousRect(rect, cornerRadius);
-    if (readSnapshotFlag() || !backdrop.source) {
+    if (readSnapshotFlag() || (!backdrop.source && backdrop.blurred.isNull())) {
         painter.fillPath(shape, Colours::popover.color());
     } else {
         FrostBackdrop frost;
         frost.cornerRadius = cornerRadius;
         frost.behindWindow = behindWindow;
-        frost.paint(painter, rect, backdrop.source, backdrop.rectInSource);
+        if (!backdrop.blurred.isNull())
+            frost.paint(painter, rect, backdrop.blurred);
+        else
+            frost.paint(painter, rect, backdrop.source, backdrop.rectInSource);
     }
     painter.fillPath(shape, tint.color());
     SurfaceRecord::notePlain();

@@ -8,6 +8,7 @@
 #include "design/Colours.h"
 #include "design/ShadowStyle.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QRectF>
 
@@ -81,10 +82,13 @@ void cardSurface(QPainter& painter, const QRectF& rect, double cornerRadius);
 
 // --- the glass surface ---
 // What a glass card blurs: the widget whose content lies under the card, and the card's rectangle
-// in that widget's coordinates. Without one (or in still pictures) the glass shows its opaque fill.
+// in that widget's coordinates, or that content already blurred (FrostBackdrop::blurredContent) by
+// a card that keeps it between frames. Without either (or in still pictures) the glass shows its
+// opaque fill.
 struct GlassBackdrop {
     QWidget* source = nullptr;
     QRectF rectInSource;
+    QImage blurred;
 };
 // Drop shadows cast by black copies of the shape and then cut out of it, so none shows through the
 // card's translucent interior.

@@ -82,15 +82,17 @@ QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource
 }
 
 void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, QWidget* source, const QRectF& rectInSource) const {
-    const double scale = std::max(1.0, DesignSystem::pixelScale(painter));
+    paint(painter, rect, blurredContent(source, rectInSource, std::max(1.0, DesignSystem::pixelScale(painter))));
+}
+
+void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, const QImage& blurred) const {
     const QPainterPath shape = outline(rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(shape, Qt::IntersectClip);
-    const QImage content = blurredContent(source, rectInSource, scale);
-    if (!content.isNull()) painter.drawImage(rect, content);
+    if (!blurred.isNull()) painter.drawImage(rect, blurred);
     SurfaceRecord::noteBackdrop(rect.size(), cornerRadius ? *cornerRadius : maskRadius(rect.height()),
-                                !content.isNull());
+                                !blurred.isNull());
     // The heads-up material: a veil that keeps text over the blur readable.
     const bool dark = alwaysDark || Appearances::current() == Appearance::dark;
     painter.fillPath(shape, dark ? QColor::fromRgbF(0.1, 0.1, 0.1, 0.55) : QColor::fromRgbF(0.97, 0.97, 0.97, 0.55));

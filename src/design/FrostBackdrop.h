@@ -46,6 +46,8 @@ public:
     // blurred, tinted with the material and cut to the outline. Without a source it paints the
     // material alone.
     void paint(QPainter& painter, const QRectF& rect, QWidget* source, const QRectF& rectInSource) const;
+    // The same over content already blurred (blurredContent), none for the material alone.
+    void paint(QPainter& painter, const QRectF& rect, const QImage& blurred) const;
 
     // What `source` shows under `rectInSource`, at `scale` pixels per point, blurred: the source and
     // its descendants up to the widget painting now (the surface that asks, when it lies in the

@@ -2,6 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
+#include "design/FrostBackdrop.h"
 #include "design/Illustration.h"
 #include "design/ShadowStyle.h"
 #include "UI/Dialogs/AttachedOutline.h"
@@ -207,9 +208,7 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
         painter.restore();
         content(painter);
     } else if (visibleCard.height() > 0.5) {
-        DesignSystem::GlassBackdrop shown = backdrop;
-        shown.rectInSource.setHeight(visibleCard.height());
-        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, shown,
+        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, backdrop,
                                    content);
     }
 
@@ -218,13 +217,22 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
 
 DesignSystem::GlassBackdrop MenuPanel::backdrop() const {
     if (!window_) return {};
-    return {window_, QRectF(mapTo(window_.data(), offset_), level_->cardFrame.size())};
+    const QRectF rect(mapTo(window_.data(), offset_), level_->cardFrame.size());
+    return {window_, rect, blurred_.rect == rect ? blurred_.image : QImage()};
 }
 
 void MenuPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const MenuLevel& level = *level_;
-    paintCard(painter, level, offset_, FrameClock::now(), backdrop());
+    DesignSystem::GlassBackdrop under = backdrop();
+    const Appearance appearance = Appearances::current();
+    if (under.source && !DesignSystem::readSnapshotFlag() &&
+        (under.blurred.isNull() || blurred_.appearance != appearance)) {
+        // A blur of 15 points keeps no detail a point apart: one pixel a point is enough.
+        blurred_ = {under.rectInSource, appearance, FrostBackdrop::blurredContent(under.source, under.rectInSource, 1)};
+        under.blurred = blurred_.image;
+    }
+    paintCard(painter, level, offset_, FrameClock::now(), under);
 }
 
 } // namespace roza

@@ -45,7 +45,8 @@ public:
     // blurring `backdrop`; the panel's own drawing and the kit's still pictures of menus.
     static void paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now,
                           const DesignSystem::GlassBackdrop& backdrop = {});
-    // What the card's glass blurs: the window under the card, at the card's place in it.
+    // What the card's glass blurs: the window under the card, at the card's place in it, with that
+    // content blurred as it was when the card was last drawn at its place (none before).
     DesignSystem::GlassBackdrop backdrop() const;
 
 protected:
@@ -62,6 +63,14 @@ private:
     std::optional<int> seenScrollTarget_;
     int seenNarrowings_ = 0;
     std::vector<std::pair<int, QPointer<QWidget>>> customs_;
+    // The window under the card, blurred once for its place and appearance: the content under an open
+    // menu stays put, so its frames only lay it down again.
+    struct Blurred {
+        QRectF rect;
+        Appearance appearance = Appearance::light;
+        QImage image;
+    };
+    Blurred blurred_;
     QTimer* ticker_;
 };
 

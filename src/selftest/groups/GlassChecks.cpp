@@ -302,7 +302,8 @@ void glass() {
     glassCard = textSample(body, QStringLiteral("Rename"), 8, [&glassCard](QPainter& painter, const QRectF& bounds) {
         QWidget* under = glassCard ? glassCard->window() : nullptr;
         const QRectF place = under ? QRectF(glassCard->mapTo(under, QPoint(0, 0)), bounds.size()) : QRectF();
-        DesignSystem::glassSurface(painter, bounds, ShadowStyle::menu(), false, Colours::menuCard, 16, {under, place});
+        DesignSystem::glassSurface(painter, bounds, ShadowStyle::menu(), false, Colours::menuCard, 16,
+                                   {under, place, {}});
     });
 
     const std::vector<std::pair<const char*, QWidget*>> noGlassSamples{{"the library pill", pill},
