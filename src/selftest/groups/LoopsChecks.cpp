@@ -1,16 +1,19 @@
 // The loops group: the looping glyphs the program draws in two ways give one picture at every
 // point of their loop, in the light and the dark appearance: the backup cloud as its running view
-// and as its drawn frame.
+// and as its drawn frame, and Ask AI's waiting dots as their moving view held at a moment and as the
+// dots drawn for that moment.
 
 #include "design/Appearance.h"
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "UI/Chat/TypingDots.h"
 #include "UI/Sidebar/CloudLoop.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +60,9 @@ double fractionApart(const QImage& reference, const QImage& other) {
     return double(apart) / double(w * h);
 }
 
+// A view and the views in it, without a window's background: a plain container draws nothing.
+void drawLayers(QWidget& view, QImage& image) { view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren); }
+
 std::string percent(double fraction) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", fraction * 100);
@@ -82,13 +88,36 @@ void loops() {
             });
             CloudLoopView view(ink, phase, reduce);
             view.setGeometry(0, 0, 16, 16);
-            const QImage layered = picture(16, 16, [&](QImage& image) { view.render(&image); });
+            const QImage layered = picture(16, 16, [&](QImage& image) { drawLayers(view, image); });
             cloudApart = std::max(cloudApart, fractionApart(drawn, layered));
             ++cloudPairs;
         }
     check("the backup cloud drawn as layers matches the drawn one through its loop (most apart: " +
               percent(cloudApart) + " % of pixels)",
           cloudPairs > 0 && cloudApart < 0.01);
+
+    // The dots in 26 × 10 points: drawn 4 points from the top, 10 apart; the moving view, which keeps the
+    // 4 points above the dots for their rise, held at the same moment in a container of that size.
+    double dotsApart = 0;
+    int dotsPairs = 0;
+    for (Appearance appearance : appearances)
+        for (double t : {0.0, 0.25, 0.6, 1.0, 1.35}) {
+            DrawingAppearance drawing(appearance);
+            const QImage drawn = picture(26, 10, [&](QImage& image) {
+                QPainter painter(&image);
+                for (int i = 0; i < 3; ++i) TypingDots::waitingDot(painter, QPointF(10 * i, 4), i, t);
+            });
+            QWidget container;
+            container.setGeometry(0, 0, 26, 10);
+            auto* view = new DotsLoopView(t, &container);
+            view->setGeometry(0, 0, 26, 10);
+            const QImage layered = picture(26, 10, [&](QImage& image) { drawLayers(container, image); });
+            dotsApart = std::max(dotsApart, fractionApart(drawn, layered));
+            ++dotsPairs;
+        }
+    check("Ask AI's waiting dots drawn as layers match the drawn ones (most apart: " + percent(dotsApart) +
+              " % of pixels)",
+          dotsPairs > 0 && dotsApart < 0.01);
 }
 
 } // namespace roza::SelfTest
