@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +42,17 @@ void sendToResponders(const char* slot) {
             QMetaObject::invokeMethod(window, slot);
     }
 }
+
+// The focused widget, or the first of its parents, that has the method (as sendToResponders looks).
+QObject* responderWith(const char* signature) {
+    const QByteArray normalized = QMetaObject::normalizedSignature(signature);
+    for (QObject* responder = QApplication::focusWidget(); responder; responder = responder->parent())
+        if (responder->metaObject()->indexOfMethod(normalized.constData()) >= 0) return responder;
+    return nullptr;
+}
+
+constexpr const char* validatedProperty = "roza.validated"; // the responder method's action name
+constexpr const char* baseTitleProperty = "roza.baseTitle";
 
 void onWindow(const std::function<void(QWidget*)>& act) {
     if (QWidget* window = targetWindow()) act(window);
@@ -94,6 +106,28 @@ QMenu* topItem(QMenuBar* bar, const std::string& title, const std::vector<Row>& 
 void toggleMaximized(QWidget* window) { window->setWindowState(window->windowState() ^ Qt::WindowMaximized); }
 
 } // namespace
+
+void validateRows(QMenu* menu) {
+    QObject* responder = responderWith("validateItem(QString)");
+    for (QAction* row : menu->actions()) {
+        const QString action = row->property(validatedProperty).toString();
+        if (action.isEmpty()) continue;
+        QVariantMap answer;
+        if (responder)
+            QMetaObject::invokeMethod(responder, "validateItem", Q_RETURN_ARG(QVariantMap, answer),
+                                      Q_ARG(QString, action));
+        row->setText(answer.isEmpty() ? row->property(baseTitleProperty).toString() : answer["title"].toString());
+        row->setEnabled(answer.isEmpty() || answer["enabled"].toBool());
+    }
+}
+
+void restoreRows(QMenu* menu) {
+    for (QAction* row : menu->actions()) {
+        if (row->property(validatedProperty).toString().isEmpty()) continue;
+        row->setText(row->property(baseTitleProperty).toString());
+        row->setEnabled(true);
+    }
+}
 
 QWidget* targetWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
@@ -175,15 +209,23 @@ QMenuBar* build(const std::string& name) {
              command("Capture Screen", Command::captureScreen), separator(),
              standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
 
-    topItem(bar, "Edit",
-            {standard("Undo", [] { sendToResponders("undo"); }, "z", {M::command}),
-             standard("Redo", [] { sendToResponders("redo"); }, "z", {M::shift, M::command}), separator(),
-             standard("Cut", [] { sendToResponders("cut"); }, "x", {M::command}),
-             standard("Copy", [] { sendToResponders("copy"); }, "c", {M::command}),
-             standard("Paste", [] { sendToResponders("paste"); }, "v", {M::command}),
-             standard("Select All", [] { sendToResponders("selectAll"); }, "a", {M::command}), separator(),
-             command("Move to Trash", Command::moveToTrash, "\b", {M::command}), separator(),
-             command("Find", Command::find, "f", {M::command}), command("Search", Command::find, "k", {M::command})});
+    QMenu* edit = topItem(bar, "Edit",
+                          {standard("Undo", [] { sendToResponders("undo"); }, "z", {M::command}),
+                           standard("Redo", [] { sendToResponders("redo"); }, "z", {M::shift, M::command}), separator(),
+                           standard("Cut", [] { sendToResponders("cut"); }, "x", {M::command}),
+                           standard("Copy", [] { sendToResponders("copy"); }, "c", {M::command}),
+                           standard("Paste", [] { sendToResponders("paste"); }, "v", {M::command}),
+                           standard("Select All", [] { sendToResponders("selectAll"); }, "a", {M::command}),
+                           separator(), command("Move to Trash", Command::moveToTrash, "\b", {M::command}), separator(),
+                           command("Find", Command::find, "f", {M::command}),
+                           command("Search", Command::find, "k", {M::command})});
+    for (QAction* row : edit->actions()) {
+        if (row->text() == QLatin1String("Undo")) row->setProperty(validatedProperty, QStringLiteral("undo"));
+        if (row->text() == QLatin1String("Redo")) row->setProperty(validatedProperty, QStringLiteral("redo"));
+        row->setProperty(baseTitleProperty, row->text());
+    }
+    QObject::connect(edit, &QMenu::aboutToShow, edit, [edit] { validateRows(edit); });
+    QObject::connect(edit, &QMenu::aboutToHide, edit, [edit] { restoreRows(edit); });
 
     topItem(bar, "View",
             {command("Refresh", Command::reload, "r", {M::command}), separator(),

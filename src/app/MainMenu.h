@@ -41,6 +41,11 @@ void setKeyEquivalent(QAction* row, std::string_view character, ModifierFlags mo
 // Enter Full Screen's action: the window into full screen, or out of it.
 void toggleFullScreen(QWidget* window);
 
+// The rows of a menu that the focused responder titles and enables (Undo and Redo, through its
+// `validateItem`), as they are while the menu is up; `restoreRows` puts back their own titles, enabled.
+void validateRows(QMenu* menu);
+void restoreRows(QMenu* menu);
+
 // The widget that window-system rows act on: the active window, else the main window.
 QWidget* targetWindow();
 

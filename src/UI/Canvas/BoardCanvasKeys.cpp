@@ -95,7 +95,10 @@ bool BoardCanvasView::handleKey(const KeyInput& key) {
         return false;
     };
     auto commands = [&]() -> bool {
-        if (key.characters == "e" && key.shift) return false; // the export belongs to the export's keys
+        if (key.characters == "e" && key.shift) {
+            exportBoard(CanvasExport::Format::png, !pickedIds().empty());
+            return true;
+        }
         if (key.characters == "d") return duplicatePicked(), true;
         if (key.characters == "]" || key.characters == "[") {
             model_.state().reorder(pickedIds(), key.characters == "]");

@@ -82,6 +82,12 @@ void BoardCanvasView::mousePressEvent(QMouseEvent* event) {
         startPan(event->position());
         return;
     }
+    // A secondary click, or a Control-click as on the Mac (Control is Meta here).
+    if (event->button() == Qt::RightButton ||
+        (event->button() == Qt::LeftButton && (event->modifiers() & Qt::MetaModifier))) {
+        contextClick(event->position());
+        return;
+    }
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     pressed(event, false);
 }

@@ -53,6 +53,7 @@ BoardCanvasView::BoardCanvasView(BoardCanvasModel& model, GridController& grid, 
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);
+    setContextMenuPolicy(Qt::PreventContextMenu); // the drawn menus of contextClick instead
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(int(kSettleSeconds * 1000));
     connect(&settleTimer_, &QTimer::timeout, this, [this] { settleCamera(); });

@@ -12,15 +12,18 @@
 #include "boards/BoardCanvasState.h"
 #include "boards/CanvasCamera.h"
 #include "boards/CanvasSnap.h"
+#include "UI/Canvas/CanvasExport.h"
 #include "UI/Canvas/MarkView.h"
 #include "UI/Canvas/NoteView.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Menu/MenuEntry.h"
 
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <chrono>
@@ -228,6 +231,48 @@ public:
     void deletePicked();
     bool spaceDown() const { return spaceDown_; }
 
+    // --- context menus ----------------------------------------------------------------------------------
+    // A secondary click at a view point: ends editing, picks what it must and opens the rows at the
+    // pointer (nothing when the click is the one that just closed a menu there).
+    void contextClick(QPointF view);
+    // The rows a secondary click at the view point shows, with the picks it makes.
+    std::vector<MenuEntry> contextRows(QPointF view);
+    // The rows for the picked things (none when nothing is picked), for one thing that is not a
+    // library item, and for the empty canvas.
+    std::vector<MenuEntry> selectionRows();
+    std::vector<MenuEntry> thingRows(std::size_t placedIndex);
+    std::vector<MenuEntry> canvasRows();
+    // "Export Board" or "Export Selection" with its PNG and PDF rows.
+    MenuItem exportRow(const QString& title, bool pickedOnly);
+    // Exports the board, or only the picked things, through the save panel.
+    void exportBoard(CanvasExport::Format format, bool pickedOnly);
+    // Every placed thing, a placed library item only while the grid shows it.
+    void pickAll();
+
+    // --- copy and paste -----------------------------------------------------------------------------------
+    // The canvas's own copied things and the general pasteboard's change count right after the copy.
+    struct Clipboard {
+        std::vector<Thing> things;
+        std::uint64_t count = 0;
+    };
+    const std::optional<Clipboard>& clipboard() const { return clipboard_; }
+    void copyPicked();
+    void pasteThings();
+    // Where a paste from the general pasteboard lands: the pointer over the view, else its centre.
+    Point pastePoint() const;
+    // Ends editing, then steps the model back or forward.
+    void runUndoCommand(bool redo);
+
+    // The Edit menu's commands while the canvas holds the keyboard.
+    Q_INVOKABLE void undo() { runUndoCommand(false); }
+    Q_INVOKABLE void redo() { runUndoCommand(true); }
+    Q_INVOKABLE void copy() { copyPicked(); }
+    Q_INVOKABLE void paste() { pasteThings(); }
+    Q_INVOKABLE void selectAll() { pickAll(); }
+    // The title and the enabling of an Edit menu row ("undo", "redo"): {"title", "enabled"}; an
+    // empty map for the rows the canvas keeps as they are.
+    Q_INVOKABLE QVariantMap validateItem(const QString& action) const;
+
     // --- words --------------------------------------------------------------------------------------------
     void editThing(const std::string& id);
     void wordsChanged(const std::string& id, const QString& words);
@@ -328,6 +373,7 @@ private:
     std::set<std::string> mayPlay_;
     bool spaceDown_ = false;
     bool spaceUsed_ = false;
+    std::optional<Clipboard> clipboard_;
     std::optional<Editing> editing_;
     std::shared_ptr<BoardCanvasView*> alive_;
     bool gone_ = false;

@@ -24,24 +24,6 @@ using PenKind = BoardCanvasState::PenKind;
 constexpr NoteColor kColours[] = {NoteColor::paper, NoteColor::gold,    NoteColor::green,
                                   NoteColor::blue,  NoteColor::magenta, NoteColor::orange};
 
-const ColourToken& swatchToken(NoteColor color) {
-    switch (color) {
-    case NoteColor::paper:
-        return Colours::notePaper;
-    case NoteColor::gold:
-        return Colours::noteGold;
-    case NoteColor::green:
-        return Colours::noteGreen;
-    case NoteColor::blue:
-        return Colours::noteBlue;
-    case NoteColor::magenta:
-        return Colours::noteMagenta;
-    case NoteColor::orange:
-        return Colours::noteOrange;
-    }
-    return Colours::noteGold;
-}
-
 // A pill on the card surface holding one row of buttons.
 class ToolRow : public QWidget {
 public:
@@ -125,7 +107,7 @@ void NoteSwatch::paintEvent(QPaintEvent*) {
     painter.scale(k, k);
     painter.translate(-centre);
     painter.setPen(QPen(Colours::border.color(), 1));
-    painter.setBrush(swatchToken(color_).color());
+    painter.setBrush(NoteView::paperToken(color_).color());
     painter.drawEllipse(QRectF(centre - QPointF(7.5, 7.5), QSizeF(15, 15)));
     if (const ColourToken* ring = style_.ring(isDown(), pointer_)) {
         painter.setPen(QPen(ring->color(), 2));

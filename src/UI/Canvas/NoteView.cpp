@@ -18,7 +18,9 @@ namespace {
 // The most device pixels a kept picture of a note or mark takes (4 MB).
 constexpr double kMostLayerPixels = 1 << 20;
 
-const ColourToken& paperToken(BoardCanvasState::NoteColor color) {
+} // namespace
+
+const ColourToken& NoteView::paperToken(BoardCanvasState::NoteColor color) {
     using C = BoardCanvasState::NoteColor;
     switch (color) {
     case C::paper:
@@ -36,6 +38,8 @@ const ColourToken& paperToken(BoardCanvasState::NoteColor color) {
     }
     return Colours::noteGold;
 }
+
+namespace {
 
 QFont::Weight qtWeight(TextStyle::Weight weight) {
     switch (weight) {

@@ -87,6 +87,9 @@ public:
     // The rectangle it paints in, in sheet coordinates (shadow and ring included).
     QRectF paintExtent() const;
 
+    // The paper of a note colour.
+    static const ColourToken& paperToken(BoardCanvasState::NoteColor color);
+
     // --- the words ---------------------------------------------------------------------------------
     static const TextStyle& textStyle(Kind kind, TextSize size);
     // The face the words take: the style's size and weight times the scale (a section's at 1).

@@ -130,6 +130,56 @@ void Pasteboard::useNamedBoard(const std::string& name) {
     namedBoard()->name = name;
 }
 
+namespace {
+
+std::uint64_t& changes() {
+    static std::uint64_t count = 0;
+    return count;
+}
+
+// Counting starts with the first look at the count: a write before it needs no counting.
+void watchClipboard() {
+    static bool watching = false;
+    if (watching) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return;
+    watching = true;
+    QObject::connect(clipboard, &QClipboard::changed, clipboard, [](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard) ++changes();
+    });
+}
+
+} // namespace
+
+std::uint64_t Pasteboard::changeCount() {
+    watchClipboard();
+    return changes();
+}
+
+namespace {
+
+// Empties the general pasteboard and puts the data on it; whether there was one to write to.
+bool putGeneral(std::unique_ptr<QMimeData> data) {
+    if (namedBoard()) {
+        namedBoard()->data = std::move(data);
+        ++changes();
+        return true;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return false;
+    clipboard->clear();
+    clipboard->setMimeData(data.release());
+    return true;
+}
+
+} // namespace
+
+void Pasteboard::writeGeneralText(const std::string& text) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(QString::fromStdString(text));
+    putGeneral(std::move(data));
+}
+
 Pasteboard Pasteboard::general() {
     if (namedBoard()) return Pasteboard(namedBoard()->data.get());
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -137,8 +187,6 @@ Pasteboard Pasteboard::general() {
 }
 
 void Pasteboard::writeGeneralURLs(const std::vector<std::string>& urls) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard && !namedBoard()) return;
     QList<QUrl> list;
     QStringList lines;
     for (const auto& text : urls) {
@@ -146,15 +194,10 @@ void Pasteboard::writeGeneralURLs(const std::vector<std::string>& urls) {
         list.push_back(url);
         lines.push_back(url.isLocalFile() ? url.toLocalFile() : url.toString());
     }
-    auto* data = new QMimeData;
+    auto data = std::make_unique<QMimeData>();
     data->setUrls(list);
     data->setText(lines.join(QChar('\n')));
-    if (namedBoard()) {
-        namedBoard()->data.reset(data);
-        return;
-    }
-    clipboard->clear();
-    clipboard->setMimeData(data);
+    putGeneral(std::move(data));
 }
 
 bool Pasteboard::hasType(std::string_view type) const {

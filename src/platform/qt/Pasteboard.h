@@ -22,6 +22,7 @@
 // text/x-moz-url, the plain texts are joined by line feeds, and any other type is written once.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ public:
     // Empties the clipboard and puts these addresses (absolute URL texts) on it, one item each, with
     // their text, one a line, for pasting as words.
     static void writeGeneralURLs(const std::vector<std::string>& urls);
+    // Empties the clipboard and puts this plain text on it.
+    static void writeGeneralText(const std::string& text);
+    // Counts every change of the general pasteboard from the first call on: the clipboard's changes
+    // (this program's writes and other programs'), or the writes to the named board while one is in use.
+    static std::uint64_t changeCount();
 
     // Every type present, as identifiers, in the order of the data's formats, without repeats.
     const std::vector<std::string>& types() const { return types_; }
