@@ -37,6 +37,11 @@ private:
 
 } // namespace Environment
 
+// A variable's value read whole, with nothing around it: a finite decimal number, or a whole number
+// (a leading "+" allowed); nothing for any other text or none.
+std::optional<double> numberIn(const std::optional<std::string>& text);
+std::optional<long long> integerIn(const std::optional<std::string>& text);
+
 // The value stored under `name` in `environment`, or nothing.
 std::optional<std::string> processEnvironmentValue(std::string_view name, const EnvironmentTable& environment);
 

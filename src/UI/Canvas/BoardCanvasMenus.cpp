@@ -339,6 +339,8 @@ void BoardCanvasView::pasteThings() {
         return;
     }
     const Pasteboard pasteboard = Pasteboard::general();
+    const Point at = pastePoint();
+    if (pasteDrop(pasteboard, at) || pasteLinks(at)) return;
     std::optional<std::string> text = pasteboard.string(Pasteboard::stringType);
     if (!text) return;
     const QString trimmed = QString::fromStdString(*text).trimmed();

@@ -52,7 +52,7 @@ BoardCanvasView::BoardCanvasView(BoardCanvasModel& model, GridController& grid, 
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAcceptDrops(false);
+    setAcceptDrops(true);
     setContextMenuPolicy(Qt::PreventContextMenu); // the drawn menus of contextClick instead
     settleTimer_.setSingleShot(true);
     settleTimer_.setInterval(int(kSettleSeconds * 1000));
@@ -573,6 +573,7 @@ void BoardCanvasView::modelChanged() {
         if (auto at = placedBy.find(id); at != placedBy.end()) placeView(view, at->second);
     build(true);
     refreshStates();
+    startSwitches();
 }
 
 // --- picking -------------------------------------------------------------------------------------------
@@ -888,6 +889,7 @@ void BoardCanvasView::layoutPass() {
     applyCurrentCamera();
     layoutDots(false);
     build(true);
+    startSwitches();
 }
 
 void BoardCanvasView::resizeEvent(QResizeEvent* event) {

@@ -9,12 +9,15 @@
 // most 48 spare views per kind. Every edit goes through the model, which calls `modelChanged` back.
 // Main thread only.
 
+#include "base/Environment.h"
 #include "boards/BoardCanvasState.h"
 #include "boards/CanvasCamera.h"
 #include "boards/CanvasSnap.h"
 #include "UI/Canvas/CanvasExport.h"
 #include "UI/Canvas/MarkView.h"
 #include "UI/Canvas/NoteView.h"
+#include "UI/Drag/DropImporter.h"
+#include "UI/Drag/DropRead.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Menu/MenuEntry.h"
@@ -28,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -263,6 +267,20 @@ public:
     // Ends editing, then steps the model back or forward.
     void runUndoCommand(bool redo);
 
+    // --- drops ----------------------------------------------------------------------------------------------
+    // Whether a drag of these contents may land: not the program's own drag out or its own items,
+    // only while the board shows as a canvas, only what the importer can save.
+    bool dropOperation(const Pasteboard& pasteboard) const;
+    // Saves a drop into the library and this board and lands what it saved round the point.
+    void saveDrop(DropSnapshot snapshot, Point at);
+    // A pasteboard's files or picture taken as a drop at the point; whether it was.
+    bool pasteDrop(const Pasteboard& pasteboard, Point at);
+    // Clipboard text made only of web links, one a line, saved as links round the point; whether it was.
+    bool pasteLinks(Point at);
+    void saveLinks(const std::vector<std::string>& links, Point at);
+    // The items, when they show up on this board within a minute, land round the point.
+    void expectArrivals(const std::vector<std::string>& items, Point at);
+
     // The Edit menu's commands while the canvas holds the keyboard.
     Q_INVOKABLE void undo() { runUndoCommand(false); }
     Q_INVOKABLE void redo() { runUndoCommand(true); }
@@ -277,6 +295,15 @@ public:
     void editThing(const std::string& id);
     void wordsChanged(const std::string& id, const QString& words);
     void wordsEnded(const std::string& id, const QString& words);
+
+    // --- check switches -----------------------------------------------------------------------------------
+    // Once the camera is placed on a canvas with things: hands the environment to runCheckSwitches on
+    // the next turn of the event loop, once per view.
+    void startSwitches();
+    // ROZA_CANVAS_ZOOM, ROZA_CANVAS_LIVE, ROZA_GRID_PICK, ROZA_CANVAS_PICK and ROZA_CANVAS_EXPORT, in
+    // that order.
+    void runCheckSwitches(const EnvironmentTable& environment);
+    bool switchesStarted() const { return demoDone_; }
 
     // The backing scale: the window's, 2 without one.
     double backingScale() const;
@@ -301,6 +328,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Rectangles meeting (edges touching count), one holding another, one holding a point.
@@ -340,6 +370,10 @@ private:
     void openOrEdit();
     void escape();
     void nudge(double dx, double dy);
+    // A save in the background with its notices: "Saving…", then the arrivals, the toasts, the
+    // reload and the saved notice; "Try again" runs `retry`.
+    void runSave(std::function<DropImporter::Result()> save, Point at, std::function<void(BoardCanvasView&)> retry,
+                 std::shared_ptr<void> folder);
 
     BoardCanvasModel& model_;
     QPointer<GridController> grid_;
@@ -374,6 +408,7 @@ private:
     bool spaceDown_ = false;
     bool spaceUsed_ = false;
     std::optional<Clipboard> clipboard_;
+    bool demoDone_ = false;
     std::optional<Editing> editing_;
     std::shared_ptr<BoardCanvasView*> alive_;
     bool gone_ = false;

@@ -41,36 +41,6 @@ void toast(const std::string& text, Tone tone, std::optional<std::string> action
     DropToasts::show(text, tone, std::move(actionTitle), std::move(action));
 }
 
-// The temporary folder of a drag's picture bytes, removed when the last holder lets go: once the
-// drop is settled, after any "Try again" that might still use it.
-std::shared_ptr<void> holdDragFolder(const std::optional<std::string>& imagePath) {
-    if (!imagePath) return nullptr;
-    const fs::path folder = fs::path(*imagePath).parent_path();
-    if (!folder.filename().string().starts_with("roza-drag-")) return nullptr;
-    return std::shared_ptr<void>(nullptr, [folder](void*) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    });
-}
-
-// The save of a drop on a thread of its own, answered on the main thread with the result or the error.
-void saveInBackground(DropImporter importer, DropSnapshot snapshot, std::optional<std::string> board,
-                      std::function<void(std::optional<DropImporter::Result>, std::exception_ptr)> answer) {
-    std::thread([importer = std::move(importer), snapshot = std::move(snapshot), board = std::move(board),
-                 answer = std::move(answer)]() mutable {
-        std::optional<DropImporter::Result> result;
-        std::exception_ptr error;
-        try {
-            result = importer.save(snapshot, board);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        MainActor::post([answer = std::move(answer), result = std::move(result), error]() mutable {
-            answer(std::move(result), error);
-        });
-    }).detach();
-}
-
 std::optional<QImage> pictureAt(const std::string& path) {
     if (path.empty()) return std::nullopt;
     QImage image(QString::fromStdString(path));
@@ -230,6 +200,39 @@ std::optional<std::string> boardSourceInDrop(const DropSnapshot& snapshot) {
 }
 
 std::string shownBoardName(const std::string& board) { return LinkSave::shownBoard(board); }
+
+std::shared_ptr<void> holdDragFolder(const std::optional<std::string>& imagePath) {
+    if (!imagePath) return nullptr;
+    const fs::path folder = fs::path(*imagePath).parent_path();
+    if (!folder.filename().string().starts_with("roza-drag-")) return nullptr;
+    return std::shared_ptr<void>(nullptr, [folder](void*) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    });
+}
+
+void saveInBackground(std::function<DropImporter::Result()> save,
+                      std::function<void(std::optional<DropImporter::Result>, std::exception_ptr)> answer) {
+    std::thread([save = std::move(save), answer = std::move(answer)]() mutable {
+        std::optional<DropImporter::Result> result;
+        std::exception_ptr error;
+        try {
+            result = save();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        MainActor::post([answer = std::move(answer), result = std::move(result), error]() mutable {
+            answer(std::move(result), error);
+        });
+    }).detach();
+}
+
+void saveInBackground(DropImporter importer, DropSnapshot snapshot, std::optional<std::string> board,
+                      std::function<void(std::optional<DropImporter::Result>, std::exception_ptr)> answer) {
+    saveInBackground([importer = std::move(importer), snapshot = std::move(snapshot),
+                      board = std::move(board)] { return importer.save(snapshot, board); },
+                     std::move(answer));
+}
 
 void importDrop(DropSnapshot snapshot, AppModel& model) {
     if (const auto source = boardSourceInDrop(snapshot)) {

@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,16 @@ Hooks& hooks();
 std::optional<std::filesystem::path> writableRoot(AppModel& model);
 // The address of the board a drop names when it is one link naming a board and no picture.
 std::optional<std::string> boardSourceInDrop(const DropSnapshot& snapshot);
+
+// The temporary folder of a drag's picture bytes, removed when the last holder lets go: once the
+// drop is settled, after any "Try again" that might still use it. None for a picture elsewhere.
+std::shared_ptr<void> holdDragFolder(const std::optional<std::string>& imagePath);
+// Runs a save on a thread of its own and answers on the main thread with the result or the error;
+// the second form saves a snapshot onto a board (or none).
+void saveInBackground(std::function<DropImporter::Result()> save,
+                      std::function<void(std::optional<DropImporter::Result>, std::exception_ptr)> answer);
+void saveInBackground(DropImporter importer, DropSnapshot snapshot, std::optional<std::string> board,
+                      std::function<void(std::optional<DropImporter::Result>, std::exception_ptr)> answer);
 
 // Starts the save of a drop on the window; returns at once.
 void importDrop(DropSnapshot snapshot, AppModel& model);

@@ -28,30 +28,6 @@
 
 namespace roza {
 
-namespace {
-
-std::optional<double> numberIn(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    double value = 0;
-    const char* end = text->data() + text->size();
-    auto result = std::from_chars(text->data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<long long> integerIn(const std::optional<std::string>& text) {
-    if (!text || text->empty()) return std::nullopt;
-    long long value = 0;
-    const char* begin = text->data();
-    const char* end = begin + text->size();
-    if (*begin == '+') ++begin;
-    auto result = std::from_chars(begin, end, value);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return value;
-}
-
-} // namespace
-
 // --- the scroll view ------------------------------------------------------------------------------
 
 GridScrollView::GridScrollView(QWidget* parent) : QScrollArea(parent) {

@@ -13,12 +13,19 @@
 #include <string_view>
 #include <vector>
 
+namespace roza {
+class BoardCanvasModel;
+}
+
 namespace roza::SelfTest {
 
 // The scenarios, in the group's order; each is synchronous and reports through SelfTest::check.
 void canvasFile();   // the canvas file: writer, reader, names, saves and merges
 void canvasBoards(); // what board renames, folds and deletes do to canvases
 void canvasCamera(); // camera arithmetic, zoom stops, Fit and the layout of arriving pictures
+// On the main actor, lent the model scenario's model of "Board" and its item fixtures: snapping,
+// a drag, Align and Space Evenly with their Undo, dropped pictures, and the PNG and PDF exports.
+void canvasArrange(BoardCanvasModel& model, const std::vector<JSONValue>& items);
 // On the main actor: a mark view draws only when its look or size changed; a picture card's shadow
 // close up and far out (the group's last scenario).
 void canvasMarkView();

@@ -1,0 +1,124 @@
+// Drops and pastes onto the canvas: which drags are taken, files saved onto the board and landing
+// round the drop point, a board's address handed to the board import, lists of links told from words.
+
+#include "base/Files.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryStore.h"
+#include "platform/Picture.h"
+#include "UI/Drag/DragOut.h"
+#include "UI/Drag/WindowDrop.h"
+
+#include "CanvasViewFixture.h"
+#include "support/TestPictures.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace roza;
+using Point = BoardCanvas::Point;
+
+namespace {
+
+class CanvasDropsTest : public CanvasViewTest {
+protected:
+    void SetUp() override {
+        CanvasViewTest::SetUp();
+        LibraryStore(home / "lib").ensureLibrary();
+        model->setLibrary(KnownLibrary{"lib", home / "lib", "Roza"});
+    }
+    void TearDown() override {
+        WindowDrop::hooks() = {};
+        DragOut::dragging = false;
+        CanvasViewTest::TearDown();
+    }
+    std::string file(const std::string& name, std::uint8_t grey) {
+        const auto path = home / "in" / name;
+        std::filesystem::create_directories(path.parent_path());
+        writeReplacing(path, test::greyPNG(40, 30, grey));
+        return path.string();
+    }
+};
+
+} // namespace
+
+TEST_F(CanvasDropsTest, OnlyOutsideDragsOfSomethingToSaveAreTaken) {
+    open();
+    canvas->setMode(BoardCanvas::Mode::canvas);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(file("a.png", 1)))});
+    EXPECT_TRUE(view->dropOperation(Pasteboard(&files)));
+    // The program's own items, its own drag out, or a board shown as a grid: no.
+    QMimeData own;
+    own.setData(QString::fromUtf8(Pasteboard::kItemIdsMime.data(), int(Pasteboard::kItemIdsMime.size())),
+                QByteArray("[\"p1\"]"));
+    own.setUrls(files.urls());
+    EXPECT_FALSE(view->dropOperation(Pasteboard(&own)));
+    DragOut::dragging = true;
+    EXPECT_FALSE(view->dropOperation(Pasteboard(&files)));
+    DragOut::dragging = false;
+    canvas->setMode(BoardCanvas::Mode::grid);
+    EXPECT_FALSE(view->dropOperation(Pasteboard(&files)));
+    canvas->setMode(BoardCanvas::Mode::canvas);
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("   "));
+    EXPECT_FALSE(view->dropOperation(Pasteboard(&nothing)));
+}
+
+TEST_F(CanvasDropsTest, ThreeDroppedFilesLandRoundTheDropPoint) {
+    open();
+    canvas->setMode(BoardCanvas::Mode::canvas);
+    const Point at{-3000, 2500};
+    view->saveDrop(DropSnapshot::ofFiles({file("a.png", 1), file("b.png", 2), file("c.png", 3)}), at);
+    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 3; }, 20000));
+    EXPECT_EQ(state().arrivals()->at, at);
+    // The library, read again, shows them on the board: they are placed round the point.
+    std::vector<LibraryItem> items;
+    for (const auto& item : LibraryStore(home / "lib").readManifest().items) items.push_back(item);
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& item : items) EXPECT_EQ(item.folder, std::optional<std::string>("Wall"));
+    state().placeArrivals(items);
+    std::optional<BoardCanvas::Rect> around;
+    for (const auto& item : items) {
+        ASSERT_TRUE(state().placedAt().count(item.id));
+        const auto& frame = state().placed()[state().placedAt().at(item.id)].frame;
+        around = around ? around->united(frame) : frame;
+    }
+    EXPECT_NEAR(around->x + around->w / 2, at.x, 1);
+    EXPECT_NEAR(around->y + around->h / 2, at.y, 1);
+}
+
+TEST_F(CanvasDropsTest, ABoardsAddressGoesToTheBoardImport) {
+    open();
+    std::vector<std::string> imported;
+    WindowDrop::hooks().boardSourceFromText = [](std::string_view text) -> std::optional<std::string> {
+        if (text.starts_with("https://www.pinterest.com/")) return std::string(text);
+        return std::nullopt;
+    };
+    WindowDrop::hooks().importBoards = [&](std::vector<std::string> addresses, std::optional<std::string>) {
+        imported = std::move(addresses);
+    };
+    DropSnapshot snapshot;
+    snapshot.read.url = "https://www.pinterest.com/someone/moods/";
+    snapshot.read.uris = {*snapshot.read.url};
+    view->saveDrop(snapshot, {0, 0});
+    EXPECT_EQ(imported, std::vector<std::string>{"https://www.pinterest.com/someone/moods/"});
+    EXPECT_FALSE(state().arrivals());
+}
+
+TEST_F(CanvasDropsTest, ALineThatIsNotALinkMakesThePasteANote) {
+    open();
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://a.example/one\nnot a link"));
+    EXPECT_FALSE(view->pasteLinks({0, 0}));
+    view->paste();
+    ASSERT_EQ(state().marks().size(), 1u);
+    EXPECT_EQ(BoardCanvas::textOfThing(state().thingOfPlaced(*state().placedIndexOf(*state().marks().begin()))),
+              "https://a.example/one\nnot a link");
+    // Links alone on a canvas that cannot change: taken, and refused with the notice.
+    QGuiApplication::clipboard()->setText(QStringLiteral("https://a.example/one\r\nhttps://b.example/two"));
+    BoardCanvasModel readOnly("Wall", home / "lib", false);
+    BoardCanvasView other(readOnly, *grid);
+    EXPECT_TRUE(other.pasteLinks({0, 0}));
+    EXPECT_FALSE(readOnly.state().arrivals());
+}
