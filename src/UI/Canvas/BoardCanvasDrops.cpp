@@ -4,7 +4,7 @@
 // board import instead; the program's own items and drags are refused at the door.
 
 #include "base/Clock.h"
-#include "boards/BoardImportFlow.h"
+#include "UI/BoardImport/plain/BoardImportFlow.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Drag/DragOut.h"

@@ -13,8 +13,8 @@ namespace roza {
 
 namespace {
 
-constexpr const char* kSwitches[] = {"ROZA_CANVAS_ZOOM", "ROZA_CANVAS_LIVE", "ROZA_GRID_PICK", "ROZA_CANVAS_PICK",
-                                     "ROZA_CANVAS_EXPORT"};
+constexpr const char* kSwitches[] = {"ROZA_CANVAS_ZOOM", "ROZA_CANVAS_LIVE",  "ROZA_GRID_PICK",
+                                     "ROZA_CANVAS_PICK", "ROZA_CANVAS_PROBE", "ROZA_CANVAS_EXPORT"};
 
 std::optional<std::string> in(const EnvironmentTable& environment, const char* name) {
     auto found = environment.find(name);
@@ -26,6 +26,8 @@ bool endsWith(const std::string& text, std::string_view end) {
 }
 
 } // namespace
+
+std::function<void(BoardCanvasView&)> BoardCanvasView::liveProbe;
 
 void BoardCanvasView::startSwitches() {
     if (demoDone_ || gone_ || !cameraPlaced_ || model_.state().placed().empty()) return;
@@ -76,6 +78,7 @@ void BoardCanvasView::runCheckSwitches(const EnvironmentTable& environment) {
         }
         setPicked(ids);
     }
+    if (in(environment, "ROZA_CANVAS_PROBE") == std::optional<std::string>("1") && liveProbe) liveProbe(*this);
     if (const auto path = in(environment, "ROZA_CANVAS_EXPORT")) {
         AppModel* app = grid_ ? grid_->model.data() : nullptr;
         if (!app || !app->reading()) return;

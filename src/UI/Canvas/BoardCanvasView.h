@@ -304,6 +304,9 @@ public:
     // that order.
     void runCheckSwitches(const EnvironmentTable& environment);
     bool switchesStarted() const { return demoDone_; }
+    // The live canvas probe that ROZA_CANVAS_PROBE=1 runs; the self-tests install it.
+    static std::function<void(BoardCanvasView&)> liveProbe;
+    GridController* gridController() const { return grid_; }
 
     // The backing scale: the window's, 2 without one.
     double backingScale() const;

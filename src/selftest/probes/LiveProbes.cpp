@@ -5,6 +5,7 @@
 #include "app/SnapshotWindows.h"
 #include "base/Environment.h"
 #include "selftest/probes/BoardClicksCheck.h"
+#include "selftest/probes/CanvasLiveProbe.h"
 #include "selftest/probes/FullScreenCheck.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridDragCheck.h"
@@ -45,6 +46,7 @@ void installFromEnvironment() {
                            processEnvironmentValue("ROZA_MOTION_FILM", environment) == "1",
                            processEnvironmentValue("ROZA_MOTION_FRAMES", environment) == "1");
     };
+    if (Environment::value("ROZA_CANVAS_PROBE") == "1") CanvasLiveProbe::install();
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";
     if (!autoplay && !edgeScroll) return;
