@@ -89,22 +89,23 @@ TEST_F(CanvasDropsTest, ThreeDroppedFilesLandRoundTheDropPoint) {
     EXPECT_NEAR(around->y + around->h / 2, at.y, 1);
 }
 
-TEST_F(CanvasDropsTest, ABoardsAddressGoesToTheBoardImport) {
+TEST_F(CanvasDropsTest, ABoardsAddressIsNotSavedThroughTheDropImporter) {
     open();
-    std::vector<std::string> imported;
-    WindowDrop::hooks().boardSourceFromText = [](std::string_view text) -> std::optional<std::string> {
+    bool asked = false;
+    WindowDrop::hooks().boardSourceFromText = [&](std::string_view text) -> std::optional<std::string> {
+        asked = true;
         if (text.starts_with("https://www.pinterest.com/")) return std::string(text);
         return std::nullopt;
-    };
-    WindowDrop::hooks().importBoards = [&](std::vector<std::string> addresses, std::optional<std::string>) {
-        imported = std::move(addresses);
     };
     DropSnapshot snapshot;
     snapshot.read.url = "https://www.pinterest.com/someone/moods/";
     snapshot.read.uris = {*snapshot.read.url};
     view->saveDrop(snapshot, {0, 0});
-    EXPECT_EQ(imported, std::vector<std::string>{"https://www.pinterest.com/someone/moods/"});
+    spinFor(300);
+    // The import flow's link save takes it (it has no window here); the drop importer saved nothing.
+    EXPECT_TRUE(asked);
     EXPECT_FALSE(state().arrivals());
+    EXPECT_TRUE(LibraryStore(home / "lib").readManifest().items.empty());
 }
 
 TEST_F(CanvasDropsTest, ALineThatIsNotALinkMakesThePasteANote) {

@@ -4,6 +4,7 @@
 // board import instead; the program's own items and drags are refused at the door.
 
 #include "base/Clock.h"
+#include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
@@ -100,8 +101,8 @@ void BoardCanvasView::saveDrop(DropSnapshot snapshot, Point at) {
     if (!root) return;
     if (snapshot.read.paths.empty())
         if (const auto source = WindowDrop::boardSourceInDrop(snapshot)) {
-            // A board's address is imported as a board of its own.
-            if (WindowDrop::hooks().importBoards) WindowDrop::hooks().importBoards({*source}, model_.board());
+            // A board's address is saved as a link by the import flow, which tells its own notices.
+            saveLinks({*source}, at);
             return;
         }
     DropImporter importer(*root);
@@ -112,37 +113,10 @@ void BoardCanvasView::saveDrop(DropSnapshot snapshot, Point at) {
 }
 
 void BoardCanvasView::saveLinks(const std::vector<std::string>& links, Point at) {
-    AppModel* app = grid_ ? grid_->model.data() : nullptr;
-    if (gone_ || !app) return;
-    const auto root = WindowDrop::writableRoot(*app);
-    if (!root) return;
-    DropImporter importer(*root);
-    const std::string board = model_.board();
-    // Each link saved as a lone link dropped on the board; what they saved together is placed.
-    runSave(
-        [importer, links, board] {
-            DropImporter::Result all{DropOutcome::saved({}), {}, false};
-            std::vector<LibraryItem> saved;
-            std::vector<DuplicateHit> repeats;
-            for (const std::string& link : links) {
-                DropSnapshot one;
-                one.read.url = link;
-                one.read.uris = {link};
-                const DropOutcome outcome = importer.importDrop(one, board);
-                if (const auto* items = outcome.savedCase())
-                    saved.insert(saved.end(), items->items.begin(), items->items.end());
-                else if (const auto* duplicate = outcome.duplicateCase())
-                    repeats.insert(repeats.end(), duplicate->hits.begin(), duplicate->hits.end());
-            }
-            if (!saved.empty())
-                all.outcome = DropOutcome::saved(std::move(saved));
-            else if (!repeats.empty())
-                all.outcome = DropOutcome::duplicate(std::move(repeats));
-            else
-                all.outcome = DropOutcome::nothing("Couldn't save those links");
-            return all;
-        },
-        at, [links, at](BoardCanvasView& view) { view.saveLinks(links, at); }, nullptr);
+    QPointer<BoardCanvasView> self(this);
+    BoardImportWindow::flow()->saveFiles(links, model_.board(), [self, at](const std::vector<std::string>& ids) {
+        if (self && !self->gone_) self->expectArrivals(ids, at);
+    });
 }
 
 void BoardCanvasView::runSave(std::function<DropImporter::Result()> save, Point at,

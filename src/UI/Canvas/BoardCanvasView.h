@@ -277,6 +277,8 @@ public:
     bool pasteDrop(const Pasteboard& pasteboard, Point at);
     // Clipboard text made only of web links, one a line, saved as links round the point; whether it was.
     bool pasteLinks(Point at);
+    // Saves web links as items onto this board through the import flow's link save; they land round
+    // the point.
     void saveLinks(const std::vector<std::string>& links, Point at);
     // The items, when they show up on this board within a minute, land round the point.
     void expectArrivals(const std::vector<std::string>& items, Point at);
