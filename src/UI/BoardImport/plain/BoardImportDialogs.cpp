@@ -11,6 +11,12 @@ namespace roza {
 namespace {
 
 std::string failureText(const std::exception_ptr& failure) {
+    return boardImportFailureText(failure, "Roza couldn't reach the site just now. Try again.");
+}
+
+} // namespace
+
+std::string boardImportFailureText(const std::exception_ptr& failure, std::string_view fallback) {
     try {
         std::rethrow_exception(failure);
     } catch (const BoardImportError& error) {
@@ -18,11 +24,9 @@ std::string failureText(const std::exception_ptr& failure) {
     } catch (const std::exception& error) {
         return error.what();
     } catch (...) {
-        return "Roza couldn't reach the site just now. Try again.";
+        return std::string(fallback);
     }
 }
-
-} // namespace
 
 std::function<void(const std::string&)>& boardImportSound() {
     // The window installs the default that plays the event; until then nothing sounds.

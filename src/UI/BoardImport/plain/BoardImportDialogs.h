@@ -10,10 +10,12 @@
 #include "boards/BoardImportCard.h"
 #include "boards/BoardSources.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct BoardImportTasks {
 // "board-import-ready", "board-import-error"). Its default plays the event; replace it to silence or
 // record the family.
 std::function<void(const std::string&)>& boardImportSound();
+
+// The words a failed background step shows: a board import error's own message, else the error's
+// text, else `fallback`.
+std::string boardImportFailureText(const std::exception_ptr& failure, std::string_view fallback);
 
 class BoardImportURLState {
 public:

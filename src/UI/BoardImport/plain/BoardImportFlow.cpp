@@ -15,15 +15,7 @@ bool finished(const std::string& status) { return status == "completed" || statu
 bool active(const std::string& status) { return status == "queued" || status == "running"; }
 
 std::string failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BoardImportError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Roza couldn't reach the library just now. Try again.";
-    }
+    return boardImportFailureText(failure, "Roza couldn't reach the library just now. Try again.");
 }
 
 } // namespace
