@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -70,15 +71,32 @@ void picture(QWidget* window, const std::string& name) {
 
 // Holds the library line of `folder` for 2 s on a thread of its own, so every save of that library
 // waits; `done` turns true once it is let go.
-std::shared_ptr<std::atomic<bool>> holdLine(const std::filesystem::path& folder) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread([folder, done] {
+struct HeldLine {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> done{false};
+};
+
+// Holds the library's line for 2 s on a thread of its own, so saves wait behind it.
+std::shared_ptr<HeldLine> holdLine(const std::filesystem::path& folder) {
+    auto held = std::make_shared<HeldLine>();
+    std::thread([folder, held] {
         LibraryLine::hold(folder);
+        held->taken = true;
         std::this_thread::sleep_for(std::chrono::seconds(2));
         LibraryLine::release();
-        *done = true;
+        held->done = true;
     }).detach();
-    return done;
+    return held;
+}
+
+// Waits, on a busy machine too, until the line is held: a save made after this waits behind it.
+CheckTask<bool> lineTaken(const std::shared_ptr<HeldLine>& held) {
+    return waitUntil(100, 0.02, [held] { return held->taken.load(); });
+}
+
+// Waits until `shows` holds or the held line has been let go: what shows by then showed before the save.
+CheckTask<bool> shownWhileHeld(const std::shared_ptr<HeldLine>& held, std::function<bool()> shows) {
+    return waitUntil(40, 0.05, [held, shows] { return shows() || held->done.load(); });
 }
 
 // A fresh reading of the folder's library.json.
@@ -211,11 +229,14 @@ CheckTask<void> renameStep(WindowPointer run) {
 
 CheckTask<void> newBoardScenario(WindowPointer run, std::filesystem::path folder) {
     const auto held = holdLine(folder);
-    co_await pauseFor(0.1);
+    auto taken = lineTaken(held);
+    co_await std::move(taken);
     commit(run, SidebarEditing::of(SidebarEditing::Case::newBoard), "Arrives first", "gray");
-    co_await pauseFor(0.15);
-    run->log.note("a new board shows before its save lands", holds(run->folders(), "Arrives first"));
-    auto released = waitUntil(100, 0.05, [held] { return held->load(); });
+    const auto boardShows = [run] { return holds(run->folders(), "Arrives first"); };
+    auto shown = shownWhileHeld(held, boardShows);
+    co_await std::move(shown);
+    run->log.note("a new board shows before its save lands", boardShows());
+    auto released = waitUntil(100, 0.05, [held] { return held->done.load(); });
     co_await std::move(released);
     auto saved = waitUntil(40, 0.1, [folder] { return holds(readFresh(folder).folders, "Arrives first"); });
     co_await std::move(saved);
@@ -227,26 +248,31 @@ CheckTask<void> newBoardScenario(WindowPointer run, std::filesystem::path folder
 
 CheckTask<void> renameAndTagScenario(WindowPointer run, std::filesystem::path folder) {
     const auto held = holdLine(folder);
-    co_await pauseFor(0.1);
+    auto taken = lineTaken(held);
+    co_await std::move(taken);
     if (run->model) run->model->setRoute(Route::board("Arrives first"));
     commit(run, SidebarEditing::of(SidebarEditing::Case::renameBoard, "Arrives first"), "Renamed fast", "blue");
     commit(run, SidebarEditing::of(SidebarEditing::Case::newTag), "quickly", "gray");
-    co_await pauseFor(0.15);
-    std::optional<std::string> colour;
-    if (run->model && run->model->reading()) {
-        const auto& colours = run->model->reading()->manifest().folderColors;
-        if (const auto found = colours.find("Renamed fast"); found != colours.end()) colour = found->second;
-    }
-    run->log.note("a rename and its colour show before the save lands",
-                  holds(run->folders(), "Renamed fast") && !holds(run->folders(), "Arrives first") &&
-                      colour == std::optional<std::string>("blue"));
+    const auto renameShows = [run] {
+        std::optional<std::string> colour;
+        if (run->model && run->model->reading()) {
+            const auto& colours = run->model->reading()->manifest().folderColors;
+            if (const auto found = colours.find("Renamed fast"); found != colours.end()) colour = found->second;
+        }
+        return holds(run->folders(), "Renamed fast") && !holds(run->folders(), "Arrives first") &&
+               colour == std::optional<std::string>("blue");
+    };
+    auto shown = shownWhileHeld(held, renameShows);
+    co_await std::move(shown);
+    run->log.note("a rename and its colour show before the save lands", renameShows());
     run->log.note("the open board follows its new name", run->onBoard("Renamed fast"));
     run->log.note("a new tag shows before its save lands", holds(run->tags(), "quickly"));
     commit(run, SidebarEditing::of(SidebarEditing::Case::renameTag, "quickly"), "swiftly", "gray");
-    co_await pauseFor(0.15);
-    run->log.note("a tag rename shows before its save lands",
-                  holds(run->tags(), "swiftly") && !holds(run->tags(), "quickly"));
-    auto released = waitUntil(100, 0.05, [held] { return held->load(); });
+    const auto tagRenameShows = [run] { return holds(run->tags(), "swiftly") && !holds(run->tags(), "quickly"); };
+    auto tagShown = shownWhileHeld(held, tagRenameShows);
+    co_await std::move(tagShown);
+    run->log.note("a tag rename shows before its save lands", tagRenameShows());
+    auto released = waitUntil(100, 0.05, [held] { return held->done.load(); });
     co_await std::move(released);
     auto saved = waitUntil(40, 0.1, [folder] { return holds(readFresh(folder).tags, "swiftly"); });
     co_await std::move(saved);
