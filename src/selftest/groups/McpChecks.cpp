@@ -376,7 +376,8 @@ void mcp() {
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
     save(makeGreyPNG(20, 20, 0.8), "Invoice screenshot", "Pasted");
     std::string posterId;
-    for (const LibraryItem& item : LibraryReading(library).manifest().items)
+    const LibraryReading saved(library); // kept: the loop reads the items it holds
+    for (const LibraryItem& item : saved.manifest().items)
         if (item.title.starts_with("Blue poster")) {
             posterId = item.id;
             break;
