@@ -17,6 +17,7 @@
 #include "library/ReadMemory.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,20 +32,6 @@ namespace fs = std::filesystem;
 using namespace roza;
 using namespace roza::bench;
 
-struct Folder {
-    fs::path root;
-    explicit Folder(const std::string& tag) {
-        root = Places::temporary() / ("roza-bench-boards-" + std::to_string(::getpid()) + "-" + tag);
-        fs::remove_all(root);
-        fs::create_directories(root / "files");
-        fs::create_directories(root / "thumbs");
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
 std::string picture(int seed) {
     Picture::Pixels pixels;
     pixels.width = 16 + seed % 64;
@@ -56,7 +43,7 @@ std::string picture(int seed) {
 
 void PlaceOnePicture(benchmark::State& state) {
     const long count = state.range(0);
-    Folder folder("place-" + std::to_string(count));
+    ScratchFolder folder("boards-place-" + std::to_string(count), ScratchFolder::Kind::library);
     Manifest manifest = generatedLibrary(int(count));
     BoardImportJob job = BoardImportJob::init("arena", "https://www.are.na/a/moods", "moods", "Moods");
     manifest.folders.push_back(job.board);
@@ -148,7 +135,7 @@ void FiveHundredPictures(benchmark::State& state) {
     });
     const auto site = std::make_shared<InstantSite>(500);
     for (auto _ : state) {
-        Folder folder("run");
+        ScratchFolder folder("boards-run", ScratchFolder::Kind::library);
         LibraryStore(folder.root).save(Manifest::empty(), false);
         const std::string root = folder.root.string();
         auto runner = BoardImports::make();

@@ -11,6 +11,7 @@
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/Places.h"
+#include "ScratchFolder.h"
 #include "support/QtApp.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
@@ -29,23 +30,9 @@ namespace fs = std::filesystem;
 using namespace roza;
 using namespace roza::bench;
 
-struct Folder {
-    fs::path root;
-    explicit Folder(const std::string& tag) {
-        root = Places::temporary() / ("roza-bench-flow-" + std::to_string(::getpid()) + "-" + tag);
-        fs::remove_all(root);
-        fs::create_directories(root / "files");
-        fs::create_directories(root / "thumbs");
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
 void RefreshCards(benchmark::State& state) {
     const long count = state.range(0);
-    Folder folder("refresh-" + std::to_string(count));
+    ScratchFolder folder("flow-refresh-" + std::to_string(count), ScratchFolder::Kind::library);
     Manifest manifest = generatedLibrary(int(count));
     const char* statuses[] = {"running", "paused", "completed", "cancelled", "partial"};
     for (int n = 0; n < 200; ++n) {

@@ -11,6 +11,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -25,23 +26,9 @@ namespace fs = std::filesystem;
 using roza::LibraryStore;
 using namespace roza::bench;
 
-struct Folder {
-    fs::path root;
-    explicit Folder(int count) {
-        root = roza::Places::temporary() /
-               ("roza-bench-store-" + std::to_string(::getpid()) + "-" + std::to_string(count));
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
 void saveOnce(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
-    Folder folder(count);
+    ScratchFolder folder("store-" + std::to_string(count), ScratchFolder::Kind::plain);
     LibraryStore store(folder.root);
     roza::Manifest manifest = roza::bench::generatedLibrary(count);
     store.save(manifest); // the identity, the id catalogue and the journal's book exist from here on
@@ -56,7 +43,7 @@ void saveOnce(benchmark::State& state) {
 
 void readChangeSave(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
-    Folder folder(count);
+    ScratchFolder folder("store-" + std::to_string(count), ScratchFolder::Kind::plain);
     LibraryStore store(folder.root);
     store.save(roza::bench::generatedLibrary(count));
     int round = 0;
@@ -71,7 +58,7 @@ void readChangeSave(benchmark::State& state) {
 
 void patchOneItem(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
-    Folder folder(count);
+    ScratchFolder folder("store-" + std::to_string(count), ScratchFolder::Kind::plain);
     LibraryStore store(folder.root);
     store.save(roza::bench::generatedLibrary(count));
     std::string id = "item-" + std::to_string(1700000000000LL + 2);
@@ -90,7 +77,7 @@ void patchOneItem(benchmark::State& state) {
 // What the bytes cost: one parse of the list as it is on disk, and one write and fsync of it.
 void bareParseWriteFsync(benchmark::State& state) {
     int count = static_cast<int>(state.range(0));
-    Folder folder(count);
+    ScratchFolder folder("store-" + std::to_string(count), ScratchFolder::Kind::plain);
     LibraryStore store(folder.root);
     store.save(roza::bench::generatedLibrary(count));
     const std::string bytes = *roza::readFile(folder.root / "library.json");
