@@ -5,6 +5,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
+#include "UI/Canvas/CanvasScreen.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
 
@@ -15,6 +16,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+
+#include <chrono>
+#include <set>
+#include <thread>
 
 using namespace roza;
 using Point = BoardCanvas::Point;
@@ -87,6 +92,36 @@ TEST_F(CanvasDropsTest, ThreeDroppedFilesLandRoundTheDropPoint) {
     }
     EXPECT_NEAR(around->x + around->w / 2, at.x, 1);
     EXPECT_NEAR(around->y + around->h / 2, at.y, 1);
+}
+
+TEST_F(CanvasDropsTest, AReadingThatComesBeforeTheSaveTellsItsItemsStillLandsThemAtTheDropPoint) {
+    grid = std::make_unique<GridController>();
+    grid->model = model.get();
+    canvas = std::make_unique<BoardCanvasModel>("Wall", home / "lib", true);
+    canvas->setCamera(0, 0, 1);
+    canvas->setMode(BoardCanvas::Mode::canvas);
+    CanvasScreen screen(*canvas, *grid, *model);
+    screen.resize(1000, 800);
+    screen.show();
+    const Point at{-3000, 2500};
+    screen.view()->saveDrop(DropSnapshot::ofFiles({file("a.png", 1)}), at);
+    // The library as the save wrote it, read before the main loop hears back from the save (the
+    // loop does not run meanwhile), as a look at the folder may read it.
+    std::vector<LibraryItem> items;
+    for (int tries = 0; tries < 2000 && items.empty(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto& item : LibraryStore(home / "lib").readManifest().items) items.push_back(item);
+    }
+    ASSERT_EQ(items.size(), 1u);
+    const std::string id = items.front().id;
+    grid->position[id] = 0;
+    grid->items.push_back(items.front());
+    show(items);
+    ASSERT_TRUE(spinUntil([&] { return state().placedAt().count(id) > 0; }, 20000));
+    const Rect frame = frameOf(state().placed()[state().placedAt().at(id)].thing);
+    EXPECT_NEAR(frame.x + frame.w / 2, at.x, 1);
+    EXPECT_NEAR(frame.y + frame.h / 2, at.y, 1);
+    EXPECT_EQ(grid->targetIds(), std::vector<std::string>{id});
 }
 
 TEST_F(CanvasDropsTest, ABoardsAddressIsNotSavedThroughTheDropImporter) {

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -127,10 +128,15 @@ void BoardCanvasView::runSave(std::function<DropImporter::Result()> save, Point 
     QPointer<BoardCanvasView> self(this);
     QPointer<AppModel> watched(app);
     const std::filesystem::path library = app->library() ? app->library()->path : std::filesystem::path();
+    ++dropSaves_;
     WindowDrop::saveInBackground(
         std::move(save), [self, watched, at, retry, folder, endProgress,
                           library](std::optional<DropImporter::Result> result, std::exception_ptr error) {
             endProgress();
+            // Whatever the outcome, the readings held back meanwhile are placed once the arrival is set.
+            const auto settled = qScopeGuard([self] {
+                if (self && --self->dropSaves_ == 0) emit self->dropsSaved();
+            });
             if (error || !result) {
                 Toasts::shared().show("Couldn't save that drop", Toasts::Tone::error, std::string("Try again"), 6,
                                       [self, retry, folder] {

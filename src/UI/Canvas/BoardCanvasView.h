@@ -282,6 +282,9 @@ public:
     void saveLinks(const std::vector<std::string>& links, Point at);
     // The items, when they show up on this board within a minute, land round the point.
     void expectArrivals(const std::vector<std::string>& items, Point at);
+    // Whether a drop is being saved: until its save tells which items it made, a new reading of the
+    // library may already hold them, and they wait to be placed (see `dropsSaved`).
+    bool savingDrops() const { return dropSaves_ > 0; }
 
     // The Edit menu's commands while the canvas holds the keyboard.
     Q_INVOKABLE void undo() { runUndoCommand(false); }
@@ -318,6 +321,8 @@ public:
 signals:
     // The model went; the screen holding the view goes too.
     void modelLeft();
+    // The last drop being saved told its items (and where they land); they may be placed now.
+    void dropsSaved();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -413,6 +418,7 @@ private:
     bool spaceDown_ = false;
     bool spaceUsed_ = false;
     std::optional<Clipboard> clipboard_;
+    int dropSaves_ = 0;
     bool demoDone_ = false;
     std::optional<Editing> editing_;
     std::shared_ptr<BoardCanvasView*> alive_;

@@ -38,6 +38,11 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
         if (field == AppModel::Field::reading || field == AppModel::Field::route || field == AppModel::Field::query)
             relayout();
     });
+    connect(view_, &BoardCanvasView::dropsSaved, this, [this] {
+        if (!readingHeld_) return;
+        readingHeld_ = false;
+        readingArrived();
+    });
     connect(view_, &BoardCanvasView::modelLeft, this, [this] {
         hide();
         deleteLater();
@@ -62,6 +67,10 @@ void CanvasScreen::readingArrived() {
     QTimer::singleShot(0, this, [this] {
         arrivalQueued_ = false;
         if (!canvas_ || !model_ || !model_->reading() || view_->gone()) return;
+        if (view_->savingDrops()) {
+            readingHeld_ = true;
+            return;
+        }
         const ItemList& items = model_->items();
         const std::vector<LibraryItem> all(items.begin(), items.end());
         BoardCanvasState::Reading reading{&all, !model_->listWasCut(), {}};

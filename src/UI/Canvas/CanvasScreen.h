@@ -4,8 +4,9 @@
 // view, the empty state over an empty canvas, the zoom bar in the bottom-right corner (when the screen
 // is wide enough to keep it clear of the tool bar) and, centred at the bottom, the grid's selection bar
 // above the canvas tool bar. After every new reading of the library it lets the canvas model place the
-// board's newly arrived items, on the next turn of the main loop; when it goes it ends any note
-// editing and saves the canvas without waiting. One screen per board. Main thread only.
+// board's newly arrived items, on the next turn of the main loop (after any drop being saved has told
+// its items, so they land where they were dropped); when it goes it ends any note editing and saves
+// the canvas without waiting. One screen per board. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -57,6 +58,8 @@ private:
     CanvasTools* tools_;
     int arrivalsPlaced_ = 0;
     bool arrivalQueued_ = false;
+    // A reading that came while a drop was being saved, placed once the drop told its items.
+    bool readingHeld_ = false;
 };
 
 } // namespace roza

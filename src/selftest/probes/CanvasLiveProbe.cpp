@@ -1,15 +1,29 @@
 #include "selftest/probes/CanvasLiveProbe.h"
 
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "platform/Places.h"
+#include "selftest/Fixtures.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Canvas/NoteView.h"
+#include "UI/Drag/DropRead.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <unordered_set>
 
 namespace roza::CanvasLiveProbe {
 
@@ -25,21 +39,12 @@ void check(const std::string& label, bool ok) {
     std::fflush(stdout);
 }
 
-class Probe {
+// The events the probe makes and the look-ups it reads, over one canvas view.
+class Driver {
 public:
-    explicit Probe(BoardCanvasView& view) : view_(view), model_(view.model()), state_(view.model().state()) {}
+    explicit Driver(BoardCanvasView& view) : view_(view), model_(view.model()), state_(view.model().state()) {}
 
-    void run() {
-        const auto& placed = state_.placed();
-        if (placed.size() < 3 || !view_.window() || !placed.front().item) {
-            check("needs three pictures on a canvas", false);
-            return;
-        }
-        picturesNotesAndUndo();
-        boxesArrowsAndSections();
-    }
-
-private:
+protected:
     // --- events --------------------------------------------------------------------------------------
     void mouse(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -61,6 +66,22 @@ private:
         moved(from + (to - from) / 3, modifiers);
         moved(to, modifiers);
         up(to, modifiers);
+    }
+    // The pointer moved there with no button down: the cursor and the hover follow it.
+    void hover(QPointF at) {
+        QMouseEvent event(QEvent::MouseMove, at, view_.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view_, &event);
+    }
+    void pointAndClick(QPointF at) {
+        hover(at);
+        click(at);
+    }
+    // One step of a trackpad's scroll, in pixels, over the middle of the view.
+    void scroll(QPoint pixels) {
+        const QPointF at(view_.width() / 2.0, view_.height() / 2.0);
+        QWheelEvent event(at, view_.mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate,
+                          false);
+        QCoreApplication::sendEvent(&view_, &event);
     }
     void key(int qtKey, const QString& text, Qt::KeyboardModifiers modifiers = {}) {
         QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, text);
@@ -98,6 +119,23 @@ private:
         return grid ? grid->targetIds() : std::vector<std::string>{};
     }
     QPointF centre(const Rect& r) const { return viewOf(Point{r.x + r.w / 2, r.y + r.h / 2}); }
+    QPointF centreOfItem(const std::string& item) const { return centre(frameOfItem(item)); }
+    CardView* cardOfItem(const std::string& item) const {
+        auto at = state_.placedAt().find(item);
+        return at == state_.placedAt().end() ? nullptr : view_.cardOf(state_.placed()[at->second].thing);
+    }
+    // The library items the board's canvas knows.
+    std::unordered_set<std::string> itemKeys() const {
+        std::unordered_set<std::string> keys;
+        for (const auto& [id, item] : state_.items()) keys.insert(id);
+        return keys;
+    }
+    // The first item the canvas knows that is not among `before`.
+    std::optional<std::string> newItem(const std::unordered_set<std::string>& before) const {
+        for (const auto& [id, item] : state_.items())
+            if (!before.count(id)) return id;
+        return std::nullopt;
+    }
     // The open note editor, as the keyboard's holder.
     NoteEditor* editor() const {
         for (NoteEditor* found : view_.findChildren<NoteEditor*>())
@@ -113,6 +151,28 @@ private:
         for (int i = 0; i < times; ++i) state_.undo();
     }
 
+    BoardCanvasView& view_;
+    BoardCanvasModel& model_;
+    BoardCanvasState& state_;
+};
+
+class Probe : private Driver {
+public:
+    using Driver::Driver;
+
+    // The synchronous scenarios; false when the canvas is not one the probe can work on.
+    bool run() {
+        const auto& placed = state_.placed();
+        if (placed.size() < 3 || !view_.window() || !placed.front().item) {
+            check("needs three pictures on a canvas", false);
+            return false;
+        }
+        picturesNotesAndUndo();
+        boxesArrowsAndSections();
+        return true;
+    }
+
+private:
     // --- pictures, notes and undo ------------------------------------------------------------------------
     void picturesNotesAndUndo() {
         const std::string picture = *state_.placed().front().item;
@@ -321,17 +381,204 @@ private:
               }));
         view_.zoomStep(false);
     }
-
-    BoardCanvasView& view_;
-    BoardCanvasModel& model_;
-    BoardCanvasState& state_;
 };
+
+// What the task after the synchronous pass carries: the drop's read, the pasted picture and the
+// folder the dropped files are kept in.
+struct Arrivals {
+    std::filesystem::path folder;
+    DropSnapshot dropped;
+    Point dropAt;
+    std::unique_ptr<SelfTest::PrivatePasteboard> pasted;
+    Point pasteAt;
+};
+
+Pasteboard::Written fileOnPasteboard(const std::filesystem::path& file) {
+    return {{{std::string(Pasteboard::fileURLType),
+              QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString()}}};
+}
+
+// The drops, the paste and the media steps, one after another on the main thread; between steps the
+// event loop runs the program's own work (saving, placing, playing). It ends early when the view goes.
+class Task : private Driver {
+public:
+    Task(BoardCanvasView& view, Arrivals arrivals) : Driver(view), view(&view), arrivals_(std::move(arrivals)) {}
+
+    void run() {
+        if (!expectArrival(
+                "a file dropped on the canvas", [this](Point at) { view_.saveDrop(arrivals_.dropped, at); },
+                arrivals_.dropAt))
+            return;
+        if (!expectArrival(
+                "a pasted picture", [this](Point at) { view_.pasteDrop(arrivals_.pasted->read(), at); },
+                arrivals_.pasteAt))
+            return;
+        arrivals_.pasted.reset();
+        runMedia();
+        if (alive()) model_.saveNow(true);
+    }
+
+    QPointer<BoardCanvasView> view;
+
+private:
+    bool alive() const { return view && !view->gone(); }
+    // Lets the event loop run a while; whether the view is still there.
+    bool pause(int milliseconds) {
+        SelfTest::sleepFor(milliseconds);
+        return alive();
+    }
+
+    // Runs the action at the point and judges the first new item once it is placed: its centre within
+    // a point of where it was let go, and it alone picked. False when the view went meanwhile.
+    bool expectArrival(const std::string& label, const std::function<void(Point)>& action, Point at) {
+        const std::string line = label + " is saved to the board, lands where it was let go, and is picked";
+        const auto before = itemKeys();
+        action(at);
+        for (int tries = 0; tries < 50; ++tries) {
+            if (!pause(200)) return false;
+            const std::optional<std::string> fresh = newItem(before);
+            if (!fresh || !state_.placedAt().count(*fresh)) continue;
+            const Rect frame = frameOfItem(*fresh);
+            check(line, std::abs(frame.x + frame.w / 2 - at.x) <= 1 && std::abs(frame.y + frame.h / 2 - at.y) <= 1 &&
+                            picked() == std::vector<std::string>{*fresh});
+            return true;
+        }
+        check(line, false);
+        return true;
+    }
+
+    // Drops the file at the canvas point as a drag from another program would; the new item once its
+    // card is built, none after 10 s.
+    std::optional<std::string> dropFile(const std::filesystem::path& file, Point at) {
+        const auto before = itemKeys();
+        {
+            SelfTest::PrivatePasteboard dragged;
+            dragged.write({fileOnPasteboard(file)});
+            view_.saveDrop(DropSnapshot::fromPasteboard(dragged.read()), at);
+        }
+        for (int tries = 0; tries < 50; ++tries) {
+            if (!pause(200)) return std::nullopt;
+            if (const std::optional<std::string> fresh = newItem(before); fresh && cardOfItem(*fresh)) return fresh;
+        }
+        return std::nullopt;
+    }
+
+    static bool showsPause(const CardView* card) { return card && !card->playDisc.hidden && card->state.playing; }
+    static bool showsPlay(const CardView* card) { return card && !card->playDisc.hidden && !card->state.playing; }
+    static bool playing(const CardView* card) { return card && card->isPlaying(); }
+
+    // A looping GIF and a short video dropped side by side: how their cards play, pause and rest.
+    void runMedia() {
+        const std::filesystem::path gifFile = arrivals_.folder / "moving.gif";
+        const std::filesystem::path videoFile = arrivals_.folder / "clip.mp4";
+        bool made = SelfTest::makeMovingGIF(gifFile);
+        if (made) {
+            // The video is made by a child tool; the event loop keeps running meanwhile.
+            auto making = std::async(std::launch::async, [videoFile] { return SelfTest::makeShortVideo(videoFile); });
+            while (making.wait_for(std::chrono::seconds(0)) != std::future_status::ready) SelfTest::sleepFor(20);
+            made = making.get();
+        }
+        if (!alive()) return;
+        if (!made) {
+            check("a GIF and a video can be made for the check", false);
+            return;
+        }
+
+        const CanvasCamera camera = view_.camera();
+        const Point middle = camera.toCanvas({view_.width() / 2.0, view_.height() / 2.0});
+        const std::optional<std::string> gif = dropFile(gifFile, {middle.x - 200, middle.y});
+        if (!alive()) return;
+        if (!gif) {
+            check("a dropped GIF lands on the canvas", false);
+            return;
+        }
+        if (!pause(300)) return;
+        const CardView* card = cardOfItem(*gif);
+        check("a GIF on the canvas plays by itself, with no button over it", playing(card) && card->playDisc.hidden);
+
+        hover(centreOfItem(*gif));
+        check("with the pointer on it, a pause button shows in its middle", showsPause(cardOfItem(*gif)));
+
+        const std::vector<std::string> before = picked();
+        pointAndClick(centreOfItem(*gif));
+        card = cardOfItem(*gif);
+        check("pressing it pauses the GIF and shows a play button, picking nothing",
+              card && !card->isPlaying() && showsPlay(card) && picked() == before);
+
+        pointAndClick(centreOfItem(*gif));
+        check("pressing play runs it again", playing(cardOfItem(*gif)));
+
+        const std::optional<std::string> video = dropFile(videoFile, {middle.x + 200, middle.y});
+        if (!alive()) return;
+        if (!video) {
+            check("a dropped video lands on the canvas", false);
+            return;
+        }
+        hover(QPointF(2, 2));
+        card = cardOfItem(*video);
+        check("a video waits, its play button in the middle", card && !card->isPlaying() && showsPlay(card));
+
+        pointAndClick(centreOfItem(*video));
+        if (!pause(300)) return;
+        card = cardOfItem(*video);
+        check("pressing play runs the video, a pause button under the pointer", playing(card) && showsPause(card));
+
+        pointAndClick(centreOfItem(*video));
+        card = cardOfItem(*video);
+        check("pressing pause stops it", card && !card->isPlaying() && showsPlay(card));
+
+        // Five steps 16 ms apart: the canvas is still moving when it is judged.
+        for (int step = 0; step < 5; ++step) {
+            scroll(QPoint(0, -4));
+            if (!pause(16)) return;
+        }
+        card = cardOfItem(*gif);
+        check("panning, the GIF rests on its frame", card && !card->isPlaying() && (card->animating || card->player));
+
+        if (!pause(450)) return;
+        check("once the view settles, the GIF plays on", playing(cardOfItem(*gif)));
+    }
+
+    Arrivals arrivals_;
+};
+
+// Makes the dropped file and the pasted picture, then starts the task that drops, pastes and plays;
+// returns at once. The folder stays, with what was dropped from it.
+void runDropsAndMedia(BoardCanvasView& view) {
+    Arrivals arrivals;
+    arrivals.folder = Places::temporary() / ("roza-canvas-probe-" + uuidString());
+    std::error_code ignored;
+    std::filesystem::create_directories(arrivals.folder, ignored);
+    const std::filesystem::path dropped = arrivals.folder / "dropped.png";
+    try {
+        writeReplacing(dropped, SelfTest::makeGreyPNG(120, 90, 0.3));
+    } catch (const std::exception&) {
+        // The drop then brings nothing, and its check says so.
+    }
+    {
+        SelfTest::PrivatePasteboard dragged;
+        dragged.write({fileOnPasteboard(dropped)});
+        arrivals.dropped = DropSnapshot::fromPasteboard(dragged.read());
+    }
+    arrivals.pasted = std::make_unique<SelfTest::PrivatePasteboard>();
+    arrivals.pasted->write({{{{std::string(Pasteboard::pngType), SelfTest::makeGreyPNG(90, 120, 0.6)}}}});
+    const CanvasCamera& camera = view.camera();
+    const double midX = view.width() / 2.0, midY = view.height() / 2.0;
+    arrivals.dropAt = camera.toCanvas({midX - 120, midY});
+    arrivals.pasteAt = camera.toCanvas({midX + 120, midY});
+
+    auto task = std::make_shared<Task>(view, std::move(arrivals));
+    QTimer::singleShot(0, &view, [task] {
+        if (task->view) task->run();
+    });
+}
 
 } // namespace
 
 void run(BoardCanvasView& view) {
-    Probe(view).run();
+    if (!Probe(view).run()) return;
     view.model().saveNow(true);
+    runDropsAndMedia(view);
 }
 
 void install() {
