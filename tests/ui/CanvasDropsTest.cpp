@@ -2,12 +2,14 @@
 // round the drop point, a board's address handed to the board import, lists of links told from words.
 
 #include "base/Files.h"
+#include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
 #include "UI/Canvas/CanvasScreen.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
+#include "UI/Kit/Toasts.h"
 
 #include "CanvasViewFixture.h"
 #include "support/TestPictures.h"
@@ -18,6 +20,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -34,6 +37,7 @@ protected:
         model->setLibrary(KnownLibrary{"lib", home / "lib", "Roza"});
     }
     void TearDown() override {
+        Importer::setConversionHook({});
         WindowDrop::hooks() = {};
         DragOut::dragging = false;
         CanvasViewTest::TearDown();
@@ -43,6 +47,30 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         writeReplacing(path, test::greyPNG(40, 30, grey));
         return path.string();
+    }
+    // A copy of a film of the test data under a name of its own.
+    std::string film(const std::string& fixture, const std::string& name) {
+        const auto path = home / "in" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(ROZA_TEST_DATA) / "convert" / fixture, path);
+        return path.string();
+    }
+    // The ids of the toasts up now that say the text.
+    static std::set<std::string> toastsSaying(const std::string& text) {
+        std::set<std::string> ids;
+        for (const auto& toast : Toasts::shared().stack())
+            if (toast.text == text) ids.insert(toast.id);
+        return ids;
+    }
+};
+
+// The items whose conversion the intake reported, on its conversion thread.
+struct Conversions {
+    std::mutex lock;
+    std::set<std::string> ids;
+    std::size_t count() {
+        std::lock_guard guard(lock);
+        return ids.size();
     }
 };
 
@@ -157,4 +185,32 @@ TEST_F(CanvasDropsTest, ALineThatIsNotALinkMakesThePasteANote) {
     BoardCanvasView other(readOnly, *grid);
     EXPECT_TRUE(other.pasteLinks({0, 0}));
     EXPECT_FALSE(readOnly.state().arrivals());
+}
+
+TEST_F(CanvasDropsTest, FilmsThatNeedConvertingSayConvertingVideoOnce) {
+    auto conversions = std::make_shared<Conversions>();
+    Importer::setConversionHook([conversions](const std::string& id) {
+        std::lock_guard guard(conversions->lock);
+        conversions->ids.insert(id);
+    });
+    open();
+    canvas->setMode(BoardCanvas::Mode::canvas);
+    const std::string converting = "Converting video…";
+    // Two films the player does not take as they are (HEVC tagged hev1, VP9 in WebM), in one drop.
+    const auto before = toastsSaying(converting);
+    view->saveDrop(DropSnapshot::ofFiles({film("hevc-hev1.mp4", "a.mp4"), film("vp9-opus.webm", "b.webm")}), {0, 0});
+    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 2; }, 20000));
+    std::set<std::string> shown;
+    for (const auto& id : toastsSaying(converting))
+        if (!before.count(id)) shown.insert(id);
+    EXPECT_EQ(shown.size(), 1u);
+    // The save started their conversion, which reports each film once it is done with it.
+    ASSERT_TRUE(spinUntil([&] { return conversions->count() == 2; }, 60000));
+    for (const auto& item : LibraryStore(home / "lib").readManifest().items) EXPECT_FALSE(item.converting) << item.file;
+
+    // A picture dropped after them says nothing of the kind.
+    const auto afterFilms = toastsSaying(converting);
+    view->saveDrop(DropSnapshot::ofFiles({file("c.png", 3)}), {0, 0});
+    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 1; }, 20000));
+    for (const auto& id : toastsSaying(converting)) EXPECT_TRUE(afterFilms.count(id));
 }
