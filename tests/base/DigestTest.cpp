@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
+#include <random>
 #include <regex>
 #include <set>
 
@@ -10,6 +13,25 @@ using namespace roza;
 TEST(Digest, sha256OfKnownTexts) {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// The fast path and libsodium agree on every length round the block and padding edges (55, 56, 63,
+// 64 bytes...) and on long texts.
+TEST(Digest, sha256AgreesWithTheReferenceAtEveryLength) {
+    std::mt19937 random(11);
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(random());
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= 300; ++length) lengths.push_back(length);
+    for (const std::size_t length : {1000u, 4096u, 65'537u, 1'048'576u + 3u}) lengths.push_back(length);
+    lengths.push_back(bytes.size());
+    for (const std::size_t length : lengths) {
+        Sha256 expected{};
+        crypto_hash_sha256(expected.data(), reinterpret_cast<const unsigned char*>(bytes.data()), length);
+        ASSERT_EQ(sha256(std::string_view(bytes).substr(0, length)), expected) << length << " bytes";
+    }
+    EXPECT_EQ(sha256Hex(std::string(1'000'000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(Digest, hexIsLowerCase) { EXPECT_EQ(hexLower(std::string("\x00\xff\x1a", 3)), "00ff1a"); }
