@@ -213,24 +213,29 @@ std::int64_t Bridge::bodyLimit(std::string_view path) {
 
 // --- the reply -----------------------------------------------------------------------------------
 
+std::string Bridge::replyHead(const Reply& reply, std::size_t bodySize) {
+    std::string head;
+    head.reserve(160);
+    head += "HTTP/1.1 ";
+    head += std::to_string(reply.status);
+    head += ' ';
+    head += phrase(reply.status);
+    head += "\r\n";
+    if (reply.body || reply.encodedBody) head += "Content-Type: application/json\r\nCache-Control: no-store\r\n";
+    head += "Content-Length: ";
+    head += std::to_string(bodySize);
+    head += "\r\nConnection: close\r\n\r\n";
+    return head;
+}
+
+std::shared_ptr<const std::string> Bridge::replyBody(const Reply& reply) {
+    if (reply.encodedBody) return reply.encodedBody;
+    return std::make_shared<const std::string>(reply.body ? reply.body->encoded() : std::string());
+}
+
 std::string Bridge::replyBytes(const Reply& reply) {
-    std::string encoded;
-    if (reply.body && !reply.encodedBody) encoded = reply.body->encoded();
-    const std::string& body = reply.encodedBody ? *reply.encodedBody : encoded;
-    const bool json = reply.body || reply.encodedBody;
-    std::string bytes;
-    bytes.reserve(160 + body.size());
-    bytes += "HTTP/1.1 ";
-    bytes += std::to_string(reply.status);
-    bytes += ' ';
-    bytes += phrase(reply.status);
-    bytes += "\r\n";
-    if (json) bytes += "Content-Type: application/json\r\nCache-Control: no-store\r\n";
-    bytes += "Content-Length: ";
-    bytes += std::to_string(body.size());
-    bytes += "\r\nConnection: close\r\n\r\n";
-    bytes += body;
-    return bytes;
+    const auto body = replyBody(reply);
+    return replyHead(reply, body->size()) + *body;
 }
 
 } // namespace roza

@@ -144,6 +144,10 @@ public:
     Reply route(Request request) const;
     // The reply's bytes: status line, headers and compact JSON body.
     static std::string replyBytes(const Reply& reply);
+    // The same in two parts, so that a shared body is sent without being copied: the status line
+    // and headers for a body of that size, and the body's bytes (empty when none).
+    static std::string replyHead(const Reply& reply, std::size_t bodySize);
+    static std::shared_ptr<const std::string> replyBody(const Reply& reply);
 
     // --- media -------------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -47,19 +48,41 @@ Bridge::Reply badLength() {
     return {400, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string("bad length")}}))};
 }
 
-// Writes the whole reply on a blocking socket (at most 30 s), ends the sending side, takes what
-// the peer still had on its way (so the close does not reset the reply away) and closes.
-void sendAndClose(int socket, const std::string& bytes) {
-    const int flags = ::fcntl(socket, F_GETFL);
-    ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
-    timeval wait{30, 0};
-    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t wrote = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+// Writes head and body in one go and ends the sending side with them, takes what the peer still had on its way
+// (so the close does not reset the reply away) and closes. A reply the socket cannot take at once
+// is written on, blocking, for at most 30 s.
+void sendAndClose(int socket, const std::string& head, const std::string& body) {
+    iovec parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(body.data()), body.size()}};
+    iovec* next = parts;
+    int left = body.empty() ? 1 : 2;
+    bool blocking = false;
+    while (left > 0) {
+        msghdr message{};
+        message.msg_iov = next;
+        message.msg_iovlen = static_cast<std::size_t>(left);
+        // Held back as more to come, so the end of the sending side below goes out with the last
+        // of the reply in one segment: the client reads the reply and its end in one wake-up.
+        const ssize_t wrote = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_MORE);
         if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0 && errno == EAGAIN && !blocking) {
+            const int flags = ::fcntl(socket, F_GETFL);
+            ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+            timeval wait{30, 0};
+            ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            blocking = true;
+            continue;
+        }
         if (wrote <= 0) break;
-        sent += static_cast<std::size_t>(wrote);
+        auto done = static_cast<std::size_t>(wrote);
+        while (left > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<char*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
     }
     ::shutdown(socket, SHUT_WR);
     char sink[4096];
@@ -78,6 +101,7 @@ struct Bridge::Listener::Connection {
     Bridge::Request request;
     std::int64_t wanted = 0;
     double deadline = 0;
+    bool watched = false; // in the poll set
 };
 
 Bridge::Listener::Listener(const Bridge& bridge) : bridge_(bridge), pool_(kRoutingThreads) {
@@ -133,32 +157,41 @@ void Bridge::Listener::run() {
             if (socket == listener_) {
                 // Accepted sockets join the table through the loop below.
                 for (;;) {
-                    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    sockaddr_in peer{};
+                    socklen_t peerSize = sizeof peer;
+                    const int client = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerSize,
+                                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
                     if (client < 0) {
                         if (errno == EINTR) continue;
                         break;
                     }
-                    if (open_.load() >= kMostConnections) {
+                    if (open_.load() >= kMostConnections || peer.sin_family != AF_INET) {
                         ::close(client);
                         continue;
                     }
-                    const auto ends = LoopbackPeer::endsOf(client);
-                    const auto owner = ends ? LoopbackPeer::peerOwner(*ends) : std::nullopt;
-                    if (!owner || *owner != ::geteuid()) {
+                    // The listener is bound to 127.0.0.1 at the port: that is every connection's local end.
+                    const LoopbackPeer::Ends ends{INADDR_LOOPBACK, bridge_.port(), ntohl(peer.sin_addr.s_addr),
+                                                  ntohs(peer.sin_port)};
+                    if (owners_.ownerOf(ends) != ::geteuid()) {
                         ::close(client);
                         continue;
                     }
                     auto connection = std::make_unique<Connection>();
                     connection->socket = client;
                     connection->deadline = monotonicSeconds() + Bridge::kHeadSeconds;
+                    ++open_;
+                    // A request usually comes with the connection: read it at once, and watch the
+                    // socket only when more is to come.
+                    if (read(*connection)) continue;
                     epoll_event event{};
                     event.events = EPOLLIN | EPOLLRDHUP;
                     event.data.fd = client;
                     if (::epoll_ctl(poll_, EPOLL_CTL_ADD, client, &event) != 0) {
                         ::close(client);
+                        --open_;
                         continue;
                     }
-                    ++open_;
+                    connection->watched = true;
                     connections.emplace(client, std::move(connection));
                 }
                 continue;
@@ -216,13 +249,13 @@ bool Bridge::Listener::read(Connection& connection) {
             connection.headDone = true;
             connection.request = Bridge::parseHead(repairedUtf8(std::string_view(connection.buffer).substr(0, mark)));
             if (auto refused = Bridge::checkHead(connection.request, bridge_.token(), bridge_.port())) {
-                answer(connection.socket, {}, false, std::move(refused));
+                answer(connection, {}, false, std::move(refused));
                 return true;
             }
             const auto length = Bridge::contentLength(Bridge::header("Content-Length", connection.request));
             const std::string_view path = connection.request.path();
             if (*length > Bridge::bodyLimit(path)) {
-                answer(connection.socket, {}, false, failure(413, "too large"));
+                answer(connection, {}, false, failure(413, "too large"));
                 return true;
             }
             connection.wanted = *length;
@@ -235,14 +268,14 @@ bool Bridge::Listener::read(Connection& connection) {
         if (static_cast<std::int64_t>(connection.buffer.size()) >= connection.wanted) {
             connection.buffer.resize(static_cast<std::size_t>(connection.wanted));
             connection.request.body = std::move(connection.buffer);
-            answer(connection.socket, std::move(connection.request), true, std::nullopt);
+            answer(connection, std::move(connection.request), true, std::nullopt);
             return true;
         }
     }
     if (!ended && errno == EAGAIN) return false;
     // The peer stopped sending, or the socket failed, before the request was whole.
     if (connection.headDone) {
-        answer(connection.socket, {}, false, badLength());
+        answer(connection, {}, false, badLength());
     } else {
         ::close(connection.socket);
         --open_;
@@ -250,13 +283,16 @@ bool Bridge::Listener::read(Connection& connection) {
     return true;
 }
 
-void Bridge::Listener::answer(int socket, Bridge::Request request, bool route, std::optional<Bridge::Reply> reply) {
+void Bridge::Listener::answer(Connection& connection, Bridge::Request request, bool route,
+                              std::optional<Bridge::Reply> reply) {
     // The pool owns the socket from here on; the reading thread forgets it before it can be closed.
-    ::epoll_ctl(poll_, EPOLL_CTL_DEL, socket, nullptr);
+    const int socket = connection.socket;
+    if (connection.watched) ::epoll_ctl(poll_, EPOLL_CTL_DEL, socket, nullptr);
     pool_.async([this, socket, request = std::move(request), route, reply = std::move(reply)]() mutable {
-        Bridge::Reply answer = route ? bridge_.route(std::move(request)) : std::move(*reply);
+        const Bridge::Reply answer = route ? bridge_.route(std::move(request)) : std::move(*reply);
         request = {};
-        sendAndClose(socket, Bridge::replyBytes(answer));
+        const auto body = Bridge::replyBody(answer);
+        sendAndClose(socket, Bridge::replyHead(answer, body->size()), *body);
         --open_;
     });
 }

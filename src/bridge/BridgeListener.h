@@ -7,6 +7,7 @@
 
 #include "base/ThreadPool.h"
 #include "bridge/Bridge.h"
+#include "platform/LoopbackPeer.h"
 
 #include <atomic>
 #include <thread>
@@ -25,13 +26,13 @@ public:
 private:
     struct Connection;
     void run();
-    void accept();
     // Reads what the socket holds; true when the connection is done with the reading thread.
     bool read(Connection& connection);
     // Hands the connection to the pool, which answers and closes it.
-    void answer(int socket, Bridge::Request request, bool route, std::optional<Bridge::Reply> reply);
+    void answer(Connection& connection, Bridge::Request request, bool route, std::optional<Bridge::Reply> reply);
 
     const Bridge& bridge_;
+    LoopbackPeer::OwnerLookup owners_; // the reading thread's
     int listener_ = -1;
     int poll_ = -1;
     int wake_ = -1;

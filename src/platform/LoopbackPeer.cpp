@@ -17,11 +17,18 @@ namespace roza::LoopbackPeer {
 
 namespace {
 
-// One exact socket look-up over NETLINK_SOCK_DIAG: the kernel answers with the one socket whose
-// addresses match, or an error when there is none.
-std::optional<uid_t> askSocketDiagnostics(const Ends& ends) {
+int openDiagnostics() {
     const int link = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-    if (link < 0) return std::nullopt;
+    if (link < 0) return -1;
+    timeval wait{1, 0};
+    ::setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return link;
+}
+
+// One exact socket look-up over NETLINK_SOCK_DIAG: the kernel answers with the one socket whose
+// addresses match, or an error when there is none. Answers of other sequence numbers (a late one to
+// an earlier look-up that timed out) are passed over.
+std::optional<uid_t> askSocketDiagnostics(int link, std::uint32_t sequence, const Ends& ends) {
     struct Message {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -29,6 +36,7 @@ std::optional<uid_t> askSocketDiagnostics(const Ends& ends) {
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = sequence;
     message.request.sdiag_family = AF_INET;
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = ~0u;
@@ -42,28 +50,27 @@ std::optional<uid_t> askSocketDiagnostics(const Ends& ends) {
 
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    std::optional<uid_t> owner;
-    timeval wait{1, 0};
-    ::setsockopt(link, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    if (::sendto(link, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) ==
-        static_cast<ssize_t>(sizeof message)) {
+    if (::sendto(link, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof message))
+        return std::nullopt;
+    for (;;) {
         alignas(nlmsghdr) char answer[8192];
         const ssize_t got = ::recv(link, answer, sizeof answer, 0);
-        if (got > 0) {
-            auto* header = reinterpret_cast<nlmsghdr*>(answer);
-            int left = static_cast<int>(got);
-            for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
-                if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) break; // an error or the end
-                const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-                if (ntohs(found->id.idiag_sport) == ends.remotePort && ntohs(found->id.idiag_dport) == ends.localPort) {
-                    owner = found->idiag_uid;
-                    break;
-                }
-            }
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        auto* header = reinterpret_cast<nlmsghdr*>(answer);
+        int left = static_cast<int>(got);
+        for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_seq != sequence) continue;
+            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) return std::nullopt; // an error or the end
+            const auto* found = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
+            if (ntohs(found->id.idiag_sport) == ends.remotePort && ntohs(found->id.idiag_dport) == ends.localPort &&
+                ntohl(found->id.idiag_src[0]) == ends.remoteAddress &&
+                ntohl(found->id.idiag_dst[0]) == ends.localAddress)
+                return found->idiag_uid;
+            return std::nullopt;
         }
     }
-    ::close(link);
-    return owner;
 }
 
 // "0100007F:A86E" as an address and a port in host order. /proc/net/tcp writes the address as the
@@ -124,8 +131,9 @@ std::optional<uid_t> ownerInTable(std::string_view table, const Ends& ends) {
     return std::nullopt;
 }
 
-std::optional<uid_t> peerOwner(const Ends& ends) {
-    if (auto owner = askSocketDiagnostics(ends)) return owner;
+namespace {
+
+std::optional<uid_t> ownerInProcTable(const Ends& ends) {
     const int file = ::open("/proc/net/tcp", O_RDONLY | O_CLOEXEC);
     if (file < 0) return std::nullopt;
     std::string table;
@@ -139,5 +147,21 @@ std::optional<uid_t> peerOwner(const Ends& ends) {
     ::close(file);
     return ownerInTable(table, ends);
 }
+
+} // namespace
+
+OwnerLookup::OwnerLookup() : link_(openDiagnostics()) {}
+
+OwnerLookup::~OwnerLookup() {
+    if (link_ >= 0) ::close(link_);
+}
+
+std::optional<uid_t> OwnerLookup::ownerOf(const Ends& ends) {
+    if (link_ >= 0)
+        if (auto owner = askSocketDiagnostics(link_, ++sequence_, ends)) return owner;
+    return ownerInProcTable(ends);
+}
+
+std::optional<uid_t> peerOwner(const Ends& ends) { return OwnerLookup().ownerOf(ends); }
 
 } // namespace roza::LoopbackPeer

@@ -28,6 +28,23 @@ std::optional<Ends> endsOf(int socket);
 // (the peer's socket has them the other way round). None when the kernel names no such socket.
 std::optional<uid_t> peerOwner(const Ends& ends);
 
+// The same look-up for a server that makes many: it keeps its diagnostics socket open between
+// look-ups instead of making one each time. Every look-up still asks the kernel about that one
+// connection; nothing is remembered. For one thread at a time.
+class OwnerLookup {
+public:
+    OwnerLookup();
+    ~OwnerLookup();
+    OwnerLookup(const OwnerLookup&) = delete;
+    OwnerLookup& operator=(const OwnerLookup&) = delete;
+
+    std::optional<uid_t> ownerOf(const Ends& ends);
+
+private:
+    int link_ = -1;
+    std::uint32_t sequence_ = 0;
+};
+
 // The same look-up in the text of /proc/net/tcp: the owner ("uid" column) of the line whose local
 // end is the peer's (our remote end) and whose remote end is ours. Lines that do not parse are
 // passed over.

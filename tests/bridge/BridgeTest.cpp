@@ -423,6 +423,29 @@ TEST_F(LiveBridge, theBoardsAreListedAndUnknownRoutesAre404) {
     }
 }
 
+// A reply far larger than the socket takes at once, to a client that waits before it reads, still
+// arrives whole, its end with it.
+TEST_F(LiveBridge, aLargeReplyReachesASlowReaderWhole) {
+    LibraryStore store(library_.root);
+    Manifest manifest = store.readManifest();
+    for (int b = 0; b < 100'000; ++b) manifest.folders.push_back("Board number " + std::to_string(b));
+    store.save(manifest);
+    const int socket = connectLoopback(port_);
+    ASSERT_GE(socket, 0);
+    const std::string request = "GET /library/folders HTTP/1.1\r\nX-Roza-Token: " + bridge_->token() + "\r\n\r\n";
+    ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    std::this_thread::sleep_for(300ms);
+    const std::string reply = readUntilClosed(socket, 10s);
+    ::close(socket);
+    ASSERT_EQ(statusOf(reply), 200);
+    const auto answer = JSONValue::decode(bodyOf(reply));
+    ASSERT_TRUE(answer);
+    const JSONValue* folders = answer->valueForKey("folders");
+    ASSERT_TRUE(folders && folders->arrayValue());
+    ASSERT_EQ(folders->arrayValue()->size(), 100'000u);
+    EXPECT_EQ(*folders->arrayValue()->back().stringValue(), "Board number 99999");
+}
+
 TEST_F(LiveBridge, theMCPEntryAnswersOnlyWhenThereIsAServer) {
     EXPECT_EQ(statusOf(talk(port_, "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}")), 404);
     Bridge withServer(freeLoopbackPort(), host_, [] { return std::nullopt; });

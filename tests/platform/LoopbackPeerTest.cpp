@@ -56,3 +56,31 @@ TEST(LoopbackPeer, aLiveConnectionBelongsToThisUser) {
     ::close(client);
     ::close(server);
 }
+
+// One lookup serves many connections, each asked about afresh: a connection that is gone is no one's,
+// and the next look-up after it still finds its own.
+TEST(LoopbackPeer, oneLookupAnswersForEveryConnection) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &size);
+    LoopbackPeer::OwnerLookup lookup;
+    for (int round = 0; round < 3; ++round) {
+        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int accepted = ::accept(server, nullptr, nullptr);
+        const auto ends = LoopbackPeer::endsOf(accepted);
+        ASSERT_TRUE(ends);
+        EXPECT_EQ(lookup.ownerOf(*ends), std::optional<uid_t>(::getuid())) << round;
+        LoopbackPeer::Ends gone = *ends;
+        gone.remotePort = static_cast<std::uint16_t>(gone.remotePort ^ 0x5a5a);
+        EXPECT_FALSE(lookup.ownerOf(gone)) << round;
+        ::close(accepted);
+        ::close(client);
+    }
+    ::close(server);
+}
