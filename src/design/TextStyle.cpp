@@ -80,6 +80,9 @@ QStringList familiesOf(D design) {
     return design == D::monospaced ? Fonts::monospacedFamilies() : Fonts::systemFamilies();
 }
 
+// The full line box: Qt gives the descent as a positive distance.
+double lineBox(const QFontMetricsF& metrics) { return metrics.ascent() + metrics.descent() + metrics.leading(); }
+
 } // namespace
 
 QFont TextStyle::font() const {
@@ -95,11 +98,7 @@ QFont TextStyle::measuringFont() const {
     return Fonts::make(familiesOf(design), size, qtWeight(measured));
 }
 
-double TextStyle::naturalLineHeight() const {
-    const QFontMetricsF metrics(measuringFont());
-    // Qt gives the descent as a positive distance, so the sum is the full line box.
-    return metrics.ascent() + metrics.descent() + metrics.leading();
-}
+double TextStyle::naturalLineHeight() const { return lineBox(QFontMetricsF(measuringFont())); }
 
 double TextStyle::extraLineSpacing(double lineHeight, double natural) {
     const double extra = lineHeight - natural;
@@ -137,10 +136,9 @@ namespace {
 // The text laid out in the style: at the box's width when wrapping, else on one line; each line
 // keeps the measuring font's baseline, whatever face a fallback glyph came from. Positions are from
 // the box's top left. Answers the number of lines.
-int layOut(const TextStyle& style, QTextLayout& layout, double width, bool wrap) {
-    const double natural = style.naturalLineHeight();
-    const double extra = TextStyle::extraLineSpacing(style.lineHeight, natural);
-    const QFontMetricsF measuring(style.measuringFont());
+int layOut(const TextStyle::Prepared& prepared, QTextLayout& layout, double width, bool wrap) {
+    const double natural = prepared.naturalLineHeight();
+    const double extra = TextStyle::extraLineSpacing(prepared.style().lineHeight, natural);
     QTextOption option;
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -149,7 +147,7 @@ int layOut(const TextStyle& style, QTextLayout& layout, double width, bool wrap)
     int lines = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(wrap ? width : 1e6);
-        line.setPosition(QPointF(0, y + measuring.ascent() - line.ascent()));
+        line.setPosition(QPointF(0, y + prepared.ascent() - line.ascent()));
         y += natural + extra;
         ++lines;
     }
@@ -164,28 +162,45 @@ void paintLaidOut(QPainter& painter, const QTextLayout& layout, QPointF topLeft,
     painter.restore();
 }
 
+// The height of that many lines laid out by layOut.
+double laidOutHeight(const TextStyle::Prepared& prepared, int lines) {
+    const double natural = prepared.naturalLineHeight();
+    return lines == 0 ? 0 : lines * (natural + TextStyle::extraLineSpacing(prepared.style().lineHeight, natural));
+}
+
 } // namespace
+
+TextStyle::Prepared::Prepared(const TextStyle& style) : style_(style), font_(style.font()) {
+    const QFontMetricsF measuring(style.measuringFont());
+    natural_ = lineBox(measuring);
+    ascent_ = measuring.ascent();
+}
 
 double TextStyle::draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
                        bool wrap) const {
-    QTextLayout layout(text, font());
-    const int lines = layOut(*this, layout, box.width(), wrap);
+    const Prepared prepared(*this);
+    QTextLayout layout(text, prepared.font());
+    const int lines = layOut(prepared, layout, box.width(), wrap);
     paintLaidOut(painter, layout, box.topLeft(), color);
-    return lines == 0 ? 0 : lines * (naturalLineHeight() + extraLineSpacing());
+    return laidOutHeight(prepared, lines);
 }
 
 TextStyle::Line::Line(const TextStyle& style, const QString& text) {
-    auto layout = std::make_shared<QTextLayout>(text, style.font());
-    const int lines = layOut(style, *layout, 0, false);
-    height_ = lines == 0 ? 0 : lines * (style.naturalLineHeight() + style.extraLineSpacing());
+    const Prepared prepared(style);
+    auto layout = std::make_shared<QTextLayout>(text, prepared.font());
+    height_ = laidOutHeight(prepared, layOut(prepared, *layout, 0, false));
     layout_ = std::move(layout);
 }
 
-TextStyle::Block::Block(const TextStyle& style, const QString& text, double width, bool centred) {
+TextStyle::Block::Block(const TextStyle& style, const QString& text, double width, bool centred)
+    : Block(Prepared(style), text, width, centred) {}
+
+TextStyle::Block::Block(const Prepared& prepared, const QString& text, double width, bool centred) {
+    const TextStyle& style = prepared.style();
     QString lines = text;
     lines.replace(QChar('\n'), QChar::LineSeparator);
-    auto layout = std::make_shared<QTextLayout>(lines, style.font());
-    lines_ = lines.isEmpty() ? 0 : layOut(style, *layout, std::max(1.0, width), true);
+    auto layout = std::make_shared<QTextLayout>(lines, prepared.font());
+    lines_ = lines.isEmpty() ? 0 : layOut(prepared, *layout, std::max(1.0, width), true);
     for (int i = 0; i < layout->lineCount(); ++i) widest_ = std::max(widest_, layout->lineAt(i).naturalTextWidth());
     if (centred)
         for (int i = 0; i < layout->lineCount(); ++i) {

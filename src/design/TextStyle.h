@@ -86,12 +86,15 @@ struct TextStyle {
         std::shared_ptr<const QTextLayout> layout_;
         double height_ = 0;
     };
+    // A style prepared to lay out many texts (below).
+    class Prepared;
     // Text wrapped at a width and laid out once, to be drawn again at any place and in any colour:
     // each line exactly the style's line height, left-aligned or centred in the width. Line breaks
     // in the text start new lines.
     class Block {
     public:
         Block(const TextStyle& style, const QString& text, double width, bool centred = false);
+        Block(const Prepared& prepared, const QString& text, double width, bool centred = false);
         double draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
         int lines() const { return lines_; }
         // The widest of its lines.
@@ -108,6 +111,25 @@ struct TextStyle {
     double width(const QString& text) const;
     // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.
     int lineCount(const QString& text, double width) const;
+};
+
+// A style's two fonts and its line measures, looked up once to lay out many texts: each new font
+// finds its face again through every family of the list, which costs more than laying out a few
+// words. Fonts are used on the thread that made them, so keep one of these to one thread.
+class TextStyle::Prepared {
+public:
+    explicit Prepared(const TextStyle& style);
+    const TextStyle& style() const { return style_; }
+    const QFont& font() const { return font_; }
+    // The measuring font's line box and ascent.
+    double naturalLineHeight() const { return natural_; }
+    double ascent() const { return ascent_; }
+
+private:
+    TextStyle style_;
+    QFont font_;
+    double natural_ = 0;
+    double ascent_ = 0;
 };
 
 } // namespace roza

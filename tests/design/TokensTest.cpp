@@ -164,6 +164,31 @@ TEST(TextStyleTest, ALineLaidOutOnceDrawsAsTheStyleDraws) {
     EXPECT_NE(picture([&](QPainter& painter) { line.draw(painter, {10.5, 6}, Qt::red); }), once);
 }
 
+TEST(TextStyleTest, APreparedStyleLaysOutManyTextsAsTheStyleDoes) {
+    qtApp();
+    const auto picture = [](const TextStyle::Block& block) {
+        QImage image(QSize(200, 120) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        block.draw(painter, {4.5, 3}, Qt::black);
+        return image;
+    };
+    for (const TextStyle* style : {&TextStyle::code, &TextStyle::overline, &TextStyle::title2}) {
+        // One prepared style for every text, as a scene of many notes uses it.
+        const TextStyle::Prepared prepared(*style);
+        for (const QString& text :
+             {QString("A few words that wrap at the width"), QString("Two\nlines"), QString("Ünïcode 漢字"), QString()})
+            for (const bool centred : {false, true}) {
+                const TextStyle::Block plain(*style, text, 120, centred), once(prepared, text, 120, centred);
+                EXPECT_EQ(once.lines(), plain.lines()) << text.toStdString();
+                EXPECT_EQ(once.height(), plain.height()) << text.toStdString();
+                EXPECT_EQ(once.widest(), plain.widest()) << text.toStdString();
+                EXPECT_EQ(picture(once), picture(plain)) << text.toStdString();
+            }
+    }
+}
+
 TEST(ShadowStyleTest, LayerKindsAndSplits) {
     ShadowStyle mixed{{
         {0, 0, 0, 0.5, false, {{}, {}}},

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace roza::CanvasExport {
 
@@ -40,10 +41,24 @@ Words words(const TextStyle& style, const std::string& text, bool centred, QColo
     return Words{&style, QString::fromStdString(text), centred, std::move(ink)};
 }
 
+// The styles of one scene's words, each prepared once when first asked for, on the thread that
+// makes or draws the scene.
+class PreparedStyles {
+public:
+    const TextStyle::Prepared& operator[](const TextStyle& style) {
+        auto at = prepared_.find(&style);
+        if (at == prepared_.end()) at = prepared_.emplace(&style, TextStyle::Prepared(style)).first;
+        return at->second;
+    }
+
+private:
+    std::map<const TextStyle*, TextStyle::Prepared> prepared_;
+};
+
 // The words laid out at their rectangle's width, clipped to it.
-void drawWords(QPainter& painter, const Words& words, const QRectF& rect) {
+void drawWords(QPainter& painter, PreparedStyles& styles, const Words& words, const QRectF& rect) {
     if (words.text.isEmpty() || !words.style || rect.width() <= 0 || rect.height() <= 0) return;
-    const TextStyle::Block block(*words.style, words.text, rect.width(), words.centred);
+    const TextStyle::Block block(styles[*words.style], words.text, rect.width(), words.centred);
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     block.draw(painter, rect.topLeft(), words.ink);
@@ -64,7 +79,7 @@ void drawFilling(QPainter& painter, const QImage& image, const QRectF& rect) {
     painter.restore();
 }
 
-void drawPart(QPainter& painter, const Card& card) {
+void drawPart(QPainter& painter, PreparedStyles& styles, const Card& card) {
     painter.save();
     QPainterPath clip;
     clip.addRoundedRect(card.frame, card.corner, card.corner);
@@ -73,20 +88,23 @@ void drawPart(QPainter& painter, const Card& card) {
     if (card.picture && !card.pictureRect.isNull())
         if (const std::optional<QImage> image = Thumbnails::decode(*card.picture))
             drawFilling(painter, *image, card.pictureRect);
-    if (card.words) drawWords(painter, *card.words, card.wordsRect);
+    if (card.words) drawWords(painter, styles, *card.words, card.wordsRect);
     if (!card.glyph.isNull() && card.glyphRect.width() > 0 && card.glyphRect.height() > 0)
         drawFilling(painter, card.glyph, card.glyphRect);
     painter.restore();
 }
 
-void drawPart(QPainter& painter, const Shape& shape) {
-    if (shape.fill) painter.fillPath(shape.path, *shape.fill);
-    if (shape.stroke && shape.width > 0) painter.strokePath(shape.path, QPen(*shape.stroke, shape.width));
+void drawPart(QPainter& painter, PreparedStyles&, const Shape& shape) {
+    const QPainterPath path = shape.outline.path();
+    if (shape.fill) painter.fillPath(path, *shape.fill);
+    if (shape.stroke && shape.width > 0) painter.strokePath(path, QPen(*shape.stroke, shape.width));
 }
 
-void drawPart(QPainter& painter, const Text& text) { drawWords(painter, text.words, text.rect); }
+void drawPart(QPainter& painter, PreparedStyles& styles, const Text& text) {
+    drawWords(painter, styles, text.words, text.rect);
+}
 
-void drawPart(QPainter& painter, const Line& line) {
+void drawPart(QPainter& painter, PreparedStyles&, const Line& line) {
     if (line.points.empty()) return;
     QPainterPath path(line.points.front());
     for (std::size_t i = 1; i < line.points.size(); ++i) path.lineTo(line.points[i]);
@@ -106,6 +124,15 @@ std::optional<BoardCanvasState::NoteColor> noteColour(const BoardCanvas::Thing& 
 }
 
 } // namespace
+
+QPainterPath Outline::path() const {
+    QPainterPath path;
+    if (ellipse)
+        path.addEllipse(rect);
+    else
+        path.addRoundedRect(rect, radius, radius);
+    return path;
+}
 
 QPainterPath arrowHead(QPointF a, QPointF b) {
     const double angle = std::atan2(b.y() - a.y(), b.x() - a.x());
@@ -178,38 +205,44 @@ Card cardPart(const LibraryItem& item, const LibraryReading& reading, const QRec
 std::optional<Scene> makeScene(const BoardCanvasState& state, const std::optional<std::set<std::string>>& ids,
                                const LibraryReading& reading, Appearance appearance) {
     const auto& placed = state.placed();
-    std::set<std::size_t> chosen;
-    if (!ids) {
-        for (std::size_t i = 0; i < placed.size(); ++i) chosen.insert(i);
-    } else {
+    // Whether each placed index is exported.
+    std::vector<char> chosen(placed.size(), ids ? 0 : 1);
+    if (ids) {
+        std::vector<std::size_t> picked;
         for (const std::string& id : *ids)
-            if (auto at = state.placedBy().find(id); at != state.placedBy().end()) chosen.insert(at->second);
-        for (std::size_t i : std::set<std::size_t>(chosen))
+            if (auto at = state.placedBy().find(id); at != state.placedBy().end()) {
+                chosen[at->second] = 1;
+                picked.push_back(at->second);
+            }
+        for (std::size_t i : picked)
             if (placed[i].kind == Kind::section)
-                for (std::size_t inner : state.thingsInside(i)) chosen.insert(inner);
+                for (std::size_t inner : state.thingsInside(i)) chosen[inner] = 1;
         // An arrow comes along when both its ends hold chosen things.
         auto held = [&](const std::optional<BoardCanvas::Thing::End>& end) {
             const std::string* thing = end ? end->thingID() : nullptr;
             if (!thing) return false;
             auto at = state.placedBy().find(*thing);
-            return at != state.placedBy().end() && chosen.count(at->second) > 0;
+            return at != state.placedBy().end() && chosen[at->second];
         };
         std::vector<std::size_t> arrows;
         for (std::size_t i = 0; i < placed.size(); ++i) {
-            if (placed[i].kind != Kind::arrow || chosen.count(i)) continue;
+            if (placed[i].kind != Kind::arrow || chosen[i]) continue;
             const BoardCanvas::Thing& arrow = state.thingOfPlaced(i);
             if (held(BoardCanvas::fromEnd(arrow)) && held(BoardCanvas::toEnd(arrow))) arrows.push_back(i);
         }
-        chosen.insert(arrows.begin(), arrows.end());
+        for (std::size_t i : arrows) chosen[i] = 1;
     }
-    if (chosen.empty()) return std::nullopt;
+    const auto count = std::size_t(std::count(chosen.begin(), chosen.end(), 1));
+    if (count == 0) return std::nullopt;
 
     Scene scene;
+    scene.parts.reserve(2 * count); // most things are a shape and its words
+    PreparedStyles styles;
     std::optional<QRectF> bounds;
     auto unite = [&](const QRectF& r) { bounds = bounds ? bounds->united(r) : r; };
     const QColor ink = Colours::textPrimary.color(appearance);
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        if (!chosen.count(i)) continue;
+        if (!chosen[i]) continue;
         const auto& entry = placed[i];
         const BoardCanvas::Thing& thing = state.thingOfPlaced(i);
         const QRectF frame = qt(entry.frame);
@@ -250,16 +283,12 @@ std::optional<Scene> makeScene(const BoardCanvasState& state, const std::optiona
             const std::string text =
                 entry.kind == Kind::section ? state.sectionTitle(i) : BoardCanvas::textOfThing(thing);
             if (entry.kind == Kind::shape) {
-                const QRectF inside = frame.adjusted(1, 1, -1, -1);
-                QPainterPath path;
-                if (BoardCanvas::shapeOfThing(thing) == std::optional<std::string>("circle"))
-                    path.addEllipse(inside);
-                else
-                    path.addRoundedRect(inside, 6, 6);
-                scene.parts.emplace_back(Shape{path, Colours::paperWhite.color(appearance), ink, 2});
+                const bool circle = BoardCanvas::shapeOfThing(thing) == std::optional<std::string>("circle");
+                scene.parts.emplace_back(Shape{Outline{frame.adjusted(1, 1, -1, -1), circle ? 0.0 : 6.0, circle},
+                                               Colours::paperWhite.color(appearance), ink, 2});
                 const QRectF inner = frame.adjusted(12, 12, -12, -12);
                 const double laid = text.empty() ? 0
-                                                 : TextStyle::Block(style, QString::fromStdString(text),
+                                                 : TextStyle::Block(styles[style], QString::fromStdString(text),
                                                                     std::max(inner.width(), 1.0), true)
                                                        .height();
                 const double h = std::min(std::ceil(laid), inner.height());
@@ -268,18 +297,16 @@ std::optional<Scene> makeScene(const BoardCanvasState& state, const std::optiona
             } else if (entry.kind == Kind::text) {
                 scene.parts.emplace_back(Text{words(style, text, false, wordsInk), frame});
             } else if (entry.kind == Kind::section) {
-                QPainterPath path;
-                path.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-                scene.parts.emplace_back(
-                    Shape{path, Colours::paperWhite.color(appearance), Colours::border.color(appearance), 1});
+                scene.parts.emplace_back(Shape{Outline{frame.adjusted(0.5, 0.5, -0.5, -0.5), 12},
+                                               Colours::paperWhite.color(appearance), Colours::border.color(appearance),
+                                               1});
                 const QRectF label = qt(state.sectionLabelFrame(i, 1.0));
                 scene.parts.emplace_back(Text{words(style, text, false, wordsInk), label});
                 unite(label);
             } else {
-                QPainterPath path;
-                path.addRoundedRect(frame, 4, 4);
                 const auto colour = noteColour(thing).value_or(BoardCanvasState::NoteColor::paper);
-                scene.parts.emplace_back(Shape{path, NoteView::paperToken(colour).color(appearance), std::nullopt, 0});
+                scene.parts.emplace_back(
+                    Shape{Outline{frame, 4}, NoteView::paperToken(colour).color(appearance), std::nullopt, 0});
                 scene.parts.emplace_back(Text{words(style, text, false, wordsInk), frame.adjusted(16, 16, -16, -16)});
             }
             break;
@@ -298,7 +325,8 @@ void draw(const Scene& scene, QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(scene.bounds, scene.ground);
-    for (const Part& part : scene.parts) std::visit([&](const auto& p) { drawPart(painter, p); }, part);
+    PreparedStyles styles;
+    for (const Part& part : scene.parts) std::visit([&](const auto& p) { drawPart(painter, styles, p); }, part);
 }
 
 double pixelScale(const QRectF& bounds) {

@@ -56,8 +56,15 @@ struct Card {
     QImage glyph;
     QRectF glyphRect;
 };
+// A shape's outline, kept as its geometry: the path is built where the scene is drawn.
+struct Outline {
+    QRectF rect;
+    double radius = 0; // of a rounded rectangle
+    bool ellipse = false;
+    QPainterPath path() const;
+};
 struct Shape {
-    QPainterPath path;
+    Outline outline;
     std::optional<QColor> fill;
     std::optional<QColor> stroke;
     double width = 0;
