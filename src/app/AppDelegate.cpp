@@ -28,6 +28,7 @@
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Notch/NotchWindow.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "updates/CrashLog.h"
@@ -262,8 +263,12 @@ void AppDelegate::queueDeferredSteps() {
         CaptureCommands::startUp(version_, !Environment::value("ROZA_SNAPSHOT"));
     });
     deferred_.afterReveal("shelf", [&clock] {
-        // The drag watch starts here once the drop shelf is built (never in a snapshot or
-        // speed-report run).
+        // Saves from the capture commands and the local bridge end at the notch from here on (never
+        // in a snapshot or speed-report run, which keep the toast). The drag watch would start here
+        // too, once a drop shelf exists.
+        const auto speedReport = Environment::value("ROZA_SPEED_REPORT");
+        if (!Environment::value("ROZA_SNAPSHOT") && !(speedReport && !speedReport->empty()))
+            NotchWindow::startNotchWatchers();
         clock.mark("shelf");
     });
 }

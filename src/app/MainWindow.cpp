@@ -14,6 +14,7 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Notch/NotchWindow.h"
 #include "UI/Shell/LibraryShell.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarView.h"
@@ -73,6 +74,8 @@ MainWindow::MainWindow() {
     setCentralWidget(room);
     // Drops anywhere on the shell are saved into the library, under the "Drop here" overlay.
     WindowDropTarget::install(shell_, *model_);
+    // What a drop, a board-import paste or a canvas drop saves is announced at the top of the screen.
+    NotchWindow::install();
     // The sidebar's "From Pinterest, Are.na or Cosmos" opens the board import's address dialog; the
     // running imports' cards stand at the bottom-trailing corner of the page.
     BoardImportWindow::attach(this, *model_);

@@ -26,12 +26,14 @@ namespace roza::SnapshotWindows {
 // board's canvas, which comes with the canvas view). `boardClicks`, `gridDrag`, `fullScreenCheck`
 // ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
+// `notchSheet`: every kind of notch notice in both shapes ("notch-sheet").
 enum class Row {
     backupFlow,
     librarySwitch,
     kitLive,
     kit,
     tokens,
+    notchSheet,
     screens,
     boardImport,
     toolbar,

@@ -329,6 +329,14 @@ extern const ColourToken notePaper;
 // Other names that views use for the tokens above: the same objects, not copies.
 inline const ColourToken& alertRed = toastAlert;
 inline const ColourToken& scrollKnob = scrollThumb;
+// The notch pill's names for the drop pill tokens.
+inline const ColourToken& notchGlassTint = dropPillBody;
+inline const ColourToken& notchGlassEdge = dropPillEdge;
+inline const ColourToken& dropPillSubtext = dropPillMuted;
+inline const ColourToken& dropPillHover = dropPillButton;
+inline const ColourToken& dropPillSwatchEdge = dropPillRing;
+inline const ColourToken& dropPillThumbBack = dropPillWell;
+inline const ColourToken& dropPillThumbEdge = dropPillRingSoft;
 
 // The 106 named tokens with their names, in order; only the design-token sheet iterates it.
 const std::vector<ColourEntry>& catalogue();

@@ -48,6 +48,8 @@ struct ShadowStyle {
     // The two role shadows: under the notch pill and under the shelf's panel.
     static const ShadowStyle& notchPill();
     static const ShadowStyle& shelfPanel();
+    // The glass notch pill's shadow: the notch pill's own.
+    static const ShadowStyle& notchGlass() { return notchPill(); }
 
     using Entry = std::pair<std::string_view, const ShadowStyle*>;
     // The seven named tokens with their names, lightest to deepest; only the design-token sheet

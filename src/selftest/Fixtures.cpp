@@ -102,26 +102,6 @@ std::optional<std::string> makePNG(int width, int height, const std::vector<unsi
     return Picture::encodePNG(pixels);
 }
 
-void drawSamplePicture(QPainter& painter, const QRectF& rect) {
-    // The gradient runs at 35 degrees through the middle, corner to corner of the square it spans.
-    const double angle = 35.0 * M_PI / 180.0;
-    const QPointF middle = rect.center();
-    const double reach = (std::abs(std::cos(angle)) * rect.width() + std::abs(std::sin(angle)) * rect.height()) / 2;
-    const QPointF along(std::cos(angle) * reach, -std::sin(angle) * reach);
-    QLinearGradient gradient(middle - along, middle + along);
-    gradient.setColorAt(0, Colours::boardBlue.color());
-    gradient.setColorAt(0.5, Colours::boardPurple.color());
-    gradient.setColorAt(1, Colours::boardMagenta.color());
-    painter.fillRect(rect, gradient);
-    QColor card = Colours::gray0.color();
-    card.setAlphaF(0.8f);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(card);
-    painter.drawRoundedRect(
-        rect.adjusted(rect.width() * 0.18, rect.height() * 0.3, -rect.width() * 0.18, -rect.height() * 0.3), 6, 6);
-}
-
 bool makeMovingGIF(const fs::path& file, int width, int height) {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) return false;
     int error = 0;

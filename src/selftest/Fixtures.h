@@ -48,10 +48,6 @@ bool makeMovingGIF(const std::filesystem::path& file, int width = 160, int heigh
 bool makeShortVideo(const std::filesystem::path& file);
 // Removes a file or folder, ignoring every failure.
 void removeQuietly(const std::filesystem::path& url);
-// The checks' sample picture over `rect`: a gradient of the board blue, purple and magenta at 35
-// degrees under a rounded card of the lightest grey at 0.8 opacity, inset 18 % of the width and 30 % of
-// the height.
-void drawSamplePicture(QPainter& painter, const QRectF& rect);
 // On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
 void sleepFor(int milliseconds);
 // A fixture folder of the source tree that built the program: tests/data/<name>.

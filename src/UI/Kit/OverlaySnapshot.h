@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class QPainter;
+class QRectF;
+
 class QWidget;
 
 namespace roza::OverlaySnapshot {
@@ -14,6 +17,11 @@ namespace roza::OverlaySnapshot {
 // "[snapshot] rendered <w>x<h> → <path>" (sizes in points) and asks the application to quit. The
 // line is printed whether or not the file could be written. Takes ownership of nothing.
 void renderView(QWidget& view, const QString& path, double width);
+
+// The sample picture that stands in for a saved item's picture, over `rect`: a gradient of the board
+// blue, purple and magenta at 35 degrees under a rounded card of the lightest grey at 0.8 opacity,
+// inset 18 % of the width and 30 % of the height.
+void drawSamplePicture(QPainter& painter, const QRectF& rect);
 
 // The design-token sheet on the card colour, 1000 points wide.
 void renderTokens(const QString& path);

@@ -7,6 +7,7 @@
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarState.h"
 
@@ -266,7 +267,7 @@ CheckTask<void> dropFile(WindowPointer run, std::string label, QPointF point, in
     picture.fill(Qt::transparent);
     {
         QPainter painter(&picture);
-        SelfTest::drawSamplePicture(painter, QRectF(0, 0, size, size));
+        OverlaySnapshot::drawSamplePicture(painter, QRectF(0, 0, size, size));
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG")) {

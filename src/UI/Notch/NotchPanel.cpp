@@ -1,0 +1,216 @@
+#include "UI/Notch/NotchPanel.h"
+
+#include "design/Illustration.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Notch/NotchPill.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <cmath>
+
+namespace roza {
+
+NotchPanel::NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)> onDrop)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput),
+      center_(center), onDrop_(std::move(onDrop)) {
+    setObjectName("notch-panel");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    setFixedSize(int(NotchRules::panelWidth), int(NotchRules::panelHeight));
+    frames_.setInterval(16);
+    connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
+    center_.observe([this](NotchCenter::Motion motion) { follow(motion); });
+    place();
+}
+
+void NotchPanel::place() {
+    QScreen* screen = nullptr;
+    if (QWidget* main = MainWindowSlot::window(); main && main->screen()) screen = main->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return; // no screen at all: the window keeps its frame
+    const QRect g = screen->geometry();
+    const auto frame = NotchRules::notchFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())});
+    move(int(std::lround(frame.x)), int(std::lround(frame.y)));
+}
+
+void NotchPanel::takeMouse(bool take) {
+    takesMouse_ = take;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !take);
+    // The window system's own pass-through, changed in place so the window never leaves the screen.
+    if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowTransparentForInput, !take);
+    if (!take) undoHover_ = undoPressed_ = false;
+}
+
+QImage NotchPanel::pictureOf(const std::optional<std::filesystem::path>& file) {
+    if (!file) return {};
+    QImage picture(QString::fromStdString(file->string()));
+    // A notice's picture is drawn 24 points square: a small copy is all it needs.
+    if (!picture.isNull() && (picture.width() > 96 || picture.height() > 96))
+        picture = picture.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return picture;
+}
+
+void NotchPanel::follow(NotchCenter::Motion motion) {
+    const double now = FrameClock::now();
+    const bool still = motion == NotchCenter::Motion::none || Kit::drawsStill();
+    const auto& message = center_.message();
+    if (message) {
+        const double width = center_.pillWidth();
+        if (!drawn_ || leaving_) {
+            drawn_ = message;
+            previous_.reset();
+            leaving_ = false;
+            drawnShape_ = center_.shape();
+            thumb_ = pictureOf(message->thumb);
+            width_.set(width);
+            fade_.set(1);
+            if (still)
+                progress_.set(1);
+            else {
+                progress_.set(0);
+                progress_.springTo(1, arrivalSpring(), now);
+            }
+        } else {
+            if (drawn_->identity() != message->identity()) {
+                previous_ = drawn_;
+                fade_.set(0);
+                if (still)
+                    fade_.set(1);
+                else
+                    fade_.springTo(1, arrivalSpring(), now);
+            }
+            if (drawn_->thumb != message->thumb) thumb_ = pictureOf(message->thumb);
+            drawn_ = message;
+            drawnShape_ = center_.shape();
+            if (still)
+                width_.set(width);
+            else if (width != width_.target())
+                width_.springTo(width, arrivalSpring(), now);
+            if (progress_.target() != 1) progress_.springTo(1, arrivalSpring(), now);
+        }
+    } else if (drawn_ && !leaving_) {
+        leaving_ = true;
+        if (still)
+            progress_.set(0);
+        else
+            progress_.springTo(0, leavingSpring(), now);
+    }
+    tick();
+}
+
+void NotchPanel::tick() {
+    const double now = FrameClock::now();
+    const bool moving = progress_.isMoving(now) || width_.isMoving(now) || fade_.isMoving(now);
+    if (leaving_ && !progress_.isMoving(now)) {
+        drawn_.reset();
+        previous_.reset();
+        leaving_ = false;
+        thumb_ = QImage();
+    }
+    if (previous_ && !fade_.isMoving(now)) previous_.reset();
+    if (moving && !frames_.isActive())
+        frames_.start();
+    else if (!moving)
+        frames_.stop();
+    update();
+}
+
+QPointF NotchPanel::pillTop() const { return {width() / 2.0, NotchPill::topOffset(drawnShape_)}; }
+
+bool NotchPanel::overUndo(const QPointF& point) const {
+    if (!drawn_ || leaving_) return false;
+    const QRectF circle = NotchPill::undoRect(pillTop(), *drawn_, drawnShape_, width_.target());
+    if (circle.isEmpty()) return false;
+    const QPointF d = point - circle.center();
+    return d.x() * d.x() + d.y() * d.y() <= (circle.width() / 2) * (circle.width() / 2);
+}
+
+void NotchPanel::paintEvent(QPaintEvent*) {
+    if (!drawn_) return;
+    const double now = FrameClock::now();
+    QPainter painter(this);
+    NotchPill::Look look;
+    look.shape = drawnShape_;
+    look.width = width_.value(now);
+    look.thumb = thumb_;
+    look.progress = progress_.value(now);
+    look.leaving = leaving_;
+    look.reduceMotion = IllustrationView::reduceMotion();
+    look.undoHover = undoHover_;
+    look.contentFade = previous_ ? std::clamp(fade_.value(now), 0.0, 1.0) : 1.0;
+    look.previous = previous_ ? &*previous_ : nullptr;
+    if (undoPressed_) look.undoHover = true;
+    NotchPill::paint(painter, pillTop(), *drawn_, look);
+}
+
+void NotchPanel::mouseMoveEvent(QMouseEvent* event) {
+    const bool over = overUndo(event->position());
+    if (over != undoHover_) {
+        undoHover_ = over;
+        setToolTip(over ? QStringLiteral("Undo") : QString());
+        update();
+    }
+}
+
+void NotchPanel::mousePressEvent(QMouseEvent* event) {
+    undoPressed_ = event->button() == Qt::LeftButton && overUndo(event->position());
+    update();
+}
+
+void NotchPanel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool pressed = undoPressed_;
+    undoPressed_ = false;
+    if (pressed && overUndo(event->position())) center_.undo();
+    update();
+}
+
+void NotchPanel::leaveEvent(QEvent*) {
+    undoHover_ = false;
+    update();
+}
+
+void NotchPanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (!center_.isShowing()) {
+        event->ignore();
+        return;
+    }
+    center_.dragEntered();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void NotchPanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (center_.isShowing()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void NotchPanel::dragLeaveEvent(QDragLeaveEvent*) { center_.dragExited(); }
+
+void NotchPanel::dropEvent(QDropEvent* event) {
+    if (!center_.isShowing() || !event->mimeData()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (onDrop_) onDrop_(*event->mimeData());
+}
+
+} // namespace roza

@@ -1,0 +1,74 @@
+#pragma once
+
+// The notch window: a frameless, translucent, always-on-top top-level window of 380 x 140 points
+// that never takes focus or activates the program, centred at the top of the screen. It draws what
+// the notch centre publishes (the pill arriving, changing and leaving under its springs), presses
+// Undo, and takes a drop while a notice shows. While nothing shows, clicks and drags pass through it.
+
+#include "design/Spring.h"
+#include "UI/Notch/plain/NotchCenter.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+
+namespace roza {
+
+class NotchPanel : public QWidget {
+public:
+    // `onDrop` takes a drop's data while a notice shows.
+    NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)> onDrop);
+
+    // Centres the window at the top of the screen the program's window is on (else the primary one);
+    // a desktop screen has no cutout, so it hangs from the top edge.
+    void place();
+    // Lets the pointer reach the window, or pass through it.
+    void takeMouse(bool take);
+    bool takesMouse() const { return takesMouse_; }
+
+    // The arrival spring of notices and the leaving spring.
+    static SpringCurve arrivalSpring() { return {0.46, 0.74}; }
+    static SpringCurve leavingSpring() { return {0.34, 0.96}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void follow(NotchCenter::Motion motion);
+    void tick();
+    QPointF pillTop() const;
+    bool overUndo(const QPointF& point) const;
+    static QImage pictureOf(const std::optional<std::filesystem::path>& file);
+
+    NotchCenter& center_;
+    std::function<void(const QMimeData&)> onDrop_;
+    bool takesMouse_ = false;
+    // What is drawn: the message (kept while it leaves), the one it replaced (fading out), and the
+    // springs of the arrival, the width and the cross-fade.
+    std::optional<NotchMessage> drawn_;
+    std::optional<NotchMessage> previous_;
+    NotchShape drawnShape_ = NotchShape::notch;
+    QImage thumb_;
+    bool leaving_ = false;
+    MotionValue progress_{0};
+    MotionValue width_{220};
+    MotionValue fade_{1};
+    bool undoHover_ = false;
+    bool undoPressed_ = false;
+    QTimer frames_;
+};
+
+} // namespace roza

@@ -1,0 +1,303 @@
+#include "UI/Notch/NotchPill.h"
+
+#include "design/Blur.h"
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "design/ShadowStyle.h"
+#include "design/TextStyle.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza::NotchPill {
+
+namespace {
+
+constexpr double markSpacing = 12;
+constexpr double textSpacing = 6;
+constexpr double fadeWidth = 24;
+
+double markWidth(const NotchMessage& message) {
+    if (message.color || message.thumb) return 24;
+    if (message.kind == NotchMessage::Kind::catchDrop) return 16;
+    return 8;
+}
+
+bool showsUndo(const NotchMessage& message) { return message.kind == NotchMessage::Kind::saved && !message.undone; }
+
+double textWidth(const TextStyle& style, const std::string& text) {
+    return QFontMetricsF(style.font()).horizontalAdvance(QString::fromStdString(text));
+}
+
+double lineWidth(const NotchMessage& message) {
+    double width = textWidth(TextStyle::calloutEmphasis, message.firstText());
+    if (const auto second = message.secondText()) width += textSpacing + textWidth(TextStyle::callout, *second);
+    return width;
+}
+
+void drawText(QPainter& painter, const TextStyle& style, const std::string& text, double x, double centreY,
+              const QColor& colour) {
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(x, centreY + (metrics.ascent() - metrics.descent()) / 2), QString::fromStdString(text));
+}
+
+// A clear picture of `size` points at the pixel density `painter` draws at.
+QImage clearLayer(QPainter& painter, const QSizeF& size) {
+    const qreal ratio = std::max<qreal>(painter.device()->devicePixelRatioF(), 1);
+    QImage layer(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
+void drawLine(QPainter& painter, const NotchMessage& message, double x, double centreY) {
+    drawText(painter, TextStyle::calloutEmphasis, message.firstText(), x, centreY, Colours::dropPillText.color());
+    if (const auto second = message.secondText())
+        drawText(painter, TextStyle::callout, *second,
+                 x + textWidth(TextStyle::calloutEmphasis, message.firstText()) + textSpacing, centreY,
+                 Colours::dropPillSubtext.color());
+}
+
+// The line in `room`: whole when it fits, else cut at the room's end and faded over its last 24
+// points.
+void drawFittedLine(QPainter& painter, const NotchMessage& message, const QRectF& room) {
+    const double ideal = lineWidth(message);
+    if (ideal <= room.width() + 0.01) {
+        drawLine(painter, message, room.left(), room.center().y());
+        return;
+    }
+    QImage layer = clearLayer(painter, room.size());
+    {
+        QPainter inner(&layer);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.setRenderHint(QPainter::TextAntialiasing);
+        drawLine(inner, message, 0, room.height() / 2);
+        inner.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QLinearGradient fade(QPointF(room.width() - fadeWidth, 0), QPointF(room.width(), 0));
+        fade.setColorAt(0, Qt::black);
+        fade.setColorAt(1, Qt::transparent);
+        inner.fillRect(QRectF(0, 0, room.width(), room.height()), fade);
+    }
+    painter.drawImage(room.topLeft(), layer);
+}
+
+void drawMark(QPainter& painter, const NotchMessage& message, const QImage& thumb, const QRectF& slot) {
+    const QPointF centre = slot.center();
+    if (message.color) {
+        const QRectF swatch(centre.x() - 12, centre.y() - 12, 24, 24);
+        const auto& c = *message.color;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
+        painter.drawRoundedRect(swatch, 8, 8);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Colours::dropPillSwatchEdge.color(), 1));
+        painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        return;
+    }
+    if (message.thumb) {
+        const QRectF frame(centre.x() - 12, centre.y() - 12, 24, 24);
+        QPainterPath clip;
+        clip.addRoundedRect(frame, 8, 8);
+        painter.save();
+        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.fillRect(frame, Colours::dropPillThumbBack.color());
+        if (!thumb.isNull()) {
+            // Filling the square, cropped to it.
+            const QSizeF size = thumb.size();
+            const double scale = std::max(frame.width() / size.width(), frame.height() / size.height());
+            const QSizeF drawn(size.width() * scale, size.height() * scale);
+            painter.drawImage(
+                QRectF(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2, drawn.width(), drawn.height()),
+                thumb);
+        }
+        painter.restore();
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Colours::dropPillThumbEdge.color(), 0.5));
+        painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 7.75, 7.75);
+        return;
+    }
+    if (message.kind == NotchMessage::Kind::catchDrop) {
+        IconDrawing::circlePlus().draw(painter, QRectF(centre.x() - 8, centre.y() - 8, 16, 16),
+                                       Colours::dropPillText.color(), true);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colours::dropPillSubtext.color());
+    painter.drawEllipse(QRectF(centre.x() - 4, centre.y() - 4, 8, 8));
+}
+
+void drawUndo(QPainter& painter, const QRectF& circle, bool hover) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush((hover ? Colours::dropPillButtonHover : Colours::dropPillHover).color());
+    painter.drawEllipse(circle);
+    const QPointF c = circle.center();
+    IconDrawing::undo().draw(painter, QRectF(c.x() - 8, c.y() - 8, 16, 16), Colours::dropPillText.color(), true);
+}
+
+// The content row inside the pill's content frame: leading and filling it for a save (Undo at the
+// trailing end), centred for the other kinds.
+void drawContent(QPainter& painter, const NotchMessage& message, const QImage& thumb, const QRectF& frame,
+                 bool undoHover) {
+    const bool saved = message.kind == NotchMessage::Kind::saved;
+    const double ideal = contentWidth(message);
+    QRectF row = frame;
+    if (!saved && ideal < frame.width())
+        row = QRectF(frame.center().x() - ideal / 2, frame.top(), ideal, frame.height());
+    const double mark = markWidth(message);
+    drawMark(painter, message, thumb, QRectF(row.left(), row.top(), mark, row.height()));
+    const double textLeft = row.left() + mark + markSpacing;
+    double textRight = row.right();
+    if (showsUndo(message)) {
+        textRight -= markSpacing + undoSize;
+        drawUndo(painter, QRectF(row.right() - undoSize, row.center().y() - undoSize / 2, undoSize, undoSize),
+                 undoHover);
+    }
+    if (textRight > textLeft)
+        drawFittedLine(painter, message, QRectF(textLeft, row.top(), textRight - textLeft, row.height()));
+}
+
+QRectF pillRect(const QPointF& topCentre, NotchShape shape, double width) {
+    return {topCentre.x() - width / 2, topCentre.y(), width, height(shape)};
+}
+
+QRectF contentFrame(const QRectF& pill, NotchShape shape) {
+    const double hp = horizontalPadding(shape);
+    const double vp = verticalPadding(shape);
+    return {pill.left() + hp, pill.top() + vp, std::max(pill.width() - 2 * hp, 0.0), rowHeight};
+}
+
+// The pill's body and content, whole (no arrival).
+void paintWhole(QPainter& painter, const QRectF& pill, const NotchMessage& message, const Look& look, bool withBody) {
+    if (withBody) {
+        if (look.shape == NotchShape::glass) {
+            DesignSystem::glassSurfaceForPill(painter, pill, Colours::notchGlassTint, &ShadowStyle::notchGlass(), 24);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(Colours::notchGlassEdge.color(), 0.5));
+            painter.drawRoundedRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5, 24.5);
+        } else if (look.shape == NotchShape::notch) {
+            painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
+        }
+    }
+    painter.save();
+    painter.setClipPath(cutoutPath(pill, look.shape == NotchShape::glass ? 24 : 18, 0, 1), Qt::IntersectClip);
+    const QRectF frame = contentFrame(pill, look.shape);
+    painter.setClipRect(frame, Qt::IntersectClip);
+    if (look.previous && look.contentFade < 1) {
+        const double base = painter.opacity();
+        painter.setOpacity(base * (1 - look.contentFade));
+        drawContent(painter, *look.previous, QImage(), frame, false);
+        painter.setOpacity(base * std::max(look.contentFade, 0.0));
+    }
+    drawContent(painter, message, look.thumb, frame, look.undoHover);
+    painter.restore();
+}
+
+} // namespace
+
+double contentWidth(const NotchMessage& message) {
+    double width = markWidth(message) + markSpacing + lineWidth(message);
+    if (showsUndo(message)) width += markSpacing + undoSize;
+    return width;
+}
+
+double horizontalPadding(NotchShape shape) { return shape == NotchShape::glass ? 12 : 16; }
+double verticalPadding(NotchShape shape) { return shape == NotchShape::glass ? 12 : 8; }
+double height(NotchShape shape) { return rowHeight + 2 * verticalPadding(shape); }
+double topOffset(NotchShape shape) { return shape == NotchShape::glass ? 6 : 0; }
+
+QPainterPath cutoutPath(const QRectF& rect, double radius, double fillet, double grown) {
+    const auto shape = NotchRules::cutout({rect.x(), rect.y(), rect.width(), rect.height()}, radius, fillet, grown);
+    const double minX = shape.rect.x, minY = shape.rect.y;
+    const double maxX = minX + shape.rect.width, maxY = minY + shape.rect.height;
+    const double r = std::max(shape.radius, 0.0), f = std::max(shape.fillet, 0.0);
+    QPainterPath path;
+    path.moveTo(minX - f, minY);
+    path.lineTo(maxX + f, minY);
+    // The concave flare into the top edge, then down the right side.
+    if (f > 0) path.arcTo(QRectF(maxX, minY, 2 * f, 2 * f), 90, 90);
+    path.lineTo(maxX, maxY - r);
+    if (r > 0) path.arcTo(QRectF(maxX - 2 * r, maxY - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.lineTo(minX + r, maxY);
+    if (r > 0) path.arcTo(QRectF(minX, maxY - 2 * r, 2 * r, 2 * r), 270, -90);
+    path.lineTo(minX, minY + f);
+    if (f > 0) path.arcTo(QRectF(minX - 2 * f, minY, 2 * f, 2 * f), 0, 90);
+    path.closeSubpath();
+    return path;
+}
+
+QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width) {
+    if (!showsUndo(message)) return {};
+    const QRectF frame = contentFrame(pillRect(topCentre, shape, width), shape);
+    return {frame.right() - undoSize, frame.center().y() - undoSize / 2, undoSize, undoSize};
+}
+
+void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& message, const Look& look) {
+    const QRectF pill = pillRect(topCentre, look.shape, look.width);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double p = std::max(look.progress, 0.0);
+    if (look.shape == NotchShape::glass) {
+        // Dropping in from 72 points above while growing from 92 % (leaving: shrinking to 94 %);
+        // under reduce motion it only fades.
+        const double shown = std::min(p, 1.0);
+        painter.setOpacity(shown);
+        if (!look.reduceMotion && shown < 1) {
+            const double from = look.leaving ? 0.94 : 0.92;
+            const double scale = from + (1 - from) * shown;
+            painter.translate(0, -72 * (1 - shown));
+            painter.translate(topCentre);
+            painter.scale(scale, scale);
+            painter.translate(-topCentre);
+        }
+        paintWhole(painter, pill, message, look, true);
+        painter.restore();
+        return;
+    }
+    const NotchRules::Bloom bloom = NotchRules::bloom(p, look.reduceMotion);
+    if (!bloom.masked) {
+        painter.setOpacity(bloom.opacity);
+        paintWhole(painter, pill, message, look, true);
+        painter.restore();
+        return;
+    }
+    // The black shape grows out of the top edge and the content sharpens into it.
+    painter.translate(topCentre);
+    painter.scale(1, bloom.stretch);
+    painter.translate(-topCentre);
+    const QRectF grownPill = pill.adjusted(-12, 0, 12, 0);
+    const QRectF mask(topCentre.x() - grownPill.width() * bloom.maskX / 2, pill.top(), grownPill.width() * bloom.maskX,
+                      pill.height() * bloom.maskY);
+    painter.setClipPath(cutoutPath(mask, 18 * std::min(bloom.maskY * 4, 1.0), 0, 1), Qt::IntersectClip);
+    painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
+    if (bloom.opacity > 0) {
+        const QRectF area = pill.adjusted(-2, 0, 2, 2);
+        QImage layer = clearLayer(painter, area.size());
+        const qreal ratio = layer.devicePixelRatio();
+        {
+            QPainter inner(&layer);
+            inner.setRenderHint(QPainter::Antialiasing);
+            inner.setRenderHint(QPainter::TextAntialiasing);
+            inner.translate(-area.topLeft());
+            paintWhole(inner, pill, message, look, false);
+        }
+        if (bloom.blur > 0.05) Blur::gaussian(layer, bloom.blur * ratio / 2);
+        painter.setOpacity(bloom.opacity);
+        painter.translate(topCentre);
+        painter.scale(bloom.scale, bloom.scale);
+        painter.translate(-topCentre);
+        painter.drawImage(area.topLeft(), layer);
+    }
+    painter.restore();
+}
+
+} // namespace roza::NotchPill

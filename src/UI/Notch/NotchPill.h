@@ -1,0 +1,56 @@
+#pragma once
+
+// The drawing of one notch notice: the content row (a picture, colour swatch, plus icon or dot, one
+// line of text, and Undo for a fresh save), the dark pill around it (the tab hanging from the top
+// edge, or the floating glass capsule), the notch outline, and the pill's arrival: the tab blooms
+// out of the top edge, the glass drops in from above. Painted with QPainter; the same drawing serves
+// the notch window and the notch sheet of the snapshot runs.
+
+#include "UI/Notch/plain/NotchRules.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace roza::NotchPill {
+
+// The content row's height and the Undo button's size, points.
+inline constexpr double rowHeight = 28;
+inline constexpr double undoSize = 28;
+
+// The content row's width at its ideal size: what the centre publishes as the content width.
+double contentWidth(const NotchMessage& message);
+
+// The pill's paddings and height for a shape: 12 across and down for glass, 16 and 8 otherwise.
+double horizontalPadding(NotchShape shape);
+double verticalPadding(NotchShape shape);
+double height(NotchShape shape);
+// How far below the window's top edge the pill sits: 6 for glass, 0 for the tab.
+double topOffset(NotchShape shape);
+
+// The notch outline in `rect`: square top edge f wider on each side with concave flares into it,
+// convex bottom corners of radius r (NotchRules::cutout).
+QPainterPath cutoutPath(const QRectF& rect, double radius, double fillet, double grown);
+
+// What one drawing of a pill needs beside the message.
+struct Look {
+    NotchShape shape = NotchShape::notch;
+    double width = 220;
+    QImage thumb;              // the message's picture, when it has one
+    double progress = 1;       // of its arrival (0 hidden, 1 shown; a spring may pass 1)
+    bool leaving = false;      // the glass pill leaves to 94 % rather than arriving from 92 %
+    bool reduceMotion = false; // the arrival only fades
+    bool undoHover = false;    // the pointer is over Undo
+    double contentFade = 1;    // of this content; below 1 `previous` fades out under it
+    const NotchMessage* previous = nullptr;
+};
+
+// Paints the pill of `message` with its top centre at `topCentre`.
+void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& message, const Look& look);
+// The Undo button's circle of a pill whose top centre is at `topCentre`; empty when the message
+// shows no Undo.
+QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width);
+
+} // namespace roza::NotchPill

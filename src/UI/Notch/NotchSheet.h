@@ -1,0 +1,28 @@
+#pragma once
+
+// The snapshot render "notch-sheet": every kind of notch notice in both shapes, with the measured
+// content and pill widths, and the tab's bloom at four stages, in one picture 1236 points wide.
+
+#include "UI/Notch/plain/NotchRules.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace roza::NotchSheet {
+
+// The nine labelled sample notices, in the sheet's order.
+struct Sample {
+    std::string label;
+    NotchMessage message;
+};
+std::vector<Sample> samples();
+
+// The measurement line of one sample: "[snapshot] notch <label>: content <w> → glass <g>, notch <n>".
+std::string measurementLine(const std::string& label, double contentWidth);
+
+// Prints a measurement line per sample, renders the sheet to `path` and ends the application.
+void render(const QString& path);
+
+} // namespace roza::NotchSheet

@@ -1,0 +1,214 @@
+#include "UI/Notch/plain/NotchCenter.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/Command.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+
+NotchCenter::Services NotchCenter::defaultServices() {
+    Services services;
+    // Delayed work on the main thread comes with the window side, which sets it when it installs.
+    services.prefs = [] { return Prefs::load(Channel::current()); };
+    services.reload = [] { Command::perform(Command::reload); };
+    services.bumpBadge = [](int count) { bumpDockBadge(count); };
+    services.removeSaved = [](const fs::path& root, const std::string& id) {
+        ThreadPool::userInitiated().async([root, id] {
+            try {
+                LibraryLine::Guard line(root);
+                LibraryStore(root).removeItems({id});
+            } catch (...) {
+                // The notice says undone all the same; the reload shows what the library holds.
+            }
+            MainActor::post([] { Command::perform(Command::reload); });
+        });
+    };
+    services.reduceMotion = [] { return false; };
+    return services;
+}
+
+NotchCenter::NotchCenter(Services services) : services_(std::move(services)) {}
+
+NotchCenter::~NotchCenter() { *alive_ = false; }
+
+NotchCenter& NotchCenter::shared() {
+    static NotchCenter* center = new NotchCenter(); // lives for the process
+    return *center;
+}
+
+std::shared_ptr<Prefs> NotchCenter::prefs() const { return services_.prefs ? services_.prefs() : nullptr; }
+
+bool NotchCenter::alertsOn() const {
+    if (alertsOverride) return *alertsOverride;
+    const auto current = prefs();
+    return NotchRules::alertsOn(std::nullopt, current ? current->value(PrefKeys::notchAlerts) : JSONValue::null());
+}
+
+void NotchCenter::setContentWidth(double width) {
+    if (width == contentWidth_) return;
+    contentWidth_ = width;
+    publish(Motion::arrival);
+}
+
+void NotchCenter::setDragOver(bool over) {
+    if (over == dragOver_) return;
+    dragOver_ = over;
+    publish(Motion::none);
+}
+
+void NotchCenter::publish(Motion motion) {
+    const auto observers = observers_; // an observer may add another
+    for (const auto& observer : observers) observer(motion);
+}
+
+void NotchCenter::showSaved(const LibraryItem& item, const fs::path& root) {
+    if (!alertsOn()) return;
+    root_ = root;
+    NotchMessage message;
+    message.kind = NotchMessage::Kind::saved;
+    message.title = NotchRules::savedTitle(item);
+    message.subtitle = NotchRules::savedLine(item.kind, item.folder);
+    message.thumb = NotchRules::thumbFor(item, root);
+    message.itemID = item.id;
+    present(std::move(message), NotchRules::savedSeconds);
+}
+
+void NotchCenter::showNotice(const std::string& title, const std::optional<std::string>& subtitle,
+                             const std::optional<NotchColour>& color, const std::optional<fs::path>& thumb) {
+    if (!alertsOn()) return;
+    NotchMessage message;
+    message.kind = NotchMessage::Kind::notice;
+    message.title = NotchRules::noticeTitle(title);
+    message.subtitle = subtitle.value_or("");
+    message.color = color;
+    message.thumb = thumb;
+    present(std::move(message), NotchRules::noticeSeconds);
+}
+
+void NotchCenter::present(NotchMessage message, std::optional<double> seconds) {
+    message.serial = ++serial_;
+    const bool wasShowing = message_.has_value();
+    const auto current = prefs();
+    const std::string preference =
+        NotchRules::shapePreference(current ? current->value(PrefKeys::notchShape) : JSONValue::null());
+    const NotchShape shape = NotchRules::shapeFor(message.kind, boxed_, preference);
+    if (showsWindow) {
+        if (window_.show) window_.show();
+        if (window_.measure) contentWidth_ = window_.measure(message);
+    }
+    // A notice that replaces one springs from it (at once when the desktop asks for less motion);
+    // a first one takes its shape at once and springs in by its own transition.
+    const bool still = wasShowing && services_.reduceMotion && services_.reduceMotion();
+    shape_ = shape;
+    message_ = std::move(message);
+    publish(still ? Motion::none : Motion::arrival);
+    if (seconds)
+        scheduleHide(*seconds);
+    else
+        cancelHide();
+}
+
+void NotchCenter::scheduleHide(double seconds) {
+    const long turn = ++timerTurn_;
+    timerLive_ = true;
+    if (!services_.after) return;
+    services_.after(seconds, [this, turn, alive = std::weak_ptr<bool>(alive_)] {
+        const auto live = alive.lock();
+        if (!live || !*live || turn != timerTurn_) return;
+        timerLive_ = false;
+        endDropOffer();
+    });
+}
+
+void NotchCenter::cancelHide() {
+    ++timerTurn_;
+    timerLive_ = false;
+}
+
+void NotchCenter::endDropOffer() {
+    cancelHide();
+    offeringDrop_ = false;
+    dragOver_ = false;
+    if (message_) {
+        message_.reset();
+        if (showsWindow && window_.ignoreMouse) window_.ignoreMouse();
+        boxed_ = false;
+        publish(Motion::leaving);
+        return;
+    }
+    boxed_ = false;
+    publish(Motion::none);
+}
+
+void NotchCenter::clearCatchDrop() {
+    if (message_ && message_->kind == NotchMessage::Kind::catchDrop) endDropOffer();
+}
+
+void NotchCenter::undo() {
+    if (!message_ || message_->kind != NotchMessage::Kind::saved || message_->undone || !message_->itemID || !root_)
+        return;
+    if (services_.removeSaved) services_.removeSaved(*root_, *message_->itemID);
+    message_->undone = true;
+    publish(Motion::arrival);
+    scheduleHide(NotchRules::undoneSeconds);
+}
+
+void NotchCenter::beginCatch() {
+    offeringDrop_ = false;
+    if (dragOver_) {
+        dragOver_ = false;
+        publish(Motion::none);
+    }
+}
+
+void NotchCenter::refuseCatch() {
+    if (alertsOn())
+        present(NotchMessage::of(NotchMessage::Kind::notice, std::string(NotchRules::nothingToSave)),
+                NotchRules::noticeSeconds);
+    clearCatchDrop();
+}
+
+void NotchCenter::caughtSaved(const std::vector<LibraryItem>& items, const fs::path& root) {
+    if (services_.reload) services_.reload();
+    if (services_.bumpBadge) services_.bumpBadge(1);
+    if (!items.empty()) showSaved(items.back(), root);
+    clearCatchDrop();
+}
+
+void NotchCenter::caughtDuplicates() {
+    if (alertsOn())
+        present(NotchMessage::of(NotchMessage::Kind::notice, std::string(NotchRules::alreadyInRoza)),
+                NotchRules::noticeSeconds);
+    clearCatchDrop();
+}
+
+void NotchCenter::caughtNothing(const std::string& text) {
+    if (alertsOn())
+        present(NotchMessage::of(NotchMessage::Kind::notice, NotchRules::noticeTitle(text)), NotchRules::noticeSeconds);
+    clearCatchDrop();
+}
+
+void NotchCenter::report(const std::string& title, const std::optional<std::string>& detail,
+                         const std::optional<LibraryItem>& item, const std::optional<fs::path>& writableRoot,
+                         const std::function<void(const std::string&)>& toast) {
+    if (title == NotchRules::readOnlyText) {
+        if (toast) toast(title);
+        return;
+    }
+    if (item && writableRoot) {
+        showSaved(*item, *writableRoot);
+        return;
+    }
+    if (!alertsOn()) return;
+    present(NotchMessage::of(NotchMessage::Kind::notice, NotchRules::noticeTitle(title), detail.value_or("")),
+            NotchRules::noticeSeconds);
+}
+
+} // namespace roza

@@ -1,0 +1,150 @@
+#include "UI/Notch/plain/NotchRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+
+std::string_view notchShapeName(NotchShape shape) {
+    switch (shape) {
+    case NotchShape::glass:
+        return "glass";
+    case NotchShape::notch:
+        return "notch";
+    case NotchShape::box:
+        return "box";
+    }
+    return "notch";
+}
+
+std::optional<NotchShape> notchShapeFromText(std::string_view text) {
+    for (NotchShape shape : {NotchShape::glass, NotchShape::notch, NotchShape::box})
+        if (notchShapeName(shape) == text) return shape;
+    return std::nullopt;
+}
+
+std::string_view NotchMessage::kindName(Kind kind) {
+    switch (kind) {
+    case Kind::saved:
+        return "saved";
+    case Kind::notice:
+        return "notice";
+    case Kind::catchDrop:
+        return "catchDrop";
+    }
+    return "notice";
+}
+
+std::string NotchMessage::identity() const {
+    return std::string(kindName(kind)) + title + subtitle + (undone ? "true" : "false");
+}
+
+std::string NotchMessage::firstText() const {
+    if (kind == Kind::saved) return undone ? std::string("Undone") : subtitle;
+    return title;
+}
+
+std::optional<std::string> NotchMessage::secondText() const {
+    if (kind == Kind::saved) return std::nullopt;
+    std::string text = undone ? std::string("Undone") : subtitle;
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+namespace NotchRules {
+
+double pillSize(NotchShape shape, double contentWidth) {
+    const double padded = std::min(contentWidth, 330.0) + (shape == NotchShape::glass ? 24.0 : 32.0);
+    return std::clamp(std::ceil(padded), 220.0, 356.0);
+}
+
+std::string savedLine(const std::string& kind, const std::optional<std::string>& board) {
+    if (board && !board->empty()) return "Added to " + *board;
+    if (kind == "font") return "Font added";
+    if (kind == "icon") return "Icon added";
+    if (kind == "video") return "Video added";
+    if (kind == "link") return "Link added";
+    return "Added to Roza";
+}
+
+std::string savedTitle(const LibraryItem& item) {
+    return item.title.empty() ? std::string(savedFallbackTitle) : item.title;
+}
+
+std::string noticeTitle(const std::string& title) { return title.empty() ? std::string(emptyNoticeTitle) : title; }
+
+std::vector<fs::path> thumbCandidates(const LibraryItem& item, const fs::path& root) {
+    std::vector<fs::path> candidates;
+    if ((item.kind == "image" || item.kind == "video") && !item.file.empty())
+        candidates.push_back(root / "thumbs" / (item.file + ".thumb.v2.jpg"));
+    if (item.previewImage && !item.previewImage->empty()) candidates.push_back(root / *item.previewImage);
+    if (item.kind == "image" && !item.file.empty()) candidates.push_back(root / "files" / item.file);
+    return candidates;
+}
+
+std::optional<fs::path> thumbFor(const LibraryItem& item, const fs::path& root) {
+    for (const fs::path& candidate : thumbCandidates(item, root)) {
+        std::error_code ignored;
+        if (fs::is_regular_file(candidate, ignored)) return candidate;
+    }
+    return std::nullopt;
+}
+
+bool alertsOn(std::optional<bool> override, const JSONValue& stored) {
+    if (override) return *override;
+    return stored.boolValue().value_or(true);
+}
+
+std::string shapePreference(const JSONValue& stored) {
+    const std::string* text = stored.stringValue();
+    return text ? *text : std::string("auto");
+}
+
+NotchShape shapeFor(NotchMessage::Kind kind, bool boxed, const std::string& preference) {
+    const bool offer = kind == NotchMessage::Kind::catchDrop;
+    if (boxed) return offer ? NotchShape::box : NotchShape::notch;
+    if (offer) return NotchShape::notch;
+    return preference == "glass" ? NotchShape::glass : NotchShape::notch;
+}
+
+Frame notchFrame(const Frame& screen, double topInset) {
+    return {screen.x + (screen.width - panelWidth) / 2, screen.y + std::max(topInset, 0.0), panelWidth, panelHeight};
+}
+
+Cutout cutout(const Frame& rect, double radius, double fillet, double grown) {
+    Frame r = rect;
+    if (grown != 1) {
+        const double g = std::max(grown, 0.0);
+        const double width = (0.45 * g + 0.55) * rect.width;
+        r = {rect.x + (rect.width - width) / 2, rect.y, width, g * rect.height};
+    }
+    const double corner = std::min({radius, r.height / 2, r.width / 2});
+    return {r, corner, std::min(fillet, r.height - corner)};
+}
+
+Bloom bloom(double progress, bool reduceMotion) {
+    const double p = std::max(progress, 0.0);
+    Bloom look;
+    if (reduceMotion) {
+        look.opacity = std::min(p, 1.0);
+        look.masked = false;
+        return look;
+    }
+    const double q = std::clamp((p - 0.35) / 0.65, 0.0, 1.0);
+    look.opacity = q;
+    look.scale = 0.84 + 0.16 * q;
+    look.blur = (1 - q) * 8;
+    if (p < 1) {
+        look.maskX = 0.45 * p + 0.55;
+        look.maskY = std::max(p, 0.001);
+    }
+    look.stretch = std::max(p, 1.0);
+    return look;
+}
+
+} // namespace NotchRules
+
+} // namespace roza

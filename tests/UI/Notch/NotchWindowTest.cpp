@@ -1,0 +1,93 @@
+#include "UI/Notch/NotchWindow.h"
+
+#include "bridge/CaptureCommands.h"
+#include "design/Spring.h"
+#include "support/QtApp.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Notch/NotchPanel.h"
+#include "UI/Notch/plain/NotchCenter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+NotchPanel* notchPanel() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* panel = dynamic_cast<NotchPanel*>(widget)) return panel;
+    return nullptr;
+}
+
+struct NotchWindowTest : ::testing::Test {
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        NotchWindow::install();
+        NotchCenter::shared().alertsOverride = true;
+        NotchCenter::shared().endDropOffer();
+    }
+    void TearDown() override {
+        NotchCenter::shared().endDropOffer();
+        NotchCenter::shared().alertsOverride.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+    }
+    static LibraryItem item() {
+        LibraryItem made;
+        made.id = "p1";
+        made.kind = "image";
+        made.title = "Poster";
+        return made;
+    }
+};
+
+TEST_F(NotchWindowTest, ADropsSavedNoticeShowsAtTheTopCentreOfTheScreenFor4point2Seconds) {
+    ASSERT_TRUE(WindowDrop::hooks().showSaved);
+    WindowDrop::hooks().showSaved(item(), "/nowhere");
+    NotchPanel* panel = notchPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->takesMouse()); // Undo and drops reach it while it shows
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(panel->geometry(), QRect(screen.x() + (screen.width() - 380) / 2, screen.y(), 380, 140));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_TRUE(NotchCenter::shared().message());
+    EXPECT_EQ(NotchCenter::shared().message()->subtitle, "Added to Roza");
+    EXPECT_GT(NotchCenter::shared().contentWidth(), 0); // measured from the drawn content
+    KitTimers::advance(4.19);
+    EXPECT_TRUE(NotchCenter::shared().isShowing());
+    KitTimers::advance(0.02);
+    EXPECT_FALSE(NotchCenter::shared().isShowing());
+    EXPECT_FALSE(panel->takesMouse()); // the empty window lets clicks through
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(NotchWindowTest, TheCaptureNoticeEndsAtTheNotchOnceTheWatchersStart) {
+    NotchWindow::startNotchWatchers();
+    captureNotice(std::string(CaptureCommands::kCannotCapture), std::string(CaptureCommands::kCannotCaptureDetail));
+    ASSERT_TRUE(NotchCenter::shared().message());
+    EXPECT_EQ(NotchCenter::shared().message()->title, "Couldn't capture");
+    EXPECT_EQ(NotchCenter::shared().message()->subtitle, "Allow Screen Recording in Settings › Capture");
+    NotchCenter::shared().endDropOffer();
+
+    // The read-only refusal stays a toast.
+    const std::size_t toasts = Toasts::shared().stack().size();
+    captureNotice(std::string(CaptureCommands::kReadOnly));
+    EXPECT_FALSE(NotchCenter::shared().isShowing());
+    ASSERT_EQ(Toasts::shared().stack().size(), toasts + 1);
+    EXPECT_EQ(Toasts::shared().stack().back().text, "Read-only in Roza. Your library is safe.");
+    EXPECT_EQ(Toasts::shared().stack().back().actionTitle, "Got it");
+}
+
+} // namespace
+} // namespace roza

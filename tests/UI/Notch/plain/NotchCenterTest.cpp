@@ -1,0 +1,286 @@
+#include "UI/Notch/plain/NotchCenter.h"
+
+#include "base/Digest.h"
+#include "base/MainActor.h"
+#include "library/LibraryStore.h"
+#include "support/VirtualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+namespace {
+
+using Kind = NotchMessage::Kind;
+
+// A centre on a virtual clock and preferences of its own, counting what it asks of the program.
+struct NotchFixture : ::testing::Test {
+    VirtualClock clock;
+    fs::path home = fs::temp_directory_path() / ("roza-notch-" + uuidString());
+    std::shared_ptr<Prefs> prefs = Prefs::open(home / "prefs.json");
+    std::vector<std::pair<fs::path, std::string>> removed;
+    int reloads = 0;
+    int badge = 0;
+    std::unique_ptr<NotchCenter> center;
+
+    NotchFixture() {
+        NotchCenter::Services services;
+        services.after = clock.afterFunction();
+        services.prefs = [this] { return prefs; };
+        services.removeSaved = [this](const fs::path& root, const std::string& id) { removed.emplace_back(root, id); };
+        services.reload = [this] { ++reloads; };
+        services.bumpBadge = [this](int count) { badge += count; };
+        services.reduceMotion = [] { return false; };
+        center = std::make_unique<NotchCenter>(std::move(services));
+    }
+    ~NotchFixture() override {
+        center.reset();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    static LibraryItem item(std::string kind, std::string title, std::optional<std::string> board = std::nullopt) {
+        LibraryItem made;
+        made.id = "item-1";
+        made.kind = std::move(kind);
+        made.title = std::move(title);
+        made.folder = std::move(board);
+        return made;
+    }
+    void after(double seconds) { clock.runUntil(clock.now + seconds); }
+    std::string shownTitle() const { return center->message() ? center->message()->title : "none"; }
+};
+
+TEST_F(NotchFixture, ASaveShowsItsTitleAndWhereItWentFor4point2Seconds) {
+    center->showSaved(item("image", "Poster", "Posters"), "/lib");
+    ASSERT_TRUE(center->message());
+    const NotchMessage& shown = *center->message();
+    EXPECT_EQ(shown.kind, Kind::saved);
+    EXPECT_EQ(shown.title, "Poster");
+    EXPECT_EQ(shown.subtitle, "Added to Posters");
+    EXPECT_EQ(shown.itemID, "item-1");
+    EXPECT_EQ(shown.thumb, std::nullopt); // no picture file exists
+    EXPECT_EQ(shown.serial, 1);
+    EXPECT_EQ(center->root(), fs::path("/lib"));
+    EXPECT_EQ(center->shape(), NotchShape::notch);
+    after(4.19);
+    EXPECT_TRUE(center->isShowing());
+    after(0.02);
+    EXPECT_FALSE(center->isShowing());
+    EXPECT_FALSE(center->hidePending());
+}
+
+TEST_F(NotchFixture, ANewerMessagesTimeCounts) {
+    center->showSaved(item("link", ""), "/lib");
+    EXPECT_EQ(shownTitle(), "Saved to Roza");
+    EXPECT_EQ(center->message()->subtitle, "Link added");
+    after(3);
+    center->showNotice("");
+    EXPECT_EQ(shownTitle(), "Done");
+    EXPECT_EQ(center->message()->serial, 2);
+    after(1.5); // past the save's 4.2 s: the notice's timer is the live one
+    EXPECT_EQ(shownTitle(), "Done");
+    after(1);
+    EXPECT_FALSE(center->isShowing());
+}
+
+TEST_F(NotchFixture, WithAlertsOffNothingShowsButACaughtDropIsStillAnswered) {
+    prefs->set(PrefKeys::notchAlerts, JSONValue::boolean(false));
+    center->showSaved(item("image", "Poster"), "/lib");
+    center->showNotice("Copied 5 items");
+    EXPECT_FALSE(center->isShowing());
+    EXPECT_EQ(center->root(), std::nullopt); // not even the library is remembered
+    EXPECT_EQ(center->serial(), 0);
+
+    center->present(NotchMessage::of(Kind::catchDrop, "Drop here", "Saves at once"), std::nullopt);
+    center->caughtSaved({item("image", "Poster")}, "/lib");
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(badge, 1);
+    EXPECT_FALSE(center->isShowing()); // the tab closes at once
+
+    center->alertsOverride = true; // the checks' override wins over the preference
+    center->showNotice("Copied 5 items");
+    EXPECT_EQ(shownTitle(), "Copied 5 items");
+}
+
+TEST_F(NotchFixture, OnlyAChosenGlassPreferenceDrawsGlass) {
+    center->showNotice("One");
+    EXPECT_EQ(center->shape(), NotchShape::notch);
+    prefs->set(PrefKeys::notchShape, JSONValue::string("glass"));
+    center->showNotice("Two");
+    EXPECT_EQ(center->shape(), NotchShape::glass);
+    prefs->set(PrefKeys::notchShape, JSONValue::string("auto"));
+    center->showNotice("Three");
+    EXPECT_EQ(center->shape(), NotchShape::notch);
+}
+
+TEST_F(NotchFixture, UndoRemovesTheSavedItemOnceAndHidesSoonAfter) {
+    center->showNotice("Copied");
+    center->undo(); // a notice cannot be undone
+    EXPECT_TRUE(removed.empty());
+
+    center->showSaved(item("image", "Poster"), "/lib");
+    after(1);
+    center->undo();
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0], (std::pair<fs::path, std::string>{"/lib", "item-1"}));
+    ASSERT_TRUE(center->message());
+    EXPECT_TRUE(center->message()->undone);
+    EXPECT_EQ(center->message()->firstText(), "Undone");
+    EXPECT_EQ(center->message()->serial, 2); // the same message, marked
+    center->undo();
+    EXPECT_EQ(removed.size(), 1u); // twice on the same save does nothing more
+    after(0.89);
+    EXPECT_TRUE(center->isShowing());
+    after(0.02);
+    EXPECT_FALSE(center->isShowing());
+    center->undo(); // nothing shown: nothing happens
+    EXPECT_EQ(removed.size(), 1u);
+}
+
+TEST_F(NotchFixture, UndoNeedsARememberedLibrary) {
+    NotchMessage saved = NotchMessage::of(Kind::saved, "Poster", "Added to Roza");
+    saved.itemID = "item-1";
+    center->present(saved, NotchRules::savedSeconds);
+    center->undo();
+    EXPECT_TRUE(removed.empty());
+    EXPECT_FALSE(center->message()->undone);
+}
+
+TEST_F(NotchFixture, ReportsFromOutsideTheWindow) {
+    std::vector<std::string> toasts;
+    const auto toast = [&](const std::string& text) { toasts.push_back(text); };
+    const std::string readOnly(NotchRules::readOnlyText);
+
+    // The read-only refusal is a toast, even with an item.
+    center->report(readOnly, std::nullopt, item("image", "Poster"), fs::path("/lib"), toast);
+    EXPECT_EQ(toasts, std::vector<std::string>{readOnly});
+    EXPECT_FALSE(center->isShowing());
+
+    // An item with a writable library: its save notice.
+    center->report("Saved to Roza", std::string("Poster"), item("font", "Poster"), fs::path("/lib"), toast);
+    EXPECT_EQ(center->message()->kind, Kind::saved);
+    EXPECT_EQ(center->message()->subtitle, "Font added");
+
+    // An item while the library is read-only: the report's own words.
+    center->report("Saved to Roza", std::string("Poster"), item("image", "Poster"), std::nullopt, toast);
+    EXPECT_EQ(center->message()->kind, Kind::notice);
+    EXPECT_EQ(shownTitle(), "Saved to Roza");
+    EXPECT_EQ(center->message()->subtitle, "Poster");
+
+    center->report("", std::nullopt, std::nullopt, fs::path("/lib"), toast);
+    EXPECT_EQ(shownTitle(), "Done");
+    EXPECT_EQ(center->message()->subtitle, "");
+    after(2.4);
+    EXPECT_FALSE(center->isShowing());
+
+    // Alerts off: reports without a usable item show nothing, and the save notice shows nothing itself.
+    prefs->set(PrefKeys::notchAlerts, JSONValue::boolean(false));
+    center->report("Couldn't capture", std::string("Allow Screen Recording in Settings › Capture"), std::nullopt,
+                   fs::path("/lib"), toast);
+    center->report("Saved to Roza", std::string("Poster"), item("image", "Poster"), fs::path("/lib"), toast);
+    EXPECT_FALSE(center->isShowing());
+    EXPECT_EQ(toasts.size(), 1u);
+}
+
+TEST_F(NotchFixture, ACaughtDropIsAnsweredByItsOutcome) {
+    center->present(NotchMessage::of(Kind::catchDrop, "Drop here", "Saves at once"), std::nullopt);
+    center->dragEntered();
+    EXPECT_TRUE(center->dragOver());
+    center->beginCatch();
+    EXPECT_FALSE(center->dragOver());
+    center->caughtDuplicates();
+    EXPECT_EQ(shownTitle(), "Already in Roza");
+    center->caughtNothing("");
+    EXPECT_EQ(shownTitle(), "Done");
+    center->caughtNothing("Nothing to save in that drag");
+    EXPECT_EQ(shownTitle(), "Nothing to save in that drag");
+    center->refuseCatch();
+    EXPECT_EQ(shownTitle(), "Nothing to save");
+    center->caughtSaved({item("image", "First"), item("video", "Last")}, "/lib");
+    EXPECT_EQ(center->message()->title, "Last");
+    EXPECT_EQ(center->message()->subtitle, "Video added");
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(badge, 1);
+    // A drop that saved nothing new reloads and counts all the same, and shows nothing new.
+    center->caughtSaved({}, "/lib");
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(center->message()->title, "Last");
+}
+
+TEST_F(NotchFixture, TheWindowIsShownAndMeasuredOnlyWhenItMayBe) {
+    int shows = 0, ignores = 0;
+    center->setWindow(
+        {[&] { ++shows; }, [&] { ++ignores; }, [](const NotchMessage& m) { return 10.0 * m.title.size(); }});
+    center->showNotice("Twelve chars");
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(center->contentWidth(), 120);
+    EXPECT_EQ(center->pillWidth(), 220);
+    after(2.4);
+    EXPECT_EQ(ignores, 1); // the empty window lets clicks through
+    center->showsWindow = false;
+    center->showNotice("A much longer notice title here");
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(center->contentWidth(), 120);
+    EXPECT_EQ(shownTitle(), "A much longer notice title here");
+}
+
+TEST_F(NotchFixture, HidingEndsTheDragAndAWithdrawnOfferLeavesTheNoticeThatReplacedIt) {
+    center->present(NotchMessage::of(Kind::catchDrop, "Drop here", "Saves at once"), std::nullopt);
+    EXPECT_FALSE(center->hidePending()); // the offer has no hide time
+    center->showNotice("Already in Roza");
+    center->clearCatchDrop(); // the notice is no offer: it stays
+    EXPECT_EQ(shownTitle(), "Already in Roza");
+    center->dragEntered();
+    center->endDropOffer();
+    EXPECT_FALSE(center->isShowing());
+    EXPECT_FALSE(center->dragOver());
+    EXPECT_FALSE(center->boxed());
+    EXPECT_FALSE(center->offeringDrop());
+    after(10); // the cancelled timer never fires on a later message
+    center->showSaved(item("image", "Poster"), "/lib");
+    after(4.1);
+    EXPECT_TRUE(center->isShowing());
+}
+
+// The real removal: under the library's line, off the main thread, then one reload on it.
+TEST(NotchUndoTest, TheUndoneItemLeavesTheLibrary) {
+    MainLoop loop;
+    const fs::path root = fs::temp_directory_path() / ("roza-notch-undo-" + uuidString());
+    LibraryStore store(root);
+    store.ensureLibrary();
+    LibraryItem kept, saved;
+    kept.id = "kept";
+    kept.kind = saved.kind = "link";
+    kept.url = "https://example.com/a";
+    saved.id = "saved";
+    saved.url = "https://example.com/b";
+    Manifest manifest = store.readManifest(false);
+    manifest.items = {kept, saved};
+    store.save(manifest);
+
+    VirtualClock clock;
+    NotchCenter::Services services = NotchCenter::defaultServices();
+    services.after = clock.afterFunction();
+    services.prefs = [] { return std::shared_ptr<Prefs>(); };
+    NotchCenter center(services);
+    center.showSaved(saved, root);
+    center.undo();
+    const bool gone = loop.runUntil(
+        [&] {
+            const Manifest now = store.readManifest(false);
+            return now.items.size() == 1;
+        },
+        std::chrono::milliseconds(5000));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(store.readManifest(false).items.front().id, "kept");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+} // namespace
+} // namespace roza
