@@ -5,6 +5,7 @@
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Notch/NotchSheet.h"
+#include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
 #include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
@@ -27,9 +28,9 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-sheet",    "drop-overlay", "shelf-probe",  "notice-shot",
-                                  "drop-box-sheet", "drop-clip",    "drop-live",    "restore-flow",
-                                  "icons",          "keep-on-mac",  "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-sheet", "drop-overlay", "shelf-probe",  "drop-box-sheet",
+                                  "drop-clip",   "drop-live",    "restore-flow", "icons",
+                                  "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"sidebar-", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
@@ -57,6 +58,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (window == "tokens") return Row::tokens;
     if (window == "notch-sheet") return Row::notchSheet;
+    if (window == "notice-shot") return Row::noticeShot;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept") return Row::toolbar;
@@ -128,6 +130,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
+        return;
+    case Row::noticeShot:
+        NoticeShot::start(held.data(), path, environment);
         return;
     case Row::notchSheet:
         QTimer::singleShot(300, [path] { NotchSheet::render(path); });

@@ -26,7 +26,8 @@ namespace roza::SnapshotWindows {
 // board's canvas, which comes with the canvas view). `boardClicks`, `gridDrag`, `fullScreenCheck`
 // ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
-// `notchSheet`: every kind of notch notice in both shapes ("notch-sheet").
+// `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save
+// notice in the notch window over a backdrop ("notice-shot").
 enum class Row {
     backupFlow,
     librarySwitch,
@@ -34,6 +35,7 @@ enum class Row {
     kit,
     tokens,
     notchSheet,
+    noticeShot,
     screens,
     boardImport,
     toolbar,

@@ -49,9 +49,18 @@ void NotchPanel::place() {
 void NotchPanel::takeMouse(bool take) {
     takesMouse_ = take;
     setAttribute(Qt::WA_TransparentForMouseEvents, !take);
-    // The window system's own pass-through, changed in place so the window never leaves the screen.
-    if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowTransparentForInput, !take);
+    // The window system's own pass-through: changed in place once the window exists, so it never
+    // leaves the screen; before that, in the flags it is made with.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, !take);
+    else
+        setWindowFlag(Qt::WindowTransparentForInput, !take);
     if (!take) undoHover_ = undoPressed_ = false;
+}
+
+void NotchPanel::showPicture(const QImage& picture) {
+    thumb_ = picture;
+    update();
 }
 
 QImage NotchPanel::pictureOf(const std::optional<std::filesystem::path>& file) {

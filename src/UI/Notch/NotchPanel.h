@@ -30,6 +30,8 @@ public:
     // Lets the pointer reach the window, or pass through it.
     void takeMouse(bool take);
     bool takesMouse() const { return takesMouse_; }
+    // Draws `picture` as the shown message's picture (the snapshot runs' sample, which has no file).
+    void showPicture(const QImage& picture);
 
     // The arrival spring of notices and the leaving spring.
     static SpringCurve arrivalSpring() { return {0.46, 0.74}; }

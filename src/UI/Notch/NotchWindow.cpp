@@ -25,17 +25,17 @@ NotchPanel*& panelSlot() {
     return panel;
 }
 
-NotchPanel& panel() {
-    NotchPanel*& slot = panelSlot();
-    if (!slot) slot = new NotchPanel(NotchCenter::shared(), [](const QMimeData& data) { catchDrop(data); });
-    return *slot;
-}
-
 void readOnlyToast(const std::string& text) {
     Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
 }
 
 } // namespace
+
+NotchPanel& panel() {
+    NotchPanel*& slot = panelSlot();
+    if (!slot) slot = new NotchPanel(NotchCenter::shared(), [](const QMimeData& data) { catchDrop(data); });
+    return *slot;
+}
 
 void install() {
     NotchCenter& center = NotchCenter::shared();

@@ -12,7 +12,14 @@
 
 class QMimeData;
 
+namespace roza {
+class NotchPanel;
+}
+
 namespace roza::NotchWindow {
+
+// The notch window of the shared centre, made on first use and kept for the process.
+NotchPanel& panel();
 
 // Gives the shared centre its window and points the window drop's saved notice at it. Main thread,
 // once at launch.

@@ -160,6 +160,16 @@ void NotchCenter::undo() {
     scheduleHide(NotchRules::undoneSeconds);
 }
 
+void NotchCenter::stage(std::optional<NotchMessage> message, NotchShape shape, bool dragOver) {
+    if (message && showsWindow && window_.measure) contentWidth_ = window_.measure(*message);
+    boxed_ = shape == NotchShape::box;
+    shape_ = shape;
+    const bool shown = message.has_value();
+    message_ = std::move(message);
+    publish(shown ? Motion::arrival : Motion::leaving);
+    setDragOver(dragOver);
+}
+
 void NotchCenter::beginCatch() {
     offeringDrop_ = false;
     if (dragOver_) {

@@ -111,6 +111,10 @@ public:
     // Nothing for any other message, a second time, or without a remembered library.
     void undo();
 
+    // For the snapshot renders: measures and publishes a message (or none) in a shape, with no timer,
+    // placement or preference; `box` sets `boxed`.
+    void stage(std::optional<NotchMessage> message, NotchShape shape, bool dragOver);
+
     bool isShowing() const { return message_.has_value(); }
     void dragEntered() { setDragOver(true); }
     void dragExited() { setDragOver(false); }
