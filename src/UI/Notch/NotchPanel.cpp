@@ -128,6 +128,9 @@ void NotchPanel::tick() {
         previous_.reset();
         leaving_ = false;
         thumb_ = QImage();
+        // Gone once it has left: on an X desktop without a compositor a see-through window that
+        // stays up draws as a dark box at the top of the screen. The next notice shows it again.
+        hide();
     }
     if (previous_ && !fade_.isMoving(now)) previous_.reset();
     if (moving && !frames_.isActive())

@@ -10,6 +10,8 @@
 #include "UI/Notch/plain/NotchCenter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -69,6 +71,13 @@ TEST_F(NotchWindowTest, ADropsSavedNoticeShowsAtTheTopCentreOfTheScreenFor4point
     KitTimers::advance(0.02);
     EXPECT_FALSE(NotchCenter::shared().isShowing());
     EXPECT_FALSE(panel->takesMouse()); // the empty window lets clicks through
+    // Once the pill has left, the window goes too, and the next notice brings it back.
+    FrameClock::advance(2.0);
+    QElapsedTimer waited;
+    waited.start();
+    while (panel->isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(panel->isVisible());
+    WindowDrop::hooks().showSaved(item(), "/nowhere");
     EXPECT_TRUE(panel->isVisible());
 }
 
