@@ -1,9 +1,12 @@
 // The Ask AI thread's cost on the main thread, over a library of 10,000 and 100,000 items (the found
 // saves under the answers are looked up in it once, when their strips are made). References:
 // relaying out a 200-message thread of 40 KB answers within 6 ms; appending a streamed piece to a
-// 20 KB answer and repainting the thread within 2 ms; a hover move over 20 history rows, with its
-// repaint, within 0.5 ms. The thread's first layout and a layout at a new width shape every text
-// again; they are printed beside the others as what the cached layout saves.
+// 20 KB answer and repainting within 2 ms; a hover move over 20 history rows, with its repaint, within
+// 0.5 ms. A piece is measured twice: with the window's own repaint (what Qt paints of the region the
+// piece made dirty, into the window's backing store), which is what the reference is about, and with
+// the whole visible thread rendered again, printed beside it as the repaint's upper bound. A layout
+// at a new width lays out again only the bubbles in or near the view. The windows draw at scale 2
+// (QT_SCALE_FACTOR, unless it is set already), as the figures' references are.
 
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
@@ -22,8 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPaintEvent>
+
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -134,37 +141,93 @@ void BM_ThreadNewWidth(benchmark::State& state) {
     Thread thread(fixture, longThread(fixture));
     int width = 308;
     for (auto _ : state) {
-        width = width == 308 ? 320 : 308; // the rail's edge dragged: every text wraps again
+        width = width == 308 ? 320 : 308; // the rail's edge dragged
         thread.view->resize(width, 650);
         benchmark::DoNotOptimize(thread.view->contentHeight());
     }
     state.counters["items"] = double(state.range(0));
-    state.SetLabel("no reference: every one of 4 MB of answers wrapped again");
+    state.SetLabel("no reference: 4 MB of answers, of which the bubbles in or near the view are wrapped again");
 }
 BENCHMARK(BM_ThreadNewWidth)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_StreamedPiece(benchmark::State& state) {
-    Fixture fixture(int(state.range(0)));
+ChatSession streamedChat(const Fixture& fixture) {
     ChatSession chat{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
     chat.messages.push_back(message(ChatMessage::Role::user, "Show me the posters I saved"));
     chat.messages.push_back(message(ChatMessage::Role::assistant, words(20 * 1024, 3)));
     chat.messages.back().items = fixture.found();
+    return chat;
+}
+
+// The next piece of the streamed answer: a few words, a new paragraph every 25 of them, back to
+// 20 KB every 200 pieces.
+void addPiece(ChatSession& chat, const std::string& start, int& pieces) {
+    if (++pieces % 200 == 0) chat.messages.back().content = start;
+    chat.messages.back().content += pieces % 25 == 0 ? "\n\nAnd one more" : " gig poster, orange";
+}
+
+void BM_StreamedPiece(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    ChatSession chat = streamedChat(fixture);
     Thread thread(fixture, chat);
     const std::string start = chat.messages.back().content;
     int pieces = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // Pieces of a few words, a new paragraph every 25 of them; back to 20 KB every 200.
-        if (++pieces % 200 == 0) chat.messages.back().content = start;
-        chat.messages.back().content += pieces % 25 == 0 ? "\n\nAnd one more" : " gig poster, orange";
+        addPiece(chat, start, pieces);
         state.ResumeTiming();
         fixture.chat->preset({chat}, ChatPhase::ready); // one change of the shown chat, as a piece makes
         thread.paint();
     }
     state.counters["items"] = double(state.range(0));
-    state.SetLabel("reference: 2 ms for a piece added to a 20 KB answer, laid out and painted at scale 2");
+    state.SetLabel("upper bound of the repaint below: the whole 308 x 650 thread rendered at scale 2 per piece");
 }
 BENCHMARK(BM_StreamedPiece)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Sums the area of the paint events the thread's widgets get, in the window's points.
+struct PaintedArea : QObject {
+    QWidget* window;
+    double area = 0;
+    explicit PaintedArea(QWidget* w) : window(w) { qApp->installEventFilter(this); }
+    ~PaintedArea() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window)
+                for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                    area += double(rect.width()) * rect.height();
+        return false;
+    }
+};
+
+void BM_StreamedPieceRepaint(benchmark::State& state) {
+    Fixture fixture(int(state.range(0)));
+    ChatSession chat = streamedChat(fixture);
+    Thread thread(fixture, chat);
+    const std::string start = chat.messages.back().content;
+    int pieces = 0;
+    QCoreApplication::processEvents(); // the window's first paint
+    double painted = 0;
+    {
+        // What a piece makes Qt repaint, as a share of the thread's area (a widget painted over another counts twice).
+        PaintedArea area(thread.window.get());
+        for (int k = 0; k < 200; ++k) {
+            addPiece(chat, start, pieces);
+            fixture.chat->preset({chat}, ChatPhase::ready);
+            QCoreApplication::processEvents();
+        }
+        painted = area.area / 200 / (308.0 * 650.0);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        addPiece(chat, start, pieces);
+        state.ResumeTiming();
+        fixture.chat->preset({chat}, ChatPhase::ready); // one change of the shown chat, as a piece makes
+        QCoreApplication::processEvents();              // the region it made dirty, painted into the backing store
+    }
+    state.counters["items"] = double(state.range(0));
+    state.counters["painted_share"] = painted;
+    state.SetLabel("reference: 2 ms for a piece added to a 20 KB answer, laid out and repainted at scale 2");
+}
+BENCHMARK(BM_StreamedPieceRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryHover(benchmark::State& state) {
     Fixture fixture(int(state.range(0)));
@@ -201,4 +264,11 @@ BENCHMARK(BM_HistoryHover)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "2", 1); // before the application is made
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -8,15 +8,20 @@
 #include "UI/Chat/TypingDots.h"
 #include "UI/Kit/ScrollThumb.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace roza {
 
@@ -37,17 +42,87 @@ BubbleText::BubbleText(QWidget* parent) : QTextEdit(parent) {
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setFont(TextStyle::body.font());
+    // The layout reports what it laid out again (the grown paragraph and, when the height changed,
+    // everything below it): the bands there are drawn again.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
+            [this](const QRectF& changed) { dropBands(changed); });
+}
+
+void BubbleText::dropBands(const QRectF& changed) {
+    if (bands_.empty()) return;
+    if (!changed.isValid() || changed.isEmpty()) {
+        bands_.clear();
+        return;
+    }
+    const int first = int(std::floor(changed.top() / kBand)), last = int(std::floor(changed.bottom() / kBand));
+    const auto from = bands_.lower_bound(first), to = bands_.upper_bound(last);
+    if (from != to) spare_ = from->second;
+    bands_.erase(from, to);
+}
+
+bool BubbleText::paintsKept() const {
+    // A selection and the keyboard's caret are drawn by the text itself; so is a text scrolled inside.
+    return !hasFocus() && !textCursor().hasSelection() && horizontalScrollBar()->value() == 0 &&
+           verticalScrollBar()->value() == 0;
+}
+
+void BubbleText::paintEvent(QPaintEvent* event) {
+    if (!paintsKept()) {
+        dropBands();
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    QWidget* view = viewport();
+    const double ratio = view->devicePixelRatioF();
+    const int width = view->width();
+    const QRect dirty = event->rect();
+    const QRect shown = view->visibleRegion().boundingRect();
+    QPainter painter(view);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    const QSize pixels(int(std::ceil(width * ratio)), int(std::ceil(kBand * ratio)));
+    for (int band = std::max(0, dirty.top() / kBand); band <= dirty.bottom() / kBand; ++band) {
+        QPixmap& kept = bands_[band];
+        if (kept.isNull()) {
+            // A band let go of for a change under it leaves its pixels for the next one drawn.
+            if (!spare_.isNull() && spare_.size() == pixels && spare_.devicePixelRatio() == ratio)
+                kept = std::exchange(spare_, QPixmap());
+            else {
+                kept = QPixmap(pixels);
+                kept.setDevicePixelRatio(ratio);
+            }
+            kept.fill(Qt::transparent);
+            QPainter drawing(&kept);
+            drawing.translate(0, -band * kBand);
+            context.clip = QRectF(0, band * kBand, width, kBand);
+            drawing.setClipRect(context.clip);
+            document()->documentLayout()->draw(&drawing, context);
+        }
+        painter.drawPixmap(QPointF(0, band * kBand), kept);
+    }
+    // Only the bands in view, and one on either side of it, are kept.
+    const int keepFirst = shown.top() / kBand - 1, keepLast = shown.bottom() / kBand + 1;
+    for (auto band = bands_.begin(); band != bands_.end();)
+        band = (shown.isEmpty() || band->first < keepFirst || band->first > keepLast) ? bands_.erase(band)
+                                                                                      : std::next(band);
 }
 
 void BubbleText::setContent(const std::string& text) {
     if (text == content_) return;
+    // The last paragraph, the one a streamed answer grows, keeps its shaped glyphs between its layout
+    // and its painting (the text's other paragraphs let theirs go, and shape again when drawn).
+    const auto keepLastShaped = [this] {
+        if (QTextLayout* last = document()->lastBlock().layout()) last->setCacheEnabled(true);
+    };
     if (!content_.empty() && text.size() > content_.size() && text.compare(0, content_.size(), content_) == 0) {
+        keepLastShaped();
         QTextCursor end(document());
         end.movePosition(QTextCursor::End);
         end.insertText(QString::fromUtf8(text.data() + content_.size(), qsizetype(text.size() - content_.size())));
     } else {
         setPlainText(QString::fromStdString(text));
     }
+    keepLastShaped();
     content_ = text;
 }
 
@@ -55,6 +130,7 @@ double BubbleText::heightFor(double width) {
     const int wrap = std::max(1, int(std::floor(width)));
     if (wrap != wrapWidth_) {
         wrapWidth_ = wrap;
+        dropBands();
         setLineWrapColumnOrWidth(wrap);
     }
     return content_.empty() ? 0 : std::ceil(document()->size().height());
@@ -67,6 +143,7 @@ void BubbleText::setInk(const QColor& ink) {
     colours.setColor(QPalette::Text, ink);
     colours.setColor(QPalette::WindowText, ink);
     colours.setColor(QPalette::Base, Qt::transparent);
+    dropBands();
     setPalette(colours);
 }
 
@@ -87,6 +164,7 @@ void ChatBubble::setMessage(const ChatMessage& message) {
     const bool textChanged = message.content != text_->content();
     const bool itemsChanged = message.items != message_.items;
     message_ = message;
+    if (textChanged || roleChanged || itemsChanged) measure_.current = false;
     if (textChanged) text_->setContent(message_.content);
     if (roleChanged) recolour();
     if (roleChanged || itemsChanged) {
@@ -103,8 +181,10 @@ void ChatBubble::setMessage(const ChatMessage& message) {
     if (textChanged || roleChanged) {
         const QString name = QString::fromStdString(message_.content);
         setAccessibleName(isUser() ? QStringLiteral("You: ") + name : name);
-        update();
     }
+    // The text repaints the lines it changed and a new size repaints the plate; only another role
+    // or kind of message draws the bubble's own background anew.
+    if (roleChanged) update();
 }
 
 QColor ChatBubble::textColour() const {
@@ -116,6 +196,7 @@ void ChatBubble::recolour() { text_->setInk(textColour()); }
 
 void ChatBubble::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) recolour();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) measure_.current = false;
     QWidget::changeEvent(event);
 }
 
@@ -135,10 +216,48 @@ CapLayout::Size ChatBubble::childSize(std::optional<double> width) {
 }
 
 QSizeF ChatBubble::sizeIn(double threadWidth) {
+    if (measuredIn(threadWidth)) {
+        textHeight_ = measure_.textHeight;
+        return measure_.size;
+    }
     const CapLayout cap{kShare};
     const CapLayout::Size size =
         cap.size(threadWidth, [this](std::optional<double> width) { return childSize(width); });
-    return {size.width, size.height};
+    measure_ = {threadWidth,
+                true,
+                {size.width, size.height},
+                double(text_->wrapWidth().value_or(0)),
+                textHeight_,
+                textHeight_ > 0 ? text_->widest() : 0};
+    return measure_.size;
+}
+
+bool ChatBubble::measuredIn(double threadWidth) const {
+    return measure_.current && measure_.threadWidth == threadWidth;
+}
+
+QSizeF ChatBubble::estimateIn(double threadWidth) {
+    if (measuredIn(threadWidth) || !everMeasured()) return sizeIn(threadWidth);
+    const Insets inset = insets();
+    const double sides = 2 * inset.horizontal;
+    const double wrap = std::max(1.0, threadWidth * kShare - sides);
+    double textHeight = measure_.textHeight;
+    if (textHeight > 0) {
+        // Lines as wide as the widest carry over; wrapped lines (the widest near the old wrap) fill the
+        // new width as they filled the old one, and a text of one short line stays one line.
+        const double line = TextStyle::body.lineHeight;
+        const bool wrapped = measure_.widest >= measure_.wrap * 0.9;
+        if (measure_.widest > wrap || wrapped)
+            textHeight = std::max(line, std::ceil(textHeight * std::min(measure_.widest, measure_.wrap) / wrap));
+    }
+    textHeight_ = textHeight;
+    double height = textHeight, widthUsed = textHeight > 0 ? std::min(wrap, measure_.widest) : 0;
+    if (strip_) {
+        const QSizeF strip = strip_->sizeFor(wrap);
+        height += (height > 0 ? kStripGap : 0) + strip.height();
+        widthUsed = std::max(widthUsed, strip.width());
+    }
+    return {std::min(threadWidth * kShare, widthUsed + sides), height + 2 * inset.vertical};
 }
 
 void ChatBubble::place() {
@@ -183,6 +302,7 @@ ChatThreadView::ChatThreadView(ChatScreenModel& chat, AppModel& model, QWidget* 
         using F = ChatScreenModel::Field;
         if (field == F::sessions || field == F::currentId || field == F::streaming) refresh();
     });
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { measureShown(); });
     refresh();
 }
 
@@ -215,7 +335,38 @@ void ChatThreadView::refresh() {
     relayout();
 }
 
+double ChatThreadView::reach() const { return std::max(1, scroll_->viewport()->height()); }
+
 void ChatThreadView::relayout() {
+    if (!isVisible()) return; // laid out when shown, at the width it is shown at
+    const double width = this->width();
+    // From the end up: what the end of the thread shows, and a view's height above it, is measured.
+    double fromEnd = kEndHeight + (dots_->isHidden() ? 0 : kRowGap + dots_->height());
+    const double measured = 2 * reach();
+    std::vector<QSizeF> sizes(bubbles_.size());
+    for (std::size_t k = bubbles_.size(); k-- > 0;) {
+        ChatBubble* bubble = bubbles_[k];
+        sizes[k] = fromEnd <= measured ? bubble->sizeIn(width) : bubble->estimateIn(width);
+        fromEnd += kRowGap + sizes[k].height();
+    }
+    measuring_ = true; // everything near the end is measured already
+    placeRows(sizes);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setRange(0, std::max(0, content_->height() - scroll_->viewport()->height()));
+    bar->setValue(bar->maximum());
+    measuring_ = false;
+    forgetFar();
+}
+
+void ChatThreadView::forgetFar() {
+    const int value = scroll_->verticalScrollBar()->value();
+    const double top = value - reach(), bottom = value + 2 * reach();
+    for (ChatBubble* bubble : bubbles_)
+        if (const QRect frame = bubble->geometry(); frame.bottom() < top || frame.top() > bottom)
+            bubble->text()->dropBands();
+}
+
+void ChatThreadView::placeRows(const std::vector<QSizeF>& sizes) {
     const double width = this->width();
     double y = 0;
     bool first = true;
@@ -226,8 +377,9 @@ void ChatThreadView::relayout() {
         y += height;
         return top;
     };
-    for (ChatBubble* bubble : bubbles_) {
-        const QSizeF size = bubble->sizeIn(width);
+    for (std::size_t k = 0; k < bubbles_.size(); ++k) {
+        ChatBubble* bubble = bubbles_[k];
+        const QSizeF size = sizes[k];
         const double top = row(size.height());
         const double left = bubble->isUser() ? width - size.width() : 0;
         const QRect frame = QRectF(left, top, size.width(), size.height()).toAlignedRect();
@@ -238,9 +390,40 @@ void ChatThreadView::relayout() {
     row(kEndHeight);
     contentHeight_ = y;
     content_->resize(int(std::max(0.0, width)), int(std::ceil(y)));
+}
+
+void ChatThreadView::measureShown() {
+    if (measuring_) return;
+    measuring_ = true;
+    const double width = this->width();
     QScrollBar* bar = scroll_->verticalScrollBar();
-    bar->setRange(0, std::max(0, content_->height() - scroll_->viewport()->height()));
-    bar->setValue(bar->maximum());
+    // A few rounds at most: a bubble that measured shorter than its estimate can bring the next into reach.
+    for (int round = 0; round < 4; ++round) {
+        const double top = bar->value() - reach(), bottom = bar->value() + 2 * reach();
+        std::vector<QSizeF> sizes;
+        sizes.reserve(bubbles_.size());
+        bool changed = false;
+        for (ChatBubble* bubble : bubbles_) {
+            const QRect frame = bubble->geometry();
+            if (!bubble->measuredIn(width) && frame.bottom() >= top && frame.top() <= bottom) {
+                sizes.push_back(bubble->sizeIn(width));
+                changed = changed || sizes.back() != QSizeF(frame.size());
+            } else {
+                sizes.push_back(bubble->measuredIn(width) ? bubble->sizeIn(width) : QSizeF(frame.size()));
+            }
+        }
+        if (!changed) break;
+        // Keep the first row in view where it is, or the end at the end.
+        const bool atEnd = bar->value() >= bar->maximum();
+        std::size_t anchor = 0;
+        while (anchor + 1 < bubbles_.size() && bubbles_[anchor]->geometry().bottom() < bar->value()) ++anchor;
+        const int offset = bubbles_.empty() ? 0 : bubbles_[anchor]->geometry().top() - bar->value();
+        placeRows(sizes);
+        bar->setRange(0, std::max(0, content_->height() - scroll_->viewport()->height()));
+        bar->setValue(atEnd || bubbles_.empty() ? bar->maximum() : bubbles_[anchor]->geometry().top() - offset);
+    }
+    measuring_ = false;
+    forgetFar();
 }
 
 void ChatThreadView::resizeEvent(QResizeEvent*) {

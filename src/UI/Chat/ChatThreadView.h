@@ -13,9 +13,11 @@
 #include "chat/ChatSession.h"
 #include "UI/Chat/plain/CapLayout.h"
 
+#include <QPixmap>
 #include <QTextEdit>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,21 +33,43 @@ class TypingDots;
 // The text of a bubble: plain text in the body style, selectable by mouse and keyboard and copied
 // with the usual keys and menu. It wraps at the width it is given (`heightFor`), and a text that
 // only grew since it was last shown is appended, so only its last paragraph is laid out again.
+// What it paints is kept in bands of the document, so a repaint of lines that did not change (the
+// thread moving up as an answer grows) copies them instead of drawing their glyphs again; a band is
+// drawn again when the layout changes under it, and the text draws itself directly while it has the
+// focus or a selection.
 class BubbleText : public QTextEdit {
 public:
+    static constexpr int kBand = 128; // points of the document per kept band
+
     explicit BubbleText(QWidget* parent = nullptr);
 
     void setContent(const std::string& text);
     const std::string& content() const { return content_; }
     // The text's height wrapped at `width` (laid out again only when the width changed).
     double heightFor(double width);
+    // The width it was last wrapped at; none before the first `heightFor`.
+    std::optional<int> wrapWidth() const { return wrapWidth_ < 0 ? std::nullopt : std::optional(wrapWidth_); }
     // Its widest line as last wrapped.
     double widest() const;
     void setInk(const QColor& ink);
+    // Lets go of the kept bands (the text left the view).
+    void dropBands() {
+        bands_.clear();
+        spare_ = QPixmap();
+    }
+    std::size_t keptBands() const { return bands_.size(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void dropBands(const QRectF& changed);
+    bool paintsKept() const;
+
     std::string content_;
     int wrapWidth_ = -1;
+    std::map<int, QPixmap> bands_; // by band index, drawn at the widget's pixel ratio
+    QPixmap spare_;
 };
 
 class ChatBubble : public QWidget {
@@ -64,6 +88,14 @@ public:
 
     // The bubble's size in a thread of this width, measured once per width and text.
     QSizeF sizeIn(double threadWidth);
+    // Whether it was measured for its present message in a thread of this width (then `sizeIn` lays
+    // nothing out), and whether it was ever measured.
+    bool measuredIn(double threadWidth) const;
+    bool everMeasured() const { return measure_.wrap > 0; }
+    // Its size in a thread of this width guessed from its last measure without laying its text out:
+    // the text's lines are taken to fill the new width as they filled the old one. A bubble out of
+    // the view takes this until it comes near the view.
+    QSizeF estimateIn(double threadWidth);
     // Places the bubble's parts for its size.
     void place();
 
@@ -84,12 +116,21 @@ private:
     Insets insets() const;
     CapLayout::Size childSize(std::optional<double> width);
     void recolour();
+    // What the last measure found: in a thread of what width, for which message, wrapping the text
+    // at what width into what height and widest line.
+    struct Measure {
+        double threadWidth = -1;
+        bool current = false; // false once the message changed
+        QSizeF size;
+        double wrap = 0, textHeight = 0, widest = 0;
+    };
 
     AppModel& model_;
     ChatMessage message_;
     BubbleText* text_;
     FoundStrip* strip_ = nullptr;
-    double textHeight_ = 0; // as last measured
+    double textHeight_ = 0; // as last measured or estimated
+    Measure measure_;
 };
 
 class ChatThreadView : public QWidget {
@@ -112,14 +153,28 @@ public:
 
     // Reads the shown chat again and lays the thread out (every message change and streaming change).
     void refresh();
-    // Lays the rows out again at the present width, then scrolls to the end.
+    // Lays the rows out again at the present width, then scrolls to the end; a thread not shown
+    // lays out nothing until it is. Only the bubbles that
+    // the end of the thread shows, and as much again above them, are measured at a new width; the
+    // others keep an estimate until scrolling brings them near the view (`measureShown`).
     void relayout();
+    // Measures the bubbles in or near the view that only have an estimate, and places the rows again
+    // for what they measured, keeping the first row in view where it was (or the end at the end).
+    // Runs on every scroll.
+    void measureShown();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Places the rows at these sizes (one per bubble) and sizes the content.
+    void placeRows(const std::vector<QSizeF>& sizes);
+    // How far above and below the view a bubble is measured: one view's height.
+    double reach() const;
+    // Lets the bubbles beyond that reach go of their kept painting.
+    void forgetFar();
+
     ChatScreenModel& chat_;
     AppModel& model_;
     ThumbScroll* scroll_;
@@ -127,6 +182,7 @@ private:
     std::vector<ChatBubble*> bubbles_; // children of the content
     TypingDots* dots_;
     double contentHeight_ = 0;
+    bool measuring_ = false;
 };
 
 } // namespace roza

@@ -154,7 +154,12 @@ void ThumbScroll::scrollContentsBy(int dx, int dy) {
 
 void ThumbScroll::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    overlay_->setGeometry(viewport()->rect());
+    // The overlay covers only the thumb's column, so a change of the thumb repaints that column and
+    // not the content under the whole view.
+    const int column = int(std::ceil(ScrollThumbBar::rightClear + ScrollThumbBar::width)) + 1;
+    const QRect view = viewport()->rect();
+    overlay_->setGeometry(
+        QRect(view.right() + 1 - std::min(column, view.width()), 0, std::min(column, view.width()), view.height()));
     overlay_->raise();
 }
 

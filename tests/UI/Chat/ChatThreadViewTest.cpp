@@ -1,0 +1,152 @@
+#include "UI/Chat/ChatThreadView.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Environment.h"
+#include "chat/ChatScreenState.h"
+#include "library/TempLibrary.h"
+#include "support/QtApp.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Kit/ScrollThumb.h"
+#include "UI/Model/AppModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QScrollBar>
+
+using namespace roza;
+
+namespace {
+
+std::string words(std::size_t count, int seed) {
+    static const char* vocabulary[] = {"poster", "orange", "Behance", "gig", "type", "study", "saved", "bottle"};
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k) {
+        text += vocabulary[(k + std::size_t(seed)) % 8];
+        text += k % 60 == 59 ? "\n\n" : " ";
+    }
+    return text;
+}
+
+// A shown window with one bubble text wrapped at 240 points.
+struct ShownText {
+    QWidget window;
+    BubbleText* text = new BubbleText(&window);
+
+    explicit ShownText(const std::string& content) {
+        window.resize(260, 2000);
+        set(content);
+        window.show();
+    }
+    void set(const std::string& content) {
+        text->setContent(content);
+        text->resize(240, int(text->heightFor(240)));
+    }
+    QImage picture() const { return text->grab().toImage(); }
+};
+
+TEST(BubbleText, keptPaintingMatchesAFreshPaintingAfterEveryKindOfChange) {
+    qtApp();
+    const std::string start = words(300, 0);
+    ShownText kept(start);
+    kept.picture(); // paints, and keeps, the bands
+    ASSERT_GT(kept.text->keptBands(), 0u);
+    struct Step {
+        const char* name;
+        std::string content;
+    };
+    const std::vector<Step> steps{
+        {"a piece on the last line", start + "orange"},
+        {"a piece that wraps to a new line", start + "orange " + words(12, 3)},
+        {"a new paragraph", start + "orange " + words(12, 3) + "\n\nAnd one more"},
+        {"another text", words(200, 5)},
+        {"a shorter text", words(20, 1)},
+    };
+    for (const Step& step : steps) {
+        kept.set(step.content);
+        const QImage drawn = kept.picture();
+        ShownText fresh(step.content);
+        EXPECT_EQ(drawn, fresh.picture()) << step.name;
+    }
+    kept.text->setInk(Qt::red);
+    ShownText fresh(steps.back().content);
+    fresh.text->setInk(Qt::red);
+    EXPECT_EQ(kept.picture(), fresh.picture()) << "a new ink";
+}
+
+ChatMessage said(ChatMessage::Role role, std::string content) {
+    ChatMessage message;
+    message.role = role;
+    message.content = std::move(content);
+    return message;
+}
+
+// A thread 308 points wide in a shown window, over 30 questions each answered in about 3 KB.
+struct LongThread {
+    TempLibrary folder;
+    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder.root / "secrets.json").string()};
+    std::shared_ptr<Prefs> prefs = Prefs::open(folder.root / "prefs.json");
+    ChatScreenModel chat{prefs, nullptr, ChatSessionStore(folder.root / "chats.json")};
+    AppModel app{prefs};
+    QWidget window;
+    ChatThreadView* view;
+
+    explicit LongThread(int width = 308) {
+        qtApp();
+        ChatSession session{ChatScreenState::newChatId(), "Posters", {}, 1736035200000.0};
+        for (int k = 0; k < 30; ++k) {
+            session.messages.push_back(said(ChatMessage::Role::user, "Show me poster " + std::to_string(k)));
+            session.messages.push_back(said(ChatMessage::Role::assistant, words(450, k)));
+        }
+        chat.preset({session}, ChatPhase::ready);
+        view = new ChatThreadView(chat, app, &window);
+        window.resize(width, 650);
+        view->setGeometry(0, 0, width, 650);
+        window.show();
+    }
+    QScrollBar* bar() const { return view->scroll()->verticalScrollBar(); }
+};
+
+TEST(ChatThreadView, aNewWidthLaysOutOnlyWhatTheEndShowsAndTheRestAsItComesIntoView) {
+    LongThread thread;
+    const auto bubbles = thread.view->bubbles();
+    ASSERT_EQ(bubbles.size(), 60u);
+    thread.view->resize(360, 650);
+    EXPECT_TRUE(bubbles.back()->measuredIn(360)) << "the end is laid out at the new width";
+    EXPECT_FALSE(bubbles.front()->measuredIn(360)) << "the start keeps an estimate";
+    EXPECT_EQ(bubbles[1]->text()->wrapWidth(), std::optional(int(308 * ChatBubble::kShare)))
+        << "and its text is not wrapped again";
+    EXPECT_EQ(thread.bar()->value(), thread.bar()->maximum()) << "the end stays pinned";
+    for (ChatBubble* bubble : bubbles) EXPECT_LE(bubble->width(), 360 * ChatBubble::kShare + 1);
+
+    // Scrolling to a place in the middle lays out what comes into view; the row at the view's top stays put.
+    const int middle = thread.bar()->maximum() / 2;
+    std::size_t top = 0;
+    while (bubbles[top]->geometry().bottom() < middle) ++top;
+    const int offset = bubbles[top]->geometry().top() - middle;
+    thread.bar()->setValue(middle);
+    EXPECT_TRUE(bubbles[top]->measuredIn(360));
+    EXPECT_EQ(bubbles[top]->geometry().top() - thread.bar()->value(), offset);
+    EXPECT_FALSE(bubbles.front()->measuredIn(360)) << "what is far from the view is left";
+
+    // Once every bubble came into view the thread is laid out as one first shown at that width.
+    for (int value = 0; value <= thread.bar()->maximum(); value += 300) thread.bar()->setValue(value);
+    thread.view->relayout();
+    LongThread whole(360);
+    for (ChatBubble* bubble : whole.view->bubbles()) ASSERT_TRUE(bubble->measuredIn(360));
+    EXPECT_EQ(thread.view->contentHeight(), whole.view->contentHeight());
+    for (std::size_t k = 0; k < bubbles.size(); ++k)
+        EXPECT_EQ(bubbles[k]->geometry(), whole.view->bubbles()[k]->geometry()) << "bubble " << k;
+}
+
+TEST(ChatThreadView, bubblesFarFromTheViewLetGoOfTheirKeptPainting) {
+    LongThread thread;
+    const auto bubbles = thread.view->bubbles();
+    thread.bar()->setValue(0);
+    thread.window.grab(); // paints what the top shows
+    EXPECT_GT(bubbles[1]->text()->keptBands(), 0u);
+    thread.bar()->setValue(thread.bar()->maximum());
+    EXPECT_EQ(bubbles[1]->text()->keptBands(), 0u);
+}
+
+} // namespace
