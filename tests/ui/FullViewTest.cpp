@@ -1,5 +1,6 @@
 #include "UI/FullView/FullView.h"
 #include "app/plain/Prefs.h"
+#include "design/Colours.h"
 #include "library/LibraryReading.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/FullCanvasModel.h"
@@ -64,9 +65,9 @@ protected:
         manifest.items = std::move(items);
         model_->setReading(LibraryReading(library_.root, std::move(manifest), std::move(thumbs)));
     }
-    void writePicture(const std::string& relative, int width, int height) {
+    void writePicture(const std::string& relative, int width, int height, QColor colour = Qt::darkCyan) {
         QImage picture(width, height, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
+        picture.fill(colour);
         std::filesystem::create_directories((library_.root / relative).parent_path());
         ASSERT_TRUE(picture.save(QString::fromStdString((library_.root / relative).string()), "PNG"));
     }
@@ -274,6 +275,45 @@ TEST_F(ViewerTest, QuickLookShowsTheThumbnailThenFadesInTheFullPicture) {
     ASSERT_TRUE(spinUntil([&] { return shown.layer.shownPart() >= 1; }));
     spinFor(120); // the full picture's fade
     EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
+}
+
+TEST_F(ViewerTest, AStepToAPictureAlreadyInMemoryShowsItWholeInItsFirstFrame) {
+    writePicture("files/p.png", 1600, 1000);
+    writePicture("files/q.png", 1600, 1000, Qt::darkMagenta);
+    writePicture("thumbs/q.png.thumb.v2.jpg", 160, 100, Qt::yellow);
+    LibraryItem first = made("p", "image", 1600, 1000), second = made("q", "image", 1600, 1000);
+    first.file = "p.png";
+    second.file = "q.png";
+    read({first, second}, {"q.png.thumb.v2.jpg"});
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("p", true);
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.shownPart() >= 1; }));
+    viewer_->stepQuickLook(true);
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture(); })); // now held in memory
+    viewer_->stepQuickLook(false);
+    spinFor(50);
+
+    viewer_->stepQuickLook(true);
+    EXPECT_TRUE(shown.layer.showsFullPicture()) << "answered from memory within the step";
+    EXPECT_FALSE(shown.layer.thumbnailPicture());
+    EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkMagenta))
+        << "nothing was shown to fade over: the picture shows whole at once";
+}
+
+TEST_F(ViewerTest, TheCardIsFilledBesideAPictureThatDoesNotCoverIt) {
+    writePicture("files/p.png", 1000, 1000); // square, though the stored size is wider
+    LibraryItem picture = made("p", "image", 1600, 1000);
+    picture.file = "p.png";
+    read({picture});
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("p", true);
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture() && shown.layer.shownPart() >= 1; }));
+    const QRectF card = shown.layer.cardFrame();
+    ASSERT_EQ(card.size(), QSizeF(1152, 720));
+    const QImage frame = shown.layer.grab().toImage();
+    EXPECT_EQ(frame.pixelColor(card.center().toPoint()), QColor(Qt::darkCyan));
+    EXPECT_EQ(frame.pixelColor(QPoint(int(card.left()) + 100, int(card.center().y()))), Colours::card.color())
+        << "the card's own fill beside the picture";
 }
 
 TEST_F(ViewerTest, AStepToACardOfTheSameShapeRedrawsOnlyTheCardAndTheCaptions) {

@@ -274,6 +274,7 @@ void QuickLookLayer::contentChanged() {
 
 void QuickLookLayer::itemChanged() {
     ++itemToken_;
+    itemPainted_ = false;
     measured_.reset();
     fullReady_ = false;
     fullAt_ = -1;
@@ -434,8 +435,10 @@ void QuickLookLayer::reported(QSize size, bool full) {
     if (full && !fullReady_) {
         fullReady_ = true;
         const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
-        // The full picture fades in over the thumbnail, whose layer then goes.
-        fullAt_ = still || !over_ ? -1 : FrameClock::now();
+        // The full picture fades in over the thumbnail, whose layer then goes; one that is at hand
+        // before the item's first frame (a step to a picture already in memory) has nothing to fade
+        // over and shows at once.
+        fullAt_ = still || !over_ || !itemPainted_ ? -1 : FrameClock::now();
         if (fullAt_ >= 0) tick_.start();
         placeAgain = true;
     }
@@ -457,17 +460,25 @@ double QuickLookLayer::fullOpacity() const {
     return t >= 1 ? 1 : motion.at(t);
 }
 
-QString QuickLookLayer::captionText() const {
-    if (!item_) return {};
-    const QString caption = QString::fromStdString(PanelText::quickLookCaption(*item_));
+const QuickLookLayer::Caption& QuickLookLayer::caption() const {
+    // Laying the text out is most of a caption's cost, and a step asks for it several times.
+    std::string words = item_ ? PanelText::quickLookCaption(*item_) : std::string();
     const double room = std::max(captionShare * width() - 2 * captionPadX, 0.0);
-    return QFontMetricsF(TextStyle::caption.font()).elidedText(caption, Qt::ElideRight, room);
+    if (words != caption_.words || room != caption_.room) {
+        const QString text = words.empty() ? QString()
+                                           : QFontMetricsF(TextStyle::caption.font())
+                                                 .elidedText(QString::fromStdString(words), Qt::ElideRight, room);
+        caption_ = {std::move(words), room, text, text.isEmpty() ? 0.0 : TextStyle::caption.width(text)};
+    }
+    return caption_;
 }
 
+QString QuickLookLayer::captionText() const { return caption().text; }
+
 QRectF QuickLookLayer::captionFrame() const {
-    const QString text = captionText();
-    if (text.isEmpty()) return {};
-    const double wide = std::min(TextStyle::caption.width(text) + 2 * captionPadX, captionShare * width());
+    const Caption& shown = caption();
+    if (shown.text.isEmpty()) return {};
+    const double wide = std::min(shown.textWidth + 2 * captionPadX, captionShare * width());
     const double high = TextStyle::caption.lineHeight + 2 * captionPadY;
     return QRectF((width() - wide) / 2, height() - captionBottom - high, wide, high);
 }
@@ -480,6 +491,7 @@ void QuickLookLayer::resizeEvent(QResizeEvent*) {
 
 void QuickLookLayer::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) caption_ = Caption{};
     // An icon is drawn in the window's ink: a new appearance draws it again.
     if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && item_ &&
         shown_.content == Content::icon) {
@@ -554,7 +566,7 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
     }
 }
 
-void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card) {
+void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card, const QRegion* within) {
     const double dpr = devicePixelRatioF();
     const Appearance appearance = Appearances::current();
     if (surface_.image.isNull() || surface_.size != card.size() || surface_.dpr != dpr ||
@@ -572,18 +584,58 @@ void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card) {
         }
         surface_ = {std::move(image), card.size(), dpr, appearance};
     }
-    // The shadow and the rounded edge come from the kept picture; the middle is one plain fill.
+    // The shadow and the rounded edge come from the kept picture, drawn piece by piece where it is
+    // asked for; the middle is one plain fill, left out under an opaque picture that hides it.
     const QRectF area = card.adjusted(-surfaceMargin, -surfaceMargin, surfaceMargin, surfaceMargin);
     const QRect middle = cardMiddle(card);
-    painter.save();
-    if (middle.isValid()) painter.setClipRegion(QRegion(area.toAlignedRect()).subtracted(middle), Qt::IntersectClip);
-    painter.drawImage(area, surface_.image);
-    painter.restore();
-    if (middle.isValid()) painter.fillRect(middle, Colours::card.color());
+    QRegion edge = QRegion(area.toAlignedRect());
+    if (middle.isValid()) edge -= middle;
+    if (within) edge &= *within;
+    for (const QRect& piece : edge) {
+        painter.save();
+        painter.setClipRect(piece, Qt::IntersectClip);
+        painter.drawImage(area, surface_.image);
+        painter.restore();
+    }
+    if (!middle.isValid() || coversMiddle(card)) return;
+    const QColor fill = Colours::card.color();
+    if (!within) return painter.fillRect(middle, fill);
+    for (const QRect& piece : QRegion(middle) & *within) painter.fillRect(piece, fill);
 }
 
-void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card) {
-    paintSurface(painter, card);
+const QImage* QuickLookLayer::topPicture() const {
+    auto shown = [](const QImage& image) { return image.isNull() ? nullptr : &image; };
+    switch (shown_.content) {
+    case Content::video: {
+        const QuickLookPlayer& player = QuickLookPlayer::shared();
+        const VideoState* video = player.id() == item_->id ? player.video() : nullptr;
+        if (video && !video->frame().isNull()) return &video->frame();
+        return under_ ? shown(under_->shownImage()) : nullptr;
+    }
+    case Content::movingPicture:
+        if (moving_ && !moving_->frame().isNull()) return &moving_->frame();
+        [[fallthrough]];
+    case Content::picture:
+    case Content::linkCover:
+        // The full picture over its thumbnail, as paintContent draws them: once it is fully in, the
+        // thumbnail is not drawn; while it fades in, the thumbnail is drawn whole under it.
+        if (over_ && fullOpacity() >= 1) return shown(over_->shownImage());
+        return under_ ? shown(under_->shownImage()) : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+bool QuickLookLayer::coversMiddle(const QRectF& card) const {
+    const QImage* picture = topPicture();
+    if (!picture || picture->hasAlphaChannel()) return false;
+    const QRect middle = cardMiddle(card);
+    // Short of its edges, whose pixels the picture covers only in part.
+    return fittedIn(QSizeF(picture->size()), card).adjusted(1, 1, -1, -1).contains(QRectF(middle));
+}
+
+void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card, const QRegion* within) {
+    paintSurface(painter, card, within);
     painter.save();
     paintContent(painter, card);
     painter.restore();
@@ -596,15 +648,16 @@ void QuickLookLayer::paintCaption(QPainter& painter) {
     painter.setBrush(Colours::pictureScrim.color());
     painter.drawPath(Shapes::continuousRect(frame, frame.height() / 2));
     TextStyle::caption.draw(painter, frame.adjusted(captionPadX, captionPadY, -captionPadX, -captionPadY),
-                            captionText(), Colours::onFill.color());
+                            caption().text, Colours::onFill.color());
 }
 
-void QuickLookLayer::paintEvent(QPaintEvent*) {
+void QuickLookLayer::paintEvent(QPaintEvent* event) {
     if (!item_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double part = shownPart();
+    itemPainted_ = true;
     drawn_ = drawnArea();
     asked_ = QRegion();
     painter.setOpacity(part);
@@ -612,21 +665,36 @@ void QuickLookLayer::paintEvent(QPaintEvent*) {
     drawnCard_ = card;
     drawnCaption_ = captionFrame();
     if (part >= 1 && !card.isEmpty()) {
-        // The card is opaque: the backdrop goes only around it.
-        painter.save();
-        painter.setClipRegion(QRegion(rect()).subtracted(cardMiddle(card)), Qt::IntersectClip);
-        painter.fillRect(rect(), Colours::scrim.color());
-        painter.restore();
+        // The card is opaque: the backdrop goes only around it, in the parts of the window asked for
+        // (a few small rectangles fill faster than the window through a clip).
+        const QColor scrim = Colours::scrim.color();
+        for (const QRect& band : QRegion(rect()).subtracted(cardMiddle(card)) & event->region())
+            painter.fillRect(band, scrim);
     } else {
         painter.fillRect(rect(), Colours::scrim.color());
     }
     paintCaption(painter);
     if (card.isEmpty()) return;
     if (part >= 1) {
-        paintCard(painter, card);
+        const QRegion asked = event->region();
+        paintCard(painter, card, &asked);
         return;
     }
     paintEntrance(painter, card, part);
+}
+
+QImage QuickLookLayer::cardPicture(const QRectF& area, const QRectF& card, double scale) {
+    QImage picture(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
+                   QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return picture;
+    picture.fill(Qt::transparent);
+    QPainter offscreen(&picture);
+    offscreen.setRenderHint(QPainter::Antialiasing);
+    offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
+    offscreen.scale(scale, scale);
+    offscreen.translate(-area.topLeft());
+    paintCard(offscreen, card);
+    return picture;
 }
 
 void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double part) {
@@ -634,26 +702,13 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     const double margin = 32 + 3 * entranceBlur;
     const QRectF area = card.adjusted(-margin, -margin, margin, margin);
     if (entrance_.stale || entrance_.area != area) {
-        auto drawn = [&](double scale) {
-            QImage picture(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
-                           QImage::Format_ARGB32_Premultiplied);
-            if (picture.isNull()) return picture;
-            picture.fill(Qt::transparent);
-            QPainter offscreen(&picture);
-            offscreen.setRenderHint(QPainter::Antialiasing);
-            offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
-            offscreen.scale(scale, scale);
-            offscreen.translate(-area.topLeft());
-            paintCard(offscreen, card);
-            return picture;
-        };
-        const double dpr = devicePixelRatioF();
-        entrance_.sharp = drawn(dpr);
-        entrance_.one = dpr == 1 ? entrance_.sharp
-                                 : entrance_.sharp.scaled(entrance_.sharp.size() / dpr, Qt::IgnoreAspectRatio,
-                                                          Qt::SmoothTransformation);
+        // The blurred frames come first and need only a point's worth of pixels; the sharp picture
+        // at the screen's scale is drawn when the last frames ask for it, once whatever the card
+        // shows by then has arrived.
+        entrance_.one = cardPicture(area, card, 1);
         entrance_.half =
             entrance_.one.scaled(entrance_.one.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        entrance_.sharp = QImage();
         entrance_.area = area;
         entrance_.stale = false;
     }
@@ -666,6 +721,8 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     painter.translate(-centre);
     const double blur = entranceBlur * (1 - part);
     if (blur < 0.25 || entrance_.half.isNull()) {
+        const double dpr = devicePixelRatioF();
+        if (entrance_.sharp.isNull()) entrance_.sharp = dpr == 1 ? entrance_.one : cardPicture(area, card, dpr);
         if (entrance_.sharp.isNull()) return paintCard(painter, card);
         painter.drawImage(area, entrance_.sharp);
         return;

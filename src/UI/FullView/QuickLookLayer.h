@@ -73,11 +73,27 @@ private:
     QuickLookRules::Size natural() const;
     void reported(QSize size, bool full);
     double fullOpacity() const;
-    void paintCard(QPainter& painter, const QRectF& card);
-    void paintSurface(QPainter& painter, const QRectF& card);
+    // The card with its shadow and content; the shadow and the card's fill only within `within`,
+    // when given (the area a paint event asks for).
+    void paintCard(QPainter& painter, const QRectF& card, const QRegion* within = nullptr);
+    void paintSurface(QPainter& painter, const QRectF& card, const QRegion* within);
     void paintContent(QPainter& painter, const QRectF& card);
+    // The picture paintContent draws last and whole, if any.
+    const QImage* topPicture() const;
+    // Whether that picture is opaque and hides the card's middle, which then needs no fill.
+    bool coversMiddle(const QRectF& card) const;
     void paintCaption(QPainter& painter);
     void paintEntrance(QPainter& painter, const QRectF& card, double part);
+    // The card with its shadow, the part `area` of the layer, at `scale` pixels a point.
+    QImage cardPicture(const QRectF& area, const QRectF& card, double scale);
+    // The caption as drawn, laid out again only when its words or its room change.
+    struct Caption {
+        std::string words; // the whole caption
+        double room = -1;  // the width it was cut to
+        QString text;      // cut with an ellipsis to fit
+        double textWidth = 0;
+    };
+    const Caption& caption() const;
     // Something the card shows changed: a repaint, and the entrance's picture of the card is stale.
     void contentChanged();
     // Repaints what was drawn last and what is to be drawn now.
@@ -91,6 +107,7 @@ private:
     bool pinned_ = false;
     std::optional<QuickLookRules::Size> measured_;
     bool fullReady_ = false;
+    bool itemPainted_ = false;        // a frame has shown the item
     std::string file_;                // the item's own file, empty without one
     std::vector<std::string> thumbs_; // its listed thumbnails, or a link's cover
     std::unique_ptr<LibraryPicture> under_;
@@ -105,6 +122,7 @@ private:
     QRectF drawnCard_;    // cardFrame() then
     QRectF drawnCaption_; // captionFrame() then
     QRegion asked_;       // what update() was given since
+    mutable Caption caption_;
     // The card's shadow and fill for its size, drawn once.
     struct Surface {
         QImage image;
@@ -112,8 +130,9 @@ private:
         double dpr = 0;
         Appearance appearance{};
     } surface_;
-    // The card drawn once for the entrance's frames (with its shadow, at the screen's scale, at one
-    // pixel a point and at half that for the blur), drawn again only when what it shows changes.
+    // The card drawn for the entrance's frames (with its shadow, at one pixel a point and at half that
+    // for the blur, and at the screen's scale once the last frames need it), drawn again only when
+    // what it shows changes.
     struct Entrance {
         QRectF area;
         QImage sharp, one, half;
