@@ -56,7 +56,8 @@ void png(benchmark::State& state) {
     state.SetLabel(wide.size() + " at scale " + std::to_string(s).substr(0, 4) + ", " + std::to_string(bytes / 1024) +
                    " KB · aim ≤ 2 s");
 }
-BENCHMARK(png)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The encoder spreads its bands over the pool: the processor time is the whole process's.
+BENCHMARK(png)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 void pdf(benchmark::State& state) {
     WideBoard wide;

@@ -21,6 +21,8 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 # design files that are ZIP containers
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# the PNG writer's deflate (zlib, which Qt's own PNG support already pulls in)
+find_package(ZLIB REQUIRED)
 # global hot keys: X11 key grabs over xcb
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # the frame recorder's capture of our own windows

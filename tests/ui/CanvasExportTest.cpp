@@ -11,7 +11,9 @@
 #include "support/TestPictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
+#include <QImageWriter>
 #include <QPdfDocument>
 
 using namespace roza;
@@ -75,12 +77,34 @@ TEST_F(CanvasExportTest, OneNoteIsA528PixelPngAt144DpiAndA264PointPage) {
     EXPECT_EQ(png.size(), QSize(528, 528));
     EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, 144, 0.05);
     EXPECT_NEAR(png.dotsPerMeterY() * 0.0254, 144, 0.05);
+    EXPECT_EQ(png.colorSpace(), QColorSpace(QColorSpace::SRgb));
     // The note's gold paper where it sits, the stage around it.
     EXPECT_EQ(png.pixelColor(264, 264).rgb(), Colours::noteGold.color(Appearance::light).rgb());
     EXPECT_EQ(png.pixelColor(4, 4).rgb(), Colours::stageBackground.color(Appearance::light).rgb());
     const auto pdf = CanvasExport::pdfData(*made);
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdfPage(*pdf), QSizeF(264, 264));
+}
+
+TEST_F(CanvasExportTest, ThePngHoldsTheDrawnPixelsAsQtsOwnWriterWritesThem) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("blue", "Words on a note", {0, 0, 200, 160}));
+    const std::string b = add(BoardCanvas::shapeThing("circle", "A shape", {260, 40, 120, 120}));
+    add(BoardCanvas::arrowThing(End::thing(a), End::thing(b)));
+    add(BoardCanvas::penThing({{-20, 180}, {200, 240}, {400, 190}}, "highlighter"));
+    const auto made = scene();
+    ASSERT_TRUE(made);
+    const QImage drawn = CanvasExport::pngImage(*made);
+    ASSERT_FALSE(drawn.isNull());
+    QByteArray qtBytes;
+    QBuffer buffer(&qtBytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(drawn));
+    const QImage ours = pngOf(*made), qts = QImage::fromData(qtBytes, "PNG");
+    ASSERT_EQ(ours.size(), drawn.size());
+    EXPECT_EQ(ours.convertToFormat(QImage::Format_ARGB32), qts.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(ours.colorSpace(), qts.colorSpace());
+    EXPECT_EQ(ours.dotsPerMeterX(), qts.dotsPerMeterX());
 }
 
 TEST_F(CanvasExportTest, LargeBoardsAreScaledToTheirPixelCaps) {

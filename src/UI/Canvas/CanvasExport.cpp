@@ -2,7 +2,9 @@
 
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "design/Colours.h"
+#include "platform/qt/PngWriter.h"
 #include "UI/Canvas/NoteView.h"
 #include "UI/FullView/plain/SvgMarkup.h"
 #include "UI/FullView/SavedIcon.h"
@@ -12,7 +14,6 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -336,30 +337,30 @@ double pixelScale(const QRectF& bounds) {
     return std::max(s, 0.05);
 }
 
-std::optional<QByteArray> pngData(const Scene& scene) {
+QImage pngImage(const Scene& scene) {
     const double s = pixelScale(scene.bounds);
     const long long w = std::llround(s * scene.bounds.width()), h = std::llround(s * scene.bounds.height());
-    if (w <= 0 || h <= 0) return std::nullopt;
+    if (w <= 0 || h <= 0) return {};
     QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return std::nullopt;
+    if (image.isNull()) return {};
     image.setColorSpace(QColorSpace::SRgb);
     const int dotsPerMetre = int(std::lround(72 * s / 0.0254));
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
     {
         QPainter painter(&image);
-        if (!painter.isActive()) return std::nullopt;
+        if (!painter.isActive()) return {};
         painter.scale(s, s);
         painter.translate(-scene.bounds.topLeft());
         draw(scene, painter);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setCompression(1); // a flat board compresses well even at the fastest level
-    if (!writer.write(image)) return std::nullopt;
-    return bytes;
+    return image;
+}
+
+std::optional<QByteArray> pngData(const Scene& scene) {
+    const QImage image = pngImage(scene);
+    if (image.isNull()) return std::nullopt;
+    return PngWriter::encode(image, ThreadPool::userInitiated());
 }
 
 std::optional<QByteArray> pdfData(const Scene& scene) {

@@ -105,6 +105,9 @@ std::optional<std::string> iconDocument(const LibraryItem& item, Appearance appe
 void draw(const Scene& scene, QPainter& painter);
 // The PNG's pixels per canvas unit for bounds of that size.
 double pixelScale(const QRectF& bounds);
+// The scene drawn at that scale: premultiplied sRGB pixels that know their density (72 dpi a
+// canvas unit); null when it has no pixels or they cannot be had.
+QImage pngImage(const Scene& scene);
 std::optional<QByteArray> pngData(const Scene& scene);
 std::optional<QByteArray> pdfData(const Scene& scene);
 // The file name proposed for a board: "/" and ":" made "-", then the format's extension.
