@@ -169,8 +169,8 @@ bool skipped(const char* skip, char c) { return skip && c != '\0' && std::strchr
 
 // Decoded by table rather than by libsodium's constant-time decoder, which is several times slower:
 // what is decoded here is pictures and films, never a secret.
-std::optional<std::string> base64Decode(std::string_view text, const char* skip) {
-    std::string bytes(text.size() / 4 * 3 + 3, '\0');
+bool base64DecodeInto(std::string_view text, const char* skip, std::string& bytes) {
+    if (const std::size_t most = text.size() / 4 * 3 + 3; bytes.size() < most) bytes.resize(most);
     char* out = bytes.data();
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = at + text.size();
@@ -204,17 +204,23 @@ std::optional<std::string> base64Decode(std::string_view text, const char* skip)
         ++at;
     }
     // What is left over must be two or four zero bits, followed by one or two "=".
-    if (count > 4 || (bits & ((1u << count) - 1)) != 0) return std::nullopt;
+    if (count > 4 || (bits & ((1u << count) - 1)) != 0) return false;
     for (int padding = count / 2; padding > 0; ++at) {
-        if (at == end) return std::nullopt;
+        if (at == end) return false;
         if (*at == '=')
             --padding;
         else if (!skipped(skip, static_cast<char>(*at)))
-            return std::nullopt;
+            return false;
     }
     for (; at != end; ++at)
-        if (!skipped(skip, static_cast<char>(*at))) return std::nullopt;
+        if (!skipped(skip, static_cast<char>(*at))) return false;
     bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+    return true;
+}
+
+std::optional<std::string> base64Decode(std::string_view text, const char* skip) {
+    std::string bytes;
+    if (!base64DecodeInto(text, skip, bytes)) return std::nullopt;
     return bytes;
 }
 

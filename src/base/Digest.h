@@ -28,6 +28,11 @@ std::string base64Encode(std::string_view bytes);
 // Standard Base64 (with its "=" padding, nothing else tolerated) decoded; the characters of `skip`
 // are passed over wherever they stand. None when the text is not such Base64.
 std::optional<std::string> base64Decode(std::string_view text, const char* skip = nullptr);
+// The same into `out`, whose old bytes are overwritten: grown only when it is shorter than the
+// bytes could be, then cut to them, so a buffer already in memory (the text's own request) is used
+// again without a new one. `out` must not hold `text`. False, with `out` in no useful state, when
+// the text is not such Base64.
+bool base64DecodeInto(std::string_view text, const char* skip, std::string& out);
 
 // Cryptographically strong random bytes.
 void randomBytes(void* into, std::size_t count);

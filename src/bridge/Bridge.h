@@ -159,7 +159,8 @@ public:
     using MediaResult = std::variant<Media, std::string>;
     // "dataUrl" (a data address) wins over "url" (a web address); neither: "nothing to save".
     static MediaResult mediaFromBody(const JSONValue& body);
-    static MediaResult decodeDataAddress(std::string_view text);
+    // `buffer`: room the bytes are decoded into (what it holds is overwritten; it must not hold `text`).
+    static MediaResult decodeDataAddress(std::string_view text, std::string buffer = {});
     static MediaResult fetchMedia(std::string_view address);
     // The extension of a lower-cased media type, or none.
     static std::optional<std::string_view> extensionForType(std::string_view type);

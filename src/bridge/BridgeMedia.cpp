@@ -85,7 +85,7 @@ Bridge::MediaResult Bridge::mediaFromBody(const JSONValue& body) {
     return std::string("nothing to save");
 }
 
-Bridge::MediaResult Bridge::decodeDataAddress(std::string_view text) {
+Bridge::MediaResult Bridge::decodeDataAddress(std::string_view text, std::string buffer) {
     const std::string bad = "bad data url";
     if (!text.starts_with("data:")) return bad;
     const std::size_t comma = text.find(',');
@@ -95,10 +95,9 @@ Bridge::MediaResult Bridge::decodeDataAddress(std::string_view text) {
     if (!extension) return bad;
     const std::string_view payload = text.substr(comma + 1);
     const auto kept = withoutUnicodeWhiteSpace(payload);
-    auto bytes = base64Decode(kept ? std::string_view(*kept) : payload, kAsciiWhiteSpace);
-    if (!bytes) return bad;
-    if (static_cast<std::int64_t>(bytes->size()) > kMostMediaBytes) return std::string("file too large");
-    return Media{std::move(*bytes), std::string(*extension)};
+    if (!base64DecodeInto(kept ? std::string_view(*kept) : payload, kAsciiWhiteSpace, buffer)) return bad;
+    if (static_cast<std::int64_t>(buffer.size()) > kMostMediaBytes) return std::string("file too large");
+    return Media{std::move(buffer), std::string(*extension)};
 }
 
 Bridge::MediaResult Bridge::fetchMedia(std::string_view text) {

@@ -9,12 +9,14 @@
 #include "intake/Importer.h"
 #include "intake/LinkKey.h"
 #include "intake/LinkSaves.h"
+#include "intake/SaveThumbnails.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 
 namespace roza {
@@ -156,8 +158,8 @@ Bridge::Reply Bridge::route(Request request) const {
 
 Bridge::Reply Bridge::capture(Request& request) const {
     if (static_cast<std::int64_t>(request.body.size()) > kMostMediaBytes) return failure(413, "too large");
-    // A capture's body may be 100 MiB: it is read in place, let go at once, and its data address is
-    // decoded from the parser's own copy, so at most about twice the body is held at a time.
+    // A capture's body may be 100 MiB: it is read in place, and its data address is decoded from
+    // the parser's own copy into the body's room, so at most about twice the body is held at a time.
     MediaResult media;
     JSONValue body;
     std::optional<std::filesystem::path> root;
@@ -165,7 +167,6 @@ Bridge::Reply Bridge::capture(Request& request) const {
         JSONParser parser;
         const auto parsed = parser.parseInPlace(request.body);
         if (!parsed) return {500, std::nullopt};
-        std::string().swap(request.body);
         JSONObject members;
         std::optional<std::string_view> dataUrl;
         for (const auto& [key, element] : parsed->members()) {
@@ -178,7 +179,12 @@ Bridge::Reply Bridge::capture(Request& request) const {
         root = library();
         if (!root) return failure(503, "read only");
         body = JSONValue::object(std::move(members));
-        media = dataUrl ? decodeDataAddress(*dataUrl) : mediaFromBody(body);
+        if (dataUrl) {
+            media = decodeDataAddress(*dataUrl, std::move(request.body));
+        } else {
+            std::string().swap(request.body);
+            media = mediaFromBody(body);
+        }
     }
     if (const auto* error = std::get_if<std::string>(&media)) return failure(502, *error);
     const std::string title = textMember(body, "title").value_or("capture");
@@ -186,13 +192,25 @@ Bridge::Reply Bridge::capture(Request& request) const {
     const auto board = boardOf(body);
 
     Media& found = std::get<Media>(media);
+    // A picture's thumbnails are drawn from its bytes while they are hashed and saved, and written
+    // once the save has named its file.
+    std::future<std::optional<SaveThumbnails::DrawnThumbnails>> drawing;
+    if (SaveThumbnails::drawsFromBytes(found.extension))
+        drawing = std::async(std::launch::async,
+                             [&found] { return SaveThumbnails::drawThumbnails(found.bytes, found.extension); });
+    const std::string digest = sha256Hex(found.bytes);
     const Importer importer(*root);
     Importer::SaveResult saved;
     {
         LibraryLine::Guard line(*root);
-        saved = importer.saveData(found.bytes, sha256Hex(found.bytes), title, source, found.extension, board);
-        if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
-            importer.thumbnailURLForSave(saved.item->file);
+        saved = importer.saveData(found.bytes, digest, title, source, found.extension, board);
+        if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting) {
+            const auto drawn = drawing.valid() ? drawing.get() : std::nullopt;
+            if (drawn)
+                SaveThumbnails::keepThumbnails(*root, saved.item->file, *drawn);
+            else
+                importer.thumbnailURLForSave(saved.item->file);
+        }
     }
     if (!saved.item) return saved.alreadySaved ? alreadySaved() : failure(415, "not a media type Roza keeps");
     host_->saved(*saved.item, true);

@@ -205,6 +205,37 @@ std::optional<fs::path> makeThumbnails(const fs::path& root, std::string_view fi
     return big;
 }
 
+bool drawsFromBytes(std::string_view extension) {
+    const std::string ext = KnownExtensions::normalised(extension);
+    return ext != ".svg" && isPictureFile(ext);
+}
+
+std::optional<DrawnThumbnails> drawThumbnails(std::string_view bytes, std::string_view extension) {
+    if (!drawsFromBytes(extension)) return std::nullopt;
+    const auto size = Picture::pixelSizeOfData(bytes);
+    if (!size || size->width == 0 || size->height == 0) return std::nullopt;
+    const PixelSize fit = fitPixelSize(size->width, size->height, kBigThumbLongSide, kBigThumbMinWidth);
+    auto big = Picture::thumbnailJPEGOfData(bytes, int(fit.width), int(fit.height), kThumbQuality);
+    if (!big || big->empty()) return std::nullopt;
+    DrawnThumbnails drawn{std::move(*big), std::nullopt};
+    if (std::max(size->width, size->height) <= kGridMaxSourceSide)
+        if (auto grid = Picture::thumbnailJPEGOfData(drawn.big, kGridLongSide, kGridLongSide, kThumbQuality);
+            grid && !grid->empty())
+            drawn.grid = std::move(*grid);
+    return drawn;
+}
+
+std::optional<fs::path> keepThumbnails(const fs::path& root, std::string_view fileName, const DrawnThumbnails& drawn) {
+    std::error_code error;
+    const fs::path big = bigThumbPath(root, fileName);
+    // Thumbnails of the file that are there already are its own: the file route goes on from them.
+    if (fs::exists(big, error)) return makeThumbnails(root, fileName);
+    if (!writeWhole(big, drawn.big)) return std::nullopt;
+    const fs::path grid = gridThumbPath(root, fileName);
+    if (drawn.grid && !fs::exists(grid, error)) writeWhole(grid, drawn.grid);
+    return big;
+}
+
 std::optional<fs::path> existingThumbnail(const fs::path& root, std::string_view fileName) {
     std::error_code error;
     const fs::path grid = gridThumbPath(root, fileName);

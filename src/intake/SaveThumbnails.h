@@ -83,6 +83,22 @@ bool drawGridThumbnail(const std::filesystem::path& root, std::string_view fileN
 // or nothing when there is none; never fails.
 std::optional<std::filesystem::path> makeThumbnails(const std::filesystem::path& root, std::string_view fileName);
 
+// A picture's two thumbnails drawn from its bytes before its file is written (a save draws them
+// while it hashes and writes the file): the same pictures makeThumbnails draws from the file.
+struct DrawnThumbnails {
+    std::string big;
+    std::optional<std::string> grid; // none over 16000 on a side
+};
+// Whether a file of this extension is a picture whose thumbnails its bytes give (not a video, a
+// design file, an SVG file or a font).
+bool drawsFromBytes(std::string_view extension);
+// Nothing when the bytes give no picture, or for an extension that drawsFromBytes refuses.
+std::optional<DrawnThumbnails> drawThumbnails(std::string_view bytes, std::string_view extension);
+// makeThumbnails for a file whose thumbnails were drawn from its bytes: writes them where there
+// are none yet. Gives the big thumbnail's path, or nothing when it could not be written.
+std::optional<std::filesystem::path> keepThumbnails(const std::filesystem::path& root, std::string_view fileName,
+                                                    const DrawnThumbnails& drawn);
+
 // The grid picture when present; else, when the big thumbnail is present, the grid picture made
 // from it; nothing otherwise.
 std::optional<std::filesystem::path> existingThumbnail(const std::filesystem::path& root, std::string_view fileName);

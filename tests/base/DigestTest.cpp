@@ -89,6 +89,20 @@ TEST(Digest, base64ReadsStandardDigitsWithTheirPadding) {
     EXPECT_EQ(base64Decode(base64Encode(every)), every);
 }
 
+// Decoding into a buffer that held other bytes overwrites them and keeps nothing of them; a buffer
+// too short is grown.
+TEST(Digest, base64DecodesIntoTheRoomItIsGiven) {
+    const std::string bytes = "the picture's own bytes";
+    const std::string text = base64Encode(bytes);
+    for (const std::size_t before : {std::size_t(0), std::size_t(3), text.size(), 10 * text.size()}) {
+        std::string room(before, '#');
+        ASSERT_TRUE(base64DecodeInto(text, nullptr, room)) << before;
+        EXPECT_EQ(room, bytes) << before;
+    }
+    std::string room(40, '#');
+    EXPECT_FALSE(base64DecodeInto("QQ=", nullptr, room));
+}
+
 TEST(Digest, randomBelowStaysBelow) {
     for (int i = 0; i < 1000; ++i) ASSERT_LT(randomBelow(7), 7u);
 }

@@ -368,6 +368,7 @@ TEST_F(LiveBridge, aPictureIsSavedOnceAndTheRepeatIsAlreadySaved) {
     EXPECT_EQ(kept[0].source, "https://page.example/");
     EXPECT_EQ(kept[0].folder, std::optional<std::string>("Moodboard"));
     EXPECT_TRUE(std::filesystem::exists(library_.root / "thumbs" / (kept[0].file + ".thumb.v2.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(library_.root / "thumbs" / (kept[0].file + ".grid.v1.jpg")));
 
     const std::string again = ask("POST", "/capture", R"({"dataUrl":")" + dataAddress(picture) + R"(","title":7})");
     EXPECT_EQ(bodyOf(again), R"({"ok":true,"status":"already saved"})");

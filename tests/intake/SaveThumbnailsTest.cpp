@@ -2,10 +2,13 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "intake/KnownExtensions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -132,6 +135,44 @@ TEST_F(ThumbnailsTest, ExistingThumbnailMakesTheGridFromTheBigOne) {
     EXPECT_EQ(SaveThumbnails::existingThumbnail(root_, "a.png"), SaveThumbnails::gridThumbPath(root_, "a.png"));
     EXPECT_EQ(sizeOf(SaveThumbnails::gridThumbPath(root_, "a.png")), (Picture::Size{480, 360}));
     EXPECT_FALSE(SaveThumbnails::existingThumbnail(root_, "none.png"));
+}
+
+// Thumbnails drawn from a picture's bytes before its file is saved are the very ones the file gives.
+TEST_F(ThumbnailsTest, ThumbnailsDrawnFromBytesAreTheFilesOwn) {
+    for (const auto& [name, bytes] :
+         std::vector<std::pair<std::string, std::string>>{{"tall.png", *Picture::encodePNG(grey(1440, 8000, 40))},
+                                                          {"wide.jpg", *Picture::encodeJPEG(grey(2000, 1000, 90), 90)},
+                                                          {"small.png", *Picture::encodePNG(grey(31, 17, 200))}}) {
+        save(name, bytes);
+        ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, name)) << name;
+        const std::string big = *readFile(SaveThumbnails::bigThumbPath(root_, name));
+        const std::string grid = *readFile(SaveThumbnails::gridThumbPath(root_, name));
+        const std::string copy = "copy-" + name;
+        const auto drawn = SaveThumbnails::drawThumbnails(bytes, KnownExtensions::fileExtension(name));
+        ASSERT_TRUE(drawn) << name;
+        EXPECT_EQ(SaveThumbnails::keepThumbnails(root_, copy, *drawn), SaveThumbnails::bigThumbPath(root_, copy));
+        EXPECT_EQ(readFile(SaveThumbnails::bigThumbPath(root_, copy)), big) << name;
+        EXPECT_EQ(readFile(SaveThumbnails::gridThumbPath(root_, copy)), grid) << name;
+    }
+    // What is there already is kept: the grid picture is made from the big thumbnail on disk.
+    save("kept.png", *Picture::encodePNG(grey(1200, 900, 10)));
+    ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "kept.png"));
+    const std::string keptBig = *readFile(SaveThumbnails::bigThumbPath(root_, "kept.png"));
+    fs::remove(SaveThumbnails::gridThumbPath(root_, "kept.png"));
+    const auto other = SaveThumbnails::drawThumbnails(*Picture::encodePNG(grey(300, 300, 99)), ".png");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(SaveThumbnails::keepThumbnails(root_, "kept.png", *other));
+    EXPECT_EQ(readFile(SaveThumbnails::bigThumbPath(root_, "kept.png")), keptBig);
+    EXPECT_EQ(sizeOf(SaveThumbnails::gridThumbPath(root_, "kept.png")), (Picture::Size{480, 360}));
+
+    // Only still and moving pictures are drawn from their bytes; the rest keep to their files.
+    const std::pair<const char*, bool> kinds[] = {
+        {".png", true},  {".JPG", true},  {".gif", true},   {".webp", true},    {".heic", true},
+        {".svg", false}, {".mp4", false}, {".webm", false}, {".sketch", false}, {".ttf", false}};
+    for (const auto& [extension, fromBytes] : kinds)
+        EXPECT_EQ(SaveThumbnails::drawsFromBytes(extension), fromBytes) << extension;
+    EXPECT_FALSE(SaveThumbnails::drawThumbnails("not a picture", ".png"));
+    EXPECT_FALSE(SaveThumbnails::drawThumbnails(*Picture::encodePNG(grey(4, 4, 1)), ".mp4"));
 }
 
 } // namespace
