@@ -1,7 +1,8 @@
 // The board import flow: one refresh of the job cards (the runner's card records of the library's
 // jobs, each read into a card) on a library of 10,000 and 100,000 items with 200 import jobs,
 // printed beside the bare read of the same library (aim: at most 1.3 x; it runs every 2.5 s while an
-// import works); and one painting of the card column of five cards (aim: under 2 ms).
+// import works); and one repaint of the card column of five cards in a shown window at scale 2 (aim:
+// under 2 ms).
 
 #include "boards/BoardImportCard.h"
 #include "boards/BoardImportJob.h"
@@ -16,8 +17,8 @@
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 
-#include <QImage>
-#include <QPainter>
+#include <QCoreApplication>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,10 @@ void RefreshCards(benchmark::State& state) {
 }
 
 void PaintColumn(benchmark::State& state) {
+    // The column repaints as it does in the window on a screen at scale 2: the window shown, its
+    // backing store at twice the points, the content under the column painted and the cards over
+    // it. The scale is the application's, so it is set before the application is made.
+    if (!QCoreApplication::instance()) qputenv("QT_SCALE_FACTOR", "2");
     qtApp();
     BoardImportFlow::Runner runner;
     BoardImportTasks tasks{[](std::function<void()>) {}, [](std::function<void()> work) { work(); },
@@ -86,15 +91,16 @@ void PaintColumn(benchmark::State& state) {
     content.resize(1280, 1600);
     BoardImportCards column(flow, &content);
     flow->holdStill(cards, std::nullopt, std::nullopt);
-    QImage image(column.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    for (auto _ : state) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        column.render(&painter);
+    content.show();
+    spinUntil([&] { return content.windowHandle() && content.windowHandle()->isExposed() && column.isVisible(); });
+    if (content.devicePixelRatioF() != 2) {
+        state.SkipWithError("the window is not at scale 2: the application was made before this benchmark ran");
+        return;
     }
+    for (auto _ : state) column.repaint();
     state.counters["cards"] = double(column.jobCards().size());
-    state.SetLabel("five cards at scale 2; aim under 2 ms");
+    state.counters["scale"] = content.devicePixelRatioF();
+    state.SetLabel("one repaint of the column of five cards in a shown window at scale 2; aim under 2 ms");
 }
 
 void PrintFigures(benchmark::State& state) {

@@ -12,8 +12,10 @@
 #include "UI/Screens/ScreenKit.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,25 +67,29 @@ int textHeight(const QWidget* part, int width) {
 
 // The stack inside the scrolling column: the cards one under another, 8 points apart, each drawn on
 // its shadowed surface here, so the shadows lie behind the cards and are not cut at their edges. A
-// surface of one size and look is drawn once and kept: the column repaints with every refresh.
+// surface of one size, look and pixel scale is drawn once and kept: the column repaints with every
+// refresh.
 class CardStack : public QWidget {
 public:
     using QWidget::QWidget;
     std::vector<QWidget*> cards;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
+        // At the scale of what is painted on, which a snapshot's picture sets apart from the screen's.
+        const qreal scale = DesignSystem::pixelScale(painter);
         for (QWidget* card : cards) {
             if (card->isHidden()) continue;
             const QRect frame = card->geometry();
-            painter.drawPixmap(frame.topLeft() - QPoint(kShadowRoom, kShadowRoom), surface(frame.size()));
+            const QRect room = frame.adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, kShadowRoom);
+            if (!event->region().intersects(room)) continue;
+            painter.drawPixmap(room.topLeft(), surface(frame.size(), scale));
         }
     }
 
 private:
-    const QPixmap& surface(const QSize& size) {
-        const qreal scale = devicePixelRatioF();
+    const QPixmap& surface(const QSize& size, qreal scale) {
         const QRgb fill = Colours::stackCardFill.color().rgba();
         const QRgb edge = Colours::gray4.color().rgba();
         const Key key{size.width(), size.height(), scale, fill, edge};
@@ -112,7 +118,9 @@ private:
 
 // --- the board button ----------------------------------------------------------------------------------
 
-BoardNameButton::BoardNameButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+BoardNameButton::BoardNameButton(QWidget* parent) : QAbstractButton(parent), font_(TextStyle::bodyEmphasis.font()) {
+    setFocusPolicy(Qt::NoFocus);
+}
 
 QSize BoardNameButton::sizeHint() const {
     return {BoardImportJobCard::kWidth - 2 * kPadding, int(std::ceil(TextStyle::bodyEmphasis.lineHeight))};
@@ -125,13 +133,15 @@ void BoardNameButton::paintEvent(QPaintEvent*) {
     const QColor ink = Colours::gray12.color();
     const double mid = height() / 2.0;
     IconDrawing::folder().draw(painter, QRectF(0, mid - 8, 16, 16), ink, true);
-    const QFont font = TextStyle::bodyEmphasis.font();
-    const QFontMetricsF metrics(font);
     const double left = 16 + 8;
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, width() - left));
-    painter.setFont(font);
+    if (elidedWidth_ != width() || elidedFrom_ != text() || elidedFrom_.isNull()) {
+        elidedFrom_ = text();
+        elidedWidth_ = width();
+        elided_ = QFontMetricsF(font_).elidedText(elidedFrom_, Qt::ElideRight, std::max(0.0, width() - left));
+    }
+    painter.setFont(font_);
     painter.setPen(ink);
-    painter.drawText(QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    label_.draw(painter, QRectF(left, 0, width() - left, height()), Qt::AlignLeft | Qt::AlignVCenter, elided_);
 }
 
 // --- one job card ------------------------------------------------------------------------------------------
@@ -245,11 +255,12 @@ BoardImportCards::BoardImportCards(std::shared_ptr<BoardImportFlow> flow, QWidge
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(false);
-    scroll_->setStyleSheet(QStringLiteral("background: transparent;"));
     scroll_->viewport()->setAutoFillBackground(false);
     stack_ = new CardStack;
-    stack_->setAutoFillBackground(false);
     scroll_->setWidget(stack_);
+    // The scroll area fills what it holds with the window colour; the cards' own surfaces are the
+    // only fill, so the page shows between and around them.
+    stack_->setAutoFillBackground(false);
     error_ = BoardImportKit::hint(QString(), Colours::red11);
     error_->setParent(stack_);
     content->installEventFilter(this);

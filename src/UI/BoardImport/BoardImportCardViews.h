@@ -6,6 +6,7 @@
 // their own: they read the flow and hand every press to it. Main thread only.
 
 #include "boards/BoardImportCard.h"
+#include "design/CachedText.h"
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Kept between paintings: the name's font, the name as cut to the width and its laid-out line.
+    QFont font_;
+    QString elided_;
+    QString elidedFrom_;
+    int elidedWidth_ = -1;
+    CachedText label_;
 };
 
 // One import job: its board, what it is doing, its counts, why items were skipped, its last error,

@@ -113,7 +113,7 @@ constexpr double kLiftRoom = 4; // room around the face for the lift and the foc
 } // namespace
 
 ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent), style_(std::move(style)) {
+    : QAbstractButton(parent), style_(std::move(style)), font_(style_.text.font()) {
     setText(std::move(title));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
@@ -143,7 +143,11 @@ void ScreenButton::setLift(bool lift) {
 }
 
 double ScreenButton::labelWidth() const {
-    double width = QFontMetricsF(style_.text.font()).horizontalAdvance(text());
+    if (measured_.isNull() || measured_ != text()) {
+        measured_ = text();
+        measuredWidth_ = QFontMetricsF(font_).horizontalAdvance(measured_);
+    }
+    double width = measuredWidth_;
     // The arrow ends the row 4 points before its own right edge.
     if (arrow_) width += kArrowGap + kArrowSize - 4;
     if (icon_) width += iconSize_ - iconPull_ + 6;
@@ -223,17 +227,19 @@ void ScreenButton::paintEvent(QPaintEvent*) {
         icon_->draw(painter, QRectF(x - iconPull_, mid - iconSize_ / 2, iconSize_, iconSize_), ink, true);
         x += iconSize_ - iconPull_ + 6;
     }
-    painter.setFont(style_.text.font());
+    painter.setFont(font_);
     painter.setPen(ink);
-    const QFontMetricsF metrics(style_.text.font());
-    double textWidth = metrics.horizontalAdvance(text());
+    labelWidth();
+    double textWidth = measuredWidth_;
     const double room = shape.right() - sides - x - (arrow_ ? kArrowGap + kArrowSize - 4 : 0);
     QString shown = text();
     if (style_.fullWidth && textWidth > room) {
+        const QFontMetricsF metrics(font_);
         shown = metrics.elidedText(text(), Qt::ElideRight, room);
         textWidth = metrics.horizontalAdvance(shown);
     }
-    painter.drawText(QRectF(x, shape.top(), textWidth + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    label_.draw(painter, QRectF(x, shape.top(), textWidth + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                shown);
     if (arrow_) CircleArrowGlyph::paint(painter, QPointF(x + textWidth + kArrowGap, mid - kArrowSize / 2), ink);
 }
 
@@ -263,7 +269,7 @@ void CircleArrowGlyph::paint(QPainter& painter, const QPointF& topLeft, const QC
 // --- texts -----------------------------------------------------------------------------------------
 
 ScreenText::ScreenText(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), style_(style), colour_(colour) {
+    : QWidget(parent), text_(std::move(text)), style_(style), font_(style_.font()), colour_(colour) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -272,6 +278,7 @@ ScreenText::ScreenText(QString text, const TextStyle& style, const ColourToken& 
 }
 
 void ScreenText::setText(const QString& text) {
+    if (text != text_) linesWidth_ = -1;
     text_ = text;
     setAccessibleName(text_);
     updateGeometry();
@@ -285,6 +292,7 @@ void ScreenText::setCentred(bool centred) {
 
 void ScreenText::setOneLine(bool oneLine) {
     oneLine_ = oneLine;
+    linesWidth_ = -1;
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     policy.setHeightForWidth(!oneLine);
     setSizePolicy(oneLine ? policy : sizePolicy());
@@ -298,46 +306,59 @@ void ScreenText::setOpacity(double opacity) {
 
 int ScreenText::heightForWidth(int width) const {
     if (oneLine_ || text_.isEmpty()) return int(std::ceil(style_.lineHeight));
-    const QFontMetricsF metrics(style_.font());
+    const QFontMetricsF metrics(font_);
     const QRectF bound = metrics.boundingRect(QRectF(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text_);
     const int lines = std::max(1, int(std::lround(bound.height() / metrics.lineSpacing())));
     return int(std::ceil(lines * style_.lineHeight));
 }
 
 QSize ScreenText::sizeHint() const {
-    const double width = QFontMetricsF(style_.font()).horizontalAdvance(text_);
+    const double width = QFontMetricsF(font_).horizontalAdvance(text_);
     return {int(std::ceil(width)) + 1, int(std::ceil(style_.lineHeight))};
 }
 
 QSize ScreenText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight))}; }
 
+const QStringList& ScreenText::shownLines() {
+    if (linesWidth_ == width()) return lines_;
+    linesWidth_ = width();
+    lines_.clear();
+    const QFontMetricsF metrics(font_);
+    if (oneLine_) {
+        lines_ << metrics.elidedText(text_, Qt::ElideRight, width());
+    } else {
+        // Each line takes the style's line height.
+        QString line;
+        for (const QString& word : text_.split(' ')) {
+            const QString tried = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(tried) > width()) {
+                lines_ << line;
+                line = word;
+            } else {
+                line = tried;
+            }
+        }
+        lines_ << line;
+    }
+    laidOut_.resize(std::size_t(lines_.size()));
+    return lines_;
+}
+
 void ScreenText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setOpacity(opacity_);
-    painter.setFont(style_.font());
+    painter.setFont(font_);
     painter.setPen(colour_.color());
-    const QFontMetricsF metrics(style_.font());
     const Qt::Alignment align = centred_ ? Qt::AlignHCenter : Qt::AlignLeft;
+    const QStringList& lines = shownLines();
     if (oneLine_) {
-        painter.drawText(QRectF(rect()), align | Qt::AlignVCenter, metrics.elidedText(text_, Qt::ElideRight, width()));
+        laidOut_[0].draw(painter, QRectF(rect()), align | Qt::AlignVCenter, lines[0]);
         return;
     }
-    // Each line takes the style's line height.
-    QStringList lines;
-    QString line;
-    for (const QString& word : text_.split(' ')) {
-        const QString tried = line.isEmpty() ? word : line + ' ' + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(tried) > width()) {
-            lines << line;
-            line = word;
-        } else {
-            line = tried;
-        }
-    }
-    lines << line;
     double y = 0;
-    for (const QString& shown : lines) {
-        painter.drawText(QRectF(0, y, width(), style_.lineHeight), align | Qt::AlignVCenter, shown);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        laidOut_[std::size_t(i)].draw(painter, QRectF(0, y, width(), style_.lineHeight), align | Qt::AlignVCenter,
+                                      lines[i]);
         y += style_.lineHeight;
     }
 }

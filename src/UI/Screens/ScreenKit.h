@@ -5,6 +5,7 @@
 // token, a line of text with links, the shape with rounded bottom corners, and the drawing of SVG
 // path data.
 
+#include "design/CachedText.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "design/Spring.h"
@@ -84,6 +85,11 @@ private:
     QRectF face() const;
 
     ScreenButtonStyle style_;
+    // Kept between paintings: the label's font, its width for its text and the laid-out label.
+    QFont font_;
+    mutable QString measured_;
+    mutable double measuredWidth_ = 0;
+    CachedText label_;
     bool arrow_ = false;
     bool lift_ = false;
     const IconDrawing* icon_ = nullptr;
@@ -118,12 +124,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lines the text takes at the width, kept until either changes.
+    const QStringList& shownLines();
+
     QString text_;
     TextStyle style_;
+    QFont font_;
     const ColourToken& colour_;
     bool centred_ = false;
     bool oneLine_ = false;
     double opacity_ = 1;
+    QStringList lines_;
+    int linesWidth_ = -1;
+    std::vector<CachedText> laidOut_;
 };
 
 // One line of text pieces, the pieces with an address drawn in `linkInk` and opened when clicked.
