@@ -1,11 +1,14 @@
 #pragma once
 
-// Reading typed records from JSON objects, member by member. Each reader takes the member (nothing
-// when the key is absent) and gives false when the member makes the record unreadable:
+// Reading typed records from JSON objects, member by member. Each reader takes
+// the member (nothing when the key is absent) and gives false when the member
+// makes the record unreadable:
 //   readRequired:  absent, null or another type refuse;
 //   readOptional:  absent or null give nothing, another type refuses;
-//   readDefaulted: absent or null leave the caller's default, another type refuses.
-// Integer fields take integers written without fraction or exponent, within the field's range.
+//   readDefaulted: absent or null leave the caller's default, another type
+//   refuses.
+// Integer fields take integers written without fraction or exponent, within the
+// field's range.
 
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
@@ -21,7 +24,8 @@ namespace roza {
 
 using JSONMemberSlot = std::optional<JSONElement>;
 
-// Reads a member of a known type into `out`; false when the element is of another type.
+// Reads a member of a known type into `out`; false when the element is of
+// another type.
 bool readValue(const JSONElement& element, std::string& out);
 bool readValue(const JSONElement& element, std::uint64_t& out);
 bool readValue(const JSONElement& element, std::uint32_t& out);
@@ -50,23 +54,13 @@ template <class T> bool readDefaulted(const JSONMemberSlot& member, T& out) {
     return readValue(*member, out);
 }
 
-// The members of an object under the given keys, matched exactly (of repeated keys the last), in
-// one walk over the object. Members come mostly in the order of `keys`, so the search starts after
-// the key found last.
+// The members of an object under the given keys, matched exactly (of repeated
+// keys the last), in one walk over the object (see
+// JSONElement::collectMembers).
 template <std::size_t N>
 std::array<JSONMemberSlot, N> collectMembers(const JSONElement& object, const std::array<std::string_view, N>& keys) {
     std::array<JSONMemberSlot, N> slots;
-    std::size_t next = 0;
-    for (auto [key, value] : object.members()) {
-        for (std::size_t tried = 0; tried < N; ++tried) {
-            std::size_t at = next + tried < N ? next + tried : next + tried - N;
-            if (keys[at] == key) {
-                slots[at] = value;
-                next = at + 1 < N ? at + 1 : 0;
-                break;
-            }
-        }
-    }
+    object.collectMembers(keys.data(), N, slots.data());
     return slots;
 }
 

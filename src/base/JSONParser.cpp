@@ -1,6 +1,6 @@
 #include "base/JSONParser.h"
 
-#include "base/LargePages.h"
+#include "base/PagePrefault.h"
 
 #include <simdjson.h>
 
@@ -140,6 +140,23 @@ std::optional<JSONElement> JSONElement::member(std::string_view key) const {
     return found;
 }
 
+void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
+                                 std::optional<JSONElement>* slots) const {
+    dom::object object;
+    if (count == 0 || element(handle_).get_object().get(object)) return;
+    std::size_t next = 0;
+    for (dom::key_value_pair field : object) {
+        for (std::size_t tried = 0; tried < count; ++tried) {
+            const std::size_t at = next + tried < count ? next + tried : next + tried - count;
+            if (keys[at] == field.key) {
+                slots[at].emplace(toHandle(field.value));
+                next = at + 1 < count ? at + 1 : 0;
+                break;
+            }
+        }
+    }
+}
+
 std::size_t JSONElement::count() const {
     dom::element e = element(handle_);
     if (e.type() == dom::element_type::ARRAY) return e.get_array().value_unsafe().size();
@@ -208,20 +225,25 @@ bool JSONElement::MemberIterator::operator==(const MemberIterator& other) const 
 struct JSONParser::Impl {
     dom::parser parser;
 
-    // Makes room for a text of this size. The parser's buffers for a long text (its tape, its
-    // texts and its structural indexes, some 160 MB for a library.json of 100,000 items) are left
-    // to the kernel's large pages, so a fresh parser faults them in some eighty times instead of
-    // some forty thousand.
-    bool makeRoom(std::size_t size) {
-        if (size <= parser.capacity()) return true;
-        if (parser.allocate(size) != simdjson::SUCCESS) return false;
-        if (size >= kLargeText) {
-            const std::size_t rounded = SIMDJSON_ROUNDUP_N(size, 64);
-            adviseLargePages(parser.doc.tape.get(), (rounded + 3) * sizeof(std::uint64_t));
-            adviseLargePages(parser.doc.string_buf.get(), 5 * size / 3 + simdjson::SIMDJSON_PADDING);
-            adviseLargePages(parser.implementation->structural_indexes.get(), (rounded + 9) * sizeof(std::uint32_t));
-        }
-        return true;
+    // Makes room for a text of this size; answers whether the buffers are new.
+    bool makeRoom(std::size_t size, bool& fresh) {
+        fresh = size > parser.capacity() || size > parser.doc.capacity();
+        if (!fresh) return true;
+        return parser.allocate(size) == simdjson::SUCCESS && parser.doc.allocate(size) == simdjson::SUCCESS;
+    }
+
+    // The part of each fresh buffer that a parse of a long text is likely to write, faulted in on
+    // the pool while this thread parses. A library.json writes some 0.53 bytes of structural
+    // indexes per byte of text, 0.61 bytes of tape and about as much of texts; half a byte of each
+    // is asked for, so a text of another shape faults in the rest itself as it writes it, and no
+    // page is faulted in that the parse leaves unwritten.
+    std::optional<PagePrefault> prefault(std::size_t size, bool fresh) {
+        if (!fresh || size < kLargeText) return std::nullopt;
+        const std::size_t half = size / 2;
+        return std::make_optional<PagePrefault>(
+            std::vector<PagePrefault::Range>{{parser.implementation->structural_indexes.get(), half},
+                                             {parser.doc.tape.get(), half},
+                                             {parser.doc.string_buf.get(), half}});
     }
 
     static constexpr std::size_t kLargeText = std::size_t(8) << 20;
@@ -234,7 +256,9 @@ std::size_t JSONParser::padding() { return simdjson::SIMDJSON_PADDING; }
 
 std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
     dom::element root;
-    if (!impl_->makeRoom(bytes.size())) return std::nullopt;
+    bool fresh = false;
+    if (!impl_->makeRoom(bytes.size(), fresh)) return std::nullopt;
+    auto prefault = impl_->prefault(bytes.size(), fresh);
     if (impl_->parser.parse(bytes.data(), bytes.size(), true).get(root)) return std::nullopt;
     return JSONElement(toHandle(root));
 }
@@ -242,7 +266,9 @@ std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
 std::optional<JSONElement> JSONParser::parseInPlace(std::string& bytes) {
     if (bytes.capacity() - bytes.size() < padding()) bytes.reserve(bytes.size() + padding());
     dom::element root;
-    if (!impl_->makeRoom(bytes.size())) return std::nullopt;
+    bool fresh = false;
+    if (!impl_->makeRoom(bytes.size(), fresh)) return std::nullopt;
+    auto prefault = impl_->prefault(bytes.size(), fresh);
     if (impl_->parser.parse(bytes.data(), bytes.size(), false).get(root)) return std::nullopt;
     return JSONElement(toHandle(root));
 }

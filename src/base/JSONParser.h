@@ -46,6 +46,11 @@ public:
 
     // The member under exactly this key (of several, the last), when this is an object.
     std::optional<JSONElement> member(std::string_view key) const;
+    // The members under the given keys, matched exactly (of repeated keys the last), in one walk
+    // over the object, into slots[i] for keys[i]; a slot whose key is absent is left as it is, and
+    // so is every slot when this is not an object. Members come mostly in the order of the keys, so
+    // the search starts after the key found last.
+    void collectMembers(const std::string_view* keys, std::size_t count, std::optional<JSONElement>* slots) const;
     // The number of elements of an array or members of an object; 0 for anything else.
     std::size_t count() const;
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// Faulting in a fresh buffer's pages ahead of the one thread that writes it. A buffer written once,
+// front to back (a parse's structural indexes, tape and texts), otherwise takes a fault per 4 KB
+// page as it is first written: some 30,000 for the 120 MB a library.json of 100,000 items parses
+// into, each one stopping the writer. Faulted in on the pool's threads while the writer works, in one
+// call into the kernel per slice, they cost the writer next to nothing.
+//
+// The kernel's large pages are not asked for: on a desktop whose memory has filled with the file
+// cache, as it does after a while, the kernel compacts memory to find each 2 MB page when asked
+// for one, and a parse's first touches took longer instead of shorter.
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+// Faults in the pages of the range, ready for writing, in one call into the kernel. False when the
+// system cannot (before Linux 5.14, or short of memory): the pages then fault in as they are first
+// written, as they would have.
+bool populatePages(void* start, std::size_t bytes);
+
+// Ranges faulted in on the user-initiated pool's threads, in slices, from its making on. Its end
+// drops the slices not yet begun and waits for those begun, so the ranges must outlive it.
+class PagePrefault {
+public:
+    using Range = std::pair<void*, std::size_t>;
+    explicit PagePrefault(const std::vector<Range>& ranges);
+    ~PagePrefault();
+    PagePrefault(const PagePrefault&) = delete;
+    PagePrefault& operator=(const PagePrefault&) = delete;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace roza

@@ -1,0 +1,68 @@
+#include "base/JSONParser.h"
+#include "base/JSONFields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace roza;
+
+namespace {
+
+// A list of `count` objects, each with its number under "n" and a text under "t".
+std::string longList(int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ",\n";
+        text += R"({"n": )" + std::to_string(i) + R"(, "t": "entry \u00e9 number )" + std::to_string(i) + R"("})";
+    }
+    text += "]";
+    return text;
+}
+
+void expectList(const std::optional<JSONElement>& root, int count) {
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->count(), std::size_t(count));
+    int at = 0;
+    for (JSONElement entry : root->elements()) {
+        if (at % 9973 == 0 || at == count - 1) {
+            EXPECT_EQ(entry.member("n")->unsignedInteger(), std::uint64_t(at));
+            EXPECT_EQ(*entry.member("t")->string(), "entry é number " + std::to_string(at));
+        }
+        ++at;
+    }
+}
+
+} // namespace
+
+// A text long enough that its fresh buffers are faulted in on the pool while it parses: the tree
+// is whole, in place or copied, and the parser then takes a shorter and a longer text.
+TEST(JSONParser, parsesLongTextsWhileTheirBuffersAreFaultedIn) {
+    const int count = 400000; // some 16 MB
+    std::string text = longList(count);
+    ASSERT_GT(text.size(), std::size_t(8) << 20);
+    JSONParser parser;
+    expectList(parser.parseInPlace(text), count);
+    expectList(parser.parse("[1, 2]") ? parser.parse(longList(3)) : std::nullopt, 3);
+    std::string longer = longList(count + count / 2);
+    expectList(parser.parse(longer), count + count / 2);
+    EXPECT_FALSE(JSONParser().parse(text.substr(0, text.size() - 1)));
+}
+
+TEST(JSONParser, collectsMembersByKeyInAnyOrder) {
+    JSONParser parser;
+    auto root = parser.parse(R"({"b": 2, "a": 1, "x": 9, "b": 3, "c": null})");
+    ASSERT_TRUE(root);
+    static constexpr std::array<std::string_view, 4> keys = {"a", "b", "c", "d"};
+    auto m = collectMembers(*root, keys);
+    EXPECT_EQ(m[0]->unsignedInteger(), 1u);
+    EXPECT_EQ(m[1]->unsignedInteger(), 3u); // of repeated keys the last
+    ASSERT_TRUE(m[2]);
+    EXPECT_TRUE(m[2]->isNull());
+    EXPECT_FALSE(m[3]);
+
+    auto list = parser.parse(R"([{"a": 1}])");
+    ASSERT_TRUE(list);
+    auto none = collectMembers(*list, keys);
+    for (const auto& slot : none) EXPECT_FALSE(slot);
+}
