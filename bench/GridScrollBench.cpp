@@ -1,7 +1,8 @@
 // Scrolling the library grid over 10,000 and 100,000 pictures offscreen: every frame scrolls 32 points, lets the
 // thumbnails that arrived land and repaints the window; the frame times (median and 99th percentile)
-// are printed against the 16.7 ms of a 60 Hz frame. Also the time from a new grid to its first
-// screen of cards with their pictures. Run: build/bench/bench_GridScrollBench
+// are printed against the 16.7 ms of a 60 Hz frame, with the main thread's processor time of each frame
+// beside them (what the frame cost, apart from the time a loaded machine kept the thread waiting). Also the time from a
+// new grid to its first screen of cards with their pictures. Run: build/bench/bench_GridScrollBench
 
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -116,6 +118,13 @@ struct Window {
     }
 };
 
+// The processor time of the calling thread in milliseconds.
+double threadProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const std::size_t at = std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5));
@@ -130,20 +139,23 @@ void scroll(benchmark::State& state) {
     Window window(prefs, items);
     window.waitSettled(5000);
     GridCanvas* canvas = window.container->canvas();
-    std::vector<double> frames;
+    std::vector<double> frames, processor;
     for (auto _ : state) {
         frames.clear();
+        processor.clear();
         const double most = canvas->height() - window.container->scroll()->viewport()->height();
         double y = 0;
         // Down 1,200 frames of 32 points (about 20 s of steady scrolling at 60 Hz).
         for (int f = 0; f < 1200 && y < most; ++f) {
             QElapsedTimer clock;
             clock.start();
+            const double processorBefore = threadProcessorMs();
             y += 32;
             canvas->scrollTo(y);
             QApplication::processEvents(QEventLoop::AllEvents);
             window.container->repaint();
             frames.push_back(double(clock.nsecsElapsed()) / 1e6);
+            processor.push_back(threadProcessorMs() - processorBefore);
         }
         canvas->scrollTo(0);
         QApplication::processEvents();
@@ -153,9 +165,12 @@ void scroll(benchmark::State& state) {
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = p99;
     state.counters["frames"] = double(frames.size());
+    state.counters["median_cpu_ms"] = percentile(processor, 0.5);
+    state.counters["p99_cpu_ms"] = percentile(processor, 0.99);
     std::printf("[grid-scroll] %zu frames over %d items: median %.2f ms (aim under 8 ms), 99th percentile %.2f ms "
-                "(aim under 16.7 ms)\n",
-                frames.size(), items, median, p99);
+                "(aim under 16.7 ms); the main thread's processor time per frame: median %.2f ms, 99th percentile "
+                "%.2f ms\n",
+                frames.size(), items, median, p99, percentile(processor, 0.5), percentile(processor, 0.99));
     std::error_code ignored;
     fs::remove(prefs, ignored);
 }
