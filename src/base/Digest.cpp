@@ -167,6 +167,46 @@ bool skipped(const char* skip, char c) { return skip && c != '\0' && std::strchr
 
 } // namespace
 
+#if defined(__x86_64__)
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Thirty-two Base64 digits into 24 bytes; false, with nothing written, when one of them is no digit
+// (the caller goes on one digit at a time from there). The low and the high half of each character
+// pick two bit sets that share a bit exactly when it is no digit; the high half (and "/" of its
+// own) picks what is added to turn the character into its value; the values are then packed.
+__attribute__((target("avx2"))) bool decode32(const unsigned char* in, char* out) {
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i nibbleMask = _mm256_set1_epi8(0x2f);
+    const __m256i lowBounds = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A,
+                                               0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                               0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highBounds = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10,
+                                                0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+                                                0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i shifts = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 19, 4, -65,
+                                            -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi32(text, 4), nibbleMask);
+    const __m256i low = _mm256_and_si256(text, nibbleMask);
+    if (!_mm256_testz_si256(_mm256_shuffle_epi8(lowBounds, low), _mm256_shuffle_epi8(highBounds, high))) return false;
+    const __m256i slash = _mm256_cmpeq_epi8(text, nibbleMask);
+    const __m256i values = _mm256_add_epi8(text, _mm256_shuffle_epi8(shifts, _mm256_add_epi8(slash, high)));
+    const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+    const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i ordered =
+        _mm256_shuffle_epi8(groups, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
+                                                     5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    const __m256i packed = _mm256_permutevar8x32_epi32(ordered, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    return true;
+}
+
+#endif
+
 // Decoded by table rather than by libsodium's constant-time decoder, which is several times slower:
 // what is decoded here is pictures and films, never a secret.
 bool base64DecodeInto(std::string_view text, const char* skip, std::string& bytes) {
@@ -176,7 +216,18 @@ bool base64DecodeInto(std::string_view text, const char* skip, std::string& byte
     const auto* const end = at + text.size();
     std::uint32_t bits = 0;
     int count = 0; // bits held in `bits`, fewer than 8 between digits
+#if defined(__x86_64__)
+    const bool wide = hasAvx2();
+#endif
     while (at != end) {
+#if defined(__x86_64__)
+        // Thirty-two digits at a time while nothing is to be skipped, where the processor can.
+        if (wide)
+            while (count == 0 && end - at >= 32 && decode32(at, out)) {
+                at += 32;
+                out += 24;
+            }
+#endif
         // Four digits at a time while nothing is to be skipped.
         while (count == 0 && end - at >= 4) {
             const std::uint32_t a = kDigitValues[at[0]], b = kDigitValues[at[1]], c = kDigitValues[at[2]],

@@ -89,6 +89,34 @@ TEST(Digest, base64ReadsStandardDigitsWithTheirPadding) {
     EXPECT_EQ(base64Decode(base64Encode(every)), every);
 }
 
+// Long texts are read many digits at a time: a character to skip, a stray one or an early "="
+// anywhere in them is still found where it stands.
+TEST(Digest, base64FindsEveryCharacterOfALongText) {
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+    const std::string text = base64Encode(bytes);
+    ASSERT_EQ(base64Decode(text), bytes);
+    for (std::size_t at = 0; at <= 100; ++at) {
+        std::string spaced = text, stray = text, early = text;
+        spaced.insert(at, "\n");
+        stray.insert(at, "!");
+        early.insert(at, "=");
+        EXPECT_EQ(base64Decode(spaced, "\n"), bytes) << at;
+        EXPECT_EQ(base64Decode(spaced), std::nullopt) << at;
+        EXPECT_EQ(base64Decode(stray, "\n"), std::nullopt) << at;
+        EXPECT_EQ(base64Decode(early), std::nullopt) << at;
+        std::string changed = text;
+        changed[at] = changed[at] == 'A' ? 'B' : 'A';
+        const auto decoded = base64Decode(changed);
+        ASSERT_TRUE(decoded) << at;
+        // One digit is six bits of one or two bytes: exactly those change.
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) differing += (*decoded)[i] != bytes[i];
+        EXPECT_GE(differing, 1u) << at;
+        EXPECT_LE(differing, 2u) << at;
+    }
+}
+
 // Decoding into a buffer that held other bytes overwrites them and keeps nothing of them; a buffer
 // too short is grown.
 TEST(Digest, base64DecodesIntoTheRoomItIsGiven) {
