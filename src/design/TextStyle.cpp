@@ -188,6 +188,7 @@ double TextStyle::draw(QPainter& painter, const QRectF& box, const QString& text
 TextStyle::Line::Line(const TextStyle& style, const QString& text) {
     const Prepared prepared(style);
     auto layout = std::make_shared<QTextLayout>(text, prepared.font());
+    layout->setCacheEnabled(true); // its shaped glyphs are kept for every draw
     height_ = laidOutHeight(prepared, layOut(prepared, *layout, 0, false));
     layout_ = std::move(layout);
 }
@@ -200,6 +201,7 @@ TextStyle::Block::Block(const Prepared& prepared, const QString& text, double wi
     QString lines = text;
     lines.replace(QChar('\n'), QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(lines, prepared.font());
+    layout->setCacheEnabled(true);
     lines_ = lines.isEmpty() ? 0 : layOut(prepared, *layout, std::max(1.0, width), true);
     for (int i = 0; i < layout->lineCount(); ++i) widest_ = std::max(widest_, layout->lineAt(i).naturalTextWidth());
     if (centred)

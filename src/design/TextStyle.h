@@ -75,7 +75,8 @@ struct TextStyle {
     double draw(QPainter& painter, const QRectF& box, const QString& text, const QColor& color,
                 bool wrap = false) const;
     // One line of text laid out once in a style, to be drawn again at any place and in any colour:
-    // a title that a view paints on every frame. It draws exactly as draw does without wrapping.
+    // a title that a view paints on every frame. It draws exactly as draw does without wrapping, and
+    // keeps its shaped glyphs, so a draw shapes nothing again.
     class Line {
     public:
         Line(const TextStyle& style, const QString& text);

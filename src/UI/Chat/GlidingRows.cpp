@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 #include <cmath>
 
@@ -95,9 +96,9 @@ void GlidingRows::place() {
     std::map<std::string, QRectF> frames;
     double y = 0;
     for (const RowGroup& group : groups_) {
-        headers_.emplace_back(QString::fromStdString(group.title),
-                              QRectF(kHeaderSide, y + kHeaderTop, std::max(0.0, width - 2 * kHeaderSide),
-                                     TextStyle::sectionLabel.lineHeight));
+        headers_.push_back({QRectF(kHeaderSide, y + kHeaderTop, std::max(0.0, width - 2 * kHeaderSide),
+                                   TextStyle::sectionLabel.lineHeight),
+                            TextStyle::Line(TextStyle::sectionLabel, QString::fromStdString(group.title))});
         y += headerHeight();
         bool first = true;
         for (const std::string& id : group.ids) {
@@ -166,11 +167,13 @@ std::optional<std::pair<QRectF, double>> GlidingRows::plate() const {
     return std::pair(*rect, opacity);
 }
 
-void GlidingRows::paintEvent(QPaintEvent*) {
+void GlidingRows::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto& [title, frame] : headers_)
-        TextStyle::sectionLabel.draw(painter, frame, title, Colours::textTertiary.color());
+    const QRectF dirty = event->rect();
+    for (const Header& header : headers_)
+        if (header.frame.intersects(dirty))
+            header.title.draw(painter, header.frame.topLeft(), Colours::textTertiary.color());
     const auto drawn = plate();
     drawnPlate_ = drawn ? drawn->first : QRectF();
     if (drawn) {

@@ -7,6 +7,7 @@
 // lit at once, without any pointer (the still pictures). The frames come from the layout itself.
 // Main thread only.
 
+#include "design/TextStyle.h"
 #include "UI/Kit/RowGlide.h"
 
 #include <QTimer>
@@ -90,7 +91,11 @@ private:
     std::vector<RowGroup> groups_;
     std::optional<std::string> selected_, held_;
     std::vector<std::pair<std::string, GlidingRow*>> rows_;
-    std::vector<std::pair<QString, QRectF>> headers_;
+    struct Header {
+        QRectF frame;
+        TextStyle::Line title; // laid out once, drawn on every paint that reaches it
+    };
+    std::vector<Header> headers_;
     Glide glide_;
     std::optional<std::string> litShown_; // the row last told it is lit
     QTimer tick_;
