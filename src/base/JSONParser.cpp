@@ -223,6 +223,8 @@ bool JSONElement::MemberIterator::operator==(const MemberIterator& other) const 
 }
 
 struct JSONParser::Impl {
+    explicit Impl(JSONShape shape) : shape(shape) {}
+    JSONShape shape;
     dom::parser parser;
 
     // Makes room for a text of this size; answers whether the buffers are new.
@@ -238,7 +240,7 @@ struct JSONParser::Impl {
     // is asked for, so a text of another shape faults in the rest itself as it writes it, and no
     // page is faulted in that the parse leaves unwritten.
     std::optional<PagePrefault> prefault(std::size_t size, bool fresh) {
-        if (!fresh || size < kLargeText) return std::nullopt;
+        if (!fresh || size < kLargeText || shape != JSONShape::manyValues) return std::nullopt;
         const std::size_t half = size / 2;
         return std::make_optional<PagePrefault>(
             std::vector<PagePrefault::Range>{{parser.implementation->structural_indexes.get(), half},
@@ -249,7 +251,7 @@ struct JSONParser::Impl {
     static constexpr std::size_t kLargeText = std::size_t(8) << 20;
 };
 
-JSONParser::JSONParser() : impl_(std::make_unique<Impl>()) {}
+JSONParser::JSONParser(JSONShape shape) : impl_(std::make_unique<Impl>(shape)) {}
 JSONParser::~JSONParser() = default;
 
 std::size_t JSONParser::padding() { return simdjson::SIMDJSON_PADDING; }

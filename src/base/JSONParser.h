@@ -112,10 +112,16 @@ private:
     Handle handle_;
 };
 
+// What a long text is made of. A text of many small values (a library's list of items) writes
+// structural indexes and tape in proportion to its length, so a fresh parser faults those pages in
+// ahead on the pool while it parses; any other text (one long string, as a capture's data address)
+// may write little of either, and nothing is faulted in that its parse would leave unwritten.
+enum class JSONShape { anyValues, manyValues };
+
 // A reusable parser. Each parse replaces the previous one, whose elements are then invalid.
 class JSONParser {
 public:
-    JSONParser();
+    explicit JSONParser(JSONShape shape = JSONShape::anyValues);
     ~JSONParser();
     JSONParser(const JSONParser&) = delete;
     JSONParser& operator=(const JSONParser&) = delete;

@@ -99,13 +99,13 @@ Manifest readParsed(const std::optional<JSONElement>& root, std::string_view byt
 // valid record the entry-by-entry result is the whole decode's, and the text is parsed only once.
 Manifest Manifest::parse(std::string_view bytes) {
     if (isBlank(bytes)) return empty();
-    JSONParser parser;
+    JSONParser parser(JSONShape::manyValues);
     return readParsed(parser.parse(bytes), bytes);
 }
 
 Manifest Manifest::parseInPlace(std::string& bytes) {
     if (isBlank(bytes)) return empty();
-    JSONParser parser;
+    JSONParser parser(JSONShape::manyValues);
     return readParsed(parser.parseInPlace(bytes), bytes);
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 using namespace roza;
@@ -41,12 +45,36 @@ TEST(JSONParser, parsesLongTextsWhileTheirBuffersAreFaultedIn) {
     const int count = 400000; // some 16 MB
     std::string text = longList(count);
     ASSERT_GT(text.size(), std::size_t(8) << 20);
-    JSONParser parser;
+    JSONParser parser(JSONShape::manyValues);
     expectList(parser.parseInPlace(text), count);
     expectList(parser.parse("[1, 2]") ? parser.parse(longList(3)) : std::nullopt, 3);
     std::string longer = longList(count + count / 2);
     expectList(parser.parse(longer), count + count / 2);
     EXPECT_FALSE(JSONParser().parse(text.substr(0, text.size() - 1)));
+}
+
+namespace {
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * std::size_t(sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+// A long text of one string (a capture's data address) writes next to nothing of the indexes and
+// tape, and a parser of any text faults none of them in ahead: what the parse holds is about the
+// string it writes out, not that again for buffers it leaves unwritten.
+TEST(JSONParser, aLongStringIsParsedWithoutFaultingInBuffersItLeavesUnwritten) {
+    const std::size_t length = std::size_t(48) << 20;
+    std::string text = "{\"data\": \"" + std::string(length, 'A') + "\"}";
+    const std::size_t before = residentBytes();
+    JSONParser parser;
+    auto root = parser.parseInPlace(text);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->member("data")->string()->size(), length);
+    const std::size_t grown = residentBytes() - std::min(before, residentBytes());
+    EXPECT_LT(grown, length + length / 2); // the string written out, and a little
 }
 
 TEST(JSONParser, collectsMembersByKeyInAnyOrder) {
