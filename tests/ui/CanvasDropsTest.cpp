@@ -1,13 +1,17 @@
-// Drops and pastes onto the canvas: which drags are taken, files saved onto the board and landing
-// round the drop point, a board's address handed to the board import, lists of links told from words.
+// Drops and pastes onto the canvas: which drags are taken, files and links saved onto the board and
+// landing round the drop point, a board's address handed to the board import, lists of links told
+// from words.
 
 #include "base/Files.h"
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
+#include "UI/BoardImport/BoardImportWindow.h"
+#include "UI/BoardImport/plain/BoardImportFlow.h"
 #include "UI/Canvas/CanvasScreen.h"
 #include "UI/Drag/DragOut.h"
+#include "UI/Drag/DropImporter.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Kit/Toasts.h"
 
@@ -17,8 +21,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -54,6 +60,38 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         std::filesystem::copy_file(std::filesystem::path(ROZA_TEST_DATA) / "convert" / fixture, path);
         return path.string();
+    }
+    // The canvas screen of "Wall" at zoom 1, as the window shows it.
+    std::unique_ptr<CanvasScreen> openScreen() {
+        grid = std::make_unique<GridController>();
+        grid->model = model.get();
+        canvas = std::make_unique<BoardCanvasModel>("Wall", home / "lib", true);
+        canvas->setCamera(0, 0, 1);
+        canvas->setMode(BoardCanvas::Mode::canvas);
+        auto screen = std::make_unique<CanvasScreen>(*canvas, *grid, *model);
+        screen->resize(1000, 800);
+        screen->show();
+        return screen;
+    }
+    // With a save of one item running: the library as the save wrote it, read before the main loop
+    // hears back from the save (the loop does not run meanwhile), as a look at the folder may read
+    // it, is shown; the item still lands centred on `at`, picked alone.
+    void readingFirstLandsAt(Point at) {
+        std::vector<LibraryItem> items;
+        for (int tries = 0; tries < 2000 && items.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (const auto& item : LibraryStore(home / "lib").readManifest().items) items.push_back(item);
+        }
+        ASSERT_EQ(items.size(), 1u);
+        const std::string id = items.front().id;
+        grid->position[id] = 0;
+        grid->items.push_back(items.front());
+        show(items);
+        ASSERT_TRUE(spinUntil([&] { return state().placedAt().count(id) > 0; }, 20000));
+        const Rect frame = frameOf(state().placed()[state().placedAt().at(id)].thing);
+        EXPECT_NEAR(frame.x + frame.w / 2, at.x, 1);
+        EXPECT_NEAR(frame.y + frame.h / 2, at.y, 1);
+        EXPECT_EQ(grid->targetIds(), std::vector<std::string>{id});
     }
     // The ids of the toasts up now that say the text.
     static std::set<std::string> toastsSaying(const std::string& text) {
@@ -123,33 +161,104 @@ TEST_F(CanvasDropsTest, ThreeDroppedFilesLandRoundTheDropPoint) {
 }
 
 TEST_F(CanvasDropsTest, AReadingThatComesBeforeTheSaveTellsItsItemsStillLandsThemAtTheDropPoint) {
-    grid = std::make_unique<GridController>();
-    grid->model = model.get();
-    canvas = std::make_unique<BoardCanvasModel>("Wall", home / "lib", true);
-    canvas->setCamera(0, 0, 1);
-    canvas->setMode(BoardCanvas::Mode::canvas);
-    CanvasScreen screen(*canvas, *grid, *model);
-    screen.resize(1000, 800);
-    screen.show();
+    const std::unique_ptr<CanvasScreen> screen = openScreen();
     const Point at{-3000, 2500};
-    screen.view()->saveDrop(DropSnapshot::ofFiles({file("a.png", 1)}), at);
-    // The library as the save wrote it, read before the main loop hears back from the save (the
-    // loop does not run meanwhile), as a look at the folder may read it.
-    std::vector<LibraryItem> items;
-    for (int tries = 0; tries < 2000 && items.empty(); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        for (const auto& item : LibraryStore(home / "lib").readManifest().items) items.push_back(item);
+    screen->view()->saveDrop(DropSnapshot::ofFiles({file("a.png", 1)}), at);
+    readingFirstLandsAt(at);
+}
+
+namespace {
+
+// The import flow the canvas saves links through, on this test's model, its link saves run by
+// `runner`; let go of the model once the test is over.
+struct FlowOnModel {
+    FlowOnModel(AppModel& model, decltype(BoardImportFlow::linkRunner) runner)
+        : flow(BoardImportWindow::flow()), kept(flow->linkRunner) {
+        QPointer<AppModel> held(&model);
+        BoardImportFlow::Host host;
+        host.model = &model;
+        host.alive = [held] { return !held.isNull(); };
+        host.canWrite = [held] { return held && held->library() && held->canWriteLibrary(); };
+        host.writableLibrary = [held, writable = writable]() -> std::optional<std::string> {
+            if (!*writable || !held || !held->library() || !held->canWriteLibrary()) return std::nullopt;
+            return held->library()->path.string();
+        };
+        host.toast = [toasts = toasts](BoardImportFlow::Toast toast) { toasts->push_back(std::move(toast)); };
+        flow->attach(std::move(host));
+        flow->linkRunner = std::move(runner);
     }
-    ASSERT_EQ(items.size(), 1u);
-    const std::string id = items.front().id;
-    grid->position[id] = 0;
-    grid->items.push_back(items.front());
-    show(items);
-    ASSERT_TRUE(spinUntil([&] { return state().placedAt().count(id) > 0; }, 20000));
-    const Rect frame = frameOf(state().placed()[state().placedAt().at(id)].thing);
-    EXPECT_NEAR(frame.x + frame.w / 2, at.x, 1);
-    EXPECT_NEAR(frame.y + frame.h / 2, at.y, 1);
-    EXPECT_EQ(grid->targetIds(), std::vector<std::string>{id});
+    ~FlowOnModel() {
+        flow->linkRunner = kept;
+        flow->attach({});
+    }
+    std::shared_ptr<BoardImportFlow> flow;
+    decltype(BoardImportFlow::linkRunner) kept;
+    // The notices it put up, and whether it may write the library.
+    std::shared_ptr<std::vector<BoardImportFlow::Toast>> toasts =
+        std::make_shared<std::vector<BoardImportFlow::Toast>>();
+    std::shared_ptr<bool> writable = std::make_shared<bool>(true);
+};
+
+} // namespace
+
+TEST_F(CanvasDropsTest, ALinkSavesItemsStillLandAtTheDropPointWhenAReadingComesFirst) {
+    // The link save writes a picture onto the board, as a saved page's picture would be.
+    const std::string picture = file("page.png", 2);
+    FlowOnModel links(*model, [picture](const std::vector<std::string>&, const std::filesystem::path& root,
+                                        const std::optional<std::string>& board) {
+        LinkSaveResult made;
+        const DropImporter::Result result = DropImporter(root).saveFiles({picture}, board);
+        if (const auto* saved = result.outcome.savedCase()) made.saved = saved->items;
+        return made;
+    });
+    const std::unique_ptr<CanvasScreen> screen = openScreen();
+    const Point at{2400, -1800};
+    screen->view()->saveLinks({"https://a.example/page"}, at);
+    readingFirstLandsAt(at);
+}
+
+TEST_F(CanvasDropsTest, ALinkSaveThatSavesNothingHoldsNoReadingBack) {
+    auto fails = std::make_shared<std::atomic<bool>>(true);
+    FlowOnModel links(*model, [fails](const std::vector<std::string>& asked, const std::filesystem::path&,
+                                      const std::optional<std::string>&) {
+        LinkSaveResult made;
+        if (*fails)
+            made.failed = int(asked.size());
+        else
+            made.already = {std::string("Wall")};
+        return made;
+    });
+    const std::unique_ptr<CanvasScreen> screen = openScreen();
+    std::vector<LibraryItem> items;
+    // Once the save has told how it ended, a reading's new item is placed.
+    const auto placesTheNext = [&](const std::string& name) {
+        if (!spinUntil([&] { return !screen->view()->savingDrops(); }, 20000)) return false;
+        LibraryItem item = picture(name, 400, 300, 1000 + items.size());
+        item.folder = "Wall";
+        items.push_back(item);
+        grid->position[name] = grid->items.size();
+        grid->items.push_back(item);
+        show(items);
+        return spinUntil([&] { return state().placedAt().count(name) > 0; }, 20000);
+    };
+    // A save that failed.
+    screen->view()->saveLinks({"https://a.example/one"}, {0, 0});
+    EXPECT_TRUE(screen->view()->savingDrops());
+    EXPECT_TRUE(placesTheNext("after-failure"));
+    // Its Try again, which finds the link already there.
+    ASSERT_FALSE(links.toasts->empty());
+    ASSERT_EQ(links.toasts->back().text, "Couldn't save that link");
+    *fails = false;
+    const auto again = links.toasts->back().action;
+    again();
+    EXPECT_TRUE(screen->view()->savingDrops());
+    EXPECT_TRUE(placesTheNext("after-already"));
+    EXPECT_EQ(links.toasts->back().text, "Already in Wall");
+    // One the library refuses.
+    *links.writable = false;
+    screen->view()->saveLinks({"https://a.example/two"}, {0, 0});
+    EXPECT_TRUE(placesTheNext("after-refusal"));
+    EXPECT_FALSE(state().arrivals());
 }
 
 TEST_F(CanvasDropsTest, ABoardsAddressIsNotSavedThroughTheDropImporter) {

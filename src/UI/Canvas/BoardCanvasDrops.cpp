@@ -115,9 +115,21 @@ void BoardCanvasView::saveDrop(DropSnapshot snapshot, Point at) {
 
 void BoardCanvasView::saveLinks(const std::vector<std::string>& links, Point at) {
     QPointer<BoardCanvasView> self(this);
-    BoardImportWindow::flow()->saveFiles(links, model_.board(), [self, at](const std::vector<std::string>& ids) {
-        if (self && !self->gone_) self->expectArrivals(ids, at);
-    });
+    BoardImportFlow::LinkSaveWatch watch;
+    // Each run (a Try again is another) counts as a drop being saved until it tells how it ended.
+    watch.began = [self] {
+        if (self) ++self->dropSaves_;
+    };
+    watch.ended = [self, at](const std::vector<std::string>& ids) {
+        if (!self) return;
+        if (!self->gone_) self->expectArrivals(ids, at);
+        self->dropSaveEnded();
+    };
+    BoardImportWindow::flow()->saveFiles(links, model_.board(), std::move(watch));
+}
+
+void BoardCanvasView::dropSaveEnded() {
+    if (--dropSaves_ == 0) emit dropsSaved();
 }
 
 void BoardCanvasView::runSave(std::function<DropImporter::Result()> save, Point at,
@@ -135,7 +147,7 @@ void BoardCanvasView::runSave(std::function<DropImporter::Result()> save, Point 
             endProgress();
             // Whatever the outcome, the readings held back meanwhile are placed once the arrival is set.
             const auto settled = qScopeGuard([self] {
-                if (self && --self->dropSaves_ == 0) emit self->dropsSaved();
+                if (self) self->dropSaveEnded();
             });
             if (error || !result) {
                 Toasts::shared().show("Couldn't save that drop", Toasts::Tone::error, std::string("Try again"), 6,

@@ -282,8 +282,9 @@ public:
     void saveLinks(const std::vector<std::string>& links, Point at);
     // The items, when they show up on this board within a minute, land round the point.
     void expectArrivals(const std::vector<std::string>& items, Point at);
-    // Whether a drop is being saved: until its save tells which items it made, a new reading of the
-    // library may already hold them, and they wait to be placed (see `dropsSaved`).
+    // Whether a drop (files, or links through the import flow) is being saved: until its save tells
+    // which items it made, a new reading of the library may already hold them, and they wait to be
+    // placed (see `dropsSaved`).
     bool savingDrops() const { return dropSaves_ > 0; }
 
     // The Edit menu's commands while the canvas holds the keyboard.
@@ -384,6 +385,8 @@ private:
     // reload and the saved notice; "Try again" runs `retry`.
     void runSave(std::function<DropImporter::Result()> save, Point at, std::function<void(BoardCanvasView&)> retry,
                  std::shared_ptr<void> folder);
+    // One drop's save told how it ended: after the last, `dropsSaved`.
+    void dropSaveEnded();
 
     BoardCanvasModel& model_;
     QPointer<GridController> grid_;

@@ -435,13 +435,16 @@ void BoardImportFlow::paste() {
     pasteOther();
 }
 
-void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<std::string> board,
-                                std::function<void(const std::vector<std::string>&)> saved) {
-    if (links.empty() || !host_.alive || !host_.alive()) return;
+void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<std::string> board, LinkSaveWatch watch) {
+    if (watch.began) watch.began();
+    const auto refused = [&watch] {
+        if (watch.ended) watch.ended({});
+    };
+    if (links.empty() || !host_.alive || !host_.alive()) return refused();
     const std::optional<std::string> root = host_.writableLibrary ? host_.writableLibrary() : std::nullopt;
     if (!root) {
         if (host_.refuse) host_.refuse(std::string(kReadOnlyNotice));
-        return;
+        return refused();
     }
     if (!board) board = currentBoard();
     std::function<void()> endProgress = host_.progress ? host_.progress("Saving…") : std::function<void()>();
@@ -449,16 +452,24 @@ void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<st
     auto run = linkRunner;
     auto toMain = tasks_.toMain;
     tasks_.offMain([=]() {
-        LinkSaveResult result = run(links, *root, board);
+        LinkSaveResult result;
+        try {
+            result = run(links, *root, board);
+        } catch (...) {
+            // A save that threw saved none of its links, as far as anyone can tell.
+            result = {};
+            result.failed = int(links.size());
+        }
         toMain([=]() {
             if (endProgress) endProgress();
+            std::vector<std::string> ids;
+            for (const LibraryItem& item : result.saved) ids.push_back(item.id);
+            // Told before the library is read again, so the caller knows the new items when they show.
+            if (watch.ended) watch.ended(ids);
             auto flow = weak.lock();
             if (!flow) return;
             const Host& host = flow->host_;
             if (!result.saved.empty()) {
-                std::vector<std::string> ids;
-                for (const LibraryItem& item : result.saved) ids.push_back(item.id);
-                if (saved) saved(ids);
                 if (host.toast)
                     host.toast(
                         {LinkSave::savedText(result.saved.size(), board), ToastTone::success, std::nullopt, 2, {}});
@@ -469,8 +480,8 @@ void BoardImportFlow::saveFiles(std::vector<std::string> links, std::optional<st
                 host.toast({LinkSave::alreadyText(result.already), ToastTone::success, std::nullopt, 2, {}});
             if (result.failed >= 1 && host.toast)
                 host.toast({LinkSave::failedText(result.failed), ToastTone::error, std::string("Try again"), 6,
-                            [weak, links, board, saved] {
-                                if (auto again = weak.lock()) again->saveFiles(links, board, saved);
+                            [weak, links, board, watch] {
+                                if (auto again = weak.lock()) again->saveFiles(links, board, watch);
                             }});
         });
     });

@@ -159,10 +159,17 @@ public:
     // links (a board address too: a paste never starts an import); else the clipboard goes to
     // `pasteOther`. A read-only library reads nothing.
     void paste();
+    // What the caller of a link save is told: `began` as each run of it starts (the first, and each
+    // Try again), `ended` once as that run ends, whatever the outcome (saved, already there, failed or
+    // refused), with the ids of the items it saved (none when it saved nothing).
+    struct LinkSaveWatch {
+        std::function<void()> began;
+        std::function<void(const std::vector<std::string>& saved)> ended;
+    };
     // Saves links into the current library, onto `board` (none: the board the window shows), with a
-    // notice per outcome; `saved` is told the ids of the saved items.
+    // notice per outcome, telling `watch` as it goes.
     void saveFiles(std::vector<std::string> links, std::optional<std::string> board = std::nullopt,
-                   std::function<void(const std::vector<std::string>&)> saved = {});
+                   LinkSaveWatch watch = {});
     std::optional<std::string> currentBoard() const;
 
     // The seams of a paste, each replaceable; the window gives the defaults that read the clipboard.

@@ -457,7 +457,7 @@ TEST(BoardImportFlowTest, aLinkSaveLandsOnTheOpenBoardWithANoticePerOutcome) {
     };
     std::vector<std::string> ids;
     test.flow->saveFiles({"https://a.co/1", "https://a.co/2", "https://a.co/3"}, std::nullopt,
-                         [&](const std::vector<std::string>& saved) { ids = saved; });
+                         {{}, [&](const std::vector<std::string>& saved) { ids = saved; }});
     test.board = "Elsewhere";
     test.runPool();
     ASSERT_EQ(test.toasts.size(), 3u);
@@ -471,6 +471,74 @@ TEST(BoardImportFlowTest, aLinkSaveLandsOnTheOpenBoardWithANoticePerOutcome) {
     test.toasts[2].action();
     test.runPool();
     EXPECT_EQ(boards, (std::vector<std::optional<std::string>>{std::string("Posters"), std::string("Posters")}));
+}
+
+TEST(BoardImportFlowTest, aLinkSaveTellsItsCallerOnceHoweverItEnds) {
+    enum class Runs { saves, isThere, fails, throws, never };
+    struct Case {
+        const char* name;
+        Runs runs;
+        bool writable = true;
+        bool alive = true;
+        std::vector<std::string> links = {"https://a.co/1"};
+        std::vector<std::string> saved = {};
+    };
+    const Case cases[] = {
+        {"saved", Runs::saves, true, true, {"https://a.co/1"}, {"one"}},
+        {"already there", Runs::isThere},
+        {"failed", Runs::fails},
+        {"the save threw", Runs::throws},
+        {"a read-only library", Runs::never, false},
+        {"the model gone", Runs::never, true, false},
+        {"no links", Runs::never, true, true, {}},
+    };
+    for (const Case& one : cases) {
+        Flow test;
+        test.writable = one.writable;
+        test.attach();
+        if (!one.alive) {
+            BoardImportFlow::Host gone = test.host();
+            gone.model = nullptr;
+            gone.alive = [] { return false; };
+            test.flow->attach(std::move(gone));
+        }
+        int runs = 0;
+        test.flow->linkRunner = [&](const std::vector<std::string>&, const std::filesystem::path&,
+                                    const std::optional<std::string>&) {
+            ++runs;
+            LinkSaveResult result;
+            if (one.runs == Runs::saves) {
+                LibraryItem item;
+                item.id = "one";
+                result.saved = {item};
+            } else if (one.runs == Runs::isThere) {
+                result.already = {std::string("Kitchen")};
+            } else if (one.runs == Runs::fails) {
+                result.failed = 1;
+            } else {
+                throw std::runtime_error("disk gone");
+            }
+            return result;
+        };
+        int began = 0;
+        std::vector<std::vector<std::string>> ended;
+        BoardImportFlow::LinkSaveWatch watch{[&] { ++began; },
+                                             [&](const std::vector<std::string>& ids) { ended.push_back(ids); }};
+        test.flow->saveFiles(one.links, std::string("Posters"), watch);
+        test.runPool();
+        EXPECT_EQ(runs, one.runs == Runs::never ? 0 : 1) << one.name;
+        EXPECT_EQ(began, 1) << one.name;
+        EXPECT_EQ(ended, std::vector<std::vector<std::string>>{one.saved}) << one.name;
+        // A failure's Try again is a run of its own, told as the first was.
+        if (one.runs == Runs::fails || one.runs == Runs::throws) {
+            ASSERT_FALSE(test.toasts.empty()) << one.name;
+            EXPECT_EQ(test.toasts.back().text, "Couldn't save that link") << one.name;
+            test.toasts.back().action();
+            test.runPool();
+            EXPECT_EQ(began, 2) << one.name;
+            EXPECT_EQ(ended.size(), 2u) << one.name;
+        }
+    }
 }
 
 // --- the dialogs -----------------------------------------------------------------------------------------
