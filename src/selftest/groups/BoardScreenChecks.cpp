@@ -31,6 +31,7 @@
 #include "UI/Sidebar/SidebarState.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -57,7 +58,36 @@ template <class T> T readOnMain(const std::function<T()>& read) {
     return value;
 }
 
-void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+// How long a check waits for work that a busy machine may hold up (it stops waiting once it holds).
+constexpr double kPatience = 60;
+
+// A gate a stand-in's work waits at, on its own thread, until the check opens it.
+struct Gate {
+    std::atomic<bool> open = false;
+    void wait() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (!open && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
+
+// The flow runs one job action at a time and turns away any other: waits until none runs, then asks
+// for `action` on the card `card` picks (none: nothing to ask of). True once it was taken.
+bool jobActionOnceFree(BoardImportFlow& flow, const std::function<std::optional<BoardImportCard>()>& card,
+                       const std::string& action) {
+    bool taken = false;
+    waitOnMain(
+        [&] {
+            if (flow.busyID()) return false;
+            if (const std::optional<BoardImportCard> chosen = card()) {
+                flow.jobAction(*chosen, action);
+                taken = flow.busyID() == chosen->id;
+            }
+            return true;
+        },
+        kPatience);
+    return taken;
+}
 
 bool onlyCollectionsRecognised(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
@@ -65,12 +95,30 @@ bool onlyCollectionsRecognised(const std::vector<std::string>& texts) {
     return true;
 }
 
-// What the flow of a world is tied to: a model on a library of its own, and the hooks of the flow.
+// What the flow of a world is tied to: a model on a library of its own, and the hooks of the flow;
+// the gate its site's pictures wait at.
 struct World {
     fs::path folder;
     std::unique_ptr<AppModel> model;
     std::shared_ptr<BoardImports> engine;
     std::shared_ptr<BoardImportFlow> flow;
+    std::shared_ptr<Gate> pictures = std::make_shared<Gate>();
+};
+
+// A site whose pictures are held back at a gate: an import stays running until the check lets them
+// come, however fast the machine.
+class GatedPictures final : public BoardTransport {
+public:
+    GatedPictures(std::shared_ptr<BoardTransport> site, std::shared_ptr<Gate> gate)
+        : site_(std::move(site)), gate_(std::move(gate)) {}
+    BoardReply send(const BoardRequest& request) override {
+        if (request.url.find(BoardHosts::kArenaPictures) != std::string::npos) gate_->wait();
+        return site_->send(request);
+    }
+
+private:
+    std::shared_ptr<BoardTransport> site_;
+    std::shared_ptr<Gate> gate_;
 };
 
 BoardImportFlow::Host hostOf(AppModel* model) {
@@ -256,7 +304,7 @@ bool workingChecks(World& world, Recorders& log) {
     check("boards: Continue hands over to Name the new board", handedOver);
     if (missingState) {
         check("boards: before the answer — Checking…, off", checking);
-        waitOnMain([&] { return !missingState->loading(); }, 5);
+        waitOnMain([&] { return !missingState->loading(); }, kPatience);
         check("boards: a collection that is not there — the engine's own sentence, Retry on", readOnMain<bool>([&] {
                   const auto button = missingState->primaryButton();
                   return missingState->error() ==
@@ -269,42 +317,55 @@ bool workingChecks(World& world, Recorders& log) {
     check("boards: Cancel closes it and starts nothing",
           !readOnMain<bool>([&] { return bool(flow.nameDialog()); }) && world.engine->jobs().empty());
 
-    // Name states of the group's own, never shown.
+    // Name states of the group's own, never shown. Their stand-ins wait at a gate until the check has
+    // seen what shows meanwhile, so the order does not hang on how fast the machine is.
     const BoardSource source = *BoardSource::fromText(channel);
+    auto lateGate = std::make_shared<Gate>();
+    auto lateAnswers = std::make_shared<std::atomic<int>>(0);
     auto slow = readOnMain<std::shared_ptr<BoardImportNameState>>([&] {
-        auto state = BoardImportNameState::make(source, world.folder.string(), 0, BoardImportWindow::liveTasks());
+        BoardImportTasks tasks = BoardImportWindow::liveTasks();
+        // Counts the answers that reached the main thread, after they were handled.
+        tasks.toMain = [lateAnswers, toMain = tasks.toMain](std::function<void()> work) {
+            toMain([lateAnswers, work = std::move(work)] {
+                work();
+                ++*lateAnswers;
+            });
+        };
+        auto state = BoardImportNameState::make(source, world.folder.string(), 0, std::move(tasks));
         state->slowAfter = 0.2;
-        state->preview = [](const std::string&) {
-            sleepSeconds(1.5);
+        state->preview = [lateGate](const std::string&) {
+            lateGate->wait();
             return std::string("Late");
         };
         state->check();
         return state;
     });
-    waitOnMain([&] { return slow->slow(); }, 1);
+    waitOnMain([&] { return slow->slow(); }, kPatience);
     check("boards: a slow site — the wait explained, Retry on", readOnMain<bool>([&] {
               const auto button = slow->primaryButton();
               return slow->statusText() == std::string("The site is slow. Still trying…") && button.title == "Retry" &&
                      button.enabled;
           }));
     onMain([&] { slow->cancel(); });
-    sleepSeconds(1.6);
+    lateGate->open = true;
     check("boards: an answer after Cancel changes nothing",
-          readOnMain<bool>([&] { return !slow->ready() && slow->name() == "selftest"; }));
+          waitOnMain([&] { return *lateAnswers >= 1; }, kPatience) &&
+              readOnMain<bool>([&] { return !slow->ready() && slow->name() == "selftest"; }));
     auto cancelled = std::make_shared<bool>(false);
+    auto startGate = std::make_shared<Gate>();
     auto starting = readOnMain<std::shared_ptr<BoardImportNameState>>([&] {
         auto state = BoardImportNameState::make(source, world.folder.string(), 0, BoardImportWindow::liveTasks());
         state->preview = [](const std::string&) { return std::string("Held"); };
-        state->startImport = [](const std::string&, const std::string&,
-                                const std::string&) -> std::optional<BoardImportCard> {
-            sleepSeconds(0.6);
+        state->startImport = [startGate](const std::string&, const std::string&,
+                                         const std::string&) -> std::optional<BoardImportCard> {
+            startGate->wait();
             throw BoardImportError{"The library changed. Paste the link again in the destination library."};
         };
         state->onCancel = [cancelled] { *cancelled = true; };
         state->check();
         return state;
     });
-    waitOnMain([&] { return starting->ready(); }, 2);
+    waitOnMain([&] { return starting->ready(); }, kPatience);
     check("boards: while starting — Starting…, both buttons off", readOnMain<bool>([&] {
               starting->start();
               const auto button = starting->primaryButton();
@@ -312,7 +373,8 @@ bool workingChecks(World& world, Recorders& log) {
           }));
     onMain([&] { starting->cancel(); });
     check("boards: Escape does nothing while it starts", !readOnMain<bool>([&] { return *cancelled; }));
-    waitOnMain([&] { return !starting->busy(); }, 3);
+    startGate->open = true;
+    waitOnMain([&] { return !starting->busy(); }, kPatience);
     check("boards: a refused start says the engine's sentence", readOnMain<bool>([&] {
               return starting->error() ==
                      std::string("The library changed. Paste the link again in the destination library.");
@@ -395,7 +457,7 @@ bool workingChecks(World& world, Recorders& log) {
     check("boards: it opens Name the new board for that channel", named->source().url == channel);
 
     // The import run.
-    waitOnMain([&] { return named->ready(); }, 5);
+    waitOnMain([&] { return named->ready(); }, kPatience);
     check("boards: the channel's own name, Import items on", readOnMain<bool>([&] {
               const auto button = named->primaryButton();
               return named->name() == "Self test" && button.title == "Import items" && button.enabled;
@@ -410,7 +472,7 @@ bool workingChecks(World& world, Recorders& log) {
         named->setName("Self test");
         named->start();
     });
-    const bool started = waitOnMain([&] { return !flow.nameDialog() && !flow.cards().empty(); }, 5);
+    const bool started = waitOnMain([&] { return !flow.nameDialog() && !flow.cards().empty(); }, kPatience);
     check("boards: Import items starts it, the dialog goes, the board opens",
           started && readOnMain<bool>([&] {
               return world.model->route() == Route::board("Self test") &&
@@ -421,25 +483,30 @@ bool workingChecks(World& world, Recorders& log) {
     if (first) {
         check("boards: running — Cancel, no ×", first->actionTitle() == std::string("Cancel") &&
                                                     (first->status == "running" || first->status == "queued"));
-        onMain([&] { flow.jobAction(*first, "cancel"); });
+        jobActionOnceFree(
+            flow, [&] { return first; }, "cancel");
+        // Once the cancel is in, the pictures held back come, and the run stops on them.
+        waitOnMain([&] { return !flow.busyID(); }, kPatience);
     }
+    world.pictures->open = true;
     const bool stopped = waitOnMain(
         [&] {
             return !flow.cards().empty() && flow.cards().front().status == "cancelled" &&
                    !world.engine->isBusy(world.folder.string());
         },
-        10);
+        kPatience);
     check("boards: Cancel — Import cancelled, then Resume and the ×",
           stopped && readOnMain<bool>([&] {
               const BoardImportCard& card = flow.cards().front();
               return card.statusTitle() == "Import cancelled" && card.actionTitle() == std::string("Resume") &&
                      card.status != "running" && card.status != "queued";
           }));
-    if (first)
-        onMain([&] {
-            if (!flow.cards().empty()) flow.jobAction(flow.cards().front(), "resume");
-        });
-    const bool finished = first && waitOnMain([&] { return flow.done().has_value(); }, 20);
+    // The card can show the cancel before the flow has heard back from it: Resume waits its turn.
+    const bool resumed =
+        first &&
+        jobActionOnceFree(
+            flow, [&] { return flow.cards().empty() ? std::nullopt : std::optional(flow.cards().front()); }, "resume");
+    const bool finished = resumed && waitOnMain([&] { return flow.done().has_value(); }, kPatience);
     check("boards: Resume finishes; the done dialog replaces the card",
           finished && readOnMain<bool>([&] { return flow.cards().empty(); }));
     if (finished) {
@@ -451,8 +518,10 @@ bool workingChecks(World& world, Recorders& log) {
                                                                          done.failed < 1 && !done.canUseExisting);
         check("boards: the ready sound",
               readOnMain<bool>([&] { return !log.sounds.empty() && log.sounds.back() == "board-import-ready"; }));
-        onMain([&] { flow.jobAction(done, "dismiss"); });
-        check("boards: Escape on it — gone", waitOnMain([&] { return !flow.done() && flow.cards().empty(); }, 5));
+        check("boards: Escape on it — gone",
+              jobActionOnceFree(
+                  flow, [&] { return std::optional(done); }, "dismiss") &&
+                  waitOnMain([&] { return !flow.done() && flow.cards().empty(); }, kPatience));
     }
     ReadMemory::shared().clear();
     check("boards: three pictures landed on the board", itemsOnBoard(LibraryReading(world.folder).manifest()) == 3);
@@ -519,7 +588,7 @@ void boardScreens() {
         world.model->switchLibrary(KnownLibrary{"Test", KnownLibrary::standardised(world.folder),
                                                 std::string(KnownLibrary::kOverrideChannel)});
         world.engine = BoardImports::make();
-        world.engine->setTransport(fakeChannel());
+        world.engine->setTransport(std::make_shared<GatedPictures>(fakeChannel(), world.pictures));
         world.flow = BoardImportFlow::make(BoardImportFlow::Runner::of(world.engine), BoardImportWindow::liveTasks());
         world.flow->clipboardText = [log] {
             std::lock_guard guard(log->lock);
