@@ -122,8 +122,14 @@ TEST(TextReader, thePassReadsTheWholeLibrary) {
     library.items(items);
     auto batches = std::make_shared<std::atomic<int>>(0);
     TextReader::shared().recognise(library.root, [batches] { ++*batches; });
-    // The marker can come before the last new picture is read: wait for the words themselves.
-    for (int wait = 0; wait < 600 && LibraryReading(library.root).anyWaitsForWords(); ++wait)
+    // The pass runs on a shared pool, behind whatever else is queued there, and each batch writes the
+    // words, then the marker, then tells: wait (generously) for all three rather than for a while.
+    const auto readAll = [&] {
+        return !LibraryReading(library.root).anyWaitsForWords() && fs::exists(library.root / TextReader::kMarkerName) &&
+               batches->load() >= 1;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!readAll() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(fs::exists(library.root / TextReader::kMarkerName));
     EXPECT_FALSE(LibraryReading(library.root).anyWaitsForWords());
