@@ -44,6 +44,16 @@ void renderView(QWidget& view, const QString& path, double width) {
     QCoreApplication::quit();
 }
 
+QImage samplePicture() {
+    QImage image(QSize(320, 240), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawSamplePicture(painter, QRectF(0, 0, 160, 120));
+    painter.end();
+    return image;
+}
+
 void drawSamplePicture(QPainter& painter, const QRectF& rect) {
     // The gradient runs at 35 degrees through the middle, corner to corner of the square it spans.
     const double angle = 35.0 * M_PI / 180.0;

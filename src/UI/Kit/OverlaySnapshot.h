@@ -3,6 +3,7 @@
 // Rendering a view to a picture for snapshot runs: at scale 2, in the application's appearance, as a
 // still frame; the picture is written as PNG, one line tells its size, and the application ends.
 
+#include <QImage>
 #include <QString>
 
 class QPainter;
@@ -22,6 +23,8 @@ void renderView(QWidget& view, const QString& path, double width);
 // blue, purple and magenta at 35 degrees under a rounded card of the lightest grey at 0.8 opacity,
 // inset 18 % of the width and 30 % of the height.
 void drawSamplePicture(QPainter& painter, const QRectF& rect);
+// The same picture as an image of 160 x 120 points at scale 2.
+QImage samplePicture();
 
 // The design-token sheet on the card colour, 1000 points wide.
 void renderTokens(const QString& path);

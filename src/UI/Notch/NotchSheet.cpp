@@ -40,17 +40,6 @@ NotchMessage sample(Kind kind, std::string title, std::string subtitle, bool pic
     return message;
 }
 
-// The sample picture, 160 x 120 points: a blue to magenta gradient with a pale card on it.
-QImage drawSamplePicture() {
-    QImage image(QSize(320, 240), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    OverlaySnapshot::drawSamplePicture(painter, QRectF(0, 0, 160, 120));
-    painter.end();
-    return image;
-}
-
 std::string wholeText(double value) { return std::to_string(static_cast<long long>(std::llround(value))); }
 std::string pointText(double value) { return wholeText(value) + ".0"; }
 
@@ -65,7 +54,7 @@ double menuBarThickness() {
 
 class Sheet : public QWidget {
 public:
-    Sheet() : samples_(samples()), picture_(drawSamplePicture()), bar_(menuBarThickness()) {
+    Sheet() : samples_(samples()), picture_(OverlaySnapshot::samplePicture()), bar_(menuBarThickness()) {
         const QString tray = QString::fromStdString(Kit::resourceFolder()) + "/tray-template.png";
         if (QFileInfo(tray).isFile()) tray_ = QIcon(tray);
         setFixedHeight(int(std::ceil(sheetHeight())));

@@ -43,15 +43,6 @@ private:
     QImage picture_;
 };
 
-QImage samplePicture() {
-    QImage image(QSize(320, 240), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    OverlaySnapshot::drawSamplePicture(painter, QRectF(0, 0, 160, 120));
-    return image;
-}
-
 QImage pictureAt(const std::optional<std::string>& path) {
     if (!path || path->empty()) return {};
     return QImage(QString::fromStdString(*path));
@@ -80,7 +71,7 @@ void start(QWidget* mainWindow, const QString& path, const EnvironmentTable& env
     const NotchShape shape =
         processEnvironmentValue("ROZA_NOTICE_SHAPE", environment) == "glass" ? NotchShape::glass : NotchShape::notch;
     QImage thumb = pictureAt(processEnvironmentValue("ROZA_NOTICE_THUMB", environment));
-    if (thumb.isNull()) thumb = samplePicture();
+    if (thumb.isNull()) thumb = OverlaySnapshot::samplePicture();
     QImage backdropPicture = pictureAt(processEnvironmentValue("ROZA_NOTICE_BACKDROP", environment));
     NotchMessage notice = NotchMessage::of(NotchMessage::Kind::saved, "Poster", "Added to Posters");
     notice.thumb = std::filesystem::path("sample picture");
