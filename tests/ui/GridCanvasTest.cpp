@@ -1,4 +1,5 @@
 #include "GridFixture.h"
+#include "support/VirtualClock.h"
 
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
@@ -169,14 +170,33 @@ TEST_F(GridCanvasTest, ThumbnailNoticesReloadOnlyTheirCards) {
 }
 
 TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {
-    GridCanvas& canvas = open(60, 1200, 700);
+    // Timed on a clock of the test's own, so a busy machine cannot stretch 10 ms past the 0.12 s.
+    VirtualClock clock;
+    showPictures(60);
+    container = std::make_unique<GridContainer>(&controller);
+    GridCanvas& canvas = *container->canvas();
+    canvas.setWidthClock(WidthMotion::Clock{clock.nowFunction(), clock.afterFunction()});
+    container->resize(1200, 700);
+    container->show();
+    controller.attach(model.get());
+    clock.runUntil(clock.now + 1);
     const auto cap = canvas.laidOutTiles();
     ASSERT_TRUE(cap);
-    container->resize(1900, 700);
-    spinFor(10);
-    container->resize(1910, 700); // within 0.12 s: a drag
+    // Resizes the window and lets the grid see its new width (the clock stands still meanwhile).
+    const auto resizeTo = [&](int width) {
+        QWidget* viewport = container->scroll()->viewport();
+        const int before = viewport->width();
+        container->resize(width, 700);
+        const bool seen = spinUntil([&] { return viewport->width() != before; }, 2000);
+        spinFor(20);
+        return seen;
+    };
+    ASSERT_TRUE(resizeTo(1900));
+    clock.runUntil(clock.now + 0.01);
+    ASSERT_TRUE(resizeTo(1910)); // within 0.12 s: a drag
     EXPECT_TRUE(canvas.widthMotion().moving());
     EXPECT_EQ(canvas.laidOutTiles(), std::optional<int>(8)); // the first change laid out freely
+    clock.runUntil(clock.now + 1);
     ASSERT_TRUE(spinUntil([&] { return !canvas.widthMotion().moving(); }, 2000));
     EXPECT_EQ(canvas.width(), container->scroll()->viewport()->width());
     for (const auto& [id, card] : canvas.built()) EXPECT_FALSE(card->holdsSize);

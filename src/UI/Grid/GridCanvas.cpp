@@ -67,9 +67,11 @@ bool GridCanvas::hasWindow() const { return window() != this && window()->window
 WidthMotion& GridCanvas::widthMotion() {
     if (!widthMotion_) {
         QPointer<GridCanvas> self(this);
-        widthMotion_ = std::make_unique<WidthMotion>([self] {
-            if (self) self->settle();
-        });
+        widthMotion_ = std::make_unique<WidthMotion>(
+            [self] {
+                if (self) self->settle();
+            },
+            widthClock_);
     }
     return *widthMotion_;
 }

@@ -99,6 +99,9 @@ public:
     const std::unordered_map<std::string, double>& measuredRatios() const { return measured_; }
     int layoutPasses() const { return layoutPasses_; }
     WidthMotion& widthMotion();
+    // The clock width changes are timed on (the system's unless a test gives its own); a width
+    // motion in progress keeps the clock it began on.
+    void setWidthClock(WidthMotion::Clock clock) { widthClock_ = std::move(clock); }
 
     // --- hover, clicks and dragging out (GridCanvasPointer.cpp) ----------------------------------
     // The shown card whose frame holds the point (canvas coordinates), with its id.
@@ -240,6 +243,7 @@ private:
     double laidOutWidth_ = -1;
     CardLook look_;
     std::unique_ptr<WidthMotion> widthMotion_;
+    WidthMotion::Clock widthClock_ = WidthMotion::systemClock();
     int headroomObserver_ = -1;
     std::optional<int> laidOutTiles_;
     std::optional<std::string> hovered_;
