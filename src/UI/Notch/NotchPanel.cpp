@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
@@ -63,13 +64,19 @@ void NotchPanel::showPicture(const QImage& picture) {
     update();
 }
 
-QImage NotchPanel::pictureOf(const std::optional<std::filesystem::path>& file) {
-    if (!file) return {};
-    QImage picture(QString::fromStdString(file->string()));
+void NotchPanel::loadPicture(const std::optional<std::filesystem::path>& file) {
+    if (thumbTicket_) thumbTicket_->cancel();
+    thumbTicket_.reset();
+    thumb_ = QImage();
+    if (!file) return;
     // A notice's picture is drawn 24 points square: a small copy is all it needs.
-    if (!picture.isNull() && (picture.width() > 96 || picture.height() > 96))
-        picture = picture.scaled(96, 96, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return picture;
+    Thumbnails::Request request;
+    request.sources = {file->string()};
+    request.pixelWidth = request.pixelHeight = 96;
+    QPointer<NotchPanel> self(this);
+    thumbTicket_ = Thumbnails::shared().request(request, [self](std::optional<QImage> picture) {
+        if (self && picture) self->showPicture(*picture);
+    });
 }
 
 void NotchPanel::follow(NotchCenter::Motion motion) {
@@ -83,7 +90,7 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
             previous_.reset();
             leaving_ = false;
             drawnShape_ = center_.shape();
-            thumb_ = pictureOf(message->thumb);
+            loadPicture(message->thumb);
             width_.set(width);
             fade_.set(1);
             if (still)
@@ -101,7 +108,7 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
                 else
                     fade_.springTo(1, arrivalSpring(), now);
             }
-            if (drawn_->thumb != message->thumb) thumb_ = pictureOf(message->thumb);
+            if (drawn_->thumb != message->thumb) loadPicture(message->thumb);
             drawn_ = message;
             drawnShape_ = center_.shape();
             if (still)
@@ -127,7 +134,7 @@ void NotchPanel::tick() {
         drawn_.reset();
         previous_.reset();
         leaving_ = false;
-        thumb_ = QImage();
+        loadPicture(std::nullopt);
         // Gone once it has left: on an X desktop without a compositor a see-through window that
         // stays up draws as a dark box at the top of the screen. The next notice shows it again.
         hide();

@@ -6,6 +6,7 @@
 // Undo, and takes a drop while a notice shows. While nothing shows, clicks and drags pass through it.
 
 #include "design/Spring.h"
+#include "UI/Grid/Thumbnails.h"
 #include "UI/Notch/plain/NotchCenter.h"
 
 #include <QImage>
@@ -53,7 +54,9 @@ private:
     void tick();
     QPointF pillTop() const;
     bool overUndo(const QPointF& point) const;
-    static QImage pictureOf(const std::optional<std::filesystem::path>& file);
+    // Shows the picture of the file, decoded off the main thread by the thumbnail service at the
+    // size the pill draws it; until it comes (or when there is none) the pill has no picture.
+    void loadPicture(const std::optional<std::filesystem::path>& file);
 
     NotchCenter& center_;
     std::function<void(const QMimeData&)> onDrop_;
@@ -64,6 +67,7 @@ private:
     std::optional<NotchMessage> previous_;
     NotchShape drawnShape_ = NotchShape::notch;
     QImage thumb_;
+    std::shared_ptr<Thumbnails::Ticket> thumbTicket_;
     bool leaving_ = false;
     MotionValue progress_{0};
     MotionValue width_{220};
