@@ -4,6 +4,7 @@
 // reference at the end. Bytes per second are those of the file.
 
 #include "base/JSONParser.h"
+#include "base/ThreadPool.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Manifest.h"
@@ -98,12 +99,13 @@ void parseToManifest(benchmark::State& state) {
             manifest = Manifest::parseInPlace(read);
             benchmark::DoNotOptimize(manifest);
         });
+        const double wall =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
+        // The parser's buffers are let go on the pool after the reading returns: their processor
+        // time is the reading's too.
+        roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10));
         const double processor = processorMs() - processorBefore;
-        firstParseMs().emplace(
-            state.range(0),
-            std::make_pair(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count(),
-                processor));
+        firstParseMs().emplace(state.range(0), std::make_pair(wall, processor));
         auto [least, fresh] = parseProcessorMs().emplace(state.range(0), processor);
         if (!fresh) least->second = std::min(least->second, processor);
         state.PauseTiming();

@@ -158,9 +158,23 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
 }
 
 std::size_t JSONElement::count() const {
+    // The parse keeps a count up to 2^24 - 1, which stands for that many or more.
+    constexpr std::size_t saturated = simdjson::internal::JSON_COUNT_MASK;
     dom::element e = element(handle_);
-    if (e.type() == dom::element_type::ARRAY) return e.get_array().value_unsafe().size();
-    if (e.type() == dom::element_type::OBJECT) return e.get_object().value_unsafe().size();
+    if (e.type() == dom::element_type::ARRAY) {
+        dom::array array = e.get_array().value_unsafe();
+        if (array.size() < saturated) return array.size();
+        std::size_t elements = 0;
+        for ([[maybe_unused]] dom::element inner : array) ++elements;
+        return elements;
+    }
+    if (e.type() == dom::element_type::OBJECT) {
+        dom::object object = e.get_object().value_unsafe();
+        if (object.size() < saturated) return object.size();
+        std::size_t members = 0;
+        for ([[maybe_unused]] dom::key_value_pair field : object) ++members;
+        return members;
+    }
     return 0;
 }
 

@@ -4,8 +4,10 @@
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace roza {
@@ -72,6 +74,15 @@ Manifest unreadableManifest(std::string_view bytes) {
 // Items in slices of this many, each decoded on its own thread and joined in order.
 constexpr std::size_t kDecodeSlice = 1024;
 
+// A parse of a long list leaves some two bytes of buffers per byte of text, which the kernel takes
+// some 10 ms to take back for a list of 100,000 items; the reading does not wait for that, and a
+// short text's parser goes at once.
+void letGoOfParser(std::unique_ptr<JSONParser> parser, std::size_t textBytes) {
+    constexpr std::size_t kLongText = std::size_t(8) << 20;
+    if (textBytes < kLongText) return;
+    ThreadPool::userInitiated().async([parser = std::shared_ptr<JSONParser>(std::move(parser))] {});
+}
+
 Manifest readParsed(const std::optional<JSONElement>& root, std::string_view bytes) {
     if (!root || !root->isObject()) return unreadableManifest(bytes);
     static constexpr std::array<std::string_view, 8> keys = {
@@ -99,14 +110,18 @@ Manifest readParsed(const std::optional<JSONElement>& root, std::string_view byt
 // valid record the entry-by-entry result is the whole decode's, and the text is parsed only once.
 Manifest Manifest::parse(std::string_view bytes) {
     if (isBlank(bytes)) return empty();
-    JSONParser parser(JSONShape::manyValues);
-    return readParsed(parser.parse(bytes), bytes);
+    auto parser = std::make_unique<JSONParser>(JSONShape::manyValues);
+    Manifest manifest = readParsed(parser->parse(bytes), bytes);
+    letGoOfParser(std::move(parser), bytes.size());
+    return manifest;
 }
 
 Manifest Manifest::parseInPlace(std::string& bytes) {
     if (isBlank(bytes)) return empty();
-    JSONParser parser(JSONShape::manyValues);
-    return readParsed(parser.parseInPlace(bytes), bytes);
+    auto parser = std::make_unique<JSONParser>(JSONShape::manyValues);
+    Manifest manifest = readParsed(parser->parseInPlace(bytes), bytes);
+    letGoOfParser(std::move(parser), bytes.size());
+    return manifest;
 }
 
 void Manifest::readItems(const JSONElement& list, Manifest& into) {
@@ -115,15 +130,30 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
         readList<LibraryItem>(list, into.items, into.unreadableItems);
         return;
     }
-    std::vector<JSONElement> entries;
-    entries.reserve(count);
-    for (JSONElement entry : list.elements()) entries.push_back(entry);
+    // The entries are found by walking the list, one read through the parse after another (some
+    // 5 ms for 100,000 items), so the walk is the first task of the loop and each slice is decoded
+    // as soon as the walk has passed it.
+    const std::size_t slices = (count + kDecodeSlice - 1) / kDecodeSlice;
+    std::vector<JSONElement> entries(count, list);
+    std::atomic<std::size_t> walked{0};
     // Each slice decodes its entries into their places; an entry that is not an item leaves its
     // place empty and goes to the raw entries below, in file order as the records do.
     std::vector<ItemList::Kept> decoded(count);
-    ThreadPool::userInitiated().parallelFor((count + kDecodeSlice - 1) / kDecodeSlice, [&](std::size_t slice) {
-        const std::size_t to = std::min(count, (slice + 1) * kDecodeSlice);
-        for (std::size_t at = slice * kDecodeSlice; at < to; ++at) {
+    ThreadPool::userInitiated().parallelFor(1 + slices, [&](std::size_t task) {
+        if (task == 0) {
+            std::size_t at = 0;
+            for (JSONElement entry : list.elements()) {
+                entries[at++] = entry;
+                if (at % kDecodeSlice == 0 || at == count) {
+                    walked.store(at, std::memory_order_release);
+                    walked.notify_all();
+                }
+            }
+            return;
+        }
+        const std::size_t from = (task - 1) * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
+        for (std::size_t seen; (seen = walked.load(std::memory_order_acquire)) < to;) walked.wait(seen);
+        for (std::size_t at = from; at < to; ++at) {
             auto item = std::make_shared<LibraryItem>();
             if (LibraryItem::decodeInto(entries[at], *item)) decoded[at] = std::move(item);
         }
