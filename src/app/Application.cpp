@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/AppDelegate.h"
+#include "base/MainActor.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
 #include "platform/qt/DesktopAppearance.h"
@@ -23,12 +24,18 @@ int runApplication(int& argc, char** argv) {
     // Qt has no colour-scheme query here: the desktop's portal tells, and light stands when none answers.
     Appearances::setDesktop(DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light);
 
-    AppDelegate delegate; // lives as long as the run
-    delegate.applicationDidFinishLaunching();
-    const int status = QApplication::exec();
-    // Picture work on background threads draws with the application's resources; it ends before
-    // the application and its windows go.
-    Thumbnails::shared().finishForQuit();
+    int status = 0;
+    {
+        AppDelegate delegate; // lives as long as the run
+        delegate.applicationDidFinishLaunching();
+        status = QApplication::exec();
+        // Picture work on background threads draws with the application's resources; it ends before
+        // the application and its windows go.
+        Thumbnails::shared().finishForQuit();
+    }
+    // Work that background threads post from here on waits unrun, and none is still being handed
+    // to the application when it goes.
+    MainActor::unbind();
     return status;
 }
 

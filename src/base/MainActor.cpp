@@ -12,6 +12,9 @@ struct Binding {
     MainActor::Poster poster;
     std::thread::id mainThread;
     std::vector<MainActor::Work> waiting;
+    // Posts handed to the poster that have not returned from it yet; unbind waits for them.
+    std::size_t posting = 0;
+    std::condition_variable posted;
 };
 
 Binding& binding() {
@@ -33,9 +36,12 @@ void MainActor::bind(Poster poster, std::thread::id mainThread) {
 }
 
 void MainActor::unbind() {
-    std::lock_guard lock(binding().mutex);
+    std::unique_lock lock(binding().mutex);
     binding().poster = nullptr;
     binding().mainThread = std::thread::id();
+    // A thread may still be inside the poster it took before: what the poster reaches (the loop, the
+    // application) must outlive that call, so the caller may destroy it once this returns.
+    binding().posted.wait(lock, [] { return binding().posting == 0; });
 }
 
 bool MainActor::isBound() {
@@ -52,7 +58,18 @@ void MainActor::post(Work work) {
             return;
         }
         poster = binding().poster;
+        ++binding().posting;
     }
+    // Counted out however the poster returns. It runs outside the lock: the work it drops when it
+    // cannot deliver may post in turn.
+    struct Done {
+        Poster& poster;
+        ~Done() {
+            poster = nullptr;
+            std::lock_guard lock(binding().mutex);
+            if (--binding().posting == 0) binding().posted.notify_all();
+        }
+    } done{poster};
     poster(std::move(work));
 }
 

@@ -18,6 +18,8 @@ public:
 
     // Makes `poster` the way work reaches the main thread, and `mainThread` that thread.
     static void bind(Poster poster, std::thread::id mainThread);
+    // Takes the poster away, once every post already inside it has returned: what it posted to may
+    // then go. Work posted after it waits for the next bind.
     static void unbind();
     static bool isBound();
 

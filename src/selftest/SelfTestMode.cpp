@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "platform/qt/QtMainActor.h"
 #include "selftest/SelfTest.h"
+#include "UI/Grid/Thumbnails.h"
 
 #include <QApplication>
 
@@ -19,6 +20,9 @@ int runMode(int& argc, char** argv, const std::string& name) {
     });
     const int status = QApplication::exec();
     runner.join();
+    // As at the application's quit: picture work ends before the application goes, and nothing is
+    // being handed to it when it does.
+    Thumbnails::shared().finishForQuit();
     MainActor::unbind();
     return status;
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using namespace roza;
 using namespace std::chrono_literals;
@@ -127,4 +130,44 @@ TEST(MainActor, drainRunsWhatPostedWorkPosts) {
     MainActor::post([&] { order.push_back(2); });
     loop.drain();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(MainActor, unbindWaitsForAPostStillInsideThePoster) {
+    // The poster is held at a gate, as a thread preempted inside it would be: what it posts to (a
+    // loop, the application) must not be let go while it is there.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false, letGo = false, unbound = false, unboundWhileInside = false;
+    MainActor::bind(
+        [&](MainActor::Work) {
+            std::unique_lock guard(lock);
+            inside = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return letGo; });
+            unboundWhileInside = unbound;
+        },
+        std::this_thread::get_id());
+    std::thread posting([] { MainActor::post([] {}); });
+    {
+        std::unique_lock guard(lock);
+        changed.wait(guard, [&] { return inside; });
+    }
+    std::thread unbinding([&] {
+        MainActor::unbind();
+        std::lock_guard guard(lock);
+        unbound = true;
+        changed.notify_all();
+    });
+    {
+        // An unbind that does not wait returns well within this; one that waits, only once let go.
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, 500ms, [&] { return unbound; });
+        letGo = true;
+        changed.notify_all();
+    }
+    posting.join();
+    unbinding.join();
+    EXPECT_FALSE(unboundWhileInside);
+    EXPECT_TRUE(unbound);
+    EXPECT_FALSE(MainActor::isBound());
 }
