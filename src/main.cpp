@@ -4,6 +4,7 @@
 #include "app/plain/LaunchClock.h"
 #include "app/plain/Prefs.h"
 #include "base/Environment.h"
+#include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasViews.h"
@@ -12,6 +13,7 @@
 #include "library/BetaMerge.h"
 #include "library/FirstLibrary.h"
 #include "library/Handover.h"
+#include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
 #include "selftest/ChatScreens.h"
@@ -47,6 +49,33 @@ void prepareLibraries() {
     FirstReading::shared().start(current ? std::optional<std::filesystem::path>(current->path) : std::nullopt);
 }
 
+// The end of a run, once the window system has gone. What the user asked for finishes first: the window's and the
+// panel's edits (10 s for both), saves and reads under way, the open board's canvas, the boards' remembered views and
+// the journal's base copies. The passes over the library that run by themselves (looks, colours, words) are cut off
+// here, to go on at the next start; the process then ends without running the destructors of statics that those
+// passes, and the queues' delayed work, may still be using.
+[[noreturn]] void endProcess(int status) {
+    using namespace roza;
+    using namespace std::chrono_literals;
+    const auto editsDeadline = std::chrono::steady_clock::now() + 10s;
+    AppModel::waitForWindowEdits(10s);
+    AppModel::waitForPanelEdits(std::max(
+        std::chrono::milliseconds(0),
+        std::chrono::duration_cast<std::chrono::milliseconds>(editsDeadline - std::chrono::steady_clock::now())));
+    ThreadPool::userInitiated().waitUntilIdle(10s);
+    // The open board's canvas handed its last changes to the write queue when the application quit.
+    if (!BoardCanvasModel::waitForWrites(10s)) std::fputs("roza: the board's canvas was not written at quit\n", stderr);
+    // The boards' remembered views changed in the last second are written too.
+    if (!CanvasViews::flushAtQuit(10s)) std::fputs("roza: the boards' views were not all written at quit\n", stderr);
+    // The journal's base copies still queued are written: the base queue's own flush at exit is a
+    // handler that ending this way skips.
+    Journal::baseQueue().async([] { Journal::flushPendingBases(); });
+    if (!Journal::baseQueue().waitForQueued(10s))
+        std::fputs("roza: the journal's base copies were not all written at quit\n", stderr);
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,28 +98,11 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--mcp") == 0) MCPStdio::run();
     }
 
-    if (auto group = value("ROZA_SELFTEST")) return SelfTest::runMode(argc, argv, *group);
+    if (auto group = value("ROZA_SELFTEST")) endProcess(SelfTest::runMode(argc, argv, *group));
 
     prepareLibraries();
     Probes::installFromEnvironment();
     // The snapshot renders of the Ask AI rail run on the self-tests' canned chat kit.
     ScreenChecks::chatScreens() = &ChatScreens::prepareChat;
-    const int status = runApplication(argc, argv);
-    // What the user asked for finishes first: the window's and the panel's edits (10 s for both), and saves and reads
-    // under way. The passes over the library that run by themselves (looks, colours, words) are cut off here, to go on
-    // at the next start; the process then ends without running the destructors of statics that those passes may still
-    // be using.
-    using namespace std::chrono_literals;
-    const auto editsDeadline = std::chrono::steady_clock::now() + 10s;
-    AppModel::waitForWindowEdits(10s);
-    AppModel::waitForPanelEdits(std::max(
-        std::chrono::milliseconds(0),
-        std::chrono::duration_cast<std::chrono::milliseconds>(editsDeadline - std::chrono::steady_clock::now())));
-    ThreadPool::userInitiated().waitUntilIdle(10s);
-    // The open board's canvas handed its last changes to the write queue when the application quit.
-    if (!BoardCanvasModel::waitForWrites(10s)) std::fputs("roza: the board's canvas was not written at quit\n", stderr);
-    // The boards' remembered views changed in the last second are written too.
-    if (!CanvasViews::flushAtQuit(10s)) std::fputs("roza: the boards' views were not all written at quit\n", stderr);
-    std::fflush(nullptr);
-    std::_Exit(status);
+    endProcess(runApplication(argc, argv));
 }
