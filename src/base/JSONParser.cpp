@@ -249,17 +249,17 @@ struct JSONParser::Impl {
     }
 
     // The part of each fresh buffer that a parse of a long text is likely to write, faulted in on
-    // the pool while this thread parses. A library.json writes some 0.53 bytes of structural
-    // indexes per byte of text, 0.61 bytes of tape and about as much of texts; half a byte of each
-    // is asked for, so a text of another shape faults in the rest itself as it writes it, and no
-    // page is faulted in that the parse leaves unwritten.
+    // the pool while this thread parses. A library.json of 100,000 items writes some 0.53 bytes of
+    // structural indexes per byte of text, 0.61 bytes of tape and 0.69 of texts; a little less of
+    // each is asked for, so a text of another shape faults in the rest itself as it writes it, and
+    // few pages are faulted in that the parse leaves unwritten. Half a byte of each would leave the
+    // parse some 24 MB of a 72 MB list to fault in itself, 10 to 15 ms of its 45.
     std::optional<PagePrefault> prefault(std::size_t size, bool fresh) {
         if (!fresh || size < kLargeText || shape != JSONShape::manyValues) return std::nullopt;
-        const std::size_t half = size / 2;
         return std::make_optional<PagePrefault>(
-            std::vector<PagePrefault::Range>{{parser.implementation->structural_indexes.get(), half},
-                                             {parser.doc.tape.get(), half},
-                                             {parser.doc.string_buf.get(), half}});
+            std::vector<PagePrefault::Range>{{parser.implementation->structural_indexes.get(), size / 2},
+                                             {parser.doc.tape.get(), size / 10 * 6},
+                                             {parser.doc.string_buf.get(), size / 3 * 2}});
     }
 
     static constexpr std::size_t kLargeText = std::size_t(8) << 20;
