@@ -9,6 +9,8 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 find_package(CURL REQUIRED)
 # pictures (libvips) and videos (FFmpeg's libraries); fonts (FreeType)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips)
+# JPEG's own decoder (libjpeg-turbo, which libvips reads JPEG with) for pictures wanted at its halvings
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
 # animated WebP, which this FFmpeg cannot decode
 pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)

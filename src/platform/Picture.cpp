@@ -1,5 +1,7 @@
 #include "platform/Picture.h"
 
+#include "platform/JpegReader.h"
+
 #include <vips/vips.h>
 
 #include <algorithm>
@@ -195,13 +197,9 @@ bool isJPEG(VipsImage* header) {
 // For a JPEG, the largest shrink its decoder offers (2, 4 or 8) that leaves the picture, turned the
 // right way up, no smaller than it is shown fitted in `width` × `height`; 1 for any other picture.
 int jpegShrink(VipsImage* header, int width, int height) {
-    if (width <= 0 || height <= 0 || !isJPEG(header)) return 1;
+    if (!isJPEG(header)) return 1;
     const std::optional<Size> size = sizeOf(header);
-    if (!size) return 1;
-    const double factor = std::max(double(size->width) / width, double(size->height) / height);
-    for (int shrink : {8, 4, 2})
-        if (factor >= shrink) return shrink;
-    return 1;
+    return size ? JpegReader::shrinkFor(*size, width, height) : 1;
 }
 
 // Scaled (shrink-on-load) and turned the right way up by vips itself.
@@ -253,8 +251,16 @@ Image thumbnailOf(const fs::path* file, std::string_view bytes, int width, int h
 }
 
 std::optional<Pixels> decodeImpl(const fs::path* file, std::string_view bytes, const DecodeOptions& options) {
+    const bool box = options.maxWidth > 0 && options.maxHeight > 0;
+    if (options.opaqueWords && options.decoderScaleOnly && (box || options.maxSide > 0)) {
+        // The picture pipeline costs more than a JPEG's own decode at its halvings; anything that
+        // decoder does not take is read the general way below.
+        if (auto words = JpegReader::decode(file, bytes, box ? options.maxWidth : options.maxSide,
+                                            box ? options.maxHeight : options.maxSide))
+            return words;
+    }
     Image image;
-    if (options.maxWidth > 0 && options.maxHeight > 0) {
+    if (box) {
         image = thumbnailOf(file, bytes, options.maxWidth, options.maxHeight, false, options.decoderScaleOnly);
         if (!image) return std::nullopt;
     } else if (options.maxSide > 0) {
@@ -273,7 +279,7 @@ std::optional<Pixels> decodeImpl(const fs::path* file, std::string_view bytes, c
 
 Image fromPixels(const Pixels& pixels) {
     startVips();
-    if (pixels.width <= 0 || pixels.height <= 0 || (pixels.bands != 3 && pixels.bands != 4) ||
+    if (pixels.words || pixels.width <= 0 || pixels.height <= 0 || (pixels.bands != 3 && pixels.bands != 4) ||
         pixels.data.size() != std::size_t(pixels.width) * pixels.height * pixels.bands)
         return {};
     Image image(vips_image_new_from_memory_copy(pixels.data.data(), pixels.data.size(), pixels.width, pixels.height,
@@ -317,11 +323,13 @@ std::string typeOfData(std::string_view bytes) {
 }
 
 std::optional<Size> pixelSize(const fs::path& file) {
+    if (std::optional<Size> size = JpegReader::size(&file, {})) return size;
     Image image = openFile(file);
     return image ? sizeOf(image.get()) : std::nullopt;
 }
 
 std::optional<Size> pixelSizeOfData(std::string_view bytes) {
+    if (std::optional<Size> size = JpegReader::size(nullptr, bytes)) return size;
     Image image = openData(bytes);
     return image ? sizeOf(image.get()) : std::nullopt;
 }

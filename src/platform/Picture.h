@@ -35,11 +35,14 @@ std::optional<Size> pixelSize(const std::filesystem::path& file);
 std::optional<Size> pixelSizeOfData(std::string_view bytes);
 
 // Decoded pixels: rows from the top, `bands` samples a pixel (3: RGB; 4: RGBA, alpha not
-// premultiplied), 8 bits a sample, rows packed (width × bands bytes each).
+// premultiplied), 8 bits a sample, rows packed (width × bands bytes each). With `words`, an opaque
+// picture is held as 32-bit words 0xFFRRGGBB in the machine's byte order instead (4 bytes a pixel,
+// `bands` 4), the form the window side draws opaque pictures from.
 struct Pixels {
     int width = 0;
     int height = 0;
     int bands = 3;
+    bool words = false;
     std::vector<std::uint8_t> data;
     const std::uint8_t* pixel(int x, int y) const { return data.data() + (std::size_t(y) * width + x) * bands; }
 };
@@ -62,6 +65,9 @@ struct DecodeOptions {
     // out at most twice as large as asked and never smaller, and the caller scales the rest (a
     // resampling pass here costs more than the decode). Other pictures are scaled as asked.
     bool decoderScaleOnly = false;
+    // With `decoderScaleOnly`: an opaque JPEG may come as words (`Pixels::words`), written by its
+    // decoder straight into the pixels, which spares a conversion and a copy of every pixel.
+    bool opaqueWords = false;
 };
 
 // The picture's pixels, or nothing when it does not open, is larger than kMaxPixels or fails to
@@ -69,7 +75,7 @@ struct DecodeOptions {
 std::optional<Pixels> decode(const std::filesystem::path& file, const DecodeOptions& options = {});
 std::optional<Pixels> decodeData(std::string_view bytes, const DecodeOptions& options = {});
 
-// Encodes pixels as a baseline JPEG (alpha flattened on white) or a PNG; nothing on failure.
+// Encodes pixels as a baseline JPEG (alpha flattened on white) or a PNG; nothing on failure (words too).
 std::optional<std::string> encodeJPEG(const Pixels& pixels, int quality);
 std::optional<std::string> encodePNG(const Pixels& pixels);
 // An uncompressed TIFF of the pixels; nothing on failure.

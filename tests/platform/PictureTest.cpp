@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace roza {
@@ -129,6 +132,12 @@ TEST_F(PictureTest, DecoderScaleOnlyStopsAtTheJPEGHalvingsAndNeverBelowTheAskedS
         ASSERT_TRUE(near) << c.maxSide;
         EXPECT_EQ(near->width, c.width) << c.maxSide;
         EXPECT_EQ(near->height, c.height) << c.maxSide;
+        // The decoder's own words stop at the same halvings.
+        const auto words =
+            Picture::decode(turned, {.maxSide = c.maxSide, .decoderScaleOnly = true, .opaqueWords = true});
+        ASSERT_TRUE(words && words->words) << c.maxSide;
+        EXPECT_EQ(words->width, c.width) << c.maxSide;
+        EXPECT_EQ(words->height, c.height) << c.maxSide;
         // Without it the picture is scaled all the way.
         const auto exact = Picture::decode(turned, {.maxSide = c.maxSide});
         ASSERT_TRUE(exact);
@@ -139,6 +148,90 @@ TEST_F(PictureTest, DecoderScaleOnlyStopsAtTheJPEGHalvingsAndNeverBelowTheAskedS
     const auto scaled = Picture::decode(png, {.maxSide = 100, .decoderScaleOnly = true});
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->width, 100);
+    // And it never comes as words.
+    const auto general = Picture::decode(png, {.maxSide = 100, .decoderScaleOnly = true, .opaqueWords = true});
+    ASSERT_TRUE(general);
+    EXPECT_FALSE(general->words);
+    EXPECT_EQ(general->width, 100);
+}
+
+// Red, green, blue and white quarters, so that every turn and mirror of it differs.
+Picture::Pixels quarters(int width, int height) {
+    Picture::Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2, low = y >= height / 2;
+            const std::uint8_t r = !right || low ? 230 : 20, g = right ? 230 : 20, b = low ? 230 : 20;
+            pixels.data.insert(pixels.data.end(), {r, g, b});
+        }
+    return pixels;
+}
+
+// The largest difference of a sample between words and RGB pixels of the same size.
+int largestDifference(const Picture::Pixels& words, const Picture::Pixels& rgb) {
+    int most = 0;
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, words.data.data() + (std::size_t(y) * words.width + x) * 4, 4);
+            if (word >> 24 != 0xFF) return 255;
+            const std::uint8_t* p = rgb.pixel(x, y);
+            most = std::max({most, std::abs(int((word >> 16) & 0xFF) - p[0]), std::abs(int((word >> 8) & 0xFF) - p[1]),
+                             std::abs(int(word & 0xFF) - p[2])});
+        }
+    return most;
+}
+
+TEST_F(PictureTest, WordsShowTheSamePixelsAsTheGeneralReadingInEveryOrientation) {
+    const auto jpeg = Picture::encodeJPEG(quarters(96, 48), 95);
+    ASSERT_TRUE(jpeg);
+    for (std::uint8_t orientation = 1; orientation <= 8; ++orientation) {
+        const fs::path file = write("quarters.jpg", withOrientation(*jpeg, orientation));
+        for (int maxSide : {1000, 24}) {
+            const Picture::DecodeOptions general{.maxSide = maxSide, .decoderScaleOnly = true};
+            Picture::DecodeOptions asWords = general;
+            asWords.opaqueWords = true;
+            const auto rgb = Picture::decode(file, general);
+            const auto words = Picture::decode(file, asWords);
+            const auto fromBytes = Picture::decodeData(withOrientation(*jpeg, orientation), asWords);
+            ASSERT_TRUE(rgb && words && fromBytes) << int(orientation);
+            ASSERT_TRUE(words->words && fromBytes->words);
+            EXPECT_EQ(words->bands, 4);
+            ASSERT_EQ(words->width, rgb->width) << int(orientation) << " at " << maxSide;
+            ASSERT_EQ(words->height, rgb->height) << int(orientation) << " at " << maxSide;
+            EXPECT_LE(largestDifference(*words, *rgb), 2) << int(orientation) << " at " << maxSide;
+            EXPECT_EQ(fromBytes->data, words->data) << int(orientation);
+            if (maxSide == 1000) {
+                // The header alone tells the same size.
+                EXPECT_EQ(Picture::pixelSize(file),
+                          (Picture::Size{std::uint32_t(rgb->width), std::uint32_t(rgb->height)}));
+            }
+        }
+    }
+}
+
+TEST_F(PictureTest, ACutOffJPEGShowsAsFarAsItGoesWithoutAWord) {
+    Picture::Pixels noise;
+    noise.width = noise.height = 256;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 256 * 256 * 3; ++i)
+        noise.data.push_back(std::uint8_t((seed = seed * 1103515245 + 12345) >> 24));
+    const auto jpeg = Picture::encodeJPEG(noise, 90);
+    ASSERT_TRUE(jpeg);
+    // As the general reading does, the decoder shows what the file holds and the rest in grey.
+    const fs::path cut = write("cut.jpg", jpeg->substr(0, jpeg->size() / 2));
+    const Picture::DecodeOptions asWords{.maxSide = 300, .decoderScaleOnly = true, .opaqueWords = true};
+    testing::internal::CaptureStderr();
+    const auto words = Picture::decode(cut, asWords);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(words && words->words);
+    EXPECT_EQ(words->width, 256);
+    EXPECT_EQ(words->height, 256);
+    // Not a JPEG at all, or no file: nothing either way.
+    EXPECT_FALSE(Picture::decode(write("notes.jpg", "<html>"), asWords));
+    EXPECT_FALSE(Picture::decode(folder_ / "missing.jpg", asWords));
 }
 
 TEST_F(PictureTest, DecodeGivesRGBAndFlattensTransparencyOnWhite) {
@@ -191,6 +284,18 @@ TEST_F(PictureTest, APictureClaimingAHugeCanvasIsNotDecoded) {
     EXPECT_FALSE(Picture::decode(bomb));
     EXPECT_FALSE(Picture::decode(bomb, {.maxSide = 100}));
     EXPECT_FALSE(Picture::thumbnailJPEG(bomb, 100, 100, 80));
+    // A JPEG that claims as much, read by its own decoder or the general way.
+    std::string jpeg = *Picture::encodeJPEG(solid(16, 16, 9, 9, 9), 90);
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (std::size_t at : {frame + 5, frame + 7}) {
+        jpeg[at] = char(20000 >> 8);
+        jpeg[at + 1] = char(20000 & 0xFF);
+    }
+    const fs::path jpegBomb = write("bomb.jpg", jpeg);
+    EXPECT_EQ(Picture::pixelSize(jpegBomb), (Picture::Size{20000, 20000}));
+    EXPECT_FALSE(Picture::decode(jpegBomb, {.maxSide = 100, .decoderScaleOnly = true, .opaqueWords = true}));
+    EXPECT_FALSE(Picture::decode(jpegBomb, {.maxSide = 100, .decoderScaleOnly = true}));
 }
 
 } // namespace

@@ -108,6 +108,27 @@ TEST_F(ThumbnailsTest, TheFirstSourceLargeEnoughIsDecodedAtTheNeededSize) {
     EXPECT_TRUE(Thumbnails::decode({{(folder / "missing.jpg").string(), grid}, 100, 100, Thumbnails::Crop::fit()}));
 }
 
+TEST_F(ThumbnailsTest, GreyAndColourJPEGsDecodeAsOpaquePictures) {
+    QImage grey(640, 480, QImage::Format_Grayscale8);
+    grey.fill(90);
+    const std::string greyFile = (folder / "grey.jpg").string();
+    ASSERT_TRUE(grey.save(QString::fromStdString(greyFile), "JPEG", 95));
+    const std::string colour = picture("colour.jpg", 640, 480);
+    for (const std::string& file : {greyFile, colour}) {
+        auto decoded = Thumbnails::decode({{file}, 200, 150, Thumbnails::Crop::none()});
+        ASSERT_TRUE(decoded) << file;
+        EXPECT_EQ(decoded->format(), QImage::Format_RGB32) << file;
+        EXPECT_EQ(decoded->size(), QSize(200, 150)) << file;
+    }
+    const QColor level = Thumbnails::decode({{greyFile}, 200, 150, Thumbnails::Crop::none()})->pixelColor(100, 75);
+    EXPECT_NEAR(level.red(), 90, 2);
+    EXPECT_NEAR(level.green(), 90, 2);
+    EXPECT_NEAR(level.blue(), 90, 2);
+    const QColor blue = Thumbnails::decode({{colour}, 200, 150, Thumbnails::Crop::none()})->pixelColor(100, 100);
+    EXPECT_NEAR(blue.red(), 10, 6);
+    EXPECT_NEAR(blue.blue(), 220, 6);
+}
+
 TEST_F(ThumbnailsTest, TopCropKeepsTheTop) {
     const std::string tall = picture("tall.jpg", 1000, 3000);
     auto cut = Thumbnails::decode({{tall}, 400, 0, Thumbnails::Crop::top(0.42)});

@@ -34,8 +34,17 @@ int roundUp64(int n) { return int((std::int64_t(n) + 63) / 64 * 64); }
 
 bool onlyInCloud(const std::string& path) { return FileHere::Pretending::shared()->isPretended(path); }
 
-std::optional<QImage> imageOf(const Picture::Pixels& pixels) {
+std::optional<QImage> imageOf(Picture::Pixels&& pixels) {
     if (pixels.width <= 0 || pixels.height <= 0) return std::nullopt;
+    if (pixels.words) {
+        // The decoder's words are already the image's own pixels: the image takes them over.
+        auto* words = new std::vector<std::uint8_t>(std::move(pixels.data));
+        QImage image(
+            words->data(), pixels.width, pixels.height, pixels.width * 4, QImage::Format_RGB32,
+            [](void* held) { delete static_cast<std::vector<std::uint8_t>*>(held); }, words);
+        if (image.isNull()) delete words;
+        return image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+    }
     if (pixels.bands == 4) {
         QImage image(pixels.data.data(), pixels.width, pixels.height, pixels.width * 4, QImage::Format_RGBA8888);
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -323,9 +332,10 @@ std::optional<QImage> Thumbnails::decode(const Request& request) {
     options.maxSide = std::max(1, int(std::ceil(bestLongest * std::min(bestScale, 1.0))));
     options.keepAlpha = true;
     options.decoderScaleOnly = true;
+    options.opaqueWords = true;
     std::optional<Picture::Pixels> pixels = Picture::decode(*best, options);
     if (!pixels) return std::nullopt;
-    std::optional<QImage> image = imageOf(*pixels);
+    std::optional<QImage> image = imageOf(std::move(*pixels));
     if (!image) return std::nullopt;
     // The decoder scaled by halvings only: the rest of the way to the drawn size.
     const int longest = std::max(image->width(), image->height());
