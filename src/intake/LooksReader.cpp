@@ -131,7 +131,10 @@ void LooksReader::writePrintFile(const std::vector<std::pair<std::string, Print>
     if (bytes.empty()) return;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
-    addToFile(file, bytes, isRegularFile(file));
+    // Always an append, which makes the file when there is none: the library's pass and a look worked
+    // out on the spot write at the same time, and a writer that found no file and wrote a whole new
+    // one in its place dropped what the other appended meanwhile.
+    addToFile(file, bytes, true);
 }
 
 LooksReader::PrintTable LooksReader::readPrintFile(const fs::path& file) {

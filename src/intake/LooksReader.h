@@ -47,8 +47,8 @@ public:
     static std::filesystem::path labelsURL(const std::filesystem::path& folder);
 
     // Each record: a 2-byte little-endian name length, the name's UTF-8 bytes, a 2-byte count, then
-    // that many little-endian 32-bit floats. Appends when the file exists; an empty list writes
-    // nothing; failures are ignored. A name or print too long for its 2-byte length is left out.
+    // that many little-endian 32-bit floats. Appends, making the file when there is none; an empty
+    // list writes nothing; failures are ignored. A name or print too long for its 2-byte length is left out.
     static void writePrintFile(const std::vector<std::pair<std::string, Print>>& records,
                                const std::filesystem::path& file);
     static void appendPrints(const std::vector<std::pair<std::string, Print>>& records,

@@ -472,7 +472,8 @@ TEST_F(AppModelTest, moreLikeThisWorksOutAMissingLookOnTheSpot) {
     fs::remove(looks);
     model.findLookAlikes("missing"); // not in the reading: nothing
     model.findLookAlikes("lib0");
-    ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(10)));
+    // The searches run on the shared pool, behind what earlier tests left there: a minute on a busy machine.
+    ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(*model.lastError(), LookAlikeSearch::kStillLooking); // only its own look is known
     EXPECT_EQ(LooksReader::readPrintFile(looks).count("lib0"), 1u);
     EXPECT_FALSE(model.view().similar);
@@ -480,7 +481,7 @@ TEST_F(AppModelTest, moreLikeThisWorksOutAMissingLookOnTheSpot) {
     LooksReader::appendPrints({{"lib1", LooksReader::readPrintFile(looks).at("lib0")}}, looks);
     model.setLastError(std::nullopt);
     model.findLookAlikes("lib0");
-    ASSERT_TRUE(loop.runUntil([&] { return model.view().similar.has_value(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.view().similar.has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(model.view().similar->order, (std::vector<std::string>{"lib0", "lib1"}));
     EXPECT_FALSE(model.lastError()); // both pictures' looks are known
     fs::remove(looks);
