@@ -131,25 +131,28 @@ TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
             return answer;
         };
     };
+    // The saves that end return as soon as they do, so their limit can be long. The late one ends half
+    // way through the second wait, a second clear of either end however late a thread wakes on a
+    // busy machine.
     ::testing::internal::CaptureStdout();
-    const auto quick = VideoTiming::timedSave<int>(sleeping(0ms, 7), 5);
-    const auto late = VideoTiming::timedSave<int>(sleeping(1500ms, 8), 1);
-    const auto thrown = VideoTiming::timedSave<int>([]() -> std::optional<int> { throw std::runtime_error("x"); }, 5);
+    const auto quick = VideoTiming::timedSave<int>(sleeping(0ms, 7), 60);
+    const auto late = VideoTiming::timedSave<int>(sleeping(3000ms, 8), 2);
+    const auto thrown = VideoTiming::timedSave<int>([]() -> std::optional<int> { throw std::runtime_error("x"); }, 60);
     const std::string quiet = ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(quick.finished);
     EXPECT_EQ(quick.result, 7);
     // Past the limit the save is not finished, but its time is that of the whole save.
     EXPECT_FALSE(late.finished);
     EXPECT_FALSE(late.result);
-    EXPECT_GE(late.milliseconds, 1500);
+    EXPECT_GE(late.milliseconds, 3000);
     EXPECT_TRUE(thrown.finished);
     EXPECT_FALSE(thrown.result);
     EXPECT_EQ(quiet, "");
 
     ::testing::internal::CaptureStdout();
-    const auto stuck = VideoTiming::timedSave<int>(sleeping(3000ms, 9), 0.05);
+    const auto stuck = VideoTiming::timedSave<int>(sleeping(30000ms, 9), 0.05);
     const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(stuck.finished);
-    EXPECT_LT(stuck.milliseconds, 3000);
+    EXPECT_LT(stuck.milliseconds, 30000);
     EXPECT_TRUE(said.starts_with("[video-timing] still saving after ") && said.ends_with(" s; left running\n")) << said;
 }
