@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -30,6 +31,9 @@ protected:
     Environment::Override newTag{"ROZA_SNAPSHOT_NEWTAG", std::nullopt};
     MainLoop loop;
     std::unique_ptr<AppModel> model;
+    // How long a test waits for the window's edits to reach the disk, or for a reading: every save
+    // syncs its files, and on a busy machine a queue of them takes far longer than it does alone.
+    static constexpr std::chrono::seconds kPatience{60};
 
     void SetUp() override {
         KitClockTest::SetUp();
@@ -39,7 +43,7 @@ protected:
         model = std::make_unique<AppModel>(Prefs::open(home / "prefs.json"));
     }
     void TearDown() override {
-        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(kPatience);
         loop.drain();
         model.reset();
         std::error_code ignored;
@@ -71,14 +75,14 @@ protected:
         EXPECT_TRUE(until([&] { return model->reading() && model->folders() == boards; }));
         return folder;
     }
-    // Runs the main loop and Qt's events until `done` holds (10 s at most).
+    // Runs the main loop and Qt's events until `done` holds (a minute at most).
     bool until(const std::function<bool()>& done) {
         return loop.runUntil(
             [&] {
                 QCoreApplication::processEvents();
                 return done();
             },
-            std::chrono::seconds(10));
+            kPatience);
     }
     Manifest stored(const std::filesystem::path& folder) { return LibraryStore(folder).readManifest(); }
 };

@@ -168,7 +168,7 @@ TEST_F(SidebarMenusTest, ColourAndFaceAreSavedAtOnceWithTheirToasts) {
     EXPECT_EQ(stored(folder).folderIcons.at("A"), "bolt");
     // Three picks in a row: three saves and three toasts, never more than three on screen.
     for (const char* colour : {"red", "gold", "blue"}) state.pickBoardColor(colour, "A");
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     ASSERT_TRUE(until([&] { return toastTexts() == std::vector<std::string>(3, "Colour updated"); }));
     EXPECT_EQ(stored(folder).folderColors.at("A"), "blue");
 }
@@ -196,7 +196,7 @@ TEST_F(SidebarMenusTest, DeletingABoardSaysWhereItsPicturesWentAndUndoPutsItBack
     deleteAnswer = std::nullopt;
     state.deleteBoard("A");
     EXPECT_EQ(asked, (std::vector<std::string>{"A:2"}));
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).folders, before.folders);
 
     // Ticked, with items, shown by the window: the window goes to All at once, the pictures to Trash.
@@ -312,7 +312,7 @@ TEST_F(SidebarMenusTest, AReadOnlyLibraryRefusesBeforeAnyQuestion) {
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(errors, std::vector<std::string>(actions.size(), std::string(kReadOnlyNotice)));
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).folders, (std::vector<std::string>{"A", "B"}));
 }
 

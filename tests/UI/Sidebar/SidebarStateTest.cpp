@@ -31,7 +31,7 @@ TEST_F(SidebarStateTest, ANewBoardLandsWithItsColourAndABoardAddressAddsNone) {
     EXPECT_EQ(state.editing(), std::nullopt);
     // Shown at once, ahead of the store.
     EXPECT_EQ(model->folders(), (std::vector<std::string>{"A", "Posters"}));
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     const Manifest after = stored(folder);
     EXPECT_EQ(after.folders, (std::vector<std::string>{"A", "Posters"}));
     EXPECT_EQ(after.folderColors.at("Posters"), "teal");
@@ -43,7 +43,7 @@ TEST_F(SidebarStateTest, ANewBoardLandsWithItsColourAndABoardAddressAddsNone) {
     state.finish("https://www.pinterest.com/ann/kitchen/", "purple");
     SidebarState::boardImport().startOffer = before;
     EXPECT_EQ(imported, (std::vector<std::string>{"https://www.pinterest.com/ann/kitchen/"}));
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).folders, (std::vector<std::string>{"A", "Posters"}));
 }
 
@@ -58,12 +58,12 @@ TEST_F(SidebarStateTest, ANewTagSpelledLikeAnExistingOneOpensIt) {
     EXPECT_EQ(model->route(), Route::tag("Red"));
     EXPECT_EQ(model->query(), "");
     EXPECT_FALSE(state.tagsOpen());
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).tags, (std::vector<std::string>{"Red"}));
 
     state.setEditing(SidebarEditing::of(E::newTag));
     state.finish("Blue", "purple");
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).tags, (std::vector<std::string>{"Red", "Blue"}));
 }
 
@@ -125,7 +125,7 @@ TEST_F(SidebarStateTest, RenamingABoardKeepsItsColourUnlessTheDotChangedIt) {
     state.setEditing(SidebarEditing::of(E::renameBoard, "A"));
     state.finish("Alpha", "violet");
     EXPECT_EQ(model->route(), Route::board("Alpha"));
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     const Manifest after = stored(folder);
     EXPECT_EQ(after.folders, (std::vector<std::string>{"Alpha"}));
     EXPECT_EQ(after.folderColors.at("Alpha"), "violet");

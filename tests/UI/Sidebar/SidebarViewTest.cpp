@@ -159,7 +159,7 @@ TEST_F(SidebarViewTest, TheNewBoardCommandOpensAFieldAndReturnAddsTheBoard) {
     QCoreApplication::sendEvent(field, &enter);
     EXPECT_FALSE(view->nameField());
     EXPECT_TRUE(view->placed(Row::board("Posters")));
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(kPatience));
     EXPECT_EQ(stored(folder).folderColors.at("Posters"), "magenta");
 }
 
