@@ -39,6 +39,8 @@ struct Library {
         roza::LibraryLine::Guard line(folder());
         roza::LibraryStore store(folder());
         store.save(store.readManifest()); // makes the identity and the id catalogue
+        // Its base is taken on the base queue after it, as after every round below.
+        roza::Journal::flushBasesAtExit();
     }
     ~Library() {
         std::error_code ignored;

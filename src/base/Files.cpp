@@ -1,6 +1,7 @@
 #include "base/Files.h"
 
 #include "base/Digest.h"
+#include "base/SerialQueue.h"
 
 #include <cerrno>
 #include <cstring>
@@ -140,6 +141,42 @@ void writeReplacing(const fs::path& destination, std::string_view data) {
     fs::path temporary = destination;
     temporary += ".tmp-" + hexLower(randomBytes(6));
     writeReplacing(destination, data, temporary);
+}
+
+HeldFile& HeldFile::operator=(HeldFile&& other) noexcept {
+    if (this != &other) {
+        HeldFile gone(std::move(*this));
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+HeldFile::~HeldFile() {
+    if (fd_ < 0) return;
+    // A queue of its own, so that no other work keeps the freed space waiting.
+    static SerialQueue* closing = new SerialQueue("roza.files.let-go");
+    closing->async([fd = fd_] { ::close(fd); });
+}
+
+int renameHoldingReplaced(const fs::path& from, const fs::path& to, HeldFile& replaced) {
+    // Not through a symbolic link (the rename replaces the link), nor waiting on a pipe.
+    int held = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info {};
+    if (held >= 0 && (::fstat(held, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(held);
+        held = -1;
+    }
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        replaced = HeldFile(held);
+        return 0;
+    }
+    int code = errno;
+    if (held >= 0) {
+        // A file system that will not replace a file still open (a Windows share) gets a plain rename.
+        ::close(held);
+        code = ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    }
+    return code;
 }
 
 void writeFresh(const fs::path& path, std::string_view data) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace roza {
 
@@ -43,6 +44,25 @@ void writeReplacing(const std::filesystem::path& destination, std::string_view d
                     const std::function<void(const std::filesystem::path&)>& beforeRename = {});
 // The same with a temporary name of its own beside the destination.
 void writeReplacing(const std::filesystem::path& destination, std::string_view data);
+
+// A file that is held open so that the file system does not free its blocks yet: it does that when
+// a file's last name and last descriptor are gone, and a rename that drops the last name of a file of
+// many megabytes waits for it. Closed on a queue of its own when this is destroyed.
+class HeldFile {
+public:
+    HeldFile() = default;
+    explicit HeldFile(int fd) : fd_(fd) {}
+    HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    HeldFile& operator=(HeldFile&& other) noexcept;
+    ~HeldFile();
+
+private:
+    int fd_ = -1;
+};
+
+// rename(2) of `from` over `to`, answering 0 or the rename's errno. The regular file it replaces is
+// left in `replaced`, to be freed once that goes.
+int renameHoldingReplaced(const std::filesystem::path& from, const std::filesystem::path& to, HeldFile& replaced);
 
 // Writes `data` as a new file at `path`, flushed, in place of whatever stood there (a symbolic link
 // is replaced, never written through). Throws FileError; a half-written file may then remain.

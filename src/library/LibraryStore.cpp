@@ -199,6 +199,9 @@ std::string LibraryStore::changeStamp() const {
 void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
     fs::path list = root / kListName;
     fs::path temporary = root / kTemporaryName;
+    // The list this save replaces is freed once the save is over, rather than in its rename or
+    // beside its flushes.
+    HeldFile replaced;
     std::optional<NameIds::Catalogue> idsBefore = NameIds::read(root);
     std::string bytes;
     std::string written;
@@ -210,18 +213,18 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
         FolderLock lock(root);
         writeFresh(temporary, bytes);
         written = Journal::fileStamp(temporary);
-        if (::rename(temporary.c_str(), list.c_str()) != 0) {
-            int code = errno;
+        if (int code = renameHoldingReplaced(temporary, list, replaced); code != 0)
             throw FileError("cannot save " + list.string() + ": " + std::strerror(code), list, code);
-        }
         syncFolder(root);
         // Still under the lock: the file in place is ours exactly when its stamp is the one written.
         if (Journal::fileStamp(list) == written) {
-            // A list just renamed into place has no trusted stamp for a few milliseconds; a long one
-            // is worth that wait, since without the cache the next read parses it again.
-            auto stamp = manifest.items.size() >= kSettleForItems ? ReadMemory::Stamp::readSettled(list)
-                                                                  : ReadMemory::Stamp::read(list);
-            if (stamp) {
+            // A list just renamed into place has no trusted stamp for a few milliseconds. A long one
+            // is kept all the same: a read that comes within them waits out the rest, which costs
+            // less than parsing it again; a short one is cached only once its stamp is trusted.
+            if (manifest.items.size() >= kSettleForItems) {
+                saved = std::make_shared<const Manifest>(manifest);
+                ReadMemory::shared().storeWritten(saved, list);
+            } else if (auto stamp = ReadMemory::Stamp::read(list)) {
                 saved = std::make_shared<const Manifest>(manifest);
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
             }

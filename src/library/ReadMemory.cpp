@@ -34,31 +34,42 @@ std::chrono::nanoseconds ReadMemory::Stamp::settleTime() {
     return settle;
 }
 
-std::optional<ReadMemory::Stamp> ReadMemory::Stamp::read(const std::filesystem::path& path) {
+namespace {
+
+// A file's stamp as stat(2) gives it, and when it may be trusted (nanoseconds of the real-time
+// clock); nothing when stat fails or the file system keeps no nanoseconds.
+struct Observed {
+    ReadMemory::Stamp stamp;
+    std::int64_t settlesAt = 0;
+};
+
+std::optional<Observed> observe(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
     if (info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0) return std::nullopt;
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::int64_t latest = std::max(nanosOf(info.st_mtim), nanosOf(info.st_ctim));
-    if (nanosOf(now) - latest < settleTime().count()) return std::nullopt;
-    Stamp stamp;
-    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-    stamp.size = static_cast<std::int64_t>(info.st_size);
-    stamp.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-    stamp.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec), static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
-    return stamp;
+    Observed seen;
+    seen.stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    seen.stamp.size = static_cast<std::int64_t>(info.st_size);
+    seen.stamp.modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                           static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    seen.stamp.changed = {static_cast<std::int64_t>(info.st_ctim.tv_sec),
+                          static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+    seen.settlesAt = std::max(nanosOf(info.st_mtim), nanosOf(info.st_ctim)) + ReadMemory::Stamp::settleTime().count();
+    return seen;
 }
 
-std::optional<ReadMemory::Stamp> ReadMemory::Stamp::readSettled(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+std::int64_t nowNanos() {
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    const std::int64_t age = nanosOf(now) - std::max(nanosOf(info.st_mtim), nanosOf(info.st_ctim));
-    if (age >= 0 && age < settleTime().count())
-        std::this_thread::sleep_for(std::chrono::nanoseconds(settleTime().count() - age));
-    return read(path);
+    return nanosOf(now);
+}
+
+} // namespace
+
+std::optional<ReadMemory::Stamp> ReadMemory::Stamp::read(const std::filesystem::path& path) {
+    auto seen = observe(path);
+    if (!seen || nowNanos() < seen->settlesAt) return std::nullopt;
+    return seen->stamp;
 }
 
 ReadMemory& ReadMemory::shared() {
@@ -68,23 +79,35 @@ ReadMemory& ReadMemory::shared() {
 
 template <class Value>
 std::shared_ptr<const Value> ReadMemory::cached(Map<Value>& map, const std::filesystem::path& path) {
-    auto stamp = Stamp::read(path);
-    if (!stamp) return nullptr;
+    auto seen = observe(path);
+    if (!seen) return nullptr;
     std::string key = keyOf(path);
-    std::lock_guard guard(lock_);
-    auto it = map.find(key);
-    if (it == map.end() || !(it->second.stamp == *stamp)) return nullptr;
-    return it->second.value;
+    std::shared_ptr<const Value> value;
+    {
+        std::lock_guard guard(lock_);
+        auto it = map.find(key);
+        if (it == map.end() || !(it->second.stamp == seen->stamp)) return nullptr;
+        if (nowNanos() >= seen->settlesAt) return it->second.value;
+        if (!it->second.settling) return nullptr;
+        value = it->second.value;
+    }
+    // What the store has just written: parsing it again would cost more than the rest of the wait.
+    // Never longer than the settle time, should the clock have been set back meanwhile.
+    const std::int64_t left = seen->settlesAt - nowNanos();
+    if (left > Stamp::settleTime().count()) return nullptr;
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    auto settled = Stamp::read(path);
+    return settled && *settled == seen->stamp ? value : nullptr;
 }
 
 template <class Value>
 void ReadMemory::store(Map<Value>& map, const std::filesystem::path& path, const Stamp& stamp,
-                       std::shared_ptr<const Value> value) {
+                       std::shared_ptr<const Value> value, bool settling) {
     std::string key = keyOf(path);
     std::lock_guard guard(lock_);
     // Entries are never dropped one by one: a third path empties the map.
     if (map.find(key) == map.end() && map.size() >= kPathsKept) map.clear();
-    map.insert_or_assign(std::move(key), Entry<Value>{stamp, std::move(value)});
+    map.insert_or_assign(std::move(key), Entry<Value>{stamp, std::move(value), settling});
 }
 
 std::shared_ptr<const Manifest> ReadMemory::cachedManifest(const std::filesystem::path& file) {
@@ -102,6 +125,15 @@ void ReadMemory::storeManifest(std::shared_ptr<const Manifest> manifest, const s
                                const Stamp& stamp) {
     if (!manifest || manifest->fileUnreadable) return;
     store(manifests_, file, stamp, std::move(manifest));
+}
+
+void ReadMemory::storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file) {
+    if (!manifest || manifest->fileUnreadable) return;
+    auto seen = observe(file);
+    // A file dated ahead of the clock is not trusted until the clock has passed its date.
+    const std::int64_t left = seen ? seen->settlesAt - nowNanos() : 0;
+    if (!seen || left > Stamp::settleTime().count()) return;
+    store(manifests_, file, seen->stamp, std::move(manifest), left > 0);
 }
 
 void ReadMemory::storeManifest(Manifest manifest, const std::filesystem::path& file, const Stamp& stamp) {

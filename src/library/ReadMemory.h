@@ -36,8 +36,6 @@ public:
         // the file changed within settleTime() of now, since a rewrite of the same size within the
         // file system's clock tick keeps every field of the stamp.
         static std::optional<Stamp> read(const std::filesystem::path& path);
-        // The same, first waiting out what is left of settleTime() after the file's last change.
-        static std::optional<Stamp> readSettled(const std::filesystem::path& path);
         // How long after a change a file's times can be trusted: the tick of the clock that file
         // times come from, and never less than the 10 ms granularity of the coarsest time stamps in use.
         static std::chrono::nanoseconds settleTime();
@@ -57,6 +55,11 @@ public:
     // unreadable file is never kept.
     void storeManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file, const Stamp& stamp);
     void storeManifest(Manifest manifest, const std::filesystem::path& file, const Stamp& stamp);
+    // Keeps the manifest the store has just renamed into place as this file, under the file's stamp
+    // now, which is not trusted until settleTime() has passed since the rename. A look that finds it
+    // sooner waits out the rest of that time, as the store would otherwise have to after every save,
+    // and takes it when the stamp then is still the same.
+    void storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file);
 
     // The names cached for this thumbs folder while its stamp is unchanged.
     std::shared_ptr<const ThumbNames> cachedListing(const std::filesystem::path& folder);
@@ -69,13 +72,14 @@ private:
     template <class Value> struct Entry {
         Stamp stamp;
         std::shared_ptr<const Value> value;
+        bool settling = false; // kept by storeWritten under a stamp that may not have settled yet
     };
     template <class Value> using Map = std::unordered_map<std::string, Entry<Value>>;
 
     template <class Value> std::shared_ptr<const Value> cached(Map<Value>& map, const std::filesystem::path& path);
     template <class Value>
     void store(Map<Value>& map, const std::filesystem::path& path, const Stamp& stamp,
-               std::shared_ptr<const Value> value);
+               std::shared_ptr<const Value> value, bool settling = false);
 
     std::mutex lock_;
     Map<Manifest> manifests_;

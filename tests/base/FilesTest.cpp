@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <sys/stat.h>
 #include <thread>
 
@@ -141,4 +143,56 @@ TEST_F(FilesTest, removingBelowAFolderNeverLeavesIt) {
     EXPECT_TRUE(fs::exists(folder / "away" / "b.jpg"));
     EXPECT_TRUE(removeBelow(folder / "files", "c.jpg"));
     EXPECT_FALSE(removeBelow(folder / "files", "c.jpg"));
+}
+
+namespace {
+
+// Whether a descriptor of this process still names the file once called `path`, now removed.
+bool holdsRemoved(const fs::path& path) {
+    const std::string removed = path.string() + " (deleted)";
+    std::error_code error;
+    for (fs::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(it->path(), unreadable).string() == removed) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(FilesTest, aRenameHoldsTheFileItReplacesUntilLetGo) {
+    const fs::path target = folder / "library.json";
+    writeReplacing(target, "old");
+    writeReplacing(folder / "new", "new");
+    {
+        HeldFile replaced;
+        ASSERT_EQ(renameHoldingReplaced(folder / "new", target, replaced), 0);
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_FALSE(fs::exists(folder / "new"));
+        EXPECT_TRUE(holdsRemoved(target));
+    }
+    // Let go on a queue of its own, soon after.
+    for (int wait = 0; wait < 500 && holdsRemoved(target); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(holdsRemoved(target));
+}
+
+TEST_F(FilesTest, aRenameOverALinkOrNothingHoldsNothingAndAFailedOneChangesNothing) {
+    writeReplacing(folder / "outside", "keep");
+    fs::create_symlink(folder / "outside", folder / "link");
+    writeReplacing(folder / "a", "a");
+    writeReplacing(folder / "b", "b");
+    HeldFile replaced;
+    EXPECT_EQ(renameHoldingReplaced(folder / "a", folder / "link", replaced), 0);
+    EXPECT_FALSE(fs::is_symlink(folder / "link"));
+    EXPECT_EQ(readFile(folder / "link"), "a");
+    EXPECT_EQ(readFile(folder / "outside"), "keep");
+    EXPECT_FALSE(holdsRemoved(folder / "outside"));
+
+    EXPECT_EQ(renameHoldingReplaced(folder / "b", folder / "fresh", replaced), 0);
+    EXPECT_EQ(readFile(folder / "fresh"), "b");
+
+    EXPECT_EQ(renameHoldingReplaced(folder / "missing", folder / "fresh", replaced), ENOENT);
+    EXPECT_EQ(readFile(folder / "fresh"), "b");
+    EXPECT_FALSE(holdsRemoved(folder / "fresh"));
 }

@@ -198,6 +198,37 @@ TEST_F(LibraryReadingTest, theStoreCanHandOverWhatItWrote) {
     EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
 }
 
+// The store keeps what it has just renamed into place under a stamp not yet trusted; a look before
+// the stamp settles waits out the rest and takes it only while the file is still the one written.
+TEST_F(LibraryReadingTest, whatTheStoreJustWroteIsTakenOnceItsStampSettles) {
+    TempLibrary library;
+    ReadMemory& memory = ReadMemory::shared();
+    library.write("library.json", listWithTitle("Written"));
+    auto written = std::make_shared<const Manifest>(Manifest::parse(listWithTitle("Written")));
+    memory.storeWritten(written, listOf(library));
+    EXPECT_EQ(memory.cachedManifest(listOf(library)), written);
+    EXPECT_TRUE(ReadMemory::Stamp::read(listOf(library))); // the look returned once the stamp settled
+    EXPECT_EQ(LibraryReading(library.root).manifest().items[0].title, "Written");
+
+    // Written over by someone else at once: the entry no longer matches the file.
+    library.write("library.json", listWithTitle("Written"));
+    memory.storeWritten(written, listOf(library));
+    library.write("library.json", listWithTitle("Rewritten by hand"));
+    EXPECT_EQ(memory.cachedManifest(listOf(library)), nullptr);
+    settle();
+    EXPECT_EQ(LibraryReading(library.root).manifest().items[0].title, "Rewritten by hand");
+
+    // A file dated ahead of the clock is not kept: its stamp would not settle for a long while.
+    memory.clear();
+    library.write("library.json", listWithTitle("Ahead"));
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct timespec ahead[2] = {{now.tv_sec + 5, 500}, {now.tv_sec + 5, 500}};
+    ASSERT_EQ(utimensat(AT_FDCWD, listOf(library).c_str(), ahead, 0), 0);
+    memory.storeWritten(written, listOf(library));
+    EXPECT_EQ(memory.cachedManifest(listOf(library)), nullptr);
+}
+
 TEST_F(LibraryReadingTest, thumbnailsComeFromTheListingOfTheReading) {
     TempLibrary library;
     Manifest manifest;

@@ -5,6 +5,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/NameIds.h"
+#include "library/ReadMemory.h"
 #include "library/StoreFixture.h"
 #include "platform/InstanceLock.h"
 #include "platform/Places.h"
@@ -137,6 +138,19 @@ TEST_F(Store, ASaveLeavesTheListTheIdsAndTheIdentityAndNoTemporary) {
 
     store.save(manifest, false);
     EXPECT_EQ(listText(), manifestText(manifest, false));
+}
+
+// A long list is kept in the read cache as saved, so the reading right after the save does not
+// parse it again.
+TEST_F(Store, TheReadingRightAfterALongListIsSavedIsTheOneSaved) {
+    Manifest manifest;
+    for (int i = 0; i < 2500; ++i) manifest.items.push_back(item("i" + std::to_string(i)));
+    store.save(manifest);
+    const auto cached = ReadMemory::shared().cachedManifest(library.root / "library.json");
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->items, manifest.items);
+    EXPECT_EQ(LibraryReading(library.root).sharedManifest(), cached);
+    EXPECT_EQ(listText(), manifestText(manifest, true));
 }
 
 TEST_F(Store, AnUnreadableListIsNeverWrittenBack) {
