@@ -94,6 +94,32 @@ TEST_F(ViewerTest, TheFirstItemOfAnIdWinsAndFontsNeverOpen) {
     EXPECT_TRUE(cues_.empty());
 }
 
+// The items by id follow every reading: an edit's reading (the same places, some items changed),
+// one whose items moved, and one with fewer.
+TEST_F(ViewerTest, TheItemsByIdFollowEditsMovesAndRemovals) {
+    ASSERT_TRUE(viewer_->item("c"));
+    auto edited = [&](std::size_t at, std::string title) {
+        Manifest manifest = model_->reading()->manifest();
+        manifest.items[at].title = std::move(title);
+        model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+    };
+    edited(2, "edited");
+    EXPECT_EQ(viewer_->item("c")->title, "edited");
+    EXPECT_EQ(viewer_->byID().at("c").get(), model_->items().nodeAddress(2));
+    EXPECT_EQ(viewer_->byID().at("b").get(), model_->items().nodeAddress(1));
+    // The second item of an id changed: the first still wins.
+    edited(3, "second");
+    EXPECT_EQ(viewer_->item("a")->kind, "image");
+    EXPECT_EQ(viewer_->item("c")->title, "edited");
+
+    read({made("c", "video"), made("a", "link"), made("b", "font"), made("a", "image")});
+    EXPECT_EQ(viewer_->item("a")->kind, "link");
+    EXPECT_EQ(viewer_->byID().size(), 3u);
+    read({made("b", "font")});
+    EXPECT_FALSE(viewer_->item("a"));
+    EXPECT_EQ(viewer_->byID().size(), 1u);
+}
+
 TEST_F(ViewerTest, OpeningFocusesOpensThePanelAndCuesOnce) {
     model_->setInspectorOpen(false);
     GridController::openFullHook("a"); // the grid's way in

@@ -74,24 +74,53 @@ void Viewer::attach(AppModel* model) {
 
 std::optional<LibraryItem> Viewer::item(const std::optional<std::string>& id) const {
     if (!id) return std::nullopt;
-    const auto found = byID_.find(*id);
-    if (found == byID_.end()) return std::nullopt;
+    const ItemsByID& items = byID();
+    const auto found = items.find(*id);
+    if (found == items.end()) return std::nullopt;
     return *found->second;
 }
 
-void Viewer::readingChanged() {
+const Viewer::ItemsByID& Viewer::byID() const {
+    if (!stale_) return byID_;
+    stale_ = false;
+    static const ItemList none;
+    const AppModel* m = model_.data();
+    const ItemList& all = m ? m->items() : none;
+    if (indexed_.size() == all.size() && patchIndex(all)) {
+        indexed_ = all;
+        return byID_;
+    }
     // The map holds the shared items themselves, so the ids it is keyed by live as long as it does.
     ItemsByID items;
-    if (AppModel* m = model_.data(); m && m->reading()) {
-        const ItemList& all = m->items();
-        items.reserve(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            ItemList::Node node = all.node(i);
-            const std::string_view id = node->id;
-            items.try_emplace(id, std::move(node)); // the first of an id wins
-        }
+    items.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ItemList::Node node = all.node(i);
+        const std::string_view id = node->id;
+        items.try_emplace(id, std::move(node)); // the first of an id wins
     }
     byID_ = std::move(items);
+    indexed_ = all;
+    return byID_;
+}
+
+bool Viewer::patchIndex(const ItemList& all) const {
+    // An edit's reading holds the items of the one before in their places, a few of them changed.
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all.nodeAddress(i) == indexed_.nodeAddress(i)) continue;
+        ItemList::Node was = indexed_.node(i);
+        ItemList::Node now = all.node(i);
+        if (was->id != now->id) return false;
+        const auto found = byID_.find(was->id);
+        if (found == byID_.end() || found->second != was) continue; // an earlier item of the id wins
+        byID_.erase(found);
+        const std::string_view id = now->id;
+        byID_.emplace(id, std::move(now));
+    }
+    return true;
+}
+
+void Viewer::readingChanged() {
+    stale_ = true;
     emit itemsChanged();
     QPointer<Viewer> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -102,8 +131,9 @@ void Viewer::readingChanged() {
 void Viewer::openFull(const std::string& id) {
     AppModel* m = model_.data();
     if (!m) return;
-    const auto found = byID_.find(id);
-    if (found == byID_.end() || found->second->kind == "font") return;
+    const ItemsByID& items = byID();
+    const auto found = items.find(id);
+    if (found == items.end() || found->second->kind == "font") return;
     if (look_) {
         look_.reset();
         emit lookChanged();
@@ -131,8 +161,9 @@ void Viewer::closeFull(bool focusGrid) {
 
 void Viewer::showQuickLook(const std::string& id, bool pinned) {
     if (!model_) return;
-    const auto found = byID_.find(id);
-    if (found == byID_.end() || found->second->kind == "font") return;
+    const ItemsByID& items = byID();
+    const auto found = items.find(id);
+    if (found == items.end() || found->second->kind == "font") return;
     if (look_ && look_->pinned && !pinned) return; // a hover never replaces a pinned look
     const Look next{id, pinned};
     if (look_ != next) {

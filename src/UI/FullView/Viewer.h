@@ -39,9 +39,11 @@ public:
 
     const std::optional<std::string>& fullID() const { return fullID_; }
     const std::optional<Look>& look() const { return look_; }
-    // The reading's shared items by id, keyed by the ids the items hold.
+    // The reading's shared items by id, keyed by the ids the items hold (the first item of an id
+    // wins). Made on the first look after a reading, so that the first cards of a library do not wait
+    // for it; a reading of an edit looks again only at the items it changed.
     using ItemsByID = std::unordered_map<std::string_view, ItemList::Node>;
-    const ItemsByID& byID() const { return byID_; }
+    const ItemsByID& byID() const;
     AppModel* model() const { return model_.data(); }
     bool watchingKeys() const { return keys_.has_value(); }
 
@@ -64,7 +66,7 @@ public:
     // The grid canvas's first responder and, for an id the grid lays out, that card scrolled into view.
     void returnToGrid(const std::optional<std::string>& id);
 
-    // Indexes the model's current reading by id (the first item of an id wins); runs on each reading.
+    // Runs on each reading: the items by id follow it on their next look.
     void readingChanged();
     // A library switch: the look goes, then the full view closes.
     void libraryChanged();
@@ -88,6 +90,9 @@ signals:
     void itemsChanged();
 
 private:
+    // Brings the items by id from `indexed_` to `all`, a list of the same length; false when an id
+    // moved, which takes a new map.
+    bool patchIndex(const ItemList& all) const;
     void pathChanged();
     void watchQuickLookKeys();
     void stopKeys();
@@ -97,7 +102,10 @@ private:
 
     std::optional<std::string> fullID_;
     std::optional<Look> look_;
-    ItemsByID byID_;
+    // The items by id of `indexed_`, the list last looked at; `stale_` once the reading has changed.
+    mutable ItemsByID byID_;
+    mutable ItemList indexed_;
+    mutable bool stale_ = true;
     QPointer<AppModel> model_;
     std::optional<std::string> lastPath_;
     std::optional<KeyMonitors::Token> keys_;

@@ -146,6 +146,7 @@ PanelItems InspectorView::currentPicks() const {
         for (const LibraryItem& item : model_.items()) order.emplace_back(item.id);
         return PanelPicks::pickedAmong(selection, order);
     });
+    if (ids.empty()) return {}; // nothing picked: the items by id are not needed
     const Viewer::ItemsByID& byID = Viewer::shared().byID();
     PanelItems items;
     items.reserve(ids.size());
@@ -161,10 +162,12 @@ void InspectorView::refresh() {
         kept_->ids.reserve(items_.size());
         for (const ItemList::Node& item : items_) kept_->ids.push_back(item->id);
     } else {
-        const Viewer::ItemsByID& byID = Viewer::shared().byID();
         items_.clear();
-        for (const std::string& id : kept_->ids)
-            if (const auto found = byID.find(id); found != byID.end()) items_.push_back(found->second);
+        if (!kept_->ids.empty()) {
+            const Viewer::ItemsByID& byID = Viewer::shared().byID();
+            for (const std::string& id : kept_->ids)
+                if (const auto found = byID.find(id); found != byID.end()) items_.push_back(found->second);
+        }
     }
     const std::optional<LibraryReading>& reading = model_.reading();
     content_ = panelContent(reading.has_value(), items_.size(), items_.size() == 1 ? items_.front()->kind : "", awake_);
