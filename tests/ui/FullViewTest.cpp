@@ -26,6 +26,7 @@
 #include <QAccessible>
 #include <QMediaPlayer>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,60 @@ TEST_F(ViewerTest, AStepToACardOfTheSameShapeRedrawsOnlyTheCardAndTheCaptions) {
     const QRegion moved = shown.layer.askedArea();
     EXPECT_TRUE(moved.contains(QPoint(int(card.left()) - 20, int(card.center().y()))));
     EXPECT_TRUE(moved.contains(shown.layer.drawnArea().boundingRect().topLeft()));
+}
+
+TEST_F(ViewerTest, AStepRedrawingOnlyWhatItAsksForGivesTheFrameAWholeRedrawGives) {
+    // Opaque pictures of one shape, the card's edges on whole points or between them (a fraction of
+    // a point tall, or narrow and placed at a fraction): what the picture hides is drawn by it alone.
+    const struct { int width, height; } shapes[] = {{1600, 1000}, {1600, 999}, {999, 1600}};
+    for (const auto& shape : shapes) {
+        const std::string tag = std::to_string(shape.width) + "x" + std::to_string(shape.height);
+        SCOPED_TRACE(tag);
+        writePicture("files/p" + tag + ".png", shape.width, shape.height);
+        writePicture("files/q" + tag + ".png", shape.width, shape.height, Qt::darkMagenta);
+        LibraryItem first = made("p", "image", shape.width, shape.height),
+                    second = made("q", "image", shape.width, shape.height);
+        first.file = "p" + tag + ".png";
+        first.title = "First";
+        second.file = "q" + tag + ".png";
+        second.title = "A much longer second title";
+        read({first, second});
+        LookWindow shown(*viewer_);
+        viewer_->showQuickLook("p", true);
+        ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture() && shown.layer.shownPart() >= 1; }));
+        viewer_->stepQuickLook(true);
+        ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture(); })); // now held in memory
+        viewer_->stepQuickLook(false);
+        ASSERT_TRUE(shown.layer.showsFullPicture());
+        spinFor(150); // past any fade
+        // Drawn without the window's background, over red: a pixel the layer leaves out stays red.
+        const QWidget::RenderFlags layerAlone = QWidget::DrawChildren;
+        QImage frame(shown.layer.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::red);
+        shown.layer.render(&frame, QPoint(), QRegion(), layerAlone);
+
+        viewer_->stepQuickLook(true);
+        ASSERT_TRUE(shown.layer.showsFullPicture()) << "answered from memory within the step";
+        const QRectF card = shown.layer.cardFrame();
+        EXPECT_FALSE(shown.layer.askedArea().contains(QPoint(int(card.left()) - 2, int(card.center().y()))))
+            << "the shadow beside the card is not drawn again";
+        const QRegion asked = shown.layer.askedArea();
+        {
+            QPainter under(&frame); // what lies under the layer is drawn again first, as in a window
+            for (const QRect& piece : asked) under.fillRect(piece, Qt::red);
+        }
+        shown.layer.render(&frame, asked.boundingRect().topLeft(), asked, layerAlone); // drawn in place
+        QImage whole(shown.layer.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::red);
+        shown.layer.render(&whole, QPoint(), QRegion(), layerAlone);
+        int left = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) left += whole.pixel(x, y) == qRgb(255, 0, 0);
+        EXPECT_EQ(left, 0) << "pixels the layer does not draw: the backdrop left out beside the picture";
+        EXPECT_EQ(frame.pixelColor(card.center().toPoint()), QColor(Qt::darkMagenta));
+        EXPECT_TRUE(frame == whole) << "the step's frame differs from the whole frame";
+        viewer_->endQuickLook();
+    }
 }
 
 TEST_F(ViewerTest, QuickLookMovesAGifThatIsHere) {

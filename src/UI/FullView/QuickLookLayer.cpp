@@ -167,7 +167,7 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent) : QWidget(parent
         if (openedAt_ >= 0)
             redraw(rect());
         else
-            redraw(cardFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
+            redraw(cardFrame().toAlignedRect());
     });
     connect(&viewer_, &Viewer::lookChanged, this, &QuickLookLayer::lookChanged);
     connect(&viewer_, &Viewer::itemsChanged, this, &QuickLookLayer::lookChanged);
@@ -260,7 +260,7 @@ void QuickLookLayer::redrawAreas() {
     auto caption = [](const QRectF& frame) {
         return frame.isEmpty() ? QRegion() : QRegion(frame.toAlignedRect().adjusted(-1, -1, 1, 1));
     };
-    redraw(QRegion(card.toAlignedRect().adjusted(-2, -2, 2, 2)) + caption(drawnCaption_) + caption(captionFrame()));
+    redraw(QRegion(card.toAlignedRect()) + caption(drawnCaption_) + caption(captionFrame()));
 }
 
 void QuickLookLayer::contentChanged() {
@@ -269,7 +269,7 @@ void QuickLookLayer::contentChanged() {
     if (openedAt_ >= 0)
         redraw(rect());
     else
-        redraw(cardFrame().toAlignedRect().adjusted(-2, -2, 2, 2));
+        redraw(cardFrame().toAlignedRect());
 }
 
 void QuickLookLayer::itemChanged() {
@@ -566,7 +566,8 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
     }
 }
 
-void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card, const QRegion* within) {
+void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card, const QRegion& covered,
+                                  const QRegion* within) {
     const double dpr = devicePixelRatioF();
     const Appearance appearance = Appearances::current();
     if (surface_.image.isNull() || surface_.size != card.size() || surface_.dpr != dpr ||
@@ -585,10 +586,10 @@ void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card, const Q
         surface_ = {std::move(image), card.size(), dpr, appearance};
     }
     // The shadow and the rounded edge come from the kept picture, drawn piece by piece where it is
-    // asked for; the middle is one plain fill, left out under an opaque picture that hides it.
+    // asked for; the middle is one plain fill. Neither is drawn where an opaque picture hides it.
     const QRectF area = card.adjusted(-surfaceMargin, -surfaceMargin, surfaceMargin, surfaceMargin);
     const QRect middle = cardMiddle(card);
-    QRegion edge = QRegion(area.toAlignedRect());
+    QRegion edge = QRegion(area.toAlignedRect()) - covered;
     if (middle.isValid()) edge -= middle;
     if (within) edge &= *within;
     for (const QRect& piece : edge) {
@@ -597,10 +598,11 @@ void QuickLookLayer::paintSurface(QPainter& painter, const QRectF& card, const Q
         painter.drawImage(area, surface_.image);
         painter.restore();
     }
-    if (!middle.isValid() || coversMiddle(card)) return;
-    const QColor fill = Colours::card.color();
-    if (!within) return painter.fillRect(middle, fill);
-    for (const QRect& piece : QRegion(middle) & *within) painter.fillRect(piece, fill);
+    if (!middle.isValid()) return;
+    QRegion fill = QRegion(middle) - covered;
+    if (within) fill &= *within;
+    const QColor colour = Colours::card.color();
+    for (const QRect& piece : fill) painter.fillRect(piece, colour);
 }
 
 const QImage* QuickLookLayer::topPicture() const {
@@ -626,16 +628,26 @@ const QImage* QuickLookLayer::topPicture() const {
     }
 }
 
-bool QuickLookLayer::coversMiddle(const QRectF& card) const {
+QRegion QuickLookLayer::coveredArea(const QRectF& card) const {
     const QImage* picture = topPicture();
-    if (!picture || picture->hasAlphaChannel()) return false;
-    const QRect middle = cardMiddle(card);
-    // Short of its edges, whose pixels the picture covers only in part.
-    return fittedIn(QSizeF(picture->size()), card).adjusted(1, 1, -1, -1).contains(QRectF(middle));
+    if (!picture || picture->hasAlphaChannel()) return {};
+    // The whole points inside both the picture and the card: its edges may cover a point in part.
+    const QRectF inside = fittedIn(QSizeF(picture->size()), card) & card;
+    const QRect whole(QPoint(int(std::ceil(inside.left())), int(std::ceil(inside.top()))),
+                      QPoint(int(std::floor(inside.right())) - 1, int(std::floor(inside.bottom())) - 1));
+    if (!whole.isValid()) return {};
+    // Short of the corners, where drawInCard cuts the picture to the card's curve.
+    QRegion covered(whole);
+    const double reach = std::min({cardRadius, card.width() / 2, card.height() / 2}) + 1;
+    for (const QPointF corner :
+         {card.topLeft(), QPointF(card.right() - reach, card.top()), QPointF(card.left(), card.bottom() - reach),
+          QPointF(card.right() - reach, card.bottom() - reach)})
+        covered -= QRectF(corner, QSizeF(reach, reach)).toAlignedRect();
+    return covered;
 }
 
-void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card, const QRegion* within) {
-    paintSurface(painter, card, within);
+void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within) {
+    paintSurface(painter, card, covered, within);
     painter.save();
     paintContent(painter, card);
     painter.restore();
@@ -664,11 +676,15 @@ void QuickLookLayer::paintEvent(QPaintEvent* event) {
     const QRectF card = cardFrame();
     drawnCard_ = card;
     drawnCaption_ = captionFrame();
+    // What an opaque picture hides, worked out once for the frame: the picture's opacity only grows
+    // while it fades in, so what hides at the start of the frame still hides when it is drawn.
+    const QRegion covered = part >= 1 && !card.isEmpty() ? coveredArea(card) : QRegion();
     if (part >= 1 && !card.isEmpty()) {
-        // The card is opaque: the backdrop goes only around it, in the parts of the window asked for
-        // (a few small rectangles fill faster than the window through a clip).
+        // The card's middle and an opaque picture hide the backdrop: it goes only around them, in
+        // the parts of the window asked for (a few small rectangles fill faster than the window
+        // through a clip).
         const QColor scrim = Colours::scrim.color();
-        for (const QRect& band : QRegion(rect()).subtracted(cardMiddle(card)) & event->region())
+        for (const QRect& band : (QRegion(rect()) - cardMiddle(card) - covered) & event->region())
             painter.fillRect(band, scrim);
     } else {
         painter.fillRect(rect(), Colours::scrim.color());
@@ -677,7 +693,7 @@ void QuickLookLayer::paintEvent(QPaintEvent* event) {
     if (card.isEmpty()) return;
     if (part >= 1) {
         const QRegion asked = event->region();
-        paintCard(painter, card, &asked);
+        paintCard(painter, card, covered, &asked);
         return;
     }
     paintEntrance(painter, card, part);
@@ -693,7 +709,7 @@ QImage QuickLookLayer::cardPicture(const QRectF& area, const QRectF& card, doubl
     offscreen.setRenderHint(QPainter::SmoothPixmapTransform);
     offscreen.scale(scale, scale);
     offscreen.translate(-area.topLeft());
-    paintCard(offscreen, card);
+    paintCard(offscreen, card, coveredArea(card));
     return picture;
 }
 
@@ -723,7 +739,7 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     if (blur < 0.25 || entrance_.half.isNull()) {
         const double dpr = devicePixelRatioF();
         if (entrance_.sharp.isNull()) entrance_.sharp = dpr == 1 ? entrance_.one : cardPicture(area, card, dpr);
-        if (entrance_.sharp.isNull()) return paintCard(painter, card);
+        if (entrance_.sharp.isNull()) return paintCard(painter, card, coveredArea(card));
         painter.drawImage(area, entrance_.sharp);
         return;
     }

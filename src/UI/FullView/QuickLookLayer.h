@@ -74,14 +74,15 @@ private:
     void reported(QSize size, bool full);
     double fullOpacity() const;
     // The card with its shadow and content; the shadow and the card's fill only within `within`,
-    // when given (the area a paint event asks for).
-    void paintCard(QPainter& painter, const QRectF& card, const QRegion* within = nullptr);
-    void paintSurface(QPainter& painter, const QRectF& card, const QRegion* within);
+    // when given (the area a paint event asks for), and never under `covered` (coveredArea()).
+    void paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within = nullptr);
+    void paintSurface(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within);
     void paintContent(QPainter& painter, const QRectF& card);
     // The picture paintContent draws last and whole, if any.
     const QImage* topPicture() const;
-    // Whether that picture is opaque and hides the card's middle, which then needs no fill.
-    bool coversMiddle(const QRectF& card) const;
+    // The whole points of the card that picture hides, if it is opaque: nothing drawn under them
+    // shows, so neither the backdrop nor the card's shadow and fill are drawn there.
+    QRegion coveredArea(const QRectF& card) const;
     void paintCaption(QPainter& painter);
     void paintEntrance(QPainter& painter, const QRectF& card, double part);
     // The card with its shadow, the part `area` of the layer, at `scale` pixels a point.
