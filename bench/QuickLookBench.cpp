@@ -243,7 +243,7 @@ void arrowSteps(benchmark::State& state) {
         while (sinceMs(wait) < 2000 && !hasPicture(*shown.layer))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     });
-    double worst = 0, total = 0, best = 1e9, keyTotal = 0, processor = 0;
+    double worst = 0, total = 0, best = 1e9, keyTotal = 0, processor = 0, window = 0, windowProcessor = 0;
     int steps = 0, cold = 0;
     for (auto _ : state) {
         walk([&] {
@@ -263,14 +263,23 @@ void arrowSteps(benchmark::State& state) {
             total += ms;
             ++steps;
             state.SetIterationTime(ms / 1000);
+            // Then the window's own repaint of the step, the grid under what the layer repaints
+            // included, and whatever else the event loop has for it.
+            QElapsedTimer repaint;
+            repaint.start();
+            const double windowAt = threadMs();
             settle();
+            window += sinceMs(repaint);
+            windowProcessor += threadMs() - windowAt;
         });
     }
     std::printf("[quicklook] %ld items: an arrow step to its painted frame %.2f ms mean, %.2f best, %.2f worst over "
                 "%d steps (aim under 8 ms), of which the step itself %.2f ms and the painting the rest; %.2f ms "
-                "of the main thread's processor time a step; %d frames without a picture\n",
+                "of the main thread's processor time a step; %d frames without a picture; then the window's own "
+                "repaint (the grid under the card included) %.2f ms, %.2f ms of processor time\n",
                 long(state.range(0)), total / std::max(steps, 1), best, worst, steps, keyTotal / std::max(steps, 1),
-                processor / std::max(steps, 1), cold);
+                processor / std::max(steps, 1), cold, window / std::max(steps, 1),
+                windowProcessor / std::max(steps, 1));
 }
 BENCHMARK(arrowSteps)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 

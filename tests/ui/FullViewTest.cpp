@@ -435,6 +435,56 @@ TEST_F(ViewerTest, AStepRedrawingOnlyWhatItAsksForGivesTheFrameAWholeRedrawGives
     }
 }
 
+// A widget under the layer, as the grid is, that notes what it is asked to paint.
+class PaintedBeneath : public QWidget {
+public:
+    using QWidget::QWidget;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        painted += event->region();
+        QPainter(this).fillRect(event->rect(), Qt::white);
+    }
+};
+
+TEST_F(ViewerTest, AStepBetweenOpaquePicturesRepaintsNothingUnderThePicture) {
+    writePicture("files/p.png", 1600, 1000);
+    writePicture("files/q.png", 1600, 1000, Qt::darkMagenta);
+    LibraryItem first = made("p", "image", 1600, 1000), second = made("q", "image", 1600, 1000);
+    first.file = "p.png";
+    second.file = "q.png";
+    read({first, second});
+    QWidget window;
+    window.resize(1440, 900);
+    auto* beneath = new PaintedBeneath(&window);
+    beneath->setGeometry(window.rect());
+    QuickLookLayer layer(*viewer_, &window);
+    layer.setGeometry(window.rect());
+    window.show();
+    viewer_->showQuickLook("p", true);
+    ASSERT_TRUE(spinUntil([&] { return layer.showsFullPicture() && layer.shownPart() >= 1; }));
+    viewer_->stepQuickLook(true);
+    ASSERT_TRUE(spinUntil([&] { return layer.showsFullPicture(); }));
+    viewer_->stepQuickLook(false);
+    spinFor(150); // past any fade
+    const QRectF card = layer.cardFrame();
+    EXPECT_TRUE(layer.faceFrame().contains(card.center().toPoint())) << "the picture's middle is its own widget";
+    EXPECT_FALSE(layer.faceFrame().contains(card.topLeft().toPoint() + QPoint(2, 2))) << "not the corners";
+
+    beneath->painted = QRegion();
+    viewer_->stepQuickLook(true);
+    ASSERT_TRUE(layer.showsFullPicture());
+    spinFor(50);
+    EXPECT_FALSE(beneath->painted.isEmpty()) << "the corners and the caption are drawn over it again";
+    EXPECT_FALSE(beneath->painted.intersects(layer.faceFrame())) << "nothing under the picture is drawn again";
+    EXPECT_EQ(layer.grab().toImage().pixelColor(card.center().toPoint()), QColor(Qt::darkMagenta));
+
+    viewer_->endQuickLook(); // and the window is drawn in full again once the look is gone
+    spinFor(50);
+    EXPECT_TRUE(beneath->painted.contains(card.center().toPoint()));
+}
+
 TEST_F(ViewerTest, QuickLookMovesAGifThatIsHere) {
     test::GifFile gif;
     for (int i = 0; i < 3; ++i) gif.frames.push_back({5, 1 + i});

@@ -147,7 +147,42 @@ QAccessibleInterface* accessibleElement(const QString&, QObject* object) {
 }
 } // namespace
 
-QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent) : QWidget(parent), viewer_(viewer) {
+// The middle of the card under an opaque picture, which it paints alone. An opaque widget is drawn
+// without what lies under it (the layer's backdrop and the grid beneath it), so the window repaints
+// only the picture there when a step or a new frame changes it. Mouse events go to the layer.
+class QuickLookFace : public QWidget {
+public:
+    explicit QuickLookFace(QuickLookLayer* layer) : QWidget(layer), layer_(layer) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(-pos()); // drawn as the layer draws it
+        const QRectF card = layer_->cardFrame();
+        if (!layer_->coveredArea(card).contains(geometry())) {
+            // The picture no longer hides all of it (a full picture starting to fade in over the
+            // card): the card's own fill under it for this frame, as the layer draws it there, and
+            // the layer takes the place back.
+            painter.fillRect(geometry(), Colours::card.color());
+            QTimer::singleShot(0, layer_, [layer = QPointer<QuickLookLayer>(layer_)] {
+                if (layer) layer->placeFace(QRegion());
+            });
+        }
+        layer_->paintContent(painter, card);
+    }
+
+private:
+    QuickLookLayer* layer_;
+};
+
+QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
+    : QWidget(parent), viewer_(viewer), face_(new QuickLookFace(this)) {
     static const bool accessible = [] {
         QAccessible::installFactory(&accessibleElement);
         return true;
@@ -247,8 +282,27 @@ QRegion QuickLookLayer::drawnArea() const {
 
 void QuickLookLayer::redraw(const QRegion& area) {
     asked_ += area;
+    placeFace(area);
     update(area);
 }
+
+void QuickLookLayer::placeFace(const QRegion& area) {
+    // The widest band of what the picture hides: the card's middle between the corners' rows. Not
+    // while the entrance moves the card.
+    QRect frame;
+    const QRectF card = cardFrame();
+    if (!card.isEmpty() && shownPart() >= 1)
+        for (const QRect& band : coveredArea(card))
+            if (band.width() * band.height() > frame.width() * frame.height()) frame = band;
+    if (frame.isEmpty()) return face_->hide();
+    if (face_->geometry() != frame) face_->setGeometry(frame);
+    if (face_->isHidden())
+        face_->show();
+    else
+        face_->update(area.translated(-frame.topLeft()) & face_->rect());
+}
+
+QRect QuickLookLayer::faceFrame() const { return face_->isHidden() ? QRect() : face_->geometry(); }
 
 void QuickLookLayer::redrawAreas() {
     // What was drawn last and what is to be drawn now: the rest of the backdrop stays as it is.

@@ -28,6 +28,7 @@ namespace roza {
 
 class LibraryPicture;
 class MovingPicture;
+class QuickLookFace;
 class Viewer;
 
 class QuickLookLayer : public QWidget {
@@ -56,6 +57,9 @@ public:
     const QRegion& askedArea() const { return asked_; }
     // How far the entrance has come, 0 to 1.
     double shownPart() const;
+    // The part of the card an opaque picture hides, painted by a widget of its own so the window
+    // draws nothing under it when the picture changes; empty while it is hidden.
+    QRect faceFrame() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +68,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    friend class QuickLookFace;
     void lookChanged();
     void itemChanged();
     void startContent();
@@ -99,6 +104,8 @@ private:
     void contentChanged();
     // Repaints what was drawn last and what is to be drawn now.
     void redrawAreas();
+    // Shows the face over what an opaque picture hides now, or hides it; repaints it within `area`.
+    void placeFace(const QRegion& area);
     // update(), remembering what was asked.
     void redraw(const QRegion& area);
 
@@ -123,6 +130,7 @@ private:
     QRectF drawnCard_;    // cardFrame() then
     QRectF drawnCaption_; // captionFrame() then
     QRegion asked_;       // what update() was given since
+    QuickLookFace* face_; // a child: the card's middle under an opaque picture
     mutable Caption caption_;
     // The card's shadow and fill for its size, drawn once.
     struct Surface {
