@@ -33,6 +33,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -149,6 +150,13 @@ double threadMs() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The processor time every thread of the program has had, in milliseconds.
+double processMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Whether the card has a picture to draw: its thumbnail, or its full picture.
 bool hasPicture(const QuickLookLayer& layer) {
     const LibraryPicture* under = layer.thumbnailPicture();
@@ -178,16 +186,19 @@ void bigPicture(benchmark::State& state) {
     const std::string gridThumb = (media().root / "thumbs" / "big.jpg.grid.v1.jpg").string();
     const double dpr = shown.window.devicePixelRatioF();
     // The reference: the decode alone, at the size the card draws the picture (960 × 720 points).
-    double decode = 1e9;
+    double decode = 1e9, decodeProcessor = 1e9;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
+        const double processorAt = processMs();
         const auto picture = Thumbnails::decode({{file}, int(960 * dpr), int(720 * dpr), Thumbnails::Crop::none()});
         decode = std::min(decode, sinceMs(clock));
+        decodeProcessor = std::min(decodeProcessor, processMs() - processorAt);
         benchmark::DoNotOptimize(picture);
     }
     double thumbnail = 1e9, full = 1e9;
-    int firstFrames = 0, runs = 0;
+    int firstFrames = 0, runs = 0, thumbnailsSeen = 0;
+    std::vector<double> fulls;
     QSize drawn;
     for (auto _ : state) {
         // A cold cache but for the card the grid shows.
@@ -209,17 +220,29 @@ void bigPicture(benchmark::State& state) {
         }
         const double fullAt = sinceMs(clock);
         state.SetIterationTime(fullAt / 1000);
-        if (thumbAt >= 0) thumbnail = std::min(thumbnail, thumbAt);
+        if (thumbAt >= 0) thumbnail = std::min(thumbnail, thumbAt), ++thumbnailsSeen;
         full = std::min(full, fullAt);
+        fulls.push_back(fullAt);
         ++runs;
         if (const LibraryPicture* own = shown.layer->fullPicture()) drawn = own->image().size();
         shown.viewer.endQuickLook();
         settle();
     }
+    // A thumbnail at the drawn size is seen only in runs where it comes before the full picture.
+    char thumbnailText[96];
+    if (thumbnailsSeen > 0)
+        std::snprintf(thumbnailText, sizeof thumbnailText, "after %.1f ms (seen in %d runs)", thumbnail,
+                      thumbnailsSeen);
+    else
+        std::snprintf(thumbnailText, sizeof thumbnailText, "never before the full picture");
+    std::sort(fulls.begin(), fulls.end());
+    const double medianFull = fulls.empty() ? 0 : fulls[fulls.size() / 2];
     std::printf("[quicklook] %ld items, 12 MP picture: a thumbnail in the first frame in %d of %d runs (aim: all), "
-                "the thumbnail at the drawn size after %.1f ms, the full layer after %.1f ms (aim under 60 ms) "
-                "beside its decode alone %.1f ms, decoded at %d×%d\n",
-                long(state.range(0)), firstFrames, runs, thumbnail, full, decode, drawn.width(), drawn.height());
+                "the thumbnail at the drawn size %s, the full layer after %.1f ms at best and %.1f ms in the median "
+                "run (aim under 60 ms) beside its decode alone %.1f ms (%.1f ms of processor time, every thread's), "
+                "decoded at %d×%d\n",
+                long(state.range(0)), firstFrames, runs, thumbnailText, full, medianFull, decode, decodeProcessor,
+                drawn.width(), drawn.height());
 }
 BENCHMARK(bigPicture)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
