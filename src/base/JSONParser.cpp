@@ -262,7 +262,7 @@ struct JSONParser::Impl {
                                              {parser.doc.string_buf.get(), size / 3 * 2}});
     }
 
-    static constexpr std::size_t kLargeText = std::size_t(8) << 20;
+    static constexpr std::size_t kLargeText = std::size_t(1) << 20;
 };
 
 JSONParser::JSONParser(JSONShape shape) : impl_(std::make_unique<Impl>(shape)) {}

@@ -78,7 +78,7 @@ constexpr std::size_t kDecodeSlice = 1024;
 // some 10 ms to take back for a list of 100,000 items; the reading does not wait for that, and a
 // short text's parser goes at once.
 void letGoOfParser(std::unique_ptr<JSONParser> parser, std::size_t textBytes) {
-    constexpr std::size_t kLongText = std::size_t(8) << 20;
+    constexpr std::size_t kLongText = std::size_t(1) << 20;
     if (textBytes < kLongText) return;
     ThreadPool::userInitiated().async([parser = std::shared_ptr<JSONParser>(std::move(parser))] {});
 }
@@ -135,7 +135,7 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
     // as soon as the walk has passed it.
     const std::size_t slices = (count + kDecodeSlice - 1) / kDecodeSlice;
     std::vector<JSONElement> entries(count, list);
-    std::atomic<std::size_t> walked{0};
+    std::vector<std::atomic<int>> walked(slices); // 1 once the walk has passed the slice
     // Each slice decodes its entries into their places; an entry that is not an item leaves its
     // place empty and goes to the raw entries below, in file order as the records do.
     std::vector<ItemList::Kept> decoded(count);
@@ -145,14 +145,15 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
             for (JSONElement entry : list.elements()) {
                 entries[at++] = entry;
                 if (at % kDecodeSlice == 0 || at == count) {
-                    walked.store(at, std::memory_order_release);
-                    walked.notify_all();
+                    std::atomic<int>& passed = walked[(at - 1) / kDecodeSlice];
+                    passed.store(1, std::memory_order_release);
+                    passed.notify_one();
                 }
             }
             return;
         }
-        const std::size_t from = (task - 1) * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
-        for (std::size_t seen; (seen = walked.load(std::memory_order_acquire)) < to;) walked.wait(seen);
+        const std::size_t slice = task - 1, from = slice * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
+        walked[slice].wait(0, std::memory_order_acquire);
         for (std::size_t at = from; at < to; ++at) {
             auto item = std::make_shared<LibraryItem>();
             if (LibraryItem::decodeInto(entries[at], *item)) decoded[at] = std::move(item);
