@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace roza;
@@ -38,6 +39,17 @@ void pump(int ms) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the events until `done` holds, 20 s at most (a busy machine shows and draws late); whether it held.
+bool pumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 20000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 int countOf(const std::string& text, const std::string& part) {
@@ -70,8 +82,8 @@ TEST(WindowInstruments, aFadeIsFilmedThroughTheServer) {
     Fading window;
     window.setGeometry(0, 0, 400, 300);
     window.show();
-    pump(300);
-    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+    ASSERT_TRUE(pumpUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    pump(150);
 
     FrameRecorder recorder({}, QRectF(window.geometry()));
     recorder.start();
@@ -86,7 +98,9 @@ TEST(WindowInstruments, aFadeIsFilmedThroughTheServer) {
     });
     const double since = FrameRecorder::now();
     fade.start();
-    pump(600);
+    // The whole fade, however late its steps come, and 300 ms of the still picture after it.
+    ASSERT_TRUE(pumpUntil([&] { return fade.state() == QAbstractAnimation::Stopped; }));
+    pump(300);
     const auto frames = recorder.stop();
     const MotionCheck::Measure m(frames, since);
     std::printf("%s\n", m.line("fade").c_str());
@@ -100,13 +114,19 @@ TEST(WindowInstruments, aWindowLeftOutFilmsBlankFrames) {
     QWidget panel;
     panel.setGeometry(0, 0, 200, 100);
     panel.show();
+    ASSERT_TRUE(pumpUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
     pump(200);
     FrameRecorder recorder({&panel}, QRectF(0, 0, 200, 100));
+    QElapsedTimer filming;
+    filming.start();
     recorder.start();
+    // At least 200 ms and eleven frames, which a loaded machine takes longer to film.
     pump(200);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.frameCount() > 10; }));
     const auto frames = recorder.stop();
+    const double filmed = double(filming.elapsed());
     ASSERT_GT(frames.size(), 10u);
-    EXPECT_LT(frames.size(), 80u); // one every 4 ms or more, never a spin
+    EXPECT_LT(double(frames.size()), filmed / 2.5) << filmed << " ms"; // one every 4 ms or more, never a spin
     for (const auto& frame : frames) EXPECT_EQ(*std::max_element(frame.grey.begin(), frame.grey.end()), 0);
 }
 
@@ -140,12 +160,15 @@ TEST(WindowInstruments, stallSamplesNameTheBusyFunction) {
     meter.stacks->start();
     meter.start();
     const double from = FrameRecorder::now();
-    rozaStallStacksBusyLoop(0.2);
+    // One busy stretch, in steps of 0.2 s until the sampler has taken a few: on a loaded machine its
+    // thread gets fewer turns (10 s at most).
+    do rozaStallStacksBusyLoop(0.2);
+    while (meter.stacks->taken().size() <= 3 && FrameRecorder::now() - from < 10);
     const double to = FrameRecorder::now();
     meter.stop();
     meter.stacks->stop();
     const auto samples = StallStacks::takenBetween(meter.stacks->symbolicated(), from, to + 0.01);
-    ASSERT_GT(samples.size(), 3u); // about one every 2 ms once it has lasted 30 ms; fewer on a loaded machine
+    ASSERT_GT(samples.size(), 3u); // about one every 2 ms once it has lasted 30 ms
     int naming = 0;
     for (const auto& sample : samples)
         for (const auto& frame : sample.frames)
@@ -215,10 +238,4 @@ TEST(WindowInstruments, theSweepHarnessKeepsActionsInside) {
     EXPECT_TRUE(interceptFirstMouse(&key));
     QWidget another;
     EXPECT_FALSE(interceptFirstMouse(&another)); // that class is armed already
-}
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
