@@ -235,6 +235,12 @@ void prepareLibrary(const fs::path& library) {
     if (!identity) identity = SyncIdentity::ofLibrary(library, true);
     if (!identity) return;
     checkLibraryOnce(library);
+    if (fs::is_directory(journalFolder(library) / identity->mac, error)) {
+        // This machine's book, with the tag adds its segments hold, is read back here rather than in
+        // the first save after the library opens.
+        std::lock_guard guard(state().lock);
+        book(library, identity->mac, identity->incarnation);
+    }
     LibraryLine::Guard line(library);
     NameIds::refresh(library);
 }

@@ -29,7 +29,7 @@ void checkLibraryBase(const std::filesystem::path& library);
 // The read check of a list just read for change with the stamp it was read at; the reader holds
 // the library's line.
 void checkRead(const Manifest& manifest, const std::filesystem::path& library, const std::string& stamp);
-// The open check ahead of time, and "ids.json" brought up to date.
+// The open check ahead of time, this machine's book read back, and "ids.json" brought up to date.
 void prepareLibrary(const std::filesystem::path& library);
 // The stamps this machine's newest journal segments of the library name as saved or recorded.
 std::set<std::string> recentSavedStamps(const std::filesystem::path& library, const std::string& mac);
