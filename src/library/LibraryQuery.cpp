@@ -351,9 +351,12 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
     if (previous && !previous->findsWords()) previous = nullptr;
 
     data->traits.reserve(all.size());
-    for (const LibraryItem& item : all) data->traits.push_back(traitsOf(item));
     data->added.reserve(all.size());
-    for (const LibraryItem& item : all) data->added.push_back(static_cast<double>(item.addedAt));
+    // One walk over the shared items for both: a reading's cards wait for it.
+    for (const LibraryItem& item : all) {
+        data->traits.push_back(traitsOf(item));
+        data->added.push_back(static_cast<double>(item.addedAt));
+    }
     if (depth == Depth::orders) {
         data->spelling = std::make_shared<Spelling>();
         data->entriesLater = true;
