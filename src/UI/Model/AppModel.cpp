@@ -419,7 +419,11 @@ void AppModel::switchLibrary(const KnownLibrary& next) {
 
 void AppModel::tidyOpenedLibrary() {
     if (!library_ || !canWriteLibrary()) return;
-    ThreadPool::utility().async([folder = library_->path] {
+    // The journal's look at the list waits for the launch-time read of it, and then takes it from the
+    // read cache instead of parsing it a second time beside it, before the first cards.
+    std::optional<FirstReading::Task> launchRead = FirstReading::shared().peek(library_->path);
+    ThreadPool::utility().async([folder = library_->path, launchRead] {
+        if (launchRead) launchRead->wait();
         {
             LibraryLine::Guard line(folder, LibraryLine::Scope::canvas);
             BoardCanvas::dropSetAside(folder);

@@ -75,4 +75,10 @@ std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
     return task;
 }
 
+std::optional<FirstReading::Task> FirstReading::peek(const fs::path& folder) {
+    std::lock_guard guard(lock_);
+    if (!started_ || started_->first != folder) return std::nullopt;
+    return started_->second;
+}
+
 } // namespace roza

@@ -43,6 +43,8 @@ public:
     void start(const std::optional<std::filesystem::path>& folder);
     // The read of exactly this folder, once; nothing otherwise.
     std::optional<Task> take(const std::filesystem::path& folder);
+    // The read of exactly this folder while it is not taken, left for `take`; nothing otherwise.
+    std::optional<Task> peek(const std::filesystem::path& folder);
 
 private:
     std::mutex lock_;

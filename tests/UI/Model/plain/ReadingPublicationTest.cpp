@@ -56,8 +56,14 @@ TEST(FirstReading, theLaunchReadIsTakenOnceAndOnlyForItsFolder) {
     EXPECT_FALSE(first.take(home / "lib"));
     first.start(home / "lib");
     EXPECT_FALSE(first.take(home / "other"));
+    EXPECT_FALSE(first.peek(home / "other"));
+    // A look leaves the read to be taken.
+    auto seen = first.peek(home / "lib");
+    ASSERT_TRUE(seen);
     auto task = first.take(home / "lib");
     ASSERT_TRUE(task);
+    EXPECT_EQ(&seen->get(), &task->get());
+    EXPECT_FALSE(first.peek(home / "lib")) << "nothing to look at once taken";
     EXPECT_EQ(task->get().reading.manifest().items.size(), 1u);
     EXPECT_EQ(task->get().query.items().size(), 1u);
     EXPECT_FALSE(first.take(home / "lib")) << "taken once";
