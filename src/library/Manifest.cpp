@@ -73,6 +73,8 @@ Manifest unreadableManifest(std::string_view bytes) {
 
 // Items in slices of this many, each decoded on its own thread and joined in order.
 constexpr std::size_t kDecodeSlice = 1024;
+// From this many slices on, the list is walked alongside their decoding (see readItems).
+constexpr std::size_t kSlicesWalkedAlongside = 32;
 
 // A parse of a long list leaves some two bytes of buffers per byte of text, which the kernel takes
 // some 10 ms to take back for a list of 100,000 items; the reading does not wait for that, and a
@@ -131,29 +133,35 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
         return;
     }
     // The entries are found by walking the list, one read through the parse after another (some
-    // 5 ms for 100,000 items), so the walk is the first task of the loop and each slice is decoded
-    // as soon as the walk has passed it.
+    // 5 ms for 100,000 items). A long list's walk is the first task of the loop, and each slice is
+    // decoded as soon as the walk has passed it; a shorter list is walked first, as waking its
+    // slices one by one as the walk passed them took longer than its walk (0.5 ms for 10,000).
     const std::size_t slices = (count + kDecodeSlice - 1) / kDecodeSlice;
+    const bool walkAlongside = slices >= kSlicesWalkedAlongside;
     std::vector<JSONElement> entries(count, list);
     std::vector<std::atomic<int>> walked(slices); // 1 once the walk has passed the slice
+    auto walk = [&] {
+        std::size_t at = 0;
+        for (JSONElement entry : list.elements()) {
+            entries[at++] = entry;
+            if (at % kDecodeSlice == 0 || at == count) {
+                std::atomic<int>& passed = walked[(at - 1) / kDecodeSlice];
+                passed.store(1, std::memory_order_release);
+                passed.notify_one();
+            }
+        }
+    };
+    if (!walkAlongside) walk();
     // Each slice decodes its entries into their places; an entry that is not an item leaves its
     // place empty and goes to the raw entries below, in file order as the records do.
     std::vector<ItemList::Kept> decoded(count);
-    ThreadPool::userInitiated().parallelFor(1 + slices, [&](std::size_t task) {
-        if (task == 0) {
-            std::size_t at = 0;
-            for (JSONElement entry : list.elements()) {
-                entries[at++] = entry;
-                if (at % kDecodeSlice == 0 || at == count) {
-                    std::atomic<int>& passed = walked[(at - 1) / kDecodeSlice];
-                    passed.store(1, std::memory_order_release);
-                    passed.notify_one();
-                }
-            }
-            return;
+    ThreadPool::userInitiated().parallelFor(slices + (walkAlongside ? 1 : 0), [&](std::size_t task) {
+        if (walkAlongside) {
+            if (task == 0) return walk();
+            --task;
         }
-        const std::size_t slice = task - 1, from = slice * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
-        walked[slice].wait(0, std::memory_order_acquire);
+        const std::size_t from = task * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
+        walked[task].wait(0, std::memory_order_acquire);
         for (std::size_t at = from; at < to; ++at) {
             auto item = std::make_shared<LibraryItem>();
             if (LibraryItem::decodeInto(entries[at], *item)) decoded[at] = std::move(item);

@@ -81,13 +81,13 @@ TEST(ManifestReading, theItemsListKeepsLittleSpareRoom) {
     EXPECT_LE((manifest.items.capacity() - manifest.items.size()) * 8, manifest.items.size());
 }
 
-// A long list is decoded in slices on several threads: the records and the raw entries keep the
-// file's order, across the slices' edges too, and the text written back is the text read.
-TEST(ManifestReading, aLongListKeepsItsOrderAcrossSlices) {
-    constexpr int kEntries = 5000;
+namespace {
+
+// The records and raw entries of a list of this many entries, read back in file order.
+void expectOrderKeptAcrossSlices(int entryCount) {
     std::string entries;
     std::vector<std::string> ids, raw;
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < entryCount; ++i) {
         const std::string id = "i" + std::to_string(i);
         if (i % 997 == 0 || i == 1023 || i == 1024) {
             entries += (i ? "," : "") + item(id, R"("bytes": -1)");
@@ -106,6 +106,18 @@ TEST(ManifestReading, aLongListKeepsItsOrderAcrossSlices) {
         EXPECT_EQ(*manifest.unreadableItems[i].valueForKey("id")->stringValue(), raw[i]);
     const std::string text = manifestText(manifest, true);
     EXPECT_EQ(manifestText(Manifest::parse(text), true), text);
+}
+
+} // namespace
+
+// A long list is decoded in slices on several threads: the records and the raw entries keep the
+// file's order, across the slices' edges too, and the text written back is the text read. The
+// longer list is walked alongside the decoding of its slices, the shorter one before it.
+TEST(ManifestReading, aLongListKeepsItsOrderAcrossSlices) {
+    for (int entryCount : {5000, 40000}) {
+        SCOPED_TRACE(entryCount);
+        expectOrderKeptAcrossSlices(entryCount);
+    }
 }
 
 TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem) {
