@@ -1,6 +1,7 @@
 #include "UI/FullView/FullView.h"
 #include "app/plain/Prefs.h"
 #include "design/Colours.h"
+#include "design/Spring.h"
 #include "library/LibraryReading.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/FullCanvasModel.h"
@@ -296,11 +297,45 @@ TEST_F(ViewerTest, QuickLookShowsTheThumbnailThenFadesInTheFullPicture) {
     EXPECT_EQ(shown.layer.fullPicture()->sources(),
               std::vector<std::string>{(library_.root / "files" / "p.png").string()});
     ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture(); }));
-    EXPECT_FALSE(shown.layer.thumbnailPicture()) << "the thumbnail's layer goes once the file has loaded";
     EXPECT_EQ(shown.layer.fullPicture()->image().size(), QSize(1152, 720)) << "decoded at the drawn size";
     EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(1152, 720));
     ASSERT_TRUE(spinUntil([&] { return shown.layer.shownPart() >= 1; }));
-    spinFor(120); // the full picture's fade
+    ASSERT_TRUE(spinUntil([&] { return !shown.layer.thumbnailPicture(); }))
+        << "the thumbnail's layer goes once the full picture is in";
+    EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
+}
+
+TEST_F(ViewerTest, TheFullPictureFadesInOverTheThumbnail) {
+    writePicture("files/o.png", 320, 200, Qt::darkMagenta);
+    writePicture("files/p.png", 3200, 2000);
+    writePicture("thumbs/p.png.thumb.v2.jpg", 160, 100, Qt::yellow);
+    LibraryItem first = made("o", "image", 320, 200), second = made("p", "image", 3200, 2000);
+    first.file = "o.png";
+    second.file = "p.png";
+    read({first, second}, {"p.png.thumb.v2.jpg"});
+    FrameClock::useVirtual(100);
+    struct RealClock {
+        ~RealClock() { FrameClock::useReal(); }
+    } real;
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("o", true);
+    spinFor(20);
+    FrameClock::advance(0.3); // past the entrance
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.shownPart() >= 1; }));
+    viewer_->stepQuickLook(true); // its thumbnail shows first, then its file fades in over it
+    ASSERT_EQ(viewer_->look(), (Viewer::Look{"p", true}));
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.showsFullPicture(); }));
+    FrameClock::advance(0.03); // part of the way through the fade
+    spinFor(40);
+    EXPECT_TRUE(shown.layer.thumbnailPicture()) << "the thumbnail stays under the fading picture";
+    const QColor middle = shown.layer.grab().toImage().pixelColor(QPoint(720, 450));
+    // Between the yellow thumbnail and the dark cyan picture, not between the card's fill and the picture.
+    EXPECT_LT(middle.blue(), 128) << middle.name().toStdString();
+    EXPECT_GT(middle.red(), 8) << middle.name().toStdString();
+    EXPECT_LT(middle.red(), 247) << middle.name().toStdString();
+
+    FrameClock::advance(0.1); // the fade is over
+    ASSERT_TRUE(spinUntil([&] { return !shown.layer.thumbnailPicture(); }));
     EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
 }
 

@@ -196,7 +196,10 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
             openedAt_ = -1;
             entrance_ = Entrance{}; // its pictures are no longer drawn
         }
-        if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) fullAt_ = -1;
+        if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) {
+            fullAt_ = -1;
+            place(); // the full picture is in: the thumbnail under it goes
+        }
         if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
         // The entrance moves the whole card; the full picture fading in changes only the card's middle.
         if (openedAt_ >= 0)
@@ -466,7 +469,8 @@ void QuickLookLayer::place() {
     // Without a thumbnail the file itself is the one layer, and its picture is the full one.
     const bool stillPicture = content == Content::picture;
     const bool soleLayer = stillPicture && thumbs_.empty();
-    if (stillPicture && fullReady_ && !soleLayer) {
+    // The thumbnail stays under the full picture while that fades in over it, and goes after.
+    if (stillPicture && fullReady_ && fullAt_ < 0 && !soleLayer) {
         drop(under_);
     } else if (soleLayer) {
         picture(under_, true)->show(file_.empty() ? std::vector<std::string>{} : std::vector{file_}, size, dpr);
