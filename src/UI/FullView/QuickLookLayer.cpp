@@ -776,13 +776,11 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     const double margin = 32 + 3 * entranceBlur;
     const QRectF area = card.adjusted(-margin, -margin, margin, margin);
     if (entrance_.stale || entrance_.area != area) {
-        // The blurred frames come first and need only a point's worth of pixels; the sharp picture
-        // at the screen's scale is drawn when the last frames ask for it, once whatever the card
-        // shows by then has arrived.
-        entrance_.one = cardPicture(area, card, 1);
-        entrance_.half =
-            entrance_.one.scaled(entrance_.one.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        entrance_.sharp = QImage();
+        // Each picture is drawn when a frame first needs it, and again only once what the card shows
+        // changes: a point's worth of pixels for the blurred frames (at half that for the stronger
+        // blur), the screen's scale for the last, sharp ones. A change in those last frames (the
+        // full picture arriving) draws only the sharp picture.
+        entrance_ = Entrance{};
         entrance_.area = area;
         entrance_.stale = false;
     }
@@ -794,8 +792,14 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     painter.scale(scale, scale);
     painter.translate(-centre);
     const double blur = entranceBlur * (1 - part);
+    const double dpr = devicePixelRatioF();
+    if (blur >= 0.25 || dpr == 1) {
+        if (entrance_.one.isNull()) entrance_.one = cardPicture(area, card, 1);
+        if (blur >= 0.25 && !entrance_.one.isNull() && entrance_.half.isNull())
+            entrance_.half =
+                entrance_.one.scaled(entrance_.one.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     if (blur < 0.25 || entrance_.half.isNull()) {
-        const double dpr = devicePixelRatioF();
         if (entrance_.sharp.isNull()) entrance_.sharp = dpr == 1 ? entrance_.one : cardPicture(area, card, dpr);
         if (entrance_.sharp.isNull()) return paintCard(painter, card, coveredArea(card));
         painter.drawImage(area, entrance_.sharp);
@@ -803,8 +807,17 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     }
     // A stronger blur needs fewer pixels.
     const bool strong = blur >= 1;
-    QImage soft = strong ? entrance_.half.copy() : entrance_.one.copy();
-    Blur::gaussian(soft, blur * (strong ? 0.5 : 1.0));
+    const QImage& kept = strong ? entrance_.half : entrance_.one;
+    const double sigma = blur * (strong ? 0.5 : 1.0);
+    // A deviation this small makes boxes of one pixel, which leave the picture as it is.
+    int boxes[3];
+    Blur::boxSizes(sigma, boxes);
+    if (boxes[0] == 1 && boxes[1] == 1 && boxes[2] == 1) {
+        painter.drawImage(area, kept);
+        return;
+    }
+    QImage soft = kept.copy();
+    Blur::gaussian(soft, sigma);
     painter.drawImage(area, soft);
 }
 
