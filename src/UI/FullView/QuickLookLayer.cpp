@@ -165,7 +165,8 @@ protected:
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(-pos()); // drawn as the layer draws it
         const QRectF card = layer_->cardFrame();
-        if (!layer_->coveredArea(card).contains(geometry())) {
+        // QRegion::contains(QRect) answers whether they overlap; the face needs all of it hidden.
+        if (!QRegion(geometry()).subtracted(layer_->coveredArea(card)).isEmpty()) {
             // The picture no longer hides all of it (a full picture starting to fade in over the
             // card): the card's own fill under it for this frame, as the layer draws it there, and
             // the layer takes the place back.
