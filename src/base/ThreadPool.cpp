@@ -42,6 +42,11 @@ ThreadPool& ThreadPool::utility() {
     return *pool;
 }
 
+ThreadPool& ThreadPool::drawing() {
+    static ThreadPool* pool = new ThreadPool(std::min<std::size_t>(8, hardwareThreads()));
+    return *pool;
+}
+
 void ThreadPool::async(Work work) {
     {
         std::lock_guard lock(mutex_);

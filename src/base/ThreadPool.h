@@ -1,7 +1,8 @@
 #pragma once
 
-// Two shared pools of worker threads: user-initiated work (library reads, edits from the window) and
-// utility work (looks at the disk, upkeep). Both are made on first use.
+// Three shared pools of worker threads: user-initiated work (library reads, edits from the window),
+// utility work (looks at the disk, upkeep) and drawing (the pieces of a frame the main thread waits
+// for, which must not queue behind longer work). Each is made on first use.
 
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,8 @@ public:
 
     static ThreadPool& userInitiated();
     static ThreadPool& utility();
+    // Only for work the caller waits for within a frame, through parallelFor.
+    static ThreadPool& drawing();
 
     void async(Work work);
     // Calls body(i) for every i in [0, count), spread over the pool and the calling thread, and

@@ -1,10 +1,13 @@
 #include "design/Blur.h"
 
+#include "base/ThreadPool.h"
+
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -26,86 +29,129 @@ void boxSizes(double sigma, int sizes[3]) {
 
 namespace {
 
-// A pixel's four 8-bit channels in two 64-bit words of two 32-bit lanes each (alpha and green, red
-// and blue), so that one addition moves two running sums of a box; a lane holds the sum of any box
-// of fewer than sixteen million pixels.
-struct Pair {
-    std::uint64_t ag = 0, rb = 0;
-};
-inline Pair spread(quint32 p) {
-    return {(std::uint64_t(p >> 24) << 32) | ((p >> 8) & 0xffu),
-            (std::uint64_t((p >> 16) & 0xffu) << 32) | (p & 0xffu)};
+// A pixel's four 8-bit channels as four 32-bit lanes, the sums of a box over them, one vector
+// operation for all four.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(4)));
+
+inline Lanes lanesOf(const std::uint8_t* pixel) {
+    Bytes bytes;
+    std::memcpy(&bytes, pixel, sizeof bytes);
+    return __builtin_convertvector(bytes, Lanes);
 }
 
-// The average of a box of `width` pixels from its sums, rounded: each lane times a 32-bit reciprocal.
+// The average of a box of `width` pixels from its sums, rounded half up: floor((sum + width / 2) / width).
+// Up to 255 pixels wide that is one multiplication by a 24-bit reciprocal, exact for every sum a box of
+// bytes can reach (the sum times the reciprocal's error stays below 2^24 and the product below 2^32);
+// wider boxes divide lane by lane.
 struct Average {
-    std::uint64_t half, reciprocal;
-    explicit Average(int width) : half(std::uint64_t(width / 2)), reciprocal((std::uint64_t(1) << 32) / width + 1) {}
-    std::uint32_t lane(std::uint64_t sum) const { return std::uint32_t(((sum + half) * reciprocal) >> 32); }
-    quint32 operator()(const Pair& sum) const {
-        return (std::min(lane(sum.ag >> 32), 255u) << 24) | (std::min(lane(sum.rb >> 32), 255u) << 16) |
-               (std::min(lane(sum.ag & 0xffffffffu), 255u) << 8) | std::min(lane(sum.rb & 0xffffffffu), 255u);
+    explicit Average(int width)
+        : width(std::uint32_t(width)), half(std::uint32_t(width / 2)),
+          reciprocal(((std::uint32_t(1) << 24) + std::uint32_t(width) - 1) / std::uint32_t(width)) {}
+    void operator()(Lanes sum, std::uint8_t* pixel) const {
+        Lanes average;
+        if (width <= 255) {
+            average = ((sum + half) * reciprocal) >> 24;
+        } else {
+            for (int i = 0; i < 4; ++i) average[i] = (sum[i] + half) / width;
+        }
+        const Bytes bytes = __builtin_convertvector(average, Bytes);
+        std::memcpy(pixel, &bytes, sizeof bytes);
     }
+    std::uint32_t width, half, reciprocal;
 };
 
-// One box pass of radius `radius` along every row, then along every column, with transparency
-// beyond the edges. Columns are summed row by row, so the picture is read in the order it lies.
-void boxPass(QImage& image, int radius, std::vector<Pair>& line, std::vector<quint32>& copy, std::vector<Pair>& sums) {
-    const int w = image.width(), h = image.height();
+// A picture's pixels as the passes see them: taken once on the calling thread, so that workers
+// never touch the QImage itself (its scanLine counts detaches).
+struct Pixels {
+    std::uint8_t* bits;
+    qsizetype stride;
+    int w, h;
+    std::uint8_t* row(int y) const { return bits + qsizetype(y) * stride; }
+};
+
+// One box pass of `radius` along the rows [first, last), with transparency beyond the edges: each
+// box is the difference of two running sums, so its cost does not grow with its width.
+void boxRows(const Pixels& image, int radius, int first, int last) {
+    const int w = image.w;
     const Average average(2 * radius + 1);
-    line.assign(std::size_t(w + 2 * radius + 1), Pair{});
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) line[std::size_t(radius + x)] = spread(row[x]);
-        Pair sum;
-        for (int i = 0; i < 2 * radius + 1; ++i) {
-            sum.ag += line[std::size_t(i)].ag;
-            sum.rb += line[std::size_t(i)].rb;
-        }
-        for (int x = 0; x < w; ++x) {
-            row[x] = average(sum);
-            const Pair& in = line[std::size_t(x + 2 * radius + 1)];
-            const Pair& out = line[std::size_t(x)];
-            sum.ag = sum.ag + in.ag - out.ag;
-            sum.rb = sum.rb + in.rb - out.rb;
-        }
-    }
-    copy.resize(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y)
-        std::copy_n(reinterpret_cast<const quint32*>(image.constScanLine(y)), w, copy.data() + std::size_t(y) * w);
-    sums.assign(std::size_t(w), Pair{});
-    auto add = [&](int y, bool adding) {
-        if (y < 0 || y >= h) return;
-        const quint32* from = copy.data() + std::size_t(y) * w;
-        for (int x = 0; x < w; ++x) {
-            const Pair p = spread(from[x]);
-            Pair& s = sums[std::size_t(x)];
-            if (adding) {
-                s.ag += p.ag;
-                s.rb += p.rb;
-            } else {
-                s.ag -= p.ag;
-                s.rb -= p.rb;
-            }
-        }
-    };
-    for (int k = -radius; k < radius; ++k) add(k, true);
-    for (int y = 0; y < h; ++y) {
-        add(y + radius, true);
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = average(sums[std::size_t(x)]);
-        add(y - radius, false);
+    std::vector<Lanes> running(std::size_t(w + 2 * radius + 1));
+    for (int y = first; y < last; ++y) {
+        const std::uint8_t* row = image.row(y);
+        // running[i] sums the pixels before i of the row moved right by `radius` (nothing before the
+        // row, and nothing added after it).
+        Lanes sum{};
+        std::size_t i = 0;
+        for (; i <= std::size_t(radius); ++i) running[i] = sum;
+        for (int x = 0; x < w; ++x, ++i) running[i] = sum += lanesOf(row + 4 * x);
+        for (; i < running.size(); ++i) running[i] = sum;
+        std::uint8_t* out = image.row(y);
+        for (int x = 0; x < w; ++x)
+            average(running[std::size_t(x + 2 * radius + 1)] - running[std::size_t(x)], out + 4 * x);
     }
 }
+
+// One box pass of `radius` down the columns [first, last), with transparency beyond the edges. The
+// rows are read in the order they lie; the last `radius` + 1 rows' own pixels are kept aside, as
+// each row is written over once its box has been summed.
+void boxColumns(const Pixels& image, int radius, int first, int last) {
+    const int h = image.h;
+    const int wide = last - first;
+    const Average average(2 * radius + 1);
+    std::vector<Lanes> sums(std::size_t(wide), Lanes{});
+    const int keep = radius + 1;
+    std::vector<std::uint8_t> kept(std::size_t(keep) * std::size_t(wide) * 4);
+    auto pixels = [&](int y) { return image.row(y) + 4 * first; };
+    for (int y = 0; y < std::min(radius, h); ++y) {
+        const std::uint8_t* in = pixels(y);
+        for (int x = 0; x < wide; ++x) sums[std::size_t(x)] += lanesOf(in + 4 * x);
+    }
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h) {
+            const std::uint8_t* in = pixels(y + radius);
+            for (int x = 0; x < wide; ++x) sums[std::size_t(x)] += lanesOf(in + 4 * x);
+        }
+        std::uint8_t* out = pixels(y);
+        std::uint8_t* own = kept.data() + std::size_t(y % keep) * std::size_t(wide) * 4;
+        std::memcpy(own, out, std::size_t(wide) * 4);
+        for (int x = 0; x < wide; ++x) average(sums[std::size_t(x)], out + 4 * x);
+        if (y - radius >= 0) {
+            const std::uint8_t* gone = kept.data() + std::size_t((y - radius) % keep) * std::size_t(wide) * 4;
+            for (int x = 0; x < wide; ++x) sums[std::size_t(x)] -= lanesOf(gone + 4 * x);
+        }
+    }
+}
+
+// Pictures at least this large spread each pass over the shared pool.
+constexpr int parallelPixels = 128 * 1024;
+constexpr int rowsAPiece = 32;
+constexpr int columnsAPiece = 128;
 
 // Three box passes approximating a Gaussian of deviation `sigma` over every channel.
-void blurChannels(QImage& image, double sigma) {
+void blurChannels(QImage& picture, double sigma) {
     int sizes[3];
     boxSizes(sigma, sizes);
-    std::vector<Pair> line, sums;
-    std::vector<quint32> copy;
-    for (int pass = 0; pass < 3; ++pass)
-        if (const int radius = (sizes[pass] - 1) / 2; radius > 0) boxPass(image, radius, line, copy, sums);
+    const Pixels image{picture.bits(), picture.bytesPerLine(), picture.width(), picture.height()};
+    const int w = image.w, h = image.h;
+    const bool parallel = w * h >= parallelPixels;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int radius = (sizes[pass] - 1) / 2;
+        if (radius <= 0) continue;
+        if (!parallel) {
+            boxRows(image, radius, 0, h);
+            boxColumns(image, radius, 0, w);
+            continue;
+        }
+        ThreadPool& pool = ThreadPool::drawing();
+        pool.parallelFor(std::size_t((h + rowsAPiece - 1) / rowsAPiece), [&](std::size_t i) {
+            const int first = int(i) * rowsAPiece;
+            boxRows(image, radius, first, std::min(h, first + rowsAPiece));
+        });
+        pool.parallelFor(std::size_t((w + columnsAPiece - 1) / columnsAPiece), [&](std::size_t i) {
+            const int first = int(i) * columnsAPiece;
+            boxColumns(image, radius, first, std::min(w, first + columnsAPiece));
+        });
+    }
 }
 
 } // namespace

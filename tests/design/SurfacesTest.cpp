@@ -13,6 +13,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 namespace roza {
 namespace {
 
@@ -140,6 +145,68 @@ TEST(BlurTest, BoxesMatchTheGaussianAndKeepTheInk) {
     EXPECT_GT(qAlpha(image.pixel(25, 32)), 0);   // ink spread past the edge
     EXPECT_LT(qAlpha(image.pixel(32, 32)), 255); // and the middle is still the darkest
     EXPECT_GT(qAlpha(image.pixel(32, 32)), qAlpha(image.pixel(26, 32)));
+}
+
+// Three box passes worked out the plain way: every channel, rows then columns, nothing beyond the
+// edges, each average rounded half up.
+QImage boxBlurredPlainly(const QImage& source, double sigma) {
+    QImage image = source.copy();
+    int sizes[3];
+    Blur::boxSizes(sigma, sizes);
+    const int w = image.width(), h = image.height();
+    std::vector<int> line;
+    for (int size : sizes) {
+        const int r = (size - 1) / 2;
+        if (r == 0) continue;
+        for (int along = 0; along < 2; ++along) {
+            const int lines = along == 0 ? h : w, length = along == 0 ? w : h;
+            for (int l = 0; l < lines; ++l)
+                for (int channel = 0; channel < 4; ++channel) {
+                    auto byte = [&](int i) -> uchar& {
+                        const int x = along == 0 ? i : l, y = along == 0 ? l : i;
+                        return image.scanLine(y)[4 * x + channel];
+                    };
+                    line.assign(std::size_t(length), 0);
+                    for (int i = 0; i < length; ++i) line[std::size_t(i)] = byte(i);
+                    for (int i = 0; i < length; ++i) {
+                        int sum = 0;
+                        for (int k = std::max(0, i - r); k <= std::min(length - 1, i + r); ++k)
+                            sum += line[std::size_t(k)];
+                        byte(i) = uchar((sum + size / 2) / size);
+                    }
+                }
+        }
+    }
+    return image;
+}
+
+TEST(BlurTest, EveryPixelIsTheBoxesAverage) {
+    // Small pictures, and ones large enough to be shared out among threads in pieces; boxes from a
+    // pixel wide to wider than the picture and than the fast division reaches.
+    struct Case {
+        int w, h;
+        double sigma;
+    };
+    for (const Case& shape : {Case{1, 1, 1}, Case{7, 3, 0.9}, Case{33, 17, 2}, Case{40, 30, 30}, Case{300, 9, 90},
+                              Case{517, 301, 0.9}, Case{517, 301, 3.5}, Case{129, 1100, 6}}) {
+        SCOPED_TRACE(testing::Message() << shape.w << "x" << shape.h << " sigma " << shape.sigma);
+        QImage image(shape.w, shape.h, QImage::Format_ARGB32_Premultiplied);
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < shape.h; ++y)
+            for (int x = 0; x < shape.w; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int a = int(seed >> 24);
+                image.setPixel(x, y,
+                               qRgba(int(seed >> 16 & 0xff) * a / 255, int(seed >> 8 & 0xff) * a / 255,
+                                     int(seed & 0xff) * a / 255, a));
+            }
+        const QImage expected = boxBlurredPlainly(image, shape.sigma);
+        Blur::gaussian(image, shape.sigma);
+        int wrong = 0;
+        for (int y = 0; y < shape.h; ++y)
+            wrong += std::memcmp(image.constScanLine(y), expected.constScanLine(y), std::size_t(shape.w) * 4) != 0;
+        EXPECT_EQ(wrong, 0) << "rows differ";
+    }
 }
 
 TEST(BlurTest, ShapesAreKeptAndReused) {

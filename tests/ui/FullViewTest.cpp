@@ -483,6 +483,47 @@ protected:
     }
 };
 
+TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt) {
+    writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
+    LibraryItem picture = made("p", "image", 1600, 1000);
+    picture.file = "p.png";
+    read({picture});
+    FrameClock::useVirtual(100);
+    struct RealClock {
+        ~RealClock() { FrameClock::useReal(); }
+    } real;
+    QWidget window;
+    window.resize(1440, 900);
+    auto* beneath = new PaintedBeneath(&window);
+    beneath->setGeometry(window.rect());
+    QuickLookLayer layer(*viewer_, &window);
+    layer.setGeometry(window.rect());
+    window.show();
+    spinFor(20);
+    viewer_->showQuickLook("p", true);
+    spinFor(20);
+    FrameClock::advance(0.05); // a frame on the way in
+    beneath->painted = QRegion();
+    spinFor(40);
+    ASSERT_LT(layer.shownPart(), 1);
+    EXPECT_TRUE(beneath->painted.isEmpty()) << "the window under the layer is not drawn again each frame";
+    // The layer's own frame has the window in it, dimmed as far as the backdrop has come in.
+    const double part = layer.shownPart();
+    const QColor scrim = Colours::scrim.color();
+    const double dim = scrim.alphaF() * part;
+    const QColor corner = layer.grab().toImage().pixelColor(QPoint(10, 10));
+    EXPECT_NEAR(corner.red(), 255 * (1 - dim) + scrim.red() * dim, 3) << corner.name().toStdString();
+    EXPECT_NEAR(corner.blue(), 255 * (1 - dim) + scrim.blue() * dim, 3) << corner.name().toStdString();
+
+    FrameClock::advance(0.3); // past the entrance
+    ASSERT_TRUE(spinUntil([&] { return layer.shownPart() >= 1 && !beneath->painted.isEmpty(); }));
+    EXPECT_TRUE(beneath->painted.contains(QPoint(10, 10))) << "drawn live again once the card has come in";
+    beneath->painted = QRegion();
+    window.update();
+    ASSERT_TRUE(spinUntil([&] { return !beneath->painted.isEmpty(); }));
+    EXPECT_TRUE(beneath->painted.contains(QPoint(10, 10))) << "and the layer lets it show through";
+}
+
 TEST_F(ViewerTest, AStepBetweenOpaquePicturesRepaintsNothingUnderThePicture) {
     writePicture("files/p.png", 1600, 1000);
     writePicture("files/q.png", 1600, 1000, Qt::darkMagenta);

@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "design/Appearance.h"
+#include "design/Bands.h"
 #include "design/Blur.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
@@ -193,9 +194,11 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
     hide();
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
+        bool entranceEnded = false;
         if (openedAt_ >= 0 && shownPart() >= 1) {
             openedAt_ = -1;
             entrance_ = Entrance{}; // its pictures are no longer drawn
+            entranceEnded = true;
         }
         if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) {
             fullAt_ = -1;
@@ -203,7 +206,9 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
         }
         if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
         // The entrance moves the whole card; the full picture fading in changes only the card's middle.
-        if (openedAt_ >= 0)
+        // At the entrance's end the window is drawn under the layer again, live.
+        if (entranceEnded) setUnderneath(QImage());
+        if (openedAt_ >= 0 || entranceEnded)
             redraw(rect());
         else
             redraw(cardFrame().toAlignedRect());
@@ -224,6 +229,7 @@ void QuickLookLayer::lookChanged() {
         itemChanged();
         openedAt_ = fullAt_ = -1;
         tick_.stop();
+        setUnderneath(QImage());
         hide();
         return;
     }
@@ -260,18 +266,44 @@ void QuickLookLayer::lookChanged() {
     if (opening) {
         const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
         openedAt_ = still ? -1 : FrameClock::now();
-        if (!still) tick_.start();
+        // The pictures are asked for first, so they decode while the window under the layer is drawn.
+        startContent();
+        if (!still) {
+            tick_.start();
+            setUnderneath(windowUnderneath());
+        }
         show();
-    } else if (another && QAccessible::isActive()) {
-        QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
+    } else {
+        if (another && QAccessible::isActive()) {
+            QAccessibleEvent named(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&named);
+        }
+        startContent();
     }
-    startContent();
     entrance_.stale = true;
     if (opening)
         redraw(rect());
     else
         redrawAreas();
+}
+
+QImage QuickLookLayer::windowUnderneath() const {
+    QWidget* top = window();
+    if (!top || top == this || isVisible()) return {};
+    const double dpr = devicePixelRatioF();
+    QImage picture(size() * dpr, QImage::Format_RGB32);
+    if (picture.isNull()) return picture;
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    top->render(&painter, QPoint(), QRegion(QRect(mapTo(top, QPoint()), size())));
+    return picture;
+}
+
+void QuickLookLayer::setUnderneath(QImage picture) {
+    underneath_ = std::move(picture);
+    // While the layer draws what lies under it, the window draws nothing there.
+    setAttribute(Qt::WA_OpaquePaintEvent, !underneath_.isNull());
 }
 
 QRegion QuickLookLayer::drawnArea() const {
@@ -543,6 +575,7 @@ QRectF QuickLookLayer::captionFrame() const {
 }
 
 void QuickLookLayer::resizeEvent(QResizeEvent*) {
+    setUnderneath(QImage()); // what lay under the old size
     place();
     entrance_.stale = true;
     redraw(rect());
@@ -731,31 +764,27 @@ void QuickLookLayer::paintEvent(QPaintEvent* event) {
     itemPainted_ = true;
     drawn_ = drawnArea();
     asked_ = QRegion();
-    painter.setOpacity(part);
     const QRectF card = cardFrame();
     drawnCard_ = card;
     drawnCaption_ = captionFrame();
+    if (part < 1) return paintEntrance(painter, card, part);
     // What an opaque picture hides, worked out once for the frame: the picture's opacity only grows
     // while it fades in, so what hides at the start of the frame still hides when it is drawn.
-    const QRegion covered = part >= 1 && !card.isEmpty() ? coveredArea(card) : QRegion();
-    if (part >= 1 && !card.isEmpty()) {
+    const QRegion covered = card.isEmpty() ? QRegion() : coveredArea(card);
+    const QColor scrim = Colours::scrim.color();
+    if (!card.isEmpty()) {
         // The card's middle and an opaque picture hide the backdrop: it goes only around them, in
         // the parts of the window asked for (a few small rectangles fill faster than the window
         // through a clip).
-        const QColor scrim = Colours::scrim.color();
         for (const QRect& band : (QRegion(rect()) - cardMiddle(card) - covered) & event->region())
             painter.fillRect(band, scrim);
     } else {
-        painter.fillRect(rect(), Colours::scrim.color());
+        painter.fillRect(rect(), scrim);
     }
     paintCaption(painter);
     if (card.isEmpty()) return;
-    if (part >= 1) {
-        const QRegion asked = event->region();
-        paintCard(painter, card, covered, &asked);
-        return;
-    }
-    paintEntrance(painter, card, part);
+    const QRegion asked = event->region();
+    paintCard(painter, card, covered, &asked);
 }
 
 QImage QuickLookLayer::cardPicture(const QRectF& area, const QRectF& card, double scale) {
@@ -773,6 +802,58 @@ QImage QuickLookLayer::cardPicture(const QRectF& area, const QRectF& card, doubl
 }
 
 void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double part) {
+    // Turning from −0.6° upright, growing from 97 %, sharpening from a blur of 2.
+    const QPointF centre = card.center();
+    QTransform turn;
+    turn.translate(centre.x(), centre.y());
+    turn.rotate(-0.6 * (1 - part));
+    const double scale = 0.97 + 0.03 * part;
+    turn.scale(scale, scale);
+    turn.translate(-centre.x(), -centre.y());
+    const QImage drawn = card.isEmpty() ? QImage() : entrancePicture(card, part);
+    const QRectF area = entrance_.area;
+    // The frame is made in bands at once (what lies under the layer, the backdrop, the turned card),
+    // then laid on the window pixel for pixel. The card's picture is drawn without antialiasing at
+    // its edge, which would cost more than the rest of its band: its margin is wider than the shadow
+    // and the blur reach, so its outermost pixels are clear.
+    const double dpr = devicePixelRatioF();
+    const bool opaque = !underneath_.isNull();
+    const QImage::Format format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    QImage& frame = entrance_.frame;
+    if (frame.size() != size() * dpr || frame.format() != format) {
+        frame = QImage(size() * dpr, format);
+        if (frame.isNull()) return;
+        frame.setDevicePixelRatio(dpr);
+    }
+    const QRectF whole = rect();
+    const QColor scrim = Colours::scrim.color();
+    Bands::paint(frame, [&](QPainter& band) {
+        band.setCompositionMode(QPainter::CompositionMode_Source);
+        if (opaque)
+            band.drawImage(QPointF(), underneath_);
+        else
+            band.fillRect(whole, Qt::transparent);
+        band.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        band.setOpacity(part);
+        band.fillRect(whole, scrim);
+        if (drawn.isNull()) return;
+        band.setRenderHint(QPainter::SmoothPixmapTransform);
+        band.setTransform(turn, true);
+        band.drawImage(area, drawn);
+    });
+    if (opaque) painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(), frame);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(part);
+    paintCaption(painter);
+    if (drawn.isNull() && !card.isEmpty()) {
+        // No picture of the card could be made: the card itself, drawn turned.
+        painter.setTransform(turn, true);
+        paintCard(painter, card, coveredArea(card));
+    }
+}
+
+QImage QuickLookLayer::entrancePicture(const QRectF& card, double part) {
     // Drawn from a picture of the card, so the card and its shadow are not drawn again in each frame.
     const double margin = 32 + 3 * entranceBlur;
     const QRectF area = card.adjusted(-margin, -margin, margin, margin);
@@ -781,17 +862,12 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
         // changes: a point's worth of pixels for the blurred frames (at half that for the stronger
         // blur), the screen's scale for the last, sharp ones. A change in those last frames (the
         // full picture arriving) draws only the sharp picture.
+        QImage frame = std::move(entrance_.frame); // the same size again
         entrance_ = Entrance{};
+        entrance_.frame = std::move(frame);
         entrance_.area = area;
         entrance_.stale = false;
     }
-    // Turning from −0.6° upright, growing from 97 %, sharpening from a blur of 2.
-    const QPointF centre = card.center();
-    painter.translate(centre);
-    painter.rotate(-0.6 * (1 - part));
-    const double scale = 0.97 + 0.03 * part;
-    painter.scale(scale, scale);
-    painter.translate(-centre);
     const double blur = entranceBlur * (1 - part);
     const double dpr = devicePixelRatioF();
     if (blur >= 0.25 || dpr == 1) {
@@ -802,9 +878,7 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     }
     if (blur < 0.25 || entrance_.half.isNull()) {
         if (entrance_.sharp.isNull()) entrance_.sharp = dpr == 1 ? entrance_.one : cardPicture(area, card, dpr);
-        if (entrance_.sharp.isNull()) return paintCard(painter, card, coveredArea(card));
-        painter.drawImage(area, entrance_.sharp);
-        return;
+        return entrance_.sharp;
     }
     // A stronger blur needs fewer pixels.
     const bool strong = blur >= 1;
@@ -813,13 +887,10 @@ void QuickLookLayer::paintEntrance(QPainter& painter, const QRectF& card, double
     // A deviation this small makes boxes of one pixel, which leave the picture as it is.
     int boxes[3];
     Blur::boxSizes(sigma, boxes);
-    if (boxes[0] == 1 && boxes[1] == 1 && boxes[2] == 1) {
-        painter.drawImage(area, kept);
-        return;
-    }
+    if (boxes[0] == 1 && boxes[1] == 1 && boxes[2] == 1) return kept;
     QImage soft = kept.copy();
     Blur::gaussian(soft, sigma);
-    painter.drawImage(area, soft);
+    return soft;
 }
 
 } // namespace roza

@@ -89,7 +89,11 @@ private:
     // shows, so neither the backdrop nor the card's shadow and fill are drawn there.
     QRegion coveredArea(const QRectF& card) const;
     void paintCaption(QPainter& painter);
+    // A frame of the entrance, `part` of the way in: the whole layer.
     void paintEntrance(QPainter& painter, const QRectF& card, double part);
+    // The card with its shadow as that frame draws it, upright (entrance_.area in the layer); none when
+    // it could not be made.
+    QImage entrancePicture(const QRectF& card, double part);
     // The card with its shadow, the part `area` of the layer, at `scale` pixels a point.
     QImage cardPicture(const QRectF& area, const QRectF& card, double scale);
     // The caption as drawn, laid out again only when its words or its room change.
@@ -100,6 +104,11 @@ private:
         double textWidth = 0;
     };
     const Caption& caption() const;
+    // The window's pixels under the layer as they are now, the layer hidden; none while it shows.
+    QImage windowUnderneath() const;
+    // While the entrance runs, the layer draws the window's pixels under it from this picture rather
+    // than the window drawing them again each frame; none outside the entrance.
+    void setUnderneath(QImage picture);
     // Something the card shows changed: a repaint, and the entrance's picture of the card is stale.
     void contentChanged();
     // Repaints what was drawn last and what is to be drawn now.
@@ -131,6 +140,7 @@ private:
     QRectF drawnCaption_; // captionFrame() then
     QRegion asked_;       // what update() was given since
     QuickLookFace* face_; // a child: the card's middle under an opaque picture
+    QImage underneath_;   // what lies under the layer, while the entrance runs
     mutable Caption caption_;
     // The card's shadow and fill for its size, drawn once.
     struct Surface {
@@ -146,6 +156,7 @@ private:
         QRectF area;
         QImage sharp, one, half;
         bool stale = true;
+        QImage frame; // the frame being drawn, in the window's pixels
     } entrance_;
 };
 
