@@ -483,6 +483,19 @@ protected:
     }
 };
 
+// A layer over a 1440 × 900 window filled by a widget that notes what it paints.
+struct LookOverAWidget {
+    explicit LookOverAWidget(Viewer& viewer) : beneath(new PaintedBeneath(&window)), layer(viewer, &window) {
+        window.resize(1440, 900);
+        beneath->setGeometry(window.rect());
+        layer.setGeometry(window.rect());
+        window.show();
+    }
+    QWidget window;
+    PaintedBeneath* beneath;
+    QuickLookLayer layer;
+};
+
 TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt) {
     writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
     LibraryItem picture = made("p", "image", 1600, 1000);
@@ -492,13 +505,9 @@ TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt)
     struct RealClock {
         ~RealClock() { FrameClock::useReal(); }
     } real;
-    QWidget window;
-    window.resize(1440, 900);
-    auto* beneath = new PaintedBeneath(&window);
-    beneath->setGeometry(window.rect());
-    QuickLookLayer layer(*viewer_, &window);
-    layer.setGeometry(window.rect());
-    window.show();
+    LookOverAWidget shown(*viewer_);
+    QuickLookLayer& layer = shown.layer;
+    PaintedBeneath* beneath = shown.beneath;
     spinFor(20);
     viewer_->showQuickLook("p", true);
     spinFor(20);
@@ -519,7 +528,7 @@ TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt)
     ASSERT_TRUE(spinUntil([&] { return layer.shownPart() >= 1 && !beneath->painted.isEmpty(); }));
     EXPECT_TRUE(beneath->painted.contains(QPoint(10, 10))) << "drawn live again once the card has come in";
     beneath->painted = QRegion();
-    window.update();
+    shown.window.update();
     ASSERT_TRUE(spinUntil([&] { return !beneath->painted.isEmpty(); }));
     EXPECT_TRUE(beneath->painted.contains(QPoint(10, 10))) << "and the layer lets it show through";
 }
@@ -531,13 +540,9 @@ TEST_F(ViewerTest, AStepBetweenOpaquePicturesRepaintsNothingUnderThePicture) {
     first.file = "p.png";
     second.file = "q.png";
     read({first, second});
-    QWidget window;
-    window.resize(1440, 900);
-    auto* beneath = new PaintedBeneath(&window);
-    beneath->setGeometry(window.rect());
-    QuickLookLayer layer(*viewer_, &window);
-    layer.setGeometry(window.rect());
-    window.show();
+    LookOverAWidget shown(*viewer_);
+    QuickLookLayer& layer = shown.layer;
+    PaintedBeneath* beneath = shown.beneath;
     viewer_->showQuickLook("p", true);
     ASSERT_TRUE(spinUntil([&] { return layer.showsFullPicture() && layer.shownPart() >= 1; }));
     viewer_->stepQuickLook(true);
