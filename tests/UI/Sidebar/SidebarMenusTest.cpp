@@ -1,6 +1,7 @@
 #include "SidebarFixture.h"
 
 #include "app/plain/Channel.h"
+#include "design/Spring.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
@@ -339,6 +340,13 @@ TEST_F(SidebarMenusTest, AnOpenedMenuKeepsItsFlagUntilItsOwnCardCloses) {
     state.attach(*model);
     MenuController& menus = MenuController::shared();
     const QRectF anchor(8, 600, 184, 32); // the Add board row, low in the window
+    // Times as the test moves them; a dismissal before the test (at another time) is forgotten, as
+    // any click but a plain left one forgets it.
+    FrameClock::useVirtual(100);
+    menus.dismiss(false, QPointF());
+    struct RealClock {
+        ~RealClock() { FrameClock::useReal(); }
+    } real;
 
     state.openMenu(state.addBoardMenu(), false, SidebarState::MenuFlag::addMenuOpen, anchor);
     ASSERT_TRUE(menus.isOpen());
