@@ -43,7 +43,8 @@ ThreadPool& ThreadPool::utility() {
 }
 
 ThreadPool& ThreadPool::drawing() {
-    static ThreadPool* pool = new ThreadPool(std::min<std::size_t>(8, hardwareThreads()));
+    // Few: a frame's pieces share the processors with the decodes it is waiting for.
+    static ThreadPool* pool = new ThreadPool(std::min<std::size_t>(4, hardwareThreads()));
     return *pool;
 }
 

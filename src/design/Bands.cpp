@@ -8,13 +8,14 @@ namespace roza::Bands {
 
 namespace {
 constexpr int leastRows = 64;
-constexpr int mostBands = 8;
 } // namespace
 
 void paint(QImage& target, const std::function<void(QPainter&)>& draw) {
     if (target.isNull()) return;
     const int rows = target.height();
-    const int bands = std::clamp(rows / leastRows, 1, mostBands);
+    // A band for each of the pool's threads and one for the calling thread, which draws one too.
+    ThreadPool& pool = ThreadPool::drawing();
+    const int bands = std::clamp(rows / leastRows, 1, int(pool.threadCount()) + 1);
     const double ratio = target.devicePixelRatio();
     // The bands write through these; the picture itself is not touched on other threads.
     uchar* bits = target.bits();
@@ -31,7 +32,7 @@ void paint(QImage& target, const std::function<void(QPainter&)>& draw) {
         draw(painter);
     };
     if (bands == 1) return band(0);
-    ThreadPool::drawing().parallelFor(std::size_t(bands), band);
+    pool.parallelFor(std::size_t(bands), band);
 }
 
 } // namespace roza::Bands
