@@ -581,6 +581,17 @@ TEST_F(ViewerTest, QuickLookMovesAGifThatIsHere) {
     ASSERT_TRUE(shown.layer.movingPicture());
     EXPECT_TRUE(spinUntil([&] { return shown.layer.movingPicture()->moving(); }));
     EXPECT_FALSE(shown.layer.fullPicture());
+    // Assistive technologies find it in the dialog, as a picture named "Picture" where the card is.
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&shown.layer);
+    ASSERT_TRUE(dialog);
+    QAccessibleInterface* picture = dialog->child(dialog->childCount() - 1);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), "Picture");
+    EXPECT_EQ(picture->parent(), dialog);
+    EXPECT_EQ(dialog->indexOfChild(picture), dialog->childCount() - 1);
+    const QRect card = shown.layer.cardFrame().toAlignedRect();
+    EXPECT_EQ(picture->rect(), QRect(shown.layer.mapToGlobal(card.topLeft()), card.size()));
 }
 
 TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
@@ -659,6 +670,8 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     EXPECT_EQ(element->role(), QAccessible::Dialog);
     EXPECT_EQ(element->text(QAccessible::Name), "Hero");
     EXPECT_TRUE(element->state().modal);
+    for (int i = 0; i < element->childCount(); ++i)
+        EXPECT_NE(element->child(i)->role(), QAccessible::Graphic) << "a still picture is no moving one";
 
     viewer_->stepQuickLook(true);
     EXPECT_EQ(element->text(QAccessible::Name), "Preview") << "an empty title";

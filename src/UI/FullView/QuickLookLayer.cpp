@@ -23,6 +23,7 @@
 #include "UI/Kit/Kit.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -120,11 +121,48 @@ void drop(std::unique_ptr<MovingPicture>& held) {
     held.release()->deleteLater();
 }
 
+// A moving picture in the card, as assistive technologies hear of it: a picture named "Picture",
+// where the card stands.
+class MovingPictureElement : public QAccessibleObject {
+public:
+    MovingPictureElement(MovingPicture* picture, QuickLookLayer* layer) : QAccessibleObject(picture), layer_(layer) {}
+
+    QAccessibleInterface* parent() const override {
+        return layer_ ? QAccessible::queryAccessibleInterface(layer_.data()) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::Graphic; }
+    QAccessible::State state() const override { return {}; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name ? QStringLiteral("Picture") : QString();
+    }
+    QRect rect() const override {
+        if (!layer_) return {};
+        const QRect card = layer_->cardFrame().toAlignedRect();
+        return QRect(layer_->mapToGlobal(card.topLeft()), card.size());
+    }
+
+private:
+    QPointer<QuickLookLayer> layer_;
+};
+
 // What assistive technologies hear of quick look: a dialog named by the item's title ("Preview"
-// without one), modal while the look is pinned.
+// without one), modal while the look is pinned, holding the moving picture when one shows.
 class QuickLookElement : public QAccessibleWidget {
 public:
     explicit QuickLookElement(QuickLookLayer* layer) : QAccessibleWidget(layer, QAccessible::Dialog), layer_(layer) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (moving() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        return index < widgets ? QAccessibleWidget::child(index) : index == widgets ? moving() : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child && child == moving()) return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
@@ -139,6 +177,16 @@ public:
     }
 
 private:
+    // The moving picture's element, made once for each picture; the registry lets it go with it.
+    QAccessibleInterface* moving() const {
+        auto* picture = const_cast<MovingPicture*>(layer_->movingPicture());
+        if (!picture) return nullptr;
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(picture)) return known;
+        auto* made = new MovingPictureElement(picture, layer_);
+        QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+
     QuickLookLayer* layer_;
 };
 
