@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 #include <vector>
 
@@ -34,10 +37,31 @@ namespace {
 using Lanes = std::uint32_t __attribute__((vector_size(16)));
 using Bytes = std::uint8_t __attribute__((vector_size(4)));
 
+// A pixel's bytes widened to lanes, and lanes narrowed back to a pixel's bytes (each lane holds 0 to
+// 255 by then). The compilers widen and narrow a vector of four bytes one byte at a time; SSE2 has
+// instructions for it.
 inline Lanes lanesOf(const std::uint8_t* pixel) {
+#if defined(__SSE2__)
+    std::int32_t word;
+    std::memcpy(&word, pixel, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return Lanes(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero));
+#else
     Bytes bytes;
     std::memcpy(&bytes, pixel, sizeof bytes);
     return __builtin_convertvector(bytes, Lanes);
+#endif
+}
+
+inline void store(Lanes lanes, std::uint8_t* pixel) {
+#if defined(__SSE2__)
+    const __m128i words = _mm_packs_epi32(__m128i(lanes), __m128i(lanes));
+    const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(pixel, &word, sizeof word);
+#else
+    const Bytes bytes = __builtin_convertvector(lanes, Bytes);
+    std::memcpy(pixel, &bytes, sizeof bytes);
+#endif
 }
 
 // The average of a box of `width` pixels from its sums, rounded half up: floor((sum + width / 2) / width).
@@ -55,8 +79,7 @@ struct Average {
         } else {
             for (int i = 0; i < 4; ++i) average[i] = (sum[i] + half) / width;
         }
-        const Bytes bytes = __builtin_convertvector(average, Bytes);
-        std::memcpy(pixel, &bytes, sizeof bytes);
+        store(average, pixel);
     }
     std::uint32_t width, half, reciprocal;
 };
