@@ -527,10 +527,30 @@ TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt)
     FrameClock::advance(0.3); // past the entrance
     ASSERT_TRUE(spinUntil([&] { return layer.shownPart() >= 1 && !beneath->painted.isEmpty(); }));
     EXPECT_TRUE(beneath->painted.contains(QPoint(10, 10))) << "drawn live again once the card has come in";
+    EXPECT_EQ(layer.entranceBytes(), 0u) << "the entrance's pictures are let go";
     beneath->painted = QRegion();
     shown.window.update();
     ASSERT_TRUE(spinUntil([&] { return !beneath->painted.isEmpty(); }));
     EXPECT_TRUE(beneath->painted.contains(QPoint(10, 10))) << "and the layer lets it show through";
+}
+
+TEST_F(ViewerTest, ALookClosedWhileItComesInLetsGoOfTheEntrancesPictures) {
+    writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
+    LibraryItem picture = made("p", "image", 1600, 1000);
+    picture.file = "p.png";
+    read({picture});
+    FrameClock::useVirtual(100);
+    struct RealClock {
+        ~RealClock() { FrameClock::useReal(); }
+    } real;
+    LookWindow shown(*viewer_);
+    viewer_->showQuickLook("p", true);
+    FrameClock::advance(0.05);
+    // A frame on the way in holds the window's pixels under the layer, the frame and the card's picture.
+    const std::size_t window = std::size_t(1440 * 900 * 4);
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.entranceBytes() > 2 * window; }));
+    viewer_->endQuickLook();
+    EXPECT_EQ(shown.layer.entranceBytes(), 0u);
 }
 
 TEST_F(ViewerTest, AStepBetweenOpaquePicturesRepaintsNothingUnderThePicture) {

@@ -277,6 +277,8 @@ void QuickLookLayer::lookChanged() {
         itemChanged();
         openedAt_ = fullAt_ = -1;
         tick_.stop();
+        // A look closed while it came in lets go of the entrance's pictures too.
+        entrance_ = Entrance{};
         setUnderneath(QImage());
         hide();
         return;
@@ -590,6 +592,13 @@ double QuickLookLayer::shownPart() const {
     if (openedAt_ < 0) return 1;
     const double t = (FrameClock::now() - openedAt_) / entranceSeconds;
     return t >= 1 ? 1 : motion.at(t);
+}
+
+std::size_t QuickLookLayer::entranceBytes() const {
+    std::size_t bytes = 0;
+    for (const QImage* picture : {&entrance_.sharp, &entrance_.one, &entrance_.half, &entrance_.frame, &underneath_})
+        bytes += std::size_t(picture->sizeInBytes());
+    return bytes;
 }
 
 double QuickLookLayer::fullOpacity() const {

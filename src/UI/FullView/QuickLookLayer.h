@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     const QRegion& askedArea() const { return asked_; }
     // How far the entrance has come, 0 to 1.
     double shownPart() const;
+    // The bytes the entrance's pictures hold (the card's, the frame's and the window's under the
+    // layer); none once it has ended or the look has closed.
+    std::size_t entranceBytes() const;
     // The part of the card an opaque picture hides, painted by a widget of its own so the window
     // draws nothing under it when the picture changes; empty while it is hidden.
     QRect faceFrame() const;
