@@ -73,6 +73,13 @@ protected:
         std::filesystem::create_directories((library_.root / relative).parent_path());
         ASSERT_TRUE(picture.save(QString::fromStdString((library_.root / relative).string()), "PNG"));
     }
+    // A library of one 1600 × 1000 picture, "p", dark magenta.
+    void readOnePicture() {
+        writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
+        LibraryItem picture = made("p", "image", 1600, 1000);
+        picture.file = "p.png";
+        read({picture});
+    }
     TempLibrary library_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<Viewer> viewer_;
@@ -305,6 +312,12 @@ TEST_F(ViewerTest, QuickLookShowsTheThumbnailThenFadesInTheFullPicture) {
     EXPECT_EQ(shown.layer.grab().toImage().pixelColor(QPoint(720, 450)), QColor(Qt::darkCyan));
 }
 
+// The frame clock on virtual time while a test steps it, real again after.
+struct VirtualFrameClock {
+    VirtualFrameClock() { FrameClock::useVirtual(100); }
+    ~VirtualFrameClock() { FrameClock::useReal(); }
+};
+
 TEST_F(ViewerTest, TheFullPictureFadesInOverTheThumbnail) {
     writePicture("files/o.png", 320, 200, Qt::darkMagenta);
     writePicture("files/p.png", 3200, 2000);
@@ -313,10 +326,7 @@ TEST_F(ViewerTest, TheFullPictureFadesInOverTheThumbnail) {
     first.file = "o.png";
     second.file = "p.png";
     read({first, second}, {"p.png.thumb.v2.jpg"});
-    FrameClock::useVirtual(100);
-    struct RealClock {
-        ~RealClock() { FrameClock::useReal(); }
-    } real;
+    const VirtualFrameClock clock;
     LookWindow shown(*viewer_);
     viewer_->showQuickLook("o", true);
     spinFor(20);
@@ -497,14 +507,8 @@ struct LookOverAWidget {
 };
 
 TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt) {
-    writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
-    LibraryItem picture = made("p", "image", 1600, 1000);
-    picture.file = "p.png";
-    read({picture});
-    FrameClock::useVirtual(100);
-    struct RealClock {
-        ~RealClock() { FrameClock::useReal(); }
-    } real;
+    readOnePicture();
+    const VirtualFrameClock clock;
     LookOverAWidget shown(*viewer_);
     QuickLookLayer& layer = shown.layer;
     PaintedBeneath* beneath = shown.beneath;
@@ -535,14 +539,8 @@ TEST_F(ViewerTest, TheEntranceDrawsTheWindowUnderItWithoutTheWindowRepaintingIt)
 }
 
 TEST_F(ViewerTest, ALookClosedWhileItComesInLetsGoOfTheEntrancesPictures) {
-    writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
-    LibraryItem picture = made("p", "image", 1600, 1000);
-    picture.file = "p.png";
-    read({picture});
-    FrameClock::useVirtual(100);
-    struct RealClock {
-        ~RealClock() { FrameClock::useReal(); }
-    } real;
+    readOnePicture();
+    const VirtualFrameClock clock;
     LookWindow shown(*viewer_);
     viewer_->showQuickLook("p", true);
     FrameClock::advance(0.05);
