@@ -24,7 +24,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
+#include <QImage>
 #include <QMimeData>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -83,7 +86,8 @@ protected:
         realAfter = InspectorSlot::after();
         InspectorSlot::after() = clock.afterFunction();
         fs::create_directories(home / "lib" / "files");
-        writeReplacing(home / "prefs.json", "{}");
+        // Past the first start, whose welcome would cover the window.
+        writeReplacing(home / "prefs.json", R"({"welcomeCompleted": true})");
         prefs = Prefs::open(home / "prefs.json");
         model = std::make_unique<AppModel>(prefs);
         model->setInspectorOpen(true);
@@ -239,6 +243,35 @@ TEST_F(InspectorTest, TheFooterCopiesAndTellsHowItWent) {
     EXPECT_EQ(view().footer()->phases().phase(), CopyPhases::Phase::failed);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
     EXPECT_EQ(view().footer()->copyButton()->accessibleName(), "Couldn't copy");
+}
+
+// The window keeps what it drew before and repaints only what changed: once the panel has slid in,
+// the window must show what drawing it afresh shows, with no labels left from the frames before.
+// Grabbing the window reads what its backing store holds.
+TEST_F(InspectorTest, ThePanelSlidingInLeavesNoEarlierFrameBehind) {
+    model->setSelection({"a"});
+    model->setInspectorOpen(false);
+    clock.runUntil(clock.now + 1);
+    settleMotion();
+    model->setInspectorOpen(true);
+    for (int frame = 0; frame < 20; ++frame) {
+        FrameClock::advance(1.0 / 30);
+        settle(20);
+    }
+    settleMotion();
+
+    InspectorSlot& slot = shell->inspector();
+    ASSERT_EQ(view().content(), PanelContent::column);
+    const QRect panel(slot.mapTo(shell.get(), QPoint()), slot.size());
+    ASSERT_GT(panel.width(), 200);
+    const QImage shown =
+        shell->screen()->grabWindow(shell->winId()).toImage().copy(panel).convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = shell->grab(panel).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), fresh.size());
+    int stale = 0;
+    for (int y = 0; y < fresh.height(); ++y)
+        for (int x = 0; x < fresh.width(); ++x) stale += shown.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(stale, 0) << "of " << fresh.width() * fresh.height() << " pixels";
 }
 
 TEST_F(InspectorTest, HidingThePanelScrollsItsColumnToTheTop) {
