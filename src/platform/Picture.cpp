@@ -3,6 +3,8 @@
 #include "platform/JpegReader.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +31,10 @@ void startVips() {
         vips_cache_set_max(32);
         vips_cache_set_max_mem(64 * 1024 * 1024);
         vips_leak_set(FALSE);
+        // libvips compiles some operations to machine code at run time (with liborc), and liborc's
+        // store of that code is not safe from several threads at once: decodes on the thumbnail and
+        // library pools crashed inside it. The plain code paths give the same pictures.
+        vips_vector_set_enabled(FALSE);
     });
 }
 

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 namespace roza {
 namespace {
@@ -65,6 +69,44 @@ protected:
     }
     fs::path folder_;
 };
+
+TEST_F(PictureTest, DecodesOnManyThreadsAtOnceGiveWhatOneThreadGives) {
+    // A picture with detail, so the resampling has work to do, scaled to a few sizes.
+    Picture::Pixels source = solid(600, 400, 0, 0, 0);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) {
+            std::uint8_t* pixel = source.data.data() + (std::size_t(y) * source.width + x) * 3;
+            pixel[0] = std::uint8_t(x * 7 + y);
+            pixel[1] = std::uint8_t(y * 5);
+            pixel[2] = std::uint8_t((x ^ y) * 3);
+        }
+    const auto png = Picture::encodePNG(source);
+    ASSERT_TRUE(png);
+    const fs::path path = write("detail.png", *png);
+    const int sides[] = {97, 150, 233, 301};
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int side : sides) {
+        Picture::DecodeOptions options;
+        options.maxSide = side;
+        const auto decoded = Picture::decode(path, options);
+        ASSERT_TRUE(decoded);
+        expected.push_back(decoded->data);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 24; ++round) {
+                const std::size_t which = std::size_t(t + round) % std::size(sides);
+                Picture::DecodeOptions options;
+                options.maxSide = sides[which];
+                const auto decoded = Picture::decode(path, options);
+                if (!decoded || decoded->data != expected[which]) ++wrong;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
 
 TEST_F(PictureTest, SizeAndTypeOfCommonPictures) {
     const auto png = Picture::encodePNG(solid(40, 30, 77, 77, 77));
