@@ -245,7 +245,7 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
         bool entranceEnded = false;
         if (openedAt_ >= 0 && shownPart() >= 1) {
             openedAt_ = -1;
-            entrance_ = Entrance{}; // its pictures are no longer drawn
+            dropEntrancePictures(); // they are no longer drawn, and the window is drawn under the layer again
             entranceEnded = true;
         }
         if (fullAt_ >= 0 && FrameClock::now() - fullAt_ >= fadeSeconds) {
@@ -254,8 +254,6 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
         }
         if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
         // The entrance moves the whole card; the full picture fading in changes only the card's middle.
-        // At the entrance's end the window is drawn under the layer again, live.
-        if (entranceEnded) setUnderneath(QImage());
         if (openedAt_ >= 0 || entranceEnded)
             redraw(rect());
         else
@@ -278,8 +276,7 @@ void QuickLookLayer::lookChanged() {
         openedAt_ = fullAt_ = -1;
         tick_.stop();
         // A look closed while it came in lets go of the entrance's pictures too.
-        entrance_ = Entrance{};
-        setUnderneath(QImage());
+        dropEntrancePictures();
         hide();
         return;
     }
@@ -348,6 +345,11 @@ QImage QuickLookLayer::windowUnderneath() const {
     QPainter painter(&picture);
     top->render(&painter, QPoint(), QRegion(QRect(mapTo(top, QPoint()), size())));
     return picture;
+}
+
+void QuickLookLayer::dropEntrancePictures() {
+    entrance_ = Entrance{};
+    setUnderneath(QImage());
 }
 
 void QuickLookLayer::setUnderneath(QImage picture) {

@@ -113,6 +113,8 @@ private:
     // While the entrance runs, the layer draws the window's pixels under it from this picture rather
     // than the window drawing them again each frame; none outside the entrance.
     void setUnderneath(QImage picture);
+    // Lets go of every picture the entrance drew from, what lies under the layer included.
+    void dropEntrancePictures();
     // Something the card shows changed: a repaint, and the entrance's picture of the card is stale.
     void contentChanged();
     // Repaints what was drawn last and what is to be drawn now.
