@@ -5,10 +5,10 @@
 // under 2 ms).
 
 #include "boards/BoardImportCard.h"
-#include "boards/BoardImportJob.h"
 #include "boards/BoardImports.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
+#include "library/BoardImportJob.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/Places.h"

@@ -7,10 +7,14 @@ cmake_minimum_required(VERSION 3.25)
 # case name | pass or the reason the check must give | the file checked and what it includes | other files
 set(cases
   "an engine header of sync in library|climbs from library to sync|library/Scratch.cpp=sync/SyncEngine.h|sync/SyncEngine.h"
-  "a shared leaf of sync and a base header in library|pass|library/Scratch.cpp=sync/SyncChange.h,base/Text.h|sync/SyncChange.h,base/Text.h"
+  "a record of sync and a base header in library|pass|library/Scratch.cpp=sync/records/SyncChange.h,base/Text.h|sync/records/SyncChange.h,base/Text.h"
+  "a record folder including an engine|climbs from sync/records to sync|sync/records/Scratch.h=sync/SyncEngine.h|sync/SyncEngine.h"
+  "a record folder including the library|climbs from sync/records to library|sync/records/Scratch.h=library/LibraryItem.h|library/LibraryItem.h"
+  "a record kept in a higher folder, used from library|climbs from library to chat|library/Scratch.cpp=chat/WebAddress.h|chat/WebAddress.h"
+  "the platform using the library|climbs from platform to library|platform/Scratch.cpp=library/LibraryItem.h|library/LibraryItem.h"
+  "base using the platform|climbs from base to platform|base/Scratch.cpp=platform/Places.h|platform/Places.h"
   "a Qt header in the core|no Qt in the plain layers|library/Scratch.cpp=<QString>|"
   "a folder not yet placed|the folder mcp has no place in the layer order|mcp/Scratch.cpp=base/Text.h|base/Text.h"
-  "a shared leaf that includes the library|a shared leaf includes only base, platform and other leaves|sync/SyncChange.h=library/LibraryItem.h|library/LibraryItem.h"
   "one area using another|pass|UI/Grid/Scratch.cpp=UI/Tags/TagPicker.h|UI/Tags/TagPicker.h"
   "the kit reaching into an area|climbs from UI/Kit to UI/Grid|UI/Kit/Scratch.cpp=UI/Grid/GridView.h|UI/Grid/GridView.h"
   "design using the kit|pass|design/Scratch.cpp=UI/Kit/Kit.h|UI/Kit/Kit.h"

@@ -1,22 +1,20 @@
 # The layer order of src/, bottom to top, read by the configure step and by the include check.
-# A folder includes only folders of its own layer or below it, and the shared leaf headers; a folder
-# that has no place here is refused. Folders joined by "," form one layer; "*" is any one folder name.
-# Where a lower folder must tell a higher one something, the higher one installs a hook at start.
+# A folder includes only folders of its own layer or below it, with no exception; a folder that has
+# no place here is refused. Folders joined by "," form one layer; "*" is any one folder name. A record
+# several layers use lives in the lowest folder that owns its meaning (web addresses in base, the
+# guard of outgoing requests in platform, the records the journal writes in sync/records), split from
+# the work that belongs higher. Where a lower folder must tell a higher one something, the higher one
+# installs a hook at start.
 
 # The core: plain C++ without Qt, which tests reach without a window system.
-set(ROZA_PLAIN_LAYERS base platform app/plain library intake chat boards bridge cloud sync updates UI/Model/plain
-    UI/*/plain)
+set(ROZA_PLAIN_LAYERS base platform app/plain sync/records library intake chat boards bridge cloud sync updates
+    UI/Model/plain UI/*/plain)
 # The kit: the design system and the views every area uses.
 set(ROZA_KIT_LAYER "design,UI/Kit,UI/Menu,UI/Dialogs,UI/Pick")
 # The window side: the Qt platform layers, the kit, the window model, the areas (every other folder
 # of UI/, one layer), the shell, the Qt app, the self-tests (the runner, its groups and live probes)
 # and the program's entry, src/main.cpp.
 set(ROZA_WINDOW_LAYERS platform/qt ${ROZA_KIT_LAYER} UI/Model UI/* UI/Shell app selftest,selftest/groups,selftest/probes .)
-# Records any folder may include (names without the extension). Each includes nothing above
-# platform but other leaves.
-set(ROZA_SHARED_LEAVES sync/SyncChange sync/HybridClock sync/SyncCoding sync/SyncBridgeProblem cloud/CloudPlace
-    cloud/FileHere cloud/GoogleDrive cloud/CloudBackup chat/WebAddress chat/NetGuard boards/BoardImportJob
-    intake/Meanings intake/IconPaint updates/CrashLog)
 
 # roza_layer_rank(<folder> <var>): the place of a folder of src/ in the order (0 is base), -1 when it
 # has none. A folder named outright wins over a pattern ("UI/Model/plain" over "UI/*/plain").
@@ -56,6 +54,5 @@ function(roza_layer_rank folder var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# The number of plain layers, and the rank of platform: what a shared leaf may include.
+# The number of plain layers: the folders ranked below it include no Qt header.
 list(LENGTH ROZA_PLAIN_LAYERS ROZA_PLAIN_LAYER_COUNT)
-set(ROZA_LEAF_CEILING 1)

@@ -20,6 +20,7 @@
 #include "app/StatusItem.h"
 #include "bridge/CaptureCommands.h"
 #include "design/Appearance.h"
+#include "platform/CrashLog.h"
 #include "platform/qt/FrameHeadroomSystem.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -31,7 +32,6 @@
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
-#include "updates/CrashLog.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,6 +1,7 @@
 #include "app/ScrollWatch.h"
 
 #include "base/Clock.h"
+#include "platform/CrashLog.h"
 #include "platform/qt/PointerState.h"
 #include "platform/qt/WheelDelivery.h"
 #include "platform/qt/WheelInfo.h"
@@ -12,7 +13,6 @@
 #include "UI/Menu/MenuController.h"
 #include "UI/Screens/ScreenSheet.h"
 #include "UI/Shell/OverlayHostingView.h"
-#include "updates/CrashLog.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,8 +3,8 @@
 // Reading an Are.na channel's contents replies into board pages: one numbered page of 100 blocks at a
 // time in the channel's order, the paging checked, each block a picture, a clip or a skip.
 
-#include "boards/BoardImportJob.h"
 #include "boards/StrictJSON.h"
+#include "library/BoardImportJob.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "base/Clock.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 #include "library/ItemIds.h"
 
 #include <algorithm>

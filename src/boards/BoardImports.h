@@ -12,7 +12,7 @@
 // `changed` and `saved` are called with no lock held, from any thread.
 
 #include "base/JSONValue.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <cstdint>
 #include <functional>

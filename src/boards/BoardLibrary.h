@@ -5,7 +5,7 @@
 // removed again), and a saved picture turned into an item of the job's board unless the board or the
 // library already has it. A plain value made for each call; it holds nothing but the folder.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "boards/BoardNet.h"
 
 #include "base/JSONValue.h"
+#include "base/WebAddress.h"
 #include "boards/StrictJSON.h"
-#include "chat/NetGuard.h"
-#include "chat/WebAddress.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 
 #include <cmath>
 #include <thread>

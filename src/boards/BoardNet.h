@@ -6,7 +6,7 @@
 // how long an attempt may take, when to try again and how long to wait, how large a body may be, and
 // the one user text each failure shows. Every call blocks its thread; none runs on the main thread.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <chrono>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // reads the answer with its site's reader; every failure is thrown as a BoardImportError whose text
 // the user sees. They keep no state and may run on any thread.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <optional>
 #include <string>

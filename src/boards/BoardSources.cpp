@@ -1,7 +1,7 @@
 #include "boards/BoardSources.h"
 
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <algorithm>
 #include <array>

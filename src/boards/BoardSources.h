@@ -5,7 +5,7 @@
 // address gives its provider word and its slug, the short path by which the site readers address the
 // collection and under which its import job keeps it. Pure functions, safe on any thread.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <optional>
 #include <string>

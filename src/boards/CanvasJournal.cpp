@@ -3,7 +3,6 @@
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
-#include "cloud/FileHere.h"
 #include "library/Journal.h"
 #include "library/JournalBases.h"
 #include "library/JournalBook.h"
@@ -12,8 +11,9 @@
 #include "library/JournalTurn.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
+#include "platform/CrashLog.h"
 #include "platform/ExtendedAttributes.h"
-#include "updates/CrashLog.h"
+#include "platform/FileHere.h"
 
 #include <algorithm>
 #include <climits>

@@ -15,7 +15,7 @@
 
 #include "base/JSONValue.h"
 #include "boards/BoardCanvas.h"
-#include "sync/SyncChange.h"
+#include "sync/records/SyncChange.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,9 +3,9 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
+#include "base/WebAddress.h"
 #include "boards/BoardHosts.h"
 #include "boards/StrictJSON.h"
-#include "chat/WebAddress.h"
 
 namespace roza::BoardSources {
 

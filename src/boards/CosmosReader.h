@@ -4,7 +4,7 @@
 // shows that it is the cluster pasted); its elements come a page at a time from Cosmos's GraphQL
 // endpoint. Only media on Cosmos's own media host is imported.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <cstddef>
 #include <cstdint>

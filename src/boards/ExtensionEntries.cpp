@@ -2,11 +2,11 @@
 
 #include "base/JSONValue.h"
 #include "base/Text.h"
+#include "base/WebAddress.h"
 #include "boards/BoardHosts.h"
 #include "boards/CosmosReader.h"
 #include "boards/PinterestReader.h"
 #include "boards/StrictJSON.h"
-#include "chat/WebAddress.h"
 
 #include <array>
 #include <utility>

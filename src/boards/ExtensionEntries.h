@@ -5,7 +5,7 @@
 // stated reason, an https address on the provider's own media host, its kind) before it becomes a
 // feed item like those the site readers find.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <optional>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "boards/MediaChoice.h"
 
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "intake/VideoConverter.h"
 
 #include <array>

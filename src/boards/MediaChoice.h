@@ -4,7 +4,7 @@
 // original's address and size pass before anything is written: addresses that could reach this
 // machine or its network are refused, and formats the library cannot show.
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <cstddef>
 #include <optional>

@@ -5,7 +5,7 @@
 // the previous page handed out. Everything needed to go on is in the job's cursor text.
 
 #include "base/JSONValue.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <cstdint>
 #include <map>

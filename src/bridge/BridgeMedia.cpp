@@ -2,8 +2,8 @@
 
 #include "base/Digest.h"
 #include "base/Text.h"
+#include "base/WebAddress.h"
 #include "bridge/Bridge.h"
-#include "chat/WebAddress.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LiveWeb.h"
 

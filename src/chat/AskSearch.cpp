@@ -2,8 +2,8 @@
 
 #include "base/Environment.h"
 #include "base/Text.h"
-#include "cloud/CloudPlace.h"
 #include "intake/LooksReader.h"
+#include "platform/CloudPlace.h"
 
 #include <unicode/uchar.h>
 

@@ -7,10 +7,10 @@
 // the user configured and turns every outcome into an answer or a failure in the user's words.
 
 #include "base/JSONValue.h"
+#include "base/WebAddress.h"
 #include "chat/ChatRequest.h"
 #include "chat/ChatTransport.h"
-#include "chat/NetGuard.h"
-#include "chat/WebAddress.h"
+#include "platform/NetGuard.h"
 
 #include <memory>
 #include <optional>

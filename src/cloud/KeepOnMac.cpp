@@ -1,7 +1,7 @@
 #include "cloud/KeepOnMac.h"
 
 #include "base/MainActor.h"
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

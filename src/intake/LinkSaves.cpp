@@ -5,7 +5,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "intake/FilePrint.h"
 #include "intake/HTMLText.h"
 #include "intake/Importer.h"

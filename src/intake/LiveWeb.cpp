@@ -2,12 +2,12 @@
 
 #include "base/Clock.h"
 #include "base/Text.h"
-#include "chat/NetGuard.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "intake/HTMLText.h"
 #include "intake/SiteRules.h"
 #include "library/ItemTexts.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 
 #include <algorithm>
 #include <mutex>

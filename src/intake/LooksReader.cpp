@@ -5,10 +5,10 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
-#include "cloud/CloudPlace.h"
-#include "cloud/FileHere.h"
 #include "intake/PictureLook.h"
 #include "library/LibraryReading.h"
+#include "platform/CloudPlace.h"
+#include "platform/FileHere.h"
 
 #include <algorithm>
 #include <array>

@@ -4,10 +4,10 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
-#include "cloud/CloudPlace.h"
 #include "intake/LooksReader.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStoreHooks.h"
+#include "platform/CloudPlace.h"
 #include "platform/MotionMovie.h"
 #include "platform/Places.h"
 

@@ -2,7 +2,6 @@
 
 #include "base/Files.h"
 #include "base/ThreadPool.h"
-#include "cloud/CloudPlace.h"
 #include "intake/DesignPreview.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LooksReader.h"
@@ -11,6 +10,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "platform/CloudPlace.h"
 
 #include <algorithm>
 #include <array>

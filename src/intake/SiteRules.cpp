@@ -2,7 +2,7 @@
 
 #include "base/JSONParser.h"
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "intake/FormText.h"
 #include "intake/KnownExtensions.h"
 

@@ -9,8 +9,8 @@
 #include "library/LibraryPrefs.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "platform/CrashLog.h"
 #include "platform/Places.h"
-#include "updates/CrashLog.h"
 
 #include <dirent.h>
 

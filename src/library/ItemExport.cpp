@@ -3,7 +3,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "library/ItemTexts.h"
 #include "platform/ExclusiveRename.h"
 

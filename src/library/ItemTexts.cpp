@@ -2,7 +2,7 @@
 
 #include "base/Calendar.h"
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <cstdio>
 #include <memory>

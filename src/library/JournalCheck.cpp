@@ -13,7 +13,7 @@
 #include "library/ManifestText.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
-#include "updates/CrashLog.h"
+#include "platform/CrashLog.h"
 
 #include <algorithm>
 #include <ctime>

@@ -2,7 +2,7 @@
 
 #include "base/JSONWriter.h"
 #include "library/JournalDerivedIds.h"
-#include "sync/SyncCoding.h"
+#include "sync/records/SyncCoding.h"
 
 #include <cmath>
 #include <stdexcept>

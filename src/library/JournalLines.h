@@ -5,7 +5,7 @@
 // the JSON form of a sync change with sorted keys, "/" written as "\/" and numbers in the peers'
 // shortest form (a whole number without a fraction: 42, 1.5, 1e-07).
 
-#include "sync/SyncChange.h"
+#include "sync/records/SyncChange.h"
 
 #include <cstdint>
 #include <optional>

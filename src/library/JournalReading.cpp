@@ -6,8 +6,8 @@
 #include "library/Journal.h"
 #include "library/JournalBook.h"
 #include "library/JournalLines.h"
-#include "sync/SyncCoding.h"
-#include "updates/CrashLog.h"
+#include "platform/CrashLog.h"
+#include "sync/records/SyncCoding.h"
 
 #include <algorithm>
 #include <charconv>

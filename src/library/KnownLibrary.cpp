@@ -4,7 +4,7 @@
 #include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
 #include "base/Files.h"
-#include "cloud/CloudPlace.h"
+#include "platform/CloudPlace.h"
 #include "platform/Places.h"
 
 #include <set>

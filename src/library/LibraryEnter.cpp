@@ -1,10 +1,10 @@
 #include "library/LibraryEnter.h"
 
 #include "base/SerialQueue.h"
-#include "cloud/CloudPlace.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryStore.h"
 #include "library/MacPrivacy.h"
+#include "platform/CloudPlace.h"
 #include "platform/Places.h"
 
 #include <dirent.h>

@@ -2,8 +2,8 @@
 
 #include "base/Calendar.h"
 #include "base/JSONValue.h"
+#include "base/Meanings.h"
 #include "base/ThreadPool.h"
-#include "intake/Meanings.h"
 #include "library/Collator.h"
 #include "library/ColourWords.h"
 #include "library/TagSuggest.h"

@@ -1,8 +1,8 @@
 #include "library/MacPrivacy.h"
 
 #include "base/Text.h"
-#include "cloud/CloudPlace.h"
-#include "cloud/GoogleDrive.h"
+#include "platform/CloudPlace.h"
+#include "platform/GoogleDrive.h"
 #include "platform/Volumes.h"
 
 #include <system_error>

@@ -6,8 +6,8 @@
 
 #include "base/JSONValue.h"
 #include "base/Text.h"
-#include "boards/BoardImportJob.h"
 #include "library/BoardGroup.h"
+#include "library/BoardImportJob.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "intake/IconPaint.h"
+#include "library/IconPaint.h"
 
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>

@@ -7,7 +7,7 @@
 // values; any thread. Elements the panel does not read, and keys it does not know, stay as stored.
 
 #include "base/JSONValue.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
-#include "sync/SyncBridgeProblem.h"
+#include "sync/records/SyncBridgeProblem.h"
 
 #include <cmath>
 #include <mutex>

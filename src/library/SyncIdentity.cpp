@@ -6,14 +6,14 @@
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
-#include "cloud/CloudBackup.h"
-#include "cloud/FileHere.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "platform/CloudBackup.h"
+#include "platform/CrashLog.h"
 #include "platform/ExclusiveRename.h"
+#include "platform/FileHere.h"
 #include "platform/MachineFacts.h"
 #include "platform/VolumeFacts.h"
-#include "updates/CrashLog.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,8 +4,8 @@
 // answers it with a reply its owner chooses, and the name resolver under which the hosted services'
 // hosts, and no other, resolve to one public address without any look-up.
 
+#include "base/WebAddress.h"
 #include "chat/ChatTransport.h"
-#include "chat/WebAddress.h"
 
 #include <functional>
 #include <mutex>

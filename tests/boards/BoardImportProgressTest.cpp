@@ -1,5 +1,5 @@
 #include "base/JSONValue.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <gtest/gtest.h>
 

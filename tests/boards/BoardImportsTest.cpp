@@ -3,10 +3,10 @@
 #include "base/JSONValue.h"
 #include "boards/BoardLibrary.h"
 #include "boards/BoardNet.h"
-#include "chat/NetGuard.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
+#include "platform/NetGuard.h"
 #include "platform/Picture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "base/JSONValue.h"
 #include "boards/StrictJSON.h"
-#include "chat/NetGuard.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>

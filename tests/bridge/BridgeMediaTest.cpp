@@ -1,9 +1,9 @@
 #include "bridge/Bridge.h"
 
 #include "base/Digest.h"
-#include "chat/NetGuard.h"
 #include "intake/LiveWeb.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>

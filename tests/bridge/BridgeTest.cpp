@@ -3,12 +3,12 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "bridge/DragOffers.h"
-#include "chat/NetGuard.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
+#include "platform/NetGuard.h"
 #include "platform/Picture.h"
 
 #include "../library/TempLibrary.h"

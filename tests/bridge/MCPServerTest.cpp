@@ -2,13 +2,13 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
-#include "chat/NetGuard.h"
 #include "intake/Importer.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
+#include "platform/NetGuard.h"
 #include "platform/Picture.h"
 
 #include "../library/TempLibrary.h"

@@ -1,5 +1,5 @@
 #include "cloud/KeepOnMac.h"
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 
 #include "base/Digest.h"
 #include "base/Files.h"

@@ -1,7 +1,6 @@
 #include "intake/LinkSaves.h"
 #include "base/Clock.h"
 #include "bridge/Capture.h"
-#include "chat/NetGuard.h"
 #include "intake/LinkCovers.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
@@ -10,6 +9,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
+#include "platform/NetGuard.h"
 #include "platform/Picture.h"
 #include "support/TestPictures.h"
 

@@ -1,7 +1,7 @@
 #include "intake/LiveWeb.h"
-#include "chat/NetGuard.h"
 #include "intake/SiteRules.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>

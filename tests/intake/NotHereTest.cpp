@@ -2,9 +2,9 @@
 #include "intake/PaletteReader.h"
 #include "intake/TextReader.h"
 
-#include "cloud/FileHere.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
+#include "platform/FileHere.h"
 
 #include <gtest/gtest.h>
 

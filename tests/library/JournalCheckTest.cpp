@@ -9,8 +9,8 @@
 #include "library/LibraryLine.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
-#include "sync/SyncCoding.h"
-#include "updates/CrashLog.h"
+#include "platform/CrashLog.h"
+#include "sync/records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "base/Calendar.h"
 #include "base/JSONValue.h"
-#include "intake/Meanings.h"
+#include "base/Meanings.h"
 #include "library/Collator.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 // client connects to 127.0.0.1), "inside.example" resolves to a local-network address, and the
 // live fetcher is the one in use. Header only: it needs the core's fetcher and guard.
 
-#include "chat/NetGuard.h"
 #include "intake/LiveWeb.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 #include "support/TestHttpServer.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "GridFixture.h"
 
 #include "base/Files.h"
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/KeepOnMacCard.h"

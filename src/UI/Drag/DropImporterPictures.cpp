@@ -4,7 +4,7 @@
 #include "UI/Drag/DropImporter.h"
 
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "intake/HTMLText.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LiveWeb.h"

@@ -6,7 +6,7 @@
 // `MissingFileNote` are the full viewer's notes for a file that is not on this computer yet, or is
 // gone. `emptyScreenFor` is the screen of the window's place. Main thread only.
 
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 #include "UI/Empty/plain/EmptyScreen.h"
 
 #include <QWidget>

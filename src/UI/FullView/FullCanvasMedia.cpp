@@ -7,10 +7,10 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "cloud/CloudPlace.h"
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
 #include "platform/VideoProbe.h"

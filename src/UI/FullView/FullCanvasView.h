@@ -7,9 +7,9 @@
 // Space is the video's and Escape goes back to the grid. One widget; the ground, the media and its
 // line are paint passes, and nothing moves unless asked.
 
-#include "cloud/FileHere.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
+#include "platform/FileHere.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/plain/ArrivalWatch.h"
 #include "UI/FullView/VideoBar.h"

@@ -8,7 +8,7 @@
 // Answers for an older request are dropped by their request key. The owner paints it into its
 // frame and repaints on `changed`. Main thread only.
 
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 #include "UI/Grid/Thumbnails.h"
 
 #include <QImage>

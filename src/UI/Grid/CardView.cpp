@@ -3,9 +3,9 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "cloud/FileHere.h"
 #include "design/Illustration.h"
 #include "intake/LinkPreviews.h"
+#include "platform/FileHere.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/FramePlayer.h"
 

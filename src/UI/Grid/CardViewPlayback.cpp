@@ -5,8 +5,8 @@
 
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
-#include "cloud/FileHere.h"
 #include "intake/MotionPreviews.h"
+#include "platform/FileHere.h"
 #include "UI/Grid/FramePlayer.h"
 
 #include <QMediaPlayer>

@@ -7,10 +7,10 @@
 // brings down are those the pretend mode (ROZA_PRETEND_IN_CLOUD) holds back. The counting runs on a
 // background thread; everything else on the main thread.
 
-#include "cloud/CloudPlace.h"
 #include "cloud/KeepOnMac.h"
 #include "design/Spring.h"
 #include "library/KnownLibrary.h"
+#include "platform/CloudPlace.h"
 #include "UI/Model/KeepOnMacState.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 #include "platform/Picture.h"
 #include "UI/Grid/GridNotices.h"
 

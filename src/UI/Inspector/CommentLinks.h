@@ -5,7 +5,7 @@
 // `fetchLinkPage` (the guarded fetcher only), and what it gave is kept in memory, never on disk.
 // A failed fetch is kept too, without title or picture, and is not asked again. Main thread only.
 
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <QImage>
 #include <QObject>

@@ -5,9 +5,9 @@
 // the user has answered), the progress of the download and its result. The counting runs on a
 // background thread; everything else on the main thread.
 
-#include "cloud/CloudPlace.h"
 #include "cloud/KeepOnMac.h"
 #include "library/KnownLibrary.h"
+#include "platform/CloudPlace.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "base/Files.h"
 #include "base/MainTimer.h"
+#include "base/Meanings.h"
 #include "base/ThreadPool.h"
-#include "intake/Meanings.h"
 
 #include <malloc.h>
 

@@ -1,7 +1,7 @@
 #include "platform/qt/OpenInBrowser.h"
 
 #include "base/Text.h"
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <cctype>
 #include <QDesktopServices>

@@ -4,16 +4,16 @@
 // with the checks that no board import reaches this machine or its network.
 
 #include "base/JSONValue.h"
+#include "base/WebAddress.h"
 #include "boards/ArenaReader.h"
 #include "boards/BoardHosts.h"
 #include "boards/BoardImports.h"
 #include "boards/BoardNet.h"
 #include "boards/BoardPages.h"
 #include "boards/PinterestReader.h"
-#include "chat/NetGuard.h"
-#include "chat/WebAddress.h"
 #include "library/LibraryReading.h"
 #include "library/ReadMemory.h"
+#include "platform/NetGuard.h"
 #include "selftest/FakeBoardWeb.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"

@@ -4,9 +4,8 @@
 
 #include "base/Digest.h"
 #include "base/Text.h"
+#include "base/WebAddress.h"
 #include "bridge/Capture.h"
-#include "chat/NetGuard.h"
-#include "chat/WebAddress.h"
 #include "intake/HTMLText.h"
 #include "intake/LinkCovers.h"
 #include "intake/LinkPreviews.h"
@@ -17,6 +16,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "platform/NetGuard.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

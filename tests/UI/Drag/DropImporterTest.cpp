@@ -1,6 +1,5 @@
 #include "UI/Drag/DropImporter.h"
 #include "base/Files.h"
-#include "chat/NetGuard.h"
 #include "intake/Importer.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
@@ -8,6 +7,7 @@
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
 #include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
 #include "platform/Picture.h"
 #include "support/TestHttpServer.h"
 

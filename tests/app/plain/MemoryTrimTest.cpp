@@ -1,6 +1,6 @@
 #include "app/plain/MemoryTrim.h"
 
-#include "intake/Meanings.h"
+#include "base/Meanings.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "base/JSONValue.h"
 #include "base/Text.h"
+#include "base/WebAddress.h"
 #include "boards/BoardSources.h"
 #include "bridge/Capture.h"
-#include "chat/WebAddress.h"
 #include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"

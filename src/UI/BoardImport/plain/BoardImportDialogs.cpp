@@ -1,7 +1,7 @@
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
 
 #include "base/Text.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,7 +1,7 @@
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 
 #include "base/Text.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // file after 60 seconds, and ends at the first look after its canvas has gone or loaded something
 // else. The file system is only ever touched off the main thread.
 
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 
 #include <functional>
 #include <memory>

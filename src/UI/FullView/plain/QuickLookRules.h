@@ -3,8 +3,8 @@
 // The window-free rules of quick look: the card's fit in the window, what the card shows for an
 // item, and what a key does while a look shows.
 
-#include "cloud/FileHere.h"
 #include "library/LibraryItem.h"
+#include "platform/FileHere.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 // the local network is never asked, whoever wrote the comment. Pages and pictures are read into
 // memory only. Blocking; any thread.
 
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 #include "platform/Picture.h"
 
 #include <cstddef>

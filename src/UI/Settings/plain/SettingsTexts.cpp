@@ -1,7 +1,7 @@
 #include "UI/Settings/plain/SettingsTexts.h"
 
-#include "cloud/CloudPlace.h"
 #include "library/SharedLibrary.h"
+#include "platform/CloudPlace.h"
 #include "platform/Places.h"
 #include "updates/Version.h"
 

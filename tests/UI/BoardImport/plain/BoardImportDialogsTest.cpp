@@ -1,6 +1,6 @@
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
 
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 
 #include "base/JSONValue.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 #include "support/VirtualClock.h"
 
 #include <gtest/gtest.h>

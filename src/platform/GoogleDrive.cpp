@@ -1,4 +1,4 @@
-#include "cloud/GoogleDrive.h"
+#include "platform/GoogleDrive.h"
 
 #include <system_error>
 

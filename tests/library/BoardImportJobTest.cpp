@@ -1,4 +1,4 @@
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"

@@ -1,4 +1,4 @@
-#include "sync/HybridClock.h"
+#include "sync/records/HybridClock.h"
 
 #include "base/Digest.h"
 

@@ -1,4 +1,4 @@
-#include "updates/CrashLog.h"
+#include "platform/CrashLog.h"
 
 #include "base/Clock.h"
 #include "base/Files.h"

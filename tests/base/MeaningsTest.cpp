@@ -1,4 +1,4 @@
-#include "intake/Meanings.h"
+#include "base/Meanings.h"
 
 #include <gtest/gtest.h>
 

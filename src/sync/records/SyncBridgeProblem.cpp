@@ -1,4 +1,4 @@
-#include "sync/SyncBridgeProblem.h"
+#include "sync/records/SyncBridgeProblem.h"
 
 namespace roza {
 

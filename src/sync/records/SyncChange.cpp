@@ -1,4 +1,4 @@
-#include "sync/SyncChange.h"
+#include "sync/records/SyncChange.h"
 
 namespace roza {
 

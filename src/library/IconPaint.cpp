@@ -1,4 +1,4 @@
-#include "intake/IconPaint.h"
+#include "library/IconPaint.h"
 
 #include <array>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // host is, or resolves to, a loopback, private, link-local, shared, multicast or otherwise special
 // address: outside text must never make the program talk to this machine or the local network.
 
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 
 #include "base/JSONFields.h"
 #include "base/JSONWriter.h"

@@ -4,7 +4,7 @@
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
 // minutes past what it has seen of the others.
 
-#include "sync/SyncChange.h"
+#include "sync/records/SyncChange.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "chat/NetGuard.h"
+#include "platform/NetGuard.h"
 
 #include <mutex>
 #include <netdb.h>

@@ -1,4 +1,4 @@
-#include "cloud/FileHere.h"
+#include "platform/FileHere.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cloud/GoogleDrive.h"
+#include "platform/GoogleDrive.h"
 #include "library/MacPrivacy.h"
 
 #include <gtest/gtest.h>

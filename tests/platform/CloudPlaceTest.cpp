@@ -1,4 +1,4 @@
-#include "cloud/CloudPlace.h"
+#include "platform/CloudPlace.h"
 
 #include <gtest/gtest.h>
 

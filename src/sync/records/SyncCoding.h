@@ -5,7 +5,7 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
-#include "sync/SyncChange.h"
+#include "sync/records/SyncChange.h"
 
 #include <string>
 #include <variant>

@@ -1,4 +1,4 @@
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <gtest/gtest.h>
 

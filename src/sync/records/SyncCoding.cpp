@@ -1,4 +1,4 @@
-#include "sync/SyncCoding.h"
+#include "sync/records/SyncCoding.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "cloud/CloudBackup.h"
+#include "platform/CloudBackup.h"
 
 #include "base/Text.h"
 #include "platform/MachineFacts.h"
