@@ -3,7 +3,7 @@
 // a window: listing our windows and compositing their pixmaps (aim under 8 ms).
 // Run: build/bench/bench_FrameRecorderBench (the capture pass under xvfb-run, or on an X desktop)
 
-#include "platform/qt/ScreenCapture.h"
+#include "desktop/ScreenCapture.h"
 #include "selftest/probes/FrameRecorder.h"
 
 #include <benchmark/benchmark.h>

@@ -10,9 +10,9 @@
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "desktop/Pasteboard.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
-#include "platform/qt/Pasteboard.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarView.h"
 

@@ -4,10 +4,10 @@
 
 #include "app/LaunchReveal.h"
 #include "app/MainWindow.h"
+#include "desktop/QtMainActor.h"
 #include "GeneratedLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
-#include "platform/qt/QtMainActor.h"
 #include "support/QtApp.h"
 #include "UI/Model/AppModel.h"
 

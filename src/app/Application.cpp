@@ -4,8 +4,8 @@
 #include "base/MainActor.h"
 #include "design/Appearance.h"
 #include "design/Fonts.h"
-#include "platform/qt/DesktopAppearance.h"
-#include "platform/qt/QtMainActor.h"
+#include "desktop/DesktopAppearance.h"
+#include "desktop/QtMainActor.h"
 #include "UI/Grid/Thumbnails.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
-#include "platform/qt/CaptureClipboard.h"
+#include "desktop/CaptureClipboard.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"

@@ -1,7 +1,7 @@
 #include "app/CommandTarget.h"
 
 #include "app/plain/Command.h"
-#include "platform/qt/OpenInBrowser.h"
+#include "desktop/OpenInBrowser.h"
 
 #include <QAction>
 #include <QGuiApplication>

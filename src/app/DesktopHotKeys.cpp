@@ -1,6 +1,6 @@
 #include "app/DesktopHotKeys.h"
 
-#include "platform/qt/GlobalKeyGrab.h"
+#include "desktop/GlobalKeyGrab.h"
 
 namespace roza {
 

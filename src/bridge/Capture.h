@@ -5,7 +5,7 @@
 // and kept as the file, anything else is saved as a link from its page), a pasted file path, or a
 // screenshot taken with the desktop's capture tool. Every operation blocks its caller (network
 // fetches, file writes, the capture tool) and runs off the main thread; reading the clipboard is the
-// window side's (platform/qt/CaptureClipboard).
+// window side's (desktop/CaptureClipboard).
 
 #include "intake/LinkSaves.h"
 #include "library/LibraryItem.h"

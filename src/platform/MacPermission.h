@@ -3,7 +3,7 @@
 // The three desktop permissions the program asks about (screen recording for captures,
 // accessibility for its global shortcuts, notifications for saved-capture notices), their states,
 // and the rule of which ones are required. Reading the states from the desktop is
-// platform/qt/Permissions.
+// desktop/Permissions.
 
 #include <array>
 #include <map>

@@ -4,8 +4,8 @@
 // nothing, whether a dragged file is the library's own and whether a drag carries the program's item
 // ids; and the small list operations over saved items, dragged entries and paths that they use.
 
+#include "desktop/Pasteboard.h"
 #include "library/LibraryItem.h"
-#include "platform/qt/Pasteboard.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"

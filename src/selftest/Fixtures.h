@@ -3,11 +3,11 @@
 // The fixtures that self-test groups build: throw-away library folders and picture files in the
 // temporary folder, small pictures made in memory, and the fixture folders of the source tree.
 
+#include "desktop/Pasteboard.h"
 #include "intake/WebFetching.h"
 #include "library/LibraryItem.h"
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
-#include "platform/qt/Pasteboard.h"
 
 #include <filesystem>
 #include <map>

@@ -1,7 +1,7 @@
 #include "selftest/KeysTaken.h"
 
 #include "app/plain/Accelerator.h"
-#include "platform/qt/GlobalKeyGrab.h"
+#include "desktop/GlobalKeyGrab.h"
 
 #include <xcb/xcb.h>
 

@@ -1,7 +1,7 @@
 #include "selftest/SelfTestMode.h"
 
 #include "base/MainActor.h"
-#include "platform/qt/QtMainActor.h"
+#include "desktop/QtMainActor.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/Thumbnails.h"
 

@@ -1,6 +1,6 @@
 #include "UI/Kit/FirstClickWindow.h"
 
-#include "platform/qt/EventSynth.h"
+#include "desktop/EventSynth.h"
 #include "support/QtApp.h"
 #include "UI/Kit/WindowDragArea.h"
 

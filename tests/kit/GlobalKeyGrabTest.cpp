@@ -1,4 +1,4 @@
-#include "platform/qt/GlobalKeyGrab.h"
+#include "desktop/GlobalKeyGrab.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/OpenInBrowser.h"
+#include "desktop/OpenInBrowser.h"
 
 #include <gtest/gtest.h>
 

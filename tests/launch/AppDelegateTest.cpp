@@ -5,7 +5,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
-#include "platform/qt/QtMainActor.h"
+#include "desktop/QtMainActor.h"
 #include "support/QtApp.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "support/QtApp.h"
 
 #include "base/MainActor.h"
-#include "platform/qt/QtMainActor.h"
+#include "desktop/QtMainActor.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 // The canvas view's right-click rows, its copy and paste, and the titles of Undo and Redo.
 
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
 

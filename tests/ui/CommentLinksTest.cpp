@@ -5,7 +5,7 @@
 #include "UI/Inspector/CommentLinks.h"
 #include "UI/Inspector/CommentsSection.h"
 
-#include "platform/qt/OpenInBrowser.h"
+#include "desktop/OpenInBrowser.h"
 #include "support/LoopbackWeb.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"

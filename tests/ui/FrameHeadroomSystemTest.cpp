@@ -1,4 +1,4 @@
-#include "platform/qt/FrameHeadroomSystem.h"
+#include "desktop/FrameHeadroomSystem.h"
 
 #include "base/Digest.h"
 #include "base/Environment.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/Permissions.h"
+#include "desktop/Permissions.h"
 #include "support/QtApp.h"
 
 #include <QDBusConnection>

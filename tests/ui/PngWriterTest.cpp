@@ -2,7 +2,7 @@
 // pixels, as Qt's own writer gives it), in one valid zlib stream across its bands, with the colour
 // space and density of the picture.
 
-#include "platform/qt/PngWriter.h"
+#include "desktop/PngWriter.h"
 
 #include "base/ThreadPool.h"
 #include "support/QtApp.h"

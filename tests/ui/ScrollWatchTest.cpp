@@ -1,7 +1,7 @@
 #include "GridFixture.h"
 
 #include "app/ScrollWatch.h"
-#include "platform/qt/WheelInfo.h"
+#include "desktop/WheelInfo.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Screens/ScreenSheet.h"

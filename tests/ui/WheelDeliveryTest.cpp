@@ -1,6 +1,6 @@
 #include "support/QtApp.h"
 
-#include "platform/qt/WheelDelivery.h"
+#include "desktop/WheelDelivery.h"
 #include "UI/Shell/ResizeHandle.h"
 
 #include <QScrollArea>

@@ -3,11 +3,11 @@
 // thread, and the stall sampler names the function the main thread is stuck in.
 
 #include "app/plain/Command.h"
+#include "desktop/FileViewer.h"
+#include "desktop/KeyWindow.h"
+#include "desktop/Pasteboard.h"
+#include "desktop/PointerState.h"
 #include "platform/HttpClient.h"
-#include "platform/qt/FileViewer.h"
-#include "platform/qt/KeyWindow.h"
-#include "platform/qt/Pasteboard.h"
-#include "platform/qt/PointerState.h"
 #include "selftest/probes/BusyMeter.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/MainWatch.h"

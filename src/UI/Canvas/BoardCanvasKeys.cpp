@@ -4,7 +4,7 @@
 // type, everything else by the key's place (so Option with the A key's place aligns left on any
 // layout).
 
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/FullView/Viewer.h"

@@ -3,7 +3,7 @@
 // weakly and does nothing once it is gone.
 
 #include "design/IconDrawing.h"
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Grid/ExportFlow.h"

@@ -4,7 +4,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "design/Colours.h"
-#include "platform/qt/PngWriter.h"
+#include "desktop/PngWriter.h"
 #include "UI/Canvas/NoteView.h"
 #include "UI/FullView/plain/SvgMarkup.h"
 #include "UI/FullView/SavedIcon.h"

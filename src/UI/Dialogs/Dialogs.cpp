@@ -2,7 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/TextStyle.h"
-#include "platform/qt/KeyWindow.h"
+#include "desktop/KeyWindow.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/DialogText.h"

@@ -7,7 +7,7 @@
 // way, so that the program's own drop targets do not take the items in a second time. Main thread
 // only.
 
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 
 #include <QPixmap>
 #include <QPointer>

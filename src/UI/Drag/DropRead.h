@@ -4,7 +4,7 @@
 // tell what a drag is. `DropSnapshot` is what a surface hands the drop importer: the reading, the
 // browser extension's drag offer and the picture bytes the drag carried, written to a file.
 
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 
 #include <chrono>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/FullView/VideoBar.h"

@@ -2,8 +2,8 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "desktop/FileViewer.h"
 #include "library/ItemTexts.h"
-#include "platform/qt/FileViewer.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"

@@ -7,7 +7,7 @@
 #include "UI/Grid/GridCanvas.h"
 
 #include "design/Spring.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Menu/MenuController.h"
 

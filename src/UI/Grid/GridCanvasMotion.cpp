@@ -7,7 +7,7 @@
 #include "base/Clock.h"
 #include "base/MainActor.h"
 #include "design/Illustration.h"
-#include "platform/qt/ReduceMotionWatch.h"
+#include "desktop/ReduceMotionWatch.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/plain/GridAutoplay.h"

@@ -3,7 +3,7 @@
 // a resting pointer on the expand control, and what the left button does: open, pick, extend, pin
 // the quick look, drag items out of the program, or hand a press on empty space to the rubber band.
 
-#include "platform/qt/PointerState.h"
+#include "desktop/PointerState.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"

@@ -5,7 +5,7 @@
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
-#include "platform/qt/KeyWindow.h"
+#include "desktop/KeyWindow.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/Kit.h"

@@ -2,9 +2,9 @@
 
 #include "design/Colours.h"
 #include "design/TextStyle.h"
+#include "desktop/FileViewer.h"
+#include "desktop/OpenInBrowser.h"
 #include "library/PanelText.h"
-#include "platform/qt/FileViewer.h"
-#include "platform/qt/OpenInBrowser.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Kit/Kit.h"

@@ -1,6 +1,6 @@
 #include "UI/Kit/CopyItems.h"
 
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Kit/Toasts.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "UI/Kit/KeyFocus.h"
 
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/MainWindowSlot.h"
 

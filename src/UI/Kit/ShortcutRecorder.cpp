@@ -3,7 +3,7 @@
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/TooltipAnchor.h"

@@ -1,7 +1,7 @@
 #include "UI/Kit/ShortcutsState.h"
 
 #include "base/Digest.h"
-#include "platform/qt/GlobalKeyGrab.h"
+#include "desktop/GlobalKeyGrab.h"
 
 #include <QMetaObject>
 

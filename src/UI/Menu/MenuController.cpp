@@ -1,8 +1,8 @@
 #include "UI/Menu/MenuController.h"
 
 #include "design/Spring.h"
-#include "platform/qt/KeyWindow.h"
-#include "platform/qt/PointerState.h"
+#include "desktop/KeyWindow.h"
+#include "desktop/PointerState.h"
 #include "UI/Dialogs/AttachedOutline.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuPanel.h"

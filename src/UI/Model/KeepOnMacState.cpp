@@ -3,8 +3,8 @@
 #include "app/plain/Prefs.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "desktop/FileViewer.h"
 #include "platform/Places.h"
-#include "platform/qt/FileViewer.h"
 #include "UI/Model/AppModel.h"
 
 namespace roza {

@@ -2,7 +2,7 @@
 
 #include "bridge/CaptureCommands.h"
 #include "design/Illustration.h"
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"

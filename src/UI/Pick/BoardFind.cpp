@@ -4,7 +4,7 @@
 #include "base/Text.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
-#include "platform/qt/PointerState.h"
+#include "desktop/PointerState.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/MainWindowSlot.h"
 

@@ -4,7 +4,7 @@
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/ShadowStyle.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/Kit.h"

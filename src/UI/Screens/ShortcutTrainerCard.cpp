@@ -8,7 +8,7 @@
 #include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSpots.h"

@@ -1,7 +1,7 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include "app/plain/LoginItem.h"
-#include "platform/qt/Permissions.h"
+#include "desktop/Permissions.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/ShortcutsState.h"

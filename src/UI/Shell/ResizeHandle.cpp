@@ -2,7 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
-#include "platform/qt/WheelDelivery.h"
+#include "desktop/WheelDelivery.h"
 #include "UI/Kit/Kit.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "UI/Shell/ScreenChecks.h"
 
 #include "base/Environment.h"
-#include "platform/qt/EventSynth.h"
+#include "desktop/EventSynth.h"
 #include "UI/Dialogs/BoardDeleteBody.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/KitDialogStill.h"

@@ -4,9 +4,9 @@
 #include "boards/BoardSources.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
+#include "desktop/PointerButtons.h"
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
-#include "platform/qt/PointerButtons.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
 

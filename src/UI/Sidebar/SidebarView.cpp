@@ -3,7 +3,7 @@
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"

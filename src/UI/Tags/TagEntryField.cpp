@@ -3,7 +3,7 @@
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
-#include "platform/qt/PointerState.h"
+#include "desktop/PointerState.h"
 #include "UI/Kit/FieldCommands.h"
 #include "UI/Tags/TagPicker.h"
 #include "UI/Tags/TagPickerCard.h"

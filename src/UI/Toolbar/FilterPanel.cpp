@@ -3,7 +3,7 @@
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Kit/ChoiceChip.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Menu/MenuController.h"

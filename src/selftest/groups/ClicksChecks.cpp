@@ -4,8 +4,8 @@
 // window, its strip zooming on a double click only after a press on its empty part.
 
 #include "app/MainWindow.h"
-#include "platform/qt/EventSynth.h"
-#include "platform/qt/KeyWindow.h"
+#include "desktop/EventSynth.h"
+#include "desktop/KeyWindow.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

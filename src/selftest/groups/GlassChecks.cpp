@@ -9,7 +9,7 @@
 #include "design/ShadowStyle.h"
 #include "design/SurfaceRecord.h"
 #include "design/TextStyle.h"
-#include "platform/qt/EventSynth.h"
+#include "desktop/EventSynth.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

@@ -1,11 +1,11 @@
 #include "selftest/probes/BoardClicksCheck.h"
 
 #include "base/Environment.h"
+#include "desktop/EventSynth.h"
+#include "desktop/PointerState.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
-#include "platform/qt/EventSynth.h"
-#include "platform/qt/PointerState.h"
 #include "selftest/probes/WindowCheck.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Shell/Snapshot.h"

@@ -1,7 +1,7 @@
 #include "selftest/probes/FrameRecorder.h"
 
 #include "base/Clock.h"
-#include "platform/qt/ScreenCapture.h"
+#include "desktop/ScreenCapture.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
-#include "platform/qt/ScreenCapture.h"
+#include "desktop/ScreenCapture.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/WindowCheck.h"
 #include "UI/Model/AppModel.h"

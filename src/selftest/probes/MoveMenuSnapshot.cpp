@@ -1,7 +1,7 @@
 #include "selftest/probes/MoveMenuSnapshot.h"
 
 #include "base/Text.h"
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Menu/MenuController.h"

@@ -9,7 +9,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
-#include "platform/qt/WheelDelivery.h"
+#include "desktop/WheelDelivery.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"

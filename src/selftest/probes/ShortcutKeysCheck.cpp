@@ -4,7 +4,7 @@
 #include "app/plain/Accelerator.h"
 #include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
-#include "platform/qt/EventSynth.h"
+#include "desktop/EventSynth.h"
 #include "selftest/KeysTaken.h"
 #include "selftest/probes/SweepHarness.h"
 #include "UI/Dialogs/Dialogs.h"

@@ -1,13 +1,13 @@
 #include "selftest/probes/SweepHarness.h"
 
 #include "app/plain/Command.h"
+#include "desktop/FileViewer.h"
+#include "desktop/GlobalKeyGrab.h"
+#include "desktop/KeyWindow.h"
+#include "desktop/Pasteboard.h"
+#include "desktop/PointerState.h"
+#include "desktop/ScreenCapture.h"
 #include "platform/HttpClient.h"
-#include "platform/qt/FileViewer.h"
-#include "platform/qt/GlobalKeyGrab.h"
-#include "platform/qt/KeyWindow.h"
-#include "platform/qt/Pasteboard.h"
-#include "platform/qt/PointerState.h"
-#include "platform/qt/ScreenCapture.h"
 #include "UI/Dialogs/Dialogs.h"
 
 #include <QApplication>

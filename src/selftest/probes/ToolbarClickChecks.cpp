@@ -1,8 +1,8 @@
 #include "selftest/probes/ToolbarClickChecks.h"
 
 #include "app/plain/Command.h"
-#include "platform/qt/DesktopFocus.h"
-#include "platform/qt/EventSynth.h"
+#include "desktop/DesktopFocus.h"
+#include "desktop/EventSynth.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Model/AppModel.h"

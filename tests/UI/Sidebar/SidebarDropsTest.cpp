@@ -1,6 +1,6 @@
 #include "SidebarFixture.h"
 
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Sidebar/SidebarView.h"

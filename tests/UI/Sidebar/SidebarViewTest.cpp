@@ -2,7 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/MainWindowSlot.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/ScreenCapture.h"
+#include "desktop/ScreenCapture.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/qt/DesktopFocus.h"
+#include "desktop/DesktopFocus.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

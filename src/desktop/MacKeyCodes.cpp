@@ -1,4 +1,4 @@
-#include "platform/qt/MacKeyCodes.h"
+#include "desktop/MacKeyCodes.h"
 
 #include <map>
 

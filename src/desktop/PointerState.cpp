@@ -1,4 +1,4 @@
-#include "platform/qt/PointerState.h"
+#include "desktop/PointerState.h"
 
 #include <QCursor>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/WheelDelivery.h"
+#include "desktop/WheelDelivery.h"
 
 #include <QCoreApplication>
 #include <QEvent>

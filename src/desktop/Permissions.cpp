@@ -1,8 +1,8 @@
-#include "platform/qt/Permissions.h"
+#include "desktop/Permissions.h"
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "platform/qt/GlobalKeyGrab.h"
+#include "desktop/GlobalKeyGrab.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

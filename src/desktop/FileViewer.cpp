@@ -1,4 +1,4 @@
-#include "platform/qt/FileViewer.h"
+#include "desktop/FileViewer.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

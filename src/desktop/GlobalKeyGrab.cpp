@@ -1,4 +1,4 @@
-#include "platform/qt/GlobalKeyGrab.h"
+#include "desktop/GlobalKeyGrab.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "platform/qt/QtMainActor.h"
+#include "desktop/QtMainActor.h"
 
 #include "base/MainActor.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/CaptureClipboard.h"
+#include "desktop/CaptureClipboard.h"
 
 #include <QBuffer>
 #include <QClipboard>

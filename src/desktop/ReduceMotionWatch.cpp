@@ -1,4 +1,4 @@
-#include "platform/qt/ReduceMotionWatch.h"
+#include "desktop/ReduceMotionWatch.h"
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"

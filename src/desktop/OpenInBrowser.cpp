@@ -1,4 +1,4 @@
-#include "platform/qt/OpenInBrowser.h"
+#include "desktop/OpenInBrowser.h"
 
 #include "base/Text.h"
 #include "base/WebAddress.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/Pasteboard.h"
+#include "desktop/Pasteboard.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "platform/qt/EventSynth.h"
+#include "desktop/EventSynth.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "platform/qt/DesktopAppearance.h"
+#include "desktop/DesktopAppearance.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>

@@ -1,4 +1,4 @@
-#include "platform/qt/WindowStacking.h"
+#include "desktop/WindowStacking.h"
 
 #include <QGuiApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "platform/qt/PngWriter.h"
+#include "desktop/PngWriter.h"
 
 #include "base/ThreadPool.h"
 

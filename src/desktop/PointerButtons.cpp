@@ -1,4 +1,4 @@
-#include "platform/qt/PointerButtons.h"
+#include "desktop/PointerButtons.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -1,4 +1,4 @@
-#include "platform/qt/KeyWindow.h"
+#include "desktop/KeyWindow.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/qt/WheelInfo.h"
+#include "desktop/WheelInfo.h"
 
 namespace roza {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/FrameHeadroomSystem.h"
+#include "desktop/FrameHeadroomSystem.h"
 
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
