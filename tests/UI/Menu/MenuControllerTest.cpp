@@ -1,5 +1,5 @@
 #include "UI/Menu/MenuController.h"
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 #include "UI/Kit/DialogSession.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuPanel.h"

@@ -1,6 +1,6 @@
 #include "UI/Menu/MenuLevel.h"
 #include "design/Illustration.h"
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 
 #include <QPainter>
 

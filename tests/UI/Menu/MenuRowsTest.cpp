@@ -2,7 +2,7 @@
 #include "design/Appearance.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 #include "UI/Menu/KitMenuStill.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 
 #include "UI/Settings/SettingsRail.h"
 

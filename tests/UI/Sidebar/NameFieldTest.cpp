@@ -1,4 +1,4 @@
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 
 #include "design/IconDrawing.h"
 #include "UI/Sidebar/NameField.h"

@@ -3,7 +3,7 @@
 // Sidebar tests run on one offscreen application, with the kit's delayed work on the virtual frame
 // clock, and (where they need one) a real library in a throw-away folder shown by a window model.
 
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"

@@ -1,0 +1,493 @@
+// The board canvas view over a fixture canvas, offscreen, driven by synthetic Qt events.
+
+#include "UI/Canvas/BoardCanvasView.h"
+
+#include "UI/Canvas/CanvasTools.h"
+#include "UI/Canvas/MarkView.h"
+#include "UI/Canvas/NoteView.h"
+
+#include "support/CanvasViewFixture.h"
+
+#include <QWheelEvent>
+
+#include <cmath>
+
+using namespace roza;
+using Kind = BoardCanvasState::Kind;
+using Tool = BoardCanvasState::Tool;
+using Point = BoardCanvas::Point;
+using Rect = BoardCanvas::Rect;
+
+TEST_F(CanvasViewTest, MovingOneNoteGivesMoveNoteAndAMoveBackGivesNothing) {
+    open();
+    const std::string note = add(BoardCanvas::noteThing("gold", "", {100, 100, 200, 200}));
+    const std::size_t before = steps();
+    gesture({150, 150}, {250, 190});
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), "Move Note");
+    EXPECT_EQ(frameOf(note).x, 200);
+    EXPECT_EQ(frameOf(note).y, 140);
+    // There and back again in one gesture: nothing to undo.
+    press({250, 190});
+    dragTo({400, 400});
+    dragTo({250, 190});
+    release({250, 190});
+    EXPECT_EQ(steps(), before + 1);
+    // Two things moving together are one "Move".
+    const std::string other = add(BoardCanvas::noteThing("blue", "", {500, 100, 100, 100}));
+    view->setPicked({note, other});
+    gesture({250, 190}, {250, 290});
+    EXPECT_EQ(lastStep(), "Move");
+    EXPECT_EQ(frameOf(other).y, 200);
+}
+
+TEST_F(CanvasViewTest, APressBelowTheThresholdMovesNothingAndNarrowsThePicks) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 200, 200}));
+    const std::string b = add(BoardCanvas::noteThing("gold", "", {400, 100, 200, 200}));
+    view->setPicked({a, b});
+    const std::size_t before = steps();
+    gesture({150, 150}, {152, 151});
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(frameOf(a).x, 100);
+    EXPECT_EQ(state().marks(), std::set<std::string>{a});
+}
+
+TEST_F(CanvasViewTest, SnappingPullsAMoveOntoANeighbourAndShowsItsGuide) {
+    open();
+    add(BoardCanvas::noteThing("gold", "", {0, 0, 100, 100}));
+    const std::string moving = add(BoardCanvas::noteThing("gold", "", {300, 300, 100, 100}));
+    // Left edge brought to 104: within 6 of the other's right edge at 100.
+    press({350, 350});
+    dragTo({450, 400});
+    dragTo({154, 400});
+    EXPECT_EQ(frameOf(moving).x, 100);
+    EXPECT_FALSE(view->guides().empty());
+    // With Command held nothing snaps.
+    dragTo({154, 400}, Qt::ControlModifier);
+    EXPECT_EQ(frameOf(moving).x, 104);
+    EXPECT_TRUE(view->guides().empty());
+    release({154, 400}, Qt::ControlModifier);
+    EXPECT_TRUE(view->guides().empty());
+}
+
+TEST_F(CanvasViewTest, ResizingKeeps48AndTheAspectRules) {
+    open();
+    const std::string note = add(BoardCanvas::noteThing("gold", "", {100, 100, 200, 100}));
+    const std::string shape = add(BoardCanvas::shapeThing("box", "", {500, 100, 200, 100}));
+    auto resize = [&](const std::string& id, QPointF by, Qt::KeyboardModifiers modifiers) {
+        view->setPicked({id});
+        ASSERT_TRUE(view->grip());
+        const QPointF grip = view->grip()->center();
+        gesture(grip, grip + by, modifiers);
+    };
+    resize(note, {-500, 80}, Qt::ControlModifier);
+    EXPECT_EQ(frameOf(note).w, 48);
+    EXPECT_DOUBLE_EQ(frameOf(note).h, 24); // a note keeps its aspect, whatever the pointer's height
+    EXPECT_EQ(lastStep(), "Resize");
+    resize(shape, {100, -500}, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(frameOf(shape).w, 300);
+    EXPECT_EQ(frameOf(shape).h, 48); // a shape resizes freely
+    resize(shape, {-100, 300}, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(frameOf(shape).w, 200);
+    EXPECT_DOUBLE_EQ(frameOf(shape).h, 32); // with Shift it keeps its aspect
+}
+
+TEST_F(CanvasViewTest, ASmallBandIsAPressAndABandPicksWhatItMeets) {
+    open();
+    const std::string note = add(BoardCanvas::noteThing("gold", "", {100, 100, 100, 100}));
+    const std::string section = add(BoardCanvas::sectionThing("Room", {500, 100, 300, 300}), "Add Section");
+    const std::string arrow = add(BoardCanvas::arrowThing(BoardCanvas::Thing::End::point({300, 500}),
+                                                          BoardCanvas::Thing::End::point({400, 600})));
+    view->setPicked({note});
+    gesture({20, 20}, {23, 23});
+    EXPECT_TRUE(state().marks().empty()); // the 3 × 3 band is a press on empty canvas
+    gesture({20, 20}, {350, 550});
+    EXPECT_EQ(state().marks(), (std::set<std::string>{note, arrow})); // the section is not wholly inside
+    gesture({20, 20}, {900, 700});
+    EXPECT_TRUE(state().marks().count(section));
+}
+
+TEST_F(CanvasViewTest, ToolClicksMakeDefaultsOrNothing) {
+    open();
+    canvas->setTool(Tool::shape);
+    click({400, 300});
+    ASSERT_EQ(state().placed().size(), 1u);
+    EXPECT_EQ(state().placed()[0].frame, (Rect{320, 245, 160, 110}));
+    EXPECT_EQ(lastStep(), "Add Box");
+    EXPECT_EQ(canvas->tool(), Tool::select);
+
+    const std::size_t before = steps();
+    canvas->setTool(Tool::arrow);
+    click({700, 600});
+    canvas->setTool(Tool::pen);
+    click({700, 600});
+    EXPECT_EQ(state().placed().size(), 1u);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(canvas->tool(), Tool::pen); // the pen stays chosen
+
+    gesture({700, 600}, {800, 650});
+    EXPECT_EQ(state().placed().size(), 2u);
+    EXPECT_EQ(lastStep(), "Draw");
+    EXPECT_EQ(canvas->tool(), Tool::pen);
+
+    canvas->setTool(Tool::section);
+    click({100, 600});
+    const auto& sectionEntry = state().placed().front();
+    EXPECT_EQ(sectionEntry.kind, Kind::section);
+    EXPECT_EQ(sectionEntry.frame.w, 640);
+    EXPECT_EQ(sectionEntry.frame.h, 400);
+    ASSERT_TRUE(view->editing());
+    EXPECT_EQ(view->editing()->thing, sectionEntry.thing);
+}
+
+TEST_F(CanvasViewTest, AnArrowDrawnBetweenTwoThingsHoldsBoth) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 100, 100}));
+    const std::string b = add(BoardCanvas::noteThing("gold", "", {500, 100, 100, 100}));
+    canvas->setTool(Tool::arrow);
+    gesture({150, 150}, {550, 150});
+    const auto& entry = state().placed().back();
+    ASSERT_EQ(entry.kind, Kind::arrow);
+    const auto& thing = state().thingOfPlaced(state().placed().size() - 1);
+    ASSERT_TRUE(BoardCanvas::fromEnd(thing) && BoardCanvas::fromEnd(thing)->thingID());
+    ASSERT_TRUE(BoardCanvas::toEnd(thing) && BoardCanvas::toEnd(thing)->thingID());
+    EXPECT_EQ(*BoardCanvas::fromEnd(thing)->thingID(), a);
+    EXPECT_EQ(*BoardCanvas::toEnd(thing)->thingID(), b);
+    EXPECT_EQ(canvas->tool(), Tool::select);
+}
+
+TEST_F(CanvasViewTest, TypingGrowsATextAndEmptyingItRemovesItInOneStep) {
+    open();
+    canvas->setTool(Tool::text);
+    click({200, 200});
+    ASSERT_TRUE(view->editing());
+    const std::string text = view->editing()->thing;
+    NoteView* note = view->noteViewOf(text);
+    ASSERT_TRUE(note && note->editor());
+    const double oneLine = frameOf(text).h;
+    note->editor()->setPlainText("one\ntwo\nthree");
+    EXPECT_GT(frameOf(text).h, oneLine);
+    EXPECT_EQ(frameOf(text).w, 320);
+    // Ctrl+Return ends the edit.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::sendEvent(note->editor(), &enter);
+    EXPECT_FALSE(view->editing());
+    EXPECT_EQ(lastStep(), "Typing");
+    EXPECT_EQ(BoardCanvas::textOfThing(state().thingOfPlaced(*state().placedIndexOf(text))), "one\ntwo\nthree");
+
+    const std::size_t before = steps();
+    doublePress(QPointF(210, frameOf(text).y + 5));
+    ASSERT_TRUE(view->editing());
+    view->noteViewOf(text)->editor()->setPlainText("");
+    view->endEditing();
+    EXPECT_FALSE(state().placedIndexOf(text));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(lastStep(), "Typing");
+}
+
+TEST_F(CanvasViewTest, EscapeKeepsTheWordsAndAnUnchangedEditPushesNothing) {
+    open();
+    const std::string note = add(BoardCanvas::noteThing("gold", "hi", {100, 100, 200, 200}));
+    const std::size_t before = steps();
+    doublePress({150, 150});
+    ASSERT_TRUE(view->editing());
+    view->endEditing();
+    EXPECT_EQ(steps(), before);
+    doublePress({150, 150});
+    NoteEditor* editor = view->noteViewOf(note)->editor();
+    editor->setPlainText("hello");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &escape);
+    EXPECT_EQ(BoardCanvas::textOfThing(state().thingOfPlaced(*state().placedIndexOf(note))), "hello");
+    EXPECT_EQ(frameOf(note).h, 200); // a note keeps its size while typing
+}
+
+TEST_F(CanvasViewTest, HitTests) {
+    open({picture("shown", 800, 600, 2), picture("hidden", 800, 600, 1)}, {"hidden"});
+    const std::string circle = add(BoardCanvas::shapeThing("circle", "", {2000, 0, 200, 200}));
+    const std::string section = add(BoardCanvas::sectionThing("Room", {2000, 400, 400, 400}), "Add Section");
+    const std::string arrow = add(BoardCanvas::arrowThing(BoardCanvas::Thing::End::point({3000, 0}),
+                                                          BoardCanvas::Thing::End::point({3200, 200})));
+    const std::string pen = add(BoardCanvas::penThing({{3000, 500}, {3300, 500}}, "highlighter"));
+    auto hit = [&](QPointF at) -> std::string {
+        auto k = view->thingAt(at);
+        return k ? state().placed()[*k].thing : std::string("none");
+    };
+    EXPECT_EQ(hit({2100, 100}), circle);
+    EXPECT_EQ(hit({2010, 10}), "none");        // a circle's corner
+    EXPECT_EQ(hit({2200, 600}), "none");       // a section's body
+    EXPECT_EQ(hit({2010, 400 - 12}), section); // its label
+    EXPECT_EQ(hit({3100, 106}), arrow);        // within 6 + 1 of the line
+    EXPECT_EQ(hit({3100, 130}), "none");
+    EXPECT_EQ(hit({3150, 514}), pen); // a highlighter's slack: 6 + 9
+    EXPECT_EQ(hit({3150, 520}), "none");
+    const auto shown = state().placedAt().at("shown");
+    const auto hidden = state().placedAt().at("hidden");
+    const Rect s = state().placed()[shown].frame, h = state().placed()[hidden].frame;
+    EXPECT_EQ(hit({s.x + 10, s.y + 10}), state().placed()[shown].thing);
+    EXPECT_EQ(hit({h.x + 10, h.y + 10}), "none"); // filtered out of the grid: not hit, shown dimmed
+    const auto& built = view->built();
+    ASSERT_TRUE(built.count(state().placed()[hidden].thing));
+    EXPECT_TRUE(built.at(state().placed()[hidden].thing).dimmed);
+}
+
+TEST_F(CanvasViewTest, TheGripSitsOnTheRingsCornerArc) {
+    open({picture("p", 800, 600, 1)});
+    const std::string note = add(BoardCanvas::noteThing("gold", "", {600, 100, 200, 200}));
+    view->setPicked({state().placed()[state().placedAt().at("p")].thing});
+    ASSERT_TRUE(view->grip());
+    const Rect p = state().placed()[state().placedAt().at("p")].frame;
+    EXPECT_NEAR(view->grip()->center().x(), p.maxX() - 1.1057, 1e-4);
+    EXPECT_NEAR(view->grip()->center().y(), p.maxY() - 1.1057, 1e-4);
+    view->setPicked({note});
+    ASSERT_TRUE(view->grip());
+    EXPECT_NEAR(view->grip()->center().x(), 800 + 0.7730, 1e-4);
+    EXPECT_NEAR(view->grip()->center().y(), 300 + 0.7730, 1e-4);
+    const std::string pen = add(BoardCanvas::penThing({{0, 700}, {100, 700}}, "marker"));
+    view->setPicked({pen});
+    EXPECT_FALSE(view->grip());
+}
+
+TEST_F(CanvasViewTest, FarThingsAreNotBuiltAndThe49thSpareNoteViewIsDropped) {
+    open();
+    for (int i = 0; i < 60; ++i)
+        add(BoardCanvas::noteThing("gold", "", {double(i % 10) * 90, double(i / 10) * 90, 80, 80}));
+    const std::string far = add(BoardCanvas::noteThing("gold", "", {100000, 100000, 80, 80}));
+    EXPECT_FALSE(view->built().count(far));
+    EXPECT_EQ(view->built().size(), 60u);
+    const int made = view->viewsMade();
+    // Pan far away: the 60 go back, at most 48 kept spare.
+    QWheelEvent wheel(QPointF(500, 400), view->mapToGlobal(QPointF(500, 400)), QPoint(-50000, 0), QPoint(),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &wheel);
+    EXPECT_TRUE(view->built().empty());
+    EXPECT_EQ(view->poolSize(Kind::note), BoardCanvasView::kPoolSize);
+    EXPECT_EQ(view->viewsMade(), made);
+    EXPECT_LE(view->viewsAlive(), view->built().size() + 3 * BoardCanvasView::kPoolSize);
+}
+
+TEST_F(CanvasViewTest, TheFirstBuildLineIsPrintedOnce) {
+    open();
+    EXPECT_FALSE(view->openLine()); // nothing placed
+    add(BoardCanvas::noteThing("gold", "", {0, 0, 80, 80}));
+    ASSERT_TRUE(view->openLine());
+    EXPECT_EQ(view->openLine()->rfind("[canvas] 1 things, 1 built in ", 0), 0u);
+    const std::string line = *view->openLine();
+    add(BoardCanvas::noteThing("gold", "", {100, 0, 80, 80}));
+    EXPECT_EQ(*view->openLine(), line);
+}
+
+TEST_F(CanvasViewTest, WheelZoomStaysInRangeAndStepsSettleAtOnce) {
+    open();
+    add(BoardCanvas::noteThing("gold", "", {0, 0, 80, 80}));
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent wheel(QPointF(500, 400), view->mapToGlobal(QPointF(500, 400)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+    }
+    EXPECT_EQ(view->camera().zoom, 4);
+    EXPECT_TRUE(view->moving());
+    view->zoomStep(false);
+    EXPECT_EQ(view->camera().zoom, 3);
+    EXPECT_FALSE(view->moving());
+    EXPECT_EQ(view->bakedZoom(), 3);
+    ASSERT_TRUE(canvas->camera());
+    EXPECT_EQ(canvas->camera()->zoom, 3);
+    // A precise horizontal pan moves by the pixels given.
+    const double x = view->camera().offset.x;
+    QWheelEvent pan(QPointF(500, 400), view->mapToGlobal(QPointF(500, 400)), QPoint(-30, 0), QPoint(-30, 0),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &pan);
+    EXPECT_EQ(view->camera().offset.x, x - 30);
+}
+
+TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
+    open();
+    CanvasTools tools(*canvas);
+    EXPECT_EQ(tools.context(), CanvasTools::Context::none);
+    const std::string note = add(BoardCanvas::noteThing("blue", "", {0, 0, 80, 80}));
+    view->setPicked({note});
+    EXPECT_EQ(tools.context(), CanvasTools::Context::noteColours);
+    EXPECT_EQ(CanvasTools::currentColourWord(*canvas), "blue");
+    view->setPicked({});
+    canvas->setTool(Tool::pen);
+    EXPECT_EQ(tools.context(), CanvasTools::Context::pens);
+    canvas->setPenKind(BoardCanvasState::PenKind::highlighter);
+    EXPECT_EQ(CanvasTools::toolEntries(*canvas)[6].title, "Highlighter");
+    EXPECT_EQ(CanvasTools::toolEntries(*canvas)[6].shortcut, "⇧M");
+    CanvasTools::useTool(Tool::select, *canvas);
+    EXPECT_EQ(canvas->tool(), Tool::select);
+    EXPECT_EQ(tools.context(), CanvasTools::Context::none);
+}
+
+TEST(MarkViewTest, ArrowHeadAndHighlighterRing) {
+    MarkView mark;
+    mark.setFrame(QRectF(0, 0, 100, 1));
+    MarkView::Look arrow;
+    arrow.kind = Kind::arrow;
+    arrow.points = {{0, 0}, {100, 0}};
+    mark.apply(arrow);
+    const QPainterPath& head = mark.head();
+    ASSERT_EQ(head.elementCount(), 4);
+    EXPECT_NEAR(head.elementAt(0).x, 100, 1e-9);
+    EXPECT_NEAR(head.elementAt(1).x, 100 - 12 * std::cos(0.45), 1e-9);
+    EXPECT_NEAR(std::abs(head.elementAt(1).y), 12 * std::sin(0.45), 1e-9);
+    EXPECT_TRUE(mark.ring().isEmpty());
+
+    MarkView pen;
+    pen.setFrame(QRectF(0, 0, 200, 100));
+    MarkView::Look highlighter;
+    highlighter.kind = Kind::pen;
+    highlighter.pen = BoardCanvasState::PenKind::highlighter;
+    highlighter.points = {{0, 0}, {100, 50}};
+    highlighter.scale = 2;
+    highlighter.selected = true;
+    pen.apply(highlighter);
+    EXPECT_EQ(pen.lineWidth(), 36);
+    EXPECT_EQ(pen.ring().left(), -20);
+}
+
+TEST(NoteViewTest, ShadowAndWordsFollowTheScale) {
+    NoteView note;
+    note.setFrame(QRectF(0, 0, 200, 200));
+    NoteView::Look look;
+    look.text = QStringLiteral("words");
+    struct Row {
+        Kind kind;
+        BoardCanvasState::TextSize size;
+        double scale;
+        bool shadow;
+        bool words;
+    };
+    const Row rows[] = {
+        {Kind::note, BoardCanvasState::TextSize::small, 0.3, false, true},
+        {Kind::note, BoardCanvasState::TextSize::small, 0.35, true, true},
+        {Kind::note, BoardCanvasState::TextSize::small, 0.28, false, false},
+        {Kind::text, BoardCanvasState::TextSize::large, 0.12, false, true},
+        {Kind::section, BoardCanvasState::TextSize::small, 1, false, false},
+    };
+    for (const Row& row : rows) {
+        look.kind = row.kind;
+        look.size = row.size;
+        look.scale = row.scale;
+        note.apply(look);
+        EXPECT_EQ(note.shadowShown(), row.shadow) << row.scale;
+        EXPECT_EQ(note.wordsShown(), row.words) << row.scale;
+    }
+    look.kind = Kind::note;
+    look.scale = 1;
+    note.apply(look);
+    const int drawn = note.redraws();
+    note.apply(look);
+    EXPECT_EQ(note.redraws(), drawn);
+    look.kind = Kind::shape;
+    look.text.clear();
+    note.apply(look);
+    EXPECT_EQ(note.editorFrame(), QRectF(12, 12, 176, 176));
+    EXPECT_NEAR(note.wordsFrame().height(), 20, 1);
+}
+
+TEST_F(CanvasViewTest, ToolKeysAndCapsLock) {
+    open();
+    key(*view, Qt::Key_T, "t");
+    EXPECT_EQ(canvas->tool(), Tool::text);
+    key(*view, Qt::Key_O, "o");
+    EXPECT_EQ(canvas->tool(), Tool::shape);
+    EXPECT_EQ(canvas->state().shapeKind(), BoardCanvasState::ShapeKind::circle);
+    key(*view, Qt::Key_M, "M", Qt::ShiftModifier);
+    EXPECT_EQ(canvas->tool(), Tool::pen);
+    EXPECT_EQ(canvas->penKind(), BoardCanvasState::PenKind::highlighter);
+    key(*view, Qt::Key_S, "S", Qt::ShiftModifier);
+    EXPECT_EQ(canvas->tool(), Tool::section);
+    key(*view, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(canvas->tool(), Tool::select);
+    // Caps Lock: the letter comes upper-case without Shift, and changes nothing.
+    key(*view, Qt::Key_V, "V");
+    key(*view, Qt::Key_H, "H");
+    EXPECT_EQ(canvas->tool(), Tool::select);
+}
+
+TEST_F(CanvasViewTest, ShiftOneFitsAndOneAloneDoesNot) {
+    open();
+    add(BoardCanvas::noteThing("gold", "", {0, 0, 80, 80}));
+    key(*view, Qt::Key_1, "1");
+    EXPECT_EQ(view->camera().offset.x, 0);
+    key(*view, Qt::Key_Exclam, "!", Qt::ShiftModifier);
+    EXPECT_EQ(view->camera().zoom, 1); // fitting never zooms past 1
+    EXPECT_NEAR(view->camera().offset.x, (1000 - 96 - 80) / 2.0 + 48, 1e-9);
+    EXPECT_TRUE(canvas->isFitted());
+}
+
+TEST_F(CanvasViewTest, OptionAlignsByTheKeysPlaceAndArrowsNudge) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    const std::string b = add(BoardCanvas::noteThing("gold", "", {300, 150, 80, 80}));
+    view->setPicked({a, b});
+    // On an AZERTY map the key at A's place types "q": Option with it aligns left.
+    key(*view, Qt::Key_Q, "q", Qt::AltModifier, 30 + 8);
+    EXPECT_EQ(frameOf(b).x, 100);
+    EXPECT_EQ(lastStep(), "Align Left");
+    // The key labelled A sits where Q is: it does not align.
+    const std::size_t before = steps();
+    key(*view, Qt::Key_A, "a", Qt::AltModifier, 16 + 8);
+    EXPECT_EQ(steps(), before);
+
+    view->setPicked({a});
+    key(*view, Qt::Key_Right, "", Qt::ShiftModifier);
+    EXPECT_EQ(frameOf(a).x, 110);
+    EXPECT_EQ(lastStep(), "Nudge");
+    view->setPicked({a, b});
+    key(*view, Qt::Key_Down, "");
+    EXPECT_EQ(lastStep(), "Move");
+    EXPECT_EQ(frameOf(a).y, 101);
+    const std::size_t now = steps();
+    key(*view, Qt::Key_Left, "", Qt::ControlModifier); // passed on
+    EXPECT_EQ(steps(), now);
+}
+
+TEST_F(CanvasViewTest, DuplicateAndDeleteKeys) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    view->setPicked({a});
+    key(*view, Qt::Key_D, "d", Qt::ControlModifier);
+    EXPECT_EQ(lastStep(), "Duplicate");
+    ASSERT_EQ(state().placed().size(), 2u);
+    key(*view, Qt::Key_D, "d", Qt::MetaModifier);
+    EXPECT_EQ(state().placed().size(), 3u);
+    EXPECT_EQ(frameOf(*state().marks().begin()).x, 148);  // 24 and 24 more
+    key(*view, Qt::Key_Backspace, "\b", Qt::AltModifier); // swallowed
+    EXPECT_EQ(state().placed().size(), 3u);
+    key(*view, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(state().placed().size(), 2u);
+    EXPECT_EQ(lastStep(), "Delete");
+}
+
+TEST_F(CanvasViewTest, EscapeDuringABandPutsThePicksBack) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    add(BoardCanvas::noteThing("gold", "", {300, 100, 80, 80}));
+    view->setPicked({a});
+    press({20, 20}, Qt::ShiftModifier);
+    dragTo({500, 300}, Qt::ShiftModifier);
+    EXPECT_EQ(state().marks().size(), 2u);
+    key(*view, Qt::Key_Escape, "\x1b");
+    EXPECT_EQ(state().marks(), std::set<std::string>{a});
+    EXPECT_FALSE(view->band());
+    release({500, 300});
+    key(*view, Qt::Key_Escape, "\x1b");
+    EXPECT_TRUE(state().marks().empty());
+}
+
+TEST_F(CanvasViewTest, TheSpaceBarHoldsTheHand) {
+    open();
+    add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    key(*view, Qt::Key_Space, " ");
+    key(*view, Qt::Key_Space, " ", {}, 0, true);
+    gesture({500, 500}, {540, 520});
+    EXPECT_EQ(view->camera().offset.x, 40);
+    EXPECT_EQ(view->camera().offset.y, 20);
+    key(*view, Qt::Key_Space, " ", {}, 0, false, QEvent::KeyRelease);
+    gesture({500, 500}, {540, 520}); // a band now, not a pan
+    EXPECT_EQ(view->camera().offset.x, 40);
+}

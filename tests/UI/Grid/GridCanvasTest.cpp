@@ -1,0 +1,203 @@
+#include "support/GridFixture.h"
+#include "support/VirtualClock.h"
+
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Grid/GridContainer.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridNotices.h"
+
+#include <QScrollBar>
+
+using namespace roza;
+
+namespace {
+
+class GridCanvasTest : public GridFixture {
+protected:
+    GridController controller;
+    std::unique_ptr<GridContainer> container;
+
+    GridCanvas& open(int items, int width = 1036, int height = 748) {
+        showPictures(items);
+        container = std::make_unique<GridContainer>(&controller);
+        container->resize(width, height);
+        container->show();
+        controller.attach(model.get());
+        return *container->canvas();
+    }
+    std::set<std::string> builtIds(const GridCanvas& canvas) const {
+        std::set<std::string> out;
+        for (const auto& [id, card] : canvas.built()) out.insert(id);
+        return out;
+    }
+    std::set<std::string> expectedNear(const GridCanvas& canvas) const {
+        const QRectF V = canvas.visibleRect();
+        const double margin = GridHeadroom::margin(GridHeadroom::level());
+        std::set<std::string> out;
+        for (std::size_t i :
+             canvas.layoutInfo().indicesNear({V.x(), V.y() - margin, V.width(), V.height() + 2 * margin}))
+            out.insert(controller.items[i].id);
+        return out;
+    }
+    void TearDown() override {
+        container.reset();
+        GridFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(GridCanvasTest, OnlyCardsNearTheViewExist) {
+    GridCanvas& canvas = open(1000);
+    ASSERT_EQ(canvas.layoutInfo().frames.size(), 1000u);
+    EXPECT_EQ(canvas.height(), int(std::ceil(canvas.layoutInfo().contentHeight)));
+    canvas.scrollTo(3000);
+    EXPECT_EQ(builtIds(canvas), expectedNear(canvas));
+    EXPECT_LT(canvas.built().size(), 120u);
+    const QRectF window = canvas.builtWindow();
+    canvas.scrollTo(3100); // less than 150 points: nothing is rebuilt
+    EXPECT_EQ(canvas.builtWindow(), window);
+    canvas.scrollTo(3300);
+    EXPECT_NE(canvas.builtWindow(), window);
+    EXPECT_EQ(builtIds(canvas), expectedNear(canvas));
+    // Every built card is configured with its item at its frame.
+    for (const auto& [id, card] : canvas.built()) {
+        EXPECT_EQ(card->itemID, id);
+        const GridRect& f = canvas.layoutInfo().frames[controller.position.at(id)];
+        EXPECT_EQ(card->frame(), QRectF(f.x, f.y, f.width, f.height));
+    }
+}
+
+TEST_F(GridCanvasTest, ReleasedCardsGoToAPoolOfFortyEight) {
+    GridCanvas& canvas = open(3000);
+    const std::size_t first = canvas.built().size();
+    canvas.scrollTo(canvas.height()); // far away: every card is released, then the new ones come from the pool
+    EXPECT_LE(canvas.poolSize(), GridCanvas::kPoolMost);
+    EXPECT_EQ(builtIds(canvas), expectedNear(canvas));
+    const std::size_t made = canvas.cardsMade();
+    canvas.scrollTo(0);
+    canvas.scrollTo(canvas.height());
+    EXPECT_LE(canvas.poolSize(), GridCanvas::kPoolMost);
+    EXPECT_GT(made, 0u);
+    EXPECT_GT(first, 0u);
+}
+
+TEST_F(GridCanvasTest, TileCapFollowsTheWidthAndThePanels) {
+    struct Case {
+        int width;
+        bool roomy;
+        int cap;
+    };
+    for (const Case& c :
+         std::vector<Case>{{1200, false, 5}, {1200, true, 6}, {1900, false, 8}, {600, false, 5}, {600, true, 6}}) {
+        GridController own;
+        GridContainer box(&own);
+        model->setSidebarCollapsed(c.roomy);
+        showPictures(10);
+        box.resize(c.width, 500);
+        box.show();
+        own.attach(model.get());
+        EXPECT_EQ(box.canvas()->laidOutTiles(), std::optional<int>(c.cap)) << c.width;
+    }
+    model->setSidebarCollapsed(false);
+}
+
+TEST_F(GridCanvasTest, ReloadingScrollsToTheTargetOrKeepsTheOffset) {
+    GridCanvas& canvas = open(200);
+    canvas.scrollTo(400);
+    canvas.reload(std::nullopt, false);
+    EXPECT_EQ(canvas.scrollOffset(), 400);
+    canvas.reload(1e7, false);
+    EXPECT_EQ(canvas.scrollOffset(), canvas.height() - container->scroll()->viewport()->height());
+}
+
+TEST_F(GridCanvasTest, MeasuredRatiosAreCoalesced) {
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 10; ++i) items.push_back(picture("u" + std::to_string(i), 0, 0, 100 - i));
+    show(items);
+    container = std::make_unique<GridContainer>(&controller);
+    container->resize(1036, 748);
+    container->show();
+    controller.attach(model.get());
+    GridCanvas& canvas = *container->canvas();
+    spinFor(50);
+    const int before = canvas.layoutPasses();
+    for (int i = 0; i < 10; ++i) canvas.measured("u" + std::to_string(i), 0.5);
+    spinFor(50);
+    EXPECT_EQ(canvas.layoutPasses(), before + 1);
+    EXPECT_NEAR(canvas.layoutInfo().frames[0].height, canvas.layoutInfo().columnWidth / 0.5, 1e-9);
+    canvas.measured("u0", 0.505); // within 0.01 of what is known
+    spinFor(50);
+    EXPECT_EQ(canvas.layoutPasses(), before + 1);
+}
+
+TEST_F(GridCanvasTest, CardStatesAndTheTrashLook) {
+    GridCanvas& canvas = open(20);
+    controller.pick({"p1", "p2"});
+    model->setFocusedItem("p3");
+    CardState picked = canvas.cardState("p1");
+    EXPECT_TRUE(picked.selected && picked.picked && picked.picking);
+    CardState focused = canvas.cardState("p3");
+    EXPECT_TRUE(focused.selected);
+    EXPECT_FALSE(focused.picked);
+    EXPECT_TRUE(focused.picking);
+    canvas.setHover("p4", CardState::Part::pick);
+    EXPECT_EQ(canvas.cardState("p4").hoverPart, CardState::Part::pick);
+    EXPECT_EQ(canvas.cardState("p5").hoverPart, CardState::Part::none);
+    EXPECT_FALSE(canvas.look().trash);
+    std::vector<LibraryItem> gone;
+    for (int i = 0; i < 5; ++i) {
+        gone.push_back(picture("t" + std::to_string(i), 100, 100, 10 - i));
+        gone.back().deleted = true;
+    }
+    show(gone);
+    model->setRoute(Route::of(Route::Case::trash));
+    controller.refresh(false);
+    EXPECT_TRUE(canvas.look().trash);
+    for (const auto& [id, card] : canvas.built()) EXPECT_TRUE(card->look.trash);
+}
+
+TEST_F(GridCanvasTest, ThumbnailNoticesReloadOnlyTheirCards) {
+    GridCanvas& canvas = open(10);
+    ASSERT_FALSE(canvas.built().empty());
+    std::map<std::string, int> before;
+    for (const auto& [id, card] : canvas.built()) before[id] = card->counts.pictureRequests;
+    emit GridNotices::shared().thumbnailsArrived({"nobody.jpg"});
+    for (const auto& [id, card] : canvas.built()) EXPECT_EQ(card->counts.pictureRequests, before[id]);
+    emit GridNotices::shared().thumbnailsArrived({"p0.jpg"});
+    for (const auto& [id, card] : canvas.built())
+        EXPECT_EQ(card->counts.pictureRequests, before[id] + (id == "p0" ? 1 : 0)) << id;
+}
+
+TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {
+    // Timed on a clock of the test's own, so a busy machine cannot stretch 10 ms past the 0.12 s.
+    VirtualClock clock;
+    showPictures(60);
+    container = std::make_unique<GridContainer>(&controller);
+    GridCanvas& canvas = *container->canvas();
+    canvas.setWidthClock(WidthMotion::Clock{clock.nowFunction(), clock.afterFunction()});
+    container->resize(1200, 700);
+    container->show();
+    controller.attach(model.get());
+    clock.runUntil(clock.now + 1);
+    const auto cap = canvas.laidOutTiles();
+    ASSERT_TRUE(cap);
+    // Resizes the window and lets the grid see its new width (the clock stands still meanwhile).
+    const auto resizeTo = [&](int width) {
+        QWidget* viewport = container->scroll()->viewport();
+        const int before = viewport->width();
+        container->resize(width, 700);
+        const bool seen = spinUntil([&] { return viewport->width() != before; }, 2000);
+        spinFor(20);
+        return seen;
+    };
+    ASSERT_TRUE(resizeTo(1900));
+    clock.runUntil(clock.now + 0.01);
+    ASSERT_TRUE(resizeTo(1910)); // within 0.12 s: a drag
+    EXPECT_TRUE(canvas.widthMotion().moving());
+    EXPECT_EQ(canvas.laidOutTiles(), std::optional<int>(8)); // the first change laid out freely
+    clock.runUntil(clock.now + 1);
+    ASSERT_TRUE(spinUntil([&] { return !canvas.widthMotion().moving(); }, 2000));
+    EXPECT_EQ(canvas.width(), container->scroll()->viewport()->width());
+    for (const auto& [id, card] : canvas.built()) EXPECT_FALSE(card->holdsSize);
+}

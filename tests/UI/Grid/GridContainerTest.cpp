@@ -1,0 +1,87 @@
+#include "support/GridFixture.h"
+
+#include "UI/Grid/GridContainer.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+
+using namespace roza;
+
+TEST(GridContainerParts, TheTopBandFadesInOverThirtyTwoPoints) {
+    struct Case {
+        double y;
+        bool hidden;
+        double alpha;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, true, 0}, {0.5, true, 0.5 / 32}, {16, false, 0.5}, {32, false, 1}, {400, false, 1}, {-20, true, 0}}) {
+        TopBlurState blur;
+        blur.followOffset(c.y);
+        EXPECT_EQ(blur.isHidden, c.hidden) << c.y;
+        EXPECT_NEAR(blur.alphaValue, c.alpha, 1e-9) << c.y;
+    }
+    TopBlurState blur;
+    EXPECT_EQ(blur.frameFor(800, 600), QRectF(0, 0, 788, 32));
+    blur.frame = blur.frameFor(800, 600);
+    blur.resting = false;                            // a width drag keeps it 240 wider than needed
+    EXPECT_EQ(blur.frameFor(800, 600).width(), 788); // already as wide as needed
+    blur.frame = QRectF();
+    EXPECT_EQ(blur.frameFor(800, 600).width(), 788 + 240);
+    blur.frame = QRectF(0, 0, 1000, 32);
+    EXPECT_EQ(blur.frameFor(900, 600).width(), 1000);
+    EXPECT_EQ(blur.frameFor(5, 600).width(), 1000);
+    blur.resting = true;
+    EXPECT_EQ(blur.frameFor(5, 600).width(), 0);
+}
+
+TEST(GridContainerParts, ThinScrollerKnob) {
+    struct Case {
+        QRectF slot, knob;
+        QRectF drawn;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{0, 0, 12, 416}, {0, 0, 12, 40}, {4, 8, 4, 40 * 400 / 416.0}},                            // top
+             {{0, 0, 12, 416}, {0, 376, 12, 40}, {4, 8 + 400 - 40 * 400 / 416.0, 4, 40 * 400 / 416.0}}, // bottom
+             {{0, 0, 12, 416}, {0, 0, 12, 4}, {4, 8, 4, 24}}, // never under 24
+             {{0, 0, 12, 16}, {0, 0, 12, 8}, {4, 8, 4, 0}},   // no track
+         }) {
+        const QRectF drawn = ThinScroller::knobRect(c.slot, c.knob, 12);
+        EXPECT_NEAR(drawn.x(), c.drawn.x(), 1e-9);
+        EXPECT_NEAR(drawn.y(), c.drawn.y(), 1e-9);
+        EXPECT_NEAR(drawn.width(), c.drawn.width(), 1e-9);
+        EXPECT_NEAR(drawn.height(), c.drawn.height(), 1e-9) << c.knob.height();
+    }
+}
+
+namespace {
+
+class GridViewTest : public GridFixture {};
+
+} // namespace
+
+TEST_F(GridViewTest, WhatTheGridAreaShows) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    EXPECT_EQ(view.showing(), GridView::Showing::nothing); // before the window is first shown and loaded
+    view.setLaunchShown(true);
+    EXPECT_EQ(view.showing(), GridView::Showing::skeleton);
+    EXPECT_TRUE(view.skeleton()->isVisible());
+    EXPECT_FALSE(view.host()->isVisible());
+    show({});
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::emptyState; }));
+    EXPECT_FALSE(view.host()->isVisible());
+    EXPECT_FALSE(view.skeleton()->isVisible());
+    showPictures(5);
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    EXPECT_TRUE(view.host()->isVisible());
+    EXPECT_EQ(view.controller()->count(), 5);
+    model->setQuery("p3"); // the view refreshes the grid with the search
+    ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 1; }));
+}
+
+TEST(SkeletonGrid, ColumnsFollowTheWidthAndThePanels) {
+    EXPECT_EQ(SkeletonGrid::columnsFor(1240, false), 5);
+    EXPECT_EQ(SkeletonGrid::columnsFor(1240, true), 6);
+    EXPECT_EQ(SkeletonGrid::columnsFor(500, true), 3); // the width still caps the columns
+    EXPECT_EQ(SkeletonGrid::columnsFor(2600, false), 11);
+}

@@ -1,0 +1,226 @@
+#include "support/GridFixture.h"
+
+#include "design/Illustration.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+#include "UI/Grid/SelectionBar.h"
+#include "UI/Menu/MenuController.h"
+
+using namespace roza;
+using Button = SelectionBar::Button;
+
+TEST(SelectionBarParts, WhichButtonsEachRouteShows) {
+    EXPECT_EQ(SelectionBar::buttonsFor(true, true),
+              (std::vector<Button>{Button::clear, Button::restore, Button::deleteForever}));
+    EXPECT_EQ(SelectionBar::buttonsFor(true, false),
+              (std::vector<Button>{Button::clear, Button::restore, Button::deleteForever}));
+    EXPECT_EQ(SelectionBar::buttonsFor(false, true), (std::vector<Button>{Button::clear, Button::board, Button::tag,
+                                                                          Button::exportItems, Button::moveToTrash}));
+    // Without boards the row starts with Tag after Clear's divider.
+    EXPECT_EQ(SelectionBar::buttonsFor(false, false),
+              (std::vector<Button>{Button::clear, Button::tag, Button::exportItems, Button::moveToTrash}));
+}
+
+TEST(SelectionBarParts, ButtonLabelsTooltipsAndLooks) {
+    const BarButton::Spec trash = SelectionBar::specFor(Button::moveToTrash, true);
+    EXPECT_EQ(trash.title, "Delete");
+    EXPECT_EQ(trash.tooltip, QString("Move to Trash"));
+    EXPECT_EQ(trash.shortcut, QString("⌘⌫"));
+    EXPECT_EQ(trash.accessibilityLabel, QString("Move to Trash"));
+    EXPECT_TRUE(trash.destructive);
+    for (Button quiet : {Button::restore, Button::deleteForever}) {
+        EXPECT_FALSE(SelectionBar::specFor(quiet, true).tooltip);
+        EXPECT_FALSE(SelectionBar::specFor(quiet, true).shortcut);
+    }
+    EXPECT_TRUE(SelectionBar::specFor(Button::deleteForever, true).destructive);
+    EXPECT_FALSE(SelectionBar::specFor(Button::restore, true).destructive);
+    const BarButton::Spec clear = SelectionBar::specFor(Button::clear, true);
+    EXPECT_FALSE(clear.icon);
+    EXPECT_EQ(clear.shortcut, QString("esc"));
+    EXPECT_EQ(clear.accessibilityLabel, QString("Clear selection"));
+    EXPECT_TRUE(SelectionBar::specFor(Button::exportItems, true).enabled);
+    EXPECT_FALSE(SelectionBar::specFor(Button::exportItems, false).enabled);
+    EXPECT_EQ(SelectionBar::specFor(Button::board, true).tooltip, QString("Move to board"));
+    EXPECT_EQ(SelectionBar::specFor(Button::tag, true).tooltip, QString("Add tag"));
+}
+
+TEST(SelectionBarParts, FillsDeepenWithHoverAndPress) {
+    struct Case {
+        bool destructive, hovered, pressed;
+        const ColourToken* fill;
+    } cases[] = {
+        {false, false, false, &Colours::hudFill},      {false, true, false, &Colours::hudFillHover},
+        {false, true, true, &Colours::hudFillPressed}, {false, false, true, &Colours::hudFillPressed},
+        {true, false, false, &Colours::red9},          {true, true, false, &Colours::red10},
+        {true, true, true, &Colours::red11},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(&HudButtonStyle::fill(c.destructive, c.hovered, c.pressed), c.fill)
+            << c.destructive << c.hovered << c.pressed;
+}
+
+TEST(SelectionBarParts, TheRevealGrowsOutOfAnEightyPointPill) {
+    const QRectF bar(10, 20, 400, 36);
+    EXPECT_EQ(SelectionBar::revealRect(bar, 0), QRectF(210 - 40, 20, 80, 36));
+    EXPECT_EQ(SelectionBar::revealRect(bar, 1), QRectF(10 - 40, 20 - 40, 480, 116));
+    EXPECT_EQ(SelectionBar::revealOpacity(0.25), 0.5);
+    EXPECT_EQ(SelectionBar::revealOpacity(0.5), 1);
+    EXPECT_EQ(SelectionBar::revealOpacity(0.9), 1);
+}
+
+namespace {
+
+class SelectionBarTest : public GridFixture {
+protected:
+    bool motionWas = IllustrationView::reduceMotion();
+    void SetUp() override {
+        GridFixture::SetUp();
+        IllustrationView::setReduceMotion(true); // shows and hides at once
+    }
+    void TearDown() override {
+        IllustrationView::setReduceMotion(motionWas);
+        GridFixture::TearDown();
+    }
+    std::vector<QString> titles(SelectionBar& bar) {
+        std::vector<QString> out;
+        for (BarButton* button : bar.buttons()) out.push_back(button->text());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(SelectionBarTest, ShowsFromTwoPicksWithTheirCount) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    showPictures(6);
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    SelectionBar* bar = view.selectionBar();
+    EXPECT_FALSE(bar->isVisible());
+
+    model->setSelection({"p0"});
+    EXPECT_FALSE(bar->wanted());
+    EXPECT_FALSE(bar->isVisible());
+
+    model->setSelection({"p0", "p3"});
+    EXPECT_TRUE(bar->wanted());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->shownCount(), "2");
+    EXPECT_EQ(titles(*bar), (std::vector<QString>{"Clear", "Tag", "Export", "Delete"})); // no boards
+
+    model->setSelection({"p0", "p1", "p2", "p3", "p4", "p5"});
+    EXPECT_EQ(bar->shownCount(), "6");
+    // At the bottom centre, 14 points up.
+    EXPECT_EQ(bar->geometry().bottom() + 1, view.height() - 14);
+    EXPECT_NEAR(bar->geometry().center().x(), view.width() / 2.0, 1);
+    // The buttons stand in a row, 4 apart, after the count.
+    const auto buttons = bar->buttons();
+    for (std::size_t i = 1; i < buttons.size(); ++i)
+        EXPECT_GT(buttons[i]->geometry().left(), buttons[i - 1]->geometry().right()) << i;
+
+    model->setSelection({"p5"});
+    EXPECT_FALSE(bar->wanted());
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(SelectionBarTest, TheTrashShowsRestoreAndDeleteForever) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 3; ++i) {
+        LibraryItem item = picture("t" + std::to_string(i), 400, 400, 1000 - i);
+        item.deleted = true;
+        items.push_back(item);
+    }
+    show(items);
+    model->setRoute(Route::of(Route::Case::trash));
+    ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 3; }));
+    model->setSelection({"t0", "t1"});
+    ASSERT_TRUE(spinUntil([&] { return view.selectionBar()->button(Button::restore) != nullptr; }));
+    EXPECT_EQ(titles(*view.selectionBar()), (std::vector<QString>{"Clear", "Restore", "Delete forever"}));
+    EXPECT_TRUE(view.selectionBar()->button(Button::deleteForever)->spec().destructive);
+
+    // Back to all items, in a library with a board: Board comes first after Clear.
+    Manifest manifest;
+    manifest.folders = {"Posters"};
+    manifest.items = {picture("a", 400, 400, 3), picture("b", 400, 400, 2)};
+    model->setReading(LibraryReading(home / "lib", manifest, {}));
+    model->setRoute(Route::of(Route::Case::all));
+    ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 2; }));
+    model->setSelection({"a", "b"});
+    ASSERT_TRUE(spinUntil([&] { return view.selectionBar()->button(Button::board) != nullptr; }));
+    EXPECT_EQ(titles(*view.selectionBar()), (std::vector<QString>{"Clear", "Board", "Tag", "Export", "Delete"}));
+}
+
+TEST_F(SelectionBarTest, ClearEmptiesThePicksAndTheFocus) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    showPictures(4);
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    view.controller()->pick({"p1", "p2", "p3"});
+    ASSERT_TRUE(model->focusedItem());
+    SelectionBar* bar = view.selectionBar();
+    ASSERT_TRUE(bar->button(Button::clear));
+    bar->button(Button::clear)->click();
+    EXPECT_TRUE(model->selection().empty());
+    EXPECT_FALSE(model->focusedItem());
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(SelectionBarTest, TheRevealRunsWhenMotionIsAllowed) {
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useVirtual(100);
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    showPictures(3);
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    SelectionBar* bar = view.selectionBar();
+    model->setSelection({"p0", "p1"});
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_NEAR(bar->revealShare(), 0, 1e-9);
+    FrameClock::advance(0.07);
+    EXPECT_GT(bar->revealShare(), 0.5); // the curve rises early
+    EXPECT_LT(bar->revealShare(), 1);
+    FrameClock::advance(0.1);
+    EXPECT_NEAR(bar->revealShare(), 1, 1e-9);
+    model->setSelection({"p0"}); // sinks back the same way
+    EXPECT_FALSE(bar->wanted());
+    EXPECT_TRUE(bar->isVisible());
+    FrameClock::advance(0.2);
+    ASSERT_TRUE(spinUntil([&] { return !bar->isVisible(); }));
+    FrameClock::useReal();
+}
+
+TEST_F(SelectionBarTest, TheBoardButtonOpensTheBoardRows) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    Manifest manifest;
+    manifest.folders = {"Posters", "Shelf"};
+    manifest.items = {picture("a", 400, 400, 3), picture("b", 400, 400, 2), picture("c", 400, 400, 1)};
+    model->setReading(LibraryReading(home / "lib", manifest, {}));
+    ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 3; }));
+    GridController& grid = *view.controller();
+    EXPECT_TRUE(SelectionBar::boardRows(grid, {}).empty()); // nothing to move
+    model->setSelection({"a", "c"});
+    const std::vector<MenuEntry> rows = SelectionBar::boardRows(grid, grid.targetIds());
+    // The grid menus' board rows: each board, then "No board" after a separator.
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].item()->title, "Posters");
+    EXPECT_EQ(rows[1].item()->title, "Shelf");
+    EXPECT_FALSE(rows[0].item()->isOn);
+    EXPECT_FALSE(rows[2].item());
+    EXPECT_EQ(rows[3].item()->title, "No board");
+
+    BarButton* board = view.selectionBar()->button(Button::board);
+    ASSERT_TRUE(board);
+    board->click();
+    EXPECT_TRUE(MenuController::shared().isOpen());
+    ASSERT_FALSE(MenuController::shared().levels().empty());
+    MenuController::shared().closeAll(false);
+    EXPECT_FALSE(MenuController::shared().isOpen());
+}
