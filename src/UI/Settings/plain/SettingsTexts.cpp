@@ -5,7 +5,6 @@
 #include "platform/Places.h"
 #include "updates/Version.h"
 
-#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -36,13 +35,6 @@ bool startsWith(const std::vector<std::string>& parts, std::initializer_list<std
     return true;
 }
 
-std::string fixed(double value, int precision, std::string_view unit) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    return text + " " + std::string(unit);
-}
-
 // A removable volume's mount point as the Mac names it: /media/<user>/<volume>/… and
 // /run/media/<user>/<volume>/… become /Volumes/<volume>/….
 std::vector<std::string> asVolumes(std::vector<std::string> parts) {
@@ -69,14 +61,6 @@ bool onAnotherVolume(std::string_view path) {
 }
 
 } // namespace
-
-std::string byteCountText(std::uint64_t bytes) {
-    if (bytes < 1024) return std::to_string(bytes) + " B";
-    const double n = static_cast<double>(bytes);
-    if (bytes < (1ULL << 20)) return fixed(n * 0x1p-10, 0, "KB");
-    if (bytes < (1ULL << 30)) return fixed(n * 0x1p-20, 1, "MB");
-    return fixed(n * 0x1p-30, 2, "GB");
-}
 
 std::string cloudPlaceName(std::string_view folderName) {
     const CloudPlace place = CloudPlace::fromStorageFolder(folderName);

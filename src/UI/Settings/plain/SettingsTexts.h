@@ -7,14 +7,16 @@
 // A folder under /media/<user>/<volume> or /run/media/<user>/<volume> is on another volume, and
 // reads as the Mac's /Volumes/<volume> does.
 
+#include "base/ByteCount.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace roza::SettingsTexts {
 
-// 1023 B, 2 KB, 1.0 MB, 1.00 GB: the unit changes only at the exact power of 2; "." always.
-std::string byteCountText(std::uint64_t bytes);
+// A size in bytes (base/ByteCount.h), under the name the settings panes call it by.
+using roza::byteCountText;
 // "Google Drive (account)", "Box", "Dropbox", …: a folder name of the cloud storage folder; any
 // other name unchanged.
 std::string cloudPlaceName(std::string_view folderName);
