@@ -212,8 +212,8 @@ std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) c
         std::fprintf(stderr, "library: %s cannot be read, so nothing in it will be changed; a copy is at %s\n",
                      list.c_str(), copy.c_str());
     else
-        std::fprintf(stderr, "library: %zu %s of %s cannot be read and are kept as they are; a copy is at %s\n",
-                     damagedEntries(manifest), damagedEntries(manifest) == 1 ? "entry" : "entries", list.c_str(),
+        std::fprintf(stderr, "library: %s has %zu %s that cannot be read, left as written; a copy is at %s\n",
+                     list.c_str(), damagedEntries(manifest), damagedEntries(manifest) == 1 ? "entry" : "entries",
                      copy.c_str());
     // Only the newest few copies are kept: each is a whole list.
     std::vector<std::pair<fs::file_time_type, fs::path>> copies;
