@@ -98,6 +98,19 @@ fs::path resolvedPath(const fs::path& path) {
     return fs::path(text);
 }
 
+std::optional<fs::path> regularFileInside(const fs::path& file, const fs::path& folder) {
+    std::error_code error;
+    const fs::path real = fs::canonical(file, error);
+    if (error || !fs::is_regular_file(real, error)) return std::nullopt;
+    const fs::path allowed = fs::canonical(folder, error);
+    if (error) return std::nullopt;
+    auto part = real.begin();
+    for (auto wanted = allowed.begin(); wanted != allowed.end(); ++wanted, ++part)
+        if (part == real.end() || *part != *wanted) return std::nullopt;
+    if (part == real.end()) return std::nullopt;
+    return real;
+}
+
 std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;

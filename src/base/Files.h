@@ -29,6 +29,10 @@ private:
 // The path made absolute, standardised and with its symbolic links resolved (as far as it exists),
 // without a trailing slash: the one spelling under which the program keys a folder or a file.
 std::filesystem::path resolvedPath(const std::filesystem::path& path);
+// The file, its symbolic links resolved, when that is a regular file inside `folder` (itself resolved);
+// none when it is missing, is no regular file, or leaves the folder through a link or "..".
+std::optional<std::filesystem::path> regularFileInside(const std::filesystem::path& file,
+                                                       const std::filesystem::path& folder);
 
 // The whole content of a file, or nothing when it cannot be read. `spareCapacity` more bytes are
 // reserved after the content (for readers that need room past the end).

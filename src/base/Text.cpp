@@ -23,19 +23,24 @@ constexpr Scalar kReplacement = 0xFFFD;
 
 bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// Reading backwards agrees with reading forwards on any bytes: a scalar is the valid sequence that
+// covers the byte, and every byte no valid sequence covers is one scalar of its own.
 std::size_t startOfScalar(std::string_view text, std::size_t at) {
-    while (at > 0 && at < text.size() && isContinuation(static_cast<unsigned char>(text[at]))) --at;
-    return at;
+    if (at == 0 || at >= text.size() || !isContinuation(static_cast<unsigned char>(text[at]))) return at;
+    std::size_t lead = at;
+    for (int steps = 0; lead > 0 && steps < 3 && isContinuation(static_cast<unsigned char>(text[lead])); ++steps)
+        --lead;
+    std::size_t end = lead;
+    decodeUtf8At(text, end);
+    return end > at ? lead : at;
 }
 
 std::size_t previousScalarStart(std::string_view text, std::size_t end) {
-    std::size_t at = end - 1;
-    std::size_t steps = 0;
-    while (at > 0 && isContinuation(static_cast<unsigned char>(text[at])) && steps < 3) {
-        --at;
-        ++steps;
-    }
-    return at;
+    std::size_t last = end - 1;
+    std::size_t start = startOfScalar(text, last);
+    std::size_t after = start;
+    decodeUtf8At(text, after);
+    return after == end ? start : last;
 }
 
 bool isPureAscii(std::string_view text) {
@@ -256,10 +261,10 @@ std::optional<std::size_t> endOfNonSpaceIndex(std::string_view text) {
 }
 
 std::string trimmed(std::string_view text) {
-    auto first = firstNonSpaceIndex(text);
-    if (!first) return {};
-    std::size_t last = *endOfNonSpaceIndex(text);
-    std::size_t end = last;
+    const auto first = firstNonSpaceIndex(text);
+    const auto last = endOfNonSpaceIndex(text);
+    if (!first || !last || *last < *first) return {};
+    std::size_t end = *last;
     decodeUtf8At(text, end);
     return std::string(text.substr(*first, end - *first));
 }

@@ -64,6 +64,8 @@ std::string_view phrase(int status) {
         return "Payload Too Large";
     case 415:
         return "Unsupported Media Type";
+    case 431:
+        return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -114,6 +116,8 @@ bool Bridge::answersPing(std::uint16_t port) {
     request.url = "http://127.0.0.1:" + std::to_string(port) + "/ping";
     request.timeoutSeconds = 2;
     request.maxBytes = kMostOtherBody;
+    // Another user's listener on the port is no bridge of ours: its answer counts as none.
+    request.ownUserServerOnly = true;
     const Http::Result result = Http::perform(request);
     const auto* response = std::get_if<Http::Response>(&result);
     return response && response->status == 200;
@@ -164,6 +168,8 @@ std::optional<std::int64_t> Bridge::contentLength(std::optional<std::string_view
 std::optional<Bridge::Reply> Bridge::checkHead(const Request& request, std::string_view token, std::uint16_t port) {
     if (!hostAllowed(header("Host", request), port)) return refusal(403, "bad host");
     if (!contentLength(header("Content-Length", request))) return refusal(400, "bad length");
+    // A body is read by its length alone: a chunked one (or any other transfer coding) is refused.
+    if (header("Transfer-Encoding", request)) return refusal(400, "bad length");
     const std::string_view path = request.path();
     if ((request.method == "GET" && path == "/ping") || path == "/mcp") return std::nullopt;
     if (const auto origin = header("Origin", request); origin && !origin->starts_with("chrome-extension://"))

@@ -166,7 +166,7 @@ Bridge::Reply Bridge::capture(Request& request) const {
     {
         JSONParser parser;
         const auto parsed = parser.parseInPlace(request.body);
-        if (!parsed) return {500, std::nullopt};
+        if (!parsed) return failure(400, "unreadable");
         JSONObject members;
         std::optional<std::string_view> dataUrl;
         for (const auto& [key, element] : parsed->members()) {
@@ -212,6 +212,9 @@ Bridge::Reply Bridge::capture(Request& request) const {
                 importer.thumbnailURLForSave(saved.item->file);
         }
     }
+    // The extension is told the picture is saved already: nobody is left to ask about the held-back
+    // repeat, so its copy goes at once.
+    if (saved.pendingId) Importer::dropPending({*saved.pendingId}, *root);
     if (!saved.item) return saved.alreadySaved ? alreadySaved() : failure(415, "not a media type Roza keeps");
     host_->saved(*saved.item, true);
     return savedAnswer(*saved.item);
@@ -219,7 +222,7 @@ Bridge::Reply Bridge::capture(Request& request) const {
 
 Bridge::Reply Bridge::captureLink(const Request& request) const {
     const std::optional<JSONValue> body = JSONValue::decode(request.body);
-    if (!body) return {500, std::nullopt};
+    if (!body) return failure(400, "unreadable");
     const auto root = library();
     if (!root) return failure(503, "read only");
     const std::string title = textMember(*body, "title").value_or("Link");
@@ -246,8 +249,9 @@ Bridge::Reply Bridge::captureLink(const Request& request) const {
                 save.source = source;
                 save.folder = board;
                 save.url = trimmedAddress;
-                if (LinkSaves::stagePending(*root, manifest, *position, save)) {
+                if (const auto token = LinkSaves::stagePending(*root, manifest, *position, save)) {
                     LinkSaves::removeThumbs(*root, material);
+                    Importer::dropPending({*token}, *root); // answered "already saved": nobody is asked
                     heldBack = true;
                 }
             }

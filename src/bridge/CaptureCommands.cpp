@@ -100,8 +100,7 @@ void startBridge(const std::string& version) {
     try {
         bridge->start();
     } catch (const BridgeListenError& error) {
-        std::printf("bridge: could not listen on %d: %s\n", channel.port, error.description.c_str());
-        std::fflush(stdout);
+        std::fprintf(stderr, "bridge: could not listen on %d: %s\n", channel.port, error.description.c_str());
         return;
     }
     if (!bridge->listening()) return; // another copy's bridge answers on the port
@@ -215,6 +214,9 @@ UpkeepWork upkeepFor(const std::filesystem::path& folder) {
     work.sweeps = Channel::current().id != Channel::native().id;
     work.inbox = Places::captureInbox();
     work.sweepInbox = [importer, inbox = work.inbox] { return importer.sweepInbox(inbox); };
+    work.removeStrayPending = [importer, launched = std::filesystem::file_time_type::clock::now()] {
+        importer.removeStrayPending(launched);
+    };
     work.makeMissingThumbs = [importer] { return importer.makeMissingThumbs(); };
     work.convertVideos = [folder] { Importer::convertVideoInBackground(folder, reloadAfterConversion); };
     work.thumbnailsToRedo = [importer] { return importer.thumbnailsToRedo(); };
@@ -237,6 +239,12 @@ UpkeepWork upkeepFor(const std::filesystem::path& folder) {
 
 void runUpkeep(const UpkeepWork& work) {
     pause(work.firstPause);
+    if (work.removeStrayPending) {
+        try {
+            work.removeStrayPending();
+        } catch (...) {
+        }
+    }
     bool tookSome = false;
     if (work.sweeps) {
         try {

@@ -104,6 +104,8 @@ struct UpkeepWork {
     bool sweeps = true; // false in the native flavour
     std::filesystem::path inbox;
     std::function<std::size_t()> sweepInbox;
+    // Removes the held-back copies under "pending" that no held save knows (left by an earlier run).
+    std::function<void()> removeStrayPending;
     std::function<std::vector<std::string>()> makeMissingThumbs;
     std::function<void()> convertVideos;
     std::function<std::vector<std::string>()> thumbnailsToRedo;

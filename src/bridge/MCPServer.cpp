@@ -83,7 +83,8 @@ Bridge::Reply MCPServer::handleRequest(const Bridge::Request& request) const {
     std::optional<std::string> token;
     if (authorization) {
         std::string_view value = *authorization;
-        if (value.starts_with("Bearer ")) value.remove_prefix(7);
+        // The scheme's name is read in any case (RFC 7235).
+        if (fullLowercased(value.substr(0, 7)) == "bearer ") value.remove_prefix(7);
         token = trimmed(value);
     }
     const std::optional<std::string> key = hooks_.key ? hooks_.key() : std::nullopt;
@@ -94,8 +95,13 @@ Bridge::Reply MCPServer::handleRequest(const Bridge::Request& request) const {
         client = std::string(*header);
     if (client && hooks_.used) hooks_.used(*client);
     if (request.method != "POST") return {405, std::nullopt};
+    if (const auto version = Bridge::header("MCP-Protocol-Version", request)) {
+        const auto& versions = protocolVersions();
+        if (std::find(versions.begin(), versions.end(), trimmed(*version)) == versions.end())
+            return refusal(400, "unsupported protocol version");
+    }
 
-    const std::optional<JSONValue> message = JSONValue::decode(request.body);
+    const std::optional<JSONValue> message = decodeMessage(request.body);
     if (!message) return {400, errorMessage(JSONValue::null(), -32700, "Parse error")};
     if (client && hooks_.asked) {
         const JSONValue* method = message->valueForKey("method");
@@ -127,8 +133,9 @@ std::optional<JSONValue> MCPServer::handleMessage(const JSONValue& message) cons
     if (name == "tools/call") {
         const JSONValue& toolName = memberOf(params, "name");
         const JSONValue* arguments = params.valueForKey("arguments");
-        return resultMessage(*id, callTool(toolName.stringValue() ? std::string_view(*toolName.stringValue()) : "",
-                                           arguments ? *arguments : JSONValue::object({})));
+        return resultMessage(*id,
+                             bounded(callTool(toolName.stringValue() ? std::string_view(*toolName.stringValue()) : "",
+                                              arguments ? *arguments : JSONValue::object({}))));
     }
     if (name == "resources/list")
         return resultMessage(*id, JSONValue::object(JSONObject::fromMembers({{"resources", JSONValue::array({})}})));
@@ -158,6 +165,67 @@ JSONValue MCPServer::initializeResult(const JSONValue& params) const {
 }
 
 // --- shapes ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The four hexadecimal digits of a "\u" escape at `at`, when one is there.
+std::optional<unsigned> escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+    unsigned unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The text with every escape of a lone surrogate inside a string written as "\uFFFD".
+std::string withLoneSurrogatesReplaced(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == '"') inString = !inString;
+        if (!inString || c != '\\') {
+            out += c;
+            ++at;
+            continue;
+        }
+        const std::optional<unsigned> unit = escapedUnit(text, at);
+        if (!unit) { // another escape: kept as it is, with the character it escapes
+            out.append(text.substr(at, 2));
+            at += 2;
+            continue;
+        }
+        if (isHighSurrogate(*unit)) {
+            if (const auto low = escapedUnit(text, at + 6); low && isLowSurrogate(*low)) {
+                out.append(text.substr(at, 12));
+                at += 12;
+                continue;
+            }
+        }
+        out.append(isHighSurrogate(*unit) || isLowSurrogate(*unit) ? "\\uFFFD" : text.substr(at, 6));
+        at += 6;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<JSONValue> MCPServer::decodeMessage(std::string_view text) {
+    if (auto message = JSONValue::decode(text)) return message;
+    if (text.find("\\u") == std::string_view::npos) return std::nullopt;
+    return JSONValue::decode(withLoneSurrogatesReplaced(text));
+}
 
 JSONValue MCPServer::resultMessage(const JSONValue& id, JSONValue result) {
     return JSONValue::object(
@@ -193,6 +261,27 @@ JSONValue MCPServer::inputSchema(JSONObject properties, const std::vector<std::s
                                                       {"required", JSONValue::array(std::move(names))}}));
 }
 
+JSONValue MCPServer::bounded(JSONValue result) {
+    JSONObject* members = result.objectValue();
+    const JSONValue* content = members ? members->find("content") : nullptr;
+    if (!content || !content->arrayValue()) return result;
+    const auto tooLong = [](const JSONValue& block) {
+        const JSONValue* text = block.valueForKey("text");
+        return text && text->stringValue() && text->stringValue()->size() > kMostAnswerTextBytes;
+    };
+    if (std::none_of(content->arrayValue()->begin(), content->arrayValue()->end(), tooLong)) return result;
+    JSONValue::Array blocks = *content->arrayValue();
+    for (JSONValue& block : blocks) {
+        if (!tooLong(block)) continue;
+        const std::string& text = *block.valueForKey("text")->stringValue();
+        std::size_t end = kMostAnswerTextBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end; // a whole character
+        block.objectValue()->set("text", JSONValue::string(text.substr(0, end) + "\u2026"));
+    }
+    members->set("content", JSONValue::array(std::move(blocks)));
+    return result;
+}
+
 std::string MCPServer::messageText(const JSONValue& value) { return value.encoded(); }
 
 std::string MCPServer::indentedText(const JSONValue& value) {
@@ -203,13 +292,19 @@ std::string MCPServer::indentedText(const JSONValue& value) {
 
 // --- the tool table --------------------------------------------------------------------------------
 
+// What every reading tool's description says of the size of its answers.
+constexpr std::string_view kBoundsNote =
+    "Long titles, names and texts come cut short with an ellipsis (\u2026), and an answer holds at most 256 KB of "
+    "text: a long list of saves ends early, and search_library's \"matches\" says how many there were.";
+
 JSONValue MCPServer::toolList() const {
     const JSONValue limit = property("How many, 1 to 50. Default 20.", "integer");
     const JSONValue id = property("The save's id, from search_library or recent_items.");
     JSONValue::Array tools;
     tools.push_back(tool("search_library", "Search the library",
                          "Find saves by words in their title, tags, board, source, font name or the text read out of "
-                         "the picture. Best match first.",
+                         "the picture. Best match first. " +
+                             std::string(kBoundsNote),
                          inputSchema(JSONObject::fromMembers(
                                          {{"query", property("Words to look for, like \"poster blue\" or \"invoice\". "
                                                              "May be empty when board or tag is given.")},
@@ -219,19 +314,21 @@ JSONValue MCPServer::toolList() const {
                                           {"limit", limit}}),
                                      {}),
                          true));
-    tools.push_back(tool("recent_items", "Recent saves", "The newest saves first.",
+    tools.push_back(tool("recent_items", "Recent saves", "The newest saves first. " + std::string(kBoundsNote),
                          inputSchema(JSONObject::fromMembers({{"kind", kindProperty()}, {"limit", limit}}), {}), true));
     tools.push_back(tool("get_item", "Details of a save",
                          "Everything Roza knows about one save: title, kind, source address, tags, board, notes, "
-                         "colours, size and the words read out of it.",
+                         "colours, size and the words read out of it. " +
+                             std::string(kBoundsNote),
                          inputSchema(JSONObject::fromMembers({{"id", id}}), {"id"}), true));
     tools.push_back(tool("view_item", "Look at a save",
                          "The save itself as a picture (at most 1024 px), or an icon's SVG. A link shows its preview "
                          "picture.",
                          inputSchema(JSONObject::fromMembers({{"id", id}}), {"id"}), true));
-    tools.push_back(tool("list_boards", "Boards and tags",
-                         "Every board and tag in the library, with how many saves each holds.", inputSchema({}, {}),
-                         true));
+    tools.push_back(
+        tool("list_boards", "Boards and tags",
+             "Every board and tag in the library, with how many saves each holds. " + std::string(kBoundsNote),
+             inputSchema({}, {}), true));
     if (canSave()) {
         tools.push_back(tool(
             "save_link", "Save a link", "Save a web page into Roza, with its preview, on a board if given.",

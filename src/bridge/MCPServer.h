@@ -59,6 +59,12 @@ public:
 
     // --- message and result shapes ------------------------------------------------------------------
 
+    // One JSON-RPC message as a client writes it. A client cutting a text in the middle of an emoji
+    // writes half a surrogate pair ("\ud800"), which strict JSON refuses: here, and only for the
+    // messages of AI apps (the library's own files stay strict), each lone surrogate reads as U+FFFD.
+    // None when the text is not JSON.
+    static std::optional<JSONValue> decodeMessage(std::string_view text);
+
     static JSONValue resultMessage(const JSONValue& id, JSONValue result);
     static JSONValue errorMessage(const JSONValue& id, int code, std::string message);
     static JSONValue textResult(std::string text);
@@ -95,6 +101,14 @@ public:
                                                               const std::filesystem::path& file);
     // The most bytes of an icon's file read out as text.
     static constexpr std::uintmax_t kMostIconBytes = 1024 * 1024;
+    // The bounds of an answer, as the tools' descriptions say them: a name or title is cut at
+    // kMostNameCharacters, a text at its own bound, a list of saves stops before kMostAnswerTextBytes,
+    // and the text of any answer is cut there.
+    static constexpr std::size_t kMostNameCharacters = 300;
+    static constexpr std::size_t kMostListed = 100; // tags, notes, weights, boards of one answer
+    static constexpr std::size_t kMostAnswerTextBytes = 256 * 1024;
+    // The answer with each text block cut to kMostAnswerTextBytes, with an ellipsis.
+    static JSONValue bounded(JSONValue result);
 
     // --- saving tools ---------------------------------------------------------------------------------
 

@@ -163,8 +163,14 @@ void relay(int input, int output, Settings settings) {
     LineReader lines(input);
     while (auto line = lines.next()) {
         if (trimmed(*line).empty()) continue;
-        const std::optional<JSONValue> message = JSONValue::decode(*line);
-        const JSONObject* members = message ? message->objectValue() : nullptr;
+        const std::optional<JSONValue> message = MCPServer::decodeMessage(*line);
+        if (!message) { // a line cut short or garbled: the client learns at once, not at its time-out
+            const std::string reply =
+                MCPServer::messageText(MCPServer::errorMessage(JSONValue::null(), -32700, "Parse error")) + '\n';
+            if (!writeAll(output, reply)) return;
+            continue;
+        }
+        const JSONObject* members = message->objectValue();
         if (members) {
             const JSONValue* method = members->find("method");
             if (method && method->stringValue() && *method->stringValue() == "initialize") {

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSearchCandidates = 500;
+constexpr std::size_t kMostAddressCharacters = 2000;
 
 // A text argument counts only when it is a JSON string.
 std::optional<std::string> textArgument(const JSONValue& arguments, std::string_view key) {
@@ -43,9 +44,22 @@ std::optional<std::string> filledArgument(const JSONValue& arguments, std::strin
 }
 
 std::string cut(std::string_view text, std::size_t count) {
-    std::string kept = clippedCharacters(text, count);
+    // A character is rarely more than a few bytes: the count is looked for in a bounded head, so a
+    // text of many megabytes costs no more than a short one.
+    std::string kept = clippedCharacters(text.substr(0, std::min(text.size(), count * 64)), count);
     if (kept.size() < text.size()) kept += "\u2026";
     return kept;
+}
+
+std::string name(std::string_view text) { return cut(text, MCPServer::kMostNameCharacters); }
+
+// At most kMostListed of the names, each cut.
+JSONValue names(const std::vector<std::string>& values) {
+    JSONValue::Array array;
+    const std::size_t count = std::min(values.size(), MCPServer::kMostListed);
+    array.reserve(count);
+    for (std::size_t at = 0; at < count; ++at) array.push_back(JSONValue::string(name(values[at])));
+    return JSONValue::array(std::move(array));
 }
 
 JSONValue text(std::string value) { return JSONValue::string(std::move(value)); }
@@ -117,15 +131,15 @@ std::vector<const LibraryItem*> newestFirst(const ItemList& items, const Filters
 JSONValue summaries(const std::vector<const LibraryItem*>& items, const ItemLabels& labels) {
     JSONValue::Array array;
     array.reserve(items.size());
-    for (const LibraryItem* item : items) array.push_back(MCPServer::itemSummary(*item, labels));
+    // The list stops well before the bound of a whole answer; "matches" still says how many there were.
+    std::size_t bytes = 0;
+    for (const LibraryItem* item : items) {
+        JSONValue summary = MCPServer::itemSummary(*item, labels);
+        bytes += summary.encoded().size() + 8;
+        if (bytes > MCPServer::kMostAnswerTextBytes * 3 / 4) break;
+        array.push_back(std::move(summary));
+    }
     return JSONValue::array(std::move(array));
-}
-
-bool inside(const fs::path& file, const fs::path& folder) {
-    auto f = file.begin();
-    for (auto part = folder.begin(); part != folder.end(); ++part, ++f)
-        if (f == file.end() || *f != *part) return false;
-    return f != file.end();
 }
 
 // What each picture of the library shows, from its labels file; none to look up without one.
@@ -286,18 +300,20 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
 }
 
 JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labels) {
-    JSONObject summary = JSONObject::fromMembers(
-        {{"id", text(item.id)}, {"title", text(item.title)}, {"kind", text(item.kind)}, {"saved", text(item.date)}});
-    if (!item.format.empty()) summary.set("format", text(item.format));
-    if (!item.tags.empty()) summary.set("tags", texts(item.tags));
-    if (item.folder && !item.folder->empty()) summary.set("board", text(*item.folder));
+    JSONObject summary = JSONObject::fromMembers({{"id", text(name(item.id))},
+                                                  {"title", text(name(item.title))},
+                                                  {"kind", text(name(item.kind))},
+                                                  {"saved", text(name(item.date))}});
+    if (!item.format.empty()) summary.set("format", text(name(item.format)));
+    if (!item.tags.empty()) summary.set("tags", names(item.tags));
+    if (item.folder && !item.folder->empty()) summary.set("board", text(name(*item.folder)));
     if (item.url)
-        summary.set("url", text(*item.url));
+        summary.set("url", text(cut(*item.url, kMostAddressCharacters)));
     else if (item.source.starts_with("http"))
-        summary.set("url", text(item.source));
+        summary.set("url", text(cut(item.source, kMostAddressCharacters)));
     if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
     if (const auto shows = labels.find(item.id); shows != labels.end() && !shows->second.empty())
-        summary.set("shows", text(shows->second));
+        summary.set("shows", text(name(shows->second)));
     if (item.starred) summary.set("starred", JSONValue::boolean(true));
     return JSONValue::object(std::move(summary));
 }
@@ -305,12 +321,13 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
 JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& reading, const ItemLabels& labels) {
     JSONValue details = itemSummary(item, labels);
     JSONObject& members = *details.objectValue();
-    members.set("source", text(item.source));
-    members.set("file", text(item.filePath(reading.root())));
-    if (item.bytes != 0) members.set("size", text(item.size));
+    members.set("source", text(cut(item.source, kMostAddressCharacters)));
+    members.set("file", text(cut(item.filePath(reading.root()), kMostAddressCharacters)));
+    if (item.bytes != 0) members.set("size", text(name(item.size)));
     if (item.width != 0 && item.height != 0)
         members.set("pixels", text(std::to_string(item.width) + " \u00d7 " + std::to_string(item.height)));
-    if (!item.palette.empty()) members.set("colours", texts(item.palette));
+    // Colours read from a file that is a link out of the library are not the library's to tell.
+    if (!item.palette.empty() && !item.fileLeavesLibrary(reading.root())) members.set("colours", names(item.palette));
     if (item.ocr && !item.ocr->empty()) members.set("words", text(cut(*item.ocr, 4000)));
     std::vector<std::string> notes;
     for (const JSONValue& note : item.notes) {
@@ -318,15 +335,16 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
         if (!value)
             if (const JSONValue* inner = note.valueForKey("text")) value = inner->stringValue();
         if (!value || trimmed(*value).empty()) continue;
-        notes.push_back(cut(*value, 4000));
+        if (notes.size() == kMostListed) break;
+        notes.push_back(cut(*value, 1000));
     }
     if (!notes.empty()) members.set("notes", texts(notes));
-    if (item.previewTitle && !item.previewTitle->empty()) members.set("pageTitle", text(*item.previewTitle));
+    if (item.previewTitle && !item.previewTitle->empty()) members.set("pageTitle", text(name(*item.previewTitle)));
     if (item.previewDescription && !item.previewDescription->empty())
         members.set("pageDescription", text(cut(*item.previewDescription, 600)));
-    if (item.family && !item.family->empty()) members.set("family", text(*item.family));
-    if (item.foundry && !item.foundry->empty()) members.set("foundry", text(*item.foundry));
-    if (item.weights && !item.weights->empty()) members.set("weights", texts(*item.weights));
+    if (item.family && !item.family->empty()) members.set("family", text(name(*item.family)));
+    if (item.foundry && !item.foundry->empty()) members.set("foundry", text(name(*item.foundry)));
+    if (item.weights && !item.weights->empty()) members.set("weights", names(*item.weights));
     if (item.animated) members.set("animated", JSONValue::boolean(true));
     return details;
 }
@@ -337,21 +355,16 @@ JSONValue MCPServer::countList(const std::vector<std::string>& names,
     list.reserve(names.size());
     for (const std::string& name : names) {
         const auto found = counts.find(name);
-        list.push_back(JSONValue::object(JSONObject::fromMembers(
-            {{"name", text(name)}, {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
+        list.push_back(JSONValue::object(
+            JSONObject::fromMembers({{"name", text(cut(name, kMostNameCharacters))},
+                                     {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
     }
     return JSONValue::array(std::move(list));
 }
 
 std::optional<fs::path> MCPServer::fileInLibrary(const fs::path& root, const fs::path& file) {
-    std::error_code error;
-    const fs::path real = fs::canonical(file, error);
-    if (error || !fs::is_regular_file(real, error)) return std::nullopt;
-    for (const char* folder : {"files", "thumbs"}) {
-        const fs::path allowed = fs::canonical(root / folder, error);
-        if (!error && inside(real, allowed)) return real;
-    }
-    return std::nullopt;
+    if (auto real = regularFileInside(file, root / "files")) return real;
+    return regularFileInside(file, root / "thumbs");
 }
 
 std::optional<std::string> MCPServer::jpegPreview(const fs::path& file) {
@@ -359,12 +372,15 @@ std::optional<std::string> MCPServer::jpegPreview(const fs::path& file) {
 }
 
 JSONValue MCPServer::viewItem(const LibraryItem& item, const LibraryReading& reading) {
-    std::string label = item.title + " \u2014 " + item.kind;
-    if (!item.format.empty()) label += ", " + item.format;
+    std::string label = name(item.title) + " \u2014 " + name(item.kind);
+    if (!item.format.empty()) label += ", " + name(item.format);
     const fs::path& root = reading.root();
     const auto textBlock = [](std::string value) {
         return JSONValue::object(JSONObject::fromMembers({{"type", text("text")}, {"text", text(std::move(value))}}));
     };
+    const std::string nothingToShow = label + ". There is no picture of this save to show; get_item has its details.";
+    // Nothing drawn from a file that is a link out of the library is shown, its thumbnails included.
+    if (item.fileLeavesLibrary(root)) return textResult(nothingToShow);
     if (item.kind == "icon" && !item.file.empty()) {
         std::error_code error;
         if (const auto file = fileInLibrary(root, item.filePath(root));
@@ -389,7 +405,7 @@ JSONValue MCPServer::viewItem(const LibraryItem& item, const LibraryReading& rea
                     {{"type", text("image")}, {"data", text(base64Encode(*jpeg))}, {"mimeType", text("image/jpeg")}})));
                 return JSONValue::object(JSONObject::fromMembers({{"content", JSONValue::array(std::move(content))}}));
             }
-    return textResult(label + ". There is no picture of this save to show; get_item has its details.");
+    return textResult(nothingToShow);
 }
 
 // --- saving ------------------------------------------------------------------------------------------
@@ -407,6 +423,8 @@ JSONValue MCPServer::saveLinkTool(const JSONValue& arguments, const fs::path& ro
     try {
         const LinkSaveAnswer saved =
             LinkSaves::saveLinkWithMaterial(root, title, address, address, board, {}, note, material);
+        // The AI app is told the save is there already: nobody is asked about the held-back repeat.
+        if (saved.pendingId) Importer::dropPending({*saved.pendingId}, root);
         if (saved.heldBack)
             outcome = SaveOutcome{std::nullopt, true};
         else if (saved.item)
@@ -430,6 +448,7 @@ JSONValue MCPServer::saveImageTool(const JSONValue& arguments, const fs::path& r
     try {
         const Importer::SaveResult saved =
             Importer(root).saveMediaData(found.bytes, title, source, found.extension, board);
+        if (saved.pendingId) Importer::dropPending({*saved.pendingId}, root);
         outcome = SaveOutcome{saved.item, saved.alreadySaved};
     } catch (...) {
     }

@@ -550,6 +550,26 @@ void Importer::dropPending(const std::vector<std::string>& tokens, const fs::pat
     }
 }
 
+std::size_t Importer::removeStrayPending(fs::file_time_type before) const {
+    std::set<std::string> held;
+    {
+        PendingSaves& table = PendingSaves::shared();
+        std::lock_guard guard(table.lock);
+        for (const auto& [id, save] : table.saves) held.insert(id);
+    }
+    std::size_t removed = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root / "pending", error)) {
+        if (held.count(entry.path().filename().string())) continue;
+        std::error_code unread;
+        const auto written = fs::last_write_time(entry.path(), unread);
+        if (!unread && written >= before) continue;
+        std::error_code ignored;
+        if (fs::remove_all(entry.path(), ignored) > 0) ++removed;
+    }
+    return removed;
+}
+
 // --- thumbnails -----------------------------------------------------------------------------------------
 
 std::optional<fs::path> Importer::thumbnailURLForSave(std::string_view fileName) const {

@@ -161,6 +161,10 @@ public:
                                      const std::filesystem::path& root, const std::optional<std::string>& incoming);
     // Removes "pending/<token>" of each token; failures ignored.
     static void dropPending(const std::vector<std::string>& tokens, const std::filesystem::path& root);
+    // Removes what "pending" holds that no save held in PendingSaves knows and that was last written
+    // before `before` (the launch: a save staged since is still on its way to the table); failures
+    // ignored. Gives how many entries went.
+    std::size_t removeStrayPending(std::filesystem::file_time_type before) const;
 
     // --- thumbnails ------------------------------------------------------------------------------------
 

@@ -255,8 +255,11 @@ bool LooksReader::isHere(const fs::path& file) {
 
 std::optional<fs::path> LooksReader::source(const LibraryItem& item, const LibraryReading& reading) {
     if (item.deleted || item.file.empty()) return std::nullopt;
+    if (item.kind != "image" && item.kind != "video") return std::nullopt;
+    if (item.kind == "image" && !isLooksPictureName(item.file)) return std::nullopt;
+    // Nothing drawn from a file that is a link out of the library is looked at, its thumbnail included.
+    if (item.fileLeavesLibrary(reading.root())) return std::nullopt;
     if (item.kind == "image") {
-        if (!isLooksPictureName(item.file)) return std::nullopt;
         fs::path file = item.filePath(reading.root());
         if (!isHere(file)) return std::nullopt;
         return file;

@@ -30,6 +30,7 @@ constexpr int kReadSide = 2600;
 
 // The file an item's words are read from, when it is here.
 std::optional<fs::path> pictureOf(const LibraryItem& item, const LibraryReading& reading) {
+    if (item.fileLeavesLibrary(reading.root())) return std::nullopt;
     std::optional<std::string> path;
     if (item.kind == "image" && !item.file.empty())
         path = item.filePath(reading.root());

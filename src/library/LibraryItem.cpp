@@ -1,5 +1,6 @@
 #include "library/LibraryItem.h"
 
+#include "base/Files.h"
 #include "base/JSONFields.h"
 #include "base/Text.h"
 
@@ -137,6 +138,14 @@ bool LibraryItem::isEqual(const LibraryItem& o) const {
            textsEqual(foundry, o.foundry) && textsEqual(url, o.url) && textsEqual(setId, o.setId) &&
            textsEqual(previewTitle, o.previewTitle) && textsEqual(previewDescription, o.previewDescription) &&
            textsEqual(previewImage, o.previewImage) && textsEqual(hash, o.hash);
+}
+
+bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
+    if (file.empty()) return false;
+    const std::string path = filePath(root);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
+    return !regularFileInside(path, root / "files");
 }
 
 std::string LibraryItem::filePath(const std::filesystem::path& root) const {

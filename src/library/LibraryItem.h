@@ -76,6 +76,10 @@ struct LibraryItem {
 
     // The path of the item's file: `file` itself when it begins with "/", else under root's "files".
     std::string filePath(const std::filesystem::path& root) const;
+    // Whether the item has a file on disk that is not one of the library's own: a link (or a name)
+    // that does not lead to a regular file inside root's "files". Such an item is never read, nor
+    // is anything drawn from it shown. A file that is simply missing does not leave.
+    bool fileLeavesLibrary(const std::filesystem::path& root) const;
 };
 
 } // namespace roza

@@ -3,6 +3,7 @@
 
 #include "app/plain/Channel.h"
 #include "app/plain/PrefKeys.h"
+#include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
@@ -20,8 +21,10 @@
 #include "platform/InstanceLock.h"
 #include "platform/Places.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -105,7 +108,7 @@ Manifest LibraryStore::readManifest(bool beginTurn) const {
     Manifest manifest = reading.manifest();
     if (manifest.fileUnreadable || !manifest.unreadableItems.empty() || !manifest.unreadableGroups.empty() ||
         !manifest.unreadableImports.empty())
-        quarantineList();
+        quarantineList(manifest);
     if (held) {
         Journal::noteRead(manifest, root, Journal::stampIfSame(before, list));
         if (beginTurn) Journal::beginTurn(manifest, root);
@@ -166,20 +169,64 @@ std::optional<std::string> LibraryStore::openElsewhere() const {
     return other.name;
 }
 
-void LibraryStore::quarantineList() const {
-    fs::path list = root / kListName;
-    struct stat info {};
-    if (::stat(list.c_str(), &info) != 0) return;
-    std::int64_t millis = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    fs::path copy = root / (std::string(kQuarantinePrefix) + std::to_string(millis) + "-" +
-                            std::to_string(static_cast<long long>(info.st_size)));
-    if (entryExists(copy)) return;
-    auto bytes = readFile(list);
-    if (!bytes) return;
-    try {
-        createExclusive(copy, *bytes);
-    } catch (const FileError&) {
+namespace {
+
+// The digest naming the copy of a damaged list: of what could not be read, or of the whole list
+// when none of it could; none when the list cannot be read at all.
+std::optional<std::string> damageDigest(const fs::path& list, const Manifest& manifest) {
+    std::string damaged;
+    if (manifest.fileUnreadable) {
+        auto bytes = readFile(list);
+        if (!bytes) return std::nullopt;
+        damaged = std::move(*bytes);
+    } else {
+        for (const auto* entries :
+             {&manifest.unreadableItems, &manifest.unreadableGroups, &manifest.unreadableImports}) {
+            for (const JSONValue& entry : *entries) damaged += entry.encoded() + "\n";
+            damaged += "\n";
+        }
     }
+    return sha256Hex(damaged).substr(0, 16);
+}
+
+std::size_t damagedEntries(const Manifest& manifest) {
+    return manifest.unreadableItems.size() + manifest.unreadableGroups.size() + manifest.unreadableImports.size();
+}
+
+} // namespace
+
+std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) const {
+    const fs::path list = root / kListName;
+    const auto digest = damageDigest(list, manifest);
+    if (!digest) return std::nullopt;
+    const fs::path copy = root / (std::string(kQuarantinePrefix) + *digest);
+    if (entryExists(copy)) return copy;
+    auto bytes = readFile(list);
+    if (!bytes) return std::nullopt;
+    try {
+        if (!createExclusive(copy, *bytes)) return copy; // made meanwhile
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    if (manifest.fileUnreadable)
+        std::fprintf(stderr, "library: %s cannot be read, so nothing in it will be changed; a copy is at %s\n",
+                     list.c_str(), copy.c_str());
+    else
+        std::fprintf(stderr, "library: %s has %zu %s that cannot be read, left as written; a copy is at %s\n",
+                     list.c_str(), damagedEntries(manifest), damagedEntries(manifest) == 1 ? "entry" : "entries",
+                     copy.c_str());
+    // Only the newest few copies are kept: each is a whole list.
+    std::vector<std::pair<fs::file_time_type, fs::path>> copies;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(root, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kQuarantinePrefix) || entry.path() == copy) continue;
+        const auto written = fs::last_write_time(entry.path(), error);
+        if (!error) copies.emplace_back(written, entry.path());
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t at = kQuarantineCopiesKept - 1; at < copies.size(); ++at) fs::remove(copies[at].second, error);
+    return copy;
 }
 
 std::uint64_t LibraryStore::nowSeconds() {

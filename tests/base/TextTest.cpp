@@ -86,6 +86,98 @@ TEST(Text, trimmedRemovesOnlyWhiteSpaceAtTheEnds) {
     EXPECT_EQ(endOfNonSpaceIndex("x" + eAcute + " "), 1u);
 }
 
+namespace {
+
+// The scalars of a text as the forward reader sees them: where each starts and ends.
+struct Piece {
+    std::size_t start, end;
+    Scalar scalar;
+};
+
+std::vector<Piece> forwardPieces(std::string_view text) {
+    std::vector<Piece> pieces;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = at;
+        const Scalar scalar = decodeUtf8At(text, at);
+        pieces.push_back({start, at, scalar});
+    }
+    return pieces;
+}
+
+std::string trimmedByPieces(std::string_view text, const std::vector<Piece>& pieces, bool (*strip)(Scalar)) {
+    std::size_t first = 0, last = pieces.size();
+    while (first < last && strip(pieces[first].scalar)) ++first;
+    while (last > first && strip(pieces[last - 1].scalar)) --last;
+    if (first == last) return {};
+    return std::string(text.substr(pieces[first].start, pieces[last - 1].end - pieces[first].start));
+}
+
+} // namespace
+
+TEST(Text, everyHelperReadsMalformedBytesAlikeBothWays) {
+    const std::string malformed[] = {
+        "\x88",             // a stray continuation
+        "\x80\xBF\x80",     // several
+        "\xC3",             // a cut two-byte sequence
+        "\xE2\x82",         // a cut three-byte sequence
+        "\xF0\x9F\x98",     // a cut four-byte sequence
+        "\xC0\xAF",         // overlong forms
+        "\xE0\x80\xAF",     //
+        "\xF0\x80\x80\xAF", //
+        "\xED\xA0\x80",     // surrogates
+        "\xED\xBF\xBF",     //
+        "\xF4\x90\x80\x80", // past U+10FFFF
+        "\xF5\x80\x80\x80", // lead bytes that never start a scalar
+        "\xF8\x88\x80\x80\x80",
+        "\xFE",
+        "\xFF",
+        "\xC2\xA0\x88",         // white space, then a stray continuation
+        "\xE2\x80\xA8\x80\x80", // a line separator, then two
+        "\xF0\x9F\x98\x80\x80", // a whole scalar, then one
+    };
+    const std::string frames[][2] = {{"", ""}, {"\r", ""}, {"", "\r"}, {" ", " "}, {"a", "b"}, {"\xC2\xA0", "\n"}};
+    const auto isReplacement = [](Scalar c) { return c == 0xFFFD; };
+    for (const auto& bad : malformed) {
+        for (const auto& frame : frames) {
+            const std::string text = frame[0] + bad + frame[1];
+            SCOPED_TRACE(::testing::PrintToString(text));
+            const auto pieces = forwardPieces(text);
+            EXPECT_EQ(scalarCount(text), pieces.size());
+            EXPECT_EQ(scalarDistance(text, text.size(), 0), -static_cast<std::ptrdiff_t>(pieces.size()));
+            for (std::size_t index = 0; index < pieces.size(); ++index)
+                for (std::size_t at = pieces[index].start; at < pieces[index].end; ++at)
+                    EXPECT_EQ(scalarDistance(text, 0, at), static_cast<std::ptrdiff_t>(index)) << "offset " << at;
+
+            const std::string expected = trimmedByPieces(text, pieces, isWhiteSpace);
+            EXPECT_EQ(trimmed(text), expected);
+            EXPECT_EQ(trimmedWhere(text, isWhiteSpace), expected);
+            EXPECT_EQ(trimmedWhere(text, isReplacement), trimmedByPieces(text, pieces, +isReplacement));
+            EXPECT_EQ(firstNonSpaceIndex(text).has_value(), endOfNonSpaceIndex(text).has_value());
+            if (auto last = endOfNonSpaceIndex(text)) {
+                std::size_t end = *last;
+                decodeUtf8At(text, end);
+                EXPECT_EQ(text.substr(*firstNonSpaceIndex(text), end - *firstNonSpaceIndex(text)), expected);
+            }
+
+            EXPECT_TRUE(isValidUtf8(validUtf8(text)));
+            EXPECT_EQ(decodeUtf8(validUtf8(text)).size(), pieces.size());
+            EXPECT_EQ(utf16Units(text).size(), utf16Units(validUtf8(text)).size());
+            EXPECT_TRUE(isValidUtf8(fullLowercased(text)));
+            EXPECT_TRUE(isValidUtf8(fullUppercased(text)));
+            for (const auto& word : words(text)) EXPECT_FALSE(word.empty());
+            EXPECT_LE(characterCount(text), pieces.size());
+            for (std::size_t count = 0; count <= pieces.size(); ++count) {
+                EXPECT_LE(scalarCount(clippedScalars(text, count)), count);
+                EXPECT_LE(characterCount(clippedCharacters(text, count)), count);
+            }
+            EXPECT_TRUE(canonicallyEqual(text, text));
+            EXPECT_EQ(canonicalOrder(text, text), std::strong_ordering::equal);
+            EXPECT_FALSE(nfc(text).empty());
+            EXPECT_FALSE(wholeDecimal(text).has_value());
+        }
+    }
+}
+
 TEST(Text, fullLowercased) {
     struct Case {
         std::string text, expected;

@@ -5,9 +5,11 @@
 #include "bridge/DragOffers.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
+#include "intake/PendingSaves.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
+#include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
 #include "platform/Picture.h"
 
@@ -18,8 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace roza;
 using namespace roza::test;
@@ -299,10 +305,53 @@ TEST_F(LiveBridge, aBodyAboveItsLimitIsRefusedAtOnceAndAShortOneIsNotRouted) {
     EXPECT_EQ(statusOf(longer), 200);
 }
 
-TEST_F(LiveBridge, aHeadThatNeverEndsIsCutOffUnanswered) {
-    const std::string reply = talk(port_, "GET /ping HTTP/1.1\r\nX-Pad: " + std::string(70'000, 'a'));
-    EXPECT_EQ(reply, "");
+// The head's limit holds wherever its blank line lies: in the same write as the rest, or never.
+TEST_F(LiveBridge, aHeadPastItsLimitIsRefusedWith431) {
+    const std::string start = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Pad: ";
+    const std::string within = start + std::string(Bridge::kMostHeadBytes - start.size() - 4, 'a') + "\r\n\r\n";
+    EXPECT_EQ(statusOf(talk(port_, within)), 200);
+    for (const std::string& head : {start + std::string(70'000, 'a') + "\r\n\r\n", start + std::string(70'000, 'a')}) {
+        const std::string reply = talk(port_, head);
+        EXPECT_EQ(statusOf(reply), 431) << reply.substr(0, 80);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 431 Request Header Fields Too Large\r\n")) << reply.substr(0, 80);
+    }
     EXPECT_EQ(statusOf(ask("GET", "/ping")), 200);
+}
+
+// A body is read by its length: one that is no JSON, or comes chunked, is the client's fault (400).
+TEST_F(LiveBridge, aBodyThatIsNoJSONOrChunkedIsA400) {
+    for (const std::string path : {"/capture", "/capture/link"}) {
+        const std::string reply = ask("POST", path, "nope");
+        EXPECT_EQ(statusOf(reply), 400) << path;
+        EXPECT_EQ(bodyOf(reply), R"({"error":"unreadable","ok":false})") << path;
+    }
+    Bridge withServer(freeLoopbackPort(), host_, [] { return std::nullopt; });
+    withServer.mcp = [](const Bridge::Request&) { return Bridge::Reply{200, JSONValue::object({})}; };
+    withServer.start();
+    const std::string chunk = "4\r\n{}{}\r\n0\r\n\r\n";
+    for (const auto& [port, path] : std::vector<std::pair<std::uint16_t, std::string>>{
+             {port_, "/capture"}, {port_, "/capture/link"}, {withServer.port(), "/mcp"}}) {
+        const std::string reply =
+            talk(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nOrigin: chrome-extension://abc\r\nX-Roza-Token: " + bridge_->token() +
+                           "\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk);
+        EXPECT_EQ(statusOf(reply), 400) << path;
+    }
+    EXPECT_TRUE(items().empty());
+}
+
+// A picture sent again is answered "already saved" and keeps no copy of its own anywhere.
+TEST_F(LiveBridge, aCaptureRepeatedTwentyTimesLeavesNoHeldCopy) {
+    const std::string body = R"({"dataUrl":")" + dataAddress(greyPNG(8, 8, 77)) + R"(","title":"Again"})";
+    ASSERT_EQ(statusOf(ask("POST", "/capture", body)), 200);
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(bodyOf(ask("POST", "/capture", body)), R"({"ok":true,"status":"already saved"})");
+    web_->pages["https://page.example/again"] = {200, {{"content-type", "text/html"}}, "<title>Again</title>"};
+    for (int n = 0; n < 3; ++n) ask("POST", "/capture/link", R"({"url":"https://page.example/again"})");
+    EXPECT_EQ(items().size(), 2u);
+    EXPECT_TRUE(!std::filesystem::exists(library_.root / "pending") ||
+                std::filesystem::is_empty(library_.root / "pending"));
+    EXPECT_TRUE(PendingSaves::shared().ids().empty());
 }
 
 TEST_F(LiveBridge, aSlowClientIsCutAtTenSecondsWhileOthersAreServed) {
@@ -352,6 +401,78 @@ TEST_F(LiveBridge, anotherUsersProgramGetsNothing) {
         "");
 }
 
+namespace {
+
+// A listener on the port that answers every request 200, run as another user (nobody) when this
+// test may start one, else as this user with its connections read as another user's.
+class ForeignListener {
+public:
+    explicit ForeignListener(std::uint16_t port) {
+        const std::string script = "import socket\n"
+                                   "s = socket.socket()\n"
+                                   "s.bind(('127.0.0.1', " +
+                                   std::to_string(port) +
+                                   "))\n"
+                                   "s.listen(8)\n"
+                                   "print('ready', flush=True)\n"
+                                   "while True:\n"
+                                   "    c, _ = s.accept()\n"
+                                   "    c.recv(65536)\n"
+                                   "    c.sendall(b'HTTP/1.1 200 OK\\r\\nContent-Length: 11\\r\\nConnection: "
+                                   "close\\r\\n\\r\\n{\"ok\":true}')\n"
+                                   "    c.close()\n";
+        std::vector<std::string> command;
+        if (::geteuid() == 0)
+            command = {"/usr/bin/setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"};
+        else
+            pretend_.emplace(::geteuid() + 1);
+        for (const char* part : {"/usr/bin/python3", "-c"}) command.push_back(part);
+        command.push_back(script);
+        int output[2];
+        if (::pipe(output) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            std::vector<char*> arguments;
+            for (std::string& part : command) arguments.push_back(part.data());
+            arguments.push_back(nullptr);
+            ::execv(arguments[0], arguments.data());
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        char said[8] = {};
+        ready_ = pid_ > 0 && ::read(output[0], said, 5) == 5 && std::string(said, 5) == "ready";
+        ::close(output[0]);
+    }
+    ~ForeignListener() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::optional<Http::ServerOwnerOverride> pretend_;
+};
+
+} // namespace
+
+// Another user's program on the bridge's port answers like a bridge, but it is none of ours: the
+// start does not count it, and fails to listen (the port is taken) instead of staying quiet.
+TEST(BridgeOwner, anotherUsersListenerOnThePortIsNoBridgeOfOurs) {
+    if (::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "needs setpriv and python3";
+    const std::uint16_t port = freeLoopbackPort();
+    const ForeignListener foreign(port);
+    ASSERT_TRUE(foreign.ready());
+    EXPECT_FALSE(Bridge::answersPing(port));
+    Bridge bridge(port, std::make_shared<QuietBridgeHost>("1.0", true), [] { return std::nullopt; });
+    EXPECT_THROW(bridge.start(), BridgeListenError);
+    EXPECT_FALSE(bridge.listening());
+}
+
 TEST_F(LiveBridge, aPictureIsSavedOnceAndTheRepeatIsAlreadySaved) {
     const std::string picture = greyPNG(8, 8, 153);
     const std::string first =
@@ -390,7 +511,7 @@ TEST_F(LiveBridge, capturesThatCannotBeSavedSayWhy) {
         std::string answer;
     };
     const std::vector<Case> cases = {
-        {"nope", 500, ""},
+        {"nope", 400, R"({"error":"unreadable","ok":false})"},
         {R"({"title":"x"})", 502, R"({"error":"nothing to save","ok":false})"},
         {R"({"url":"http://10.0.0.1/a.png"})", 502, R"({"error":"fetch failed: Can't reach that link","ok":false})"},
         {R"({"dataUrl":"data:text/plain;base64,aGk="})", 502, R"({"error":"bad data url","ok":false})"},
@@ -527,7 +648,7 @@ TEST_F(LiveBridge, aLinkIsSavedOnceAndTheRepeatIsHeldBack) {
     for (const std::string& body :
          std::vector<std::string>{R"({"url":"  "})", R"({"url":"ftp://page.example/"})", "{}"})
         EXPECT_EQ(bodyOf(ask("POST", "/capture/link", body)), R"({"error":"invalid link url","ok":false})") << body;
-    EXPECT_EQ(statusOf(ask("POST", "/capture/link", "nope")), 500);
+    EXPECT_EQ(statusOf(ask("POST", "/capture/link", "nope")), 400);
     std::lock_guard guard(host_->lock);
     EXPECT_EQ(host_->told.size(), 1u);
     EXPECT_FALSE(host_->told[0].second);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -176,8 +177,16 @@ TEST_F(MCP, aRequestIsCheckedOriginSwitchKeyMethodThenBody) {
         {"a wrong key", request("POST", ping, {{"Authorization", "Bearer roza_nope"}}), 401, "bad key"},
         {"two spaces after Bearer", request("POST", ping, {{"Authorization", "Bearer  " + key}}), 200, ""},
         {"the bare key", request("POST", ping, {{"Authorization", key}}), 200, ""},
-        {"a lower-case prefix is not taken off", request("POST", ping, {{"Authorization", "bearer " + key}}), 401,
-         "bad key"},
+        // The scheme's name is read in any case (RFC 7235).
+        {"a lower-case scheme", request("POST", ping, {{"Authorization", "bearer " + key}}), 200, ""},
+        {"an upper-case scheme", request("POST", ping, {{"Authorization", "BEARER " + key}}), 200, ""},
+        {"a version spoken",
+         request("POST", ping, {{"Authorization", "Bearer " + key}, {"MCP-Protocol-Version", "2025-06-18"}}), 200, ""},
+        {"an older version spoken",
+         request("POST", ping, {{"Authorization", "Bearer " + key}, {"mcp-protocol-version", "2024-11-05"}}), 200, ""},
+        {"a version not spoken",
+         request("POST", ping, {{"Authorization", "Bearer " + key}, {"MCP-Protocol-Version", "2099-01-01"}}), 400,
+         "unsupported protocol version"},
         {"a GET", request("GET", ""), 405, ""},
         {"a body that is no JSON", request("POST", "nope"), 400, ""},
         {"an empty body", request("POST", ""), 400, ""},
@@ -480,6 +489,83 @@ TEST_F(MCP, safetyFilesOutsideTheLibraryAreNeverReadOut) {
         EXPECT_EQ(view.valueForKey("content")->arrayValue()->size(), 1u) << id;
     }
     EXPECT_FALSE(MCPServer::fileInLibrary(library_.root, library_.root / "files" / "../../etc/passwd"));
+}
+
+// An item whose own file is a link out of the library: its ready thumbnail lies inside "thumbs" and
+// its colours are in the list, but both were read from the outside file, so neither is told.
+TEST_F(MCP, safetyNothingDrawnFromALinkOutOfTheLibraryIsTold) {
+    TempLibrary elsewhere;
+    const std::string outside = greyPNG(16, 16, 37);
+    elsewhere.write("private.png", outside);
+    fs::create_directories(library_.root / "files");
+    fs::create_directories(library_.root / "thumbs");
+    fs::create_symlink(elsewhere.root / "private.png", library_.root / "files" / "x.png");
+    writeFresh(library_.root / "thumbs" / "x.png.thumb.v2.jpg",
+               *Picture::thumbnailJPEG(elsewhere.root / "private.png", 16, 16, 85));
+    edit([&](Manifest& manifest) {
+        LibraryItem item;
+        item.id = "linked";
+        item.kind = "image";
+        item.title = "Linked";
+        item.file = "x.png";
+        item.palette = {"#252525"};
+        manifest.items.push_back(item);
+    });
+    const JSONValue view = call("view_item", R"({"id":"linked"})");
+    EXPECT_EQ(view.valueForKey("content")->arrayValue()->size(), 1u);
+    EXPECT_NE(resultText(view).find("There is no picture of this save to show"), std::string::npos);
+    const std::string details = resultText(call("get_item", R"({"id":"linked"})"));
+    EXPECT_EQ(details.find("#252525"), std::string::npos) << details;
+    EXPECT_EQ(details.find("colours"), std::string::npos) << details;
+    EXPECT_NE(details.find("Linked"), std::string::npos);
+}
+
+// Every answer has a bound, whatever the library holds: a title of 10 MB comes cut with an ellipsis,
+// a list of saves ends before the bound of a whole answer, and the tools say so.
+TEST_F(MCP, answersHaveASizeBoundThatTheToolsSay) {
+    const std::string huge = "Huge " + std::string(10 * 1024 * 1024, 'a');
+    for (int n = 0; n < 30; ++n) save("Huge " + std::to_string(n), 10 + n);
+    edit([&](Manifest& manifest) {
+        for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at) {
+            LibraryItem& item = *manifest.items.writable(at);
+            item.tags = std::vector<std::string>(120, std::string(400, 't'));
+            if (at != manifest.items.begin()) continue;
+            item.title = huge;
+            item.notes = {JSONValue::string(huge)};
+        }
+    });
+    const std::string id = LibraryReading(library_.root).manifest().items.begin()->id;
+    for (const auto& [tool, arguments] :
+         std::vector<std::pair<std::string, std::string>>{{"search_library", R"({"query":"huge","limit":50})"},
+                                                          {"recent_items", R"({"limit":50})"},
+                                                          {"get_item", "{\"id\":\"" + id + "\"}"},
+                                                          {"view_item", "{\"id\":\"" + id + "\"}"},
+                                                          {"list_boards", "{}"}}) {
+        const JSONValue answer = *server_->handleMessage(
+            *JSONValue::decode(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + tool +
+                               R"(","arguments":)" + arguments + "}}"));
+        const std::string text = MCPServer::messageText(answer);
+        EXPECT_LE(text.size(), 2 * MCPServer::kMostAnswerTextBytes) << tool;
+        EXPECT_EQ(text.find(std::string(4001, 'a')), std::string::npos) << tool; // no text is longer than words
+    }
+    const auto found = JSONValue::decode(resultText(call("search_library", R"({"query":"huge","limit":50})")));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->valueForKey("matches")->integerValue(), 30);
+    const JSONValue::Array& listed = *found->valueForKey("items")->arrayValue();
+    EXPECT_LT(listed.size(), 30u);
+    EXPECT_EQ(listed[0].valueForKey("tags")->arrayValue()->size(), MCPServer::kMostListed);
+    const auto details = JSONValue::decode(resultText(call("get_item", "{\"id\":\"" + id + "\"}")));
+    ASSERT_TRUE(details);
+    EXPECT_EQ(*details->valueForKey("title")->stringValue(), huge.substr(0, MCPServer::kMostNameCharacters) + "\u2026");
+    EXPECT_EQ(*(*details->valueForKey("notes")->arrayValue())[0].stringValue(), huge.substr(0, 1000) + "\u2026");
+
+    const JSONValue tools =
+        *server_->handleMessage(*JSONValue::decode(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"));
+    for (const JSONValue& tool : *tools.valueForKey("result")->valueForKey("tools")->arrayValue()) {
+        const std::string name = *tool.valueForKey("name")->stringValue();
+        if (name.starts_with("save_") || name == "view_item") continue;
+        EXPECT_NE(tool.valueForKey("description")->stringValue()->find("at most 256 KB"), std::string::npos) << name;
+    }
 }
 
 TEST_F(MCP, theReadingIsKeptUntilTheListChanges) {

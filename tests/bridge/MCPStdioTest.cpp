@@ -1,6 +1,7 @@
 #include "bridge/MCPStdio.h"
 
 #include "base/Environment.h"
+#include "base/JSONValue.h"
 #include "bridge/AIAccess.h"
 #include "bridge/Bridge.h"
 #include "bridge/MCPServer.h"
@@ -135,17 +136,42 @@ TEST_F(Relay, eachRequestLineGetsOneAnswerLineAndNothingElseIsWritten) {
         lines.push_back(output.substr(at, end - at));
         at = end + 1;
     }
-    ASSERT_EQ(lines.size(), 5u) << output;
+    ASSERT_EQ(lines.size(), 6u) << output;
     EXPECT_TRUE(lines[0].starts_with("{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{")) << lines[0];
-    EXPECT_EQ(lines[1], R"({"id":"s","jsonrpc":"2.0","result":{}})");
-    EXPECT_EQ(lines[2], R"({"id":null,"jsonrpc":"2.0","result":{}})");
-    EXPECT_EQ(lines[3], R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":4,"jsonrpc":"2.0"})");
-    EXPECT_EQ(lines[4], R"({"id":5,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(lines[1], R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})");
+    EXPECT_EQ(lines[2], R"({"id":"s","jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(lines[3], R"({"id":null,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(lines[4], R"({"error":{"code":-32601,"message":"Method not found: nope"},"id":4,"jsonrpc":"2.0"})");
+    EXPECT_EQ(lines[5], R"({"id":5,"jsonrpc":"2.0","result":{}})");
     EXPECT_EQ(opened_, 0);
     // Every post after the initialize names the app; the initialize names it twice (header and params).
     const auto names = heard();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) EXPECT_EQ(name, "claude-code");
+}
+
+// A client waits for an answer to every line it wrote: a line cut short gets a parse error at once,
+// and a text cut in the middle of an emoji (half a surrogate pair) is read with U+FFFD in its place.
+TEST_F(Relay, aBadLineIsAnsweredAndTheNextStillIs) {
+    const std::string ping = "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"ping\"}\n";
+    const std::string parseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+    EXPECT_EQ(relayLines("{\"jsonrpc\":\"2.0\",\"id\":6,\"meth\n" + ping, settings()),
+              parseError + "\n" + R"({"id":7,"jsonrpc":"2.0","result":{}})" + "\n");
+    for (const std::string lone : {"\\ud800", "\\udc00", "a\\ud83d", "\\ud83d\\u0041"}) {
+        const std::string call = "{\"jsonrpc\":\"2.0\",\"id\":8,\"method\":\"x" + lone + "\"}\n";
+        const std::string output = relayLines(call + ping, settings());
+        const std::string first = output.substr(0, output.find('\n'));
+        EXPECT_NE(first.find("\"id\":8,"), std::string::npos) << lone << ": " << output;
+        EXPECT_NE(first.find("Method not found: x"), std::string::npos) << lone << ": " << output;
+        EXPECT_NE(first.find("\uFFFD"), std::string::npos) << lone << ": " << output;
+        EXPECT_TRUE(output.ends_with(R"({"id":7,"jsonrpc":"2.0","result":{}})"
+                                     "\n"))
+            << output;
+    }
+    // The library's own files stay strict.
+    EXPECT_FALSE(JSONValue::decode(R"({"title":"\ud800"})"));
+    EXPECT_EQ(*MCPServer::decodeMessage(R"({"t":"\ud83d\ude00 \\ud800 \udfff"})")->valueForKey("t")->stringValue(),
+              "\xF0\x9F\x98\x80 \\ud800 \xEF\xBF\xBD");
 }
 
 TEST_F(Relay, aNewKeyIsPickedUpOnceOnA401) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -178,6 +180,30 @@ TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
     EXPECT_TRUE(all[0].deleted);
     EXPECT_FALSE(all[1].deleted);
     EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
+}
+
+// Held-back copies that an earlier run left ("pending/<token>" that no held save knows) go at the
+// launch's upkeep; a copy a save holds now, or one staged since the launch, stays.
+TEST_F(ImporterTest, StrayHeldBackCopiesGoAtLaunch) {
+    const std::string png = greyPNG(8, 8, 90);
+    ASSERT_TRUE(importer.saveMediaData(png, "First", "Pasted", ".png", std::nullopt).item);
+    const auto held = importer.saveMediaData(png, "Held", "Pasted", ".png", std::nullopt);
+    ASSERT_TRUE(held.pendingId);
+    for (const char* folder : {"left-by-an-earlier-run", "staged-since"})
+        fs::create_directories(library.root / "pending" / folder);
+    writeReplacing(library.root / "pending" / "left-by-an-earlier-run" / "Big.png", png);
+    writeReplacing(library.root / "pending" / "stray-record", "{}");
+    const auto launched = fs::file_time_type::clock::now() + std::chrono::seconds(1);
+    writeReplacing(library.root / "pending" / "staged-since" / "New.png", png);
+    fs::last_write_time(library.root / "pending" / "staged-since", launched + std::chrono::seconds(5));
+
+    EXPECT_EQ(importer.removeStrayPending(launched), 2u);
+    EXPECT_TRUE(fs::exists(library.root / "pending" / *held.pendingId));
+    EXPECT_TRUE(fs::exists(library.root / "pending" / "staged-since"));
+    EXPECT_FALSE(fs::exists(library.root / "pending" / "left-by-an-earlier-run"));
+    EXPECT_FALSE(fs::exists(library.root / "pending" / "stray-record"));
+    Importer::dropPending({*held.pendingId}, library.root);
+    EXPECT_EQ(Importer(elsewhere.root).removeStrayPending(launched), 0u); // no "pending" at all
 }
 
 TEST_F(ImporterTest, LinksAreSavedOncePerKey) {

@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "intake/KnownExtensions.h"
+#include "intake/PaletteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,25 @@ TEST_F(ThumbnailsTest, AnOldNarrowThumbnailIsRedrawnWithoutDrafts) {
     EXPECT_FALSE(SaveThumbnails::isNarrowerThanToday(root_, "tall.png", PixelSize{1440, 8000}));
     for (const auto& entry : fs::directory_iterator(root_ / "thumbs"))
         EXPECT_EQ(entry.path().string().find(".redo.jpg"), std::string::npos) << entry.path();
+}
+
+// A file in "files" that is a link out of the library is never read: no thumbnail is drawn from it
+// and no colours are read from it, while the same picture as a file of the library's own is.
+TEST_F(ThumbnailsTest, AFileThatLinksOutOfTheLibraryIsNotRead) {
+    const fs::path outside = root_.string() + "-outside.png";
+    writeReplacing(outside, *Picture::encodePNG(grey(64, 48, 200)));
+    fs::create_symlink(outside, root_ / "files" / "x.png");
+    save("own.png", *readFile(outside));
+    EXPECT_FALSE(SaveThumbnails::makeThumbnails(root_, "x.png"));
+    EXPECT_FALSE(SaveThumbnails::redrawBigThumbnail(root_, "x.png"));
+    EXPECT_FALSE(fs::exists(SaveThumbnails::bigThumbPath(root_, "x.png")));
+    EXPECT_TRUE(PaletteReader::readColours(root_ / "files" / "x.png", root_).empty());
+    EXPECT_TRUE(SaveThumbnails::makeThumbnails(root_, "own.png"));
+    EXPECT_FALSE(PaletteReader::readColours(root_ / "files" / "own.png", root_).empty());
+    // A link that stays inside the library's files is the library's own.
+    fs::create_symlink(root_ / "files" / "own.png", root_ / "files" / "alias.png");
+    EXPECT_TRUE(SaveThumbnails::makeThumbnails(root_, "alias.png"));
+    fs::remove(outside);
 }
 
 TEST_F(ThumbnailsTest, EachKindGetsItsThumbnails) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,26 +169,58 @@ TEST_F(Store, AnUnreadableListIsNeverWrittenBack) {
     EXPECT_FALSE(fs::exists(library.root / ".roza-sync" / "ids.json"));
 }
 
-TEST_F(Store, AnUnreadableListIsCopiedAsideOncePerVersion) {
+std::vector<std::string> quarantineCopies(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (const std::string name = entry.path().filename().string(); name.starts_with("library.json.unreadable-"))
+            names.push_back(name);
+    return names;
+}
+
+TEST_F(Store, AnUnreadableListIsCopiedAsideOncePerDamage) {
     library.write("library.json", "{\"items\": [1, {\"id\": 2}]}");
     auto list = library.root / "library.json";
-    struct timespec times[2] = {{3, 250000000}, {3, 250000000}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), times, 0), 0);
     store.readManifest();
     store.readManifest();
-    std::string copy = "library.json.unreadable-3250-" + std::to_string(fs::file_size(list));
-    EXPECT_EQ(readFile(library.root / copy), readFile(list));
-    int copies = 0;
-    for (const auto& entry : fs::directory_iterator(library.root))
-        copies += entry.path().filename().string().starts_with("library.json.unreadable-");
-    EXPECT_EQ(copies, 1);
+    const auto first = quarantineCopies(library.root);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(readFile(library.root / first[0]), readFile(list));
+    EXPECT_EQ(store.quarantineList(store.readManifest()), library.root / first[0]);
 
-    library.write("library.json", "{\"items\": [1, 2, 3]}");
+    // The same damage written again later (a touched file) makes no copy; other damage does.
     struct timespec later[2] = {{9, 0}, {9, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, list.c_str(), later, 0), 0);
     store.readManifest();
-    EXPECT_TRUE(fs::exists(library.root / ("library.json.unreadable-9000-" + std::to_string(fs::file_size(list)))));
-    EXPECT_TRUE(fs::exists(library.root / copy));
+    EXPECT_EQ(quarantineCopies(library.root).size(), 1u);
+    library.write("library.json", "{\"items\": [1, 2, 3]}");
+    store.readManifest();
+    EXPECT_EQ(quarantineCopies(library.root).size(), 2u);
+    EXPECT_TRUE(fs::exists(library.root / first[0]));
+    // Each copy is a whole list: only the newest three stay.
+    for (int n = 4; n < 9; ++n) {
+        library.write("library.json", "{\"items\": [" + std::to_string(n) + "]}");
+        store.readManifest();
+    }
+    const auto kept = quarantineCopies(library.root);
+    EXPECT_EQ(kept.size(), LibraryStore::kQuarantineCopiesKept);
+    library.write("library.json", "{\"items\": [8]}");
+    EXPECT_NE(std::find(kept.begin(), kept.end(), store.quarantineList(store.readManifest())->filename()), kept.end());
+}
+
+// An item the reader sets aside (a file name that leaves the library) is written back as it was at
+// every save: the damage is the same, so it is copied aside once, however often the list is saved.
+TEST_F(Store, AListHoldingASetAsideItemSavedTwentyTimesIsCopiedOnce) {
+    Manifest manifest;
+    manifest.items = {item("good"), item("bad", "image", "../outside.jpg")};
+    writeList(manifest);
+    ASSERT_EQ(onDisk().unreadableItems.size(), 1u);
+    for (int n = 0; n < 20; ++n)
+        edit([&](Manifest& change) {
+            change.items.writable(change.items.begin())->title = "Take " + std::to_string(n);
+        });
+    EXPECT_EQ(onDisk().items.begin()->title, "Take 19");
+    EXPECT_EQ(onDisk().unreadableItems.size(), 1u);
+    EXPECT_EQ(quarantineCopies(library.root).size(), 1u);
 }
 
 TEST_F(Store, AFailedRenameLeavesTheOldListAndTheNewTemporary) {

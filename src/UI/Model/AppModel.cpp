@@ -166,21 +166,37 @@ void AppModel::reloadLibrary() {
         std::string stamp = launchRead ? std::string() : LibraryStore(read.path).changeStamp();
         if (beforeRead) beforeRead(read.path);
         std::optional<PreparedReading> prepared;
+        std::optional<std::filesystem::path> setAside;
         try {
             prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path);
+            // A list that did not read whole is copied aside before the window says where.
+            if (prepared->reading.manifest().fileUnreadable)
+                setAside = LibraryStore(read.path).quarantineList(prepared->reading.manifest());
         } catch (const std::exception&) {
             return; // a read always yields a reading; a failed launch-time read is simply not shown
         }
-        MainActor::post(
-            [alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior]() mutable {
-                if (AppModel* model = *alive)
-                    model->publishReading(read, generation, stamp, std::move(prepared), prior);
-            });
+        MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
+                         setAside = std::move(setAside)]() mutable {
+            if (AppModel* model = *alive)
+                model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside));
+        });
     });
 }
 
+void AppModel::tellDamagedList(const std::filesystem::path& root,
+                               const std::optional<std::filesystem::path>& setAside) {
+    std::string told = root.string() + '\n' + (setAside ? setAside->string() : std::string());
+    if (told == damageTold_) return;
+    damageTold_ = std::move(told);
+    std::string text = "Roza couldn't read all of this library's list, so it shows what it could and won't change "
+                       "anything in this library.";
+    if (setAside) text += " A copy of the list is kept at " + setAside->string() + ".";
+    setLastError(std::move(text));
+}
+
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
-                              PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior) {
+                              PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
+                              std::optional<std::filesystem::path> setAside) {
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
     const Manifest& manifest = prepared.reading.manifest();
@@ -194,6 +210,7 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     listWasCut_ = manifest.fileUnreadable;
     // A list that read damaged is not parsed again while its file stays the very same one.
     damagedStamp_ = manifest.fileUnreadable && !stamp.empty() ? std::optional(stamp) : std::nullopt;
+    if (manifest.fileUnreadable) tellDamagedList(read.path, setAside);
     if (publication == Publication::keptShown) return;
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     setReading(readingWithAhead(prepared.reading));

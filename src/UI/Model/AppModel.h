@@ -282,8 +282,12 @@ private:
     // orders-only one the reading came with, unless the window moved on from it meanwhile.
     void indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                     std::shared_ptr<const LibraryQuery> prior);
+    // `setAside` is the copy of a list that did not read whole, when one could be made.
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
-                        PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior);
+                        PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
+                        std::optional<std::filesystem::path> setAside);
+    // Says once per library and damage, as the library opens, that its list did not read whole.
+    void tellDamagedList(const std::filesystem::path& root, const std::optional<std::filesystem::path>& setAside);
     template <class T> void assign(T& field, T value, Field which);
 
     std::shared_ptr<Prefs> prefs_;
@@ -321,6 +325,7 @@ private:
     std::string seenOnDisk_;
     bool listWasCut_ = false;
     std::optional<std::string> damagedStamp_; // the stamp of the last read whose list read damaged
+    std::string damageTold_;                  // the library and the damage last said
     bool lookStarted_ = false;
     bool looking_ = false;
     QMetaObject::Connection lookWake_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
+
 #include <random>
 #include <regex>
 
@@ -52,6 +55,29 @@ TEST(SavedIconTest, ViewBoxAndInkFollowTheRules) {
     EXPECT_EQ(drawn->width(), 48);
     EXPECT_GT(qAlpha(drawn->pixel(24, 24)), 200);
     EXPECT_EQ(qAlpha(drawn->pixel(1, 1)), 0);
+}
+
+TEST(SavedIconTest, AnIconNamingAPictureOnThisComputerShowsNoneOfIt) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString picture = folder.filePath("local.png");
+    QImage red(24, 24, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const std::string place = picture.toStdString();
+    const std::string frame = R"( x="0" y="0" width="24" height="24"/>)";
+    // The reference plainly, and smuggled through a cut that joins the pieces around it.
+    for (const std::string& path :
+         {"<image href=\"" + place + "\"" + frame, "<image xlink:href=\"file://" + place + "\"" + frame,
+          "<ima<use></use>ge xlink:href=\"" + place + "\"" + frame,
+          "<image xlink:hr<style></style>ef=\"" + place + "\"" + frame,
+          "<image xlink:hr onx=\"1\"ef=\"" + place + "\"" + frame}) {
+        const auto drawn = SavedIcon::render(icon(path), Appearance::light, 48);
+        if (!drawn) continue; // not drawn at all shows nothing either
+        for (int y = 0; y < drawn->height(); y += 4)
+            for (int x = 0; x < drawn->width(); x += 4)
+                ASSERT_EQ(qAlpha(drawn->pixel(x, y)), 0) << path << " at " << x << "," << y;
+    }
 }
 
 TEST(SavedIconColour, OnlyColourValuesReachTheMarkup) {

@@ -158,6 +158,33 @@ TEST_F(AppModelTest, aReloadPublishesTheReadingWithItsIndex) {
     EXPECT_EQ(model.searchResults().size(), 3u);
 }
 
+// A list the store will not write over (one lone surrogate in it) is said as the library opens, with
+// where its copy is, and once: not again at the next reading of the same damage.
+TEST_F(AppModelTest, aListThatDidNotReadWholeIsSaidAsTheLibraryOpensOnce) {
+    fs::path folder = libraryWith("lib", 3);
+    const fs::path list = folder / "library.json";
+    std::string text = *readFile(list);
+    const std::size_t title = text.find("Item 1");
+    ASSERT_NE(title, std::string::npos);
+    text.replace(title, 6, "Item \\ud800");
+    writeReplacing(list, text);
+    AppModel model(prefsWith("{}"));
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(loop.runUntil([&] { return model.reading() && model.lastError(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(model.listWasCut());
+    const std::string said = *model.lastError();
+    EXPECT_NE(said.find("won't change anything in this library"), std::string::npos) << said;
+    const std::size_t at = said.find((folder / "library.json.unreadable-").string());
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(said.substr(at, said.size() - at - 1))) << said;
+    EXPECT_EQ(readFile(list), text); // nothing was written over it
+
+    model.setLastError(std::nullopt);
+    model.reloadLibrary();
+    EXPECT_FALSE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(2)));
+}
+
 TEST_F(AppModelTest, aPublishedReadingWarmsUpTheWordMeanings) {
     Meanings::shared().releaseEmbedding();
     fs::path folder = libraryWith("lib", 1);

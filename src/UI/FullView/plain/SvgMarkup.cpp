@@ -139,7 +139,15 @@ std::string withoutReachingAttributes(std::string_view text) {
 
 std::optional<std::string> cleaned(std::string_view markup) {
     if (markup.size() > kMostBytes) return std::nullopt;
-    return withoutReachingAttributes(withoutActiveElements(markup));
+    // A cut joins the pieces around it, and they can spell what was cut ("<scr<script></script>ipt>"
+    // is a script once the inner one is gone), so the cuts run again until nothing changes.
+    std::string text(markup);
+    for (int round = 0; round < kMostRounds; ++round) {
+        std::string cut = withoutReachingAttributes(withoutActiveElements(text));
+        if (cut == text) return text;
+        text = std::move(cut);
+    }
+    return std::nullopt;
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {

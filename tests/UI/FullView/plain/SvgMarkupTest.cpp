@@ -70,6 +70,32 @@ TEST(SvgMarkupTest, TheCutsMatchWhatThePatternsMatch) {
     }
 }
 
+TEST(SvgMarkupTest, WhatACutJoinsIsCutToo) {
+    // Pieces around a cut that join into an element or an attribute the cuts remove.
+    const std::vector<std::string> markups = {
+        "<scr<script>x</script>ipt>alert(1)</script>",
+        R"x(<ima<use></use>ge xlink:href="/local/file.png" width="24" height="24"/>)x",
+        R"x(<image xlink:hr<style></style>ef="/local/file.png"/>)x",
+        R"x(<scr onx="1"ipt>alert(1)</script>)x",
+        R"x(<image x<filter></filter>link:href="/local/file.png"/>)x",
+        R"x(<image xlink:hr onx="1"ef="/local/file.png"/>)x",
+        "<scr<scr<script></script>ipt></script>ipt>alert(1)</script>",
+    };
+    for (const std::string& markup : markups) {
+        const auto cut = SvgMarkup::cleaned(markup);
+        ASSERT_TRUE(cut) << markup;
+        EXPECT_FALSE(std::regex_search(*cut, kActive)) << markup << " gave " << *cut;
+        EXPECT_FALSE(std::regex_search(*cut, kReaching)) << markup << " gave " << *cut;
+        EXPECT_EQ(SvgMarkup::cleaned(*cut), cut) << markup;
+    }
+    // Markup that spells a new cut round after round is built to smuggle one: it is not drawn.
+    std::string nested = "<script></script>";
+    for (int depth = 0; depth < 2; ++depth) nested = "<scr" + nested + "ipt></script>";
+    EXPECT_EQ(SvgMarkup::cleaned(nested), std::optional<std::string>(""));
+    for (int depth = 2; depth < SvgMarkup::kMostRounds; ++depth) nested = "<scr" + nested + "ipt></script>";
+    EXPECT_FALSE(SvgMarkup::cleaned(nested));
+}
+
 TEST(SvgMarkupTest, HostileMarkupIsCutWithoutDeepWorkAndTooMuchIsNotDrawn) {
     // Unclosed openings, unclosed quotes and long attribute names: what makes the patterns' engine
     // go quadratic or deep.
