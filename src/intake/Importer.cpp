@@ -515,7 +515,7 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
                 for (std::size_t at = 0; at < manifest.items.size(); ++at) {
                     const LibraryItem& read = std::as_const(manifest.items)[at];
                     if (save->existingId.empty() || read.id != save->existingId || read.deleted) continue;
-                    LibraryItem& existing = manifest.items[at];
+                    LibraryItem& existing = manifest.items.changing(at);
                     existing.deleted = true;
                     existing.deletedAt = LibraryStore::nowSeconds();
                 }
