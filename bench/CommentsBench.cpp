@@ -55,7 +55,7 @@ struct Comments {
         model = std::make_unique<AppModel>(Prefs::open(root / "prefs.json"));
         Manifest manifest = bench::generatedLibrary(count);
         for (int t = 0; t < threads; ++t) {
-            LibraryItem& item = manifest.items[std::size_t(count / 2 + t)];
+            LibraryItem& item = manifest.items.changing(std::size_t(count / 2 + t));
             item.notes = thread(t);
             commented.push_back(item.id);
         }

@@ -44,7 +44,7 @@ struct Panel {
         Manifest manifest = bench::generatedLibrary(count);
         for (int b = 0; b < boards; ++b) manifest.folders.push_back("Moodboard " + std::to_string(b));
         for (std::size_t i = 0; boards > 0 && i < manifest.items.size(); i += 7)
-            manifest.items[i].folder = "Moodboard " + std::to_string((i * 31) % std::size_t(boards));
+            manifest.items.changing(i).folder = "Moodboard " + std::to_string((i * 31) % std::size_t(boards));
         model->setReading(LibraryReading(root, std::move(manifest), {}));
         Viewer::shared().cue = [](Sounds::Event) {};
         Viewer::shared().attach(model.get());

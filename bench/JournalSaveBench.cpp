@@ -58,7 +58,7 @@ void saveThroughTheStore(benchmark::State& state) {
             roza::LibraryLine::Guard line(library.folder());
             roza::Manifest manifest = store.readManifest();
             starred = !starred;
-            manifest.items[manifest.items.size() / 2].starred = starred;
+            manifest.items.changing(manifest.items.size() / 2).starred = starred;
             store.save(manifest);
         });
         // The base of the save is taken on the base queue after it; a person's next change comes
@@ -86,13 +86,13 @@ void journalPartOfASave(benchmark::State& state) {
     bool starred = false;
     for (auto _ : state) {
         starred = !starred;
-        after.items[after.items.size() / 2].starred = starred;
+        after.items.changing(after.items.size() / 2).starred = starred;
         state.PauseTiming();
         std::string written = bytes; // the store hands its own bytes over
         state.ResumeTiming();
         roza::Journal::beginTurn(before, library.folder());
         roza::Journal::recordSave(after, library.folder(), ids, stamp, std::move(written));
-        before.items[before.items.size() / 2].starred = starred;
+        before.items.changing(before.items.size() / 2).starred = starred;
     }
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");
 }

@@ -34,7 +34,7 @@ void saveOnce(benchmark::State& state) {
     store.save(manifest); // the identity, the id catalogue and the journal's book exist from here on
     int round = 0;
     for (auto _ : state) {
-        manifest.items[0].title = "Changed " + std::to_string(++round);
+        manifest.items.changing(0).title = "Changed " + std::to_string(++round);
         roza::LibraryLine::Guard line(folder.root);
         store.save(manifest);
     }
@@ -50,7 +50,7 @@ void readChangeSave(benchmark::State& state) {
     for (auto _ : state) {
         roza::LibraryLine::Guard line(folder.root);
         roza::Manifest manifest = store.readManifest();
-        manifest.items[1].title = "Changed " + std::to_string(++round);
+        manifest.items.changing(1).title = "Changed " + std::to_string(++round);
         store.save(manifest);
     }
     state.SetItemsProcessed(state.iterations() * count);

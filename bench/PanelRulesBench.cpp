@@ -54,7 +54,7 @@ void BoardChoices(benchmark::State& state) {
     manifest.folders.clear();
     for (int b = 0; b < 600; ++b) manifest.folders.push_back("Board with a longer name " + std::to_string(b));
     for (std::size_t i = 0; i < manifest.items.size(); ++i)
-        if (i % 3 == 0) manifest.items[i].folder = manifest.folders[i % 600];
+        if (i % 3 == 0) manifest.items.changing(i).folder = manifest.folders[i % 600];
     for (auto _ : state) benchmark::DoNotOptimize(PanelText::boardChoices(manifest.folders, manifest.items));
     state.SetLabel(state.range(0) == 10000 ? "600 boards; aim under 2 ms" : "600 boards");
 }

@@ -43,7 +43,7 @@ Manifest manyBoards(int items) {
         manifest.boardGroups.push_back(std::move(group));
     }
     for (std::size_t i = 0; i < manifest.items.size(); ++i)
-        if (i % 3 == 0) manifest.items[i].folder = manifest.folders[i % 500];
+        if (i % 3 == 0) manifest.items.changing(i).folder = manifest.folders[i % 500];
     return manifest;
 }
 

@@ -35,7 +35,7 @@ Manifest boardsLibrary(int items) {
     manifest.folders.clear();
     for (int b = 0; b < 500; ++b) manifest.folders.push_back("Board " + std::to_string(b));
     for (std::size_t i = 0; i < manifest.items.size(); ++i)
-        if (i % 3 == 0) manifest.items[i].folder = manifest.folders[i % 500];
+        if (i % 3 == 0) manifest.items.changing(i).folder = manifest.folders[i % 500];
     return manifest;
 }
 
@@ -115,7 +115,7 @@ void MoveItems(benchmark::State& state) {
         bench::timeRound("write", count, [&] {
             LibraryLine::Guard line(store.root);
             Manifest read = store.readManifest();
-            read.items[1].title = "Changed " + std::to_string(round);
+            read.items.changing(1).title = "Changed " + std::to_string(round);
             store.save(read);
         });
         state.ResumeTiming();

@@ -85,7 +85,7 @@ bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
     bool filled = false;
     for (std::size_t k = 0; k < wanted.size(); ++k)
         if (hashes[k]) {
-            manifest.items[wanted[k]].hash = std::move(*hashes[k]);
+            manifest.items.changing(wanted[k]).hash = std::move(*hashes[k]);
             filled = true;
         }
     return filled;

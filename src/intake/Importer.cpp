@@ -16,6 +16,7 @@
 #include "library/ItemIds.h"
 #include "library/ItemTexts.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
 #include "platform/VideoProbe.h"
@@ -386,7 +387,8 @@ Importer::ImportResult Importer::importFilesAndFinish(const std::vector<std::str
     if (result.changed) {
         Notice live;
         live.kind = Notice::Kind::liveItems;
-        for (const auto& item : Manifest::parse(readFile(root / "library.json").value_or("")).items)
+        const auto list = LibraryReading::sharedList(root);
+        for (const auto& item : list->items)
             if (!item.deleted) live.items.push_back(item);
         notify(live);
     }
@@ -515,7 +517,7 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
                 for (std::size_t at = 0; at < manifest.items.size(); ++at) {
                     const LibraryItem& read = std::as_const(manifest.items)[at];
                     if (save->existingId.empty() || read.id != save->existingId || read.deleted) continue;
-                    LibraryItem& existing = manifest.items[at];
+                    LibraryItem& existing = manifest.items.changing(at);
                     existing.deleted = true;
                     existing.deletedAt = LibraryStore::nowSeconds();
                 }
@@ -577,7 +579,8 @@ std::optional<fs::path> Importer::thumbnailURLForSave(std::string_view fileName)
 }
 
 std::vector<std::string> Importer::missingGridThumbs() const {
-    const Manifest manifest = Manifest::parse(readFile(root / "library.json").value_or(""));
+    const auto list = LibraryReading::sharedList(root);
+    const Manifest& manifest = *list;
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& item : manifest.items)
@@ -587,7 +590,8 @@ std::vector<std::string> Importer::missingGridThumbs() const {
 }
 
 std::vector<std::string> Importer::makeMissingThumbs() const {
-    const Manifest manifest = Manifest::parse(readFile(root / "library.json").value_or(""));
+    const auto list = LibraryReading::sharedList(root);
+    const Manifest& manifest = *list;
     std::vector<const LibraryItem*> wanted;
     std::error_code error;
     for (const auto& item : manifest.items)
@@ -609,11 +613,9 @@ std::vector<std::string> Importer::makeMissingThumbs() const {
 }
 
 std::vector<std::string> Importer::thumbnailsToRedo() const {
-    const auto bytes = readFile(root / "library.json");
+    const auto list = LibraryReading::sharedList(root);
+    const Manifest& manifest = *list;
     std::error_code error;
-    if (!bytes && fs::exists(root / "library.json", error))
-        throw FileError("the library list cannot be read", root / "library.json", EIO);
-    const Manifest manifest = Manifest::parse(bytes.value_or(""));
     if (manifest.fileUnreadable) throw FileError("the library list cannot be read", root / "library.json", EIO);
     std::vector<std::string> names;
     for (const auto& item : manifest.items) {
@@ -755,7 +757,8 @@ std::size_t Importer::sweepInbox(const fs::path& inbox) const {
 }
 
 std::size_t Importer::liveItems(const LibraryStore& store) {
-    const Manifest manifest = Manifest::parse(readFile(store.root / "library.json").value_or(""));
+    const auto list = LibraryReading::sharedList(store.root);
+    const Manifest& manifest = *list;
     return std::size_t(std::count_if(manifest.items.begin(), manifest.items.end(),
                                      [](const LibraryItem& item) { return !item.deleted; }));
 }
@@ -800,7 +803,8 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
         for (;;) {
             // The next film waiting, read afresh: the list may have changed meanwhile.
             std::optional<LibraryItem> next;
-            for (const auto& item : Manifest::parse(readFile(root / "library.json").value_or("")).items)
+            const auto list = LibraryReading::sharedList(root);
+            for (const auto& item : list->items)
                 if (item.converting && !item.deleted && !tried.count(item.id)) {
                     next = item;
                     break;

@@ -520,7 +520,7 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     LibraryItem* item = nullptr;
     for (std::size_t at = manifest.items.size(); at-- > 0;)
         if (std::as_const(manifest.items)[at].id == id) {
-            item = &manifest.items[at];
+            item = &manifest.items.changing(at);
             break;
         }
     if (!item || item->deleted || item->kind != "link") {

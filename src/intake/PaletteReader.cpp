@@ -310,7 +310,7 @@ std::vector<std::string> PaletteReader::keepColours(const fs::path& root, const 
         const auto found = byId.find(item.id);
         if (found == byId.end() || item.deleted) continue;
         kept.push_back(item.id);
-        if (item.palette != *found->second) manifest.items[at].palette = *found->second;
+        if (item.palette != *found->second) manifest.items.changing(at).palette = *found->second;
         byId.erase(found);
     }
     if (!kept.empty()) store.save(manifest);
@@ -366,7 +366,7 @@ std::vector<std::string> PaletteReader::redoPalettes(const fs::path& root, std::
                 const auto found = fresh.find(item.id);
                 if (found == fresh.end() || item.deleted || item.palette == found->second) continue;
                 changed.push_back(item.id);
-                manifest.items[at].palette = found->second;
+                manifest.items.changing(at).palette = found->second;
                 wrote = true;
             }
             if (wrote) store.save(manifest);

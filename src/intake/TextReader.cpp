@@ -110,7 +110,7 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
             const auto words = found.find(item.id);
             if (words == found.end() || item.deleted) continue;
             if (item.ocr && (words->second.empty() || *item.ocr == words->second)) continue;
-            manifest.items[at].ocr = words->second;
+            manifest.items.changing(at).ocr = words->second;
             changed = true;
         }
         if (changed) store.save(manifest);

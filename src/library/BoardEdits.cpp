@@ -157,7 +157,7 @@ std::vector<std::string> deleteBoard(Manifest& manifest, std::string_view board,
     for (std::size_t at = 0; at < manifest.items.size(); ++at) {
         const LibraryItem& read = std::as_const(manifest.items)[at];
         if (!read.folder || !same(*read.folder, board)) continue;
-        LibraryItem& item = manifest.items[at];
+        LibraryItem& item = manifest.items.changing(at);
         item.folder.reset();
         if (trash && !item.deleted) {
             item.deleted = true;
@@ -172,7 +172,7 @@ void deleteTag(Manifest& manifest, std::string_view tag) {
     for (std::size_t at = 0; at < manifest.items.size(); ++at) {
         const auto& tags = std::as_const(manifest.items)[at].tags;
         if (std::any_of(tags.begin(), tags.end(), [&](const std::string& each) { return same(each, tag); }))
-            removeAll(manifest.items[at].tags, tag);
+            removeAll(manifest.items.changing(at).tags, tag);
     }
 }
 
@@ -207,7 +207,7 @@ std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view boa
     std::set<std::string> ids(itemIds.begin(), itemIds.end());
     for (std::size_t at = 0; at < manifest.items.size(); ++at) {
         if (!ids.count(std::as_const(manifest.items)[at].id)) continue;
-        LibraryItem& item = manifest.items[at];
+        LibraryItem& item = manifest.items.changing(at);
         item.folder = std::string(board);
         item.deleted = false;
         item.deletedAt.reset();
@@ -245,7 +245,7 @@ std::optional<Renamed> rename(Manifest& manifest, std::string_view newRawName, s
         moveValue(manifest.folderIcons, oldName, to);
         for (std::size_t at = 0; at < manifest.items.size(); ++at) {
             const auto& folder = std::as_const(manifest.items)[at].folder;
-            if (folder && same(*folder, oldName)) manifest.items[at].folder = to;
+            if (folder && same(*folder, oldName)) manifest.items.changing(at).folder = to;
         }
         return renamed;
     }
@@ -263,7 +263,7 @@ std::optional<Renamed> rename(Manifest& manifest, std::string_view newRawName, s
         for (std::string& tag : tags) {
             if (kept.empty() || !same(kept.back(), tag)) kept.push_back(std::move(tag));
         }
-        if (kept != std::as_const(manifest.items)[at].tags) manifest.items[at].tags = std::move(kept);
+        if (kept != manifest.items[at].tags) manifest.items.changing(at).tags = std::move(kept);
     }
     return renamed;
 }

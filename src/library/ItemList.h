@@ -6,11 +6,13 @@
 // save, the search index and the grid's rows all hold one copy of a library's items, and a change
 // of one item of 100,000 copies one item.
 //
-// It reads and writes like a vector of items. Iterating it only reads, and copies nothing; an item
-// taken for writing (by place, through a list that is not const, or through `changing()`, which
-// walks the list for writing) is made that list's own first (a copy when another list holds it
-// too), so a list never changes what another list holds. A reference taken for writing must not be
-// kept across a copy of its list, since the copy then shares the item it points at.
+// It reads like a vector of items: iterating it and taking an item by place only read, and copy
+// nothing, whether the list is const or not. Writing has its own names: `changing(at)` takes the
+// item at a place for writing, `changing()` walks the list for writing, `writable(it)` turns a
+// reading iterator into a writing one. An item taken for writing is made that list's own first (a
+// copy when another list holds it too), so a list never changes what another list holds. A
+// reference taken for writing must not be kept across a copy of its list, since the copy then
+// shares the item it points at.
 
 #include "library/LibraryItem.h"
 
@@ -183,14 +185,13 @@ public:
     void shrink_to_fit() { nodes_.shrink_to_fit(); }
     void clear() { nodes_.clear(); }
 
+    // Reading by place never copies, through a list that is const or not.
     const LibraryItem& operator[](std::size_t at) const { return *nodes_[at]; }
-    LibraryItem& operator[](std::size_t at) { return own(nodes_[at]); }
     const LibraryItem& at(std::size_t at) const { return *nodes_.at(at); }
-    LibraryItem& at(std::size_t at) { return own(nodes_.at(at)); }
     const LibraryItem& front() const { return *nodes_.front(); }
-    LibraryItem& front() { return own(nodes_.front()); }
     const LibraryItem& back() const { return *nodes_.back(); }
-    LibraryItem& back() { return own(nodes_.back()); }
+    // The item at a place for writing: made this list's own first (a copy when another list holds it).
+    LibraryItem& changing(std::size_t at) { return own(nodes_[at]); }
 
     // The shared item at a place, and putting one taken from a list there, without copying it.
     Node node(std::size_t at) const { return nodes_[at]; }

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace roza {
@@ -85,6 +88,39 @@ std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
     return listing;
 }
 
+// The lists being parsed now. A thread that wants one of them waits for that parse and takes what
+// it left in the read cache rather than parsing the same list beside it: at launch the window, the
+// board imports and the upkeep all read the library at once.
+struct ListsInParse {
+    std::mutex lock;
+    std::condition_variable done;
+    std::set<std::string> files;
+};
+
+ListsInParse& listsInParse() {
+    static ListsInParse lists;
+    return lists;
+}
+
+// Marks a list as being parsed until it goes.
+class ParseClaim {
+public:
+    explicit ParseClaim(std::string file) : file_(std::move(file)) {}
+    ParseClaim(const ParseClaim&) = delete;
+    ParseClaim& operator=(const ParseClaim&) = delete;
+    ~ParseClaim() {
+        ListsInParse& lists = listsInParse();
+        {
+            std::lock_guard guard(lists.lock);
+            lists.files.erase(file_);
+        }
+        lists.done.notify_all();
+    }
+
+private:
+    std::string file_;
+};
+
 // The manifest of the folder as the read cache holds it, or as parsed now; before any repair.
 std::shared_ptr<const Manifest> readList(const fs::path& root) {
     fs::path file = root / LibraryReading::kListName;
@@ -92,6 +128,18 @@ std::shared_ptr<const Manifest> readList(const fs::path& root) {
     if (::stat(file.c_str(), &info) != 0) return std::make_shared<const Manifest>(Manifest::empty());
     ReadMemory& memory = ReadMemory::shared();
     if (auto cached = memory.cachedManifest(file)) return cached;
+    ListsInParse& lists = listsInParse();
+    {
+        std::unique_lock guard(lists.lock);
+        while (lists.files.count(file.string())) {
+            lists.done.wait(guard);
+            guard.unlock();
+            if (auto cached = memory.cachedManifest(file)) return cached;
+            guard.lock();
+        }
+        lists.files.insert(file.string());
+    }
+    const ParseClaim claim(file.string());
     auto before = ReadMemory::Stamp::read(file);
     auto bytes = readFile(file, JSONParser::padding());
     if (!bytes) {
@@ -105,6 +153,8 @@ std::shared_ptr<const Manifest> readList(const fs::path& root) {
 }
 
 } // namespace
+
+std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root); }
 
 LibraryReading::LibraryReading(fs::path root)
     : root_(std::move(root)), manifest_(repaired(readList(root_), root_)), thumbs_(listThumbs(root_)) {}

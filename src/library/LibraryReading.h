@@ -31,6 +31,11 @@ public:
     // A reading made of its parts.
     LibraryReading(std::filesystem::path root, Manifest manifest, ThumbNames thumbs);
 
+    // The folder's list as the read cache holds it, else parsed now, before any repair: the one
+    // reading that the window and every background walk of the library share. Several threads that
+    // ask at once wait for a single parse. It does not fail, as a reading does not.
+    static std::shared_ptr<const Manifest> sharedList(const std::filesystem::path& root);
+
     const std::filesystem::path& root() const { return root_; }
     const Manifest& manifest() const { return *manifest_; }
     const ThumbNames& thumbs() const { return *thumbs_; }

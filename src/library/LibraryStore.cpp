@@ -449,7 +449,7 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
     LibraryItem* link = nullptr;
     for (std::size_t at = 0; at < manifest.items.size(); ++at)
         if (std::as_const(manifest.items)[at].id == id && std::as_const(manifest.items)[at].kind == "link") {
-            link = &manifest.items[at];
+            link = &manifest.items.changing(at);
             break;
         }
     if (!link) return false;

@@ -154,7 +154,7 @@ bool Manifest::repair(Manifest& manifest, const std::filesystem::path& root) {
     bool changed = false;
     for (std::size_t position = 0; position < manifest.items.size(); ++position) {
         if (auto item = repair.repaired(manifest.items[position], position)) {
-            manifest.items[position] = std::move(*item);
+            manifest.items.setNode(position, std::make_shared<LibraryItem>(std::move(*item)));
             changed = true;
         }
     }

@@ -133,10 +133,10 @@ TEST_F(BoardLibraryTest, PlacingCountsRepeatsByBoardLinkAndByFingerprint) {
     EXPECT_EQ(now.items[0].width, 6u);
 
     // The same page link in the board (even in the Trash): already in this board.
-    change([](Manifest& m) { m.items[0].deleted = true; });
+    change([](Manifest& m) { m.items.changing(0).deleted = true; });
     EXPECT_FALSE(save(job, image(7), png(7, 2)));
     // The same file under another link in this board: already in Roza, no match to use.
-    change([](Manifest& m) { m.items[0].deleted = false; });
+    change([](Manifest& m) { m.items.changing(0).deleted = false; });
     EXPECT_FALSE(save(job, image(8), png(6, 1)));
     // The same file in another board: already in Roza, with a match.
     const BoardImportJob other = addJob("pinterest", "Other");

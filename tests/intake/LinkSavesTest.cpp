@@ -312,9 +312,9 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
         link.url = "https://docs.example/" + name;
         manifest.items.push_back(link);
     }
-    manifest.items[2].previewImage = "link-c.preview.jpg";
-    manifest.items[3].deleted = true;
-    manifest.items[4].addedAt = static_cast<std::uint64_t>(wallMillis()); // saved just now: not yet due
+    manifest.items.changing(2).previewImage = "link-c.preview.jpg";
+    manifest.items.changing(3).deleted = true;
+    manifest.items.changing(4).addedAt = static_cast<std::uint64_t>(wallMillis()); // saved just now: not yet due
     store.save(manifest);
 
     auto previousFolder = LinkCovers::setFolder(coversFolder.root / "link-covers");

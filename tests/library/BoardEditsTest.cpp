@@ -171,8 +171,8 @@ TEST(BoardEdits, DeletingABoardTakesItsNameOutEverywhere) {
     manifest.folderColors["B"] = "red";
     manifest.folderIcons["B"] = "star";
     manifest.items = {item("1", "B"), item("2", "B"), item("3", "A")};
-    manifest.items[1].deleted = true;
-    manifest.items[1].deletedAt = 5;
+    manifest.items.changing(1).deleted = true;
+    manifest.items.changing(1).deletedAt = 5;
     BoardImportJob job;
     job.board = "B";
     job.status = "completed";

@@ -71,7 +71,7 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
 TEST_F(ItemChanges, UpdatesSaveOnlyWhenAnItemIsChosen) {
     Manifest manifest;
     manifest.items = {item("i1"), item("i2")};
-    manifest.items[0].starred = true;
+    manifest.items.changing(0).starred = true;
     writeList(manifest);
     std::string stamp = Journal::fileStamp(library.root / "library.json");
     EXPECT_EQ(store.updateItems({"nope"}, patch(R"({"starred": false})")), 0);
@@ -124,9 +124,9 @@ TEST_F(ItemChanges, UpdateAllItemsAndPatchesByIdLaterPairsWin) {
 TEST_F(ItemChanges, LinkPreviewsFillOnlyWhatIsMissing) {
     Manifest manifest;
     manifest.items = {item("p1"), item("l1", "link"), item("l2", "link")};
-    manifest.items[2].previewTitle = "T";
-    manifest.items[2].previewDescription = "D";
-    manifest.items[2].previewImage = "l2.png";
+    manifest.items.changing(2).previewTitle = "T";
+    manifest.items.changing(2).previewDescription = "D";
+    manifest.items.changing(2).previewImage = "l2.png";
     writeList(manifest);
     EXPECT_FALSE(store.fillLinkPreview("p1", "T", "D", "x.png"));
     EXPECT_FALSE(store.fillLinkPreview("l2", "New", "New", "new.png"));
@@ -156,12 +156,12 @@ TEST_F(ItemChanges, RemovingItemsDeletesOnlyWhatNothingElseUses) {
                       item("g", "link", "link.html"),
                       item("h", "link"),
                       item("k", "link")};
-    manifest.items[3].originalFile = "own.orig.png";
-    manifest.items[4].hash = "same";
-    manifest.items[5].hash = "same"; // its file is gone, so the twin's file is still needed
-    manifest.items[6].previewImage = "link.png";
-    manifest.items[7].previewImage = "kept.png";
-    manifest.items[8].previewImage = "kept.png";
+    manifest.items.changing(3).originalFile = "own.orig.png";
+    manifest.items.changing(4).hash = "same";
+    manifest.items.changing(5).hash = "same"; // its file is gone, so the twin's file is still needed
+    manifest.items.changing(6).previewImage = "link.png";
+    manifest.items.changing(7).previewImage = "kept.png";
+    manifest.items.changing(8).previewImage = "kept.png";
     manifest.unreadableItems = {*JSONValue::decode(R"({"id": 3, "file": "raw.jpg"})")};
     manifest.items.push_back(item("r", "image", "raw.jpg"));
     writeList(manifest);

@@ -127,8 +127,8 @@ struct JournalCheckTest : JournalFixture {
     Manifest starter() const {
         Manifest manifest;
         manifest.items = {item("i1"), item("i2")};
-        manifest.items[0].folder = "Moodboard";
-        manifest.items[1].folder = "Moodboard";
+        manifest.items.changing(0).folder = "Moodboard";
+        manifest.items.changing(1).folder = "Moodboard";
         manifest.folders = {"Moodboard"};
         return manifest;
     }
@@ -143,7 +143,7 @@ TEST_F(JournalCheckTest, aListChangedByAnotherProgramBetweenTwoSavesIsJournalled
 
     // Another program stars a picture and adds one.
     Manifest outside = onDisk();
-    outside.items[0].starred = true;
+    outside.items.changing(0).starred = true;
     outside.items.push_back(item("x1"));
     writeList(outside);
 
@@ -156,7 +156,7 @@ TEST_F(JournalCheckTest, aListChangedByAnotherProgramBetweenTwoSavesIsJournalled
 
 TEST_F(JournalCheckTest, aLibraryOpenedAsThisMacLeftItRecordsNothingAndWritesNoBase) {
     writeList(starter());
-    edit([&](Manifest& m) { m.items[0].starred = true; });
+    edit([&](Manifest& m) { m.items.changing(0).starred = true; });
     auto before = journal();
     Journal::flushBasesAtExit();
     auto baseStampBefore = Journal::fileStamp(Journal::baseFile(identity().mac));
@@ -175,8 +175,8 @@ TEST_F(JournalCheckTest, anOlderVersionsEditsAreRecordedAtTheNextOpen) {
     // While the program was closed: three items added, two starred, the board renamed.
     Manifest older = onDisk();
     for (std::string id : {"n1", "n2", "n3"}) older.items.push_back(item(id));
-    older.items[0].starred = true;
-    older.items[1].starred = true;
+    older.items.changing(0).starred = true;
+    older.items.changing(1).starred = true;
     older.folders = {"Mood"};
     for (auto& it : older.items.changing())
         if (it.folder) it.folder = "Mood";
@@ -202,7 +202,7 @@ TEST_F(JournalCheckTest, aSaveAnotherProcessJournalledIsNotRecordedAgain) {
     edit([&](Manifest& m) { m.items.push_back(item("i3")); });
     // Another process of the program saves and journals its save; this one knows nothing of it.
     Manifest theirs = onDisk();
-    theirs.items[1].starred = true;
+    theirs.items.changing(1).starred = true;
     writeList(theirs);
     Journal::appendLines(
         {"{\"by\":\"app\",\"saved\":\"" + Journal::fileStamp(library.root / "library.json") + "\",\"wall\":1}"},
@@ -226,7 +226,7 @@ TEST_F(JournalCheckTest, listsThatCannotBeCheckedHoldTheLibrary) {
         {"ids unreadable",
          [](JournalCheckTest& t) {
              Manifest m = t.onDisk();
-             m.items[0].starred = true;
+             m.items.changing(0).starred = true;
              t.writeList(m);
              t.library.write(".roza-sync/ids.json", "not a catalogue");
          },
@@ -273,7 +273,7 @@ TEST_F(JournalCheckTest, aListEmptiedWhileRunningHoldsSavesUntilTheSameFileComes
     EXPECT_FALSE(heldReason());
     EXPECT_FALSE(holdRecord());
     EXPECT_EQ(journal(), before);
-    edit([&](Manifest& m) { m.items[0].starred = true; });
+    edit([&](Manifest& m) { m.items.changing(0).starred = true; });
     auto all = summary();
     EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
               (std::vector<std::string>{"set starred i1", "saved"}));
@@ -334,7 +334,7 @@ TEST_F(JournalCheckTest, aCorruptOrLostBaseIsNotedAndTheListTakenAsFound) {
         fs::remove(CrashLog::url());
         writeList(starter());
         if (test.journalled)
-            edit([&](Manifest& m) { m.items[0].starred = true; });
+            edit([&](Manifest& m) { m.items.changing(0).starred = true; });
         else
             Journal::prepareLibrary(library.root);
         Journal::flushBasesAtExit();

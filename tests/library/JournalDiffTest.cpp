@@ -324,7 +324,7 @@ TEST(JournalDiff, itemChangesTable) {
     auto one = [](Case& c, const std::function<void(LibraryItem&)>& edit) {
         c.before.items = {item("i1")};
         c.after.items = {item("i1")};
-        edit(c.after.items[0]);
+        edit(c.after.items.changing(0));
     };
     auto note = [](std::int64_t at, const std::string& text) {
         JSONObject object;
@@ -351,8 +351,8 @@ TEST(JournalDiff, itemChangesTable) {
         {"out of the Trash",
          [&](Case& c) {
              c.before.items = {item("i1")};
-             c.before.items[0].deleted = true;
-             c.before.items[0].deletedAt = 1700000000;
+             c.before.items.changing(0).deleted = true;
+             c.before.items.changing(0).deletedAt = 1700000000;
              c.after.items = {item("i1")};
          },
          {"item:i1 set trash=false", "item:i1 set trashedAt=none"},
@@ -360,8 +360,8 @@ TEST(JournalDiff, itemChangesTable) {
         {"forgotten for good",
          [&](Case& c) {
              c.before.items = {item("i1"), item("i2")};
-             c.before.items[1].hash = "h2";
-             c.before.items[1].kind = "video";
+             c.before.items.changing(1).hash = "h2";
+             c.before.items.changing(1).kind = "video";
              c.after.items = {item("i1")};
              c.declared = {Declared::gone({"i2"})};
          },
@@ -393,9 +393,9 @@ TEST(JournalDiff, itemChangesTable) {
              c.idsBefore.tags = {{"a", "k1"}, {"b", "k2"}};
              c.idsAfter = c.idsBefore;
              c.before.items = {item("i1")};
-             c.before.items[0].tags = {"a", "b"};
+             c.before.items.changing(0).tags = {"a", "b"};
              c.after.items = {item("i1")};
-             c.after.items[0].tags = {"b", "a"};
+             c.after.items.changing(0).tags = {"b", "a"};
          },
          {},
          ""},
@@ -404,9 +404,9 @@ TEST(JournalDiff, itemChangesTable) {
              c.idsBefore.tags = {{"a", "k1"}, {"b", "k2"}, {"c", "k3"}, {"d", "k4"}};
              c.idsAfter = c.idsBefore;
              c.before.items = {item("i1")};
-             c.before.items[0].tags = {"b", "a"};
+             c.before.items.changing(0).tags = {"b", "a"};
              c.after.items = {item("i1")};
-             c.after.items[0].tags = {"d", "c"};
+             c.after.items.changing(0).tags = {"d", "c"};
          },
          {"item:i1 tagAdd k3", "item:i1 tagAdd k4", "item:i1 tagRemove k1", "item:i1 tagRemove k2"},
          ""},
@@ -415,7 +415,7 @@ TEST(JournalDiff, itemChangesTable) {
              c.before.tags = {"a"};
              c.idsBefore.tags = {{"a", "k1"}};
              c.before.items = {item("i1")};
-             c.before.items[0].tags = {"a"};
+             c.before.items.changing(0).tags = {"a"};
              c.after.items = {item("i1")};
              c.declared = {Declared::removed(Kind::tag, "a")};
          },
@@ -425,7 +425,7 @@ TEST(JournalDiff, itemChangesTable) {
          [&](Case& c) {
              c.idsAfter.tags = {{"a", "k1"}};
              c.after.items = {item("i1")};
-             c.after.items[0].tags = {"a", "a"};
+             c.after.items.changing(0).tags = {"a", "a"};
          },
          {"item:i1 create{addedAt=1000,board=none,starred=false,title='T',trash=false,trashedAt=none,url=none}",
           "item:i1 machine(26)", "item:i1 tagAdd k1", "item:i1 tagAdd k1"},
@@ -436,8 +436,8 @@ TEST(JournalDiff, itemChangesTable) {
                  return std::string(kind == Kind::board ? "bM-" : "kM-") + name;
              };
              c.after.items = {item("i1")};
-             c.after.items[0].folder = "Moods";
-             c.after.items[0].tags = {"new"};
+             c.after.items.changing(0).folder = "Moods";
+             c.after.items.changing(0).tags = {"new"};
          },
          {"board:bM-Moods create{name='Moods'}",
           "item:i1 create{addedAt=1000,board='bM-Moods',starred=false,title='T',trash=false,trashedAt=none,url=none}",
@@ -446,8 +446,8 @@ TEST(JournalDiff, itemChangesTable) {
         {"a new item in a board without id, no mint",
          [&](Case& c) {
              c.after.items = {item("i1")};
-             c.after.items[0].folder = "Moods";
-             c.after.items[0].tags = {"new"};
+             c.after.items.changing(0).folder = "Moods";
+             c.after.items.changing(0).tags = {"new"};
          },
          {"item:i1 create{addedAt=1000,board=none,starred=false,title='T',trash=false,trashedAt=none,url=none}",
           "item:i1 machine(26)"},
@@ -460,17 +460,17 @@ TEST(JournalDiff, itemChangesTable) {
              };
              c.before.items = {item("i1"), item("i2")};
              c.after.items = {item("i1"), item("i2")};
-             c.after.items[0].folder = "M";
-             c.after.items[1].folder = "M";
+             c.after.items.changing(0).folder = "M";
+             c.after.items.changing(1).folder = "M";
          },
          {"board:b1 create{name='M'}", "item:i1 set board='b1'", "item:i2 set board='b1'"},
          ""},
         {"a note edited",
          [&](Case& c) {
              c.before.items = {item("i1")};
-             c.before.items[0].notes = {note(1, "hello")};
+             c.before.items.changing(0).notes = {note(1, "hello")};
              c.after.items = {item("i1")};
-             c.after.items[0].notes = {note(1, "hello!")};
+             c.after.items.changing(0).notes = {note(1, "hello!")};
          },
          {"item:i1 commentAdd " + noteB + "='{\"at\":1,\"text\":\"hello!\"}'", "item:i1 commentRemove " + noteA},
          ""},
@@ -485,9 +485,9 @@ TEST(JournalDiff, itemChangesTable) {
              c.idsBefore.boards = {{"A", "b1"}};
              c.idsAfter.boards = {{"B", "b2"}};
              c.before.items = {item("i1")};
-             c.before.items[0].folder = "A";
+             c.before.items.changing(0).folder = "A";
              c.after.items = {item("i1")};
-             c.after.items[0].folder = "A";
+             c.after.items.changing(0).folder = "A";
              c.touchesNames = true;
          },
          {"board:b2 create{color=none,group=none,groupPlace=none,icon=none,name='B',place=0}",
@@ -500,9 +500,9 @@ TEST(JournalDiff, itemChangesTable) {
              c.idsBefore.boards = {{"A", "b1"}};
              c.idsAfter.boards = {{"B", "b1"}};
              c.before.items = {item("i1")};
-             c.before.items[0].folder = "A";
+             c.before.items.changing(0).folder = "A";
              c.after.items = {item("i1")};
-             c.after.items[0].folder = "B";
+             c.after.items.changing(0).folder = "B";
              c.declared = {Declared::renamed(Kind::board, "A", "B")};
              c.touchesNames = true;
          },
@@ -534,7 +534,7 @@ TEST(JournalDiff, machineFieldsCarryAll26Entries) {
 TEST(JournalDiff, theCallersRecordIsLeftAlone) {
     Case c;
     c.after.items = {item("i1")};
-    c.after.items[0].folder = "M";
+    c.after.items.changing(0).folder = "M";
     Diff diff;
     diff.before = &c.before;
     diff.after = &c.after;

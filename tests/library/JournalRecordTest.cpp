@@ -86,7 +86,7 @@ struct JournalRecordTest : JournalFixture {
 TEST_F(JournalRecordTest, aSaveThroughTheStoreLeavesItsChangesHeldLinesAndOneTurnLine) {
     writeStarter(3);
     edit([](Manifest& m) {
-        m.items[0].starred = true;
+        m.items.changing(0).starred = true;
         m.items.erase(m.items.begin() + 1); // gone without a declared reason
     });
     auto written = lines(segment());
@@ -125,13 +125,13 @@ TEST_F(JournalRecordTest, theSavesAuthorIsNamedAndSyncWritesNothing) {
     writeStarter();
     {
         Journal::AuthorScope window("window");
-        edit([](Manifest& m) { m.items[0].title = "x"; });
+        edit([](Manifest& m) { m.items.changing(0).title = "x"; });
     }
     EXPECT_TRUE(startsWith(lines(segment()).back(), savedTurn("window")));
     const auto before = lines(segment()).size();
     {
         Journal::AuthorScope sync("sync");
-        edit([](Manifest& m) { m.items[0].title = "from another Mac"; });
+        edit([](Manifest& m) { m.items.changing(0).title = "from another Mac"; });
     }
     EXPECT_EQ(lines(segment()).size(), before);
     auto last = Journal::lastSave(Journal::libraryKey(library.root, identity().mac));
@@ -144,7 +144,7 @@ TEST_F(JournalRecordTest, anItemRemovedForGoodLeavesAGoneLine) {
     writeStarter();
     {
         Manifest m = Manifest::parse(listText());
-        m.items[1].hash = "h2";
+        m.items.changing(1).hash = "h2";
         writeList(m);
     }
     {
@@ -167,7 +167,7 @@ TEST_F(JournalRecordTest, aTagRemovalSeesTheAddsItKnowsOfAndTheBaseAdd) {
     auto tag = [](bool on) {
         return [on](Manifest& m) {
             m.tags = {"red"};
-            m.items[0].tags = on ? std::vector<std::string>{"red"} : std::vector<std::string>{};
+            m.items.changing(0).tags = on ? std::vector<std::string>{"red"} : std::vector<std::string>{};
         };
     };
     auto lastOp = [&](auto type) {
@@ -196,11 +196,11 @@ TEST_F(JournalRecordTest, aTagRemovalSeesTheAddsItKnowsOfAndTheBaseAdd) {
 
 TEST_F(JournalRecordTest, theClockNeverRunsBackAcrossLaunchesEvenFromTheFuture) {
     writeStarter();
-    edit([](Manifest& m) { m.items[0].starred = true; });
+    edit([](Manifest& m) { m.items.changing(0).starred = true; });
     const std::int64_t future = wallMillis() + 3600000;
     appendToFile(macFolder() / "older.jsonl", Journal::savedTurnLine("app", "s", future) + "\n");
     Journal::resetState();
-    edit([](Manifest& m) { m.items[0].starred = false; });
+    edit([](Manifest& m) { m.items.changing(0).starred = false; });
     auto all = changesIn(segment());
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[1].stamp, (Stamp{future, 1, identity().mac}));
@@ -208,10 +208,10 @@ TEST_F(JournalRecordTest, theClockNeverRunsBackAcrossLaunchesEvenFromTheFuture) 
 
 TEST_F(JournalRecordTest, noLineFollowsACutLine) {
     writeStarter();
-    edit([](Manifest& m) { m.items[0].starred = true; });
+    edit([](Manifest& m) { m.items.changing(0).starred = true; });
     appendToFile(segment(), "{\"by\":\"app\",\"sa"); // what a killed write left
     Journal::resetState();
-    edit([](Manifest& m) { m.items[0].starred = false; });
+    edit([](Manifest& m) { m.items.changing(0).starred = false; });
     auto cut = readFile(segment());
     ASSERT_TRUE(cut);
     EXPECT_TRUE(cut->ends_with("{\"by\":\"app\",\"sa"));
@@ -233,8 +233,8 @@ TEST_F(JournalRecordTest, anUnreadableCatalogueHoldsTheLibrary) {
     writeStarter();
     edit([](Manifest&) {});
     writeReplacing(syncFolder() / "ids.json", "{\"v\":2}");
-    edit([](Manifest& m) { m.items[0].starred = true; });
-    edit([](Manifest& m) { m.items[0].starred = false; });
+    edit([](Manifest& m) { m.items.changing(0).starred = true; });
+    edit([](Manifest& m) { m.items.changing(0).starred = false; });
     auto unrecorded = lines(syncFolder() / "journal" / "unrecorded.jsonl");
     ASSERT_EQ(unrecorded.size(), 2u);
     EXPECT_NE(unrecorded[0].find("\"unrecorded\":\"ids-unreadable\""), std::string::npos);
@@ -271,8 +271,8 @@ TEST_F(JournalRecordTest, aFailedAppendMovesToTheNextSegmentAndGivesTheCounterBa
     // Through the store, the library is then held until the journal prepares it again.
     fs::remove(segment("-2"));
     fs::create_directories(segment("-2"));
-    edit([](Manifest& m) { m.items[0].starred = true; });
-    edit([](Manifest& m) { m.items[0].starred = false; });
+    edit([](Manifest& m) { m.items.changing(0).starred = true; });
+    edit([](Manifest& m) { m.items.changing(0).starred = false; });
     // The next read for change finds the unrecorded save and records it as an outside change in the
     // next segment, which lifts the hold.
     unrecorded = lines(syncFolder() / "journal" / "unrecorded.jsonl");
@@ -318,7 +318,7 @@ TEST_F(JournalRecordTest, anOutsideTurnWithNothingToSayWritesNothing) {
 
 TEST_F(JournalRecordTest, canvasSavesShareTheBooksCounterAndClock) {
     writeStarter();
-    edit([](Manifest& m) { m.items[0].starred = true; });
+    edit([](Manifest& m) { m.items.changing(0).starred = true; });
     SyncIdentity me = identity();
     const SyncTarget thing{SyncTarget::Kind::thing, "t1"};
     std::vector<Journal::CanvasChange> changes = {{thing, SyncOp{SyncOp::Remove{}}},
@@ -353,6 +353,6 @@ TEST_F(JournalRecordTest, canvasSavesShareTheBooksCounterAndClock) {
     ASSERT_EQ(next.size(), 2u);
     EXPECT_TRUE(next[0].ends_with(",\"seg\":2}"));
     EXPECT_TRUE(startsWith(next[1], "{\"by\":\"sync\",\"canvas\":\"Moods\",\"canvasSaved\":\"s\",\"logic\":"));
-    edit([](Manifest& m) { m.items[0].starred = false; });
+    edit([](Manifest& m) { m.items.changing(0).starred = false; });
     EXPECT_EQ(changesIn(segment()).size(), 2u); // the library segment is still the first
 }

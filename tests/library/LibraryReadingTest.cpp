@@ -162,12 +162,12 @@ TEST_F(LibraryReadingTest, aLongListIsRepairedAcrossItsSlices) {
             LibraryItem item = old.items[at];
             item.addedAt = 0;
             item.date = "Jan 5, 2025";
-            old.items[at] = std::move(item);
+            old.items.changing(at) = std::move(item);
         }
         if (repeated) {
             LibraryItem item = old.items[9000];
             item.id = "item-5";
-            old.items[9000] = std::move(item);
+            old.items.changing(9000) = std::move(item);
         }
         library.write("library.json", manifestText(old, true));
         settle();

@@ -27,10 +27,10 @@ struct StoreBoards : StoreFixture {
         manifest.folderColors = {{"B", "#ff0000"}, {"A", "#00ff00"}};
         manifest.folderIcons = {{"B", "star"}};
         manifest.items = {item("1"), item("2"), item("3"), item("4")};
-        manifest.items[0].folder = "B";
-        manifest.items[1].folder = "B";
-        manifest.items[1].tags = {"blue", "red"};
-        manifest.items[2].folder = "A";
+        manifest.items.changing(0).folder = "B";
+        manifest.items.changing(1).folder = "B";
+        manifest.items.changing(1).tags = {"blue", "red"};
+        manifest.items.changing(2).folder = "A";
         BoardImportJob job;
         job.id = "job1";
         job.board = "B";

@@ -122,8 +122,8 @@ TEST_F(Store, TheStableFlavourNeverFindsItselfElsewhere) {
 TEST_F(Store, ASaveLeavesTheListTheIdsAndTheIdentityAndNoTemporary) {
     Manifest manifest;
     manifest.items = {item("i1"), item("i2", "link")};
-    manifest.items[0].tags = {"red"};
-    manifest.items[0].folder = "Moodboard";
+    manifest.items.changing(0).tags = {"red"};
+    manifest.items.changing(0).folder = "Moodboard";
     manifest.folders = {"Moodboard"};
     manifest.tags = {"red"};
     store.save(manifest);

@@ -149,9 +149,12 @@ void GridCanvas::layoutCards(bool lazy) {
     if (widthMotion().moving() && laidOutTiles_) cap = *laidOutTiles_;
     laidOutTiles_ = cap;
 
+    // The ids only name the measured ratios: with none measured yet, no list of them is made.
     std::vector<std::string> ids;
-    ids.reserve(c->items.size());
-    for (const auto& item : c->items) ids.push_back(item.id);
+    if (!measured_.empty()) {
+        ids.reserve(c->items.size());
+        for (const auto& item : c->items) ids.push_back(item.id);
+    }
     layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W);
     laidOutWidth_ = W;
 

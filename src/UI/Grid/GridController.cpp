@@ -63,9 +63,7 @@ void GridController::refresh(bool animated) {
         route = m->route();
     }
     items = m->searchResults();
-    position.clear();
-    position.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) position.emplace(items[i].id, i); // first occurrence stays
+    reindex();
 
     const bool wasEmpty = isEmpty_;
     const int wasCount = count_;
@@ -94,6 +92,28 @@ void GridController::refresh(bool animated) {
     if (wasEmpty != isEmpty_ || wasCount != count_ || wasLoaded != loaded_) emit publishedChanged();
     if (auto& times = refreshTimes())
         times->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
+void GridController::reindex() {
+    // The index of the last reading is brought to this one rather than built anew: most ids stay, so
+    // a reading finds each and moves its place, and only the ids that came or went are made or freed.
+    // An id that repeats keeps its first place: by the time a later one is reached, the place the
+    // index holds is an earlier place of the same id.
+    const std::size_t count = items.size();
+    const auto placeHolds = [&](std::size_t place, const std::string& id) {
+        return place < count && items[place].id == id;
+    };
+    position.reserve(count);
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& id = items[i].id;
+        auto [at, fresh] = position.try_emplace(id, i);
+        if (!fresh && at->second < i && placeHolds(at->second, id)) continue;
+        at->second = i;
+        ++distinct;
+    }
+    if (position.size() > distinct)
+        std::erase_if(position, [&](const auto& entry) { return !placeHolds(entry.second, entry.first); });
 }
 
 std::vector<std::string> GridController::targetIds() const {

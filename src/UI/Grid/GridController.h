@@ -151,6 +151,8 @@ signals:
     void publishedChanged();
 
 private:
+    // Brings `position` to `items`.
+    void reindex();
     void writeChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
                      std::function<void()> action, Change change, std::function<void()> landed);
     void saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed);

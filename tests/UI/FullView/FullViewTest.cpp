@@ -109,7 +109,7 @@ TEST_F(ViewerTest, TheItemsByIdFollowEditsMovesAndRemovals) {
     ASSERT_TRUE(viewer_->item("c"));
     auto edited = [&](std::size_t at, std::string title) {
         Manifest manifest = model_->reading()->manifest();
-        manifest.items[at].title = std::move(title);
+        manifest.items.changing(at).title = std::move(title);
         model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
     };
     edited(2, "edited");

@@ -374,7 +374,7 @@ TEST_F(GridPointerTest, ModifiersAndControlsPickWithoutOpening) {
 TEST_F(GridPointerTest, AFontCardDoesNotOpen) {
     show({kindOf("font", "image", 30), kindOf("pic", "image", 20)});
     open();
-    controller.items[controller.position.at("font")].kind = "font"; // the item the click looks up
+    controller.items.changing(controller.position.at("font")).kind = "font"; // the item the click looks up
     click(body("font"));
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(model->focusedItem());

@@ -180,7 +180,7 @@ TEST_F(SidebarMenusTest, DeletingABoardSaysWhereItsPicturesWentAndUndoPutsItBack
         Manifest manifest = stored(folder);
         manifest.items.pop_back(); // "Empty" holds nothing
         manifest.items.push_back(manifest.items.front());
-        manifest.items.back().id = "i9"; // "A" holds two
+        manifest.items.changing(manifest.items.size() - 1).id = "i9"; // "A" holds two
         LibraryStore(folder).save(manifest);
         LibraryStore store(folder);
         store.makeGroup("Work", {"C", "A"});
@@ -262,7 +262,7 @@ TEST_F(SidebarMenusTest, DeletingATagAsksWithItsCountInTheLocale) {
     const auto folder = showLibrary({"A"}, {"red", "blue"});
     {
         Manifest manifest = stored(folder);
-        manifest.items.front().tags = {"red"};
+        manifest.items.changing(0).tags = {"red"};
         LibraryStore(folder).save(manifest);
     }
     model->reloadLibrary();

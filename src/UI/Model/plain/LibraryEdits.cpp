@@ -90,7 +90,7 @@ BoardRename boardRename(const std::string& old, std::string_view typed, const st
             }
             for (std::size_t at = 0; at < manifest.items.size(); ++at) {
                 const auto& folder = std::as_const(manifest.items)[at].folder;
-                if (folder && canonicallyEqual(*folder, old)) manifest.items[at].folder = tidy;
+                if (folder && canonicallyEqual(*folder, old)) manifest.items.changing(at).folder = tidy;
             }
         }
         if (holds(manifest.folders, name) && !colour.empty()) manifest.folderColors[name] = colour;
@@ -126,7 +126,7 @@ std::optional<LibraryChange> tagRename(const std::string& old, std::string_view 
         dropLaterCopies(manifest.tags, seen);
         for (std::size_t at = 0; at < manifest.items.size(); ++at) {
             if (!holds(std::as_const(manifest.items)[at].tags, old)) continue;
-            LibraryItem& item = manifest.items[at];
+            LibraryItem& item = manifest.items.changing(at);
             replaceName(item.tags, old, tidy);
             std::sort(item.tags.begin(), item.tags.end());
             item.tags.erase(std::unique(item.tags.begin(), item.tags.end()), item.tags.end());
