@@ -257,10 +257,13 @@ LibraryItem Importer::makeItem(std::string_view fileName, std::string_view endin
     return item;
 }
 
-bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
+namespace {
+
+// Copies with `copy` to a fresh name beside the destination, then renames it into place.
+bool copyReplacing(const fs::path& destination, const std::function<void(const fs::path&)>& copy) {
     const fs::path temporary = destination.parent_path() / ("." + uuidString() + ".copying");
     try {
-        copyExclusive(source, temporary);
+        copy(temporary);
     } catch (const FileError&) {
         return false;
     }
@@ -270,6 +273,17 @@ bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destinati
     }
     syncFolder(destination.parent_path());
     return true;
+}
+
+} // namespace
+
+bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
+    return copyReplacing(destination, [&](const fs::path& temporary) { copyExclusive(source, temporary); });
+}
+
+bool Importer::copyIntoLibraryBelow(const fs::path& folder, std::string_view relative, const fs::path& destination) {
+    return copyReplacing(destination,
+                         [&](const fs::path& temporary) { copyExclusiveBelow(folder, relative, temporary); });
 }
 
 // --- files ----------------------------------------------------------------------------------------------
@@ -390,7 +404,7 @@ Importer::ImportResult Importer::importFilesAndFinish(const std::vector<std::str
             if (!item.deleted) live.items.push_back(item);
         notify(live);
     }
-    if (!result.duplicates.empty()) {
+    if (!result.duplicates.empty() && options.announceDuplicates) {
         Notice duplicates;
         duplicates.kind = Notice::Kind::duplicates;
         duplicates.duplicates = result.duplicates;
@@ -858,14 +872,15 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
 
 namespace roza::IconPaint {
 
-std::vector<LibraryItem> ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
-                                const std::optional<std::string>& folder, const std::optional<std::string>& setId,
-                                const LibraryStore& store) {
+ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
+                         const std::optional<std::string>& folder, const std::optional<std::string>& setId,
+                         const LibraryStore& store) {
     ImportFilesOptions options;
     options.kindOverride = kind;
     options.board = folder;
     options.setId = setId;
-    return Importer(store.root).importFilesAndFinish(paths, std::move(options)).items;
+    options.announceDuplicates = false;
+    return Importer(store.root).importFilesAndFinish(paths, std::move(options));
 }
 
 } // namespace roza::IconPaint

@@ -71,6 +71,9 @@ struct LibraryStore {
     std::optional<std::string> openElsewhere() const;
     // Copies an unreadable list aside once per version ("library.json.unreadable-<ms>-<size>").
     void quarantineList() const;
+    // Whether a path an item names is one the library may use: the empty path, or a relative path
+    // with no ".." part that is not made of "." parts only; an absolute path only for a font.
+    static bool isSafeItemPath(std::string_view path, std::string_view kind);
     // Seconds since 1970: ROZA_TEST_NOW_SECS when it reads wholly as a number, else the clock.
     static std::uint64_t nowSeconds();
     // Changes when the list or the set of thumbnails changes.
