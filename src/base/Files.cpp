@@ -218,7 +218,7 @@ std::optional<std::vector<std::string>> partsBelow(std::string_view relative) {
     return parts;
 }
 
-void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination);
+void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush);
 
 } // namespace
 
@@ -264,23 +264,23 @@ std::optional<std::string> readRegularBelow(const fs::path& folder, std::string_
     return bytes;
 }
 
-void copyExclusiveBelow(const fs::path& folder, std::string_view relative, const fs::path& destination) {
+void copyExclusiveBelow(const fs::path& folder, std::string_view relative, const fs::path& destination, bool flush) {
     const fs::path source = folder / fs::path(std::string(relative));
     Descriptor in(openRegularBelow(folder, relative));
     if (in.get() < 0) fail("cannot open", source, errno);
-    copyOpened(in, source, destination);
+    copyOpened(in, source, destination, flush);
 }
 
 void copyExclusive(const fs::path& source, const fs::path& destination) {
     // Not blocking: a FIFO named as the source is refused below instead of waiting for a writer.
     Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) fail("cannot open", source, errno);
-    copyOpened(in, source, destination);
+    copyOpened(in, source, destination, true);
 }
 
 namespace {
 
-void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination) {
+void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush) {
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) fail("cannot read", source, errno);
     if (!S_ISREG(info.st_mode)) fail("cannot copy", source, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
@@ -316,7 +316,7 @@ void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destinat
         }
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
         if (::futimens(out.get(), times) != 0) fail("cannot date", destination, errno);
-        if (::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
+        if (flush && ::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
         if (::close(out.release()) != 0) fail("cannot close", destination, errno);
     } catch (...) {
         ::unlink(destination.c_str());

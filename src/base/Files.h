@@ -83,9 +83,10 @@ void copyExclusive(const std::filesystem::path& source, const std::filesystem::p
 int openRegularBelow(const std::filesystem::path& folder, std::string_view relative);
 // The whole content of that file, or nothing when it cannot be opened so or read.
 std::optional<std::string> readRegularBelow(const std::filesystem::path& folder, std::string_view relative);
-// copyExclusive of that file. Throws FileError.
+// copyExclusive of that file; without `flush` the copy is not forced to the disk (a copy that lives
+// only as long as the work that made it). Throws FileError.
 void copyExclusiveBelow(const std::filesystem::path& folder, std::string_view relative,
-                        const std::filesystem::path& destination);
+                        const std::filesystem::path& destination, bool flush = true);
 
 // Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
 // complete or not at all. Returns false when `destination` already exists. The temporary is removed.

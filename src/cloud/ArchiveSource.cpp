@@ -5,7 +5,6 @@
 #include "boards/BoardCanvas.h"
 #include "cloud/ArchiveList.h"
 #include "intake/FilePrint.h"
-#include "intake/Importer.h"
 #include "library/LibraryActionError.h"
 #include "library/PathTests.h"
 
@@ -35,8 +34,16 @@ std::string FolderSource::readList() const {
 }
 
 void FolderSource::copyFile(const std::string& name, const fs::path& destination) const {
-    if (!isPlainName(name) || !Importer::copyIntoLibraryBelow(root_, "files/" + name, destination))
+    if (!isPlainName(name)) throw LibraryActionError("Couldn't read " + name);
+    std::error_code ignored;
+    fs::remove(destination, ignored);
+    // A clone where the volume allows. The copy only lives until the intake has taken it, so it is
+    // not forced to the disk: the intake's own copy into the library is.
+    try {
+        copyExclusiveBelow(root_, "files/" + name, destination, false);
+    } catch (const FileError&) {
         throw LibraryActionError("Couldn't read " + name);
+    }
 }
 
 std::vector<std::string> FolderSource::canvasData() const {

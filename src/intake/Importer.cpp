@@ -257,13 +257,10 @@ LibraryItem Importer::makeItem(std::string_view fileName, std::string_view endin
     return item;
 }
 
-namespace {
-
-// Copies with `copy` to a fresh name beside the destination, then renames it into place.
-bool copyReplacing(const fs::path& destination, const std::function<void(const fs::path&)>& copy) {
+bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
     const fs::path temporary = destination.parent_path() / ("." + uuidString() + ".copying");
     try {
-        copy(temporary);
+        copyExclusive(source, temporary);
     } catch (const FileError&) {
         return false;
     }
@@ -273,17 +270,6 @@ bool copyReplacing(const fs::path& destination, const std::function<void(const f
     }
     syncFolder(destination.parent_path());
     return true;
-}
-
-} // namespace
-
-bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destination) {
-    return copyReplacing(destination, [&](const fs::path& temporary) { copyExclusive(source, temporary); });
-}
-
-bool Importer::copyIntoLibraryBelow(const fs::path& folder, std::string_view relative, const fs::path& destination) {
-    return copyReplacing(destination,
-                         [&](const fs::path& temporary) { copyExclusiveBelow(folder, relative, temporary); });
 }
 
 // --- files ----------------------------------------------------------------------------------------------

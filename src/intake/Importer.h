@@ -81,9 +81,6 @@ public:
     // allows, replacing what stands at the destination and keeping the source's modification time.
     // False on any failure; never throws, and leaves no part of a file behind.
     static bool copyIntoLibrary(const std::filesystem::path& source, const std::filesystem::path& destination);
-    // The same for the regular file at `relative` below `folder`, never read through a symbolic link.
-    static bool copyIntoLibraryBelow(const std::filesystem::path& folder, std::string_view relative,
-                                     const std::filesystem::path& destination);
 
     // --- files ---------------------------------------------------------------------------------------
 
