@@ -212,12 +212,92 @@ bool createExclusive(const fs::path& destination, std::string_view data) {
     return true;
 }
 
-void copyExclusive(const fs::path& source, const fs::path& destination) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+namespace {
+
+// The parts of a relative path, or nothing when it is absolute, empty or holds a "." or ".." part.
+std::optional<std::vector<std::string>> partsBelow(std::string_view relative) {
+    if (relative.empty() || relative.front() == '/') return std::nullopt;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        if (slash == std::string_view::npos) slash = relative.size();
+        std::string part(relative.substr(start, slash - start));
+        if (part == "." || part == "..") return std::nullopt;
+        if (!part.empty()) parts.push_back(std::move(part));
+        start = slash + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush);
+
+} // namespace
+
+int openRegularBelow(const fs::path& folder, std::string_view relative) {
+    const auto parts = partsBelow(relative);
+    if (!parts) {
+        errno = EINVAL;
+        return -1;
+    }
+    Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return -1;
+    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+        const int next = ::openat(at.get(), (*parts)[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return -1;
+        at.reset(next);
+    }
+    // Not blocking, so that a FIFO or a device is refused below instead of waiting for a writer.
+    Descriptor file(::openat(at.get(), parts->back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return -1;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return -1;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return file.release();
+}
+
+std::optional<std::string> readRegularBelow(const fs::path& folder, std::string_view relative) {
+    Descriptor in(openRegularBelow(folder, relative));
+    if (in.get() < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        bytes.append(buffer, std::size_t(got));
+    }
+    return bytes;
+}
+
+void copyExclusiveBelow(const fs::path& folder, std::string_view relative, const fs::path& destination, bool flush) {
+    const fs::path source = folder / fs::path(std::string(relative));
+    Descriptor in(openRegularBelow(folder, relative));
     if (in.get() < 0) fail("cannot open", source, errno);
+    copyOpened(in, source, destination, flush);
+}
+
+void copyExclusive(const fs::path& source, const fs::path& destination) {
+    // Not blocking: a FIFO named as the source is refused below instead of waiting for a writer.
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0) fail("cannot open", source, errno);
+    copyOpened(in, source, destination, true);
+}
+
+namespace {
+
+void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush) {
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) fail("cannot read", source, errno);
     if (!S_ISREG(info.st_mode)) fail("cannot copy", source, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
     Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) fail("cannot create", destination, errno);
     try {
@@ -249,13 +329,15 @@ void copyExclusive(const fs::path& source, const fs::path& destination) {
         }
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
         if (::futimens(out.get(), times) != 0) fail("cannot date", destination, errno);
-        if (::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
+        if (flush && ::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
         if (::close(out.release()) != 0) fail("cannot close", destination, errno);
     } catch (...) {
         ::unlink(destination.c_str());
         throw;
     }
 }
+
+} // namespace
 
 bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary) {
     writeFlushed(temporary, data, O_CREAT | O_TRUNC);
@@ -271,18 +353,9 @@ bool writeOnceByLink(const fs::path& destination, std::string_view data, const f
 }
 
 bool removeBelow(const fs::path& folder, std::string_view relative) {
-    if (relative.empty() || relative.front() == '/') return false;
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t slash = relative.find('/', start);
-        if (slash == std::string_view::npos) slash = relative.size();
-        std::string part(relative.substr(start, slash - start));
-        if (part == "." || part == "..") return false;
-        if (!part.empty()) parts.push_back(std::move(part));
-        start = slash + 1;
-    }
-    if (parts.empty()) return false;
+    const auto below = partsBelow(relative);
+    if (!below) return false;
+    const std::vector<std::string>& parts = *below;
     Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (at.get() < 0) return false;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {

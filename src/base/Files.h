@@ -81,6 +81,17 @@ bool createExclusive(const std::filesystem::path& destination, std::string_view 
 // something is) and then leaves nothing behind.
 void copyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+// Opens the regular file at `relative` below `folder` for reading, never through a symbolic link (on
+// the way or at the end) and never blocking on a FIFO or a device: the descriptor (the caller closes
+// it), or -1 with errno set. `relative` must be a relative path without "." or ".." parts.
+int openRegularBelow(const std::filesystem::path& folder, std::string_view relative);
+// The whole content of that file, or nothing when it cannot be opened so or read.
+std::optional<std::string> readRegularBelow(const std::filesystem::path& folder, std::string_view relative);
+// copyExclusive of that file; without `flush` the copy is not forced to the disk (a copy that lives
+// only as long as the work that made it). Throws FileError.
+void copyExclusiveBelow(const std::filesystem::path& folder, std::string_view relative,
+                        const std::filesystem::path& destination, bool flush = true);
+
 // Writes `data` once: whole to `temporary`, flushed, then hard-linked to `destination`, which appears
 // complete or not at all. Returns false when `destination` already exists. The temporary is removed.
 bool writeOnceByLink(const std::filesystem::path& destination, std::string_view data,

@@ -1,6 +1,7 @@
 #include "intake/FilePrint.h"
 
 #include "base/Digest.h"
+#include "base/Files.h"
 #include "base/ThreadPool.h"
 
 #include <fcntl.h>
@@ -17,9 +18,10 @@ namespace fs = std::filesystem;
 
 namespace roza {
 
-std::optional<std::string> sha256HexOfFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+// The print of an open file, which it closes.
+std::optional<std::string> sha256HexOfDescriptor(int fd) {
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
     std::vector<unsigned char> buffer(1 << 20);
@@ -37,6 +39,27 @@ std::optional<std::string> sha256HexOfFile(const fs::path& file) {
     Sha256 digest;
     crypto_hash_sha256_final(&state, digest.data());
     return hexLower(digest);
+}
+
+} // namespace
+
+std::optional<std::string> sha256HexOfFile(const fs::path& file) {
+    // Only a regular file is read: a list may name a FIFO or a device, which would never end.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return sha256HexOfDescriptor(fd);
+}
+
+std::optional<std::string> sha256HexOfFileBelow(const fs::path& folder, std::string_view relative) {
+    const int fd = openRegularBelow(folder, relative);
+    if (fd < 0) return std::nullopt;
+    return sha256HexOfDescriptor(fd);
 }
 
 std::optional<FilePrint::Stamp> FilePrint::stampOf(const fs::path& file) {

@@ -11,13 +11,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace roza {
 
 // The lower-case hexadecimal SHA-256 of a file's bytes, read in pieces of 1 MiB; nothing when the
-// file cannot be opened or read.
+// file cannot be opened or read, or is not a regular file.
 std::optional<std::string> sha256HexOfFile(const std::filesystem::path& file);
+// The same of the regular file at `relative` below `folder`, never read through a symbolic link.
+std::optional<std::string> sha256HexOfFileBelow(const std::filesystem::path& folder, std::string_view relative);
 
 struct FilePrint {
     // device, inode, size, modified seconds, modified nanoseconds

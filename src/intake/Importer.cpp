@@ -392,7 +392,7 @@ Importer::ImportResult Importer::importFilesAndFinish(const std::vector<std::str
             if (!item.deleted) live.items.push_back(item);
         notify(live);
     }
-    if (!result.duplicates.empty()) {
+    if (!result.duplicates.empty() && options.announceDuplicates) {
         Notice duplicates;
         duplicates.kind = Notice::Kind::duplicates;
         duplicates.duplicates = result.duplicates;
@@ -882,14 +882,15 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
 
 namespace roza::IconPaint {
 
-std::vector<LibraryItem> ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
-                                const std::optional<std::string>& folder, const std::optional<std::string>& setId,
-                                const LibraryStore& store) {
+ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
+                         const std::optional<std::string>& folder, const std::optional<std::string>& setId,
+                         const LibraryStore& store) {
     ImportFilesOptions options;
     options.kindOverride = kind;
     options.board = folder;
     options.setId = setId;
-    return Importer(store.root).importFilesAndFinish(paths, std::move(options)).items;
+    options.announceDuplicates = false;
+    return Importer(store.root).importFilesAndFinish(paths, std::move(options));
 }
 
 } // namespace roza::IconPaint

@@ -36,6 +36,9 @@ struct ImportFilesOptions {
     // Prints worked out before the library line was taken; a print whose file changed since is
     // not used.
     std::map<std::string, FilePrint> prints;
+    // Whether the notice sink hears of the files held back (the repeat-save question); a caller that
+    // settles them itself turns it off.
+    bool announceDuplicates = true;
 };
 
 struct ImportFilesResult {
@@ -245,9 +248,10 @@ namespace roza::IconPaint {
 
 // The intake's batch import of files already on disk (SVG files as icons with the kind "icon"):
 // fingerprinted, copied under "files", with both thumbnails for a picture; a repeat of a live item is
-// held back under "pending/". Gives the saved items.
-std::vector<LibraryItem> ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
-                                const std::optional<std::string>& folder, const std::optional<std::string>& setId,
-                                const LibraryStore& store);
+// held back under "pending/" and not announced. Gives the saved items (each with its origin path and
+// fingerprint) and the held-back files (`duplicates`, with their incoming paths in `duplicatePaths`).
+ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
+                         const std::optional<std::string>& folder, const std::optional<std::string>& setId,
+                         const LibraryStore& store);
 
 } // namespace roza::IconPaint

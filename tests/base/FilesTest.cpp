@@ -145,6 +145,27 @@ TEST_F(FilesTest, removingBelowAFolderNeverLeavesIt) {
     EXPECT_FALSE(removeBelow(folder / "files", "c.jpg"));
 }
 
+TEST_F(FilesTest, readingBelowAFolderTakesOnlyRegularFilesReachedWithoutALink) {
+    fs::create_directories(folder / "source" / "files" / "sub");
+    fs::create_directories(folder / "away");
+    writeReplacing(folder / "source" / "files" / "sub" / "a.jpg", "a");
+    writeReplacing(folder / "away" / "secret.jpg", "secret");
+    fs::create_symlink(folder / "away" / "secret.jpg", folder / "source" / "files" / "link.jpg");
+    fs::create_directory_symlink(folder / "away", folder / "source" / "files" / "awaylink");
+    ASSERT_EQ(::mkfifo((folder / "source" / "files" / "fifo").c_str(), 0600), 0);
+    const fs::path source = folder / "source";
+    EXPECT_EQ(readRegularBelow(source, "files/sub/a.jpg"), "a");
+    for (const char* name : {"files/link.jpg", "files/awaylink/secret.jpg", "files/fifo", "files", "files/none",
+                             "../away/secret.jpg", "files/../files/sub/a.jpg", "/etc/hostname", ""})
+        EXPECT_FALSE(readRegularBelow(source, name)) << name;
+    copyExclusiveBelow(source, "files/sub/a.jpg", folder / "copy.jpg");
+    EXPECT_EQ(readFile(folder / "copy.jpg"), "a");
+    EXPECT_THROW(copyExclusiveBelow(source, "files/link.jpg", folder / "copy2.jpg"), FileError);
+    EXPECT_FALSE(fs::exists(folder / "copy2.jpg"));
+    // A FIFO named outright is refused at once rather than waited on.
+    EXPECT_THROW(copyExclusive(source / "files" / "fifo", folder / "copy3"), FileError);
+}
+
 namespace {
 
 // Whether a descriptor of this process still names the file once called `path`, now removed.

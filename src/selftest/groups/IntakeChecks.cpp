@@ -212,7 +212,8 @@ void intakeIconPaint() {
     std::optional<std::string> id;
     try {
         const auto items = IconPaint::ingest({(library / "star.svg").string()}, std::string("icon"), std::nullopt,
-                                             std::nullopt, LibraryStore(library));
+                                             std::nullopt, LibraryStore(library))
+                               .items;
         if (!items.empty()) id = items.front().id;
     } catch (const std::exception&) {
     }

@@ -1,0 +1,119 @@
+// Bringing a library in. The already-here pass: the open library's fingerprints and link keys read
+// from its list, the source's list read into records, and every source item tested, for 10,000 and
+// 100,000 source items over a library of as many with recorded fingerprints, printed beside one bare
+// simdjson parse of both lists (aim: under 200 ms at 100,000). And a restore of 2,000 pictures from a
+// folder beside the intake's batch import of the same files alone (aim: at most 1.1x).
+
+#include "base/Files.h"
+#include "cloud/LibraryArchive.h"
+#include "Figures.h"
+#include "GeneratedLibrary.h"
+#include "intake/Importer.h"
+#include "library/LibraryStore.h"
+#include "platform/Picture.h"
+#include "ScratchFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace roza;
+using namespace roza::bench;
+
+constexpr long kPictures = 2000;
+
+void alreadyHerePass(benchmark::State& state) {
+    const long count = state.range(0);
+    ScratchFolder library("merge-library-" + std::to_string(count), ScratchFolder::Kind::library);
+    ScratchFolder source("merge-source-" + std::to_string(count), ScratchFolder::Kind::library);
+    LibraryStore(library.root).save(generatedLibrary(int(count)));
+    LibraryStore(source.root).save(generatedLibrary(int(count)));
+    const std::string sourceBytes = *readFile(source.root / "library.json");
+    const std::string libraryBytes = *readFile(library.root / "library.json");
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        timeRound("pass", count, [&] {
+            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root);
+            const ArchivedList list = LibraryArchive::parseList(sourceBytes, "x");
+            std::size_t here = 0;
+            for (const ArchivedItem& item : list.items)
+                if (!item.deleted && LibraryArchive::isAlreadyHere(item, known)) ++here;
+            benchmark::DoNotOptimize(here);
+        });
+        timeRound("bare", count, [&] {
+            for (const std::string* bytes : {&libraryBytes, &sourceBytes}) {
+                simdjson::padded_string padded(*bytes);
+                simdjson::dom::element document;
+                if (parser.parse(padded).get(document)) state.SkipWithError("parse failed");
+                benchmark::DoNotOptimize(document);
+            }
+        });
+    }
+}
+
+// A folder of distinct small pictures, and a list naming them.
+void makePictures(const fs::path& folder) {
+    fs::create_directories(folder / "files");
+    std::string items;
+    for (long i = 0; i < kPictures; ++i) {
+        Picture::Pixels pixels;
+        pixels.width = 64 + int(i % 50);
+        pixels.height = 48 + int(i / 50);
+        pixels.data.assign(std::size_t(pixels.width) * pixels.height * 3, std::uint8_t(i % 251));
+        const std::string name = "picture-" + std::to_string(i) + ".png";
+        writeReplacing(folder / "files" / name, *Picture::encodePNG(pixels));
+        items += std::string(items.empty() ? "" : ",") + R"({"kind":"image","title":"Picture )" + std::to_string(i) +
+                 R"(","file":")" + name + R"(","folder":"Board )" + std::to_string(i % 20) + R"("})";
+    }
+    writeReplacing(folder / "library.json", R"({"items":[)" + items + "]}");
+}
+
+void restoreFromFolder(benchmark::State& state) {
+    ScratchFolder source("merge-pictures", ScratchFolder::Kind::plain);
+    makePictures(source.root);
+    std::vector<std::string> paths;
+    for (long i = 0; i < kPictures; ++i)
+        paths.push_back((source.root / "files" / ("picture-" + std::to_string(i) + ".png")).string());
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        {
+            ScratchFolder library("merge-restore-" + std::to_string(round), ScratchFolder::Kind::plain);
+            LibraryStore(library.root).ensureLibrary();
+            CancelFlag cancel;
+            timeRound("restore", kPictures,
+                      [&] { LibraryArchive::importItems(library.root, FolderSource(source.root), false, cancel, {}); });
+        }
+        {
+            ScratchFolder library("merge-ingest-" + std::to_string(round), ScratchFolder::Kind::plain);
+            LibraryStore(library.root).ensureLibrary();
+            timeRound("ingest", kPictures, [&] {
+                IconPaint::ingest(paths, std::nullopt, std::nullopt, std::nullopt, LibraryStore(library.root));
+            });
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(alreadyHerePass)->Apply(itemCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(restoreFromFolder)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    for (long count : {10000L, 100000L, 1000000L}) {
+        if (const double ms = figure("pass", count); ms >= 0)
+            std::printf("[library-merge] %ld items: the already-here pass %.1f ms; aim under 200 ms at 100000\n", count,
+                        ms);
+        printBeside("library-merge", "the already-here pass", "pass", "bare", "one bare parse of both lists", count, 7);
+    }
+    printBeside("library-merge", "a restore of pictures from a folder", "restore", "ingest",
+                "the intake's batch import of the same files", kPictures, 1.1);
+    benchmark::Shutdown();
+    return 0;
+}

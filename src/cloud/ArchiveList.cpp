@@ -1,0 +1,229 @@
+#include "cloud/ArchiveList.h"
+
+#include "base/JSONParser.h"
+#include "base/Text.h"
+#include "boards/BoardImportJob.h"
+#include "intake/LinkKey.h"
+#include "library/LibraryActionError.h"
+
+#include <array>
+
+namespace roza {
+
+namespace {
+
+enum Field {
+    kId,
+    kKind,
+    kTitle,
+    kFile,
+    kTags,
+    kFolder,
+    kNotes,
+    kStarred,
+    kDeleted,
+    kUrl,
+    kHash,
+    kSetId,
+    kPreviewImage,
+    kPreviewTitle,
+    kPreviewDescription,
+    kFieldCount
+};
+constexpr std::array<std::string_view, kFieldCount> kFieldKeys = {
+    "id",     "kind",  "title",        "file",         "tags",
+    "folder", "notes", "starred",      "deleted",      "url",
+    "hash",   "setId", "previewImage", "previewTitle", "previewDescription"};
+
+// A text that must be one when present: missing gives empty, anything else refuses the item.
+bool requiredText(const std::optional<JSONElement>& value, std::string& out) {
+    if (!value) return true;
+    const auto text = value->string();
+    if (!text) return false;
+    out = std::string(*text);
+    return true;
+}
+
+bool requiredBool(const std::optional<JSONElement>& value, bool& out) {
+    if (!value) return true;
+    const auto flag = value->boolean();
+    if (!flag) return false;
+    out = *flag;
+    return true;
+}
+
+// A text that may be missing or null; any other value refuses the item.
+bool optionalText(const std::optional<JSONElement>& value, std::optional<std::string>& out) {
+    if (!value || value->isNull()) return true;
+    const auto text = value->string();
+    if (!text) return false;
+    out = std::string(*text);
+    return true;
+}
+
+// A text taken when it is one, never a reason to refuse.
+std::optional<std::string> looseText(const std::optional<JSONElement>& value, bool nonEmpty) {
+    if (!value) return std::nullopt;
+    const auto text = value->string();
+    if (!text || (nonEmpty && text->empty())) return std::nullopt;
+    return std::string(*text);
+}
+
+std::vector<std::string> textElements(const JSONElement& array) {
+    std::vector<std::string> out;
+    for (const JSONElement element : array.elements())
+        if (const auto text = element.string()) out.emplace_back(*text);
+    return out;
+}
+
+[[noreturn]] void refuse(std::string_view failureText) { throw LibraryActionError(std::string(failureText)); }
+
+// A map of texts; false when the value is not an object or a member is not a text.
+bool readTextMap(const std::optional<JSONElement>& value, std::map<std::string, std::string>& out) {
+    if (!value) return true;
+    if (!value->isObject()) return false;
+    for (const auto [key, member] : value->members()) {
+        const auto text = member.string();
+        if (!text) return false;
+        out.insert_or_assign(std::string(key), std::string(*text));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<ArchivedItem> ArchivedItem::read(const JSONElement& value) {
+    if (!value.isObject()) return std::nullopt;
+    std::array<std::optional<JSONElement>, kFieldCount> slots;
+    value.collectMembers(kFieldKeys.data(), kFieldCount, slots.data());
+    ArchivedItem item;
+    if (!requiredText(slots[kKind], item.kind) || !requiredText(slots[kTitle], item.title) ||
+        !requiredText(slots[kFile], item.file) || !requiredBool(slots[kStarred], item.starred) ||
+        !requiredBool(slots[kDeleted], item.deleted) || !optionalText(slots[kFolder], item.folder) ||
+        !optionalText(slots[kUrl], item.url) || !optionalText(slots[kHash], item.hash) ||
+        !optionalText(slots[kSetId], item.setId))
+        return std::nullopt;
+    if (const auto& tags = slots[kTags]) {
+        if (!tags->isArray()) return std::nullopt;
+        for (const JSONElement tag : tags->elements()) {
+            const auto text = tag.string();
+            if (!text) return std::nullopt;
+            item.tags.emplace_back(*text);
+        }
+    }
+    if (const auto& notes = slots[kNotes]) {
+        if (!notes->isArray()) return std::nullopt;
+        for (const JSONElement note : notes->elements()) item.notes.push_back(note.value());
+    }
+    item.id = looseText(slots[kId], false);
+    item.previewImage = looseText(slots[kPreviewImage], false);
+    item.previewTitle = looseText(slots[kPreviewTitle], true);
+    item.previewDescription = looseText(slots[kPreviewDescription], true);
+    return item;
+}
+
+JSONValue ArchivedItem::patch() const {
+    JSONObject members;
+    if (!trimmed(title).empty()) members.set("title", JSONValue::string(title));
+    if (folder) members.set("folder", JSONValue::string(*folder));
+    if (!tags.empty()) {
+        JSONValue::Array list;
+        list.reserve(tags.size());
+        for (const std::string& tag : tags) list.push_back(JSONValue::string(tag));
+        members.set("tags", JSONValue::array(std::move(list)));
+    }
+    if (!notes.empty()) members.set("notes", JSONValue::array(notes));
+    if (starred) members.set("starred", JSONValue::boolean(true));
+    if (url && !url->empty()) members.set("url", JSONValue::string(*url));
+    return JSONValue::object(std::move(members));
+}
+
+namespace LibraryArchive {
+
+ArchivedList parseList(std::string_view bytes, std::string_view failureText) {
+    JSONParser parser(JSONShape::manyValues);
+    const auto root = parser.parse(bytes);
+    if (!root || !root->isObject()) refuse(failureText);
+    static constexpr std::array<std::string_view, 6> keys = {"items", "folder_colors", "folder_icons",
+                                                             "tags",  "folders",       "board_groups"};
+    std::array<std::optional<JSONElement>, keys.size()> slots;
+    root->collectMembers(keys.data(), keys.size(), slots.data());
+    ArchivedList list;
+    if (const auto& items = slots[0]) {
+        if (!items->isArray()) refuse(failureText);
+        list.items.reserve(items->count());
+        for (const JSONElement element : items->elements()) {
+            auto item = ArchivedItem::read(element);
+            if (!item) refuse(failureText);
+            list.items.push_back(std::move(*item));
+        }
+    }
+    if (!readTextMap(slots[1], list.folderColors) || !readTextMap(slots[2], list.folderIcons)) refuse(failureText);
+    if (slots[3] && slots[3]->isArray()) list.tags = textElements(*slots[3]);
+    if (slots[4] && slots[4]->isArray()) list.folders = textElements(*slots[4]);
+    if (slots[5] && slots[5]->isArray()) {
+        for (const JSONElement element : slots[5]->elements()) {
+            if (!element.isObject()) continue;
+            const auto name = element.member("name");
+            const auto text = name ? name->string() : std::nullopt;
+            if (!text) continue;
+            BoardGroup group;
+            group.name = std::string(*text);
+            if (const auto boards = element.member("boards"); boards && boards->isArray())
+                group.boards = textElements(*boards);
+            list.boardGroups.push_back(std::move(group));
+        }
+    }
+    return list;
+}
+
+std::optional<std::string> safeFileName(std::string_view file) {
+    std::string name = trimmed(file);
+    if (name.empty() || name.front() == '.' || name.find_first_of("/\\:") != std::string::npos ||
+        hasControlCharacter(name))
+        return std::nullopt;
+    return name;
+}
+
+bool isAlreadyHere(const ArchivedItem& item, const KnownSets& known) {
+    if (item.isLinkEntry()) return item.url && known.linkKeys.contains(normalisedLinkKey(*item.url));
+    return item.hash && known.hashes.contains(*item.hash);
+}
+
+void ImportSummary::fail(const std::string& title) {
+    ++failed;
+    if (failedTitles.size() < kMostFailedTitles) failedTitles.push_back(title);
+}
+
+std::optional<ArchivedItem> takeByHash(Buckets& buckets, const std::string& hash) {
+    // std::map orders its keys by their bytes, which is UTF-8 byte order.
+    for (auto bucket = buckets.begin(); bucket != buckets.end(); ++bucket) {
+        auto& items = bucket->second;
+        for (auto item = items.begin(); item != items.end(); ++item) {
+            if (item->hash != hash) continue;
+            ArchivedItem taken = std::move(*item);
+            items.erase(item);
+            if (items.empty()) buckets.erase(bucket);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::size_t> batchSizes(const std::vector<const ArchivedItem*>& items) {
+    std::vector<std::size_t> sizes;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const ArchivedItem& item = *items[at];
+        const bool startsBatch = at == 0 || (items[at - 1]->kind == "icon") != (item.kind == "icon") ||
+                                 (item.kind == "icon" && items[at - 1]->setId != item.setId);
+        if (startsBatch)
+            sizes.push_back(1);
+        else
+            ++sizes.back();
+    }
+    return sizes;
+}
+
+} // namespace LibraryArchive
+
+} // namespace roza

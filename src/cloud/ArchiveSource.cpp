@@ -1,0 +1,84 @@
+#include "cloud/ArchiveSource.h"
+
+#include "base/Files.h"
+#include "base/ThreadPool.h"
+#include "boards/BoardCanvas.h"
+#include "cloud/ArchiveList.h"
+#include "intake/FilePrint.h"
+#include "library/LibraryActionError.h"
+#include "library/PathTests.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+
+namespace {
+
+// A plain name of one part: the only kind a source looks up under one of its folders.
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+FolderSource::FolderSource(fs::path root, std::optional<fs::path> listFile)
+    : root_(std::move(root)), manifest_(listFile ? std::move(*listFile) : root_ / "library.json") {}
+
+std::string FolderSource::readList() const {
+    if (!isRegularFile(manifest_)) throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
+    auto bytes = readFile(manifest_);
+    if (!bytes) throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+    return std::move(*bytes);
+}
+
+void FolderSource::copyFile(const std::string& name, const fs::path& destination) const {
+    if (!isPlainName(name)) throw LibraryActionError("Couldn't read " + name);
+    std::error_code ignored;
+    fs::remove(destination, ignored);
+    // A clone where the volume allows. The copy only lives until the intake has taken it, so it is
+    // not forced to the disk: the intake's own copy into the library is.
+    try {
+        copyExclusiveBelow(root_, "files/" + name, destination, false);
+    } catch (const FileError&) {
+        throw LibraryActionError("Couldn't read " + name);
+    }
+}
+
+std::vector<std::string> FolderSource::canvasData() const {
+    std::vector<std::string> blocks;
+    for (const fs::path& file : BoardCanvas::canvasFiles(root_))
+        if (auto bytes = readRegularBelow(root_, "canvas/" + file.filename().string()))
+            blocks.push_back(std::move(*bytes));
+    return blocks;
+}
+
+std::optional<fs::path> FolderSource::previewFile(const std::string& name) const {
+    if (!isPlainName(name)) return std::nullopt;
+    for (const char* folder : {"covers", "thumbs"}) {
+        const std::string relative = std::string(folder) + "/" + name;
+        const int fd = openRegularBelow(root_, relative);
+        if (fd < 0) continue;
+        ::close(fd);
+        return root_ / relative;
+    }
+    return std::nullopt;
+}
+
+std::string FolderSource::failureText() const { return std::string(LibraryArchive::kCantReadThatText); }
+
+std::map<std::string, std::string> FolderSource::fingerprints(const std::vector<std::string>& names) const {
+    std::vector<std::string> wanted;
+    for (const std::string& name : names)
+        if (isPlainName(name)) wanted.push_back(name);
+    std::vector<std::optional<std::string>> prints(wanted.size());
+    ThreadPool::userInitiated().parallelFor(
+        wanted.size(), [&](std::size_t at) { prints[at] = sha256HexOfFileBelow(root_, "files/" + wanted[at]); });
+    std::map<std::string, std::string> out;
+    for (std::size_t at = 0; at < wanted.size(); ++at)
+        if (prints[at]) out.insert_or_assign(wanted[at], std::move(*prints[at]));
+    return out;
+}
+
+} // namespace roza

@@ -1,0 +1,23 @@
+#pragma once
+
+// The words a person reads about a merge or a restore, built from plain counts: the merge question,
+// the lines after a merge and after a restore, and their shared tail about what couldn't be read.
+// Counts are written in the user's number format.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza::LibraryArchive {
+
+// The tail about items that couldn't be read (". 3 couldn't be read: A, B and 1 more"), or empty.
+std::string unreadText(std::int64_t failed, const std::vector<std::string>& titles);
+std::string restoreSummaryText(std::int64_t added, std::int64_t duplicates, std::int64_t failed,
+                               const std::vector<std::string>& titles);
+std::string mergeSummaryText(std::int64_t added, std::int64_t duplicates, std::int64_t failed,
+                             const std::vector<std::string>& titles);
+// The body of the question asked before a merge of the folder named `name`.
+std::string mergeQuestionText(std::int64_t newItems, std::int64_t already, std::string_view name);
+
+} // namespace roza::LibraryArchive

@@ -1,0 +1,480 @@
+#include "cloud/LibraryArchive.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/JSONWriter.h"
+#include "cloud/ArchiveJob.h"
+#include "intake/FilePrint.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "library/TempLibrary.h"
+#include "support/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace roza;
+using namespace roza::LibraryArchive;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A source folder laid out like a library: a list and its files.
+struct SourceFolder : TempLibrary {
+    std::vector<JSONValue> items;
+    JSONObject extra;
+
+    // A picture of its own content (the level), recorded with or without its fingerprint.
+    JSONObject& picture(const std::string& title, const std::string& file, int level, bool recordHash = true) {
+        const std::string bytes = test::greyPNG(8 + level % 7, 8 + level / 7, std::uint8_t(level));
+        write("files/" + file, bytes);
+        JSONObject item;
+        item.set("id", JSONValue::string("src-" + std::to_string(items.size())));
+        item.set("kind", JSONValue::string("image"));
+        item.set("title", JSONValue::string(title));
+        item.set("file", JSONValue::string(file));
+        if (recordHash) item.set("hash", JSONValue::string(*sha256HexOfFile(root / "files" / file)));
+        items.push_back(JSONValue::object(std::move(item)));
+        return *items.back().objectValue();
+    }
+    JSONObject& entry(JSONObject item) {
+        items.push_back(JSONValue::object(std::move(item)));
+        return *items.back().objectValue();
+    }
+    void save() {
+        JSONObject list = extra;
+        list.set("items", JSONValue::array(items));
+        write("library.json", JSONValue::object(std::move(list)).encoded());
+    }
+};
+
+struct OpenLibrary : TempLibrary {
+    OpenLibrary() { LibraryStore(root).ensureLibrary(); }
+    Manifest manifest() const { return LibraryReading(root).manifest(); }
+    std::vector<LibraryItem> live() const {
+        std::vector<LibraryItem> out;
+        for (const auto& item : manifest().items)
+            if (!item.deleted) out.push_back(item);
+        return out;
+    }
+};
+
+// A folder source that counts what is read of it.
+struct CountingSource : FolderSource {
+    using FolderSource::FolderSource;
+    mutable std::atomic<int> copies{0};
+    void copyFile(const std::string& name, const fs::path& destination) const override {
+        ++copies;
+        FolderSource::copyFile(name, destination);
+    }
+};
+
+struct Report {
+    std::int64_t done, total;
+    std::string title;
+};
+
+JSONObject linkEntry(const std::string& title, const std::string& url) {
+    JSONObject item;
+    item.set("kind", JSONValue::string("link"));
+    item.set("title", JSONValue::string(title));
+    item.set("url", JSONValue::string(url));
+    return item;
+}
+
+JSONValue texts(std::vector<std::string> list) {
+    JSONValue::Array out;
+    for (auto& text : list) out.push_back(JSONValue::string(std::move(text)));
+    return JSONValue::array(std::move(out));
+}
+
+std::string actionError(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const LibraryActionError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+ImportSummary run(const OpenLibrary& library, const ArchiveSource& source, bool merging,
+                  std::vector<Report>* reports = nullptr, const std::function<void(const Report&)>& each = {}) {
+    CancelFlag cancel;
+    std::mutex lock;
+    return importItems(library.root, source, merging, cancel,
+                       [&](std::int64_t done, std::int64_t total, const std::string& title) {
+                           std::lock_guard<std::mutex> hold(lock);
+                           if (reports) reports->push_back({done, total, title});
+                           if (each) each({done, total, title});
+                       });
+}
+
+} // namespace
+
+TEST(MergePlan, CountsCopiesAndSharedBoards) {
+    OpenLibrary library;
+    for (const char* board : {"First", "Second", "Third"})
+        LibraryStore(library.root).addBoard(true, board, std::nullopt);
+    SourceFolder source;
+    source.picture("One", "one.png", 10, false).set("folder", JSONValue::string("Third"));
+    fs::copy_file(source.root / "files/one.png", source.root / "files/copy.png");
+    source.picture("Copy", "copy.png", 10, false).set("folder", JSONValue::string("First"));
+    source.picture("Bad name", "../one.png", 11, false);
+    JSONObject trashed;
+    trashed.set("kind", JSONValue::string("image"));
+    trashed.set("file", JSONValue::string("one.png"));
+    trashed.set("deleted", JSONValue::boolean(true));
+    source.entry(trashed);
+    source.entry(linkEntry("Page", "https://a.example/page"));
+    source.entry(linkEntry("Page again", "https://A.example/page/#x"));
+    source.entry(linkEntry("Not web", "ftp://a.example/page"));
+    JSONObject colors;
+    colors.set("Second", JSONValue::string("blue"));
+    source.extra.set("folder_colors", JSONValue::object(colors));
+    source.extra.set("folders", texts({"Listed only"}));
+    source.save();
+
+    const MergePlan plan = planMerge(source.root.string(), library.root);
+    EXPECT_EQ(plan.items, 6);
+    EXPECT_EQ(plan.duplicates, 2); // the copy of one picture, the second link to one page
+    EXPECT_EQ(plan.boards, (std::vector<std::string>{"First", "Second", "Third"}));
+}
+
+TEST(MergePlan, RefusesWhatCannotBeMerged) {
+    OpenLibrary library;
+    TempLibrary other;
+    const fs::path link = other.root / "link-to-library";
+    fs::create_directory_symlink(library.root, link);
+    EXPECT_EQ(actionError([&] { planMerge(link.string(), library.root); }), "Can't merge a library into itself");
+    EXPECT_EQ(actionError([&] { planMerge(other.root.string(), library.root); }), "That folder isn't a Roza library");
+    fs::create_directory(other.root / "library.json");
+    EXPECT_EQ(actionError([&] { planMerge(other.root.string(), library.root); }), "That folder isn't a Roza library");
+    fs::remove(other.root / "library.json");
+    other.write("library.json", "{not json");
+    EXPECT_EQ(actionError([&] { planMerge(other.root.string(), library.root); }), "Couldn't read that library");
+    other.write("library.json", "{}");
+    EXPECT_EQ(planMerge(other.root.string(), library.root), MergePlan{});
+}
+
+TEST(LibraryArchive, KnownSetsOfALibrary) {
+    TempLibrary folder;
+    folder.write("files/here.png", "here");
+    folder.write("outside.bin", "outside");
+    JSONValue::Array items;
+    auto item = [&](const std::string& json) { items.push_back(*JSONValue::decode(json)); };
+    item(R"({"url": "https://A.example/x/", "hash": "h1"})");
+    item(R"({"hash": "h2", "deleted": true, "url": "https://gone.example"})");
+    item(R"({"file": "here.png"})");
+    item(R"({"file": ")" + (folder.root / "outside.bin").string() + R"("})");
+    item(R"({"file": "missing.png"})");
+    item(R"({"file": "../outside.bin"})");
+    item(R"("not an object")");
+    JSONObject list;
+    list.set("items", JSONValue::array(items));
+    folder.write("library.json", JSONValue::object(list).encoded());
+    const KnownSets known = knownSets(folder.root);
+    EXPECT_EQ(known.linkKeys, (std::unordered_set<std::string>{"https://a.example/x"}));
+    EXPECT_EQ(known.hashes, (std::unordered_set<std::string>{"h1", *sha256HexOfFile(folder.root / "files/here.png"),
+                                                             *sha256HexOfFile(folder.root / "outside.bin")}));
+    folder.write("library.json", "[");
+    EXPECT_EQ(actionError([&] { knownSets(folder.root); }), "Couldn't read that library");
+}
+
+TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {
+    for (const bool merging : {true, false}) {
+        OpenLibrary library;
+        const LibraryStore store(library.root);
+        store.addBoard(true, "A", std::string("red"));
+        {
+            LibraryLine::Guard line(library.root);
+            store.setBoardIcon("A", "star");
+        }
+        for (const char* board : {"X", "Y"}) store.addBoard(true, board, std::nullopt);
+        store.makeGroup("G", {"X", "Y"});
+        SourceFolder source;
+        source.picture("On A", "a.png", 20).set("folder", JSONValue::string("A"));
+        source.picture("On P", "p.png", 21).set("folder", JSONValue::string("P"));
+        source.picture("On Q", "q.png", 22).set("folder", JSONValue::string("Q"));
+        JSONObject colors, icons;
+        colors.set("A", JSONValue::string("blue"));
+        icons.set("A", JSONValue::string("heart"));
+        colors.set("P", JSONValue::string("green"));
+        source.extra.set("folder_colors", JSONValue::object(colors));
+        source.extra.set("folder_icons", JSONValue::object(icons));
+        source.extra.set("folders", texts({"Q", "A", "P"}));
+        source.extra.set("tags", texts({"warm", "Warm"}));
+        source.extra.set("board_groups", *JSONValue::decode(R"([{"name": "G", "boards": ["P", "Q"]}])"));
+        source.save();
+
+        const ImportSummary summary = run(library, FolderSource(source.root), merging);
+        EXPECT_EQ(summary.added, 3);
+        const Manifest after = library.manifest();
+        const std::string a = merging ? "A (merged)" : "A";
+        EXPECT_EQ(after.folderColors.at("A"), "red");
+        EXPECT_EQ(after.folderIcons.at("A"), "star");
+        if (merging) {
+            EXPECT_EQ(after.folders, (std::vector<std::string>{"A", "X", "Y", "Q", "A (merged)", "P"}));
+            EXPECT_EQ(after.folderColors.at("A (merged)"), "blue");
+            EXPECT_EQ(after.folderIcons.at("A (merged)"), "heart");
+            ASSERT_EQ(after.boardGroups.size(), 2u);
+            EXPECT_EQ(after.boardGroups[1], (BoardGroup{"G (merged)", {"P", "Q"}}));
+        } else {
+            EXPECT_EQ(after.folders, (std::vector<std::string>{"A", "X", "Y", "Q", "P"}));
+            EXPECT_EQ(after.boardGroups.size(), 1u);
+        }
+        EXPECT_EQ(after.folderColors.at("P"), "green");
+        EXPECT_EQ(after.tags, (std::vector<std::string>{"warm", "Warm"}));
+        bool found = false;
+        for (const auto& item : library.live())
+            if (item.title == "On A") {
+                found = true;
+                EXPECT_EQ(item.folder, a);
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST(LibraryArchive, AStopBetweenChunksKeepsTheFirstChunk) {
+    OpenLibrary library;
+    SourceFolder source;
+    for (int i = 0; i < 40; ++i)
+        source.picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
+    source.save();
+    CancelFlag cancel;
+    std::vector<Report> reports;
+    std::mutex lock;
+    const ImportSummary summary = importItems(library.root, FolderSource(source.root), false, cancel,
+                                              [&](std::int64_t done, std::int64_t total, const std::string& title) {
+                                                  std::lock_guard<std::mutex> hold(lock);
+                                                  reports.push_back({done, total, title});
+                                                  if (title == "Picture 35") cancel.set();
+                                              });
+    EXPECT_EQ(summary.added, 32);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(library.live().size(), 32u);
+    EXPECT_GE(reports.size(), 33u);
+    for (std::size_t at = 1; at < reports.size(); ++at) EXPECT_GE(reports[at].done, reports[at - 1].done);
+    for (const Report& report : reports) EXPECT_LE(report.done, report.total);
+    EXPECT_EQ(reports.back().done, 40);
+    // The first chunk's items carry their archived titles.
+    std::set<std::string> titles;
+    for (const auto& item : library.live()) titles.insert(item.title);
+    EXPECT_TRUE(titles.contains("Picture 0") && titles.contains("Picture 31") && !titles.contains("Picture 32"));
+}
+
+TEST(LibraryArchive, UnsafeNamesFailAndTheRunGoesOn) {
+    OpenLibrary library;
+    SourceFolder source;
+    const char* shapes[] = {".hidden", "a/b", "..", "c:d", "tab\tname", "back\\slash"};
+    for (int i = 0; i < 60; ++i) {
+        JSONObject item;
+        item.set("kind", JSONValue::string("image"));
+        item.set("title", JSONValue::string("Unsafe " + std::to_string(i)));
+        item.set("file", JSONValue::string(std::string(shapes[i % 6]) + std::to_string(i) + ".png"));
+        source.entry(item);
+    }
+    source.picture("Fine", "fine.png", 3);
+    source.save();
+    const ImportSummary summary = run(library, FolderSource(source.root), false);
+    EXPECT_EQ(summary.failed, 60);
+    ASSERT_EQ(summary.failedTitles.size(), 50u);
+    EXPECT_EQ(summary.failedTitles.front(), "Unsafe 0");
+    EXPECT_EQ(summary.failedTitles.back(), "Unsafe 49");
+    EXPECT_EQ(summary.added, 1);
+}
+
+TEST(LibraryArchive, LinksComeWithTheirPreviews) {
+    OpenLibrary library;
+    SourceFolder source;
+    source.write("thumbs/noext", "picture");
+    source.write("thumbs/old-link.preview.png.thumb.v2.jpg", "picture");
+    source.write("covers/noext", "cover");
+    auto withPreview = [](JSONObject item, const std::string& image) {
+        item.set("previewImage", JSONValue::string(image));
+        item.set("previewTitle", JSONValue::string("Preview title"));
+        item.set("id", JSONValue::string("link-" + image));
+        return item;
+    };
+    source.entry(withPreview(linkEntry("One", "https://one.example"), "noext"));
+    source.entry(withPreview(linkEntry("Two", "https://two.example"), "old-link.preview.png.thumb.v2.jpg"));
+    source.entry(withPreview(linkEntry("Three", "https://three.example"), "missing.jpg"));
+    source.entry(linkEntry("Twice", "https://ONE.example/#again"));
+    source.entry(linkEntry("Mail", "mailto:someone@example.com"));
+    source.save();
+    const ImportSummary summary = run(library, FolderSource(source.root), true);
+    EXPECT_EQ(summary.added, 3);
+    EXPECT_EQ(summary.duplicates, 1);
+    EXPECT_EQ(summary.failed, 1);
+    std::map<std::string, LibraryItem> byTitle;
+    for (const auto& item : library.live()) byTitle[item.title] = item;
+    ASSERT_EQ(byTitle.size(), 3u);
+    EXPECT_EQ(byTitle["One"].previewImage, byTitle["One"].id + ".preview.jpg");
+    EXPECT_EQ(readFile(library.root / "thumbs" / *byTitle["One"].previewImage), std::string("cover"));
+    EXPECT_EQ(byTitle["Two"].previewImage, byTitle["Two"].id + ".jpg");
+    EXPECT_FALSE(byTitle["Three"].previewImage);
+    EXPECT_EQ(byTitle["Three"].previewTitle, std::string("Preview title"));
+    EXPECT_EQ(byTitle["One"].source, "Imported");
+}
+
+TEST(LibraryArchive, ARestoreOfWhatIsHereReadsNoFile) {
+    OpenLibrary library;
+    SourceFolder source;
+    for (int i = 0; i < 5; ++i) source.picture("P" + std::to_string(i), "p" + std::to_string(i) + ".png", 40 + i);
+    source.entry(linkEntry("Page", "https://page.example"));
+    source.save();
+    const ImportSummary first = run(library, FolderSource(source.root), false);
+    EXPECT_EQ(first.added, 6);
+    for (int again = 0; again < 2; ++again) {
+        CountingSource counting(source.root);
+        std::vector<Report> reports;
+        const ImportSummary summary = run(library, counting, false, &reports);
+        EXPECT_EQ(counting.copies.load(), 0);
+        EXPECT_EQ(summary, (ImportSummary{0, 6, 0, {}, false}));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].done, 0);
+        EXPECT_EQ(reports[0].total, 0);
+        EXPECT_EQ(reports[0].title, "");
+    }
+}
+
+TEST(LibraryArchive, TheIntakeHoldsBackUnrecordedRepeats) {
+    OpenLibrary library;
+    SourceFolder source;
+    source.picture("Once", "once.png", 60, false);
+    source.save();
+    run(library, FolderSource(source.root), false);
+    const ImportSummary again = run(library, FolderSource(source.root), false);
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.duplicates, 1);
+    EXPECT_EQ(library.live().size(), 1u);
+    std::error_code error;
+    EXPECT_TRUE(!fs::exists(library.root / "pending", error) || fs::is_empty(library.root / "pending", error));
+}
+
+TEST(LibraryArchive, RunFoldersAreFreshAndPrivate) {
+    TempLibrary parent;
+    // Names another user may have planted for this millisecond.
+    for (int n = 0; n < 64; ++n) fs::create_directory(parent.root / ("roza-restore-5-" + std::to_string(n)));
+    const fs::path first = makeRunFolder(parent.root, 5);
+    const fs::path second = makeRunFolder(parent.root, 5);
+    EXPECT_NE(first, second);
+    for (const fs::path& made : {first, second}) {
+        EXPECT_TRUE(fs::is_empty(made));
+        struct stat info {};
+        ASSERT_EQ(::stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+}
+
+TEST(LibraryArchive, TwoRunsAtOnceLeaveNoFolder) {
+    TempLibrary temporary;
+    const auto before = Environment::value("TMPDIR");
+    Environment::set("TMPDIR", temporary.root.string());
+    OpenLibrary one, two;
+    SourceFolder source;
+    source.picture("P", "p.png", 70);
+    source.save();
+    std::thread other([&] { run(two, FolderSource(source.root), false); });
+    run(one, FolderSource(source.root), false);
+    other.join();
+    if (before)
+        Environment::set("TMPDIR", *before);
+    else
+        Environment::unset("TMPDIR");
+    EXPECT_EQ(one.live().size(), 1u);
+    EXPECT_EQ(two.live().size(), 1u);
+    for (const auto& entry : fs::directory_iterator(temporary.root))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("roza-restore-")) << entry.path();
+}
+
+TEST(LibraryArchive, AHostileSourceReadsNothingOutside) {
+    OpenLibrary library;
+    TempLibrary outside;
+    outside.write("secret.png", test::greyPNG(9, 9, 200));
+    SourceFolder source;
+    source.write("files/.keep", "");
+    fs::create_symlink(outside.root / "secret.png", source.root / "files/link.png");
+    fs::create_directory_symlink(outside.root, source.root / "thumbs");
+    const fs::path fifo = outside.root / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, source.root / "files/fifo.png");
+    JSONObject linked;
+    linked.set("kind", JSONValue::string("image"));
+    linked.set("title", JSONValue::string("Linked"));
+    linked.set("file", JSONValue::string("link.png"));
+    source.entry(linked);
+    JSONObject piped = linked;
+    piped.set("title", JSONValue::string("Piped"));
+    piped.set("file", JSONValue::string("fifo.png"));
+    source.entry(piped);
+    JSONObject preview = linkEntry("Page", "https://page.example");
+    preview.set("previewImage", JSONValue::string("secret.png"));
+    source.entry(preview);
+    source.save();
+    // The open library names the FIFO as an absolute file: fingerprinting it must not wait for ever.
+    {
+        auto manifest = library.manifest();
+        LibraryItem font;
+        font.id = "font-1";
+        font.kind = "font";
+        font.title = "Pipe";
+        font.file = fifo.string();
+        manifest.items.push_back(font);
+        LibraryStore(library.root).save(manifest);
+    }
+    EXPECT_EQ(planMerge(source.root.string(), library.root).duplicates, 0);
+    const ImportSummary summary = run(library, FolderSource(source.root), true);
+    EXPECT_EQ(summary.failed, 2);
+    EXPECT_EQ(summary.added, 1);
+    for (const auto& item : library.live()) {
+        EXPECT_FALSE(item.previewImage) << item.title;
+        EXPECT_NE(item.title, "Linked");
+    }
+}
+
+TEST(ArchiveJob, OneRunAtATime) {
+    ArchiveJob& job = ArchiveJob::shared();
+    job.stop(); // idle: lost
+    job.begin();
+    EXPECT_FALSE(job.cancel().isSet());
+    EXPECT_EQ(actionError([&] { job.begin(); }), "A restore is already running");
+    job.stop();
+    job.stop();
+    EXPECT_TRUE(job.cancel().isSet());
+    job.end();
+    EXPECT_FALSE(job.cancel().isSet());
+    {
+        ArchiveJob::Claim claim;
+        EXPECT_FALSE(claim.cancel().isSet());
+    }
+    EXPECT_FALSE(job.isRunning());
+}
+
+TEST(FolderSource, ReadsOnlyWhatItShould) {
+    TempLibrary folder;
+    const FolderSource source(folder.root);
+    EXPECT_EQ(actionError([&] { source.readList(); }), "That folder isn't a Roza library");
+    folder.write("files/a.png", "A");
+    folder.write("covers/both", "cover");
+    folder.write("thumbs/both", "thumb");
+    folder.write("thumbs/only", "thumb");
+    folder.write("canvas/one.json", "1");
+    folder.write("canvas/two.json", "2");
+    folder.write("canvas/.hidden.json", "3");
+    fs::create_directory(folder.root / "canvas/three.json");
+    const fs::path copy = folder.root / "copy";
+    EXPECT_NO_THROW(source.copyFile("a.png", copy));
+    EXPECT_EQ(readFile(copy), std::string("A"));
+    EXPECT_EQ(actionError([&] { source.copyFile("none.png", copy); }), "Couldn't read none.png");
+    EXPECT_EQ(source.previewFile("both"), folder.root / "covers/both");
+    EXPECT_EQ(source.previewFile("only"), folder.root / "thumbs/only");
+    for (const char* bad : {"", "a/b", ".only", "missing"}) EXPECT_FALSE(source.previewFile(bad)) << bad;
+    EXPECT_EQ(source.canvasData(), (std::vector<std::string>{"1", "2"}));
+}
