@@ -2,7 +2,7 @@
 
 #include "base/JSONParser.h"
 #include "base/Text.h"
-#include "boards/BoardImportJob.h"
+#include "library/BoardImportJob.h"
 #include "intake/LinkKey.h"
 #include "library/LibraryActionError.h"
 
