@@ -199,7 +199,7 @@ bool createExclusive(const fs::path& destination, std::string_view data) {
     return true;
 }
 
-void copyExclusive(const fs::path& source, const fs::path& destination) {
+void copyExclusive(const fs::path& source, const fs::path& destination, bool flush) {
     Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail("cannot open", source, errno);
     struct stat info {};
@@ -236,7 +236,7 @@ void copyExclusive(const fs::path& source, const fs::path& destination) {
         }
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
         if (::futimens(out.get(), times) != 0) fail("cannot date", destination, errno);
-        if (::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
+        if (flush && ::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
         if (::close(out.release()) != 0) fail("cannot close", destination, errno);
     } catch (...) {
         ::unlink(destination.c_str());

@@ -68,8 +68,6 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
-std::uint64_t withTenth(std::uint64_t bytes) { return saturatingAdd(bytes, bytes / 10); }
-
 std::string lastComponent(std::string_view relative) {
     const auto slash = relative.rfind('/');
     return std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
@@ -132,8 +130,9 @@ bool isSameFolder(const Path& first, const Path& second) {
 }
 
 bool isInside(const Path& folder, const Path& container) {
-    const auto pieces = splitNonEmpty(folder.string(), '/');
-    const auto within = splitNonEmpty(container.string(), '/');
+    const std::string folderText = folder.string(), containerText = container.string();
+    const auto pieces = splitNonEmpty(folderText, '/');
+    const auto within = splitNonEmpty(containerText, '/');
     if (pieces.size() < within.size()) return false;
     return std::equal(within.begin(), within.end(), pieces.begin());
 }
@@ -237,6 +236,8 @@ void Plan::recomputeTotal() {
     for (const auto& [relative, bytes] : files) total = saturatingAdd(total, bytes);
 }
 
+std::uint64_t roomFor(std::uint64_t bytes) { return saturatingAdd(bytes, bytes / 10); }
+
 Path targetFolder(const Path& chosen, const Path& library) {
     struct stat status {};
     if (::stat(chosen.c_str(), &status) != 0) return chosen;
@@ -288,7 +289,7 @@ Plan plan(const Path& library, const Path& chosenFolder) {
         }
         made.recomputeTotal();
         const auto free = freeSpace(target);
-        if (free && *free < withTenth(made.total)) refuse(kNoRoomText);
+        if (free && *free < roomFor(made.total)) refuse(kNoRoomText);
     } catch (...) {
         if (made.madeDest) removeMadeFolder(target);
         throw;
@@ -510,9 +511,9 @@ bool bringDown(const Plan& plan, const CancelFlag& cancel, const FetchProgress& 
     const bool sameDisk = ::stat(plan.source.c_str(), &library) == 0 && ::stat(plan.dest.c_str(), &destination) == 0 &&
                           library.st_dev == destination.st_dev;
     const std::uint64_t destNeed = sameDisk ? saturatingAdd(copyNeed, allBytes) : copyNeed;
-    if (auto free = freeSpace(plan.dest); free && *free < withTenth(destNeed)) refuse(kNoRoomText);
+    if (auto free = freeSpace(plan.dest); free && *free < roomFor(destNeed)) refuse(kNoRoomText);
     if (!sameDisk)
-        if (auto free = freeSpace(plan.source); free && *free < withTenth(allBytes))
+        if (auto free = freeSpace(plan.source); free && *free < roomFor(allBytes))
             refuse("Not enough space on this computer to bring it down. Nothing moved.");
 
     for (int pass = 0; pass < 3; ++pass) {
@@ -547,13 +548,24 @@ std::vector<std::string> inPathOrder(std::vector<std::string> paths) {
 bool copyFile(const Path& from, const Path& to) {
     if (::unlink(to.c_str()) != 0 && errno != ENOENT) return false;
     try {
-        copyExclusive(from, to);
+        // Flushed all at once before the copy is switched to (flushCopy).
+        copyExclusive(from, to, false);
     } catch (const std::exception&) {
         return false;
     }
     struct stat status {};
     if (::stat(from.c_str(), &status) != 0 || ::chmod(to.c_str(), status.st_mode & 07777) != 0) return false;
     return ExtendedAttributes::copyAll(from, to);
+}
+
+// Puts every copied file on the disk before anything names the copy.
+void flushCopy(const Path& dest) {
+    const int folder = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 || ::syncfs(folder) != 0) {
+        if (folder >= 0) ::close(folder);
+        refuse("A file didn't copy. Nothing moved. Check the disk has room.");
+    }
+    ::close(folder);
 }
 
 [[noreturn]] void didNotCopy(std::string_view relative) {
@@ -924,10 +936,12 @@ std::string move(const Path& library, const Path& chosen, std::optional<Path>& o
     };
     const Path carryRecord = Journal::carryRecordPath(current.dest);
     bool carryWritten = false;
+    bool destHeld = false;
     try {
         recopyLive(current);
         catchUp(current, cancel, true);
         verify(current);
+        flushCopy(current.dest);
         if (auto identity = SyncIdentity::cached(current.source)) {
             Journal::baseQueue().sync([] { Journal::flushPendingBases(); });
             Journal::ensureBaseRoot();
@@ -938,14 +952,29 @@ std::string move(const Path& library, const Path& chosen, std::optional<Path>& o
                 // The bases stay behind; the move itself is whole.
             }
         }
+        // Opening the copy starts work on it in the background, which waits for its line: a copy
+        // taken back is gone before that work looks at it.
+        LibraryLine::hold(current.dest);
+        destHeld = true;
         switchPrefs(current.source, current.dest, openLibrary, prefs);
     } catch (...) {
         if (carryWritten) ::unlink(carryRecord.c_str());
-        releaseLines();
+        // Opening the copy gave it this computer's sync records. Any stale records were set aside
+        // before the copy, so everything in its sync folder is the move's own, and goes too.
+        try {
+            FileMap records;
+            walk(current.dest, current.dest / ".roza-sync", records);
+            for (const auto& record : records) current.tried.insert(record.first);
+        } catch (const LibraryActionError&) {
+            // No sync folder: nothing more to take back.
+        }
         takeBack(current);
+        if (destHeld) LibraryLine::release();
+        releaseLines();
         throw;
     }
     LibraryLine::markMoved(current.source);
+    LibraryLine::release();
     releaseLines();
     return current.dest.string();
 }

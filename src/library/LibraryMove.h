@@ -117,6 +117,8 @@ struct Plan {
 };
 
 Plan plan(const Path& library, const Path& chosen);
+// The free room a copy of that many bytes needs: a tenth more (the largest value when it overflows).
+std::uint64_t roomFor(std::uint64_t bytes);
 Path targetFolder(const Path& chosen, const Path& library);
 void checkWritable(const Path& target);
 // The relative path of the file an iCloud placeholder (".name.icloud") stands for.
