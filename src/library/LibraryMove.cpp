@@ -75,10 +75,18 @@ std::string lastComponent(std::string_view relative) {
 
 enum class WalkKind { library, visible };
 
-void walkFolder(const std::string& prefix, const Path& folder, bool atRoot, WalkKind kind, FileMap& files) {
-    DIR* directory = ::opendir(folder.c_str());
+std::string prefixOf(const Path& root) {
+    std::string prefix = root.string();
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    return prefix;
+}
+
+// Walks the folder whose path `path` holds (with a trailing "/"); the path grows and shrinks back as
+// the walk goes down and up, so an entry costs one lstat and no path of its own.
+void walkFolder(std::size_t prefixSize, std::string& path, bool atRoot, WalkKind kind, FileMap& files) {
+    DIR* directory = ::opendir(path.c_str());
     if (!directory) {
-        if (kind == WalkKind::library && isDataless(folder)) refuse(kFolderInCloudText);
+        if (kind == WalkKind::library && isDataless(Path(path.substr(0, path.size() - 1)))) refuse(kFolderInCloudText);
         refuse(kReadFailedText);
     }
     struct Closer {
@@ -86,8 +94,7 @@ void walkFolder(const std::string& prefix, const Path& folder, bool atRoot, Walk
         ~Closer() { ::closedir(directory); }
     } closer{directory};
     const int descriptor = ::dirfd(directory);
-    std::string folderText = folder.string();
-    if (folderText.empty() || folderText.back() != '/') folderText += '/';
+    const std::size_t folderSize = path.size();
     while (dirent* entry = ::readdir(directory)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -98,20 +105,24 @@ void walkFolder(const std::string& prefix, const Path& folder, bool atRoot, Walk
             if (errno == ENOENT || kind == WalkKind::visible) continue;
             refuse(kReadFailedText);
         }
-        std::string path = folderText;
-        path += name;
         if (S_ISDIR(status.st_mode)) {
-            walkFolder(prefix, path, false, kind, files);
+            path.append(name).push_back('/');
+            walkFolder(prefixSize, path, false, kind, files);
+            path.resize(folderSize);
         } else if (S_ISREG(status.st_mode)) {
-            files[path.substr(std::min(prefix.size(), path.size()))] = static_cast<std::uint64_t>(status.st_size);
+            std::string relative;
+            relative.reserve(folderSize - std::min(prefixSize, folderSize) + name.size());
+            relative.append(path, std::min(prefixSize, folderSize)).append(name);
+            files.insert_or_assign(std::move(relative), static_cast<std::uint64_t>(status.st_size));
         }
     }
 }
 
-std::string prefixOf(const Path& root) {
-    std::string prefix = root.string();
-    if (prefix.empty() || prefix.back() != '/') prefix += '/';
-    return prefix;
+void walkFrom(const Path& root, const Path& folder, WalkKind kind, FileMap& files) {
+    const std::string prefix = prefixOf(root);
+    std::string path = folder.string();
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    walkFolder(prefix.size(), path, folder == root, kind, files);
 }
 
 } // namespace
@@ -144,12 +155,10 @@ bool isDiskHiddenFolder(std::string_view name) {
            name == trash;
 }
 
-void walk(const Path& root, const Path& folder, FileMap& files) {
-    walkFolder(prefixOf(root), folder, folder == root, WalkKind::library, files);
-}
+void walk(const Path& root, const Path& folder, FileMap& files) { walkFrom(root, folder, WalkKind::library, files); }
 
 void walkVisible(const Path& root, const Path& folder, FileMap& files) {
-    walkFolder(prefixOf(root), folder, folder == root, WalkKind::visible, files);
+    walkFrom(root, folder, WalkKind::visible, files);
 }
 
 bool isEmptyFolder(const Path& folder) {
