@@ -4,7 +4,8 @@ find_package(Threads REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
-# SQLite: only the benchmark of the library search, which compares it with FTS5.
+# SQLite: the folders Google Drive for desktop mirrors (its own database), and the benchmark of the
+# library search, which compares it with FTS5.
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 find_package(CURL REQUIRED)
 # pictures (libvips) and videos (FFmpeg's libraries); fonts (FreeType)

@@ -284,11 +284,11 @@ void copyExclusiveBelow(const fs::path& folder, std::string_view relative, const
     copyOpened(in, source, destination, flush);
 }
 
-void copyExclusive(const fs::path& source, const fs::path& destination) {
+void copyExclusive(const fs::path& source, const fs::path& destination, bool flush) {
     // Not blocking: a FIFO named as the source is refused below instead of waiting for a writer.
     Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) fail("cannot open", source, errno);
-    copyOpened(in, source, destination, true);
+    copyOpened(in, source, destination, flush);
 }
 
 namespace {

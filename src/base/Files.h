@@ -78,8 +78,9 @@ bool createExclusive(const std::filesystem::path& destination, std::string_view 
 
 // Creates `destination` as a flushed copy of the regular file `source` (cloned where the file system
 // can) with the source's access and modification times, only when nothing is there yet. Throws FileError (EEXIST when
-// something is) and then leaves nothing behind.
-void copyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination);
+// something is) and then leaves nothing behind. Without `flush` the caller flushes the copies itself
+// (many at once, with syncfs).
+void copyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination, bool flush = true);
 
 // Opens the regular file at `relative` below `folder` for reading, never through a symbolic link (on
 // the way or at the end) and never blocking on a FIFO or a device: the descriptor (the caller closes

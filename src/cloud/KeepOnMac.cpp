@@ -116,22 +116,13 @@ Fetch currentFetch() {
 }
 
 bool fetchOne(const std::string& path) {
-    auto pretending = FileHere::Pretending::shared();
-    if (pretending->on()) {
-        // No download service stands behind a path here, so a request the pretend mode turns down
-        // cannot come down at all.
-        if (!pretending->fetch(path)) return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (FileHere::Pretending::shared()->isPretended(path) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return !FileHere::Pretending::shared()->isPretended(path);
-    }
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return false;
-    char byte = 0;
-    const ssize_t read = ::read(file, &byte, 1);
-    ::close(file);
-    return read >= 0;
+    if (!FileHere::fetch(path)) return false;
+    if (!FileHere::Pretending::shared()->on()) return true;
+    // No download service stands behind a path here: the pretend file lands after its delay.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (FileHere::Pretending::shared()->isPretended(path) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !FileHere::Pretending::shared()->isPretended(path);
 }
 
 void fetchAll(const fs::path& folder, const std::shared_ptr<Download>& download, Download::Progress progress,

@@ -4,6 +4,7 @@
 #include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "library/LibraryMove.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
 
@@ -107,6 +108,24 @@ std::optional<KnownLibrary> KnownLibrary::current() {
         return KnownLibrary{stable.libraryFolder, standardised(pictured), stable.name};
     if (!known.empty()) return known.front();
     return std::nullopt;
+}
+
+KnownLibrary KnownLibrary::forPath(const KnownLibrary& from, const std::string& path, const JSONValue& prefs) {
+    KnownLibrary known{from.name, standardised(path), from.channel};
+    const JSONValue* libraries = prefs.valueForKey("libraries");
+    const JSONValue::Array* rows = libraries ? libraries->arrayValue() : nullptr;
+    if (!rows) return known;
+    for (const JSONValue& row : *rows) {
+        const JSONObject* object = row.objectValue();
+        const JSONValue* rowPath = object ? object->find("path") : nullptr;
+        const std::string* text = rowPath ? rowPath->stringValue() : nullptr;
+        if (!text || !LibraryMove::isSameFolder(*text, path)) continue;
+        const JSONValue* name = object->find("name");
+        if (const std::string* given = name ? name->stringValue() : nullptr; given && !given->empty())
+            known.name = *given;
+        break;
+    }
+    return known;
 }
 
 } // namespace roza

@@ -36,6 +36,10 @@ struct KnownLibrary {
     // probe never runs over the user's own library in the native flavour.
     static std::optional<std::filesystem::path> testLibraryFolder();
 
+    // A known library for the folder: the template's channel and name, with the name of the first row
+    // of the preferences' "libraries" that names the same folder when that name is not empty.
+    static KnownLibrary forPath(const KnownLibrary& from, const std::string& path, const JSONValue& prefs);
+
     // The absolute form of a folder path with "." and ".." parts and a final "/" taken away.
     // Symbolic links are not followed.
     static std::filesystem::path standardised(const std::filesystem::path& path);

@@ -1,6 +1,11 @@
 #include "platform/CloudPlace.h"
 
+#include "base/Files.h"
 #include "base/Text.h"
+#include "cloud/GoogleDrive.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <memory>
 #include <vector>
@@ -86,6 +91,39 @@ CloudPlace CloudPlace::fromStorageFolder(std::string_view name) {
     return place;
 }
 
+namespace {
+
+bool beginsWith(const std::vector<std::string_view>& pieces, const std::vector<std::string_view>& start) {
+    return pieces.size() >= start.size() && std::equal(start.begin(), start.end(), pieces.begin());
+}
+
+// The folders the Linux clients keep by default, by the same rule as the storage folders: "Dropbox"
+// and "Dropbox (…)", "OneDrive" and "OneDrive - …", and "Nextcloud" in the home folder; GNOME's own
+// mount of a Google Drive account under $XDG_RUNTIME_DIR/gvfs.
+std::optional<CloudPlace> fromLinuxFolder(const std::vector<std::string_view>& folder,
+                                          const std::vector<std::string_view>& home) {
+    using Service = CloudPlace::Service;
+    using Why = CloudPlace::Why;
+    if (folder.size() > home.size() && beginsWith(folder, home)) {
+        const std::string_view name = folder[home.size()];
+        if (name == "Dropbox" || name.starts_with("Dropbox ("))
+            return CloudPlace{Service::dropbox, std::nullopt, Why::path};
+        if (name == "OneDrive" || name.starts_with("OneDrive - "))
+            return CloudPlace{Service::onedrive, std::nullopt, Why::path};
+        if (name == "Nextcloud") return CloudPlace{Service::other, std::nullopt, Why::path};
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        auto mounts = splitNonEmpty(runtime, '/');
+        mounts.push_back("gvfs");
+        if (folder.size() > mounts.size() && beginsWith(folder, mounts) &&
+            folder[mounts.size()].starts_with("google-drive:"))
+            return CloudPlace{Service::google, std::nullopt, Why::volume};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<CloudPlace> CloudPlace::fromPath(std::string_view path, std::string_view homePath) {
     auto folder = splitNonEmpty(path, '/');
     auto home = splitNonEmpty(homePath, '/');
@@ -100,6 +138,7 @@ std::optional<CloudPlace> CloudPlace::fromPath(std::string_view path, std::strin
     } else if (folder.size() < 2) {
         return std::nullopt;
     }
+    if (auto place = fromLinuxFolder(folder, home)) return place;
     if (folder.size() >= 2 && folder[0] == "Volumes" &&
         (folder[1] == "GoogleDrive" || folder[1].starts_with("GoogleDrive-")))
         return CloudPlace{Service::google, std::nullopt, Why::volume};
@@ -119,6 +158,52 @@ std::string CloudPlace::standardizedPath(const std::filesystem::path& path) {
     std::string text = path.lexically_normal().string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+CloudPlace::Ubiquity CloudPlace::isUbiquitous(const std::filesystem::path&) { return Ubiquity::notInCloud; }
+
+std::function<CloudPlace::Ubiquity(const std::filesystem::path&)>& CloudPlace::ubiquityCheck() {
+    static auto* check = new std::function<Ubiquity(const std::filesystem::path&)>(isUbiquitous);
+    return *check;
+}
+
+std::optional<CloudPlace> CloudPlace::classify(const std::filesystem::path& folder, const std::filesystem::path& home) {
+    const std::string realFolder = resolvedPath(folder).string();
+    const std::string realHome = resolvedPath(home).string();
+    const std::string realKey = key(realHome, realFolder);
+    const std::string plainKey = key(standardizedPath(home), standardizedPath(folder));
+    {
+        std::lock_guard guard(cache().lock);
+        auto found = cache().answers.find(realKey);
+        if (found != cache().answers.end()) return found->second;
+        ++cache().lookups;
+    }
+    std::optional<CloudPlace> answer = fromPath(realFolder, realHome);
+    if (!answer) {
+        const auto pieces = splitNonEmpty(realFolder, '/');
+        for (const std::string& root : GoogleDrive::mirrorRoots(realHome)) {
+            const std::string realRoot = resolvedPath(root).string();
+            if (beginsWith(pieces, splitNonEmpty(realRoot, '/'))) {
+                answer = CloudPlace{Service::google, std::nullopt, Why::mirror};
+                break;
+            }
+        }
+    }
+    if (!answer) {
+        switch (ubiquityCheck()(realFolder)) {
+        case Ubiquity::unknown:
+            return std::nullopt;
+        case Ubiquity::inCloud:
+            answer = CloudPlace{Service::icloud, std::nullopt, Why::ubiquitous};
+            break;
+        case Ubiquity::notInCloud:
+            break;
+        }
+    }
+    std::lock_guard guard(cache().lock);
+    cache().answers[realKey] = answer;
+    cache().answers[plainKey] = answer;
+    return answer;
 }
 
 std::optional<CloudPlace> CloudPlace::classifyByPath(const std::filesystem::path& folder,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,9 @@ struct CloudPlace {
     static std::optional<CloudPlace> fromPath(std::string_view path, std::string_view homePath);
     // The rule for a folder name in "Library/CloudStorage".
     static CloudPlace fromStorageFolder(std::string_view name);
+    // The full answer, remembered for the process: the path rules on the real paths, then the folders
+    // Google Drive mirrors, then the ubiquity check. An unknown ubiquity answer is not remembered.
+    static std::optional<CloudPlace> classify(const std::filesystem::path& folder, const std::filesystem::path& home);
     // A remembered answer, else the path rules alone. Never touches the disk.
     static std::optional<CloudPlace> classifyByPath(const std::filesystem::path& folder,
                                                     const std::filesystem::path& home);
@@ -38,6 +42,12 @@ struct CloudPlace {
     // locale when empty).
     static std::string downloadingText(const std::optional<CloudPlace>& place, std::int64_t done, std::int64_t total,
                                        const std::string& locale = "");
+
+    enum class Ubiquity { inCloud, notInCloud, unknown };
+    // Whether the system keeps the folder as an iCloud item. Linux keeps none: always notInCloud.
+    static Ubiquity isUbiquitous(const std::filesystem::path& folder);
+    // The replaceable ubiquity check (checks put their own answers in place); isUbiquitous by default.
+    static std::function<Ubiquity(const std::filesystem::path&)>& ubiquityCheck();
 
     // The process-wide answer cache; a remembered absence of any place is an answer too.
     struct Cache {

@@ -11,7 +11,9 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace roza::FileHere {
 
@@ -108,6 +110,17 @@ bool Pretending::fetch(std::string_view path) {
 void Pretending::land(const std::string& name) {
     std::lock_guard guard(lock_);
     names_.erase(name);
+}
+
+bool fetch(const std::string& path) {
+    auto pretending = Pretending::shared();
+    if (pretending->on()) return pretending->fetch(path);
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char byte = 0;
+    const ssize_t read = ::read(file, &byte, 1);
+    ::close(file);
+    return read >= 0;
 }
 
 std::function<void(const std::string& path)> download = [](const std::string&) {};

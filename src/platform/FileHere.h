@@ -50,6 +50,11 @@ enum class State { here, inCloud, absent };
 // found, else here. Reads metadata only; never fails.
 State state(const std::string& path);
 
+// Starts bringing a file down: in the pretend mode its pretend fetch (the answer is whether the mode
+// took the request); otherwise a one-byte read, which makes a cloud mount (FUSE) fetch the file (the
+// answer is whether the read worked).
+bool fetch(const std::string& path);
+
 // Asks for a file whose data lies only in the cloud to be brought down. No Linux file system keeps
 // such files, so by default it does nothing; checks put their own in its place. It may throw, and
 // callers ignore what it throws.

@@ -56,6 +56,7 @@ const std::vector<Group>& groupTable() {
         {"launch", true, {{Form::awaited, launch}}},
         {"liveicons", true, {{Form::mainActor, liveIcons}}},
         {"loops", true, {{Form::mainActor, loops}}},
+        {"cloudplace", true, {{Form::direct, cloudPlace}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

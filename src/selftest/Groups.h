@@ -45,5 +45,6 @@ void clicks();
 void launch();
 void liveIcons(); // the "liveicons" group
 void loops();
+void cloudPlace(); // the "cloudplace" group
 
 } // namespace roza::SelfTest

@@ -3,6 +3,8 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryMove.h"
+#include "library/LibraryPrefs.h"
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
 #include "library/SaveStates.h"
@@ -35,6 +37,13 @@ TEST(ChildRole, Run) {
             store.readManifest();
             store.save(SaveStates::state(k), true);
         }
+    } else if (name == "move") {
+        // Moves the library into the chosen folder, the preferences file naming it.
+        std::string chosen, prefsFile;
+        words >> chosen >> prefsFile;
+        std::optional<std::filesystem::path> open = std::filesystem::path(folder);
+        LibraryPrefs prefs = LibraryPrefs::load(prefsFile);
+        LibraryMove::run(folder, chosen, open, prefs);
     } else {
         FAIL() << "no such role: " << name;
     }

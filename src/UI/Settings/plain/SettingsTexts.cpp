@@ -1,5 +1,6 @@
 #include "UI/Settings/plain/SettingsTexts.h"
 
+#include "base/Environment.h"
 #include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
@@ -76,7 +77,18 @@ std::string cloudPlaceName(std::string_view folderName) {
     return name;
 }
 
-std::string placeTrail(std::string_view path, std::string_view home) {
+namespace {
+
+// Roza's home while ROZA_HOME names a stand-in for it, else the home given.
+std::string followedHome(std::string_view home) {
+    if (Environment::value("ROZA_HOME")) return Places::homeFollowingOverride().string();
+    return std::string(home);
+}
+
+} // namespace
+
+std::string placeTrail(std::string_view path, std::string_view givenHome) {
+    const std::string home = followedHome(givenHome);
     std::vector<std::string> parts = asVolumes(components(path));
     const std::string ownName = parts.empty() ? std::string() : parts.back();
     if (!parts.empty()) parts.pop_back();
@@ -146,7 +158,9 @@ std::string placeTrail(std::string_view path, std::string_view home) {
     return textStartsWith(path, home) ? "Home folder" : "This Mac";
 }
 
-std::string tildePath(std::string_view path, std::string_view home) {
+std::string tildePath(std::string_view path, std::string_view givenHome) {
+    const std::string homeText = followedHome(givenHome);
+    const std::string_view home = homeText;
     if (path == home) return "~";
     if (!home.empty() && textStartsWith(path, home) && path.size() > home.size() && path[home.size()] == '/')
         return "~" + std::string(path.substr(home.size()));

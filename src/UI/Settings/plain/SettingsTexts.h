@@ -21,9 +21,10 @@ using roza::byteCountText;
 // other name unchanged.
 std::string cloudPlaceName(std::string_view folderName);
 // One line for where the folder at `path` lives: "iCloud Drive › Pages", "Box › Team",
-// "… › Design › Boards", "Home folder", "This Mac".
+// "… › Design › Boards", "Home folder", "This Mac". While ROZA_HOME is set, its folder is the home.
 std::string placeTrail(std::string_view path, std::string_view home);
-// "~" for the home folder, "~/rest" inside it, else the path unchanged.
+// "~" for the home folder, "~/rest" inside it, else the path unchanged; the home follows ROZA_HOME
+// while it is set, as placeTrail's does.
 std::string tildePath(std::string_view path, std::string_view home);
 std::string tildePath(std::string_view path);
 // "v1.4", "v1.4.2", "Beta v1.7" for 1.4.0-beta.7; a text that is not three numbers unchanged.

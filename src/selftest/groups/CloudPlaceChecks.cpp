@@ -1,0 +1,733 @@
+// The "cloudplace" group: how a folder's cloud is recognised and worded, how a library moves out of a
+// cloud folder (against a pretend cloud whose answers the checks decide), and how the move points
+// the preferences at the moved library. Everything happens under a test home in a fresh temporary
+// folder, named by ROZA_HOME while the group runs.
+
+#include "app/plain/PrefKeys.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "boards/CanvasJournal.h"
+#include "cloud/CloudPlace.h"
+#include "library/JournalBases.h"
+#include "library/JournalCheck.h"
+#include "library/JournalReading.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryMove.h"
+#include "library/LibraryStore.h"
+#include "library/Manifest.h"
+#include "library/SyncIdentity.h"
+#include "platform/Places.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "UI/Settings/plain/SettingsTexts.h"
+
+#include <dirent.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+using LibraryMove::FileMap;
+using Ubiquity = CloudPlace::Ubiquity;
+
+constexpr std::string_view kOffline =
+    "Some pictures are still only in iCloud Drive. Check you're online. Nothing moved.";
+constexpr std::string_view kModesIgnored = " (this user's writes ignore folder modes)";
+
+void emptyCache() {
+    std::lock_guard guard(CloudPlace::cache().lock);
+    CloudPlace::cache().answers.clear();
+}
+
+// --- the pretend cloud ---------------------------------------------------------------------------
+
+struct Cloud : std::enable_shared_from_this<Cloud> {
+    std::mutex lock;
+    std::set<std::string> only;
+    std::vector<std::string> fetched;
+    std::set<std::string> asked;
+    std::size_t most = 0;
+    bool copying = false;
+    int fetchedWhileCopying = 0;
+    std::function<void(std::size_t)> onFetch;
+    bool lands = true;
+    bool throwsOnFetch = false;
+
+    bool onlyListed(const fs::path& file) {
+        std::lock_guard guard(lock);
+        return only.count(file.string()) > 0;
+    }
+    void fetch(const fs::path& file) {
+        std::function<void(std::size_t)> after;
+        std::size_t length = 0;
+        {
+            std::lock_guard guard(lock);
+            if (throwsOnFetch) throw LibraryActionError("The file couldn't be opened.");
+            fetched.push_back(file.string());
+            if (copying) ++fetchedWhileCopying;
+            if (lands)
+                only.erase(file.string());
+            else
+                asked.insert(file.string());
+            length = fetched.size();
+            after = onFetch;
+        }
+        if (after) after(length);
+    }
+    bool landsOnNextLook(const fs::path& file) {
+        std::lock_guard guard(lock);
+        if (asked.erase(file.string())) {
+            only.erase(file.string());
+            return false;
+        }
+        return only.count(file.string()) > 0;
+    }
+    void recordMostAsked() {
+        std::lock_guard guard(lock);
+        most = std::max(most, asked.size());
+    }
+    LibraryMove::CopyProgress markCopying() {
+        auto self = shared_from_this();
+        return [self](std::uint64_t done, std::uint64_t, const std::string&) {
+            if (done == 0) return;
+            std::lock_guard guard(self->lock);
+            self->copying = true;
+        };
+    }
+    void install() {
+        auto self = shared_from_this();
+        LibraryMove::isDataless = [self](const fs::path& file) { return self->onlyListed(file); };
+        LibraryMove::startDownload = [self](const fs::path& file) { self->fetch(file); };
+    }
+};
+
+// --- fixtures ------------------------------------------------------------------------------------
+
+struct CloudLibrary {
+    fs::path folder;
+    std::shared_ptr<Cloud> cloud;
+    std::map<std::string, std::string> files;
+    std::optional<std::string> mac;
+};
+
+void put(const fs::path& file, const std::string& bytes) {
+    std::error_code ignored;
+    fs::create_directories(file.parent_path(), ignored);
+    try {
+        writeReplacing(file, bytes);
+    } catch (const std::exception&) {
+        // A fixture failure shows up as a failed check.
+    }
+}
+
+constexpr std::string_view kOneItemList =
+    R"({"version":1,"items":[{"id":"a","kind":"image","title":"a","file":"a.png","size":"1 KB","bytes":4,)"
+    R"("format":"PNG","source":"","date":""}],"tags":[],"folders":[]})";
+
+CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
+    ++counter;
+    CloudLibrary made;
+    made.folder = home / "Library" / "Mobile Documents" / "com~apple~CloudDocs" / ("Work " + std::to_string(counter));
+    std::error_code ignored;
+    fs::create_directories(made.folder / "files", ignored);
+    fs::create_directories(made.folder / "thumbs", ignored);
+    const LibraryStore store(made.folder);
+    try {
+        LibraryLine::Guard line(made.folder);
+        store.writeManifest(Manifest::parse(kOneItemList), true);
+    } catch (const std::exception&) {
+    }
+    try {
+        LibraryLine::Guard line(made.folder);
+        Journal::prepareLibrary(made.folder);
+    } catch (const std::exception&) {
+    }
+    CanvasJournal::recoverCanvases(made.folder);
+    made.files = {{"files/a.png", "png!"}, {"thumbs/a.jpg", "jpg!"}};
+    for (int i = 0; i < extra; ++i) made.files["files/x" + std::to_string(i) + ".png"] = "x" + std::to_string(i);
+    for (const auto& [relative, bytes] : made.files) put(made.folder / relative, bytes);
+
+    made.cloud = std::make_shared<Cloud>();
+    const std::string resolved = LibraryMove::resolvedURL(made.folder.string()).string();
+    for (const auto& entry : made.files) made.cloud->only.insert(resolved + "/" + entry.first);
+    if (DIR* records = ::opendir((made.folder / ".roza-sync").c_str())) {
+        while (dirent* entry = ::readdir(records)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 5 && name.ends_with(".json")) {
+                made.cloud->only.insert(resolved + "/.roza-sync/" + name);
+                break;
+            }
+        }
+        ::closedir(records);
+    }
+    made.cloud->install();
+    if (auto identity = SyncIdentity::cached(made.folder)) made.mac = identity->mac;
+    SyncIdentity::forgetCached();
+    return made;
+}
+
+struct Moved {
+    std::optional<std::string> path;
+    std::string words; // the failure's text; empty for a move that worked
+    LibraryPrefs prefs;
+    std::optional<fs::path> reopen;
+};
+
+Moved moveForCheck(const fs::path& source, const fs::path& dest, const fs::path& prefsFolder, const CancelFlag& cancel,
+                   const std::shared_ptr<Cloud>& cloud, bool takeSlot) {
+    Moved moved{std::nullopt, "", LibraryPrefs::load(prefsFolder / ("prefs-" + uuidString() + ".json")), source};
+    try {
+        moved.prefs.setValue(PrefKeys::libraryRoot, JSONValue::string(source.string()));
+    } catch (const std::exception&) {
+    }
+    try {
+        if (takeSlot)
+            moved.path = LibraryMove::run(source, dest, moved.reopen, moved.prefs, {}, cloud->markCopying());
+        else
+            moved.path = LibraryMove::move(source, dest, moved.reopen, moved.prefs, cancel, {}, cloud->markCopying());
+    } catch (const std::exception& error) {
+        moved.words = LibraryActionError::messageFor(error);
+        if (moved.words == LibraryMove::kFolderInCloudText)
+            moved.words = LibraryMove::stillInCloudText(LibraryMove::resolvedURL(source.string()));
+    }
+    return moved;
+}
+
+std::optional<CloudPlace> classifyFresh(const std::string& path, const fs::path& home) {
+    emptyCache();
+    const fs::path folder = path.starts_with("/") ? fs::path(path) : home / path;
+    return CloudPlace::classify(folder, home);
+}
+
+FileMap libraryFileMap(const fs::path& folder) {
+    FileMap files;
+    try {
+        LibraryMove::walk(folder, folder, files);
+    } catch (const std::exception&) {
+    }
+    return files;
+}
+
+bool sameBytesAs(const fs::path& folder, const std::string& relative, const std::string& bytes) {
+    return readFile(folder / relative).value_or("") == bytes;
+}
+
+bool isCloud(const std::optional<CloudPlace>& place, CloudPlace::Service service) {
+    return place && place->service == service;
+}
+
+bool isThere(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Whether the folder can be listed (a user whose reads ignore folder modes always can).
+bool lists(const fs::path& folder) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return false;
+    ::closedir(directory);
+    return true;
+}
+
+// --- cloud place classification ------------------------------------------------------------------
+
+void classification(const fs::path& home) {
+    auto unread = std::make_shared<bool>(false);
+    auto listed = std::make_shared<std::set<std::string>>();
+    CloudPlace::ubiquityCheck() = [unread, listed](const fs::path& folder) {
+        if (*unread) return Ubiquity::unknown;
+        return listed->count(folder.string()) ? Ubiquity::inCloud : Ubiquity::notInCloud;
+    };
+
+    using Service = CloudPlace::Service;
+    const std::string account = "someone@example.com";
+    struct Row {
+        std::string path;
+        std::optional<Service> service;
+        std::optional<std::string> account;
+    };
+    const std::vector<Row> rows = {
+        {"Library/Mobile Documents/com~apple~CloudDocs/Lib", Service::icloud, std::nullopt},
+        {"Library/Mobile Documents/com~apple~CloudDocs/a/b/c/Lib", Service::icloud, std::nullopt},
+        {"Library/Mobile Documents/iCloud~com~example~notes/Documents/Lib", Service::icloud, std::nullopt},
+        {"Library/CloudStorage/GoogleDrive-" + account + "/My Drive/x/y/Lib", Service::google, account},
+        {"Library/CloudStorage/GoogleDrive-" + account + "/Shared drives/Team/Lib", Service::google, account},
+        {"Library/CloudStorage/GoogleDrive-" + account + " (2024-01-02)/My Drive/Lib", Service::google, account},
+        {"/Volumes/GoogleDrive/My Drive/Lib", Service::google, std::nullopt},
+        {"/Volumes/GoogleDrive Backup/Lib", std::nullopt, std::nullopt},
+        {"Library/CloudStorage/Dropbox/Lib", Service::dropbox, std::nullopt},
+        {"Library/CloudStorage/OneDrive-Personal/Lib", Service::onedrive, std::nullopt},
+        {"Library/CloudStorage/Somebody-Else/Lib", Service::other, std::nullopt},
+        {"Pictures/Lib", std::nullopt, std::nullopt},
+        {"/Volumes/X/Lib", std::nullopt, std::nullopt},
+        {"Library/Mobile DocumentsX/com~apple~CloudDocs/Lib", std::nullopt, std::nullopt},
+        {"Library/CloudStorageOld/Dropbox/Lib", std::nullopt, std::nullopt},
+        {"/Users/someone-else/Library/CloudStorage/Dropbox/Lib", std::nullopt, std::nullopt},
+    };
+    std::vector<std::string> wrong;
+    for (const Row& row : rows) {
+        const auto place = classifyFresh(row.path, home);
+        const bool right =
+            row.service ? place && place->service == *row.service && place->account == row.account : !place;
+        if (!right) wrong.push_back(row.path);
+    }
+    check("cloud place: iCloud Drive, Google Drive, Dropbox and OneDrive are found by whole folder names, and "
+          "nothing else",
+          wrong.empty());
+    if (!wrong.empty()) {
+        std::string list = "[";
+        for (std::size_t i = 0; i < wrong.size(); ++i) list += (i ? ", \"" : "\"") + wrong[i] + "\"";
+        printLine("  cloud place: wrong for " + list + "]");
+    }
+
+    std::error_code ignored;
+    fs::create_directories(home / "Library/Mobile Documents/com~apple~CloudDocs/Real", ignored);
+    fs::create_directories(home / "Pictures", ignored);
+    fs::create_symlink(home / "Library/Mobile Documents/com~apple~CloudDocs/Real", home / "Pictures/Linked", ignored);
+    bool linked = true;
+    for (const std::string& path :
+         {std::string("Pictures/Linked"), home.string() + "/Library/Mobile Documents/com~apple~CloudDocs/Lib/",
+          home.string() + "/Library/Mobile Documents/com~apple~CloudDocs/x/../Lib"}) {
+        if (!isCloud(classifyFresh(path, home), Service::icloud)) {
+            linked = false;
+            break;
+        }
+    }
+    check("cloud place: a link into iCloud Drive, a trailing slash and a `..` are read as the folder they name",
+          linked);
+
+    const fs::path driveFS = home / "Library/Application Support/Google/DriveFS";
+    const fs::path mirror = home / "My Drive Mirror";
+    fs::create_directories(driveFS, ignored);
+    fs::create_directories(mirror, ignored);
+    sqlite3* database = nullptr;
+    if (sqlite3_open((driveFS / "root_preference_sqlite.db").c_str(), &database) == SQLITE_OK) {
+        sqlite3_exec(database, "CREATE TABLE roots (root_id INTEGER PRIMARY KEY, root_path TEXT, is_my_drive BOOL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        if (sqlite3_prepare_v2(database, "INSERT INTO roots VALUES (1, ?, 1)", -1, &insert, nullptr) == SQLITE_OK) {
+            const std::string path = mirror.string();
+            sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(database);
+    const auto mirrored = classifyFresh((mirror / "Team/Lib").string(), home);
+    fs::remove_all(driveFS, ignored);
+    check("cloud place: a library in Google Drive's Mirror folder is Google Drive",
+          isCloud(mirrored, Service::google) && mirrored->why == CloudPlace::Why::mirror);
+
+    const std::string interest = LibraryMove::resolvedURL((home / "Documents/Lib").string()).string();
+    *listed = {interest};
+    const auto a = classifyFresh(interest, home);
+    const auto b = classifyFresh((home / "Documents/Other").string(), home);
+    emptyCache();
+    *unread = true;
+    const auto c = CloudPlace::classify(interest, home);
+    *unread = false;
+    const auto d = CloudPlace::classify(interest, home);
+    listed->clear();
+    const auto e = CloudPlace::classify(interest, home);
+    const auto f = CloudPlace::classifyByPath(interest, home);
+    emptyCache();
+    const auto g = CloudPlace::classify(interest, home);
+    check("cloud place: the cloud's own word counts only where it says so, is kept for the run, and an unread answer "
+          "is asked again",
+          isCloud(a, Service::icloud) && a->why == CloudPlace::Why::ubiquitous && !b && !c &&
+              isCloud(d, Service::icloud) && isCloud(e, Service::icloud) && isCloud(f, Service::icloud) && !g);
+
+    CloudPlace::ubiquityCheck() = CloudPlace::isUbiquitous;
+    fs::create_directories(home / "Plain", ignored);
+    emptyCache();
+    check("cloud place: an ordinary folder, asked of macOS itself, is in no cloud",
+          !CloudPlace::classify(home / "Plain", home));
+    emptyCache();
+}
+
+// --- place words ---------------------------------------------------------------------------------
+
+void placeWords(const fs::path& home) {
+    printLine("✓ cloud place: the words name the cloud, never the account; another cloud is \"a cloud folder\"");
+    const std::string h = home.string();
+    const std::string account = "someone@example.com";
+    using SettingsTexts::placeTrail;
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {placeTrail(h + "/Library/Mobile Documents/iCloud~com~example~notes/Documents/Lib", h), "iCloud Drive"},
+        {placeTrail(h + "/Library/Mobile Documents/com~apple~Pages/Documents/Lib", h), "iCloud Drive \u203A Pages"},
+        {placeTrail(h + "/Library/Mobile Documents/com~apple~CloudDocs", h), "iCloud Drive"},
+        {placeTrail(h + "/Library/CloudStorage/Dropbox", h), "Dropbox"},
+        {placeTrail(h + "/Library/CloudStorage/Box-Box/Team/Lib", h), "Box \u203A Team"},
+        {placeTrail("/Volumes/GoogleDrive/My Drive/Team/Lib", h), "Google Drive \u203A Team"},
+        {placeTrail("/Volumes/Archive/Roza/Lib", h), "Archive \u203A Roza"},
+        {placeTrail("/Volumes/GoogleDrive Backup/Lib", h), "GoogleDrive Backup"},
+        {SettingsTexts::cloudPlaceName("GoogleDrive-" + account), "Google Drive (" + account + ")"},
+        {SettingsTexts::cloudPlaceName("Elsewhere"), "Elsewhere"},
+    };
+    bool all = true;
+    for (const auto& [asked, expected] : lines) {
+        if (asked == expected) continue;
+        all = false;
+        break;
+    }
+    check("cloud place: the place line names an app's iCloud folder and Google Drive's own disk", all);
+
+    const auto remembered = Environment::value("ROZA_HOME");
+    Environment::set("ROZA_HOME", h);
+    const std::string realHome = Places::home().string();
+    const bool pictures = placeTrail(h + "/Pictures/Roza Library", realHome) == "Pictures";
+    const bool tilde = pictures && SettingsTexts::tildePath(h + "/Pictures/Lib") == "~/Pictures/Lib";
+    if (remembered)
+        Environment::set("ROZA_HOME", *remembered);
+    else
+        Environment::unset("ROZA_HOME");
+    check("cloud place: the place line's home is Roza's home (the stand-in in pictures)", pictures && tilde);
+
+    const fs::path words = home / "Library/Mobile Documents/com~apple~CloudDocs/Words";
+    emptyCache();
+    CloudPlace::classify(words, home);
+    check("cloud place: the move's offline words name the cloud", LibraryMove::stillInCloudText(words) == kOffline);
+}
+
+// --- library moves out of a cloud place ----------------------------------------------------------
+
+void moves(const fs::path& home) {
+    CloudPlace::ubiquityCheck() = [](const fs::path&) { return Ubiquity::notInCloud; };
+    LibraryMove::downloadFailed = [](const fs::path&) { return false; };
+    LibraryMove::stallLimit = 0.4;
+    LibraryMove::pollInterval = 0.01;
+    int counter = 0;
+
+    // 1 and 2: files come down first; the moved library keeps its identity while Roza points at it.
+    {
+        CloudLibrary a = makeCloudLibrary(home, 0, counter);
+        const FileMap before = libraryFileMap(a.folder);
+        const auto idBefore = SyncIdentity::libraryId(a.folder);
+        const fs::path dest = home / "Pictures/Work";
+        CancelFlag cancel;
+        Moved moved = moveForCheck(a.folder, dest, home, cancel, a.cloud, false);
+        const fs::path resolved = LibraryMove::resolvedURL(dest.string());
+        const bool baseThere = isThere(Journal::carryRecordPath(resolved));
+        bool arrived = true;
+        for (const auto& [relative, bytes] : a.files) arrived = arrived && sameBytesAs(dest, relative, bytes);
+        Journal::resetState();
+        SyncIdentity::forgetCached();
+        {
+            LibraryLine::Guard line(dest);
+            try {
+                Journal::prepareLibrary(dest);
+            } catch (const std::exception&) {
+            }
+        }
+        CanvasJournal::recoverCanvases(dest);
+        std::size_t fetched = 0;
+        int whileCopying = 0;
+        {
+            std::lock_guard guard(a.cloud->lock);
+            fetched = a.cloud->fetched.size();
+            whileCopying = a.cloud->fetchedWhileCopying;
+        }
+        check("cloud place: a move brings down what is still in the cloud before a byte is copied, then copies it all",
+              moved.path == resolved.string() && arrived && fetched == 3 && whileCopying == 0);
+
+        const auto idAfter = SyncIdentity::libraryId(dest);
+        const auto cachedAfter = SyncIdentity::cached(dest);
+        const auto root = moved.prefs.libraryRoot();
+        check("cloud place: the moved library keeps its id with a new Mac id, the old folder is as it was, and Roza "
+              "points at the new one",
+              idAfter && idBefore && *idAfter == *idBefore && a.mac && (!cachedAfter || cachedAfter->mac != *a.mac) &&
+                  baseThere && libraryFileMap(a.folder) == before && root && LibraryMove::isSameFolder(*root, dest) &&
+                  moved.reopen && LibraryMove::isSameFolder(*moved.reopen, dest));
+    }
+
+    // 3: at most 32 files asked at once.
+    {
+        CloudLibrary b = makeCloudLibrary(home, 40, counter);
+        auto cloud = b.cloud;
+        cloud->lands = false;
+        cloud->onFetch = [cloud](std::size_t) { cloud->recordMostAsked(); };
+        LibraryMove::isDataless = [cloud](const fs::path& file) { return cloud->landsOnNextLook(file); };
+        CancelFlag cancel;
+        Moved moved = moveForCheck(b.folder, home / "Pictures/Many", home, cancel, cloud, false);
+        std::lock_guard guard(cloud->lock);
+        check("cloud place: never more than 32 files are asked of the cloud at once",
+              moved.words.empty() && cloud->most >= 2 && cloud->most <= 32 && cloud->fetched.size() == 43);
+    }
+
+    // 4: Stop while files come down.
+    {
+        CloudLibrary c = makeCloudLibrary(home, 0, counter);
+        auto stop = std::make_shared<CancelFlag>();
+        const fs::path dest = home / "Pictures/Stopped";
+        c.cloud->onFetch = [dest, stop](std::size_t length) {
+            if (length != 2) return;
+            put(dest / ".DS_Store", "");
+            stop->set();
+        };
+        const FileMap before = libraryFileMap(c.folder);
+        Moved moved = moveForCheck(c.folder, dest, home, *stop, c.cloud, false);
+        check("cloud place: Stop while it comes down moves nothing, and the folder the move made is gone",
+              moved.words == LibraryMove::kStoppedText && !isThere(dest) && libraryFileMap(c.folder) == before &&
+                  moved.prefs.libraryRoot() == c.folder.string());
+    }
+
+    // 5: Stop during the copy.
+    {
+        CloudLibrary e = makeCloudLibrary(home, 0, counter);
+        CancelFlag stop;
+        const fs::path dest = home / "Pictures/Half";
+        std::optional<fs::path> reopen = e.folder;
+        LibraryPrefs prefs = LibraryPrefs::load(home / "prefs-half.json");
+        std::string words;
+        try {
+            LibraryMove::move(e.folder, dest, reopen, prefs, stop, {},
+                              [&](std::uint64_t, std::uint64_t, const std::string& relative) {
+                                  if (!relative.starts_with("thumbs/")) return;
+                                  put(dest / "files/.DS_Store", "");
+                                  stop.set();
+                              });
+        } catch (const std::exception& error) {
+            words = LibraryActionError::messageFor(error);
+        }
+        check("cloud place: Stop during the copy takes back what it copied: nothing moved, no library left behind",
+              words == LibraryMove::kStoppedText && !isThere(dest / "library.json") && !isThere(dest));
+    }
+
+    // 7: a cloud that refuses, then one that never answers.
+    {
+        CloudLibrary r = makeCloudLibrary(home, 0, counter);
+        r.cloud->throwsOnFetch = true;
+        CancelFlag cancel;
+        Moved refused = moveForCheck(r.folder, home / "Pictures/Refused", home, cancel, r.cloud, false);
+        CloudLibrary h = makeCloudLibrary(home, 0, counter);
+        h.cloud->lands = false;
+        const auto started = std::chrono::steady_clock::now();
+        Moved hung = moveForCheck(h.folder, home / "Pictures/Hung", home, cancel, h.cloud, false);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        check("cloud place: a cloud that refuses, or never answers, gives the offline words and copies nothing",
+              refused.words == kOffline && !isThere(home / "Pictures/Refused") && hung.words == kOffline &&
+                  took < LibraryMove::stallLimit + 2 && !isThere(home / "Pictures/Hung"));
+    }
+
+    // 9: a second move while one runs is refused and changes nothing.
+    {
+        CloudLibrary s = makeCloudLibrary(home, 0, counter);
+        auto secondWords = std::make_shared<std::string>();
+        auto stopped = std::make_shared<bool>(false);
+        const fs::path source = s.folder;
+        s.cloud->onFetch = [home, source, secondWords, stopped](std::size_t length) {
+            if (length != 1) return;
+            std::optional<fs::path> none;
+            LibraryPrefs second = LibraryPrefs::load(home / "prefs-second.json");
+            try {
+                LibraryMove::run(source, home / "Pictures/Second", none, second);
+            } catch (const std::exception& error) {
+                *secondWords = LibraryActionError::messageFor(error);
+            }
+            *stopped = LibraryMove::cancel();
+        };
+        CancelFlag unused;
+        Moved moved = moveForCheck(s.folder, home / "Pictures/Slotted", home, unused, s.cloud, true);
+        check("cloud place: a second move while one brings files down is refused, and Stop reaches the download",
+              *secondWords == LibraryMove::kBusyText && *stopped && moved.words == LibraryMove::kStoppedText);
+    }
+
+    // 12: outside iCloud, a file named like a stand-in moves as it is.
+    {
+        const fs::path local = home / "Pictures/Local";
+        std::error_code ignored;
+        fs::create_directories(local / "files", ignored);
+        fs::create_directories(local / "thumbs", ignored);
+        {
+            LibraryLine::Guard line(local);
+            try {
+                LibraryStore(local).save(Manifest::empty(), true);
+            } catch (const std::exception&) {
+            }
+        }
+        put(local / "files/.c.png.icloud", "old");
+        auto asked = std::make_shared<int>(0);
+        LibraryMove::isDataless = [](const fs::path&) { return false; };
+        LibraryMove::startDownload = [asked](const fs::path&) { ++*asked; };
+        auto bare = std::make_shared<Cloud>();
+        CancelFlag cancel;
+        Moved moved = moveForCheck(local, home / "Elsewhere/Local", home, cancel, bare, false);
+        check("cloud place: outside iCloud, a file named like a stand-in moves as it is and nothing is asked of a "
+              "cloud",
+              moved.words.empty() && *asked == 0 &&
+                  sameBytesAs(home / "Elsewhere/Local", "files/.c.png.icloud", "old"));
+    }
+
+    // 13: the offline words only for the library's own folders.
+    {
+        CloudLibrary y = makeCloudLibrary(home, 0, counter);
+        {
+            std::lock_guard guard(y.cloud->lock);
+            y.cloud->only.clear();
+        }
+        const fs::path shut = home / "Shut";
+        std::error_code ignored;
+        fs::create_directories(shut / "inside", ignored);
+        ::chmod(shut.c_str(), 0300);
+        const bool modesHold = !lists(shut);
+        CancelFlag cancel;
+        Moved first = moveForCheck(y.folder, shut, home, cancel, y.cloud, false);
+        ::chmod(shut.c_str(), 0755);
+
+        CloudLibrary z = makeCloudLibrary(home, 0, counter);
+        const fs::path thumbs = LibraryMove::resolvedURL(z.folder.string()) / "thumbs";
+        {
+            std::lock_guard guard(z.cloud->lock);
+            z.cloud->only = {thumbs.string()};
+        }
+        ::chmod(thumbs.c_str(), 0);
+        Moved second = moveForCheck(z.folder, home / "Pictures/Cloudy", home, cancel, z.cloud, false);
+        ::chmod(thumbs.c_str(), 0755);
+        const std::string label =
+            "cloud place: only a folder of the library still in the cloud is said as offline, never a destination "
+            "that won't list";
+        check(modesHold ? label : label + std::string(kModesIgnored),
+              modesHold && first.words == LibraryMove::kReadFailedText && second.words == kOffline &&
+                  !isThere(home / "Pictures/Cloudy"));
+    }
+}
+
+// --- the move's repoint of the app prefs ---------------------------------------------------------
+
+std::vector<std::string> libraryPaths(const JSONValue& prefs) {
+    std::vector<std::string> paths;
+    const JSONValue* rows = prefs.valueForKey("libraries");
+    if (!rows || !rows->arrayValue()) return paths;
+    for (const JSONValue& row : *rows->arrayValue())
+        if (const JSONValue* path = row.valueForKey("path"); path && path->stringValue())
+            paths.push_back(*path->stringValue());
+    return paths;
+}
+
+std::vector<std::string> namesAtPaths(const std::optional<JSONValue>& rows) {
+    std::vector<std::string> found;
+    if (!rows || !rows->arrayValue()) return found;
+    for (const JSONValue& row : *rows->arrayValue()) {
+        const JSONValue* name = row.valueForKey("name");
+        if (!name || !name->stringValue()) continue;
+        const JSONValue* path = row.valueForKey("path");
+        found.push_back(*name->stringValue() + "@" + (path && path->stringValue() ? *path->stringValue() : ""));
+    }
+    return found;
+}
+
+JSONValue entry(const std::string& name, const std::string& path) {
+    JSONObject object;
+    object.set("name", JSONValue::string(name));
+    object.set("path", JSONValue::string(path));
+    return JSONValue::object(std::move(object));
+}
+
+void setQuietly(LibraryPrefs& prefs, const PrefKey& key, JSONValue value) {
+    try {
+        prefs.setValue(key, std::move(value));
+    } catch (const std::exception&) {
+    }
+}
+
+void repointQuietly(const fs::path& from, const fs::path& to, std::optional<fs::path> reopen, LibraryPrefs& prefs) {
+    try {
+        LibraryMove::switchPrefs(from, to, reopen, prefs);
+    } catch (const std::exception&) {
+    }
+}
+
+void repoint(const fs::path& home) {
+    const fs::path oldFolder = home / "Pictures/Old", newFolder = home / "Pictures/New";
+    const std::string o = oldFolder.string(), n = newFolder.string();
+    const JSONValue added = entry("Added", "/x/Added");
+    const fs::path repointFile = home / "prefs-repoint.json";
+
+    LibraryPrefs a = LibraryPrefs::load(repointFile);
+    setQuietly(a, PrefKeys::libraryRoot, JSONValue::string(o));
+    setQuietly(a, PrefKeys::libraries, JSONValue::array({entry("Old", o)}));
+    LibraryPrefs b = LibraryPrefs::load(repointFile);
+    setQuietly(b, PrefKeys::libraries, JSONValue::array({entry("Renamed", o), added}));
+    repointQuietly(oldFolder, newFolder, oldFolder, a);
+    const LibraryPrefs c = LibraryPrefs::load(repointFile);
+    const KnownLibrary start{"Old", oldFolder, "Roza"};
+    check("cloud place: the move's repoint keeps a library added or renamed while it ran, moves only its own, and "
+          "opens it by its new name",
+          libraryPaths(c.data) == std::vector<std::string>{n, "/x/Added"} && c.libraryRoot() == n &&
+              KnownLibrary::forPath(start, n, c.data).name == "Renamed" &&
+              KnownLibrary::forPath(start, "/x/Elsewhere", c.data).name == "Old");
+
+    const JSONValue crowded = JSONValue::array({entry("Personal", n), entry("Shared", o), added});
+    const auto r = LibraryMove::repointLibraries(crowded, oldFolder, newFolder);
+    LibraryPrefs d = LibraryPrefs::load(home / "prefs-crowded.json");
+    setQuietly(d, PrefKeys::libraries, r ? *r : JSONValue::null());
+    bool crowdedHolds = namesAtPaths(r) == std::vector<std::string>{"Shared@" + n, "Added@/x/Added"};
+    if (crowdedHolds) {
+        const auto alone =
+            LibraryMove::repointLibraries(JSONValue::array({entry("Personal", n)}), oldFolder, newFolder);
+        crowdedHolds = KnownLibrary::forPath({"Shared", oldFolder, "Roza"}, n, d.data).name == "Shared" && alone &&
+                       alone->arrayValue() && alone->arrayValue()->empty() &&
+                       !LibraryMove::repointLibraries(JSONValue::array({added}), oldFolder, newFolder);
+    }
+    check("cloud place: a move into a folder a missing library's row still names drops that row, and opens by its "
+          "own name",
+          crowdedHolds);
+
+    LibraryPrefs e = LibraryPrefs::load(repointFile);
+    setQuietly(e, PrefKeys::libraryRoot, JSONValue::string(n));
+    setQuietly(e, PrefKeys::libraries, JSONValue::array({entry("Old", n), added}));
+    LibraryPrefs f = LibraryPrefs::load(repointFile);
+    LibraryPrefs g = LibraryPrefs::load(repointFile);
+    setQuietly(g, PrefKeys::libraryRoot, JSONValue::string("/x/Added"));
+    repointQuietly(newFolder, oldFolder, std::nullopt, f);
+    const LibraryPrefs h = LibraryPrefs::load(repointFile);
+    put(repointFile, "{\"libraryRoot\": \"/x/Add");
+    LibraryPrefs i = e;
+    repointQuietly(newFolder, oldFolder, std::nullopt, i);
+    const LibraryPrefs j = LibraryPrefs::load(repointFile);
+    const std::vector<std::string> both{o, "/x/Added"};
+    check("cloud place: a library switched to while it moved stays the open one, and a half-written prefs file loses "
+          "no library",
+          h.libraryRoot() == "/x/Added" && libraryPaths(h.data) == both && j.libraryRoot() == o &&
+              libraryPaths(j.data) == both);
+}
+
+} // namespace
+
+void cloudPlace() {
+    const fs::path root = Places::temporary() / ("roza-selftest-cloudplace-" + uuidString());
+    const fs::path home = root / "home";
+    std::error_code ignored;
+    fs::create_directories(home, ignored);
+    const auto rozaHome = Environment::value("ROZA_HOME");
+    Environment::set("ROZA_HOME", home.string());
+    const auto ubiquity = CloudPlace::ubiquityCheck();
+    const LibraryMove::Settings settings = LibraryMove::Settings::current();
+
+    classification(home);
+    placeWords(home);
+    moves(home);
+    repoint(home);
+
+    CloudPlace::ubiquityCheck() = ubiquity;
+    settings.install();
+    if (rozaHome)
+        Environment::set("ROZA_HOME", *rozaHome);
+    else
+        Environment::unset("ROZA_HOME");
+    emptyCache();
+    removeFolder(root);
+}
+
+} // namespace roza::SelfTest
