@@ -2,7 +2,7 @@
 
 #include "base/Files.h"
 #include "base/Text.h"
-#include "cloud/GoogleDrive.h"
+#include "platform/GoogleDrive.h"
 
 #include <algorithm>
 #include <cstdlib>

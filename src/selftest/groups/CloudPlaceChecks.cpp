@@ -8,7 +8,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "boards/CanvasJournal.h"
-#include "cloud/CloudPlace.h"
+#include "platform/CloudPlace.h"
 #include "library/JournalBases.h"
 #include "library/JournalCheck.h"
 #include "library/JournalReading.h"
