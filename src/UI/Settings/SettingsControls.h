@@ -10,6 +10,7 @@
 #include "design/TextStyle.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -190,5 +191,9 @@ private:
     QLineEdit* editor_;
     bool hover_ = false;
 };
+
+// Takes every widget out of a layout at once and deletes it when control is back in the event loop:
+// one of them may be the button whose click brought the change.
+void discardLayoutWidgets(QLayout* layout);
 
 } // namespace roza
