@@ -7,8 +7,7 @@
 
 namespace roza {
 
-// `date` and `now` in seconds since 1970. A span under a second reads as "0 seconds ago" (the
-// formatter's words for an offset of zero in its past form are "in 0 seconds"; the past form is kept).
+// `date` and `now` in seconds since 1970. A span under a second reads as "0 seconds ago".
 std::string relativeTimeText(double date, double now);
 
 } // namespace roza

@@ -161,6 +161,9 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
 
 SettingsWindow::~SettingsWindow() {
     if (qApp) qApp->removeEventFilter(this);
+    // The panes listen to the settings model's states: they go before the model does.
+    delete body_;
+    body_ = nullptr;
     if (sharedWindow() == this) sharedWindow() = nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -191,6 +192,14 @@ TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
     card.makeNewKey();
     EXPECT_NE(AIAccess::mcpKey(false), first);
     EXPECT_EQ(card.revision(), 2);
+}
+
+TEST_F(AITabTest, theWindowShowsThePaneAndClosesWithItCleanly) {
+    auto window = std::make_unique<SettingsWindow>(prefs);
+    window->settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window->settings().setTab(SettingsTab::ai);
+    ASSERT_TRUE(dynamic_cast<AITab*>(window->pane()));
+    window.reset(); // the rows stop listening before the model's states go
 }
 
 } // namespace
