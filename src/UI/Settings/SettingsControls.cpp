@@ -191,6 +191,18 @@ void SettingsRow::setSub(const std::optional<QString>& sub) {
     options_.sub = sub;
     subText_->setText(sub.value_or(QString()));
     subText_->setVisible(sub && !sub->isEmpty());
+    fitSub();
+}
+
+void SettingsRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSub();
+}
+
+void SettingsRow::fitSub() {
+    if (subText_->isHidden() || subText_->width() <= 0) return;
+    const int height = subText_->heightForWidth(subText_->width());
+    if (height > 0 && height != subText_->minimumHeight()) subText_->setMinimumHeight(height);
 }
 
 void SettingsRow::follow() {

@@ -79,9 +79,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The row lays its title block out at its preferred height: a sub line that wraps asks for the
+    // lines it takes at the width it got.
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void follow();
+    void fitSub();
 
     QPointer<SettingsModel> settings_;
     QString title_;
