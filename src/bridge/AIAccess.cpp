@@ -45,15 +45,10 @@ constexpr KnownName kKnownNames[] = {
     {"raycast", "Raycast"},
 };
 
-// What AI apps may do, as the AI pane of Settings stores it: reach the library at all (read it), and
-// save into it.
-constexpr std::string_view kAccessKey = "aiAccess";
-constexpr std::string_view kSaveKey = "aiAccessSave";
-
 // The flag as the preferences file holds it now: only a JSON true is true.
-bool preferenceIsTrue(std::string_view key) {
+bool preferenceIsTrue(const FlagKey& key) {
     const JSONObject prefs = Prefs::fileContent(Prefs::fileURL(Channel::current()));
-    const JSONValue* value = prefs.find(key);
+    const JSONValue* value = prefs.find(key.name);
     return value && value->boolValue() == true;
 }
 
@@ -217,8 +212,8 @@ std::optional<std::string> AIAccess::makeMCPKey() {
 
 MCPServer::Hooks AIAccess::serverHooks() {
     MCPServer::Hooks hooks;
-    hooks.enabled = [] { return preferenceIsTrue(kAccessKey); };
-    hooks.canSave = [] { return preferenceIsTrue(kSaveKey); };
+    hooks.enabled = [] { return preferenceIsTrue(PrefKeys::aiAccess); };
+    hooks.canSave = [] { return preferenceIsTrue(PrefKeys::aiAccessSave); };
     // The server asks for the key only while AI access is on; a key is made then when there is none,
     // and the relay, refused once, reads it from the store and asks again.
     hooks.key = [] { return mcpKey(true); };

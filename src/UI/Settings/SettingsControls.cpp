@@ -107,11 +107,14 @@ void SettingsCard::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, Colours::settingsCard.color());
     // A flashed row's fill, clipped to the card's corners.
     painter.setClipPath(shape);
-    for (auto* row : findChildren<SettingsRow*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (row->highlightOpacity() <= 0) continue;
+    // Rows carry no meta-object of their own, so a widget is told to be a row by its C++ type; a row
+    // may sit inside a widget of its own (a service with its editor) and is found there too.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const auto* row = dynamic_cast<const SettingsRow*>(child);
+        if (!row || row->highlightOpacity() <= 0) continue;
         QColor fill = Colours::fillHover.color();
         fill.setAlphaF(float(fill.alphaF() * row->highlightOpacity()));
-        painter.fillRect(row->geometry(), fill);
+        painter.fillRect(QRect(row->mapTo(this, QPoint(0, 0)), row->size()), fill);
     }
 }
 
@@ -188,6 +191,18 @@ void SettingsRow::setSub(const std::optional<QString>& sub) {
     options_.sub = sub;
     subText_->setText(sub.value_or(QString()));
     subText_->setVisible(sub && !sub->isEmpty());
+    fitSub();
+}
+
+void SettingsRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSub();
+}
+
+void SettingsRow::fitSub() {
+    if (subText_->isHidden() || subText_->width() <= 0) return;
+    const int height = subText_->heightForWidth(subText_->width());
+    if (height > 0 && height != subText_->minimumHeight()) subText_->setMinimumHeight(height);
 }
 
 void SettingsRow::follow() {
@@ -408,6 +423,17 @@ void SettingsField::showEvent(QShowEvent* event) {
 bool SettingsField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
     return QWidget::eventFilter(watched, event);
+}
+
+void discardLayoutWidgets(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
 }
 
 } // namespace roza

@@ -10,6 +10,7 @@
 #include "design/TextStyle.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -78,9 +79,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The row lays its title block out at its preferred height: a sub line that wraps asks for the
+    // lines it takes at the width it got.
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     void follow();
+    void fitSub();
 
     QPointer<SettingsModel> settings_;
     QString title_;
@@ -190,5 +195,9 @@ private:
     QLineEdit* editor_;
     bool hover_ = false;
 };
+
+// Takes every widget out of a layout at once and deletes it when control is back in the event loop:
+// one of them may be the button whose click brought the change.
+void discardLayoutWidgets(QLayout* layout);
 
 } // namespace roza

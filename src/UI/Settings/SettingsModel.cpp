@@ -8,10 +8,14 @@
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Settings/plain/ChatSettingsState.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
+#include <QUrl>
 #include <QWidget>
 
 namespace roza {
@@ -126,6 +130,25 @@ SettingsModel::~SettingsModel() {
     alive_.reset();
 }
 
+ChatSettingsState& SettingsModel::chat() {
+    if (chat_) return *chat_;
+    ChatSettingsState::Hooks hooks;
+    hooks.readClipboard = []() -> std::optional<std::string> {
+        const QString text = QApplication::clipboard()->text(QClipboard::Clipboard);
+        if (text.isNull()) return std::nullopt;
+        return text.toStdString();
+    };
+    hooks.clearClipboard = [] { QApplication::clipboard()->clear(QClipboard::Clipboard); };
+    hooks.openPage = [](const std::string& page) { QDesktopServices::openUrl(QUrl(QString::fromStdString(page))); };
+    hooks.play = [](ChatSettingsState::Cue cue) {
+        const Sounds::Event event =
+            cue == ChatSettingsState::Cue::inlineError ? Sounds::Event::inlineError : Sounds::Event::inlineSuccess;
+        Sounds::onMain([event](Sounds& sounds) { sounds.playEvent(event); });
+    };
+    chat_ = std::make_unique<ChatSettingsState>(Chat::live(prefs_), std::move(hooks));
+    return *chat_;
+}
+
 void SettingsModel::replaceShortcuts(std::unique_ptr<ShortcutsState> shortcuts) {
     if (!shortcuts) return;
     shortcuts_ = std::move(shortcuts);
@@ -213,7 +236,9 @@ void SettingsModel::setTheme(SettingsTheme theme) {
 }
 
 void SettingsModel::reveal(const std::string& anchor, bool highlight) {
-    // The AI pane's lists of more services and other apps unfold once that pane is built.
+    // A row inside a fold shows once its fold is open.
+    if (anchor == "gemini" || anchor == "openrouter") chat().setMoreOpen(true);
+    if (anchor.starts_with("aiApps")) chat().setOthersOpen(true);
     scrollTarget_ = anchor;
     if (highlight) highlighted_ = anchor;
     emit changed();

@@ -28,6 +28,7 @@
 namespace roza {
 
 class AppModel;
+class ChatSettingsState;
 class SettingsModel;
 class ShortcutsState;
 class Toasts;
@@ -90,6 +91,9 @@ public:
     Toasts& toasts() const { return *toasts_; }
     AccountState& account() const { return *account_; }
     ShortcutsState& shortcuts() const { return *shortcuts_; }
+    // The AI pane's chat services, over an engine of its own on these preferences; made on first use,
+    // with the desktop's clipboard, browser and sounds.
+    ChatSettingsState& chat();
     // Another shortcut state in its place (the snapshot's sample states), before a pane shows it.
     void replaceShortcuts(std::unique_ptr<ShortcutsState> shortcuts);
 
@@ -154,6 +158,7 @@ private:
     std::unique_ptr<Toasts> toasts_;
     std::unique_ptr<AccountState> account_;
     std::unique_ptr<ShortcutsState> shortcuts_;
+    std::unique_ptr<ChatSettingsState> chat_;
     SettingsTab tab_ = SettingsTab::general;
     std::string query_;
     std::optional<std::string> highlighted_;

@@ -1,18 +1,30 @@
 #include "UI/Settings/SettingsSnapshot.h"
 
 #include "app/plain/Command.h"
+#include "base/Clock.h"
+#include "bridge/AIAccess.h"
+#include "bridge/AIAppSetup.h"
+#include "chat/ChatPresets.h"
+#include "platform/Places.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuPanel.h"
+#include "UI/Settings/AIAccessCard.h"
+#include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace roza::SettingsSnapshot {
@@ -41,6 +53,67 @@ void after(double seconds, std::function<void()> work) {
     QTimer::singleShot(int(seconds * 1000), qApp, std::move(work));
 }
 
+// The AI pane part-way through connecting a service: the key hint on ChatGPT, both folds open, and a
+// missing key told on Gemini.
+void stageConnecting(SettingsModel& model) {
+    ChatSettingsState& chat = model.chat();
+    if (chat.service("chatgpt"))
+        chat.setNote("chatgpt", ChatSettingsState::Note{ChatSettingsState::keyHint("chatgpt"), false});
+    chat.setMoreOpen(true);
+    chat.setOthersOpen(true);
+    chat.setNote("gemini",
+                 ChatSettingsState::Note{"No key copied yet. Copy it on Google's page, then click Paste key.", true});
+}
+
+// The AI pane with ChatGPT and Claude connected and Claude answering, access on, and Claude's
+// desktop app set up and just heard from. It saves a placeholder key and writes Claude's settings, so
+// it runs only over a key store of the run's own (a throw-away home's), never the user's keyring.
+void stageConnected(SettingsModel& model, const EnvironmentTable& environment) {
+    if (!processEnvironmentValue("ROZA_SECRETS_FILE", environment)) {
+        say("[settings] \u00B7 settings-ai-connected stages only over ROZA_SECRETS_FILE (a throw-away key store)");
+        return;
+    }
+    ChatSettingsState& chat = model.chat();
+    using Saved = std::pair<const char*, bool>;
+    for (const auto& [id, active] : {Saved{"chatgpt", false}, Saved{"claude", true}})
+        chat.engine().saveService(id, ChatSettingsState::defaultBase(id), ChatSettingsState::defaultModel(id),
+                                  std::string("zq-pictures-fake-code"), active);
+    chat.refresh();
+    chat.openModel("claude"); // opening the editor clears the row's note: the note comes after it
+    chat.setNote("claude", ChatSettingsState::Note{"Connected. Ask AI answers with Claude now.", false});
+    model.set(PrefKeys::aiAccess, JSONValue::boolean(true));
+    // Claude's desktop app, as if installed in the run's home.
+    std::error_code ignored;
+    std::filesystem::create_directories(AIAppSetup::settingsPath(AIAppSetup::App::claude, Places::home()).parent_path(),
+                                        ignored);
+    AIAppSetup::writeServerEntry(true, AIAppSetup::executablePath(), Places::home(), AIAppSetup::claudeCLIPaths(),
+                                 AIAppSetup::App::claude);
+    AIAccess::shared().noteSeen("claude-ai", wallSeconds());
+}
+
+// The open menu's card as a picture beside the window's: ".png" becomes "-flyout.png".
+void drawMenu(QWidget* window, const QString& path, const std::function<void(QWidget*, const QString&)>& draw) {
+    MenuController& menus = MenuController::shared();
+    MenuPanel* panel = menus.levels().empty() ? nullptr : menus.levels().front()->panel.data();
+    if (!panel || panel->size().isEmpty()) {
+        say("[settings] \u2717 no menu opened");
+    } else {
+        const double scale = panel->devicePixelRatioF();
+        QImage picture(panel->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        QString flyout = path;
+        flyout.replace(".png", "-flyout.png");
+        // A failed write leaves the window's picture to be written all the same.
+        if (picture.save(flyout, "PNG"))
+            say("[settings] menu " + std::to_string(panel->width()) + "x" + std::to_string(panel->height()) +
+                " \u2192 " + flyout.toStdString());
+    }
+    menus.closeAll(false);
+    draw(window, path);
+}
+
 void stage(const std::string& name, const QString& path, const EnvironmentTable& environment,
            const std::function<void(QWidget*, const QString&)>& draw) {
     Command::perform(Command::settings);
@@ -55,8 +128,8 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     SettingsModel& model = window->settings();
     if (name == "settings-capture-states") model.replaceShortcuts(ShortcutsState::still());
     model.setTab(SettingsTabs::fromSnapshotName(name).value_or(SettingsTab::general));
-    if (name == "settings-ai-connect" || name == "settings-ai-connected")
-        say("[settings] \u00B7 " + name + " needs the AI settings");
+    if (name == "settings-ai-connect") stageConnecting(model);
+    if (name == "settings-ai-connected") stageConnected(model, environment);
 
     const auto value = [&](const char* variable) { return processEnvironmentValue(variable, environment); };
     if (const auto size = value("ROZA_SNAPSHOT_SIZE")) {
@@ -80,11 +153,15 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     const struct {
         const char* variable;
         const char* area;
-    } later[] = {{"ROZA_SETTINGS_UPDATE", "the updates"},       {"ROZA_SETTINGS_JOB", "the library settings"},
-                 {"ROZA_SETTINGS_SYNC", "the sync settings"},   {"ROZA_SETTINGS_CLOUD", "the cloud backups"},
-                 {"ROZA_SETTINGS_TYPE", "a pane with a field"}, {"ROZA_SETTINGS_MENU", "the library settings"}};
+    } later[] = {{"ROZA_SETTINGS_UPDATE", "the updates"},
+                 {"ROZA_SETTINGS_JOB", "the library settings"},
+                 {"ROZA_SETTINGS_SYNC", "the sync settings"},
+                 {"ROZA_SETTINGS_CLOUD", "the cloud backups"},
+                 {"ROZA_SETTINGS_TYPE", "a pane with a field"}};
     for (const auto& step : later)
         if (value(step.variable)) say(std::string("[settings] \u00B7 ") + step.variable + " needs " + step.area);
+    const auto menu = value("ROZA_SETTINGS_MENU");
+    if (menu && *menu != "ai-access") say("[settings] \u00B7 ROZA_SETTINGS_MENU needs the library and sync settings");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
         after(0.4, [held] {
             if (held)
@@ -93,12 +170,24 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
                     ToastTone::error, std::string("Try again"), 60.0, [] {});
         });
     const double delay = decimalNumber(value("ROZA_SNAPSHOT_DELAY").value_or("")).value_or(1.5);
-    after(delay, [held, path, draw] {
+    after(delay, [held, path, draw, menu] {
         if (!held) return;
-        const SettingsModel& settings = held->settings();
+        SettingsModel& settings = held->settings();
         say("[settings] tab " + std::string(SettingsTabs::rawValue(settings.tab())) + ", " +
             std::to_string(SettingsEntry::search(settings.query()).size()) + " results");
-        draw(held, path);
+        if (!menu) {
+            draw(held, path);
+            return;
+        }
+        MenuController& menus = MenuController::shared();
+        menus.closeAll(false);
+        if (*menu == "ai-access") {
+            const QRect frame = held->frameGeometry();
+            menus.openAt(aiAccessMenu(settings), held, QPointF(frame.center()));
+        }
+        after(0.5, [held, path, draw] {
+            if (held) drawMenu(held, path, draw);
+        });
     });
 }
 

@@ -9,8 +9,11 @@
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenKit.h"
+#include "UI/Settings/AITab.h"
 #include "UI/Settings/CaptureTab.h"
+#include "UI/Settings/FoldRow.h"
 #include "UI/Settings/GeneralTab.h"
+#include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsRail.h"
@@ -72,6 +75,8 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
     SettingsWindow* window = sharedWindow();
     window->settings().setTab(tab);
     window->settings().setQuery("");
+    // The chat services as they stand now: another window may have changed them.
+    window->settings().chat().refresh();
     if (window->isMinimized()) window->showNormal();
     if (backgroundSnapshot()) {
         window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -156,6 +161,9 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
 
 SettingsWindow::~SettingsWindow() {
     if (qApp) qApp->removeEventFilter(this);
+    // The panes listen to the settings model's states: they go before the model does.
+    delete body_;
+    body_ = nullptr;
     if (sharedWindow() == this) sharedWindow() = nullptr;
 }
 
@@ -176,9 +184,11 @@ void SettingsWindow::showTab() {
         pane_ = new CaptureTab(*settings_, holder);
         break;
     case SettingsTab::ai:
+        pane_ = new AITab(*settings_, holder);
+        break;
     case SettingsTab::library:
     case SettingsTab::account:
-        // These panes come with the AI settings, the library management and the account.
+        // These panes come with the library management and the account.
         pane_ = new QWidget(holder);
         break;
     }
@@ -191,11 +201,19 @@ void SettingsWindow::showTab() {
 void SettingsWindow::scrollToTarget() {
     const auto target = settings_->scrollTarget();
     if (!target) return;
-    for (auto* row : pane_->findChildren<SettingsRow*>()) {
-        if (row->identity() != *target) continue;
-        const int middle = row->mapTo(body_->widget(), QPoint(0, row->height() / 2)).y();
+    // Rows and fold rows carry no meta-object of their own: each widget is told by its C++ type.
+    QWidget* found = nullptr;
+    for (QWidget* widget : pane_->findChildren<QWidget*>()) {
+        const auto* row = dynamic_cast<const SettingsRow*>(widget);
+        const auto* fold = dynamic_cast<const FoldRow*>(widget);
+        if ((row && row->identity() == *target) || (fold && fold->objectName().toStdString() == *target)) {
+            found = widget;
+            break;
+        }
+    }
+    if (found) {
+        const int middle = found->mapTo(body_->widget(), QPoint(0, found->height() / 2)).y();
         body_->verticalScrollBar()->setValue(middle - body_->viewport()->height() / 2);
-        break;
     }
     settings_->clearScrollTarget();
 }

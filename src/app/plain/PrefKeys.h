@@ -167,6 +167,12 @@ inline constexpr TextKey aiBaseUrl{"aiBaseUrl", ""};
 inline constexpr TextKey aiModel{"aiModel", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
 
+// --- the AI apps -----------------------------------------------------------------------------------
+// AI apps may reach the library through the MCP server at all, and may also save into it; only the
+// boolean true is on, for the server and the settings alike.
+inline constexpr FlagKey aiAccess{"aiAccess", false};
+inline constexpr FlagKey aiAccessSave{"aiAccessSave", false};
+
 // Every key above, once.
 inline constexpr PrefKey all[] = {menuBarIcon,
                                   openAtLogin,
@@ -210,7 +216,9 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   aiServices,
                                   aiBaseUrl,
                                   aiModel,
-                                  cloudBackup};
+                                  cloudBackup,
+                                  aiAccess,
+                                  aiAccessSave};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {

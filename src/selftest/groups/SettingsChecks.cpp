@@ -7,6 +7,7 @@
 #include "selftest/SelfTest.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Kit/KitTimers.h"
+#include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Settings/plain/SettingsTexts.h"
 #include "UI/Settings/SettingsModel.h"
@@ -146,6 +147,8 @@ void revealChecks(const fs::path& folder) {
     FrameClock::useReal();
     check("settings: a later reveal's flash outlives the earlier one's timer and goes 1.2 s after its own",
           keptSecond && stillSecond && !model.highlighted());
+    model.reveal("gemini", false);
+    check("settings: revealing the Gemini row opens the More services fold", model.chat().moreOpen());
     model.reveal("aiAppsKey", false);
     check("settings: a reveal without highlight only sets the scroll target",
           model.scrollTarget() == std::optional<std::string>("aiAppsKey") && !model.highlighted());

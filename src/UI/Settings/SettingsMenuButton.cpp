@@ -1,0 +1,109 @@
+#include "UI/Settings/SettingsMenuButton.h"
+
+#include "design/Spring.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
+#include "UI/Settings/SettingsModel.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <cmath>
+
+namespace roza {
+
+SettingsMenuButton::SettingsMenuButton(SettingsModel* settings, QString title, const IconDrawing* icon, QString label,
+                                       Kind kind, Entries entries, QWidget* parent)
+    : SettingsButton(title, kind, false, parent), settings_(settings), leadingIcon_(icon), kind_(kind),
+      entries_(std::move(entries)) {
+    setAccessibleName(label);
+    setAccessibleDescription(title);
+    connect(this, &QAbstractButton::clicked, this, &SettingsMenuButton::openMenu);
+}
+
+void SettingsMenuButton::setTitle(const QString& title) {
+    setText(title);
+    setAccessibleDescription(title);
+    updateGeometry();
+    update();
+}
+
+void SettingsMenuButton::openMenu() {
+    if (!entries_) return;
+    if (!openUnder(entries_(), this, settings_)) return;
+    open_ = true;
+    setActive(true);
+    QPointer<SettingsMenuButton> held(this);
+    watchUntilClosed(this, [held] {
+        if (!held) return;
+        held->open_ = false;
+        held->setActive(false);
+    });
+}
+
+bool SettingsMenuButton::openUnder(std::vector<MenuEntry> entries, QWidget* control, SettingsModel* settings) {
+    MenuController& menus = MenuController::shared();
+    QWidget* window = settings && settings->window() ? settings->window() : QApplication::activeWindow();
+    if (!window) window = control->window();
+    const QRectF inWindow(control->mapTo(window, QPoint(0, 0)), QSizeF(control->size()));
+    const QRectF anchor = MenuController::toMenu(window, inWindow);
+    if (const auto& dismissed = menus.dismissed(); dismissed &&
+                                                   FrameClock::now() - dismissed->time < MenuController::toggleGuard &&
+                                                   anchor.adjusted(-1, -1, 1, 1).contains(dismissed->point))
+        return false; // the click that just closed this menu
+    menus.closeAll(false);
+    if (entries.empty()) return false;
+    Tooltips::shared().hide();
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRectF room = screen ? QRectF(screen->availableGeometry()) : MenuController::anchorFrame(window);
+    menus.openPlaced(std::move(entries), window, room, 216, 300, [anchor, room](QSizeF size) {
+        return MenuGeometry::placeUnder(anchor, size, room, false, MenuGeometry::Alignment::trailing);
+    });
+    return menus.isOpen();
+}
+
+void SettingsMenuButton::watchUntilClosed(QObject* owner, std::function<void()> closed) {
+    auto* timer = new QTimer(owner);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, closed = std::move(closed)] {
+        if (MenuController::shared().isOpen()) return;
+        timer->stop();
+        timer->deleteLater();
+        closed();
+    });
+    timer->start();
+}
+
+QSize SettingsMenuButton::sizeHint() const {
+    double width = 10 + TextStyle::bodyEmphasis.width(text()) + 6 + 12 - 4 + 10;
+    if (leadingIcon_) width += 16 - 4 + 6;
+    return {int(std::ceil(width)), 28};
+}
+
+void SettingsMenuButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    if (const ColourToken* colour = fill(kind_, isDown(), hovered() && isEnabled(), open_))
+        painter.fillPath(shape, colour->color());
+    const bool primary = kind_ == Kind::primary;
+    const QColor ink = (primary ? Colours::onFill : Colours::gray12).color();
+    double x = 10;
+    if (leadingIcon_) {
+        Icon{*leadingIcon_, 16, true}.paint(painter, QRectF(x - 4, (height() - 16) / 2.0, 16, 16), ink);
+        x += 16 - 4 + 6;
+    }
+    const double textWidth = TextStyle::bodyEmphasis.width(text());
+    const TextStyle& style = TextStyle::bodyEmphasis;
+    style.draw(painter, QRectF(x, (height() - style.lineHeight) / 2, textWidth + 1, style.lineHeight), text(), ink);
+    x += textWidth + 6;
+    Icon{IconDrawing::settingsMenuArrow(), 12, true}.paint(painter, QRectF(x, (height() - 12) / 2.0, 12, 12),
+                                                           (primary ? Colours::onFill : Colours::mutedInk).color());
+}
+
+} // namespace roza

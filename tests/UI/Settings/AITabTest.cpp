@@ -1,0 +1,206 @@
+#include "kit/KitClock.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "bridge/AIAccess.h"
+#include "platform/Places.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Settings/AddLibraryRow.h"
+#include "UI/Settings/AIAccessCard.h"
+#include "UI/Settings/AIAppRow.h"
+#include "UI/Settings/AIAppsCard.h"
+#include "UI/Settings/AITab.h"
+#include "UI/Settings/FoldRow.h"
+#include "UI/Settings/plain/ChatSettingsState.h"
+#include "UI/Settings/ServiceRow.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsMenuButton.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace roza {
+namespace {
+
+// The AI pane over throw-away preferences, keys and home folder.
+class AITabTest : public KitClockTest {
+protected:
+    void SetUp() override {
+        KitClockTest::SetUp();
+        qtApp();
+        std::filesystem::create_directories(folder / "home");
+        prefs = Prefs::open(folder / "prefs.json");
+        model = std::make_unique<SettingsModel>(prefs, Channel::current(), nullptr);
+        model->effects = {};
+        model->readPermissions = [](std::function<void(MacPermissions::States)>) {};
+        QGuiApplication::clipboard()->clear();
+    }
+    void TearDown() override {
+        model.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        KitClockTest::TearDown();
+    }
+    std::string lastToast() const {
+        const auto toast = model->toasts().latest();
+        return toast ? toast->text : "<none>";
+    }
+
+    std::filesystem::path folder = Places::temporary() / ("roza-ai-tab-" + uuidString());
+    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+    Environment::Override home{"HOME", (folder / "home").string()};
+    Environment::Override dataDirs{"XDG_DATA_DIRS", (folder / "share").string()};
+    Environment::Override dataHome{"XDG_DATA_HOME", (folder / "data").string()};
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<SettingsModel> model;
+};
+
+TEST_F(AITabTest, theServicesListShowsChatGPTAndClaudeWithMoreServicesClosed) {
+    AITab tab(*model);
+    ASSERT_EQ(tab.serviceRows().size(), 2u);
+    EXPECT_EQ(tab.serviceRows()[0]->id(), "chatgpt");
+    EXPECT_TRUE(tab.serviceRows()[0]->row()->first());
+    EXPECT_FALSE(tab.serviceRows()[1]->row()->first());
+    EXPECT_EQ(tab.serviceRows()[0]->buttonTitles(), (QStringList{"Get a key", "Paste key"}));
+    ASSERT_TRUE(tab.moreFold());
+    EXPECT_FALSE(tab.moreFold()->isOpen());
+    tab.moreFold()->button()->click();
+    EXPECT_TRUE(model->chat().moreOpen());
+    ASSERT_EQ(tab.serviceRows().size(), 4u);
+    EXPECT_EQ(tab.serviceRows()[3]->id(), "openrouter");
+    EXPECT_EQ(tab.moreFold()->button()->accessibleName(), "More services: Gemini, OpenRouter");
+    EXPECT_EQ(tab.moreFold()->button()->accessibleDescription(), "Open");
+}
+
+TEST_F(AITabTest, revealingARowInAFoldOpensItsFold) {
+    AITab tab(*model);
+    model->reveal("gemini", false);
+    EXPECT_TRUE(model->chat().moreOpen());
+    EXPECT_EQ(tab.serviceRows().size(), 4u);
+    model->reveal("aiApp-codex", false);
+    EXPECT_FALSE(model->chat().othersOpen());
+    model->reveal("aiAppsNewKey", false);
+    EXPECT_TRUE(model->chat().othersOpen());
+    ASSERT_EQ(tab.appsCard()->foldRows().size(), 3u);
+    EXPECT_EQ(tab.appsCard()->foldRows()[1]->identity(), "aiAppsKey");
+}
+
+TEST_F(AITabTest, aSavedServiceShowsAddedUseAndTheMoreButtonWhileABusyPaneDisablesEveryRow) {
+    ASSERT_TRUE(std::holds_alternative<JSONValue>(model->chat().engine().saveService(
+        "claude", ChatSettingsState::defaultBase("claude"), "claude-sonnet-5", std::nullopt, false)));
+    model->chat().refresh();
+    AITab tab(*model);
+    ServiceRow* claude = tab.serviceRows()[1];
+    EXPECT_EQ(claude->buttonTitles(), (QStringList{"Use"}));
+    const auto named = [](QWidget* inside, const QString& name) -> SettingsButton* {
+        for (auto* button : inside->findChildren<SettingsButton*>())
+            if (button->accessibleName() == name) return button;
+        return nullptr;
+    };
+    EXPECT_TRUE(named(claude, "More for Claude"));
+    EXPECT_FALSE(named(tab.serviceRows()[0], "More for ChatGPT")) << "a service not saved has no menu";
+    model->chat().openModel("claude");
+    EXPECT_FALSE(claude->editor()->isHidden());
+    SettingsButton* save = named(claude->editor(), "Save");
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->isEnabled());
+    model->chat().setModelDraft(" \t ");
+    EXPECT_FALSE(save->isEnabled()) << "a model of only spaces cannot be saved";
+    model->chat().closeModelEditor();
+    EXPECT_TRUE(claude->editor()->isHidden());
+}
+
+TEST_F(AITabTest, theAccessMenuShowsTheLevelAndWritesBothKeys) {
+    auto entries = aiAccessMenu(*model);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries[0].item()->isOn) << "no key stored reads as Off";
+    EXPECT_EQ(entries[2].item()->title, "Look and save");
+    entries[2].item()->action();
+    EXPECT_EQ(prefs->value(PrefKeys::aiAccess), JSONValue::boolean(true));
+    EXPECT_EQ(prefs->value(PrefKeys::aiAccessSave), JSONValue::boolean(true));
+    EXPECT_TRUE(AIAccess::mcpKey(false)) << "a key exists before any app is let in";
+    const auto key = AIAccess::mcpKey(false);
+    aiAccessMenu(*model)[0].item()->action();
+    EXPECT_EQ(prefs->value(PrefKeys::aiAccess), JSONValue::boolean(false));
+    EXPECT_EQ(prefs->value(PrefKeys::aiAccessSave), JSONValue::boolean(false));
+    EXPECT_EQ(AIAccess::mcpKey(false), key) << "Off leaves the key";
+    AIAccessCard card(*model);
+    EXPECT_EQ(card.menuButton()->text(), "Off");
+}
+
+TEST_F(AITabTest, copiesSayWhenAccessIsOffAndNeverWriteTheLevel) {
+    prefs->set(PrefKeys::aiAccess, JSONValue::string("yes"));
+    copyForApps(*model, "http://127.0.0.1:1/mcp", "Address copied");
+    EXPECT_EQ(lastToast(), "Address copied. AI apps are Off, so choose Look for it to work.");
+    EXPECT_EQ(prefs->value(PrefKeys::aiAccess), JSONValue::string("yes")) << "a copy turns nothing on";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "http://127.0.0.1:1/mcp");
+    prefs->set(PrefKeys::aiAccess, JSONValue::boolean(true));
+    copyForApps(*model, "setup", "Setup copied");
+    EXPECT_EQ(lastToast(), "Setup copied");
+    copyForApps(*model, "", "Key copied");
+    EXPECT_EQ(lastToast(), "Couldn't copy");
+    EXPECT_EQ(model->toasts().latest()->actionTitle, std::optional<std::string>("Got it"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(AITabTest, aCopiedKeyAsksManagersToSkipItAndLeavesTheClipboardAfterAMinute) {
+    copyForApps(*model, "roza_secret", "Key copied", CopiedText::secret);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data(kPasswordManagerHint), QByteArray("secret"));
+    KitTimers::advance(59);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "roza_secret");
+    KitTimers::advance(2);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+
+    copyForApps(*model, "roza_secret", "Key copied", CopiedText::secret);
+    QGuiApplication::clipboard()->setText("something of mine");
+    KitTimers::advance(61);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "something of mine") << "only the key itself is cleared";
+}
+
+TEST_F(AITabTest, theAppRowsShowWhatIsOnThisComputer) {
+    std::filesystem::create_directories(folder / "home" / ".cursor");
+    prefs->set(PrefKeys::aiAccess, JSONValue::boolean(true));
+    AIAppsCard card(*model, model->chat());
+    ASSERT_EQ(card.rows().size(), 4u);
+    AIAppRow* cursor = card.rows()[1];
+    EXPECT_EQ(cursor->row()->identity(), "aiApp-cursor");
+    EXPECT_EQ(cursor->controlTexts(), (QStringList{"Connect"}));
+    EXPECT_EQ(card.rows()[2]->controlTexts(), (QStringList{"Get Claude Code"}));
+    EXPECT_FALSE(card.fold()->isOpen());
+    EXPECT_TRUE(card.foldRows().empty());
+    prefs->set(PrefKeys::aiAccess, JSONValue::boolean(false));
+    card.tick(1'800'000'000);
+    EXPECT_EQ(card.rows()[1]->controlTexts(), (QStringList{"Off"}));
+}
+
+TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
+    AIAppsCard card(*model, model->chat());
+    card.makeNewKey();
+    const auto first = AIAccess::mcpKey(false);
+    EXPECT_EQ(lastToast(), "New key made");
+    card.makeNewKey();
+    EXPECT_NE(AIAccess::mcpKey(false), first);
+    EXPECT_EQ(card.revision(), 2);
+}
+
+TEST_F(AITabTest, theWindowShowsThePaneAndClosesWithItCleanly) {
+    auto window = std::make_unique<SettingsWindow>(prefs);
+    window->settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window->settings().setTab(SettingsTab::ai);
+    ASSERT_TRUE(dynamic_cast<AITab*>(window->pane()));
+    window.reset(); // the rows stop listening before the model's states go
+}
+
+} // namespace
+} // namespace roza
