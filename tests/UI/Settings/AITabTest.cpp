@@ -1,4 +1,4 @@
-#include "kit/KitClock.h"
+#include "support/KitClock.h"
 
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
