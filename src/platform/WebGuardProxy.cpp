@@ -158,10 +158,11 @@ WebGuardProxy::~WebGuardProxy() {
         if (fd >= 0) ::close(fd);
 }
 
-bool WebGuardProxy::refusedRecently(const std::string& host, std::chrono::steady_clock::duration window) const {
+std::optional<std::chrono::steady_clock::time_point> WebGuardProxy::lastRefusal(const std::string& host) const {
     std::lock_guard guard(refusalsLock_);
     const auto found = refusals_.find(host);
-    return found != refusals_.end() && std::chrono::steady_clock::now() - found->second <= window;
+    if (found == refusals_.end()) return std::nullopt;
+    return found->second;
 }
 
 void WebGuardProxy::refused(const std::string& host) {

@@ -36,8 +36,13 @@ public:
     bool listening() const { return port_ != 0; }
     int port() const { return port_; }
 
-    // Whether a request to `host` (lower-case, without brackets) was refused within `window`.
-    bool refusedRecently(const std::string& host, std::chrono::steady_clock::duration window) const;
+    // When a request to `host` (lower-case, without brackets) was last refused, if ever.
+    std::optional<std::chrono::steady_clock::time_point> lastRefusal(const std::string& host) const;
+    // Whether a request to `host` was refused within `window`.
+    bool refusedRecently(const std::string& host, std::chrono::steady_clock::duration window) const {
+        const auto when = lastRefusal(host);
+        return when && std::chrono::steady_clock::now() - *when <= window;
+    }
     // The number of connections it has opened to servers so far.
     int serverConnections() const { return serverConnections_; }
 

@@ -2,16 +2,13 @@
 
 #include "platform/HttpClient.h"
 #include "platform/WebGuardProxy.h"
+#include "support/RawExchange.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <mutex>
 
 namespace roza {
 namespace {
@@ -113,23 +110,8 @@ TEST(WebPageGuard, aNameThatTurnsPrivateAfterItsCheckIsNeverConnectedThere) {
     // The checked public address stands for the test server on loopback.
     Http::LoopbackOverride override("turning.example", server.port());
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(proxy.port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string request = "GET http://turning.example/ HTTP/1.1\r\nHost: turning.example\r\n\r\n";
-    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
-    std::string answer;
-    char buffer[1024];
-    pollfd wait{fd, POLLIN, 0};
-    while (::poll(&wait, 1, 5000) > 0) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
+    const std::string answer =
+        test::rawExchange(proxy.port(), "GET http://turning.example/ HTTP/1.1\r\nHost: turning.example\r\n\r\n");
 
     EXPECT_TRUE(answer.ends_with("fine")) << answer;
     EXPECT_EQ(lookups, 1);
