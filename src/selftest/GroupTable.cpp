@@ -56,6 +56,10 @@ const std::vector<Group>& groupTable() {
         {"launch", true, {{Form::awaited, launch}}},
         {"liveicons", true, {{Form::mainActor, liveIcons}}},
         {"loops", true, {{Form::mainActor, loops}}},
+        // The captions checks join as its fourth entry.
+        {"webpage",
+         true,
+         {{Form::mainActor, webPageAddresses}, {Form::mainActor, webPageGuards}, {Form::mainActor, webPageLive}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

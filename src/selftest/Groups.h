@@ -45,5 +45,9 @@ void clicks();
 void launch();
 void liveIcons(); // the "liveicons" group
 void loops();
+// The "webpage" group, in its order: the address rules, the guard, a live page.
+void webPageAddresses();
+void webPageGuards();
+void webPageLive();
 
 } // namespace roza::SelfTest
