@@ -120,3 +120,24 @@ TEST(WebPageGuard, aNameThatTurnsPrivateAfterItsCheckIsNeverConnectedThere) {
 
 } // namespace
 } // namespace roza
+
+namespace roza {
+namespace {
+
+// The proxy as the web page runs it: loopback passes only while a page holds the allowance.
+TEST(WebPageGuard, theProxyLetsLoopbackByOnlyWhileTheAllowanceIsHeld) {
+    test::TestHttpServer server([](const test::HttpExchange&) { return test::HttpReply{200, {}, "here"}; });
+    WebGuardProxy proxy([](const std::string& host, int port) {
+        return WebPageRules::proxyDecision(NetGuard{publicName}, host, port, LoopbackAllowance::held());
+    });
+    const std::string request = "GET " + server.url("/") + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    EXPECT_EQ(test::rawExchange(proxy.port(), request), "");
+    LoopbackAllowance::hold();
+    EXPECT_TRUE(test::rawExchange(proxy.port(), request).ends_with("here"));
+    LoopbackAllowance::release();
+    EXPECT_EQ(test::rawExchange(proxy.port(), request), "");
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+} // namespace
+} // namespace roza
