@@ -30,7 +30,7 @@ find_package(ZLIB REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # the frame recorder's capture of our own windows
 pkg_check_modules(XCB_COMPOSITE REQUIRED IMPORTED_TARGET xcb-composite)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia Network Pdf)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia Network Pdf WebEngineWidgets)
 find_package(GIF REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include "platform/ConnectOverride.h"
 #include "platform/LoopbackPeer.h"
 
 #include <curl/curl.h>
@@ -19,13 +20,6 @@ namespace roza::Http {
 
 namespace {
 
-struct Override {
-    std::string host;
-    int port;
-};
-
-std::mutex overrideLock;
-std::vector<Override> overrides;
 std::atomic<long long> ownerOverride{-1}; // the uid every server's socket reads as, when not -1
 
 void ensureCurl() {
@@ -241,18 +235,14 @@ Result perform(const Request& request) {
     const std::string host = hostOf(request.url, port);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolve(nullptr, &curl_slist_free_all);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> connectTo(nullptr, &curl_slist_free_all);
-    {
-        std::lock_guard guard(overrideLock);
-        if (!overrides.empty()) {
-            // Under test: a name that no override maps is never looked up, so nothing leaves the machine.
-            const bool mapped = host == "127.0.0.1" || std::any_of(overrides.begin(), overrides.end(),
-                                                                   [&](const Override& o) { return o.host == host; });
-            if (!mapped) return Error{"refused under test: " + host + " is not a loopback test host"};
-            transfer.loopbackOnly = true;
-            for (const auto& o : overrides) {
-                std::string line = o.host + ":" + std::to_string(port) + ":127.0.0.1:" + std::to_string(o.port);
-                connectTo.reset(curl_slist_append(connectTo.release(), line.c_str()));
-            }
+    if (const std::vector<ConnectOverride::Row> overrides = ConnectOverride::rows(); !overrides.empty()) {
+        // Under test: a name that no override maps is never looked up, so nothing leaves the machine.
+        if (!ConnectOverride::loopbackPort(host, port))
+            return Error{"refused under test: " + host + " is not a loopback test host"};
+        transfer.loopbackOnly = true;
+        for (const auto& o : overrides) {
+            std::string line = o.host + ":" + std::to_string(port) + ":127.0.0.1:" + std::to_string(o.port);
+            connectTo.reset(curl_slist_append(connectTo.release(), line.c_str()));
         }
     }
     if (!request.pinnedAddresses.empty() && !transfer.loopbackOnly) {
@@ -295,14 +285,8 @@ Result perform(const Request& request) {
 ServerOwnerOverride::ServerOwnerOverride(unsigned uid) { ownerOverride = uid; }
 ServerOwnerOverride::~ServerOwnerOverride() { ownerOverride = -1; }
 
-LoopbackOverride::LoopbackOverride(std::string host, int port) {
-    std::lock_guard guard(overrideLock);
-    overrides.push_back({std::move(host), port});
-}
+LoopbackOverride::LoopbackOverride(std::string host, int port) { ConnectOverride::push({std::move(host), port}); }
 
-LoopbackOverride::~LoopbackOverride() {
-    std::lock_guard guard(overrideLock);
-    overrides.pop_back();
-}
+LoopbackOverride::~LoopbackOverride() { ConnectOverride::pop(); }
 
 } // namespace roza::Http

@@ -89,7 +89,8 @@ void setRequestPolicy(RequestPolicy policy);
 
 // For tests, which must never leave the machine: while installed, every connection to `host` (a
 // made-up public name or address) goes to 127.0.0.1 at `port`, and every connection to anything
-// other than 127.0.0.1 is refused.
+// other than 127.0.0.1 is refused (a row of platform/ConnectOverride, which the web page's proxy
+// reads too).
 class LoopbackOverride {
 public:
     LoopbackOverride(std::string host, int port);

@@ -216,6 +216,14 @@ std::optional<std::vector<IPAddress>> fixedResolver(const std::string&, int) {
     return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
 }
 
+std::optional<std::vector<IPAddress>> fakeResolve(const std::string& host, int) {
+    static const std::string known[] = {"api.openai.com", "api.anthropic.com", "generativelanguage.googleapis.com",
+                                        "openrouter.ai", std::string(kFakePublicHost)};
+    for (const std::string& name : known)
+        if (host == name) return std::vector<IPAddress>{*IPAddress::parseV4(kFakePublicAddress)};
+    return std::nullopt;
+}
+
 WebResult FakeWeb::fetch(const WebRequest& request) {
     auto found = pages_.find(request.url);
     if (found == pages_.end()) return WebResponse{404, {{"content-type", "text/plain"}}, ""};

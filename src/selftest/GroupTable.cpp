@@ -57,6 +57,10 @@ const std::vector<Group>& groupTable() {
         {"liveicons", true, {{Form::mainActor, liveIcons}}},
         {"loops", true, {{Form::mainActor, loops}}},
         {"cloudplace", true, {{Form::direct, cloudPlace}}},
+        // The captions checks join as its fourth entry.
+        {"webpage",
+         true,
+         {{Form::mainActor, webPageAddresses}, {Form::mainActor, webPageGuards}, {Form::mainActor, webPageLive}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

@@ -46,5 +46,9 @@ void launch();
 void liveIcons(); // the "liveicons" group
 void loops();
 void cloudPlace(); // the "cloudplace" group
+// The "webpage" group, in its order: the address rules, the guard, a live page.
+void webPageAddresses();
+void webPageGuards();
+void webPageLive();
 
 } // namespace roza::SelfTest

@@ -12,7 +12,8 @@
 namespace roza::SelfTest {
 
 int runMode(int& argc, char** argv, const std::string& name) {
-    QApplication application(argc, argv); // the checks make views and windows
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the application does, for web pages
+    QApplication application(argc, argv);                   // the checks make views and windows
     bindMainActorToQt();
     std::thread runner([name] {
         const bool failed = run(name);

@@ -1,0 +1,28 @@
+#pragma once
+
+// The engine page of a WebPage: it answers navigation and new-window requests at once (http, https
+// and about go on, other schemes are dropped; a new window opens in the same view) and hands the
+// main frame's loads to the WebPage's checks.
+
+#include <QWebEnginePage>
+
+namespace roza {
+
+class WebPage;
+
+class GuardedPage : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    GuardedPage(QWebEngineProfile* profile, WebPage* owner, QObject* parent);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // A page's own console lines are the site's business, not faults of this program.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    WebPage* owner_;
+};
+
+} // namespace roza

@@ -1,0 +1,125 @@
+#pragma once
+
+// The in-app web page that saved links open in: it owns one web view, made at its first load,
+// loads addresses into it and reduces the engine's many reports to five values that views draw: a
+// phase, a progress fraction, whether Back and Forward are possible, and the address shown. Every
+// request it makes is checked before it leaves, twice: by the page's request guard on the main
+// thread, and by the guard proxy, which connects only to addresses it resolved and checked. Main
+// thread only.
+
+#include "intake/LiveWeb.h"
+#include "UI/WebPage/plain/WebPageGuard.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QVariant;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+class QUrl;
+
+namespace roza {
+
+class GuardedPage;
+
+// How long a load may take before it is stuck, and how long a load that stopped without an answer
+// waits before it is judged.
+struct WebPageTimings {
+    std::chrono::milliseconds patience{20000};
+    std::chrono::milliseconds quiet{600};
+};
+
+class WebPage : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Phase {
+        idle,    // nothing loaded, or closed
+        loading, // a load the program started is under way
+        ready,   // the page arrived
+        stuck,   // the load failed, timed out or its renderer ended
+        refused, // the guard refused the address
+    };
+
+    using Timings = WebPageTimings;
+
+    // The line that tells a refused page, the same one a refused save says.
+    static constexpr std::string_view refusedLine = LiveWeb::kRefused;
+
+    explicit WebPage(WebPageGuard guard, Timings timings = {}, QObject* parent = nullptr);
+    ~WebPage() override;
+
+    // A page as the link view makes it: the system's resolver, no loopback allowance.
+    static std::unique_ptr<WebPage> forLinkView();
+
+    Phase phase() const { return phase_; }
+    double progress() const { return progress_; }
+    bool canBack() const { return canBack_; }
+    bool canForward() const { return canForward_; }
+    const std::string& address() const { return address_; }
+    QWebEngineView* view() const;
+    const WebPageGuard& guardian() const { return guardian_; }
+
+    // Loads typed or saved text: `stuck` at once, with no view made, when it gives no address.
+    void load(std::string_view text);
+    // Reloads the current page; nothing without a view.
+    void reload();
+    // Tears the view down: `idle`, no progress, no arrows; the address stays.
+    void close();
+    // Marks the start of a load the owner starts on the view itself.
+    void begin();
+    // One page back or forward in the view's history, watched as a load: nothing without a page there.
+    void back();
+    void forward();
+
+    // Runs a script in the page's main frame; `done`, when given, gets its value (an invalid value
+    // when it gave none). Nothing runs without a view. For the self-tests.
+    void runScript(const std::string& script, std::function<void(const QVariant&)> done = {});
+
+    // The web views of every page that are still alive.
+    static int liveViews();
+
+signals:
+    // Any of the five values changed.
+    void changed();
+
+private:
+    friend class GuardedPage;
+    friend class RequestGuard;
+
+    void makeView();
+    void settle(Phase phase);
+    void finish();
+    void setPhase(Phase phase);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void urlChanged(const QUrl& url);
+    void progressChanged(int percent);
+    void historyChanged();
+    // A main-frame navigation to `address` is under way: its look-up check runs off the main thread.
+    void checkNavigation(const std::string& address);
+    void refuseMainFrame();
+
+    WebPageGuard guardian_;
+    Timings timings_;
+    Phase phase_ = Phase::idle;
+    double progress_ = 0;
+    bool canBack_ = false;
+    bool canForward_ = false;
+    std::string address_;
+    QPointer<QWebEngineView> view_;
+    QPointer<GuardedPage> page_;
+    QTimer patience_;
+    QTimer quiet_;
+    bool committed_ = false;
+    unsigned navigation_ = 0; // the serial of the latest main-frame navigation
+    std::chrono::steady_clock::time_point navigationStarted_;
+};
+
+} // namespace roza

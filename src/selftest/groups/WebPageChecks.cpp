@@ -1,0 +1,301 @@
+// The "webpage" group: the web page's address rules, its guard against the chat transport's and a
+// list of expected answers, and a real page driven against the checks' own page server.
+
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "base/JSONValue.h"
+#include "base/Text.h"
+#include "chat/NetGuard.h"
+#include "intake/LiveWeb.h"
+#include "platform/HttpClient.h"
+#include "platform/qt/OpenInBrowser.h"
+#include "selftest/Fixtures.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "selftest/TestPages.h"
+#include "UI/WebPage/plain/PageScript.h"
+#include "UI/WebPage/plain/WebAddressRules.h"
+#include "UI/WebPage/WebPage.h"
+
+#include <QElapsedTimer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace roza::SelfTest {
+
+namespace {
+
+using Phase = WebPage::Phase;
+
+struct Expected {
+    std::string url;
+    bool refused = false;
+};
+
+std::vector<Expected> expectedGuardAnswers() {
+    std::vector<Expected> list;
+    const std::optional<std::string> bytes = readFile(fixtureFolder("chat") / "expected-answers.json");
+    const std::optional<JSONValue> root = bytes ? JSONValue::decode(*bytes) : std::nullopt;
+    const JSONValue* guard = root ? root->valueForKey("guard") : nullptr;
+    if (!guard || !guard->arrayValue()) return list;
+    for (const JSONValue& entry : *guard->arrayValue()) {
+        const JSONValue* url = entry.valueForKey("url");
+        if (!url || !url->stringValue()) continue;
+        const JSONValue* refused = entry.valueForKey("refused");
+        list.push_back({*url->stringValue(), refused && refused->boolValue().value_or(false)});
+    }
+    return list;
+}
+
+// The chat transport's answer: an unreadable address is refused, else the network guard decides.
+bool transportRefuses(const NetGuard& net, const std::string& text) {
+    const std::optional<WebAddress> address = WebAddress::parse(text);
+    return !address || net.blocks(*address);
+}
+
+bool pageRefuses(const NetGuard& net, bool allowance, const std::string& text) {
+    return WebPageGuard{net, allowance}.blocksNavigation(text);
+}
+
+std::string quotedList(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? ", \"" : "\"") + texts[i] + "\"";
+    return out + "]";
+}
+
+// Reads `condition` every 50 ms until it holds or `seconds` pass, the main loop running meanwhile.
+bool waitUntil(const std::function<bool()>& condition, double seconds = 8) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000) return condition();
+        sleepFor(50);
+    }
+    return true;
+}
+
+// A script's value in the page's view; nothing when there is no view or no answer came.
+std::optional<QVariant> scriptResult(WebPage& page, const std::string& script) {
+    if (!page.view()) return std::nullopt;
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page.runScript(script, [result](const QVariant& value) { *result = value; });
+    waitUntil([&] { return result->has_value(); });
+    return *result;
+}
+
+} // namespace
+
+void webPageAddresses() {
+    check("an address without http(s) gets https", browserAddress("roza-app.com/a") == "https://roza-app.com/a");
+    check("an empty address is none", !browserAddress("   "));
+    check("http stays http", browserAddress(" http://roza-app.com ") == "http://roza-app.com/");
+    check("the short address drops www. and the last slash",
+          WebPageRules::shortAddress("https://www.roza-app.com/docs/components/blocks/marquee/") ==
+              "roza-app.com/docs/components/blocks/marquee");
+    check("the short address keeps the query",
+          WebPageRules::shortAddress("https://roza-app.com/x?y=1") == "roza-app.com/x?y=1");
+    {
+        const std::string cut = WebPageRules::shortAddress("https://roza-app.com/" + std::string(80, 'a'));
+        check("a long address is cut to 71 letters and …", utf16Units(cut).size() == 72 && cut.ends_with("…"));
+    }
+    check("typed: an address goes as it is",
+          WebPageRules::typedAddress("https://roza-app.com/a b") == "https://roza-app.com/a b");
+    check("typed: a name with a dot gets https", WebPageRules::typedAddress("roza-app.com") == "https://roza-app.com");
+    check("typed: localhost:3000 gets https", WebPageRules::typedAddress("localhost:3000") == "https://localhost:3000");
+    const std::string search = "https://" + std::string(WebPageRules::WebHosts::search) + "/?q=";
+    check("typed: words go to DuckDuckGo", WebPageRules::typedAddress("red posters") == search + "red%20posters");
+    check("typed: a word with no dot is a search", WebPageRules::typedAddress("roza") == search + "roza");
+    check("typed: nothing is nothing", !WebPageRules::typedAddress("  "));
+    {
+        const std::pair<std::string, std::optional<std::string>> ids[] = {
+            {"https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=3", "dQw4w9WgXcQ"},
+            {"https://" + std::string(WebPageRules::WebHosts::youTubeShort) + "/dQw4w9WgXcQ", "dQw4w9WgXcQ"},
+            {"https://youtube.com/shorts/abc123", "abc123"},
+            {"https://www.youtube.com/embed/xyz?x=1", "xyz"},
+            {"https://roza-app.com/watch?v=1", std::nullopt},
+        };
+        bool all = true;
+        for (const auto& [address, id] : ids)
+            if (WebPageRules::youTubeId(address) != id) {
+                all = false;
+                break;
+            }
+        check("YouTube ids from watch, " + std::string(WebPageRules::WebHosts::youTubeShort) + ", shorts and embed",
+              all);
+    }
+    check("the player page is ours", WebPageRules::playerAddress("a b", 61.9) ==
+                                         "https://" + WebPageRules::WebHosts::player() + "/play?v=a%20b&t=61");
+    {
+        const std::string script =
+            WebPageRules::pageScript({0.4982, 0.4982, 0.4982, 0.35}, {0.4982, 0.4982, 0.4982, 0.55}, {0, 0, 0, 1});
+        bool all = true;
+        for (const char* piece : {"width:10px;height:10px", "border:3px solid transparent",
+                                  "background:rgba(127,127,127,0.35)", "background:rgba(127,127,127,0.55)"})
+            all = all && script.find(piece) != std::string::npos;
+        check("the injected scrollbar: 10 lane, 3 clear border, grey 35 % / 55 %", all);
+    }
+}
+
+void webPageGuards() {
+    const NetGuard test{fakeResolve};
+    const std::vector<Expected> expected = expectedGuardAnswers();
+    check("the expected guard list is there (" + std::to_string(expected.size()) + " addresses)",
+          expected.size() >= 15);
+
+    const std::string publicAddress(kFakePublicAddress);
+    std::vector<std::string> list;
+    for (const Expected& entry : expected) list.push_back(entry.url);
+    for (const std::string& builtIn : {std::string("http://127.0.0.1:8080/status"),
+                                       std::string("http://127.1.2.3/"),
+                                       std::string("http://192.168.0.5/thumbnail.jpg"),
+                                       std::string("http://10.0.0.9/"),
+                                       std::string("http://172.31.255.255/"),
+                                       std::string("http://172.15.255.255/"),
+                                       std::string("http://169.254.10.20/"),
+                                       std::string("http://[fe80::1]/"),
+                                       std::string("http://0x7f.0.0.1/"),
+                                       std::string("http://127.1/"),
+                                       "https://" + publicAddress + "/",
+                                       std::string("http://8.8.4.4/"),
+                                       std::string("http://[2606:4700:4700::1111]/"),
+                                       std::string("file:///etc/passwd"),
+                                       "ftp://" + publicAddress + "/x",
+                                       std::string("http://localhost/"),
+                                       "https://" + std::string(kFakePublicHost) + "/",
+                                       std::string("https://nothing.roza-check.invalid/"),
+                                       std::string("http:///nohost"),
+                                       std::string("about:blank")})
+        list.push_back(builtIn);
+
+    std::vector<std::string> differing;
+    for (const std::string& address : list)
+        if (pageRefuses(test, false, address) != transportRefuses(test, address)) differing.push_back(address);
+    if (!differing.empty()) printLine("   differs for " + quotedList(differing));
+    check(std::to_string(list.size()) + " addresses: the page's guard refuses exactly what VeriRura's does",
+          differing.empty());
+
+    bool asExpected = true;
+    for (const Expected& entry : expected)
+        asExpected = asExpected && pageRefuses(test, false, entry.url) == entry.refused;
+    check("and the expected answers on their own list (" + std::to_string(expected.size()) + ")", asExpected);
+
+    bool alwaysRefused = true;
+    const NetGuard system = NetGuard::system();
+    for (const char* address : {"http://127.0.0.1/", "http://[::1]/", "http://10.0.0.1/", "http://192.168.1.1/",
+                                "http://169.254.169.254/latest/meta-data/", "http://localhost/"}) {
+        const std::optional<WebAddress> parsed = WebAddress::parse(address);
+        if (!parsed) continue;
+        if (!system.blocks(*parsed)) {
+            alwaysRefused = false;
+            break;
+        }
+    }
+    check("loopback, private, link-local and the metadata address are refused", alwaysRefused);
+
+    std::vector<std::string> letBy;
+    for (const std::string& address : list)
+        if (pageRefuses(test, false, address) != pageRefuses(test, true, address)) letBy.push_back(address);
+    bool onlyLoopback = !letBy.empty();
+    for (const std::string& address : letBy) {
+        const std::optional<WebAddress> parsed = WebAddress::parse(address);
+        onlyLoopback = onlyLoopback && parsed && WebPageRules::isLoopback(*parsed);
+    }
+    check("the test allowance lets only this Mac's own address by (" + std::to_string(letBy.size()) + ")",
+          onlyLoopback);
+
+    bool privateRefused = true;
+    for (const char* address : {"http://10.0.0.1/", "http://192.168.1.1/", "http://169.254.169.254/"})
+        if (!pageRefuses(test, true, address)) {
+            privateRefused = false;
+            break;
+        }
+    check("and still refuses the private ones", privateRefused);
+
+    check("no allowance without the switch", !WebPage::forLinkView()->guardian().allowLoopback);
+    check("a refusal says the one expected sentence", WebPage::refusedLine == LiveWeb::kRefused);
+}
+
+void webPageLive() {
+    std::unique_ptr<TestPages> server;
+    try {
+        server = std::make_unique<TestPages>();
+    } catch (const std::exception&) {
+        check("a test page server on 127.0.0.1", false);
+        return;
+    }
+    if (!server->waitUntilReady()) {
+        check("a test page server on 127.0.0.1", false);
+        return;
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->port());
+    const WebPageGuard allowing{NetGuard::system(), true};
+
+    auto first = std::make_unique<WebPage>(allowing);
+    first->load(base + "/a");
+    check("no web view before a page is opened, one while it is", WebPage::liveViews() == 1);
+
+    waitUntil([&] { return first->phase() == Phase::ready; });
+    check("the page opens and says so", first->phase() == Phase::ready);
+    check("the address is the page's", first->address() == base + "/a");
+    {
+        const std::optional<QVariant> found = scriptResult(*first, "!!document.getElementById('roza-scrollbar')");
+        check("the scrollbar style is in the page", found && found->typeId() == QMetaType::Bool && found->toBool());
+    }
+
+    first->load(base + "/b");
+    check("going on: the next page, and Back is on", waitUntil([&] {
+              return first->phase() == Phase::ready && first->address() == base + "/b" && first->canBack();
+          }));
+
+    first->back();
+    check("back a page", waitUntil([&] {
+              return first->phase() == Phase::ready && first->address() == base + "/a" && first->canForward();
+          }));
+
+    first->forward();
+    check("forward again",
+          waitUntil([&] { return first->phase() == Phase::ready && first->address() == base + "/b"; }));
+
+    first->reload();
+    const Phase atOnce = first->phase();
+    const bool readyAgain = waitUntil([&] { return first->phase() == Phase::ready; });
+    check("reload: loading, then ready", atOnce == Phase::loading && readyAgain);
+
+    first->runScript("document.querySelector('a#home').click()");
+    check("a link clicked inside the page moves the address",
+          waitUntil([&] { return first->address() == base + "/a"; }));
+
+    {
+        // Were the guard to fail, these connections still reach nothing but 127.0.0.1.
+        Http::LoopbackOverride onlyLoopback("webpage-check.invalid", 9);
+        first->load("http://10.0.0.1/");
+        check("a private address is refused, never opened",
+              waitUntil([&] { return first->phase() == Phase::refused; }));
+        first->load(base + "/to-private");
+        check("a redirect to a private address is refused",
+              waitUntil([&] { return first->phase() == Phase::refused; }));
+    }
+
+    first->load(base + "/nothing-here-" + uuidString());
+    check("a page that answers 404 still arrives (it is the site's own page)",
+          waitUntil([&] { return first->phase() == Phase::ready; }));
+
+    first->load("http://127.0.0.1:1/");
+    check("a page that never comes is stuck, not waiting forever",
+          waitUntil([&] { return first->phase() == Phase::stuck; }, 10));
+
+    auto strict = std::make_unique<WebPage>(WebPageGuard{NetGuard::system(), false});
+    strict->load(base + "/a");
+    check("without the test allowance this Mac's own address is refused",
+          waitUntil([&] { return strict->phase() == Phase::refused; }));
+
+    strict->close();
+    first->close();
+    check("closed: no page, no address arrows", !first->view() && first->phase() == Phase::idle && !first->canBack());
+    check("the web view is released after closing", waitUntil([] { return WebPage::liveViews() == 0; }));
+    server->stop();
+}
+
+} // namespace roza::SelfTest

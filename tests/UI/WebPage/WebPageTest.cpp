@@ -1,0 +1,160 @@
+#include "UI/WebPage/WebPage.h"
+
+#include "platform/WebGuardProxy.h"
+#include "support/QtApp.h"
+#include "support/TestHttpServer.h"
+#include "UI/WebPage/WebEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariant>
+
+#include <thread>
+
+namespace roza {
+namespace {
+
+using namespace std::chrono_literals;
+using Phase = WebPage::Phase;
+
+const WebPage::Timings kShort{std::chrono::milliseconds(1500), std::chrono::milliseconds(300)};
+
+test::HttpReply pages(const test::HttpExchange& exchange) {
+    const std::string& path = exchange.target;
+    if (path == "/a")
+        return {200, {{"Content-Type", "text/html"}}, "<html><head><title>A</title></head><body>A</body></html>"};
+    if (path == "/to-private") return {302, {{"Location", "http://10.0.0.1/"}}, ""};
+    if (path == "/pictures")
+        return {200,
+                {{"Content-Type", "text/html"}},
+                "<html><body><img src='http://10.0.0.1/a.png'><img src='http://private.example/b.png'>"
+                "<script>fetch('http://192.168.1.1/c')</script></body></html>"};
+    if (path == "/slow") {
+        std::this_thread::sleep_for(4s);
+        return {200, {}, "late"};
+    }
+    return {404, {{"Content-Type", "text/html"}}, "<html><body><p>Not here.</p></body></html>"};
+}
+
+std::optional<std::vector<IPAddress>> testResolver(const std::string& host, int) {
+    if (host == "private.example") return std::vector<IPAddress>{*IPAddress::parseV4("10.1.2.3")};
+    return std::nullopt;
+}
+
+class WebPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        keptResolver_ = NetGuard::setResolver(testResolver);
+    }
+    void TearDown() override {
+        NetGuard::setResolver(keptResolver_);
+        spinUntil([] { return WebPage::liveViews() == 0; }, 5000);
+    }
+
+    static WebPageGuard allowing() { return {NetGuard{testResolver}, true}; }
+    static bool settlesAt(const WebPage& page, Phase phase, int ms = 8000) {
+        return spinUntil([&] { return page.phase() == phase; }, ms);
+    }
+    static QVariant evaluate(WebPage& page, const std::string& script) {
+        QVariant result;
+        bool done = false;
+        page.runScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        spinUntil([&] { return done; }, 5000);
+        return result;
+    }
+
+    test::TestHttpServer server_{pages};
+    NetGuard::Resolver keptResolver_;
+};
+
+TEST_F(WebPageTest, aPageArrivesReadyWithItsAddressAndOneStyleElement) {
+    WebPage page(allowing(), kShort);
+    EXPECT_EQ(page.view(), nullptr);
+    page.load(server_.url("/a"));
+    EXPECT_EQ(page.phase(), Phase::loading);
+    EXPECT_EQ(WebPage::liveViews(), 1);
+    ASSERT_TRUE(settlesAt(page, Phase::ready));
+    EXPECT_EQ(page.address(), server_.url("/a"));
+    EXPECT_EQ(page.progress(), 1.0);
+    // The style script ran at document creation and again when the content had loaded.
+    EXPECT_EQ(evaluate(page, "document.querySelectorAll('#roza-scrollbar').length").toInt(), 1);
+    EXPECT_NE(evaluate(page, "document.getElementById('roza-scrollbar').textContent").toString().indexOf("10px"), -1);
+
+    page.close();
+    EXPECT_EQ(page.phase(), Phase::idle);
+    EXPECT_EQ(page.view(), nullptr);
+    EXPECT_EQ(page.address(), server_.url("/a"));
+    EXPECT_TRUE(spinUntil([] { return WebPage::liveViews() == 0; }));
+    page.reload();
+    EXPECT_EQ(page.phase(), Phase::idle);
+}
+
+TEST_F(WebPageTest, a404IsTheSitesOwnPageAndEndsReady) {
+    WebPage page(allowing(), kShort);
+    page.load(server_.url("/missing"));
+    EXPECT_TRUE(settlesAt(page, Phase::ready));
+}
+
+TEST_F(WebPageTest, aClosedPortIsStuck) {
+    int closedPort = 0;
+    {
+        test::TestHttpServer gone(pages);
+        closedPort = gone.port();
+    }
+    WebPage page(allowing(), {std::chrono::milliseconds(20000), std::chrono::milliseconds(300)});
+    page.load("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    EXPECT_TRUE(settlesAt(page, Phase::stuck)) << int(page.phase()) << " " << page.progress();
+}
+
+TEST_F(WebPageTest, aPageThatNeverAnswersRunsOutOfPatience) {
+    WebPage page(allowing(), kShort);
+    page.load(server_.url("/slow"));
+    EXPECT_TRUE(settlesAt(page, Phase::stuck, 3000));
+}
+
+TEST_F(WebPageTest, aRedirectToAPrivateAddressIsRefused) {
+    WebPage page(allowing(), kShort);
+    page.load(server_.url("/to-private"));
+    EXPECT_TRUE(settlesAt(page, Phase::refused));
+}
+
+TEST_F(WebPageTest, privateSubResourcesAreNeverRequested) {
+    WebPage page(allowing(), kShort);
+    page.load(server_.url("/pictures"));
+    ASSERT_TRUE(settlesAt(page, Phase::ready));
+    spinFor(500);
+    // The numeric ones are stopped before they leave the engine; the name that resolves privately is
+    // refused by the proxy, which never connects.
+    EXPECT_FALSE(WebEngine::proxy().refusedRecently("10.0.0.1", 60s));
+    EXPECT_FALSE(WebEngine::proxy().refusedRecently("192.168.1.1", 60s));
+    EXPECT_TRUE(WebEngine::proxy().refusedRecently("private.example", 60s));
+    for (const auto& exchange : server_.received()) EXPECT_NE(exchange.target, "/b.png");
+}
+
+TEST_F(WebPageTest, withoutTheAllowanceLoopbackIsRefused) {
+    WebPage page(WebPageGuard{NetGuard{testResolver}, false}, kShort);
+    page.load(server_.url("/a"));
+    EXPECT_TRUE(settlesAt(page, Phase::refused));
+    EXPECT_TRUE(server_.received().empty());
+}
+
+TEST_F(WebPageTest, blankTextIsStuckWithNoView) {
+    WebPage page(allowing(), kShort);
+    page.load("   ");
+    EXPECT_EQ(page.phase(), Phase::stuck);
+    EXPECT_EQ(page.view(), nullptr);
+    EXPECT_EQ(WebPage::liveViews(), 0);
+}
+
+TEST_F(WebPageTest, theLinkViewsPagesHaveNoAllowance) {
+    const std::unique_ptr<WebPage> page = WebPage::forLinkView();
+    EXPECT_FALSE(page->guardian().allowLoopback);
+    EXPECT_EQ(WebPage::refusedLine, "Can't reach that link");
+}
+
+} // namespace
+} // namespace roza
