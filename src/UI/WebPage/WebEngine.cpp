@@ -1,6 +1,6 @@
 #include "UI/WebPage/WebEngine.h"
 
-#include "chat/NetGuard.h"
+#include "platform/NetGuard.h"
 #include "platform/Places.h"
 #include "platform/WebGuardProxy.h"
 #include "UI/WebPage/plain/WebPageGuard.h"

@@ -3,7 +3,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "design/Colours.h"
-#include "platform/qt/OpenInBrowser.h"
+#include "desktop/OpenInBrowser.h"
 #include "platform/WebGuardProxy.h"
 #include "UI/WebPage/GuardedPage.h"
 #include "UI/WebPage/plain/PageScript.h"

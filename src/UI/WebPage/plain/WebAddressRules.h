@@ -5,7 +5,7 @@
 // which addresses are this computer's own. Pure functions, callable from any thread; a text that
 // does not parse gives none, false or the text unchanged, never an error.
 
-#include "chat/WebAddress.h"
+#include "base/WebAddress.h"
 
 #include <optional>
 #include <string>
