@@ -8,6 +8,7 @@
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarTools.h"
@@ -124,8 +125,9 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     stopFor(Control::add, FocusRingShape::capsule(), openTool(ToolbarTool::add));
     if (!Kit::drawsStill()) {
         expandTip_ = std::make_unique<TooltipAnchor>(host(Control::expand), QStringLiteral("Expand"), std::nullopt);
-        searchTip_ =
-            std::make_unique<TooltipAnchor>(host(Control::search), QStringLiteral("Search · ⌘K"), std::nullopt);
+        searchTip_ = std::make_unique<TooltipAnchor>(
+            host(Control::search),
+            QStringLiteral("Search · ") + MenuGeometry::shortcutText(QStringLiteral("Command+K")), std::nullopt);
     }
 
     connect(&tools, &ToolbarTools::changed, this, [this] { refresh(); });
