@@ -3,6 +3,7 @@
 #include "app/plain/Command.h"
 #include "design/IconDrawing.h"
 #include "design/TextStyle.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/MainWindowSlot.h"
@@ -22,7 +23,6 @@ namespace roza {
 
 std::function<void()> ToolbarView::paletteToggle;
 std::function<void()> ToolbarView::paletteShow;
-std::function<bool()> ToolbarView::itemInFullView;
 
 namespace {
 
@@ -131,6 +131,7 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     }
 
     connect(&tools, &ToolbarTools::changed, this, [this] { refresh(); });
+    connect(&Viewer::shared(), &Viewer::fullChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;
         switch (field) {
@@ -174,7 +175,7 @@ void ToolbarView::layoutControls() {
     in.width = width();
     in.height = height();
     in.sidebarCollapsed = model_.sidebarCollapsed();
-    in.showCount = !(itemInFullView && itemInFullView());
+    in.showCount = !Viewer::shared().fullID().has_value(); // the full view hides the count
     in.titleWidth = titleStyle().width(qs(model_.route().title()));
     in.countWidth = TextStyle::body.width(qs(ToolbarText::count(tools.count())));
     const auto toolWidth = [&](double words, double trailing, bool semibold) {
