@@ -444,10 +444,12 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
+    const QPainterPath capsule = Shapes::continuousRect(bounds, 999);
+    // Opaque to what lies under it (see BottomStack): the cards' badges never show through.
+    painter.fillPath(capsule, Colours::frostInk.color());
     FrostBackdrop frost;
     frost.alwaysDark = true;
     frost.paint(painter, bounds, nullptr, {});
-    const QPainterPath capsule = Shapes::continuousRect(bounds, 999);
     painter.fillPath(capsule, Colours::darkFrostTint.color());
     painter.setPen(QPen(Colours::hudDivider.color(), 1));
     painter.setBrush(Qt::NoBrush);
