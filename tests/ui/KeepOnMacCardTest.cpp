@@ -26,7 +26,7 @@ TEST(KeepOnMacWords, OfferProgressAndResult) {
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 1375, "en_US"), "1,375 files didn't download");
     EXPECT_EQ(KeepOnMacCard::keepDownloadedHint(
                   CloudPlace{CloudPlace::Service::dropbox, std::nullopt, CloudPlace::Why::path}),
-              "To keep it here, right-click the folder in Finder and choose Make available offline.");
+              "To keep it here, right-click the folder in the file manager and choose Make available offline.");
     EXPECT_EQ(
         KeepOnMacCard::keepDownloadedHint(CloudPlace{CloudPlace::Service::box, std::nullopt, CloudPlace::Why::path}),
         "To keep it here, set the folder to stay downloaded in your cloud app.");
@@ -158,8 +158,9 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
     EXPECT_EQ(state.phase().failed, 0);
     EXPECT_FALSE(state.download);
     EXPECT_EQ(card.titleText(), "Team is on this computer");
-    EXPECT_EQ(card.lineText(), "To keep it here, right-click the folder in Finder and choose Offline access › "
-                               "Available offline.");
+    EXPECT_EQ(card.lineText(),
+              "To keep it here, right-click the folder in the file manager and choose Offline access › "
+              "Available offline.");
     ASSERT_EQ(card.buttons().size(), 2u);
     EXPECT_EQ(card.buttons()[0]->text(), "Show in Folder");
     auto reveal = KeepOnMacState::revealFolder;
