@@ -62,7 +62,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept") return Row::toolbar;
-    if (startsWith(window, "move-") && window != "move-canvas") return Row::move;
+    if (startsWith(window, "move-")) return Row::move;
     if (window == "board-clicks") return Row::boardClicks;
     if (window == "grid-drag") return Row::gridDrag;
     if (window == "fullscreen-check") return Row::fullScreenCheck;

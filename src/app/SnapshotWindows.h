@@ -22,8 +22,8 @@ namespace roza::SnapshotWindows {
 // does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every
 // name no other row takes.
 // `boardImport`: the board import dialogs (names beginning "boardimport-").
-// `move`: the Move to board run over the grid (names beginning "move-"; "move-canvas" works on a
-// board's canvas, which comes with the canvas view). `boardClicks`, `gridDrag`, `fullScreenCheck`
+// `move`: the Move to board run (names beginning "move-": over the grid, "move-canvas" on a board's
+// canvas). `boardClicks`, `gridDrag`, `fullScreenCheck`
 // ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
 // `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save

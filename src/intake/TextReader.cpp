@@ -9,6 +9,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "library/OwnWrites.h"
 #include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/TextRecognizer.h"
@@ -113,7 +114,10 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
             manifest.items.changing(at).ocr = words->second;
             changed = true;
         }
-        if (changed) store.save(manifest);
+        if (changed) {
+            store.save(manifest);
+            OwnWrites::note(root);
+        }
         result.wrote = changed;
     }
     // Pictures read now were read with every language: note them until the marker is written.

@@ -1,5 +1,6 @@
 #include "library/LibraryEnter.h"
 
+#include "base/DesktopWords.h"
 #include "base/SerialQueue.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryStore.h"
@@ -64,7 +65,8 @@ std::string noAnswerText(const fs::path& folder) {
         case CloudPlace::Service::other:
             break;
         }
-    return name + " didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.";
+    return name +
+           desktopWords(" didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.");
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "library/MacPrivacy.h"
 
+#include "base/DesktopWords.h"
 #include "base/Text.h"
 #include "platform/CloudPlace.h"
 #include "platform/GoogleDrive.h"
@@ -67,9 +68,13 @@ MacPrivacy::Need MacPrivacy::needFor(const std::filesystem::path& folder, const 
     return {"that folder", Pane::fullDisk, std::nullopt};
 }
 
-std::string MacPrivacy::asksText(const Need& need) { return "macOS asks before Roza can use " + place(need) + "."; }
+std::string MacPrivacy::asksText(const Need& need) {
+    return desktopWords("macOS asks before Roza can use ") + place(need) + ".";
+}
 
-std::string MacPrivacy::keptOutText(const Need& need) { return "macOS is keeping Roza out of " + place(need) + "."; }
+std::string MacPrivacy::keptOutText(const Need& need) {
+    return desktopWords("macOS is keeping Roza out of ") + place(need) + ".";
+}
 
 std::string MacPrivacy::turnOnText(const Need& need) {
     if (need.pane == Pane::fullDisk) return "Turn on Full Disk Access for Roza in Privacy & Security.";

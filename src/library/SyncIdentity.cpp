@@ -2,6 +2,7 @@
 
 #include "app/plain/Channel.h"
 #include "base/Clock.h"
+#include "base/DesktopWords.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
@@ -342,7 +343,7 @@ std::optional<std::string> SyncIdentity::otherMacName(const fs::path& library) {
         if (hw && *hw == mine) return std::nullopt;
         if (!chosen) {
             const std::string* other = stringMember(*record, "name");
-            chosen = other ? *other : std::string("another Mac");
+            chosen = other ? *other : desktopWords("another Mac");
         }
     }
     return chosen;

@@ -39,10 +39,10 @@ TEST(SnapshotWindowsTest, RowsByName) {
         EXPECT_EQ(SnapshotWindows::rowFor(kit), Row::kit) << kit;
     EXPECT_EQ(SnapshotWindows::rowFor("kit-live"), Row::kitLive);
     EXPECT_EQ(SnapshotWindows::rowFor("kit-menu", true), Row::kit);
-    // Every "move-" name but the canvas's is the Move to board run over the grid.
-    for (const char* move : {"move-grid", "move-", "move-canvas2"})
+    // Every "move-" name is the Move to board run, the canvas's too.
+    for (const char* move : {"move-grid", "move-", "move-canvas", "move-canvas2"})
         EXPECT_EQ(SnapshotWindows::rowFor(move), Row::move) << move;
-    for (const char* other : {"move-canvas", "move"}) EXPECT_NE(SnapshotWindows::rowFor(other), Row::move) << other;
+    EXPECT_NE(SnapshotWindows::rowFor("move"), Row::move);
 }
 
 TEST(TokenSheetTest, TextsOfThePage) {

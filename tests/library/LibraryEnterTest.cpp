@@ -90,8 +90,9 @@ TEST_F(LibraryEnterTest, onlyTheFirstEntriesAreLookedInto) {
 TEST_F(LibraryEnterTest, theNoAnswerTextNamesTheCloudService) {
     fs::path home = folder / "home";
     Environment::Override homeVar{"HOME", home.string()};
-    EXPECT_EQ(LibraryEnter::noAnswerText(home / "Library/CloudStorage/GoogleDrive-ann@example.com/My Drive/Lib"),
-              "Google Drive didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.");
+    EXPECT_EQ(
+        LibraryEnter::noAnswerText(home / "Library/CloudStorage/GoogleDrive-ann@example.com/My Drive/Lib"),
+        "Google Drive didn't answer, so nothing changed. If the desktop is asking about it, answer, then try again.");
     EXPECT_EQ(LibraryEnter::noAnswerText(home / "Pictures/Lib").substr(0, 12), "That folder ");
 }
 

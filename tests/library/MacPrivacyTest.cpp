@@ -42,14 +42,14 @@ TEST(MacPrivacy, Texts) {
     Need google{"Google Drive", Pane::filesAndFolders, {}};
     Need desktop{"your Desktop folder", Pane::filesAndFolders, "Desktop Folder"};
     Need anywhere{"that folder", Pane::fullDisk, {}};
-    EXPECT_EQ(MacPrivacy::asksText(google), "macOS asks before Roza can use your Google Drive folder.");
-    EXPECT_EQ(MacPrivacy::keptOutText(google), "macOS is keeping Roza out of your Google Drive folder.");
+    EXPECT_EQ(MacPrivacy::asksText(google), "The desktop asks before Roza can use your Google Drive folder.");
+    EXPECT_EQ(MacPrivacy::keptOutText(google), "The desktop is keeping Roza out of your Google Drive folder.");
     EXPECT_EQ(MacPrivacy::turnOnText(google), "Turn on Google Drive for Roza in Privacy & Security.");
     EXPECT_EQ(MacPrivacy::notAllowedText(google.name, google.pane),
               "Roza isn't allowed to use Google Drive. Turn it on in Privacy & Security \u203A Files & Folders.");
-    EXPECT_EQ(MacPrivacy::asksText(desktop), "macOS asks before Roza can use your Desktop folder.");
+    EXPECT_EQ(MacPrivacy::asksText(desktop), "The desktop asks before Roza can use your Desktop folder.");
     EXPECT_EQ(MacPrivacy::turnOnText(desktop), "Turn on Desktop Folder for Roza in Privacy & Security.");
-    EXPECT_EQ(MacPrivacy::keptOutText(anywhere), "macOS is keeping Roza out of that folder.");
+    EXPECT_EQ(MacPrivacy::keptOutText(anywhere), "The desktop is keeping Roza out of that folder.");
     EXPECT_EQ(MacPrivacy::turnOnText(anywhere), "Turn on Full Disk Access for Roza in Privacy & Security.");
     EXPECT_EQ(MacPrivacy::notAllowedText("that folder", Pane::fullDisk),
               "Roza isn't allowed to use that folder. Turn on Full Disk Access for Roza in Privacy & Security.");

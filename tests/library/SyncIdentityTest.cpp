@@ -178,7 +178,7 @@ TEST_F(Identity, OtherMachinesAreNamedOnlyWhenThisOneHasNotOpenedTheLibrary) {
     library.write(".roza-sync/identity.json", R"({"library":"l12345678"})");
     library.write(".roza-sync/macs/m0000000000000001.json", R"({"hw":"elsewhere","mac":"m0000000000000001"})");
     library.write(".roza-sync/macs/m0000000000000002.json", R"({"hw":"x","name":"Studio"})");
-    EXPECT_EQ(SyncIdentity::otherMacName(library.root), "another Mac");
+    EXPECT_EQ(SyncIdentity::otherMacName(library.root), "another computer");
     ASSERT_TRUE(SyncIdentity::ofLibrary(library.root, true)); // this machine's record sorts anywhere
     EXPECT_EQ(SyncIdentity::otherMacName(library.root), std::nullopt);
 }

@@ -9,6 +9,7 @@
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -126,17 +127,25 @@ std::vector<MenuEntry> BoardCanvasView::selectionRows() {
         };
         MenuItem parent(QStringLiteral("Align"));
         parent.children = {
-            row(QStringLiteral("Align Left"), {}, QStringLiteral("⌥A"), align(Align::left)),
-            row(QStringLiteral("Align Centres"), {}, QStringLiteral("⌥H"), align(Align::centre)),
-            row(QStringLiteral("Align Right"), {}, QStringLiteral("⌥D"), align(Align::right)),
+            row(QStringLiteral("Align Left"), {}, MenuGeometry::shortcutText(QStringLiteral("Alt+A")),
+                align(Align::left)),
+            row(QStringLiteral("Align Centres"), {}, MenuGeometry::shortcutText(QStringLiteral("Alt+H")),
+                align(Align::centre)),
+            row(QStringLiteral("Align Right"), {}, MenuGeometry::shortcutText(QStringLiteral("Alt+D")),
+                align(Align::right)),
             MenuEntry::separator(),
-            row(QStringLiteral("Align Tops"), {}, QStringLiteral("⌥W"), align(Align::top)),
-            row(QStringLiteral("Align Middles"), {}, QStringLiteral("⌥V"), align(Align::middle)),
-            row(QStringLiteral("Align Bottoms"), {}, QStringLiteral("⌥S"), align(Align::bottom)),
+            row(QStringLiteral("Align Tops"), {}, MenuGeometry::shortcutText(QStringLiteral("Alt+W")),
+                align(Align::top)),
+            row(QStringLiteral("Align Middles"), {}, MenuGeometry::shortcutText(QStringLiteral("Alt+V")),
+                align(Align::middle)),
+            row(QStringLiteral("Align Bottoms"), {}, MenuGeometry::shortcutText(QStringLiteral("Alt+S")),
+                align(Align::bottom)),
             MenuEntry::separator(),
         };
-        MenuItem across = row(QStringLiteral("Space Evenly Across"), {}, QStringLiteral("⌥⇧H"), space(false));
-        MenuItem down = row(QStringLiteral("Space Evenly Down"), {}, QStringLiteral("⌥⇧V"), space(true));
+        MenuItem across = row(QStringLiteral("Space Evenly Across"), {},
+                              MenuGeometry::shortcutText(QStringLiteral("Alt+Shift+H")), space(false));
+        MenuItem down = row(QStringLiteral("Space Evenly Down"), {},
+                            MenuGeometry::shortcutText(QStringLiteral("Alt+Shift+V")), space(true));
         across.isEnabled = down.isEnabled = alignable >= 3;
         parent.children.emplace_back(std::move(across));
         parent.children.emplace_back(std::move(down));
@@ -159,7 +168,7 @@ std::vector<MenuEntry> BoardCanvasView::thingRows(std::size_t i) {
     if (entry.kind == Kind::note || entry.kind == Kind::text || entry.kind == Kind::shape ||
         entry.kind == Kind::section)
         rows.emplace_back(row(entry.kind == Kind::section ? QStringLiteral("Rename") : QStringLiteral("Edit Text"), {},
-                              QStringLiteral("↩"), [live, id] {
+                              MenuGeometry::shortcutText(QStringLiteral("Enter")), [live, id] {
                                   if (auto* view = live()) view->editThing(id);
                               }));
     if (entry.kind == Kind::shape) {
@@ -188,17 +197,20 @@ std::vector<MenuEntry> BoardCanvasView::thingRows(std::size_t i) {
         rows.emplace_back(std::move(parent));
     }
     if (!rows.empty()) rows.push_back(MenuEntry::separator());
-    rows.emplace_back(row(QStringLiteral("Duplicate"), {}, QStringLiteral("⌘D"), [live] {
-        if (auto* view = live()) view->duplicatePicked();
-    }));
-    rows.emplace_back(row(QStringLiteral("Bring to Front"), {}, QStringLiteral("⌘]"), [live] {
-        if (auto* view = live()) view->model_.state().reorder(view->pickedIds(), true);
-    }));
-    rows.emplace_back(row(QStringLiteral("Send to Back"), {}, QStringLiteral("⌘["), [live] {
-        if (auto* view = live()) view->model_.state().reorder(view->pickedIds(), false);
-    }));
+    rows.emplace_back(
+        row(QStringLiteral("Duplicate"), {}, MenuGeometry::shortcutText(QStringLiteral("Command+D")), [live] {
+            if (auto* view = live()) view->duplicatePicked();
+        }));
+    rows.emplace_back(
+        row(QStringLiteral("Bring to Front"), {}, MenuGeometry::shortcutText(QStringLiteral("Command+]")), [live] {
+            if (auto* view = live()) view->model_.state().reorder(view->pickedIds(), true);
+        }));
+    rows.emplace_back(
+        row(QStringLiteral("Send to Back"), {}, MenuGeometry::shortcutText(QStringLiteral("Command+[")), [live] {
+            if (auto* view = live()) view->model_.state().reorder(view->pickedIds(), false);
+        }));
     rows.push_back(MenuEntry::separator());
-    MenuItem remove = row(QStringLiteral("Delete"), "trash", QStringLiteral("⌫"), [live] {
+    MenuItem remove = row(QStringLiteral("Delete"), "trash", MenuGeometry::deleteShortcut(), [live] {
         if (auto* view = live()) view->deletePicked();
     });
     remove.role = MenuItem::Role::destructive;
@@ -231,11 +243,13 @@ std::vector<MenuEntry> BoardCanvasView::canvasRows() {
             view->chooseTool(Tool::pen);
         }
     }));
-    rows.emplace_back(row(QStringLiteral("Add Section"), "section", QStringLiteral("⇧S"), tool(Tool::section)));
+    rows.emplace_back(row(QStringLiteral("Add Section"), "section",
+                          MenuGeometry::shortcutText(QStringLiteral("Shift+S")), tool(Tool::section)));
     rows.push_back(MenuEntry::separator());
-    MenuItem fit = row(QStringLiteral("Zoom to Fit"), {}, QStringLiteral("⌘0"), [live] {
-        if (auto* view = live()) view->zoomToFit();
-    });
+    MenuItem fit =
+        row(QStringLiteral("Zoom to Fit"), {}, MenuGeometry::shortcutText(QStringLiteral("Command+0")), [live] {
+            if (auto* view = live()) view->zoomToFit();
+        });
     fit.isEnabled = anything;
     rows.emplace_back(std::move(fit));
     rows.emplace_back(row(QStringLiteral("Actual Size"), {}, std::nullopt, [live] {
@@ -251,9 +265,10 @@ std::vector<MenuEntry> BoardCanvasView::canvasRows() {
         if (auto* view = live()) view->model_.setMode(BoardCanvas::Mode::grid);
     }));
     rows.push_back(MenuEntry::separator());
-    MenuItem all = row(QStringLiteral("Select All"), {}, QStringLiteral("⌘A"), [live] {
-        if (auto* view = live()) view->pickAll();
-    });
+    MenuItem all =
+        row(QStringLiteral("Select All"), {}, MenuGeometry::shortcutText(QStringLiteral("Command+A")), [live] {
+            if (auto* view = live()) view->pickAll();
+        });
     all.isEnabled = !model_.state().placed().empty();
     rows.emplace_back(std::move(all));
     return rows;
@@ -268,7 +283,8 @@ MenuItem BoardCanvasView::exportRow(const QString& title, bool pickedOnly) {
     };
     MenuItem parent = row(title, "export", std::nullopt, {});
     parent.isEnabled = model_.state().contentBounds().has_value();
-    parent.children = {row(QStringLiteral("PNG"), {}, QStringLiteral("⇧⌘E"), exporting(CanvasExport::Format::png)),
+    parent.children = {row(QStringLiteral("PNG"), {}, MenuGeometry::shortcutText(QStringLiteral("Shift+Command+E")),
+                           exporting(CanvasExport::Format::png)),
                        row(QStringLiteral("PDF"), {}, std::nullopt, exporting(CanvasExport::Format::pdf))};
     return parent;
 }

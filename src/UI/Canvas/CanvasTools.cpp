@@ -6,6 +6,7 @@
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/TooltipAnchor.h"
+#include "UI/Menu/MenuGeometry.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -129,9 +130,10 @@ std::vector<CanvasTools::ToolEntry> CanvasTools::toolEntries(const BoardCanvasMo
         circle ? ToolEntry{Tool::shape, "shape-circle", QStringLiteral("Circle"), QStringLiteral("O")}
                : ToolEntry{Tool::shape, "shape-square", QStringLiteral("Box"), QStringLiteral("R")},
         {Tool::arrow, "connector", QStringLiteral("Arrow"), QStringLiteral("X")},
-        highlighter ? ToolEntry{Tool::pen, "highlighter", QStringLiteral("Highlighter"), QStringLiteral("⇧M")}
+        highlighter ? ToolEntry{Tool::pen, "highlighter", QStringLiteral("Highlighter"),
+                                MenuGeometry::shortcutText(QStringLiteral("Shift+M"))}
                     : ToolEntry{Tool::pen, "pencil", QStringLiteral("Marker"), QStringLiteral("M")},
-        {Tool::section, "section", QStringLiteral("Section"), QStringLiteral("⇧S")},
+        {Tool::section, "section", QStringLiteral("Section"), MenuGeometry::shortcutText(QStringLiteral("Shift+S"))},
     };
 }
 

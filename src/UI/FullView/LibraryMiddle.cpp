@@ -8,6 +8,7 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
+#include "UI/Kit/BottomStack.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
@@ -94,6 +95,7 @@ LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QW
         grid_, {"grid", KeyFocus::Area::grid, KeyFocus::Kind::take([this] { focusGrid(); }), std::nullopt, true, true});
     pill_ = new FitPill(model_, this);
     pill_->setBackdrop(grid_);
+    BottomStack::shared().stand(pill_, BottomStack::Standing::viewPill);
     connect(&viewer_, &Viewer::fullChanged, this, &LibraryMiddle::fullChanged);
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) { modelChanged(int(field)); });
     fullChanged();

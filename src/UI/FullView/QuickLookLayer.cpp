@@ -1,5 +1,7 @@
 #include "UI/FullView/QuickLookLayer.h"
 
+#include "UI/Kit/BottomStack.h"
+
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "design/Appearance.h"
@@ -630,7 +632,10 @@ QRectF QuickLookLayer::captionFrame() const {
     if (shown.text.isEmpty()) return {};
     const double wide = std::min(shown.textWidth + 2 * captionPadX, captionShare * width());
     const double high = TextStyle::caption.lineHeight + 2 * captionPadY;
-    return QRectF((width() - wide) / 2, height() - captionBottom - high, wide, high);
+    // The caption clears the view pill and the selection bar standing at the bottom of the content.
+    const double bottom =
+        BottomStack::shared().floor(this, BottomStack::Floating::quickLookCaption, height() - captionBottom);
+    return QRectF((width() - wide) / 2, bottom - high, wide, high);
 }
 
 void QuickLookLayer::resizeEvent(QResizeEvent*) {

@@ -10,6 +10,7 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/TooltipAnchor.h"
+#include "UI/Menu/MenuGeometry.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -183,7 +184,7 @@ ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_
     setAccessibleName("Zoom");
     if (!Kit::drawsStill()) {
         percentTip_ = new TooltipAnchor(percent_, QString(model.isFitted() ? "Actual size" : "Fit"), std::nullopt);
-        new TooltipAnchor(fit_, QString("Fit"), QString("⌘0"));
+        new TooltipAnchor(fit_, QString("Fit"), MenuGeometry::shortcutText(QStringLiteral("Command+0")));
     }
     connect(out_, &QAbstractButton::clicked, this, [this] { model_.stepZoom(false); });
     connect(in_, &QAbstractButton::clicked, this, [this] { model_.stepZoom(true); });

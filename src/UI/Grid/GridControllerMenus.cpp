@@ -10,6 +10,7 @@
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/plain/GridLayout.h"
+#include "UI/Menu/MenuGeometry.h"
 
 #include <QPointer>
 
@@ -76,7 +77,7 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
             if (self) self->save(targets, false);
         }));
         MenuItem copy = row(counted("Copy (", n, ")"), "copy", onTargets(&GridController::copy));
-        copy.shortcut = QStringLiteral("⌘C");
+        copy.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+C"));
         entries.emplace_back(std::move(copy));
         MenuItem layout = row(counted("Copy as layout (", n, ")"), "copy", [] {});
         layout.isEnabled = false;
@@ -93,7 +94,7 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
                 if (self) self->toggleSaved(wasSaved, id);
             }));
         MenuItem copy = row(QStringLiteral("Copy"), "copy", onTargets(&GridController::copy));
-        copy.shortcut = QStringLiteral("⌘C");
+        copy.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+C"));
         entries.emplace_back(std::move(copy));
         entries.emplace_back(row(QStringLiteral("Export"), "export", [targets] { ExportFlow::exportItems(targets); }));
         if (shown->kind == "image" || shown->kind == "video")
@@ -115,7 +116,7 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
 
     MenuItem trash = row(forPicks ? counted("Move to Trash (", n, ")") : QStringLiteral("Move to Trash"), "trash",
                          onTargets(&GridController::moveToTrash));
-    trash.shortcut = QStringLiteral("⌫");
+    trash.shortcut = MenuGeometry::deleteShortcut();
     trash.role = MenuItem::Role::destructive;
     entries.emplace_back(std::move(trash));
     return entries;
@@ -160,7 +161,7 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
     MenuItem all(QStringLiteral("Select all"), [self] {
         if (self) self->selectAll();
     });
-    all.shortcut = QStringLiteral("⌘A");
+    all.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+A"));
     all.isEnabled = !items.empty();
     entries.emplace_back(std::move(all));
 
@@ -189,10 +190,10 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
         MenuItem paste(QStringLiteral("Paste"), [weakModel] {
             if (weakModel) BoardImportWindow::paste();
         });
-        paste.shortcut = QStringLiteral("⌘V");
+        paste.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+V"));
         entries.emplace_back(std::move(paste));
         MenuItem add(QStringLiteral("Add"), [] { Command::perform(Command::importMedia); });
-        add.shortcut = QStringLiteral("⌘O");
+        add.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+O"));
         entries.emplace_back(std::move(add));
     }
     entries.push_back(MenuEntry::separator());

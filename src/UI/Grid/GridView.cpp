@@ -10,6 +10,7 @@
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/OpeningNote.h"
 #include "UI/Grid/SelectionBar.h"
+#include "UI/Kit/BottomStack.h"
 #include "UI/Model/AppModel.h"
 
 #include <QDateTime>
@@ -157,6 +158,7 @@ GridView::GridView(AppModel* model, QWidget* parent)
     connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
     selectionBar_ = new SelectionBar(controller_.get(), model, this);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { placeOverlays(); });
+    BottomStack::shared().stand(selectionBar_, BottomStack::Standing::selectionBar);
     topFade_ = new TopFade(this);
     connect(controller_.get(), &GridController::publishedChanged, this, [this] { update_(); });
     if (model) {

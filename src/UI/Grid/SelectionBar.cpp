@@ -13,6 +13,7 @@
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Tags/TagPicker.h"
 
@@ -164,7 +165,7 @@ BarButton::Spec SelectionBar::specFor(Button button, bool hasTargets) {
                     false,
                     true,
                     QStringLiteral("Clear"),
-                    QStringLiteral("esc"),
+                    MenuGeometry::shortcutText(QStringLiteral("Escape")),
                     QStringLiteral("Clear selection")};
     case Button::restore:
         return Spec{"Restore", IconDrawing::restore(), false, true, {}, {}, {}};
@@ -182,7 +183,7 @@ BarButton::Spec SelectionBar::specFor(Button button, bool hasTargets) {
                     true,
                     true,
                     QStringLiteral("Move to Trash"),
-                    QStringLiteral("⌘⌫"),
+                    MenuGeometry::shortcutText(QStringLiteral("Command+Backspace")),
                     QStringLiteral("Move to Trash")};
     }
     return {};
@@ -443,10 +444,12 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
+    const QPainterPath capsule = Shapes::continuousRect(bounds, 999);
+    // Opaque to what lies under it (see BottomStack): the cards' badges never show through.
+    painter.fillPath(capsule, Colours::frostInk.color());
     FrostBackdrop frost;
     frost.alwaysDark = true;
     frost.paint(painter, bounds, nullptr, {});
-    const QPainterPath capsule = Shapes::continuousRect(bounds, 999);
     painter.fillPath(capsule, Colours::darkFrostTint.color());
     painter.setPen(QPen(Colours::hudDivider.color(), 1));
     painter.setBrush(Qt::NoBrush);

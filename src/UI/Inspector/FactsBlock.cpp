@@ -1,5 +1,6 @@
 #include "UI/Inspector/FactsBlock.h"
 
+#include "base/DesktopWords.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 #include "desktop/FileViewer.h"
@@ -141,7 +142,7 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
             FinderFace{16}.paint(painter, rect.center() - QPointF(8, 8), Colours::secondaryInk.color());
         },
         this);
-    finder_->setAccessibleName(QStringLiteral("Show in Finder"));
+    finder_->setAccessibleName(QString::fromStdString(desktopWords("Show in Finder")));
     connect(finder_, &QAbstractButton::clicked, this, [this] {
         if (location_) revealInFinder(*location_);
     });
@@ -150,7 +151,8 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
     if (!Kit::drawsStill()) {
         linkTip_ = std::make_unique<TooltipAnchor>(link_, std::nullopt, std::nullopt);
         folderTip_ = std::make_unique<TooltipAnchor>(folder_, std::nullopt, std::nullopt);
-        finderTip_ = std::make_unique<TooltipAnchor>(finder_, QStringLiteral("Show in Finder"), std::nullopt);
+        finderTip_ = std::make_unique<TooltipAnchor>(finder_, QString::fromStdString(desktopWords("Show in Finder")),
+                                                     std::nullopt);
         pathTipAnchor_ = std::make_unique<TooltipAnchor>(pathTip_, std::nullopt, std::nullopt);
     }
     link_->hide();

@@ -18,6 +18,7 @@
 #include "UI/Kit/CopyItems.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/PanelTopLine.h"
 #include "UI/Toolbar/ToolbarStyles.h"
@@ -188,7 +189,7 @@ std::vector<MenuEntry> InspectorView::panelMenu(const PanelItems& items, const L
     MenuItem copy(QString::fromStdString(withCount("Copy", count)),
                   [items, reading] { copyItems(itemsOf(items), reading); });
     copy.icon = IconDrawing::copy();
-    copy.shortcut = QStringLiteral("⌘C");
+    copy.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+C"));
     std::vector<std::string> ids;
     for (const ItemList::Node& item : items) ids.push_back(item->id);
     MenuItem exporting(QString::fromStdString(withCount("Export", count)), [ids] { ExportFlow::exportItems(ids); });

@@ -166,6 +166,8 @@ void TagsSection::setItems(std::vector<std::string> ids) {
         startAdding();
         picker_.afterOpen();
     }
+    // Or it draws the card menu that offers the tags (ROZA_SNAPSHOT_TAGS=menu).
+    if (!ids_.empty() && isVisible()) TagPicker::snapshotMenu(ids_.front());
 }
 
 void TagsSection::takeRequest() {
@@ -217,7 +219,10 @@ void TagsSection::showEvent(QShowEvent*) {
     // A request left while the inspector was closed is taken once the section shows.
     QPointer<TagsSection> self = this;
     QTimer::singleShot(0, this, [self] {
-        if (self) self->takeRequest();
+        if (!self) return;
+        self->takeRequest();
+        // Shown with items: a rendering check may draw the card menu that offers the tags.
+        if (!self->ids_.empty()) TagPicker::snapshotMenu(self->ids_.front());
     });
 }
 

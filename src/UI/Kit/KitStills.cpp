@@ -1,5 +1,6 @@
 #include "UI/Kit/KitStills.h"
 
+#include "base/DesktopWords.h"
 #include "design/Colours.h"
 #include "UI/Dialogs/KitDialogStill.h"
 #include "UI/Kit/KitSheet.h"
@@ -67,7 +68,7 @@ public:
         left_ = cardsOf({{"Saved to All", Tone::success, std::nullopt},
                          {"Library moved. You can delete the old folder.", Tone::info, "Open"},
                          {"Moved to Trash", Tone::quiet, "Undo"},
-                         {"Exported 5 items", Tone::success, "Show in Finder"}},
+                         {"Exported 5 items", Tone::success, desktopWords("Show in Finder")}},
                         this);
         right_ = cardsOf({{"Couldn't copy", Tone::error, "Got it"},
                           {"Importing…", Tone::info, std::nullopt},
@@ -129,8 +130,9 @@ KitTooltipStill::KitTooltipStill(QWidget* parent) : QWidget(parent) {
         const char* text;
         std::optional<QString> shortcut;
     };
-    const Sample samples[] = {
-        {"Reload", std::nullopt}, {"Inspector", QString("⌥⌘I")}, {"Select something first", std::nullopt}};
+    const Sample samples[] = {{"Reload", std::nullopt},
+                              {"Inspector", MenuGeometry::shortcutText(QStringLiteral("Alt+Command+I"))},
+                              {"Select something first", std::nullopt}};
     const QRectF area(0, 0, width, height);
     for (int i = 0; i < 3; ++i) {
         const QRectF button(i * 260 + 80, 60, KitIconButton::side, KitIconButton::side);

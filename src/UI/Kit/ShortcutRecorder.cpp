@@ -155,7 +155,7 @@ QString ShortcutRecorder::accessibleLabel() const {
 
 QString ShortcutRecorder::accessibleValue() const {
     if (!state_.prefs().hotkeyIsOn(id_)) return "Blank";
-    return QString::fromStdString(ShortcutRules::keysText(state_.prefs().hotkeyText(id_).value_or("")));
+    return QString::fromStdString(Accelerator::keyText(state_.prefs().hotkeyText(id_).value_or("")));
 }
 
 void ShortcutRecorder::enterEvent(QEnterEvent*) {
@@ -212,7 +212,7 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
     } else {
         std::vector<QString> parts;
         double total = 0;
-        for (const auto& part : ShortcutRules::acceleratorKeyCaps(state_.prefs().hotkeyText(id_).value_or(""))) {
+        for (const auto& part : Accelerator::keyCaps(state_.prefs().hotkeyText(id_).value_or(""))) {
             parts.push_back(QString::fromStdString(part));
             total += style.width(parts.back());
         }

@@ -1,5 +1,7 @@
 #include "UI/Kit/ToastView.h"
 
+#include "UI/Kit/BottomStack.h"
+
 #include "design/Colours.h"
 #include "design/FrostBackdrop.h"
 #include "design/IconDrawing.h"
@@ -232,6 +234,8 @@ ToastView::ToastView(Toasts& toasts, QWidget* host) : QWidget(host), toasts_(toa
         if (self) self->rebuild(motion);
     });
     rebuild(std::nullopt);
+    // A notice stands above the selection bar: it moves up as the bar comes, down as it goes.
+    connect(&BottomStack::shared(), &BottomStack::changed, this, [this] { place(); });
 }
 
 bool ToastView::eventFilter(QObject* watched, QEvent* event) {
@@ -270,7 +274,7 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
 void ToastView::place() {
     // Only the cards take clicks; the rest of the surface lets them through.
     QRegion cards;
-    double bottom = height() - 24;
+    double bottom = BottomStack::shared().floor(this, BottomStack::Floating::notice, height() - 24);
     const double offered = std::max(0.0, width() - 32.0);
     const auto& stack = toasts_.stack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {

@@ -53,7 +53,7 @@ std::vector<MenuEntry> fitSample() {
     paste.tooltip = "Nothing to paste";
     MenuItem exporting = row("Export", "export", kitToast("Exported", Toasts::Tone::defaultTone, "Got it", 6));
     MenuItem trash = row("Move to Trash", "trash", kitToast("Moved to Trash", Toasts::Tone::quiet, "Undo", 6));
-    trash.shortcut = MenuGeometry::shortcutText("Backspace");
+    trash.shortcut = MenuGeometry::deleteShortcut();
     trash.role = MenuItem::Role::destructive;
     return {MenuEntry::heading("Fit"), MenuEntry(responsive), MenuEntry(row("Fixed", "fit-fixed")),
             MenuEntry::separator(),    MenuEntry(sortBy),     MenuEntry::separator(),

@@ -49,7 +49,8 @@ struct MenuItem {
     QUuid id = QUuid::createUuid();
     QString title;
     std::optional<IconDrawing> icon;
-    // Already in display form ("⌫", "⇧⌘N"); "⌫" marks the row the Delete keys run.
+    // Already in display form (MenuGeometry::shortcutText: "Ctrl+Shift+N"); MenuGeometry::deleteShortcut()
+    // marks the row the Delete keys run.
     std::optional<QString> shortcut;
     Role role = Role::normal;
     bool isOn = false;

@@ -1,4 +1,5 @@
 #include "UI/Menu/MenuGeometry.h"
+#include "app/plain/Accelerator.h"
 
 #include "design/TextStyle.h"
 
@@ -23,16 +24,6 @@ bool operator==(const Kind& a, const Kind& b) {
     default:
         return true;
     }
-}
-
-const std::vector<std::pair<QString, QString>>& keyNames() {
-    static const std::vector<std::pair<QString, QString>> names = {
-        {"backspace", "⌫"}, {"delete", "⌫"},   {"forwarddelete", "⌦"}, {"return", "↩"},
-        {"enter", "↩"},     {"escape", "Esc"}, {"esc", "Esc"},         {"tab", "⇥"},
-        {"up", "↑"},        {"down", "↓"},     {"left", "←"},          {"right", "→"},
-        {"space", "Space"}, {"plus", "+"},     {"comma", ","},         {"period", "."},
-    };
-    return names;
 }
 
 namespace {
@@ -236,21 +227,10 @@ bool aimsAt(QPointF p, QPointF s, const QRectF& f) {
 }
 
 QString shortcutText(const QString& shortcut) {
-    QStringList pieces;
-    for (const QString& piece : shortcut.split('+', Qt::SkipEmptyParts)) pieces << piece.trimmed();
-    if (pieces.isEmpty() || pieces.last().isEmpty()) return shortcut;
-    QSet<QString> modifiers;
-    for (int i = 0; i + 1 < pieces.size(); ++i) modifiers.insert(pieces[i].toLower());
-    QString out;
-    if (modifiers.contains("control") || modifiers.contains("ctrl")) out += "⌃";
-    if (modifiers.contains("alt") || modifiers.contains("option")) out += "⌥";
-    if (modifiers.contains("shift")) out += "⇧";
-    if (modifiers.contains("command") || modifiers.contains("cmd") || modifiers.contains("cmdorctrl")) out += "⌘";
-    QString key = pieces.last().toLower();
-    for (const auto& [word, shown] : keyNames())
-        if (word == key) return out + shown;
-    return out + pieces.last().toUpper();
+    return QString::fromStdString(Accelerator::keyText(shortcut.toStdString()));
 }
+
+QString deleteShortcut() { return shortcutText(QStringLiteral("Delete")); }
 
 std::optional<int> typeAhead(const QString& typed, const std::vector<TypeAheadRow>& rows, std::optional<int> current) {
     QString text = typed.toLower();

@@ -68,9 +68,6 @@ inline constexpr double inset = 8;
 // What placement keeps clear of the room's edges.
 inline constexpr double roomMargin = 12;
 
-// The key words shortcuts are stored with and how they are shown, in table order.
-const std::vector<std::pair<QString, QString>>& keyNames();
-
 Layout layout(const std::vector<Kind>& kinds, double width);
 // Qt takes the word "slots" for itself, hence the name.
 std::vector<Slot> rowSlots(const std::vector<Kind>& kinds, const std::vector<QRectF>& frames);
@@ -86,8 +83,11 @@ QRectF placeAbove(const QRectF& anchor, QSizeF size, const QRectF& room);
 // Whether the pointer lies in the triangle from the aim start to the flyout's near side.
 bool aimsAt(QPointF pointer, QPointF start, const QRectF& target);
 
-// "Shift+Command+N" shown as "⇧⌘N".
+// A key text as a row shows it, written by Accelerator::keyText: "Shift+Command+N" reads "Ctrl+Shift+N".
 QString shortcutText(const QString& shortcut);
+// The shortcut of the row the Delete keys run ("Delete"); the menu runs that row for Delete and
+// Backspace.
+QString deleteShortcut();
 
 struct TypeAheadRow {
     int id = 0;

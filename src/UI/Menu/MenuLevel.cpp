@@ -166,7 +166,7 @@ std::optional<int> MenuLevel::deleteRow() const {
     for (const auto& slot : slots_) {
         if (!slot.enabled) continue;
         const MenuItem* row = item(slot.entry);
-        if (row && row->shortcut && *row->shortcut == QStringLiteral("⌫")) return slot.entry;
+        if (row && row->shortcut && *row->shortcut == MenuGeometry::deleteShortcut()) return slot.entry;
     }
     return std::nullopt;
 }

@@ -87,7 +87,7 @@ public:
     // The next (+1) or previous (−1) enabled row, wrapping; from nothing lit, the first or the last.
     std::optional<int> step(int direction) const;
     std::vector<MenuGeometry::TypeAheadRow> typeAheadRows() const;
-    // The enabled row that the Delete keys run (shortcut "⌫").
+    // The enabled row that the Delete keys run (its shortcut MenuGeometry::deleteShortcut()).
     std::optional<int> deleteRow() const;
 
     // Rebuilds the card for the typed text (levels with a narrowing): the search field and the rows

@@ -24,6 +24,7 @@
 #include "library/JournalTurn.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "library/OwnWrites.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
 #include "UI/Kit/Sounds.h"
@@ -577,6 +578,7 @@ void AppModel::judgeLook(const std::filesystem::path& folder, const std::string&
     shown.readingDamaged = reading_ && reading_->manifest().fileUnreadable;
     shown.listWasCut = listWasCut_;
     shown.damagedStamp = damagedStamp_;
+    shown.ownStamp = OwnWrites::stamp(folder);
     if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
 }
 

@@ -277,7 +277,7 @@ void Screens::showFolderQuestion(const std::string& title, const char* message, 
 void Screens::askForLibraryFolder() {
     QPointer<AppModel> model(model_);
     QPointer<QWidget> window(mainWindow());
-    showFolderQuestion(chooseFolderTitle(), chooseFolderMessage(), "Choose folder", [model, window] {
+    showFolderQuestion(chooseFolderTitle(), chooseFolderMessage().c_str(), "Choose folder", [model, window] {
         if (model) LibraryFolderChoice::chooseLibraryFolder(*model, window);
     });
 }
@@ -509,7 +509,7 @@ void Screens::showTrainer(bool toggle, int startIndex, bool showAll) {
         const bool used = state->handleKey(read);
         return used && read.type != TrainerKeyEvent::Type::modifiersChanged;
     });
-    // A chord the trainer takes is its own, not a menu's: ⇧⌘N on its lesson makes no board.
+    // A chord the trainer takes is its own, not a menu's: Ctrl+Shift+N on its lesson makes no board.
     trainerClaim_ = KeyMonitors::addShortcutClaim([ours, state](const QKeyEvent& event) {
         if (!ours() || state->showAll()) return false;
         const TrainerKeyEvent read = trainerKeyEvent(event);

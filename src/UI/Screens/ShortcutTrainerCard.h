@@ -27,7 +27,7 @@ namespace roza {
 
 class ShortcutsCard;
 
-// A Qt key event as the trainer reads it: a press or release of Shift, Ctrl (⌘), Meta (⌃) or Alt (⌥)
+// A Qt key event as the trainer reads it: a press or release of Shift, Ctrl (Command), Meta (Control) or Alt
 // is a change of the modifiers, held with the pressed key added or the released one taken out;
 // Return, keypad Enter, Tab, Space and Delete by their Mac key codes, any other key by the character
 // of its Qt key (the shifted symbol for punctuation). A shortcut override reads as the press it

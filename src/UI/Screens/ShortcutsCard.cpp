@@ -277,6 +277,9 @@ QRectF ShortcutsCard::cardRect() const {
 void ShortcutsCard::place() {
     const QRectF card = cardRect();
     scroll_->setGeometry(card.toAlignedRect());
+    // The list scrolls inside the card's rounded corners, never past them.
+    const QPainterPath corners = Shapes::continuousRect(QRectF(QPointF(), card.toAlignedRect().size()), 16);
+    scroll_->setMask(QRegion(corners.toFillPolygon().toPolygon()));
     closeMark_->move(int(std::lround(card.right() - 24 - 20)), int(std::lround(card.top() + 24)));
     closeMark_->raise();
     if (ScreenSpots::isSnapshotRun())

@@ -2,6 +2,7 @@
 
 #include "app/plain/Command.h"
 #include "app/plain/ShortcutRules.h"
+#include "base/DesktopWords.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "desktop/Permissions.h"
@@ -374,8 +375,10 @@ private:
 class WelcomeFolder : public CardStep {
 public:
     WelcomeFolder(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
-        auto* head = new CardHead({&IconDrawing::folder(), 4}, "Where should Roza keep things?",
-                                  "Everything you save lives in this folder on your Mac.", false, false, content());
+        auto* head =
+            new CardHead({&IconDrawing::folder(), 4}, "Where should Roza keep things?",
+                         QString::fromStdString(desktopWords("Everything you save lives in this folder on your Mac.")),
+                         false, false, content());
         head->layout()->setContentsMargins(0, 0, 0, 16);
         column()->addWidget(head);
         auto* body = new QWidget(content());
@@ -488,7 +491,7 @@ class WelcomeDropStyle : public CardStep {
 public:
     WelcomeDropStyle(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
         column()->addWidget(new CardHead({&IconDrawing::box(), 4}, "Drop to save",
-                                         "Drag anything to Roza's icon in the menu bar. Pick how the drop spot looks.",
+                                         "Drag anything onto Roza's window to save it. Pick how the drop spot looks.",
                                          false, false, content()));
         choice_ = new PictureChoice(
             {{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
@@ -544,7 +547,8 @@ class WelcomePermissions : public CardStep {
 public:
     WelcomePermissions(WelcomeState& state, QWidget* parent) : CardStep(state, true, 60, parent) {
         column()->addWidget(new CardHead({&IconDrawing::quickAccess(), 8}, "One last step",
-                                         "Roza needs a few Mac permissions", true, true, content()));
+                                         QString::fromStdString(desktopWords("Roza needs a few Mac permissions")), true,
+                                         true, content()));
         auto* body = new QWidget(content());
         auto* bodyColumn = vstack(body, 48);
         auto* rows = new QWidget(body);

@@ -13,6 +13,7 @@
 #include "UI/Kit/Tooltips.h"
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/SidebarAccessible.h"
@@ -658,7 +659,7 @@ void SidebarView::showTooltipAt(QPointF point) {
     if (collapseButtonFrame().contains(point)) {
         owner = "sidebar.collapse";
         text = model_.sidebarCollapsed() ? "Expand" : "Collapse";
-        shortcut = QString("⌘B");
+        shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+B"));
         anchor = collapseButtonFrame();
     } else if (const Placed* row = rowAt(point); row && row->row.titleCut(row->frame)) {
         owner = "sidebar.title." + row->row.id.text();

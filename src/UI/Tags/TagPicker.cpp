@@ -4,20 +4,30 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/Spring.h"
 #include "desktop/PointerState.h"
 #include "intake/TagHints.h"
 #include "library/TagWriter.h"
+#include "UI/Grid/GridController.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Menu/MenuLevel.h"
+#include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 
 #include <QAccessible>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace roza {
 
@@ -341,6 +351,45 @@ bool TagPicker::snapshotWantsOpen() {
     asked = true;
     shared().snapshotOpening_ = true;
     return true;
+}
+
+void TagPicker::snapshotMenu(const std::string& id) {
+    static bool done = false;
+    const auto picture = Environment::value("ROZA_SNAPSHOT");
+    if (done || !picture || Environment::value("ROZA_SNAPSHOT_TAGS") != "menu") return;
+    GridController* grid = GridController::current();
+    if (!grid) return;
+    done = true;
+    MenuLevel level(grid->cardMenu(id), 0, nullptr, 216, 300);
+    std::optional<int> lit;
+    for (const auto& slot : level.rowSlots())
+        if (const MenuItem* row = level.item(slot.entry); row && row->title.startsWith(QStringLiteral("Add tag"))) {
+            lit = slot.entry;
+            break;
+        }
+    if (lit) level.light(*lit, false, false);
+    level.setShown(true, MenuLevel::glide, 0);
+    constexpr double padding = 24, scale = 2;
+    const QSizeF card(level.width(), level.layout().height);
+    QImage image(QSize(int(std::ceil((card.width() + 2 * padding) * scale)),
+                       int(std::ceil((card.height() + 2 * padding) * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    {
+        DrawingAppearance appearance(Appearances::effective());
+        image.fill(Colours::card.color());
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Drawn at rest: the card's opening long finished.
+        MenuPanel::paintCard(painter, level, QPointF(padding, padding), FrameClock::now() + 60);
+    }
+    std::string path = *picture;
+    if (path.ends_with(".png")) path.resize(path.size() - 4);
+    path += "-menu.png";
+    image.save(QString::fromStdString(path), "PNG");
+    std::cout << "[tags] menu → " << path << std::endl;
+    if (lit)
+        if (const MenuItem* row = level.item(*lit)) row->action();
 }
 
 void TagPicker::afterOpen() {

@@ -100,6 +100,11 @@ public:
     static bool snapshotWantsOpen();
     // After an opening asked for by the snapshot: the typing, moving and Return steps, 0.5 s later.
     void afterOpen();
+    // Once per run when ROZA_SNAPSHOT_TAGS is "menu" (with ROZA_SNAPSHOT): the grid's card menu of the
+    // item `id` with its first "Add tag" row lit, drawn on the card colour with 24 points around it at
+    // scale 2 to the snapshot path with "-menu.png" for ".png", "[tags] menu → <path>" printed; then
+    // the lit row runs, which asks for the picker.
+    static void snapshotMenu(const std::string& id);
 
 signals:
     void requestChanged();

@@ -4,6 +4,7 @@
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Menu/MenuEntry.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 
 #include <QPointer>
@@ -35,7 +36,7 @@ std::vector<MenuEntry> addMenuEntries(AppModel& model) {
     QPointer<AppModel> weak(&model);
     MenuItem files(QStringLiteral("Add files"), [] { Command::perform(Command::importMedia); });
     files.icon = IconDrawing::image();
-    files.shortcut = QStringLiteral("⌘O");
+    files.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+O"));
     MenuItem link(QStringLiteral("Add link"), [] { Command::perform(Command::saveLink); });
     link.icon = IconDrawing::link();
     // The clipboard's files go in as a drop, its links as links, anything else as a paste.
@@ -43,7 +44,7 @@ std::vector<MenuEntry> addMenuEntries(AppModel& model) {
         if (weak) BoardImportWindow::paste();
     });
     paste.icon = IconDrawing::paste();
-    paste.shortcut = QStringLiteral("⌘V");
+    paste.shortcut = MenuGeometry::shortcutText(QStringLiteral("Command+V"));
     std::vector<MenuEntry> entries;
     for (MenuItem* row : {&files, &link, &paste}) {
         row->isEnabled = enabled;

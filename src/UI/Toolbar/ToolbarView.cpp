@@ -3,11 +3,13 @@
 #include "app/plain/Command.h"
 #include "design/IconDrawing.h"
 #include "design/TextStyle.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarTools.h"
@@ -21,7 +23,6 @@ namespace roza {
 
 std::function<void()> ToolbarView::paletteToggle;
 std::function<void()> ToolbarView::paletteShow;
-std::function<bool()> ToolbarView::itemInFullView;
 
 namespace {
 
@@ -124,11 +125,13 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     stopFor(Control::add, FocusRingShape::capsule(), openTool(ToolbarTool::add));
     if (!Kit::drawsStill()) {
         expandTip_ = std::make_unique<TooltipAnchor>(host(Control::expand), QStringLiteral("Expand"), std::nullopt);
-        searchTip_ =
-            std::make_unique<TooltipAnchor>(host(Control::search), QStringLiteral("Search · ⌘K"), std::nullopt);
+        searchTip_ = std::make_unique<TooltipAnchor>(
+            host(Control::search),
+            QStringLiteral("Search · ") + MenuGeometry::shortcutText(QStringLiteral("Command+K")), std::nullopt);
     }
 
     connect(&tools, &ToolbarTools::changed, this, [this] { refresh(); });
+    connect(&Viewer::shared(), &Viewer::fullChanged, this, [this] { refresh(); });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;
         switch (field) {
@@ -172,7 +175,7 @@ void ToolbarView::layoutControls() {
     in.width = width();
     in.height = height();
     in.sidebarCollapsed = model_.sidebarCollapsed();
-    in.showCount = !(itemInFullView && itemInFullView());
+    in.showCount = !Viewer::shared().fullID().has_value(); // the full view hides the count
     in.titleWidth = titleStyle().width(qs(model_.route().title()));
     in.countWidth = TextStyle::body.width(qs(ToolbarText::count(tools.count())));
     const auto toolWidth = [&](double words, double trailing, bool semibold) {

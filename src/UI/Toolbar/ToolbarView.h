@@ -35,11 +35,10 @@ public:
 
     // Opens a tool's card as a click on its button would; set by the toolbar last shown.
     static std::function<void(ToolbarTool)>& openHook();
-    // The quick-open palette's toggle (the Search button) and fresh show (its focus stop), and
-    // whether an item is open in the full view (which hides the count); installed by those parts.
+    // The quick-open palette's toggle (the Search button) and fresh show (its focus stop); installed
+    // by the palette. While the shared viewer holds an item in the full view the count is hidden.
     static std::function<void()> paletteToggle;
     static std::function<void()> paletteShow;
-    static std::function<bool()> itemInFullView;
 
     const ToolbarLayout::Frames& frames() const { return frames_; }
     // The Sort button's words, the Filter button's applied state, as drawn.

@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 
+#include <algorithm>
+
 namespace roza {
 
 const std::map<std::string, Accelerator::Key, std::less<>>& Accelerator::keyTable() {
@@ -68,6 +70,44 @@ std::optional<Accelerator> Accelerator::parse(std::string_view text) {
     }
     if (words.size() < 2) return {};
     return Accelerator{key->second.keyCode, key->second.character, modifiers};
+}
+
+std::vector<std::string> Accelerator::keyCaps(std::string_view text) {
+    // The modifier words in the order the desktop writes their caps.
+    static const std::pair<std::string_view, std::string_view> modifierCaps[] = {
+        {"command", "Ctrl"}, {"cmd", "Ctrl"},    {"commandorcontrol", "Ctrl"}, {"cmdorctrl", "Ctrl"}, {"alt", "Alt"},
+        {"option", "Alt"},   {"shift", "Shift"}, {"control", "Super"},         {"ctrl", "Super"}};
+    static const std::map<std::string, std::string, std::less<>> keyNames = {
+        {"space", "Space"},   {"enter", "Enter"}, {"return", "Enter"}, {"backspace", "Backspace"},
+        {"delete", "Delete"}, {"escape", "Esc"},  {"esc", "Esc"},      {"tab", "Tab"},
+        {"up", "↑"},          {"down", "↓"},      {"left", "←"},       {"right", "→"},
+        {"plus", "+"},        {"comma", ","},     {"period", "."},     {"forwarddelete", "Delete"}};
+    std::vector<std::string> words;
+    for (const auto& piece : pieces(text)) {
+        std::string word = trimmedWhere(piece, [](Scalar c) { return c == ' ' || c == '\t'; });
+        if (!word.empty()) words.push_back(std::move(word));
+    }
+    std::vector<std::string> caps;
+    for (const auto& [modifier, cap] : modifierCaps) {
+        const bool held = std::any_of(words.begin(), words.end(),
+                                      [&](const std::string& word) { return fullLowercased(word) == modifier; });
+        if (held && std::find(caps.begin(), caps.end(), cap) == caps.end()) caps.emplace_back(cap);
+    }
+    for (const auto& word : words) {
+        const std::string lower = fullLowercased(word);
+        if (std::any_of(std::begin(modifierCaps), std::end(modifierCaps),
+                        [&](const auto& modifier) { return modifier.first == lower; }))
+            continue;
+        const auto name = keyNames.find(lower);
+        caps.push_back(name != keyNames.end() ? name->second : fullUppercased(word));
+    }
+    return caps;
+}
+
+std::string Accelerator::keyText(std::string_view text) {
+    std::string out;
+    for (const auto& cap : keyCaps(text)) out += (out.empty() ? "" : "+") + cap;
+    return out;
 }
 
 std::uint32_t Accelerator::carbonModifiers(ModifierFlags modifiers) {

@@ -55,6 +55,15 @@ struct Accelerator {
     // The pieces of a text split at every "+", empty pieces dropped (so the plus key has no name).
     static std::vector<std::string> pieces(std::string_view text);
 
+    // The caps a person presses for a key text, as this desktop writes them: the modifiers first, in
+    // the desktop's order Ctrl, Alt, Shift, Super (Command is Ctrl and Control is Super), then the
+    // other pieces as typed, the named keys by their names ("Enter", "Backspace", "Delete", "Esc",
+    // "Space", "Tab", the arrows ← ↑ → ↓) and any other piece in capitals. Every key shown anywhere
+    // is written by it: "Control+Alt+Command+K" gives "Ctrl", "Alt", "Super", "K".
+    static std::vector<std::string> keyCaps(std::string_view text);
+    // The caps joined by "+": "Ctrl+Shift+K".
+    static std::string keyText(std::string_view text);
+
     // The mask of the hot-key service: command 256, shift 512, option 2048, control 4096.
     static std::uint32_t carbonModifiers(ModifierFlags modifiers);
 };

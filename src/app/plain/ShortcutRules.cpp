@@ -1,5 +1,6 @@
 #include "app/plain/ShortcutRules.h"
 
+#include "base/DesktopWords.h"
 #include "base/Text.h"
 
 #include <mutex>
@@ -130,7 +131,7 @@ std::optional<std::string> note(const Conflict& conflict) {
     case Conflict::Kind::program:
         return "Roza uses it.";
     case Conflict::Kind::system:
-        return "the Mac uses it.";
+        return desktopWords("the Mac uses it.");
     case Conflict::Kind::elsewhere:
         return "another app has it.";
     case Conflict::Kind::notAShortcut:
@@ -142,39 +143,7 @@ std::optional<std::string> note(const Conflict& conflict) {
 
 std::string refusal(const Conflict& conflict, std::string_view typed) {
     auto reason = note(conflict);
-    return "Couldn't use " + keysText(typed) + (reason ? ": " + *reason : std::string("."));
-}
-
-std::vector<std::string> acceleratorKeyCaps(std::string_view text) {
-    static const std::map<std::string, std::string, std::less<>> symbols = {{"CommandOrControl", "⌘"},
-                                                                            {"Command", "⌘"},
-                                                                            {"Option", "⌥"},
-                                                                            {"Alt", "⌥"},
-                                                                            {"Shift", "⇧"},
-                                                                            {"Control", "⌃"},
-                                                                            {"Up", "↑"},
-                                                                            {"Down", "↓"},
-                                                                            {"Left", "←"},
-                                                                            {"Right", "→"},
-                                                                            {"Enter", "↩"},
-                                                                            {"Backspace", "⌫"},
-                                                                            {"Escape", "esc"},
-                                                                            {"Tab", "⇥"},
-                                                                            {"Space", "space"}};
-    std::vector<std::string> parts;
-    for (const auto& piece : Accelerator::pieces(text)) {
-        std::string word = trimmedWhere(piece, [](Scalar c) { return c == ' ' || c == '\t'; });
-        if (word.empty()) continue;
-        auto symbol = symbols.find(word);
-        parts.push_back(symbol != symbols.end() ? symbol->second : fullUppercased(word));
-    }
-    return parts;
-}
-
-std::string keysText(std::string_view text) {
-    std::string out;
-    for (const auto& part : acceleratorKeyCaps(text)) out += part == "space" ? "Space" : part == "esc" ? "Esc" : part;
-    return out;
+    return "Couldn't use " + Accelerator::keyText(typed) + (reason ? ": " + *reason : std::string("."));
 }
 
 } // namespace roza::ShortcutRules

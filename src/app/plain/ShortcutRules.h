@@ -1,8 +1,8 @@
 #pragma once
 
 // The rules of the four global capture shortcuts a person may change: whether a new combination may
-// be used for one of them, the note that says why not, the accelerator text of a key press, and the
-// key caps shown for a text. Everything here is pure except the live checks.
+// be used for one of them, the note that says why not and the accelerator text of a key press (the
+// caps shown for a text are Accelerator::keyCaps). Everything here is pure except the live checks.
 
 #include "app/plain/Accelerator.h"
 
@@ -79,14 +79,7 @@ Verdict check(std::string_view name, std::string_view typed, const std::map<std:
 
 // The short reason shown for a refusal; nothing for the silent ones.
 std::optional<std::string> note(const Conflict& conflict);
-// "Couldn't use ⌃⌥A: the Mac uses it."
+// "Couldn't use Alt+Super+A: the desktop uses it."
 std::string refusal(const Conflict& conflict, std::string_view typed);
-
-// The key caps of an accelerator text, in the order typed: split at every "+", each piece trimmed,
-// empty pieces dropped, the modifier, arrow and named keys as their signs ("Control+Alt+Command+K"
-// gives "⌃", "⌥", "⌘", "K"), any other piece upper-cased.
-std::vector<std::string> acceleratorKeyCaps(std::string_view text);
-// The key caps run together, with "Space" and "Esc" spelt out: "⌘⇧Space".
-std::string keysText(std::string_view text);
 
 } // namespace roza::ShortcutRules

@@ -158,7 +158,7 @@ MenuEntry plain(const QString& title) { return MenuEntry(MenuItem(title)); }
 
 MenuItem deleteRow(const std::shared_ptr<Box<bool>>& flag, bool enabled) {
     MenuItem row(QStringLiteral("Delete"), [flag] { flag->value = true; });
-    row.shortcut = QStringLiteral("⌫");
+    row.shortcut = MenuGeometry::deleteShortcut();
     row.role = MenuItem::Role::destructive;
     row.isEnabled = enabled;
     return row;

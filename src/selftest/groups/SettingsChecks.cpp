@@ -213,14 +213,14 @@ void textChecks(const fs::path& folder) {
     fs::create_directories(folder / "home" / "Pictures" / "Lib");
     fs::create_directories(folder / "elsewhere" / "Lib");
     check("settings: a library in the home folder is on This Mac",
-          SettingsTexts::placeLabel(home + "/Pictures/Lib", home) == "This Mac \u203A Pictures" &&
-              SettingsTexts::placeLabel(home + "/Lib", home) == "This Mac \u203A Home folder");
+          SettingsTexts::placeLabel(home + "/Pictures/Lib", home) == "This computer \u203A Pictures" &&
+              SettingsTexts::placeLabel(home + "/Lib", home) == "This computer \u203A Home folder");
     check("settings: another volume or a cloud place shows its own name alone",
           SettingsTexts::placeLabel("/media/ada/Archive/Work/Lib", home) == "Archive \u203A Work" &&
               SettingsTexts::placeLabel("/Volumes/Archive/Lib", home) == "Archive" &&
               SettingsTexts::placeLabel(home + "/Library/CloudStorage/Dropbox/Lib", home) == "Dropbox");
     check("settings: a library outside the home folder with no place is This Mac once",
-          SettingsTexts::placeLabel("/Lib", home) == "This Mac");
+          SettingsTexts::placeLabel("/Lib", home) == "This computer");
     std::error_code ignored;
     fs::create_directories(folder / "shared" / "Team" / "Lib" / "files", ignored);
     fs::create_directories(folder / "home" / "Linked", ignored);
@@ -228,7 +228,7 @@ void textChecks(const fs::path& folder) {
                                  ignored);
     check("settings: a library whose files live elsewhere is placed where they are",
           SettingsTexts::placeLabel(home + "/Linked", home) ==
-              "This Mac \u203A " + SettingsTexts::placeTrail((folder / "shared" / "Team" / "Lib").string(), home));
+              "This computer \u203A " + SettingsTexts::placeTrail((folder / "shared" / "Team" / "Lib").string(), home));
 }
 
 void tabChecks() {

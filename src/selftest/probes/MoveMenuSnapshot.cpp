@@ -2,6 +2,8 @@
 
 #include "base/Text.h"
 #include "desktop/MacKeyCodes.h"
+#include "UI/Canvas/BoardCanvasModel.h"
+#include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Menu/MenuController.h"
@@ -104,6 +106,31 @@ std::string litTitle(const MenuLevel& level) {
 }
 
 // Right-clicks the card, as a right press and the context-menu event that follows it; the card's id.
+// Right-clicks `view` at `at`, a point of its own, as a person would.
+void rightClick(QWidget* view, QPointF at) {
+    const QPointF global = view->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &down);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), global.toPoint());
+    QCoreApplication::sendEvent(view, &menu);
+}
+
+// On the board's canvas: the first placed thing that holds an item, clicked where its picture is.
+std::optional<std::string> rightClickCanvasCard(QWidget* window) {
+    auto* view = window->findChild<BoardCanvasView*>();
+    if (!view) return std::nullopt;
+    const CanvasCamera& camera = view->camera();
+    for (const auto& placed : view->model().state().placed()) {
+        if (!placed.item) continue;
+        const QRectF frame(camera.offset.x + camera.zoom * placed.frame.x,
+                           camera.offset.y + camera.zoom * placed.frame.y, camera.zoom * placed.frame.w,
+                           camera.zoom * placed.frame.h);
+        rightClick(view, QPointF(frame.left() + 0.55 * frame.width(), frame.top() + 0.3 * frame.height()));
+        return placed.item;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> rightClickCard(QWidget* window, const std::optional<std::size_t>& number) {
     auto* canvas = window->findChild<GridCanvas*>();
     GridController* controller = canvas ? canvas->controller() : nullptr;
@@ -111,12 +138,7 @@ std::optional<std::string> rightClickCard(QWidget* window, const std::optional<s
     const auto& frames = canvas->layoutInfo().frames;
     if (*number >= controller->items.size() || *number >= frames.size()) return std::nullopt;
     const GridRect& frame = frames[*number];
-    const QPointF at(frame.minX() + 0.55 * frame.width, frame.minY() + 0.3 * frame.height);
-    const QPointF global = canvas->mapToGlobal(at);
-    QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(canvas, &down);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, at.toPoint(), global.toPoint());
-    QCoreApplication::sendEvent(canvas, &menu);
+    rightClick(canvas, QPointF(frame.minX() + 0.55 * frame.width, frame.minY() + 0.3 * frame.height));
     return controller->items[*number].id;
 }
 
@@ -170,7 +192,7 @@ void finish(QPointer<QWidget> window, QPointer<AppModel> model, const QString& p
     quitWith(0);
 }
 
-void drive(QPointer<QWidget> window, QPointer<AppModel> model, const QString& path,
+void drive(QPointer<QWidget> window, QPointer<AppModel> model, const QString& path, bool onCanvas,
            const EnvironmentTable& environment) {
     if (!window || !model) {
         quitWith(1);
@@ -178,7 +200,8 @@ void drive(QPointer<QWidget> window, QPointer<AppModel> model, const QString& pa
     }
     MenuController& menus = MenuController::shared();
     const std::optional<std::string> id =
-        rightClickCard(window, cardNumber(processEnvironmentValue("ROZA_SNAPSHOT_MOVE", environment)));
+        onCanvas ? rightClickCanvasCard(window)
+                 : rightClickCard(window, cardNumber(processEnvironmentValue("ROZA_SNAPSHOT_MOVE", environment)));
     if (!id) return fail("no card to right-click");
     if (!menus.isOpen()) return fail("the card menu did not open");
     const std::shared_ptr<MenuLevel> root = menus.levels().front();
@@ -226,9 +249,15 @@ std::string flyoutLine(const MenuLevel& level) {
 void start(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment) {
     QPointer<QWidget> held(window);
     QPointer<AppModel> heldModel(&model);
+    // "move-canvas" works on a board's canvas, every other name on the library grid.
+    const bool onCanvas = processEnvironmentValue("ROZA_SNAPSHOT_WINDOW", environment) == "move-canvas";
+    if (onCanvas)
+        model.setRoute(
+            Route::board(processEnvironmentValue("ROZA_SNAPSHOT_MOVE_BOARD", environment).value_or("Posters")));
     const double delay = startDelay(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment));
-    QTimer::singleShot(int(std::lround(delay * 1000)),
-                       [held, heldModel, path, environment] { drive(held, heldModel, path, environment); });
+    QTimer::singleShot(int(std::lround(delay * 1000)), [held, heldModel, path, onCanvas, environment] {
+        drive(held, heldModel, path, onCanvas, environment);
+    });
 }
 
 } // namespace roza::MoveMenuSnapshot

@@ -200,7 +200,7 @@ std::vector<StepRow> steps(const RunPointer& run) {
                        picture("3-clash");
                        return !run->on("captureWindow") && run->welcome() &&
                               run->note("captureWindow") ==
-                                  std::optional<std::string>("Couldn't use ⌃⌥⌘K: it's set for Area.");
+                                  std::optional<std::string>("Couldn't use Ctrl+Alt+Super+K: it's set for Area.");
                    }});
     out.push_back({"⌃⌥⌘W for Window: saved, held, and the line goes",
                    [clickThenPress] { clickThenPress("shortcut-captureWindow", kControlOptionCommandW); },

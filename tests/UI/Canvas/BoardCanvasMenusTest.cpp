@@ -52,7 +52,7 @@ TEST_F(CanvasMenusTest, TheEmptyCanvasGetsItsFourteenRowsAndKeepsThePicks) {
                                                       "Add Section", "-", "Zoom to Fit", "Actual Size", "Export Board",
                                                       "-", "View as Grid", "-", "Select All"}));
     EXPECT_EQ(rowTitled(rows, "Add Note")->shortcut, QStringLiteral("S"));
-    EXPECT_EQ(rowTitled(rows, "Add Section")->shortcut, QStringLiteral("⇧S"));
+    EXPECT_EQ(rowTitled(rows, "Add Section")->shortcut, QStringLiteral("Shift+S"));
     // Nothing placed: nothing to fit or pick.
     EXPECT_FALSE(rowTitled(rows, "Zoom to Fit")->isEnabled);
     EXPECT_FALSE(rowTitled(rows, "Select All")->isEnabled);
@@ -65,7 +65,7 @@ TEST_F(CanvasMenusTest, TheEmptyCanvasGetsItsFourteenRowsAndKeepsThePicks) {
     EXPECT_TRUE(rowTitled(rows, "Zoom to Fit")->isEnabled);
     EXPECT_TRUE(rowTitled(rows, "Select All")->isEnabled);
     EXPECT_EQ(titles(rowTitled(rows, "Export Board")->children), (std::vector<std::string>{"PNG", "PDF"}));
-    EXPECT_EQ(rowTitled(rows, "Export Board")->children[0].item()->shortcut, QStringLiteral("⇧⌘E"));
+    EXPECT_EQ(rowTitled(rows, "Export Board")->children[0].item()->shortcut, QStringLiteral("Ctrl+Shift+E"));
     EXPECT_EQ(state().marks(), std::set<std::string>{a});
     // "Add Box" chooses the box shape and the shape tool.
     rowTitled(rows, "Add Box")->action();
@@ -96,7 +96,7 @@ TEST_F(CanvasMenusTest, ANoteASectionAndAnArrowGetTheirOwnRows) {
         EXPECT_TRUE(child.item()->leading);
     }
     EXPECT_EQ(rowTitled(rows, "Delete")->role, MenuItem::Role::destructive);
-    EXPECT_EQ(rowTitled(rows, "Edit Text")->shortcut, QStringLiteral("↩"));
+    EXPECT_EQ(rowTitled(rows, "Edit Text")->shortcut, QStringLiteral("Enter"));
     colour->children[4].item()->action(); // Magenta
     EXPECT_EQ(BoardCanvas::colorOfThing(state().thingOfPlaced(*state().placedIndexOf(a))),
               std::optional<std::string>("magenta"));

@@ -315,7 +315,7 @@ TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
     EXPECT_EQ(tools.context(), CanvasTools::Context::pens);
     canvas->setPenKind(BoardCanvasState::PenKind::highlighter);
     EXPECT_EQ(CanvasTools::toolEntries(*canvas)[6].title, "Highlighter");
-    EXPECT_EQ(CanvasTools::toolEntries(*canvas)[6].shortcut, "⇧M");
+    EXPECT_EQ(CanvasTools::toolEntries(*canvas)[6].shortcut, "Shift+M");
     CanvasTools::useTool(Tool::select, *canvas);
     EXPECT_EQ(canvas->tool(), Tool::select);
     EXPECT_EQ(tools.context(), CanvasTools::Context::none);

@@ -74,9 +74,9 @@ TEST_F(GridMenusTest, OneCardMenuFocusesTheCardAndClearsTheOnlyPick) {
     EXPECT_EQ(model->recentIds().front(), "a");
     const MenuItem* trash = rowTitled(entries, "Move to Trash");
     ASSERT_TRUE(trash);
-    EXPECT_EQ(trash->shortcut, std::optional<QString>(QStringLiteral("⌫")));
+    EXPECT_EQ(trash->shortcut, std::optional<QString>(QStringLiteral("Delete")));
     EXPECT_EQ(trash->role, MenuItem::Role::destructive);
-    EXPECT_EQ(rowTitled(entries, "Copy")->shortcut, std::optional<QString>(QStringLiteral("⌘C")));
+    EXPECT_EQ(rowTitled(entries, "Copy")->shortcut, std::optional<QString>(QStringLiteral("Ctrl+C")));
     // Icons on every row of the card menu.
     for (const auto& entry : entries)
         if (const MenuItem* item = entry.item()) {

@@ -20,13 +20,13 @@ TEST(KeepOnMacWords, OfferProgressAndResult) {
     EXPECT_EQ(KeepOnMacCard::progressLine(120, 890, "en_US"), "120 of 890 files");
     EXPECT_EQ(KeepOnMacCard::progressLine(0, 0, "en_US"), "Looking for files…");
     EXPECT_EQ(KeepOnMacCard::progressLine(1200, 1375, "en_US"), "1,200 of 1,375 files");
-    EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 0, "en_US"), "Team is on this Mac");
+    EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 0, "en_US"), "Team is on this computer");
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 1, "en_US"), "1 file didn't download");
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 3, "en_US"), "3 files didn't download");
     EXPECT_EQ(KeepOnMacCard::finishedTitle("Team", 1375, "en_US"), "1,375 files didn't download");
     EXPECT_EQ(KeepOnMacCard::keepDownloadedHint(
                   CloudPlace{CloudPlace::Service::dropbox, std::nullopt, CloudPlace::Why::path}),
-              "To keep it here, right-click the folder in Finder and choose Make available offline.");
+              "To keep it here, right-click the folder in the file manager and choose Make available offline.");
     EXPECT_EQ(
         KeepOnMacCard::keepDownloadedHint(CloudPlace{CloudPlace::Service::box, std::nullopt, CloudPlace::Why::path}),
         "To keep it here, set the folder to stay downloaded in your cloud app.");
@@ -144,24 +144,25 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
     state.consider(team, model.get());
     ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::ask; }));
     KeepOnMacCard card(&state);
-    EXPECT_EQ(card.titleText(), "Keep Team on this Mac?");
+    EXPECT_EQ(card.titleText(), "Keep Team on this computer?");
     ASSERT_EQ(card.buttons().size(), 2u);
     EXPECT_EQ(card.buttons()[0]->text(), "Not now");
-    EXPECT_EQ(card.buttons()[1]->text(), "Keep on this Mac");
+    EXPECT_EQ(card.buttons()[1]->text(), "Keep on this computer");
 
     card.buttons()[1]->click();
     EXPECT_EQ(state.phase(), KeepOnMacState::Phase::downloading(0, 0));
-    EXPECT_EQ(card.titleText(), "Bringing Team to this Mac");
+    EXPECT_EQ(card.titleText(), "Bringing Team to this computer");
     EXPECT_TRUE(card.lineText().isEmpty()); // the bar stands in the line's place
     EXPECT_EQ(KeepOnMacState::askedPaths(*model->prefs()).size(), 1u);
     ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::finished; }));
     EXPECT_EQ(state.phase().failed, 0);
     EXPECT_FALSE(state.download);
-    EXPECT_EQ(card.titleText(), "Team is on this Mac");
-    EXPECT_EQ(card.lineText(), "To keep it here, right-click the folder in Finder and choose Offline access › "
-                               "Available offline.");
+    EXPECT_EQ(card.titleText(), "Team is on this computer");
+    EXPECT_EQ(card.lineText(),
+              "To keep it here, right-click the folder in the file manager and choose Offline access › "
+              "Available offline.");
     ASSERT_EQ(card.buttons().size(), 2u);
-    EXPECT_EQ(card.buttons()[0]->text(), "Show in Finder");
+    EXPECT_EQ(card.buttons()[0]->text(), "Show in Folder");
     auto reveal = KeepOnMacState::revealFolder;
     std::vector<fs::path> shown;
     KeepOnMacState::revealFolder = [&](const fs::path& folder) { shown.push_back(folder); };

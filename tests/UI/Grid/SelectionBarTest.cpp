@@ -25,7 +25,7 @@ TEST(SelectionBarParts, ButtonLabelsTooltipsAndLooks) {
     const BarButton::Spec trash = SelectionBar::specFor(Button::moveToTrash, true);
     EXPECT_EQ(trash.title, "Delete");
     EXPECT_EQ(trash.tooltip, QString("Move to Trash"));
-    EXPECT_EQ(trash.shortcut, QString("⌘⌫"));
+    EXPECT_EQ(trash.shortcut, QString("Ctrl+Backspace"));
     EXPECT_EQ(trash.accessibilityLabel, QString("Move to Trash"));
     EXPECT_TRUE(trash.destructive);
     for (Button quiet : {Button::restore, Button::deleteForever}) {
@@ -36,7 +36,7 @@ TEST(SelectionBarParts, ButtonLabelsTooltipsAndLooks) {
     EXPECT_FALSE(SelectionBar::specFor(Button::restore, true).destructive);
     const BarButton::Spec clear = SelectionBar::specFor(Button::clear, true);
     EXPECT_FALSE(clear.icon);
-    EXPECT_EQ(clear.shortcut, QString("esc"));
+    EXPECT_EQ(clear.shortcut, QString("Esc"));
     EXPECT_EQ(clear.accessibilityLabel, QString("Clear selection"));
     EXPECT_TRUE(SelectionBar::specFor(Button::exportItems, true).enabled);
     EXPECT_FALSE(SelectionBar::specFor(Button::exportItems, false).enabled);

@@ -217,7 +217,7 @@ TEST_F(InspectorTest, SeveralPicksShowThePileAndCountInTheMenu) {
     std::vector<MenuEntry> menu = view().panelMenu(view().items(), *model->reading());
     ASSERT_EQ(menu.size(), 4u);
     EXPECT_EQ(menu[0].item()->title, "Copy (2)");
-    EXPECT_EQ(menu[0].item()->shortcut, QString("⌘C"));
+    EXPECT_EQ(menu[0].item()->shortcut, QString("Ctrl+C"));
     EXPECT_EQ(menu[1].item()->title, "Export (2)");
     EXPECT_EQ(menu[2].kind(), MenuEntry::Case::separator);
     EXPECT_EQ(menu[3].item()->title, "Close");

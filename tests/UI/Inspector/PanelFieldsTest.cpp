@@ -489,7 +489,7 @@ TEST_F(FactsTest, aFolderSourceAndTheFinderButtonShowTheItemsOwnFileOrSayItIsMis
     facts.finderButton()->click();
     const std::vector<fs::path> file{fs::path(item.filePath(root))};
     EXPECT_EQ(revealed, (std::vector<std::vector<fs::path>>{file, file}));
-    EXPECT_EQ(facts.finderButton()->accessibleName(), "Show in Finder");
+    EXPECT_EQ(facts.finderButton()->accessibleName(), "Show in Folder");
     EXPECT_TRUE(Toasts::shared().stack().empty());
 }
 

@@ -32,7 +32,7 @@ protected:
         ShortcutsState::installSystemHooks({});
         fs::remove_all(folder);
     }
-    // A preferences file with Area on at ⌃⌥⌘A and Screen off at ⌃⌥⌘S.
+    // A preferences file with Area on at Ctrl+Alt+Super+A and Screen off at Ctrl+Alt+Super+S.
     std::shared_ptr<Prefs> freshPrefs() {
         auto prefs = Prefs::open(folder / ("prefs-" + uuidString() + ".json"));
         prefs->setValues(
@@ -85,11 +85,16 @@ TEST_F(ShortcutsStateTest, AcceptedAndRefusedCombinations) {
         {"captureWindow", "Control+Alt+Command+S", true, "Control+Alt+Command+S", {}, untouched},
         {"captureScreen", "Control+Alt+Command+S", true, "Control+Alt+Command+S", {}, {"3"}},
         {"captureScreen", "Control+Alt+Command+A", false, "Control+Alt+Command+S",
-         "Couldn't use ⌃⌥⌘A: it's set for Area.", untouched},
-        {"pasteImage", "Shift+Command+Space", false, {}, "Couldn't use ⇧⌘Space: Roza uses it.", untouched},
-        {"pasteImage", "Command+N", false, {}, "Couldn't use ⌘N: Roza uses it.", untouched},
-        {"pasteImage", "Shift+Command+3", false, {}, "Couldn't use ⇧⌘3: the Mac uses it.", untouched},
-        {"pasteImage", "Control+Shift+Command+E", false, {}, "Couldn't use ⌃⇧⌘E: another app has it.", untouched},
+         "Couldn't use Ctrl+Alt+Super+A: it's set for Area.", untouched},
+        {"pasteImage", "Shift+Command+Space", false, {}, "Couldn't use Ctrl+Shift+Space: Roza uses it.", untouched},
+        {"pasteImage", "Command+N", false, {}, "Couldn't use Ctrl+N: Roza uses it.", untouched},
+        {"pasteImage", "Shift+Command+3", false, {}, "Couldn't use Ctrl+Shift+3: the desktop uses it.", untouched},
+        {"pasteImage",
+         "Control+Shift+Command+E",
+         false,
+         {},
+         "Couldn't use Ctrl+Shift+Super+E: another app has it.",
+         untouched},
         // Silent refusals: not a combination, not a shortcut.
         {"pasteImage", "K", false, {}, {}, untouched},
         {"pasteImage", "Command+", false, {}, {}, untouched},
@@ -176,7 +181,7 @@ TEST_F(ShortcutsStateTest, AChangeReachesEveryOtherStateOnTheNextTurn) {
 TEST_F(ShortcutsStateTest, TheStillState) {
     auto state = ShortcutsState::still();
     EXPECT_EQ(stored(state->prefs(), "captureArea"), "Control+Alt+Command+K");
-    EXPECT_EQ(state->note("captureWindow"), "Couldn't use ⇧⌘3: the Mac uses it.");
+    EXPECT_EQ(state->note("captureWindow"), "Couldn't use Ctrl+Shift+3: the desktop uses it.");
     EXPECT_EQ(state->recording(), "captureScreen");
     EXPECT_FALSE(state->applyToMac());
     EXPECT_EQ(state->prefs().url().filename().string().rfind("roza-still-shortcuts-", 0), 0u);
@@ -232,14 +237,14 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     EXPECT_TRUE(press(Qt::Key_K, Qt::MetaModifier | Qt::AltModifier | Qt::ControlModifier));
     EXPECT_FALSE(state.recording());
     EXPECT_EQ(stored(*prefs, "captureArea"), "Control+Alt+Command+K");
-    EXPECT_EQ(area.accessibleValue(), "⌃⌥⌘K");
+    EXPECT_EQ(area.accessibleValue(), "Ctrl+Alt+Super+K");
     EXPECT_EQ(area.accessibleLabel(), "Area shortcut");
 
     // A refused combination leaves the keys and says why; Shift+3 arrives as '#'.
     screen.tap();
     EXPECT_TRUE(press(Qt::Key_NumberSign, Qt::ShiftModifier | Qt::ControlModifier));
-    EXPECT_EQ(state.note("captureScreen"), "Couldn't use ⇧⌘3: the Mac uses it.");
-    EXPECT_EQ(screenNote.line(), "Couldn't use ⇧⌘3: the Mac uses it.");
+    EXPECT_EQ(state.note("captureScreen"), "Couldn't use Ctrl+Shift+3: the desktop uses it.");
+    EXPECT_EQ(screenNote.line(), "Couldn't use Ctrl+Shift+3: the desktop uses it.");
     EXPECT_EQ(screenNote.opacity(), 0);
     FrameClock::advance(0.04);
     EXPECT_GT(screenNote.opacity(), 0.5); // the glide is quick to start

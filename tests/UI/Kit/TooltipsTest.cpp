@@ -45,7 +45,7 @@ TEST(TooltipBubble, HugWidthHoldsTheProposalBetweenItsLimits) {
 TEST(TooltipBubble, HugsShortTextsAndWrapsLongOnesAt320) {
     qtApp();
     const TooltipBubble plain("Reload", std::nullopt);
-    const TooltipBubble keyed("Reload", QString("⌥⌘I"));
+    const TooltipBubble keyed("Reload", QString("Ctrl+Alt+I"));
     EXPECT_DOUBLE_EQ(plain.leadingPadding(), 6);
     EXPECT_DOUBLE_EQ(plain.trailingPadding(), 6);
     EXPECT_DOUBLE_EQ(keyed.leadingPadding(), 12);
@@ -59,7 +59,7 @@ TEST(TooltipBubble, HugsShortTextsAndWrapsLongOnesAt320) {
     EXPECT_DOUBLE_EQ(keyed.size().height(), 20 + 4);
 
     const QString words = "Keeps a copy of every picture on this computer so it opens without the cloud, even offline";
-    const TooltipBubble wrapped(words, QString("⇧⌘K"));
+    const TooltipBubble wrapped(words, QString("Ctrl+Shift+K"));
     EXPECT_DOUBLE_EQ(wrapped.size().width(), 320);
     EXPECT_GE(wrapped.size().height(), 2 * 16 + 4);
 }
@@ -256,7 +256,7 @@ TEST_F(TooltipService, ANewTextForTheShownOwnerKeepsTheBubblesCorner) {
     ASSERT_NE(tips_->panel(), nullptr);
     const QRectF before = tips_->panel()->bubbleFrame();
     TooltipPanel* panel = tips_->panel();
-    ask("a", "Reload the library from the disk", {100, 200, 36, 36}, QString("⌘R"));
+    ask("a", "Reload the library from the disk", {100, 200, 36, 36}, QString("Ctrl+R"));
     EXPECT_EQ(tips_->panel(), panel);
     EXPECT_EQ(panel->model().text, "Reload the library from the disk");
     const QRectF after = panel->bubbleFrame();
@@ -311,13 +311,13 @@ protected:
 
 TEST_F(TooltipAnchors, RestingOnAControlShowsItsTooltipAndLeavingTakesItDown) {
     auto* button = make({200, 300, 36, 36});
-    auto* anchor = new TooltipAnchor(button, QString("Inspector"), QString("⌥⌘I"), tips_.get());
+    auto* anchor = new TooltipAnchor(button, QString("Inspector"), QString("Ctrl+Alt+I"), tips_.get());
     EXPECT_EQ(anchor->owner().rfind("tip-", 0), 0u);
     enter(button);
     EXPECT_EQ(tips_->owner(), anchor->owner());
     KitTimers::advance(0.5);
     ASSERT_NE(tips_->panel(), nullptr);
-    EXPECT_EQ(tips_->panel()->model().shortcut, QString("⌥⌘I"));
+    EXPECT_EQ(tips_->panel()->model().shortcut, QString("Ctrl+Alt+I"));
     const QRectF bubble = tips_->panel()->bubbleFrame();
     EXPECT_NEAR(bubble.bottom(), control({200, 300, 36, 36}).top() - 8, 1.0);
     // The room is the window: near its top the bubble goes under the control.

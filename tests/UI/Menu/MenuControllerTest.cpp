@@ -44,14 +44,14 @@ protected:
         return item;
     }
 
-    // Copy, Cut, Export ▸ (PNG, JPEG), a divider, a disabled Rename, Move to Trash (⌫).
+    // Copy, Cut, Export ▸ (PNG, JPEG), a divider, a disabled Rename, Move to Trash (Delete).
     std::vector<MenuEntry> cardMenu() {
         MenuItem exporting = runs("Export");
         exporting.children = {MenuEntry(runs("PNG")), MenuEntry(runs("JPEG"))};
         MenuItem rename = runs("Rename");
         rename.isEnabled = false;
         MenuItem trash = runs("Move to Trash");
-        trash.shortcut = QStringLiteral("⌫");
+        trash.shortcut = MenuGeometry::deleteShortcut();
         trash.role = MenuItem::Role::destructive;
         return {MenuEntry(runs("Copy")), MenuEntry(runs("Cut")), MenuEntry(exporting),
                 MenuEntry::separator(),  MenuEntry(rename),      MenuEntry(trash)};
@@ -234,7 +234,7 @@ TEST_F(MenuControllerTest, DeleteRunsTheTrashRowFromAnyDepth) {
     QApplication::processEvents();
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], "Move to Trash");
-    // Without a ⌫ row Delete is swallowed and the menu stays; with command keys it closes and passes.
+    // Without a Delete row Delete is swallowed and the menu stays; with command keys it closes and passes.
     open({MenuEntry(runs("Copy"))});
     EXPECT_TRUE(menuTakes(Qt::Key_Delete));
     EXPECT_TRUE(controller().isOpen());
@@ -261,7 +261,7 @@ TEST_F(MenuControllerTest, TypingNarrowsAFlyout) {
     boards.children = {MenuEntry::search("", "Search boards"), MenuEntry(runs("Moodboard")), MenuEntry(runs("Mobile")),
                        MenuEntry(runs("Logos"))};
     MenuItem trash = runs("Move to Trash");
-    trash.shortcut = QStringLiteral("⌫");
+    trash.shortcut = MenuGeometry::deleteShortcut();
     open({MenuEntry(boards), MenuEntry(trash)});
     controller().selectRow(card(0), 0);
     menuTakes(Qt::Key_Right);

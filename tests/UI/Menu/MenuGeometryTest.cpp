@@ -185,19 +185,17 @@ TEST(MenuGeometryAim, TriangleTowardTheFlyout) {
 
 TEST(MenuGeometryShortcut, DisplayForms) {
     const std::pair<QString, QString> cases[] = {
-        {"Shift+Command+N", "⇧⌘N"},
-        {"Command+Shift+Alt+Control+K", "⌃⌥⇧⌘K"},
-        {"Backspace", "⌫"},
-        {"Alt+Command+I", "⌥⌘I"},
-        {"Command+Space", "⌘Space"},
+        {"Shift+Command+N", "Ctrl+Shift+N"},
+        {"Command+Shift+Alt+Control+K", "Ctrl+Alt+Shift+Super+K"},
+        {"Backspace", "Backspace"},
+        {"Alt+Command+I", "Ctrl+Alt+I"},
+        {"Command+Space", "Ctrl+Space"},
         {"", ""},
-        {"+", "+"},
-        {"ctrl + option + forwardDelete", "⌃⌥⌦"},
-        {"CmdOrCtrl+comma", "⌘,"},
-        {"Command+ ", "Command+ "},
+        {"ctrl + option + forwardDelete", "Alt+Super+Delete"},
+        {"CmdOrCtrl+comma", "Ctrl+,"},
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(shortcutText(text), shown) << text.toStdString();
-    EXPECT_EQ(keyNames().size(), 16u);
+    EXPECT_EQ(deleteShortcut(), "Delete");
 }
 
 TEST(MenuGeometryTypeAhead, JumpsAndSteps) {

@@ -142,7 +142,7 @@ TEST_F(MenuLevelTest, HitTestsOverRowsSearchAndCustomViews) {
 
 TEST_F(MenuLevelTest, DeleteRowAndTypeAheadRows) {
     MenuItem trash("Move to Trash");
-    trash.shortcut = QStringLiteral("⌫");
+    trash.shortcut = MenuGeometry::deleteShortcut();
     MenuItem off = trash;
     off.id = QUuid::createUuid();
     off.isEnabled = false;

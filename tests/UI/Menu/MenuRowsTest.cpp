@@ -25,7 +25,7 @@ TEST(MenuRows, WhatARowShowsAtItsEnd) {
     MenuItem plain("Copy");
     EXPECT_EQ(MenuRowView::trailingOf(plain), Trailing::none);
     MenuItem shortcut = plain;
-    shortcut.shortcut = QStringLiteral("⌘C");
+    shortcut.shortcut = QStringLiteral("Ctrl+C");
     EXPECT_EQ(MenuRowView::trailingOf(shortcut), Trailing::shortcut);
     MenuItem value = shortcut;
     value.value = "Newest first";
@@ -96,9 +96,9 @@ TEST(KitMenus, SamplesAndStill) {
     ASSERT_EQ(fit.size(), 11u);
     EXPECT_EQ(fit[4].item()->title, "Sort by");
     EXPECT_EQ(fit[4].item()->children.size(), 3u);
-    EXPECT_EQ(*fit[6].item()->shortcut, QStringLiteral("⌘C"));
+    EXPECT_EQ(*fit[6].item()->shortcut, QStringLiteral("Ctrl+C"));
     EXPECT_FALSE(fit[7].item()->isEnabled);
-    EXPECT_EQ(*fit[10].item()->shortcut, QStringLiteral("⌫"));
+    EXPECT_EQ(*fit[10].item()->shortcut, QStringLiteral("Delete"));
     EXPECT_NE(KitMenus::fitSample()[1].item()->id, fit[1].item()->id); // made afresh
     auto board = KitMenus::boardSample();
     ASSERT_EQ(board.size(), 6u);

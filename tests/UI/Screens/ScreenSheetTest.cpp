@@ -176,7 +176,7 @@ TEST(BalancedWidth, EvensTheLines) {
     const TextStyle style{15, 22, TextStyle::Weight::regular, 0};
     EXPECT_EQ(balancedWidth("Short", style, 372), 372);
     EXPECT_EQ(balancedWidth("", style, 372), 372);
-    const QString two = "Drag a picture, link or file from any app to Roza's icon in the menu bar.";
+    const QString two = "Drag a picture, link or file from any app onto Roza's window.";
     const double width = balancedWidth(two, style, 372);
     ASSERT_EQ(balancedLineCount(two, style, 372), 2);
     EXPECT_EQ(width, std::ceil(width));

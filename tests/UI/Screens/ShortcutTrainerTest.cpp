@@ -63,12 +63,12 @@ TEST_F(TrainerCardTest, ReadingQtKeyEvents) {
     EXPECT_EQ(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Meta)).modifiers, ModifierFlags({Modifier::control}));
 
     const auto question = trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Question, Qt::ShiftModifier, "?"));
-    EXPECT_EQ(TrainerKeyboard::heldKeyIds(question), (std::set<std::string>{"⇧L", "/"}));
+    EXPECT_EQ(TrainerKeyboard::heldKeyIds(question), (std::set<std::string>{"ShiftL", "/"}));
     const auto newBoard = trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_TRUE(TrainerKeyboard::chordMatches(TrainerKeyboard::heldKeyIds(newBoard), {"⇧", "⌘", "N"}));
+    EXPECT_TRUE(TrainerKeyboard::chordMatches(TrainerKeyboard::heldKeyIds(newBoard), {"Ctrl", "Shift", "N"}));
     EXPECT_EQ(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Return)).macKeyCode, std::optional<int>(36));
     EXPECT_EQ(TrainerKeyboard::heldKeyIds(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier))),
-              (std::set<std::string>{"↩"}));
+              (std::set<std::string>{"ENTER"}));
     EXPECT_EQ(TrainerKeyboard::heldKeyIds(trainerKeyEvent(key(QEvent::KeyPress, Qt::Key_Space, {}, " "))),
               (std::set<std::string>{"space"}));
     EXPECT_EQ(trainerKeyEvent(key(QEvent::KeyRelease, Qt::Key_F, Qt::ControlModifier)).type, T::keyUp);
@@ -116,7 +116,7 @@ TEST_F(TrainerCardTest, TheCardDrawsEveryStateOfTheStage) {
     lesson->setKeyboardShown(true);
     lesson->setAllAtSpot(true);
     lesson->setDone(true);
-    lesson->setHeld({"⇧L", "⌘L", "N"});
+    lesson->setHeld({"ShiftL", "CtrlL", "N"});
     FrameClock::advance(2);
     QImage done(760, 640, QImage::Format_ARGB32_Premultiplied);
     done.fill(Qt::transparent);
@@ -140,9 +140,9 @@ TEST_F(TrainerCardTest, TheShortcutsCardForItsRoom) {
     ShortcutsCard small({ShortcutGroup::all()[1]}, [] {});
     small.resize(1000, 900);
     EXPECT_DOUBLE_EQ(small.cardRect().height(), small.list().contentHeight(720)) << "a short list hugs its content";
-    // "Move to Trash": ⌫, or, ⌘ ⌫ is wider than one combination.
-    const Shortcut trash{"Move to Trash", {{"⌫"}, {"⌘", "⌫"}}, {}};
-    const Shortcut one{"Copy", {{"⌘", "C"}}, {}};
+    // "Move to Trash": Delete, or, Ctrl Backspace is wider than one combination.
+    const Shortcut trash{"Move to Trash", {{"Delete"}, {"Ctrl", "Backspace"}}, {}};
+    const Shortcut one{"Copy", {{"Ctrl", "C"}}, {}};
     EXPECT_GT(ShortcutsList::keysWidth(trash), ShortcutsList::keysWidth(one) + 20);
     EXPECT_DOUBLE_EQ(ShortcutsList::rowHeight(one, 300), 36);
     EXPECT_GT(ShortcutsList::rowHeight({"Save picked items", {{"S"}}, "Two or more picked"}, 300), 36);
@@ -166,13 +166,13 @@ TEST_F(TrainerCardTest, TheCoordinatorOpensTogglesAndWalksTheTrainer) {
     ASSERT_TRUE(sheet->onReturn);
     sheet->onReturn();
     EXPECT_EQ(state->index(), 1);
-    // Held ⇧⌘N on "Start a new board" says so, and the key is the trainer's.
+    // Held Ctrl+Shift+N on "Start a new board" says so, and the key is the trainer's.
     sheet->onReturn();
     const QKeyEvent press = key(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(KeyMonitors::offer(press));
     EXPECT_TRUE(state->done());
     KeyMonitors::offerKeyUp(key(QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_EQ(state->held(), (std::set<std::string>{"⇧L", "⌘L"}));
+    EXPECT_EQ(state->held(), (std::set<std::string>{"ShiftL", "CtrlL"}));
     // The chord is the trainer's, not a menu's: the shortcut override is claimed, so no board is made.
     QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     override.ignore();

@@ -313,9 +313,9 @@ TEST_F(ToolbarViewTest, AddRowsAreDisabledInTheTrash) {
     const auto entries = addMenuEntries(*model);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].item()->title, QStringLiteral("Add files"));
-    EXPECT_EQ(entries[0].item()->shortcut, QStringLiteral("⌘O"));
+    EXPECT_EQ(entries[0].item()->shortcut, QStringLiteral("Ctrl+O"));
     EXPECT_EQ(entries[1].item()->shortcut, std::nullopt);
-    EXPECT_EQ(entries[2].item()->shortcut, QStringLiteral("⌘V"));
+    EXPECT_EQ(entries[2].item()->shortcut, QStringLiteral("Ctrl+V"));
     for (const auto& entry : entries) EXPECT_FALSE(entry.item()->isEnabled);
 }
 

@@ -9,6 +9,36 @@ namespace {
 
 constexpr ModifierFlags all4{Modifier::control, Modifier::option, Modifier::shift, Modifier::command};
 
+TEST(Accelerator, keyCapsAreWrittenAsTheDesktopWritesThem) {
+    struct Row {
+        const char* text;
+        std::vector<std::string> caps;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"Command+Shift+Space", {"Ctrl", "Shift", "Space"}, "Ctrl+Shift+Space"},
+        {"Shift+Command+N", {"Ctrl", "Shift", "N"}, "Ctrl+Shift+N"},
+        // Whatever order a text holds them in, the desktop's order: Ctrl, Alt, Shift, Super.
+        {"Control+Alt+Command+A", {"Ctrl", "Alt", "Super", "A"}, "Ctrl+Alt+Super+A"},
+        {"Command+Shift+Alt+Control+K", {"Ctrl", "Alt", "Shift", "Super", "K"}, "Ctrl+Alt+Shift+Super+K"},
+        {"Control+Escape", {"Super", "Esc"}, "Super+Esc"},
+        {"CommandOrControl+k", {"Ctrl", "K"}, "Ctrl+K"},
+        {"Alt+F5", {"Alt", "F5"}, "Alt+F5"},
+        {"Command+ +K", {"Ctrl", "K"}, "Ctrl+K"},
+        {"Option+Tab+Enter+Backspace", {"Alt", "Tab", "Enter", "Backspace"}, "Alt+Tab+Enter+Backspace"},
+        {"Shift+Up+Down+Left+Right", {"Shift", "↑", "↓", "←", "→"}, "Shift+↑+↓+←+→"},
+        {"Delete", {"Delete"}, "Delete"},
+        {"Command", {"Ctrl"}, "Ctrl"},
+        {"Command+,", {"Ctrl", ","}, "Ctrl+,"},
+        {"\tcommand + ß", {"Ctrl", "SS"}, "Ctrl+SS"},
+        {"", {}, ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Accelerator::keyCaps(row.text), row.caps) << row.text;
+        EXPECT_EQ(Accelerator::keyText(row.text), row.shown) << row.text;
+    }
+}
+
 } // namespace
 
 TEST(Accelerator, everyKeyOfTheTableParsesWithItsCodeAndCharacter) {

@@ -100,37 +100,15 @@ TEST(ShortcutRules, notesAndRefusals) {
     EXPECT_EQ(note(Conflict::shortcut("pasteImage")), "it's set for Paste image.");
     EXPECT_EQ(note(Conflict::shortcut("elsewhere")), "it's set for elsewhere.");
     EXPECT_EQ(note(Conflict::program("Reload")), "Roza uses it.");
-    EXPECT_EQ(note({Kind::system, {}}), "the Mac uses it.");
+    EXPECT_EQ(note({Kind::system, {}}), "the desktop uses it.");
     EXPECT_EQ(note({Kind::elsewhere, {}}), "another app has it.");
     EXPECT_FALSE(note({Kind::notAShortcut, {}}));
     EXPECT_FALSE(note({Kind::unreadable, {}}));
 
-    EXPECT_EQ(refusal({Kind::system, {}}, "Control+Alt+A"), "Couldn't use ⌃⌥A: the Mac uses it.");
-    EXPECT_EQ(refusal(Conflict::program("Search"), "  Shift+Command+Space "), "Couldn't use ⇧⌘Space: Roza uses it.");
-    EXPECT_EQ(refusal({Kind::unreadable, {}}, "Command+Up"), "Couldn't use ⌘↑.");
-}
-
-TEST(ShortcutRules, keyCapsOfTexts) {
-    struct Row {
-        const char* text;
-        std::vector<std::string> parts;
-        const char* keys;
-    };
-    const Row rows[] = {
-        {"Command+Shift+Space", {"⌘", "⇧", "space"}, "⌘⇧Space"},
-        {"Control+Escape", {"⌃", "esc"}, "⌃Esc"},
-        {"CommandOrControl+k", {"⌘", "K"}, "⌘K"},
-        {"Alt+F5", {"⌥", "F5"}, "⌥F5"},
-        {"Command+ +K", {"⌘", "K"}, "⌘K"},
-        {"Option+Tab+Enter+Backspace", {"⌥", "⇥", "↩", "⌫"}, "⌥⇥↩⌫"},
-        {"Shift+Up+Down+Left+Right", {"⇧", "↑", "↓", "←", "→"}, "⇧↑↓←→"},
-        {"\tcommand + ß", {"COMMAND", "SS"}, "COMMANDSS"}, // symbols match exactly; the rest is upper-cased
-        {"", {}, ""},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(acceleratorKeyCaps(row.text), row.parts) << row.text;
-        EXPECT_EQ(keysText(row.text), row.keys) << row.text;
-    }
+    EXPECT_EQ(refusal({Kind::system, {}}, "Control+Alt+A"), "Couldn't use Alt+Super+A: the desktop uses it.");
+    EXPECT_EQ(refusal(Conflict::program("Search"), "  Shift+Command+Space "),
+              "Couldn't use Ctrl+Shift+Space: Roza uses it.");
+    EXPECT_EQ(refusal({Kind::unreadable, {}}, "Command+Up"), "Couldn't use Ctrl+↑.");
 }
 
 TEST(ShortcutRules, theFourShortcutsAndTheLiveChecksSeam) {

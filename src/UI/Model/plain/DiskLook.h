@@ -3,7 +3,8 @@
 // What a look at the library folder decides. A look takes the folder's change stamp (full stat
 // stamps of library.json and the thumbs folder) and compares it with the one taken before the read
 // that is shown. A list that read damaged is read again at every look, unless the file is still the
-// very one that read damaged: then the look waits for it to change instead of parsing it again.
+// very one that read damaged: then the look waits for it to change instead of parsing it again. A
+// stamp the program's own background save left is no change from outside.
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,9 @@ struct DiskLook {
         bool readingDamaged = false;             // the shown reading's list did not read whole
         bool listWasCut = false;                 // the last read list did not read whole
         std::optional<std::string> damagedStamp; // the stamp of the read whose list read damaged
+        // The stamp the program's own last background save left (its words pass): not a change from
+        // outside, as that pass reloads quietly itself.
+        std::optional<std::string> ownStamp;
     };
 
     // Whether the look calls for a reload of the library shown.

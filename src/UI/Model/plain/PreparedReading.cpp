@@ -5,6 +5,7 @@
 #include "chat/AskSearch.h"
 #include "intake/LooksReader.h"
 
+#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -42,8 +43,11 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
 
-    std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
-              << " items, search words " << indexMillis << "ms" << std::endl;
+    // The start's figures, said once: the library is read again on every change of it.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
+                  << " items, search words " << indexMillis << "ms" << std::endl;
     return query;
 }
 

@@ -1,5 +1,7 @@
 #include "UI/Screens/plain/Guides.h"
 
+#include "base/DesktopWords.h"
+
 #include <algorithm>
 
 namespace roza {
@@ -20,7 +22,7 @@ bool isThere(const std::filesystem::path& path) {
 const std::vector<TourPage>& TourPage::all() {
     static const std::vector<TourPage> pages{
         {"drop", "box", "Drop anything.", "It's saved.",
-         "Drag a picture, link or file from any app to Roza's icon in the menu bar."},
+         "Drag a picture, link or file from any app onto Roza's window."},
         {"capture", "camera", "Grab your screen.", "Straight in.",
          "Capture an area, a window or the whole screen from any app with one shortcut."},
         {"extension", "cursor", "Save as you browse.", "One click.",
@@ -31,8 +33,8 @@ const std::vector<TourPage>& TourPage::all() {
          "Drag saves onto a board, then arrange them freely on its canvas."},
         {"ai", "sparkle", "Ask your library.", "Get answers.",
          "Connect Claude or another AI app and ask about anything you've saved."},
-        {"backup", "cloud", "Keep it safe.", "On every Mac.",
-         "Back up to iCloud or Google Drive and open your library on a second Mac."},
+        {"backup", "cloud", "Keep it safe.", desktopWords("On every Mac."),
+         desktopWords("Back up to iCloud or Google Drive and open your library on a second Mac.")},
     };
     return pages;
 }
@@ -100,8 +102,8 @@ std::vector<std::filesystem::path> releasePictureCandidates(const std::filesyste
 
 const std::vector<Tip>& Tip::all() {
     static const std::vector<Tip> tips{
-        {"drop-box", "New: the Drop box", "Drag anything to Roza's icon in the menu bar and it is saved at once.",
-         "drop-box", "drop"},
+        {"drop-box", "New: the Drop box", "Drag anything onto Roza's window and it is saved at once.", "drop-box",
+         "drop"},
     };
     return tips;
 }

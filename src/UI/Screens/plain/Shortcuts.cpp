@@ -1,7 +1,9 @@
 #include "UI/Screens/plain/Shortcuts.h"
 
+#include "app/plain/Accelerator.h"
 #include "app/plain/Prefs.h"
 #include "app/plain/ShortcutRules.h"
+#include "base/DesktopWords.h"
 #include "base/RegularExpression.h"
 #include "base/Text.h"
 
@@ -15,11 +17,15 @@ namespace {
 
 using Keys = std::vector<std::vector<std::string>>;
 
-Shortcut row(const char* label, Keys keys, std::optional<std::string> note = std::nullopt) {
+// A row and its ways to press it, each a key text as Accelerator::keyCaps reads it ("Shift+Command+N").
+Shortcut row(const char* label, std::initializer_list<const char*> ways,
+             std::optional<std::string> note = std::nullopt) {
+    Keys keys;
+    for (const char* way : ways) keys.push_back(Accelerator::keyCaps(way));
     return {label, std::move(keys), std::move(note)};
 }
 
-const char* const kAnywhere = "Anywhere on the Mac";
+const std::string kAnywhere = desktopWords("Anywhere on the Mac");
 const char* const kTwoPicked = "Two or more picked";
 
 } // namespace
@@ -35,52 +41,52 @@ const std::map<std::string, std::string>& Shortcut::captureKeyNames() {
 const std::vector<ShortcutGroup>& ShortcutGroup::all() {
     static const std::vector<ShortcutGroup> table = {
         {"Library",
-         {row("Move between items", {{"←→↑↓"}}), row("Add to the selection", {{"⇧", "←→↑↓"}}),
-          row("Quick Look", {{"Space"}}), row("Open", {{"↩"}}), row("Select all", {{"⌘", "A"}}),
-          row("Copy", {{"⌘", "C"}}), row("Move to Trash", {{"⌫"}, {"⌘", "⌫"}}),
-          row("Save picked items", {{"S"}}, "Two or more picked"), row("Clear the selection", {{"esc"}}),
-          row("Refresh", {{"⌘", "R"}}), row("Find", {{"⌘", "F"}})}},
+         {row("Move between items", {"←→↑↓"}), row("Add to the selection", {"Shift+←→↑↓"}),
+          row("Quick Look", {"Space"}), row("Open", {"Enter"}), row("Select all", {"Command+A"}),
+          row("Copy", {"Command+C"}), row("Move to Trash", {"Delete", "Command+Backspace"}),
+          row("Save picked items", {"S"}, "Two or more picked"), row("Clear the selection", {"Escape"}),
+          row("Refresh", {"Command+R"}), row("Find", {"Command+F"})}},
         {"Quick Look",
-         {row("Open or close", {{"Space"}}), row("Play or pause a video", {{"Space"}}),
-          row("Previous or next item", {{"←"}, {"→"}}), row("Close", {{"esc"}})}},
+         {row("Open or close", {"Space"}), row("Play or pause a video", {"Space"}),
+          row("Previous or next item", {"Left", "Right"}), row("Close", {"Escape"})}},
         {"Item view",
-         {row("Close", {{"esc"}}), row("Close the page", {{"⌘", "W"}}), row("Back a page", {{"⌘", "["}}),
-          row("Forward a page", {{"⌘", "]"}}), row("Reload the page", {{"⌘", "R"}}), row("Zoom in", {{"⌘", "="}}),
-          row("Zoom out", {{"⌘", "-"}}), row("Fit to window", {{"⌘", "0"}}),
-          row("Play or pause", {{"Space"}}, "Videos")}},
+         {row("Close", {"Escape"}), row("Close the page", {"Command+W"}), row("Back a page", {"Command+["}),
+          row("Forward a page", {"Command+]"}), row("Reload the page", {"Command+R"}), row("Zoom in", {"Command+="}),
+          row("Zoom out", {"Command+-"}), row("Fit to window", {"Command+0"}),
+          row("Play or pause", {"Space"}, "Videos")}},
         {"Menus",
-         {row("Open the right-click menu", {{"⇧", "F10"}}, "On a card or sidebar row"),
-          row("Move through the menu", {{"↑"}, {"↓"}}), row("Jump to an item", {{"A–Z"}}, "Type its first letter"),
-          row("Choose", {{"↩"}}), row("Close", {{"esc"}})}},
+         {row("Open the right-click menu", {"Shift+F10"}, "On a card or sidebar row"),
+          row("Move through the menu", {"Up", "Down"}), row("Jump to an item", {"A–Z"}, "Type its first letter"),
+          row("Choose", {"Enter"}), row("Close", {"Escape"})}},
         {"App",
-         {row("Keyboard shortcuts", {{"⌘", "/"}, {"?"}}), row("Settings", {{"⌘", ","}}), row("Import", {{"⌘", "O"}}),
-          row("New board", {{"⇧", "⌘", "N"}}), row("Group boards", {{"⌘", "G"}}, "Two or more boards picked"),
-          row("Show or hide the sidebar", {{"⌘", "B"}}), row("Show or hide the inspector", {{"⌥", "⌘", "I"}}),
-          row("Show or hide chat", {{"⌥", "⌘", "C"}}), row("Capture area", {{"⌃", "⌥", "⌘", "A"}}, kAnywhere),
-          row("Capture screen", {{"⌃", "⌥", "⌘", "S"}}, kAnywhere),
-          row("Capture window", {{"⌃", "⌥", "⌘", "W"}}, kAnywhere),
-          row("Save the clipboard image", {{"⌃", "⌥", "⌘", "V"}}, kAnywhere)}},
+         {row("Keyboard shortcuts", {"Command+/", "?"}), row("Settings", {"Command+,"}), row("Import", {"Command+O"}),
+          row("New board", {"Shift+Command+N"}), row("Group boards", {"Command+G"}, "Two or more boards picked"),
+          row("Show or hide the sidebar", {"Command+B"}), row("Show or hide the inspector", {"Alt+Command+I"}),
+          row("Show or hide chat", {"Alt+Command+C"}), row("Capture area", {"Control+Alt+Command+A"}, kAnywhere),
+          row("Capture screen", {"Control+Alt+Command+S"}, kAnywhere),
+          row("Capture window", {"Control+Alt+Command+W"}, kAnywhere),
+          row("Save the clipboard image", {"Control+Alt+Command+V"}, kAnywhere)}},
         {"Board canvas",
-         {row("Select", {{"V"}}),
-          row("Move around", {{"H"}, {"Space"}}, "Hold Space and drag"),
-          row("Sticky note", {{"S"}}),
-          row("Text", {{"T"}}),
-          row("Box or circle", {{"R"}, {"O"}}),
-          row("Arrow", {{"X"}}),
-          row("Marker", {{"M"}}),
-          row("Highlighter", {{"⇧", "M"}}),
-          row("Section", {{"⇧", "S"}}),
-          row("Duplicate", {{"⌘", "D"}}),
-          row("Bring to front", {{"⌘", "]"}}),
-          row("Send to back", {{"⌘", "["}}),
-          row("Nudge", {{"←→↑↓"}, {"⇧", "←→↑↓"}}, "With ⇧, 10 points"),
-          row("Zoom to fit", {{"⇧", "1"}, {"⌘", "0"}}),
-          row("Align left or right", {{"⌥", "A"}, {"⌥", "D"}}, kTwoPicked),
-          row("Align tops or bottoms", {{"⌥", "W"}, {"⌥", "S"}}, kTwoPicked),
-          row("Align centres or middles", {{"⌥", "H"}, {"⌥", "V"}}, kTwoPicked),
-          row("Space evenly across or down", {{"⌥", "⇧", "H"}, {"⌥", "⇧", "V"}}, "Three or more picked"),
-          row("Drag without snapping", {{"⌘"}}, "Hold while dragging"),
-          row("Export as PNG", {{"⇧", "⌘", "E"}}, "What is picked, or the whole board")}},
+         {row("Select", {"V"}),
+          row("Move around", {"H", "Space"}, "Hold Space and drag"),
+          row("Sticky note", {"S"}),
+          row("Text", {"T"}),
+          row("Box or circle", {"R", "O"}),
+          row("Arrow", {"X"}),
+          row("Marker", {"M"}),
+          row("Highlighter", {"Shift+M"}),
+          row("Section", {"Shift+S"}),
+          row("Duplicate", {"Command+D"}),
+          row("Bring to front", {"Command+]"}),
+          row("Send to back", {"Command+["}),
+          row("Nudge", {"←→↑↓", "Shift+←→↑↓"}, "With Shift, 10 points"),
+          row("Zoom to fit", {"Shift+1", "Command+0"}),
+          row("Align left or right", {"Alt+A", "Alt+D"}, kTwoPicked),
+          row("Align tops or bottoms", {"Alt+W", "Alt+S"}, kTwoPicked),
+          row("Align centres or middles", {"Alt+H", "Alt+V"}, kTwoPicked),
+          row("Space evenly across or down", {"Alt+Shift+H", "Alt+Shift+V"}, "Three or more picked"),
+          row("Drag without snapping", {"Command"}, "Hold while dragging"),
+          row("Export as PNG", {"Shift+Command+E"}, "What is picked, or the whole board")}},
     };
     return table;
 }
@@ -94,7 +100,7 @@ std::vector<ShortcutGroup> ShortcutGroup::withCaptureKeys(const Prefs& prefs, st
             const std::optional<std::string> text =
                 prefs.hotkeyIsOn(name->second) ? prefs.hotkeyText(name->second) : std::nullopt;
             if (text)
-                item.keys = {ShortcutRules::acceleratorKeyCaps(*text)};
+                item.keys = {Accelerator::keyCaps(*text)};
             else
                 item.keys = {{"Not set"}};
         }

@@ -10,20 +10,26 @@
 namespace roza {
 
 const std::vector<TrainerShortcut>& TrainerShortcut::all() {
-    static const std::vector<TrainerShortcut> lessons = {
-        {"Search your library", {"⌘", "F"}},
-        {"Quick Look", {"Space"}},
-        {"Start a new board", {"⇧", "⌘", "N"}},
-        {"Import", {"⌘", "O"}},
-        {"Show or hide the sidebar", {"⌘", "B"}},
-        {"Ask AI", {"⌥", "⌘", "C"}},
-        {"Show or hide the item panel", {"⌥", "⌘", "I"}},
-        {"Select everything", {"⌘", "A"}},
-        {"Copy", {"⌘", "C"}},
-        {"Group boards", {"⌘", "G"}},
-        {"Open Settings", {"⌘", ","}},
-        {"Every shortcut", {"⌘", "/"}},
-    };
+    // Each lesson's keys as Accelerator::keyCaps writes them: "Shift+Command+N" is Ctrl, Shift, N.
+    static const std::vector<TrainerShortcut> lessons = [] {
+        const std::pair<const char*, const char*> table[] = {
+            {"Search your library", "Command+F"},
+            {"Quick Look", "Space"},
+            {"Start a new board", "Shift+Command+N"},
+            {"Import", "Command+O"},
+            {"Show or hide the sidebar", "Command+B"},
+            {"Ask AI", "Alt+Command+C"},
+            {"Show or hide the item panel", "Alt+Command+I"},
+            {"Select everything", "Command+A"},
+            {"Copy", "Command+C"},
+            {"Group boards", "Command+G"},
+            {"Open Settings", "Command+,"},
+            {"Every shortcut", "Command+/"},
+        };
+        std::vector<TrainerShortcut> out;
+        for (const auto& [title, keys] : table) out.push_back({title, Accelerator::keyCaps(keys)});
+        return out;
+    }();
     return lessons;
 }
 
@@ -46,25 +52,26 @@ std::vector<Key> joined(std::vector<Key> a, std::vector<Key> b) {
 
 } // namespace
 
+// A PC keyboard: Ctrl, Super and Alt on either side of the space bar and no fn key; Backspace bears
+// its arrow, as on PC keyboards, and Caps Lock its short name, so both fit their caps.
 const std::vector<std::vector<Key>>& rows() {
     static const std::vector<std::vector<Key>> table = {
         joined(characterKeys({"`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "="}),
-               {{"⌫", "⌫", std::nullopt, Align::trailing}}),
-        joined({{"⇥", "⇥", std::nullopt, Align::leading}},
+               {{"←", "BACKSPACE", std::nullopt, Align::trailing}}),
+        joined({{"Tab", "TAB", std::nullopt, Align::leading}},
                characterKeys({"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]", "\\"})),
-        joined(joined({{"⇪", "⇪", std::nullopt, Align::leading}},
+        joined(joined({{"Caps", "CAPS LOCK", std::nullopt, Align::leading}},
                       characterKeys({"A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'"})),
-               {{"↩", "↩", std::nullopt, Align::trailing}}),
-        joined(joined({{"⇧", "⇧L", std::nullopt, Align::leading}},
+               {{"Enter", "ENTER", std::nullopt, Align::trailing}}),
+        joined(joined({{"Shift", "ShiftL", std::nullopt, Align::leading}},
                       characterKeys({"Z", "X", "C", "V", "B", "N", "M", ",", ".", "/"})),
-               {{"⇧", "⇧R", std::nullopt, Align::trailing}}),
-        {{"fn", "fn", 40.0, Align::centre},
-         {"⌃", "⌃", 40.0, Align::centre},
-         {"⌥", "⌥L", 40.0, Align::centre},
-         {"⌘", "⌘L", 60.0, Align::centre},
+               {{"Shift", "ShiftR", std::nullopt, Align::trailing}}),
+        {{"Ctrl", "CtrlL", 52.0, Align::centre},
+         {"Super", "SuperL", 48.0, Align::centre},
+         {"Alt", "AltL", 48.0, Align::centre},
          {"", "space", std::nullopt, Align::centre},
-         {"⌘", "⌘R", 60.0, Align::centre},
-         {"⌥", "⌥R", 40.0, Align::centre}},
+         {"Alt", "AltR", 48.0, Align::centre},
+         {"Ctrl", "CtrlR", 52.0, Align::centre}},
     };
     return table;
 }
@@ -79,9 +86,8 @@ const std::map<std::string, std::string>& shiftedKeys() {
 }
 
 std::string keyId(std::string_view label) {
-    if (label == "⇧") return "⇧L";
-    if (label == "⌘") return "⌘L";
-    if (label == "⌥") return "⌥L";
+    for (std::string_view modifier : {"Shift", "Ctrl", "Alt", "Super"})
+        if (label == modifier) return std::string(label) + "L";
     if (label == "Space" || label == "space") return "space";
     return fullUppercased(label);
 }
@@ -91,13 +97,13 @@ std::optional<std::string> eventKeyId(const TrainerKeyEvent& event) {
         switch (*event.macKeyCode) {
         case 36:
         case 76:
-            return "↩";
+            return "ENTER";
         case 48:
-            return "⇥";
+            return "TAB";
         case 49:
             return "space";
         case 51:
-            return "⌫";
+            return "BACKSPACE";
         default:
             break;
         }
@@ -110,10 +116,11 @@ std::optional<std::string> eventKeyId(const TrainerKeyEvent& event) {
 
 std::set<std::string> heldKeyIds(const TrainerKeyEvent& event) {
     std::set<std::string> held;
-    if (event.modifiers.contains(Modifier::shift)) held.insert("⇧L");
-    if (event.modifiers.contains(Modifier::command)) held.insert("⌘L");
-    if (event.modifiers.contains(Modifier::option)) held.insert("⌥L");
-    if (event.modifiers.contains(Modifier::control)) held.insert("⌃");
+    // Command is Ctrl and Control is Super, as everywhere in the program.
+    if (event.modifiers.contains(Modifier::shift)) held.insert("ShiftL");
+    if (event.modifiers.contains(Modifier::command)) held.insert("CtrlL");
+    if (event.modifiers.contains(Modifier::option)) held.insert("AltL");
+    if (event.modifiers.contains(Modifier::control)) held.insert("SuperL");
     if (event.type == TrainerKeyEvent::Type::keyDown)
         if (auto key = eventKeyId(event)) held.insert(*key);
     return held;

@@ -22,7 +22,7 @@ namespace roza {
 
 struct TrainerShortcut {
     std::string title;
-    std::vector<std::string> keys; // the key labels as shown: modifier signs first, then the key
+    std::vector<std::string> keys; // the key caps as shown (Accelerator::keyCaps): modifiers first, then the key
 
     bool operator==(const TrainerShortcut&) const = default;
 
@@ -62,8 +62,8 @@ const std::vector<std::vector<Key>>& rows();
 // The shifted characters and the ids of the keys that type them ("?" → "/").
 const std::map<std::string, std::string>& shiftedKeys();
 
-// The id of a lesson's label: "⇧", "⌘" and "⌥" name the left-hand keys, "Space" and "space" the
-// space bar, any other label its upper-case form.
+// The id of a lesson's label: "Shift", "Ctrl", "Alt" and "Super" name the left-hand keys, "Space" and
+// "space" the space bar, any other label its upper-case form.
 std::string keyId(std::string_view label);
 // The id of the key an event carries; none when it names no single key.
 std::optional<std::string> eventKeyId(const TrainerKeyEvent& event);

@@ -1,5 +1,6 @@
 #include "UI/Settings/plain/SettingsTexts.h"
 
+#include "base/DesktopWords.h"
 #include "base/Environment.h"
 #include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
@@ -155,7 +156,7 @@ std::string placeTrail(std::string_view path, std::string_view givenHome) {
         for (const auto& piece : kept) append(piece);
         return trail;
     }
-    return textStartsWith(path, home) ? "Home folder" : "This Mac";
+    return textStartsWith(path, home) ? "Home folder" : desktopWords("This Mac");
 }
 
 std::string tildePath(std::string_view path, std::string_view givenHome) {
@@ -229,8 +230,9 @@ std::string placeLabel(std::string_view libraryPath, std::string_view home) {
     if (onAnotherVolume(folder) || textStartsWith(folder, homeText + "/Library/CloudStorage") ||
         textStartsWith(folder, homeText + "/Library/Mobile Documents"))
         return place;
-    if (place == "This Mac") return place;
-    return "This Mac" + std::string(kTrailGap) + place;
+    const std::string computer = desktopWords("This Mac");
+    if (place == computer) return place;
+    return computer + std::string(kTrailGap) + place;
 }
 
 } // namespace roza::SettingsTexts

@@ -43,7 +43,7 @@ TEST(ShortcutTableTest, SixGroupsOf61Rows) {
     std::size_t rows = 0;
     for (const auto& group : all) rows += group.items.size();
     EXPECT_EQ(rows, 61u);
-    EXPECT_EQ(rowOf(all, "Move to Trash").keys, (Keys{{"⌫"}, {"⌘", "⌫"}}));
+    EXPECT_EQ(rowOf(all, "Move to Trash").keys, (Keys{{"Delete"}, {"Ctrl", "Backspace"}}));
     for (const auto& [label, name] : Shortcut::captureKeyNames()) EXPECT_NO_THROW(rowOf(all, label)) << label;
 }
 
@@ -55,7 +55,7 @@ TEST(ShortcutTableTest, CaptureRowsShowTheUsersHotKeys) {
     const Keys notSet = {{"Not set"}};
     const std::vector<Case> cases = {
         {R"({"hotkeys": {"captureArea": "Control+Alt+Command+K"}, "hotkeysOff": ["pasteImage"]})",
-         {{"⌃", "⌥", "⌘", "K"}},
+         {{"Ctrl", "Alt", "Super", "K"}},
          notSet,
          notSet},
         {R"({"hotkeys": {"captureArea": "Control+Alt+Command+K"}, "hotkeysOff": ["captureArea"]})", notSet, notSet,
@@ -63,7 +63,7 @@ TEST(ShortcutTableTest, CaptureRowsShowTheUsersHotKeys) {
         {R"({"hotkeys": {"captureArea": "K", "captureScreen": 4, "pasteImage": "Shift+Command+9"}})",
          notSet,
          notSet,
-         {{"⇧", "⌘", "9"}}},
+         {{"Ctrl", "Shift", "9"}}},
         {R"({"hotkeys": "Control+Alt+Command+K"})", notSet, notSet, notSet},
         {R"({})", notSet, notSet, notSet},
     };
@@ -73,8 +73,8 @@ TEST(ShortcutTableTest, CaptureRowsShowTheUsersHotKeys) {
         EXPECT_EQ(rowOf(groups, "Capture area").keys, c.area) << c.prefs;
         EXPECT_EQ(rowOf(groups, "Capture screen").keys, c.screen) << c.prefs;
         EXPECT_EQ(rowOf(groups, "Save the clipboard image").keys, c.paste) << c.prefs;
-        EXPECT_EQ(rowOf(groups, "Copy").keys, (Keys{{"⌘", "C"}}));
-        EXPECT_EQ(rowOf(groups, "Capture area").note, std::optional<std::string>("Anywhere on the Mac"));
+        EXPECT_EQ(rowOf(groups, "Copy").keys, (Keys{{"Ctrl", "C"}}));
+        EXPECT_EQ(rowOf(groups, "Capture area").note, std::optional<std::string>("Anywhere on this computer"));
     }
 }
 

@@ -52,13 +52,13 @@ TEST(TrainerKeysTest, EveryLabelOfEveryLessonIsACapOfTheKeyboard) {
     const auto ids = allKeyIds();
     for (const auto& lesson : TrainerShortcut::all())
         for (const auto& label : lesson.keys) EXPECT_TRUE(ids.count(TrainerKeyboard::keyId(label))) << label;
-    EXPECT_EQ(TrainerShortcut::all()[2], (TrainerShortcut{"Start a new board", {"⇧", "⌘", "N"}}));
+    EXPECT_EQ(TrainerShortcut::all()[2], (TrainerShortcut{"Start a new board", {"Ctrl", "Shift", "N"}}));
 }
 
 TEST(TrainerKeysTest, KeyIdsOfLabels) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"⇧", "⇧L"}, {"⌘", "⌘L"}, {"⌥", "⌥L"}, {"Space", "space"}, {"space", "space"},
-        {"n", "N"},  {"⌃", "⌃"},  {",", ","},  {"/", "/"},
+        {"Shift", "ShiftL"}, {"Ctrl", "CtrlL"},   {"Alt", "AltL"}, {"Space", "space"}, {"space", "space"},
+        {"n", "N"},          {"Super", "SuperL"}, {",", ","},      {"/", "/"},
     };
     for (const auto& [label, id] : cases) EXPECT_EQ(TrainerKeyboard::keyId(label), id) << label;
 }
@@ -70,28 +70,28 @@ TEST(TrainerKeysTest, ReadingKeyEvents) {
         std::set<std::string> held;
     };
     const std::vector<Case> cases = {
-        {down("?", {M::shift}), {"⇧L", "/"}},      // Shift+/ reads its shifted character back
-        {down("\r", {}, 36), {"↩"}},               // Return
-        {down("", {}, 76), {"↩"}},                 // keypad Enter
-        {down(" ", {}, 49), {"space"}},            // the space bar, not " "
-        {down("", {}, 48), {"⇥"}},                 // Tab
-        {down("", {M::command}, 51), {"⌘L", "⌫"}}, // Delete
-        {down("n", {M::shift, M::command}), {"⇧L", "⌘L", "N"}},
-        {down("", {M::option}), {"⌥L"}},      // no character: the modifiers alone
-        {down("ab", {M::control}), {"⌃"}},    // more than one character
-        {modifiersNow({M::command}), {"⌘L"}}, // a modifier change names no key
-        {{TrainerKeyEvent::Type::keyUp, std::nullopt, "f", {M::command}}, {"⌘L"}},
+        {down("?", {M::shift}), {"ShiftL", "/"}},             // Shift+/ reads its shifted character back
+        {down("\r", {}, 36), {"ENTER"}},                      // Return
+        {down("", {}, 76), {"ENTER"}},                        // keypad Enter
+        {down(" ", {}, 49), {"space"}},                       // the space bar, not " "
+        {down("", {}, 48), {"TAB"}},                          // Tab
+        {down("", {M::command}, 51), {"CtrlL", "BACKSPACE"}}, // Delete
+        {down("n", {M::shift, M::command}), {"ShiftL", "CtrlL", "N"}},
+        {down("", {M::option}), {"AltL"}},       // no character: the modifiers alone
+        {down("ab", {M::control}), {"SuperL"}},  // more than one character
+        {modifiersNow({M::command}), {"CtrlL"}}, // a modifier change names no key
+        {{TrainerKeyEvent::Type::keyUp, std::nullopt, "f", {M::command}}, {"CtrlL"}},
     };
     for (const auto& c : cases) EXPECT_EQ(TrainerKeyboard::heldKeyIds(c.event), c.held) << c.event.characters;
 }
 
 TEST(TrainerKeysTest, ChordMatching) {
-    const std::vector<std::string> newBoard = {"⇧", "⌘", "N"};
-    EXPECT_TRUE(TrainerKeyboard::chordMatches({"⇧L", "⌘L", "N"}, newBoard));
-    EXPECT_FALSE(TrainerKeyboard::chordMatches({"⇧L", "⌘L", "⌥L", "N"}, newBoard));
-    EXPECT_FALSE(TrainerKeyboard::chordMatches({"⌘L", "N"}, newBoard));
+    const std::vector<std::string> newBoard = {"Ctrl", "Shift", "N"};
+    EXPECT_TRUE(TrainerKeyboard::chordMatches({"ShiftL", "CtrlL", "N"}, newBoard));
+    EXPECT_FALSE(TrainerKeyboard::chordMatches({"ShiftL", "CtrlL", "AltL", "N"}, newBoard));
+    EXPECT_FALSE(TrainerKeyboard::chordMatches({"CtrlL", "N"}, newBoard));
     EXPECT_TRUE(TrainerKeyboard::chordMatches({"space"}, {"Space"}));
-    EXPECT_FALSE(TrainerKeyboard::chordMatches({"⇧L", "space"}, {"Space"}));
+    EXPECT_FALSE(TrainerKeyboard::chordMatches({"ShiftL", "space"}, {"Space"}));
 }
 
 TEST(TrainerKeyboardTest, CapWidthsOfA624PointKeyboard) {
@@ -107,16 +107,18 @@ TEST(TrainerKeyboardTest, CapWidthsOfA624PointKeyboard) {
     }
     EXPECT_EQ(arrows, 4);
     EXPECT_DOUBLE_EQ(bottom, 206);
-    EXPECT_DOUBLE_EQ(caps["⌫"].width, 52);
-    EXPECT_DOUBLE_EQ(caps["⇥"].width, 52);
-    EXPECT_DOUBLE_EQ(caps["⇪"].width, 68);
-    EXPECT_DOUBLE_EQ(caps["↩"].width, 68);
-    EXPECT_DOUBLE_EQ(caps["⇧L"].width, 90);
-    EXPECT_DOUBLE_EQ(caps["⇧R"].width, 90);
-    EXPECT_DOUBLE_EQ(caps["space"].width, 184);
+    EXPECT_DOUBLE_EQ(caps["BACKSPACE"].width, 52);
+    EXPECT_DOUBLE_EQ(caps["TAB"].width, 52);
+    EXPECT_DOUBLE_EQ(caps["CAPS LOCK"].width, 68);
+    EXPECT_DOUBLE_EQ(caps["ENTER"].width, 68);
+    EXPECT_DOUBLE_EQ(caps["ShiftL"].width, 90);
+    EXPECT_DOUBLE_EQ(caps["ShiftR"].width, 90);
+    EXPECT_DOUBLE_EQ(caps["space"].width, 220);
     EXPECT_DOUBLE_EQ(caps["`"].x, 0);
-    EXPECT_DOUBLE_EQ(caps["⌫"].x + caps["⌫"].width, 624);
-    EXPECT_DOUBLE_EQ(caps["⌘L"].width, 60);
+    EXPECT_DOUBLE_EQ(caps["BACKSPACE"].x + caps["BACKSPACE"].width, 624);
+    EXPECT_DOUBLE_EQ(caps["CtrlL"].width, 52);
+    EXPECT_DOUBLE_EQ(caps["SuperL"].width, 48);
+    EXPECT_FALSE(caps.count("fn")); // a PC keyboard: no fn key
     EXPECT_DOUBLE_EQ(caps["Z"].y, 3 * 42);
 }
 
@@ -131,7 +133,7 @@ TEST(TrainerKeyboardTest, TheWave) {
 }
 
 TEST(TrainerStageTest, HeroKeysInTheBigRowAndOnTheirSpots) {
-    const std::vector<std::string> newBoard = {"⇧", "⌘", "N"};
+    const std::vector<std::string> newBoard = {"Ctrl", "Shift", "N"};
     const std::vector<bool> up(3, false);
     std::vector<double> xs;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -156,7 +158,7 @@ TEST(TrainerStageTest, HeroKeysInTheBigRowAndOnTheirSpots) {
     EXPECT_DOUBLE_EQ(TrainerStageLayout::heroRect(newBoard, 2, {true}, spots, 680, 298).x, 390);
 
     EXPECT_EQ(TrainerStageLayout::rippleOrigin(newBoard, spots), spots.at("N"));
-    EXPECT_EQ(TrainerStageLayout::rippleOrigin({"⌘", "§"}, spots), spots.at("space"));
+    EXPECT_EQ(TrainerStageLayout::rippleOrigin({"Ctrl", "§"}, spots), spots.at("space"));
     EXPECT_EQ(TrainerStageLayout::rippleOrigin(newBoard, {}), TrainerRect{});
     // The stage's keyboard lies in its padding: 624 wide at x 28, y 56.
     EXPECT_DOUBLE_EQ(spots.at("`").x, 28);
@@ -192,7 +194,7 @@ TEST(TrainerStateTest, PressingTheLessonsChord) {
     EXPECT_TRUE(state.live());
     EXPECT_TRUE(state.keyboardShown());
     EXPECT_EQ(state.atSpot(), std::vector<bool>(3, true));
-    EXPECT_TRUE(state.isLit("⌘L"));
+    EXPECT_TRUE(state.isLit("CtrlL"));
     clock.runUntil(200); // the stopped demo makes no further change
     EXPECT_TRUE(state.keyboardShown());
     EXPECT_TRUE(state.pressed().empty());
@@ -213,7 +215,7 @@ TEST(TrainerStateTest, PressingTheLessonsChord) {
     EXPECT_TRUE(state.isLit("Q"));
     EXPECT_TRUE(state.isLit("N")); // the lesson's keys stay lit once done
     state.release({});
-    EXPECT_TRUE(state.isLit("⇧L"));
+    EXPECT_TRUE(state.isLit("ShiftL"));
     EXPECT_FALSE(state.isLit("Q"));
 
     // Moving to the lesson shown changes nothing; another lesson starts over.
@@ -231,21 +233,21 @@ TEST(TrainerStateTest, KeysLeftToTheSheetAndTheFullList) {
     TrainerState state(TrainerShortcut::all(), 0, [](double, std::function<void()>) {});
     for (int code : {53, 36, 76}) EXPECT_FALSE(state.handleKey(down("", {}, code))) << code;
     EXPECT_FALSE(state.live());
-    // With ⌘ held Return counts as typing and lights the return key.
+    // With Ctrl held Enter counts as typing and lights the Enter key.
     EXPECT_TRUE(state.handleKey(down("\r", {M::command}, 36)));
-    EXPECT_TRUE(state.isLit("↩"));
-    EXPECT_TRUE(state.isLit("⌘L"));
+    EXPECT_TRUE(state.isLit("ENTER"));
+    EXPECT_TRUE(state.isLit("CtrlL"));
 
-    // ⌘F, then F goes up while ⌘ stays: done stays and both caps stay lit.
+    // Ctrl+F, then F goes up while Ctrl stays: done stays and both caps stay lit.
     EXPECT_TRUE(state.handleKey(down("f", {M::command})));
     EXPECT_TRUE(state.done());
-    state.release({"⌘L"});
+    state.release({"CtrlL"});
     EXPECT_TRUE(state.isLit("F"));
 
     state.setShowAll(true);
     EXPECT_FALSE(state.handleKey(down("f", {M::command})));
     EXPECT_FALSE(state.handleKey(modifiersNow({M::shift})));
-    EXPECT_EQ(state.held(), (std::set<std::string>{"⌘L"}));
+    EXPECT_EQ(state.held(), (std::set<std::string>{"CtrlL"}));
 
     TrainerState quick(TrainerShortcut::all(), 1, [](double, std::function<void()>) {});
     EXPECT_FALSE(quick.handleKey(down(" ", {M::shift}, 49)) && quick.done());

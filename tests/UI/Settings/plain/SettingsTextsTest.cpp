@@ -50,7 +50,7 @@ TEST(SettingsTextsTest, PlaceTrailNamesWhereAFolderLives) {
         {kHome + "/Pictures/Lib", "Pictures"},
         {kHome + "/Documents/Design/Boards/Lib", "… › Design › Boards"},
         {kHome + "/Lib", "Home folder"},
-        {"/Lib", "This Mac"},
+        {"/Lib", "This computer"},
     };
     for (const auto& c : cases) EXPECT_EQ(SettingsTexts::placeTrail(c.path, kHome), c.trail) << c.path;
 }
