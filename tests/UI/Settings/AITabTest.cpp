@@ -194,6 +194,20 @@ TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
     EXPECT_EQ(card.revision(), 2);
 }
 
+TEST_F(AITabTest, whileAKeyIsTestedThePastingRowSaysSoAndEveryRowWaits) {
+    AITab tab(*model);
+    ChatSettingsState& chat = model->chat();
+    std::vector<std::function<void()>> held; // the check waits here
+    chat.hooks().background = [&held](std::function<void()> work) { held.push_back(std::move(work)); };
+    chat.hooks().readClipboard = [] { return std::optional<std::string>("sk-" + std::string(40, 'k')); };
+    chat.pasteKey("chatgpt");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(tab.serviceRows()[0]->buttonTitles(), (QStringList{"Get a key", "Connecting\u2026"}));
+    for (ServiceRow* row : tab.serviceRows()) EXPECT_FALSE(row->row()->control()->isEnabled()) << row->id();
+    chat.reload(chat.engine().servicesStatus()); // nothing answers: the job still runs
+    EXPECT_TRUE(chat.busy());
+}
+
 TEST_F(AITabTest, theWindowShowsThePaneAndClosesWithItCleanly) {
     auto window = std::make_unique<SettingsWindow>(prefs);
     window->settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
