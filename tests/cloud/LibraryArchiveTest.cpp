@@ -509,3 +509,19 @@ TEST(FolderSource, ReadsOnlyWhatItShould) {
     for (const char* bad : {"", "a/b", ".only", "missing"}) EXPECT_FALSE(source.previewFile(bad)) << bad;
     EXPECT_EQ(source.canvasData(), (std::vector<std::string>{"1", "2"}));
 }
+
+TEST(LibraryArchive, MergeClaimsTheJobOnlyAfterThePlan) {
+    OpenLibrary library;
+    SourceFolder source;
+    source.picture("P", "p.png", 90);
+    source.save();
+    EXPECT_EQ(actionError([&] { merge(library.root.string(), library.root, {}); }),
+              "Can't merge a library into itself");
+    EXPECT_FALSE(ArchiveJob::shared().isRunning());
+    {
+        ArchiveJob::Claim other;
+        EXPECT_EQ(actionError([&] { merge(source.root.string(), library.root, {}); }), "A restore is already running");
+    }
+    EXPECT_EQ(merge(source.root.string(), library.root, {}).added, 1);
+    EXPECT_FALSE(ArchiveJob::shared().isRunning());
+}
