@@ -4,10 +4,12 @@
 #include "base/JSONWriter.h"
 #include "cloud/ArchiveJob.h"
 #include "intake/FilePrint.h"
+#include "intake/Importer.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryWriteError.h"
 #include "library/TempLibrary.h"
 #include "support/TestPictures.h"
 
@@ -358,6 +360,35 @@ TEST(LibraryArchive, TheIntakeHoldsBackUnrecordedRepeats) {
     EXPECT_TRUE(!fs::exists(library.root / "pending", error) || fs::is_empty(library.root / "pending", error));
 }
 
+TEST(LibraryArchive, AnIntakeErrorLeavesNoHeldBackCopy) {
+    OpenLibrary library;
+    SourceFolder first;
+    first.picture("Here", "here.png", 80);
+    first.save();
+    run(library, FolderSource(first.root), false);
+
+    SourceFolder source;
+    source.picture("Here again", "here.png", 80, false); // held back by the intake in the first batch
+    source.picture("New", "new.png", 81, false);
+    source.write("files/icon.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0h4v4z"/></svg>)");
+    JSONObject icon;
+    icon.set("kind", JSONValue::string("icon"));
+    icon.set("title", JSONValue::string("Icon"));
+    icon.set("file", JSONValue::string("icon.svg"));
+    source.entry(icon);
+    source.save();
+    // The library moves away once the first batch is saved, so the icons' batch is refused.
+    auto before = Importer::setOnNotice([&](const Importer::Notice& notice) {
+        if (notice.kind == Importer::Notice::Kind::liveItems) LibraryLine::markMoved(library.root);
+    });
+    EXPECT_THROW(run(library, FolderSource(source.root), false), LibraryWriteError);
+    Importer::setOnNotice(before);
+    LibraryLine::clearMoved(library.root);
+    std::error_code error;
+    EXPECT_TRUE(!fs::exists(library.root / "pending", error) || fs::is_empty(library.root / "pending", error));
+    EXPECT_EQ(library.live().size(), 2u); // the first batch's new item stays, as the intake made it
+}
+
 TEST(LibraryArchive, RunFoldersAreFreshAndPrivate) {
     TempLibrary parent;
     // Names another user may have planted for this millisecond.
@@ -477,4 +508,20 @@ TEST(FolderSource, ReadsOnlyWhatItShould) {
     EXPECT_EQ(source.previewFile("only"), folder.root / "thumbs/only");
     for (const char* bad : {"", "a/b", ".only", "missing"}) EXPECT_FALSE(source.previewFile(bad)) << bad;
     EXPECT_EQ(source.canvasData(), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(LibraryArchive, MergeClaimsTheJobOnlyAfterThePlan) {
+    OpenLibrary library;
+    SourceFolder source;
+    source.picture("P", "p.png", 90);
+    source.save();
+    EXPECT_EQ(actionError([&] { merge(library.root.string(), library.root, {}); }),
+              "Can't merge a library into itself");
+    EXPECT_FALSE(ArchiveJob::shared().isRunning());
+    {
+        ArchiveJob::Claim other;
+        EXPECT_EQ(actionError([&] { merge(source.root.string(), library.root, {}); }), "A restore is already running");
+    }
+    EXPECT_EQ(merge(source.root.string(), library.root, {}).added, 1);
+    EXPECT_FALSE(ArchiveJob::shared().isRunning());
 }
