@@ -9,6 +9,8 @@
 
 #include <QVariant>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace roza {
@@ -43,6 +45,16 @@ std::optional<std::vector<IPAddress>> testResolver(const std::string& host, int)
 
 class WebPageTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        // The engine's profile lives in the support folder: a throw-away one here, set before the
+        // first page makes the profile.
+        static const std::filesystem::path data = [] {
+            char pattern[] = "/tmp/roza-webpage-test-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            return std::filesystem::path(made ? made : "/tmp");
+        }();
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
     void SetUp() override {
         qtApp();
         keptResolver_ = NetGuard::setResolver(testResolver);
