@@ -29,8 +29,8 @@ test::HttpReply pages(const test::HttpExchange& exchange) {
     if (path == "/pictures")
         return {200,
                 {{"Content-Type", "text/html"}},
-                "<html><body><img src='http://10.0.0.1/a.png'><img src='http://private.example/b.png'>"
-                "<script>fetch('http://192.168.1.1/c')</script></body></html>"};
+                "<html><body><img src='http://10.9.8.7/a.png'><img src='http://private.example/b.png'>"
+                "<script>fetch('http://192.168.77.1/c')</script></body></html>"};
     if (path == "/slow") {
         std::this_thread::sleep_for(4s);
         return {200, {}, "late"};
@@ -141,8 +141,8 @@ TEST_F(WebPageTest, privateSubResourcesAreNeverRequested) {
     spinFor(500);
     // The numeric ones are stopped before they leave the engine; the name that resolves privately is
     // refused by the proxy, which never connects.
-    EXPECT_FALSE(WebEngine::proxy().refusedRecently("10.0.0.1", 60s));
-    EXPECT_FALSE(WebEngine::proxy().refusedRecently("192.168.1.1", 60s));
+    EXPECT_FALSE(WebEngine::proxy().refusedRecently("10.9.8.7", 60s));
+    EXPECT_FALSE(WebEngine::proxy().refusedRecently("192.168.77.1", 60s));
     EXPECT_TRUE(WebEngine::proxy().refusedRecently("private.example", 60s));
     for (const auto& exchange : server_.received()) EXPECT_NE(exchange.target, "/b.png");
 }
