@@ -116,6 +116,15 @@ struct WebGuardProxy::Client {
     std::thread thread;
 };
 
+namespace {
+
+void closeSockets(WebGuardProxy::Client& client) {
+    ::close(client.fd);
+    if (const int server = client.server.exchange(-1); server >= 0) ::close(server);
+}
+
+} // namespace
+
 WebGuardProxy::WebGuardProxy(Decide decide) : decide_(std::move(decide)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) return;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -151,8 +160,10 @@ WebGuardProxy::~WebGuardProxy() {
         ::shutdown(client->fd, SHUT_RDWR);
         if (const int server = client->server; server >= 0) ::shutdown(server, SHUT_RDWR);
     }
-    for (auto& client : clients)
+    for (auto& client : clients) {
         if (client->thread.joinable()) client->thread.join();
+        closeSockets(*client);
+    }
     if (listener_ >= 0) ::close(listener_);
     for (const int fd : wake_)
         if (fd >= 0) ::close(fd);
@@ -180,6 +191,7 @@ void WebGuardProxy::acceptLoop() {
         std::erase_if(clients_, [](const std::unique_ptr<Client>& client) {
             if (!client->done) return false;
             client->thread.join();
+            closeSockets(*client);
             return true;
         });
         auto client = std::make_unique<Client>();
@@ -187,8 +199,10 @@ void WebGuardProxy::acceptLoop() {
         Client* raw = client.get();
         client->thread = std::thread([this, raw] {
             serve(*raw);
-            ::close(raw->fd);
-            if (const int server = raw->server.exchange(-1); server >= 0) ::close(server);
+            // Ends both connections now; the sockets themselves are closed when the thread is
+            // joined, so no other thread ever acts on a number the system has handed out again.
+            ::shutdown(raw->fd, SHUT_RDWR);
+            if (const int server = raw->server; server >= 0) ::shutdown(server, SHUT_RDWR);
             raw->done = true;
         });
         clients_.push_back(std::move(client));

@@ -46,8 +46,9 @@ public:
     // The number of connections it has opened to servers so far.
     int serverConnections() const { return serverConnections_; }
 
+    struct Client; // one connection from the engine, served on a thread of its own
+
 private:
-    struct Client;
     void acceptLoop();
     void serve(Client& client);
     void refused(const std::string& host);

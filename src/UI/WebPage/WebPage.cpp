@@ -228,11 +228,15 @@ void WebPage::historyChanged() {
 void WebPage::loadingChanged(const QWebEngineLoadingInfo& info) {
     quiet_.stop();
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    // The engine goes on loading the shown document while a newer navigation is refused: its end
+    // does not make the refused page ready.
+    const bool olderLoad =
+        phase_ == Phase::refused && info.url().toString(QUrl::FullyEncoded).toStdString() != latestNavigation_;
     if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-        finish();
+        if (!olderLoad) finish();
     } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
         if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-            finish(); // an HTTP error answer is the site's own page
+            if (!olderLoad) finish(); // an HTTP error answer is the site's own page
         } else if (info.errorCode() != kAborted && phase_ != Phase::refused) {
             // The proxy closes a refused host unanswered; that failure is a refusal, not a stuck page.
             // Only a refusal since this navigation began counts.
@@ -249,6 +253,7 @@ void WebPage::loadingChanged(const QWebEngineLoadingInfo& info) {
 void WebPage::checkNavigation(const std::string& address) {
     const unsigned serial = ++navigation_;
     navigationStarted_ = std::chrono::steady_clock::now();
+    latestNavigation_ = address;
     QPointer<WebPage> page(this);
     ThreadPool::userInitiated().async([page, serial, address, guard = guardian_] {
         const bool blocked = guard.blocksNavigation(address);

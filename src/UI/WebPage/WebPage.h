@@ -120,6 +120,7 @@ private:
     bool committed_ = false;
     unsigned navigation_ = 0; // the serial of the latest main-frame navigation
     std::chrono::steady_clock::time_point navigationStarted_;
+    std::string latestNavigation_; // the address of the latest main-frame navigation
 };
 
 } // namespace roza

@@ -9,6 +9,8 @@
 
 #include <QVariant>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace roza {
@@ -27,8 +29,8 @@ test::HttpReply pages(const test::HttpExchange& exchange) {
     if (path == "/pictures")
         return {200,
                 {{"Content-Type", "text/html"}},
-                "<html><body><img src='http://10.0.0.1/a.png'><img src='http://private.example/b.png'>"
-                "<script>fetch('http://192.168.1.1/c')</script></body></html>"};
+                "<html><body><img src='http://10.9.8.7/a.png'><img src='http://private.example/b.png'>"
+                "<script>fetch('http://192.168.77.1/c')</script></body></html>"};
     if (path == "/slow") {
         std::this_thread::sleep_for(4s);
         return {200, {}, "late"};
@@ -43,6 +45,16 @@ std::optional<std::vector<IPAddress>> testResolver(const std::string& host, int)
 
 class WebPageTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        // The engine's profile lives in the support folder: a throw-away one here, set before the
+        // first page makes the profile.
+        static const std::filesystem::path data = [] {
+            char pattern[] = "/tmp/roza-webpage-test-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            return std::filesystem::path(made ? made : "/tmp");
+        }();
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
     void SetUp() override {
         qtApp();
         keptResolver_ = NetGuard::setResolver(testResolver);
@@ -129,8 +141,8 @@ TEST_F(WebPageTest, privateSubResourcesAreNeverRequested) {
     spinFor(500);
     // The numeric ones are stopped before they leave the engine; the name that resolves privately is
     // refused by the proxy, which never connects.
-    EXPECT_FALSE(WebEngine::proxy().refusedRecently("10.0.0.1", 60s));
-    EXPECT_FALSE(WebEngine::proxy().refusedRecently("192.168.1.1", 60s));
+    EXPECT_FALSE(WebEngine::proxy().refusedRecently("10.9.8.7", 60s));
+    EXPECT_FALSE(WebEngine::proxy().refusedRecently("192.168.77.1", 60s));
     EXPECT_TRUE(WebEngine::proxy().refusedRecently("private.example", 60s));
     for (const auto& exchange : server_.received()) EXPECT_NE(exchange.target, "/b.png");
 }
