@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,8 @@ void fillLibrary(const fs::path& root, long count, std::size_t bytes) {
     for (long i = 0; i < count; ++i) {
         const fs::path folder = root / "files" / std::to_string(i / 1000);
         if (i % 1000 == 0) fs::create_directories(folder);
-        writeReplacing(folder / (std::to_string(i) + ".png"), content);
+        // Plain writes: the fixture need not be flushed file by file.
+        std::ofstream(folder / (std::to_string(i) + ".png"), std::ios::binary) << content;
     }
     writeReplacing(root / "library.json", R"({"version":1,"items":[],"tags":[],"folders":[]})");
 }

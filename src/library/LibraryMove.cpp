@@ -14,6 +14,7 @@
 #include "platform/Places.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -757,12 +758,27 @@ void recopyLive(Plan& plan) {
 }
 
 void compareCopies(Plan& plan) {
-    for (const std::string& relative : copyOrder(plan.files)) {
-        // The live files are copied again while saves wait, and compared then.
-        if (isLiveFile(relative)) continue;
+    // The live files are copied again while saves wait, and compared then.
+    std::vector<std::string> compared;
+    for (const std::string& relative : copyOrder(plan.files))
+        if (!isLiveFile(relative)) compared.push_back(relative);
+    // A few files at once: the reads wait on the disk, not on the processor.
+    std::vector<char> differs(compared.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto compareSome = [&] {
+        for (std::size_t at = next++; at < compared.size(); at = next++)
+            differs[at] = !sameBytes(plan.source / compared[at], plan.dest / compared[at]);
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) readers.emplace_back(compareSome);
+    compareSome();
+    for (std::thread& reader : readers) reader.join();
+
+    for (std::size_t at = 0; at < compared.size(); ++at) {
+        if (!differs[at]) continue;
+        const std::string& relative = compared[at];
         const Path from = plan.source / relative;
         const Path to = plan.dest / relative;
-        if (sameBytes(from, to)) continue;
         if (!isThere(from)) continue; // gone from the library since its copy
         if (sameModified(from, to)) didNotCopy(relative);
         // Changed in the library since it was copied: copy it again, then it must match.

@@ -22,13 +22,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace roza::LibraryMove {
 
 using Path = std::filesystem::path;
-// Relative path inside a library ("files/a.png") → size in bytes; regular files only.
-using FileMap = std::map<std::string, std::uint64_t>;
+// Relative path inside a library ("files/a.png") → size in bytes; regular files only. Unordered:
+// whatever goes in an order sorts by pathOrder or copyOrder itself.
+using FileMap = std::unordered_map<std::string, std::uint64_t>;
 
 inline constexpr std::string_view kReadFailedText = "Couldn't read part of the library. Is it still there?";
 inline constexpr std::string_view kFolderInCloudText = "A folder is still only in the cloud.";

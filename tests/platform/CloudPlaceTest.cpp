@@ -1,5 +1,7 @@
 #include "platform/CloudPlace.h"
 
+#include "base/Environment.h"
+
 #include <gtest/gtest.h>
 
 using namespace roza;
@@ -30,8 +32,24 @@ TEST(CloudPlace, pathRules) {
         {"/", std::nullopt},
         {"/srv", std::nullopt},
         {"/home/bob/Library/Mobile Documents/x/Lib", std::nullopt},
+        // The Linux clients' own folders in the home folder, by whole names.
+        {home + "/Dropbox/Lib", CloudPlace{Service::dropbox, {}, Why::path}},
+        {home + "/Dropbox (Team)/Lib", CloudPlace{Service::dropbox, {}, Why::path}},
+        {home + "/DropboxOld/Lib", std::nullopt},
+        {home + "/OneDrive/Lib", CloudPlace{Service::onedrive, {}, Why::path}},
+        {home + "/OneDrive - Work/Lib", CloudPlace{Service::onedrive, {}, Why::path}},
+        {home + "/OneDriveX/Lib", std::nullopt},
+        {home + "/Nextcloud/Lib", CloudPlace{Service::other, {}, Why::path}},
+        {"/home/bob/Dropbox/Lib", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(CloudPlace::fromPath(c.path, home), c.place) << c.path;
+}
+
+TEST(CloudPlace, gnomesGoogleDriveMountIsGoogleDrive) {
+    Environment::Override runtime{"XDG_RUNTIME_DIR", "/run/user/1000"};
+    EXPECT_EQ(CloudPlace::fromPath("/run/user/1000/gvfs/google-drive:host=example.com,user=ann/Lib", "/home/ann"),
+              (CloudPlace{Service::google, {}, Why::volume}));
+    EXPECT_EQ(CloudPlace::fromPath("/run/user/1000/gvfs/smb-share:server=x/Lib", "/home/ann"), std::nullopt);
 }
 
 TEST(CloudPlace, byPathStandardizesAndPrefersRememberedAnswers) {

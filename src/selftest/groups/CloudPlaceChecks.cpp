@@ -543,6 +543,24 @@ void moves(const fs::path& home) {
               *secondWords == LibraryMove::kBusyText && *stopped && moved.words == LibraryMove::kStoppedText);
     }
 
+    // 11: a picture deleted while the rest come down.
+    {
+        CloudLibrary x = makeCloudLibrary(home, 0, counter);
+        const std::string deleted = LibraryMove::resolvedURL(x.folder.string()).string() + "/files/a.png";
+        auto cloud = x.cloud;
+        LibraryMove::startDownload = [cloud, deleted](const fs::path& file) {
+            if (file.string() == deleted) {
+                ::unlink(deleted.c_str());
+                return;
+            }
+            std::lock_guard guard(cloud->lock);
+            cloud->only.erase(file.string());
+        };
+        CancelFlag cancel;
+        Moved moved = moveForCheck(x.folder, home / "Pictures/Deleted", home, cancel, cloud, false);
+        check("cloud place: a picture deleted while the rest come down is not waited for", moved.words.empty());
+    }
+
     // 12: outside iCloud, a file named like a stand-in moves as it is.
     {
         const fs::path local = home / "Pictures/Local";
@@ -600,6 +618,47 @@ void moves(const fs::path& home) {
         check(modesHold ? label : label + std::string(kModesIgnored),
               modesHold && first.words == LibraryMove::kReadFailedText && second.words == kOffline &&
                   !isThere(home / "Pictures/Cloudy"));
+    }
+
+    // 19: a thumbnail deleted for good while it copies.
+    {
+        CloudLibrary v = makeCloudLibrary(home, 0, counter);
+        LibraryMove::isDataless = [](const fs::path&) { return false; };
+        const fs::path dest = home / "Pictures/Vanish";
+        std::optional<fs::path> reopen = v.folder;
+        LibraryPrefs prefs = LibraryPrefs::load(home / "prefs-vanish.json");
+        const fs::path thumb = v.folder / "thumbs/a.jpg";
+        std::string words;
+        try {
+            LibraryMove::move(v.folder, dest, reopen, prefs, CancelFlag{}, {},
+                              [thumb](std::uint64_t done, std::uint64_t, const std::string&) {
+                                  if (done != 0) ::unlink(thumb.c_str());
+                              });
+        } catch (const std::exception& error) {
+            words = LibraryActionError::messageFor(error);
+        }
+        check("cloud place: a picture deleted for good while it copies is left out, and the rest moves",
+              words.empty() && isThere(dest / "files/a.png") && !isThere(dest / "thumbs/a.jpg"));
+    }
+
+    // 20: into a disk's top folder and back out.
+    {
+        const fs::path disk = home / "Disk";
+        const fs::path trashes = disk / ".Trashes";
+        put(trashes / "501/old.png", "x");
+        ::chmod(trashes.c_str(), 0300);
+        CloudLibrary t = makeCloudLibrary(home, 0, counter);
+        LibraryMove::isDataless = [](const fs::path&) { return false; };
+        CancelFlag cancel;
+        Moved first = moveForCheck(t.folder, disk, home, cancel, t.cloud, false);
+        ::chmod(trashes.c_str(), 0755);
+        ::chmod(trashes.c_str(), 0300);
+        auto bare = std::make_shared<Cloud>();
+        Moved second = moveForCheck(disk, home / "Pictures/FromDisk", home, cancel, bare, false);
+        ::chmod(trashes.c_str(), 0755);
+        check("cloud place: a move to a disk's top folder, and back out, never opens the disk's own hidden folders",
+              first.path && LibraryMove::isSameFolder(*first.path, disk) && second.words.empty() &&
+                  !isThere(home / "Pictures/FromDisk/.Trashes"));
     }
 }
 
