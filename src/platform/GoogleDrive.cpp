@@ -1,5 +1,7 @@
 #include "platform/GoogleDrive.h"
 
+#include "platform/CloudBackup.h"
+
 #include <sqlite3.h>
 
 #include <system_error>
@@ -50,6 +52,27 @@ std::vector<std::string> GoogleDrive::mirrorRoots(const std::filesystem::path& h
     sqlite3_finalize(statement);
     sqlite3_close(handle);
     return roots;
+}
+
+std::optional<std::string> GoogleDrive::account(const std::filesystem::path& folder,
+                                                const std::filesystem::path& home) {
+    const std::string storage = CloudBackup::standardized(home / "Library" / "CloudStorage").string() + "/";
+    const std::string path = CloudBackup::standardized(folder).string();
+    if (!path.starts_with(storage)) return std::nullopt;
+    const std::string rest = path.substr(storage.size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string::npos || rest.substr(slash + 1) != "My Drive") return std::nullopt;
+    const std::string first = rest.substr(0, slash);
+    constexpr std::string_view prefix = "GoogleDrive-";
+    if (!first.starts_with(prefix) || first.size() == prefix.size()) return std::nullopt;
+    return first.substr(prefix.size());
+}
+
+bool GoogleDrive::isInstalled() { return false; }
+
+std::function<bool()>& GoogleDrive::installedCheck() {
+    static std::function<bool()> check = &GoogleDrive::isInstalled;
+    return check;
 }
 
 } // namespace roza

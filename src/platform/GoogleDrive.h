@@ -3,6 +3,8 @@
 // What the program may do with a folder that the system may guard: whether it may list it.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,14 @@ struct GoogleDrive {
     // The folders Google Drive for desktop mirrors for the home folder ("My Drive" roots of DriveFS's
     // root_preference_sqlite.db, read without changing it); empty when there is none. Never throws.
     static std::vector<std::string> mirrorRoots(const std::filesystem::path& home);
+
+    // The account of a "My Drive" folder: the folder is exactly
+    // <home>/Library/CloudStorage/GoogleDrive-<account>/My Drive (standardized paths). None otherwise.
+    static std::optional<std::string> account(const std::filesystem::path& folder, const std::filesystem::path& home);
+    // Whether Google Drive for desktop is installed; it has no Linux build, so false.
+    static bool isInstalled();
+    // The replaceable check the callers ask (checks put their own answer in place); isInstalled by default.
+    static std::function<bool()>& installedCheck();
 };
 
 } // namespace roza

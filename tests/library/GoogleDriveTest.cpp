@@ -73,3 +73,14 @@ TEST(GoogleDrive, ListingAccessIsRefusedOnlyForOperationNotPermitted) {
         EXPECT_EQ(status, 0) << "errno " << c.error;
     }
 }
+
+TEST(GoogleDriveAccount, OnlyTheMyDriveFolderOfAnAccount) {
+    const std::filesystem::path home = "/home/u";
+    const std::filesystem::path storage = home / "Library/CloudStorage";
+    EXPECT_EQ(GoogleDrive::account(storage / "GoogleDrive-studio/My Drive", home), "studio");
+    EXPECT_EQ(GoogleDrive::account(storage / "GoogleDrive-studio/My Drive/Work", home), std::nullopt);
+    EXPECT_EQ(GoogleDrive::account(storage / "GoogleDrive-studio", home), std::nullopt);
+    EXPECT_EQ(GoogleDrive::account(storage / "GoogleDrive-/My Drive", home), std::nullopt);
+    EXPECT_EQ(GoogleDrive::account(home / "Documents", home), std::nullopt);
+    EXPECT_FALSE(GoogleDrive::installedCheck()());
+}

@@ -1,0 +1,406 @@
+#include "cloud/BackupRun.h"
+
+#include "base/ByteCount.h"
+#include "base/Files.h"
+#include "base/JSONValue.h"
+#include "cloud/BackupPlaces.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryItem.h"
+#include "library/Manifest.h"
+#include "library/ManifestText.h"
+#include "library/TempLibrary.h"
+#include "platform/FileHere.h"
+#include "platform/GoogleDrive.h"
+#include "platform/Places.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace roza;
+using namespace roza::CloudBackup;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMarch9 = 1741521600; // 2025-03-09 12:00 UTC
+constexpr double kDay = 86400;
+const std::string kMac = "Studio";
+
+// A library folder with items and their files, and a place to back it up into.
+struct BackupFixture : ::testing::Test {
+    TempLibrary library;
+    TempLibrary place;
+    std::vector<LibraryItem> items;
+    CancelFlag stop;
+
+    BackupFixture() {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+
+    void item(const std::string& file, const std::string& bytes, bool deleted = false, bool writeFile = true) {
+        if (writeFile) library.write("files/" + file, bytes);
+        LibraryItem entry;
+        entry.id = "id-" + std::to_string(items.size());
+        entry.kind = "image";
+        entry.title = file;
+        entry.file = file;
+        entry.deleted = deleted;
+        items.push_back(std::move(entry));
+    }
+    void save() {
+        Manifest manifest;
+        for (const LibraryItem& item : items) manifest.items.push_back(item);
+        library.write("library.json", manifestText(manifest, false));
+    }
+    Outcome run(double now = kMarch9, Keep keep = Keep::latest, const StepReport& progress = {}) {
+        return backUp(library.root, place.root, keep, kMac, now, std::nullopt, stop, progress);
+    }
+    fs::path folder() const { return backupFolder(place.root, library.root, kMac, true); }
+    Manifest manifest() const { return Manifest::parse(*readFile(library.root / "library.json")); }
+};
+
+std::string failureOf(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const LibraryActionError& error) {
+        return error.message();
+    }
+    return "";
+}
+
+void setModified(const fs::path& file, std::time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST_F(BackupFixture, FolderNamesFollowTheMarks) {
+    const fs::path root = place.root / "Roza Backup";
+    TempLibrary parent;
+    const fs::path oddName = parent.root / "Old: A";
+    fs::create_directories(oddName);
+    EXPECT_EQ(backupFolder(place.root, oddName, kMac, true), root / "Old- A (Studio)");
+
+    // Another library's marked folder of that name, then an unmarked folder: both are passed by.
+    const fs::path first = backupFolder(place.root, library.root, kMac, true);
+    fs::create_directories(first);
+    writeMark("/elsewhere/" + library.root.filename().string(), kMac, std::nullopt, first);
+    const fs::path second = backupFolder(place.root, library.root, kMac, true);
+    EXPECT_EQ(second, fs::path(first.string() + " 2"));
+    fs::create_directories(second);
+    EXPECT_EQ(backupFolder(place.root, library.root, kMac, true), fs::path(first.string() + " 3"));
+    writeMark(standardized(library.root).string(), kMac, std::nullopt, second);
+    EXPECT_EQ(backupFolder(place.root, library.root, kMac, true), second);
+}
+
+TEST_F(BackupFixture, AnUnreadableMarkWaitsForTheServiceInsteadOfPickingANewName) {
+    const fs::path own = folder();
+    fs::create_directories(own / ".roza-backup"); // there, but can't be read
+    EXPECT_EQ(failureOf([&] { backupFolder(place.root, library.root, kMac, true); }),
+              "Waiting for " + place.root.filename().string());
+    EXPECT_EQ(backupFolder(place.root, library.root, kMac, false), own);
+    EXPECT_EQ(chooseFolder(place.root, library.root, kMac, own), own);
+}
+
+TEST(BackupPlaces, AStandInHomeOffersItsPlaces) {
+    TempLibrary home;
+    EXPECT_TRUE(places(home.root).empty());
+    fs::create_directories(home.root / "Library/Mobile Documents/com~apple~CloudDocs");
+    fs::create_directories(home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive/Work");
+    fs::create_directories(home.root / "Library/CloudStorage/GoogleDrive-a b/My Drive");
+    fs::create_directories(home.root / "Library/CloudStorage/GoogleDrive-empty");
+    fs::create_directories(home.root / "Library/CloudStorage/Dropbox");
+    const fs::path docs = home.root / "Library/Mobile Documents/com~apple~CloudDocs";
+    const fs::path myDrive = home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive";
+    EXPECT_EQ(places(home.root), (std::vector<Place>{{Place::Kind::icloud, "iCloud", docs},
+                                                     {Place::Kind::google, "Google Drive · studio", myDrive}}));
+    EXPECT_EQ(placeForFolder(myDrive, home.root).title, "Google Drive · studio");
+    EXPECT_EQ(placeForFolder(myDrive / "Work", home.root), (Place{Place::Kind::folder, "Work", myDrive / "Work"}));
+    EXPECT_EQ(placeForFolder(docs, home.root).kind, Place::Kind::icloud);
+    EXPECT_EQ(iCloudRoot(Places::home()), std::nullopt);
+}
+
+TEST(BackupListings, OnlyRegularFilesAreListed) {
+    TempLibrary folder;
+    folder.write("files/a.png", "aaa");
+    folder.write("files/b.png", "bb");
+    folder.write("files/.hidden", "h");
+    fs::create_directories(folder.root / "files/sub");
+    fs::create_symlink(folder.root / "files/a.png", folder.root / "files/link.png");
+    const Listing listing = filesIn(folder.root / "files");
+    EXPECT_EQ(listing.size(), 3u);
+    EXPECT_EQ(listing.at("a.png").size, 3);
+    EXPECT_EQ(listing.at("b.png").size, 2);
+    EXPECT_EQ(listing.at("link.png").size, 3);
+    EXPECT_TRUE(filesIn(folder.root / "none").empty());
+}
+
+TEST_F(BackupFixture, TrashOnlyFilesAreNotWanted) {
+    item("shared.png", "s");
+    item("shared.png", "s", true);
+    item("trashed.png", "t", true);
+    library.write("files/loose.png", "l");
+    save();
+    const Listing wanted = wantedFiles(filesIn(library.root / "files"), manifest());
+    EXPECT_TRUE(wanted.contains("shared.png"));
+    EXPECT_TRUE(wanted.contains("loose.png"));
+    EXPECT_FALSE(wanted.contains("trashed.png"));
+}
+
+TEST(BackupListings, FilesToCopyCompareSizeAndTime) {
+    const Listing wanted = {
+        {"a", {10, 1000}}, {"b", {10, 1000}}, {"c", {10, 1000}}, {"d", {10, 1000}}, {"e", {10, 1000}}};
+    const Listing backup = {{"a", {9, 1000}}, {"b", {10, 1001}}, {"c", {10, 1010}}, {"d", {10, 998}}};
+    const Listing copy = filesToCopy(wanted, backup);
+    std::vector<std::string> names;
+    for (const auto& entry : copy) names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "e"}));
+}
+
+TEST_F(BackupFixture, AThreeFileRunReportsItsStepsAndASecondRunCopiesNothing) {
+    item("a.png", "aaaa");
+    item("b.png", "bb");
+    item("c.png", "c");
+    save();
+    std::vector<Step> steps;
+    const Outcome first = run(kMarch9, Keep::latest, [&](const Step& step) { steps.push_back(step); });
+    const std::int64_t needed = static_cast<std::int64_t>(fs::file_size(library.root / "library.json")) + 7;
+    EXPECT_EQ(steps, (std::vector<Step>{{0, needed, 0, 3, "a.png"},
+                                        {4, needed, 1, 3, "b.png"},
+                                        {6, needed, 2, 3, "c.png"},
+                                        {7, needed, 3, 3, "library.json"},
+                                        {needed, needed, 3, 3, ""}}));
+    EXPECT_EQ(first.copied, 3);
+    EXPECT_EQ(first.copiedNames, (std::vector<std::string>{"a.png", "b.png", "c.png"}));
+    EXPECT_EQ(*readFile(first.folder / "library.json"), *readFile(library.root / "library.json"));
+    EXPECT_EQ(readMark(first.folder), (Mark{standardized(library.root).string(), kMac}));
+    EXPECT_EQ(latestDay(first.folder), "2025-03-09");
+
+    steps.clear();
+    const Outcome second = run(kMarch9, Keep::latest, [&](const Step& step) { steps.push_back(step); });
+    EXPECT_EQ(second.copied, 0);
+    EXPECT_EQ(second.files, 3);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().files, 0);
+    EXPECT_EQ(steps.back().totalFiles, 0);
+}
+
+TEST_F(BackupFixture, APictureRewrittenAtTheSameSizeIsCopiedAgain) {
+    item("a.png", "before");
+    save();
+    const Outcome first = run();
+    library.write("files/a.png", "after!");
+    setModified(library.root / "files/a.png", std::time(nullptr) + 60);
+    const Outcome second = run();
+    EXPECT_EQ(second.copiedNames, (std::vector<std::string>{"a.png"}));
+    EXPECT_EQ(*readFile(first.folder / "files/a.png"), "after!");
+    EXPECT_EQ(run().copied, 0); // the copy kept the source's time
+}
+
+TEST_F(BackupFixture, TooLittleRoomNamesTheSize) {
+    for (int n = 0; n < 10; ++n) item("f" + std::to_string(n), std::string(1024 * 1024, 'x'));
+    save();
+    const auto listSize = static_cast<std::int64_t>(fs::file_size(library.root / "library.json"));
+    auto& check = freeRoomCheck();
+    const auto saved = check;
+    check = [](const fs::path&) { return std::optional<std::int64_t>(5 * 1024 * 1024); };
+    EXPECT_EQ(failureOf([&] { run(); }), "Backup needs " +
+                                             byteCountText(10 * 1024 * 1024 + static_cast<std::uint64_t>(listSize)) +
+                                             " free on this computer");
+    EXPECT_FALSE(fs::exists(folder() / "files/f0"));
+    check = saved;
+    EXPECT_EQ(byteCountText(10487808), "10.0 MB");
+}
+
+TEST_F(BackupFixture, AStopBeforeTheFirstFileLeavesTheMarkedFolderOnly) {
+    item("a.png", "a");
+    save();
+    stop.set();
+    EXPECT_EQ(failureOf([&] { run(); }), "Stopped.");
+    EXPECT_TRUE(readMark(folder()));
+    EXPECT_FALSE(fs::exists(folder() / "files/a.png"));
+    EXPECT_FALSE(fs::exists(folder() / "library.json"));
+    stop.clear();
+    EXPECT_EQ(run().copied, 1);
+}
+
+TEST_F(BackupFixture, PartFilesOfAnEndedRunAreSwept) {
+    item("a.png", "a");
+    save();
+    run();
+    writeReplacing(folder() / "files/.roza-part-a.png", "half");
+    run();
+    EXPECT_FALSE(fs::exists(folder() / "files/.roza-part-a.png"));
+}
+
+TEST_F(BackupFixture, LibrariesThatLookWrongAreRefused) {
+    library.write("files/a.png", "a");
+    library.write("library.json", R"({"items":[]})");
+    EXPECT_EQ(failureOf([&] { run(); }), "Couldn't read this library. The backup is safe.");
+    EXPECT_FALSE(fs::exists(folder()));
+
+    fs::remove(library.root / "files/a.png");
+    const fs::path own = folder();
+    fs::create_directories(own / "files");
+    writeMark(standardized(library.root).string(), kMac, std::nullopt, own);
+    writeReplacing(own / "files/old.png", "o");
+    EXPECT_EQ(failureOf([&] { backUp(library.root, place.root, Keep::latest, kMac, kMarch9, own, stop); }),
+              "This library looks empty. The backup is safe.");
+
+    TempLibrary notALibrary;
+    EXPECT_EQ(failureOf([&] { backUp(notALibrary.root, place.root, Keep::latest, kMac, kMarch9, {}, stop); }),
+              "Couldn't back up. This isn't a Roza library.");
+}
+
+TEST_F(BackupFixture, AMissingPlaceSaysWhatIsMissing) {
+    item("a.png", "a");
+    save();
+    EXPECT_EQ(failureOf([&] { backUp(library.root, place.root / "gone", Keep::latest, kMac, kMarch9, {}, stop); }),
+              "Backup folder not found. Is your cloud drive on?");
+}
+
+TEST_F(BackupFixture, FilesNotOnThisComputerAreSkippedAndCounted) {
+    item("a.png", "a");
+    item("b.png", "b");
+    item("c.png", "c");
+    save();
+    // b.png goes away between the listing and its copy.
+    const Outcome outcome = run(kMarch9, Keep::latest, [&](const Step& step) {
+        if (step.name == "b.png") fs::remove(library.root / "files/b.png");
+    });
+    EXPECT_EQ(outcome.copiedNames, (std::vector<std::string>{"a.png", "c.png"}));
+    EXPECT_EQ(outcome.skipped, 1);
+    EXPECT_EQ(outcome.skippedNames, (std::vector<std::string>{"b.png"}));
+    EXPECT_FALSE(fs::exists(outcome.folder / "files/.roza-part-b.png"));
+    library.write("files/b.png", "b");
+    const Outcome next = run();
+    EXPECT_EQ(next.copiedNames, (std::vector<std::string>{"b.png"}));
+    EXPECT_EQ(next.skipped, 0);
+}
+
+TEST_F(BackupFixture, AMissingGoogleDrivePlaceTellsSignedOutFromNotInstalled) {
+    item("a.png", "a");
+    save();
+    TempLibrary home;
+    const char* realHome = std::getenv("HOME");
+    const std::string savedHome = realHome ? realHome : "";
+    ::setenv("HOME", home.root.c_str(), 1);
+    const fs::path myDrive = home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive";
+    auto& installed = GoogleDrive::installedCheck();
+    const auto saved = installed;
+    installed = [] { return true; };
+    EXPECT_EQ(failureOf([&] { backUp(library.root, myDrive, Keep::latest, kMac, kMarch9, {}, stop); }),
+              "Google Drive is signed out. Sign in to it to carry on.");
+    installed = [] { return false; };
+    EXPECT_EQ(failureOf([&] { backUp(library.root, myDrive, Keep::latest, kMac, kMarch9, {}, stop); }),
+              "Google Drive isn't on this computer. Install Google Drive for desktop and sign in.");
+    installed = saved;
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(BackupFixture, ALatestRunKeepsTheFilesLiveItemsStillName) {
+    item("a.png", "a");
+    item("b.png", "b");
+    item("c.png", "c");
+    save();
+    run();
+    // c's item leaves the list; b's file is lost from the library's folder while its item stays.
+    items.pop_back();
+    save();
+    fs::remove(library.root / "files/b.png");
+    fs::remove(library.root / "files/c.png");
+    const Outcome outcome = run(kMarch9 + kDay);
+    EXPECT_EQ(outcome.removed, 1);
+    EXPECT_TRUE(fs::exists(outcome.folder / "files/b.png"));
+    EXPECT_FALSE(fs::exists(outcome.folder / "files/c.png"));
+    EXPECT_FALSE(fs::exists(outcome.folder / "history"));
+}
+
+TEST_F(BackupFixture, AWeekKeepsDaysAndRemovedFilesUntilTheCutoff) {
+    item("a.png", "a");
+    item("b.png", "b");
+    save();
+    const std::string dayOneList = *readFile(library.root / "library.json");
+    run(kMarch9, Keep::week);
+    items.pop_back();
+    save();
+    fs::remove(library.root / "files/b.png");
+    const Outcome dayTwo = run(kMarch9 + kDay, Keep::week);
+    const fs::path history = dayTwo.folder / "history";
+    EXPECT_EQ(*readFile(history / "2025-03-09.json"), dayOneList);
+    EXPECT_EQ(historyDays(dayTwo.folder), (std::vector<std::string>{"2025-03-09"}));
+    EXPECT_EQ(dayTwo.removed, 0);
+    EXPECT_TRUE(fs::exists(dayTwo.folder / "files/b.png"));
+    EXPECT_EQ(JSONValue::decode(*readFile(history / "removed.json"))->valueForKey("b.png")->text(), "2025-03-10");
+    // A second run on that day adds no day.
+    run(kMarch9 + kDay + 60, Keep::week);
+    EXPECT_EQ(historyDays(dayTwo.folder).size(), 1u);
+
+    // A week on, the day of the removal is the cutoff itself: it stays.
+    const Outcome week = run(kMarch9 + 8 * kDay, Keep::week);
+    EXPECT_EQ(week.removed, 0);
+    EXPECT_TRUE(fs::exists(week.folder / "files/b.png"));
+    EXPECT_EQ(historyDays(week.folder), (std::vector<std::string>{"2025-03-10"}));
+
+    const Outcome later = run(kMarch9 + 9 * kDay, Keep::week);
+    EXPECT_EQ(later.removed, 1);
+    EXPECT_FALSE(fs::exists(later.folder / "files/b.png"));
+    EXPECT_FALSE(fs::exists(history / "removed.json"));
+    EXPECT_EQ(historyDays(later.folder), (std::vector<std::string>{"2025-03-17"}));
+}
+
+TEST_F(BackupFixture, AMonthForgetsARemovalWhenTheFileIsWantedAgain) {
+    item("a.png", "a");
+    item("b.png", "b");
+    save();
+    run(kMarch9, Keep::month);
+    LibraryItem bItem = items.back();
+    items.pop_back();
+    save();
+    fs::remove(library.root / "files/b.png");
+    const Outcome gone = run(kMarch9 + kDay, Keep::month);
+    EXPECT_TRUE(fs::exists(gone.folder / "history/removed.json"));
+    items.push_back(bItem);
+    save();
+    library.write("files/b.png", "b");
+    const Outcome back = run(kMarch9 + 40 * kDay, Keep::month);
+    EXPECT_EQ(back.removed, 0);
+    EXPECT_TRUE(fs::exists(back.folder / "files/b.png"));
+    EXPECT_FALSE(fs::exists(back.folder / "history/removed.json"));
+}
+
+TEST_F(BackupFixture, AKilledDayChangeRunLeavesTheListInPlace) {
+    item("a.png", "a");
+    save();
+    const std::string dayOneList = *readFile(library.root / "library.json");
+    const Outcome first = run(kMarch9, Keep::week);
+    item("b.png", "b");
+    save();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed once the history is kept and just before the new list is written.
+        run(kMarch9 + kDay, Keep::week, [](const Step& step) {
+            if (step.name == "library.json") ::kill(::getpid(), SIGKILL);
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(*readFile(first.folder / "library.json"), dayOneList);
+    EXPECT_FALSE(Manifest::parse(*readFile(first.folder / "library.json")).fileUnreadable);
+    EXPECT_EQ(*readFile(first.folder / "history/2025-03-09.json"), dayOneList);
+    // The next run finishes the day.
+    EXPECT_EQ(run(kMarch9 + kDay, Keep::week).copied, 0);
+    EXPECT_EQ(*readFile(first.folder / "library.json"), *readFile(library.root / "library.json"));
+}
