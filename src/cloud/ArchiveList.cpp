@@ -2,8 +2,8 @@
 
 #include "base/JSONParser.h"
 #include "base/Text.h"
-#include "library/BoardImportJob.h"
 #include "intake/LinkKey.h"
+#include "library/BoardImportJob.h"
 #include "library/LibraryActionError.h"
 
 #include <array>

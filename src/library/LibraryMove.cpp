@@ -3,14 +3,14 @@
 #include "base/Files.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
-#include "platform/CloudPlace.h"
-#include "platform/FileHere.h"
 #include "library/JournalBases.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
+#include "platform/CloudPlace.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileHere.h"
 #include "platform/Places.h"
 
 #include <algorithm>

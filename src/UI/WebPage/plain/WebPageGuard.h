@@ -6,8 +6,8 @@
 // and the proxy's decision, which resolves each host once and answers the only addresses that
 // request may connect to.
 
-#include "platform/NetGuard.h"
 #include "base/WebAddress.h"
+#include "platform/NetGuard.h"
 
 #include <optional>
 #include <string>
