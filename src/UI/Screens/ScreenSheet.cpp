@@ -2,7 +2,6 @@
 
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
-#include "design/Illustration.h"
 #include "design/ShadowStyle.h"
 #include "desktop/MacKeyCodes.h"
 #include "UI/Dialogs/DialogOverlay.h"
@@ -10,8 +9,6 @@
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/OverlayStack.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Menu/MenuController.h"
@@ -19,7 +16,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -35,10 +31,6 @@ std::map<std::string, std::shared_ptr<ScreenSheet>>& table() {
     return *sheets;
 }
 
-bool isOverlayFrame(const QObject* object) {
-    return qobject_cast<const SheetOverlayFrame*>(object) || qobject_cast<const DialogOverlayFrame*>(object);
-}
-
 // Whether another sheet or dialog frame was put above the host among its siblings.
 bool frontmost(const QWidget* host) {
     const QWidget* parent = host ? host->parentWidget() : nullptr;
@@ -46,7 +38,7 @@ bool frontmost(const QWidget* host) {
     const QObjectList& children = parent->children();
     const auto at = std::find(children.begin(), children.end(), host);
     for (auto above = at == children.end() ? at : at + 1; above != children.end(); ++above)
-        if (isOverlayFrame(*above) && static_cast<const QWidget*>(*above)->isVisible()) return false;
+        if (qobject_cast<const OverlayFrame*>(*above) && static_cast<const QWidget*>(*above)->isVisible()) return false;
     return true;
 }
 
@@ -195,105 +187,26 @@ void ScreenSheet::clickOutside() {
     close(false);
 }
 
-// --- the frame --------------------------------------------------------------------------------------
-
-SheetOverlayFrame::SheetOverlayFrame(QWidget* contentView) : OverlayClickStop(contentView) {
-    if (contentView) {
-        setGeometry(contentView->rect());
-        contentView->installEventFilter(this);
-    }
-}
-
-bool SheetOverlayFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
 // --- the overlay ------------------------------------------------------------------------------------
 
 SheetOverlay::SheetOverlay(std::shared_ptr<ScreenSheet> sheet, QWidget* card, QWidget* parent)
-    : QWidget(parent), sheet_(std::move(sheet)), card_(card), phase_(0) {
-    setAttribute(Qt::WA_NoSystemBackground);
-    card_->setParent(this);
+    : KitOverlay(card, 0, CardHeight::withinOverlay, parent), sheet_(std::move(sheet)) {
     QPointer<SheetOverlay> self(this);
-    card_->setGraphicsEffect(new SheetCardEffect([self] {
+    card->setGraphicsEffect(new SheetCardEffect([self] {
         return self ? SheetCardEffect::Look{self->veilOpacity(), self->cardScale()} : SheetCardEffect::Look{};
     }));
-    card_->show();
-    new ToastView(Toasts::shared(), this);
-    tick_.setInterval(16);
-    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
-        look();
-        if (!phase_.isMoving(FrameClock::now())) tick_.stop();
-    });
     sheet_->observe([self](const ScreenSheet::Motion& motion) {
-        if (!self) return;
         // Told before the change: the sheet is about to turn the other way.
-        const double target = self->sheet_->shown() ? 0 : 1;
-        if (Kit::drawsStill())
-            self->phase_.set(target);
-        else {
-            self->phase_.tweenTo(target, motion.seconds, motion.curve, FrameClock::now());
-            self->tick_.start();
-        }
-        self->look();
+        if (self) self->moveTo(self->sheet_->shown() ? 0 : 1, motion.seconds, motion.curve);
     });
     look();
 }
 
 SheetOverlay::~SheetOverlay() {
-    tick_.stop();
     if (sheet_ && !sheet_->closed()) sheet_->close(true);
 }
 
-double SheetOverlay::phase() const { return phase_.value(FrameClock::now()); }
-double SheetOverlay::veilOpacity() const { return std::clamp(phase(), 0.0, 1.0); }
-double SheetOverlay::cardScale() const { return IllustrationView::reduceMotion() ? 1 : 0.97 + 0.03 * phase(); }
-
-void SheetOverlay::look() {
-    update();
-    if (QGraphicsEffect* effect = card_->graphicsEffect()) effect->update();
-    card_->update();
-}
-
-void SheetOverlay::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setOpacity(veilOpacity());
-    painter.fillRect(rect(), Colours::backgroundVeil.color());
-}
-
-void SheetOverlay::place() {
-    const QSize hint = card_->sizeHint();
-    const int w = std::min(hint.width(), std::max(0, width()));
-    const int h =
-        card_->hasHeightForWidth() ? card_->heightForWidth(w) : std::min(hint.height(), std::max(0, height()));
-    card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-}
-
-void SheetOverlay::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
-}
-
-bool SheetOverlay::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) place();
-    return QWidget::event(event);
-}
-
-void SheetOverlay::mousePressEvent(QMouseEvent* event) {
-    veilPressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void SheetOverlay::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click =
-        veilPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    veilPressed_ = false;
-    event->accept();
-    if (click) sheet_->clickOutside();
-}
-
-void SheetOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }
+void SheetOverlay::veilClicked() { sheet_->clickOutside(); }
 
 // --- the card's look --------------------------------------------------------------------------------
 

@@ -9,7 +9,7 @@
 
 #include "design/Spring.h"
 #include "UI/Kit/KeyMonitors.h"
-#include "UI/Kit/OverlayClickStop.h"
+#include "UI/Kit/KitOverlay.h"
 
 #include <QGraphicsEffect>
 #include <QPointer>
@@ -98,45 +98,27 @@ private:
 
 // The frame a sheet puts into the window's content: it covers the content and follows its size, and
 // swallows every click and scroll the sheet lets through.
-class SheetOverlayFrame : public OverlayClickStop {
+class SheetOverlayFrame : public OverlayFrame {
     Q_OBJECT
 public:
-    explicit SheetOverlayFrame(QWidget* contentView);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    explicit SheetOverlayFrame(QWidget* contentView) : OverlayFrame(contentView) {}
 };
 
-// The veil, the card centred on it (fading and scaling with the sheet) and the toasts over both.
-class SheetOverlay : public QWidget {
+// The kit overlay's sheet kind (UI/Kit/KitOverlay.h): the veil, the card centred on it (fading and
+// scaling with the sheet) and the toasts over both.
+class SheetOverlay : public KitOverlay {
     Q_OBJECT
 public:
     SheetOverlay(std::shared_ptr<ScreenSheet> sheet, QWidget* card, QWidget* parent = nullptr);
     ~SheetOverlay() override;
 
     const std::shared_ptr<ScreenSheet>& sheet() const { return sheet_; }
-    QWidget* card() const { return card_; }
-    double phase() const;
-    double veilOpacity() const;
-    double cardScale() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
+    void veilClicked() override;
 
 private:
-    void place();
-    void look();
-
     std::shared_ptr<ScreenSheet> sheet_;
-    QWidget* card_;
-    MotionValue phase_;
-    QTimer tick_;
-    bool veilPressed_ = false;
 };
 
 // Draws a card with an opacity and a scale about its centre, read at each drawing.

@@ -11,7 +11,7 @@
 namespace roza {
 
 RightPanels::RightPanels(AppModel& model, QWidget* region, QWidget* handleParent)
-    : model_(model), region_(region), handleParent_(handleParent) {
+    : QObject(handleParent), model_(model), region_(region), handleParent_(handleParent) {
     connect(&Screens::shared(), &Screens::chatChanged, this, [this] { follow(); });
     follow();
 }

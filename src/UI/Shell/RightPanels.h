@@ -27,7 +27,8 @@ public:
     static constexpr double railUpper = 760;
     static constexpr double railDefault = 340;
 
-    // The rail goes in `region`; its handle, which reaches over the body, in `handleParent`.
+    // The rail goes in `region`; its handle, which reaches over the body, in `handleParent`, whose
+    // child it is: it goes with it, and no later shell reaches it through the chat coordinator.
     RightPanels(AppModel& model, QWidget* region, QWidget* handleParent);
     ~RightPanels() override;
 
