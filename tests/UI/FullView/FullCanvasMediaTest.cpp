@@ -2,7 +2,7 @@
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/VideoBar.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 

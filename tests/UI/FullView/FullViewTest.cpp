@@ -19,7 +19,7 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 #include "support/GifWriter.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"

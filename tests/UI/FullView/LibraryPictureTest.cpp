@@ -1,6 +1,6 @@
 #include "UI/FullView/LibraryPicture.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 #include "support/QtApp.h"
 
 #include <QElapsedTimer>

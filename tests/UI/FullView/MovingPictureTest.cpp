@@ -1,6 +1,6 @@
 #include "UI/FullView/MovingPicture.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 #include "support/GifWriter.h"
 #include "support/QtApp.h"
 

@@ -6,7 +6,7 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 #include "support/QtApp.h"
 
 #include <QFileDialog>
