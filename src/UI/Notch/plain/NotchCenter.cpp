@@ -208,7 +208,8 @@ void NotchCenter::offerDrop(const std::optional<NotchRules::Frame>& screen, cons
     if (dropStyleOverride()) {
         style = *dropStyleOverride();
     } else if (const auto current = prefs()) {
-        if (const std::string* stored = current->value(PrefKeys::dropStyle).stringValue()) style = *stored;
+        const JSONValue stored = current->value(PrefKeys::dropStyle);
+        if (const std::string* text = stored.stringValue()) style = *text;
     }
     boxed_ = style == "box";
     ++offers_;
