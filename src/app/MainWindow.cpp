@@ -3,6 +3,7 @@
 #include "app/LaunchReveal.h"
 #include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
+#include "app/StatusItem.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
@@ -76,6 +77,7 @@ MainWindow::MainWindow() {
     WindowDropTarget::install(shell_, *model_);
     // What a drop, a board-import paste or a canvas drop saves is announced at the top of the screen.
     NotchWindow::install();
+    NotchWindow::statusHooks() = {StatusItem::statusItemFrame, StatusItem::rememberedDistance};
     // The sidebar's "From Pinterest, Are.na or Cosmos" opens the board import's address dialog; the
     // running imports' cards stand at the bottom-trailing corner of the page.
     BoardImportWindow::attach(this, *model_);

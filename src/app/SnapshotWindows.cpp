@@ -2,8 +2,10 @@
 
 #include "app/MainWindow.h"
 #include "UI/BoardImport/BoardImportSnapshot.h"
+#include "UI/Drag/WindowDropTarget.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
+#include "UI/Notch/DropBoxSheet.h"
 #include "UI/Notch/NotchSheet.h"
 #include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
@@ -28,9 +30,8 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-sheet", "drop-overlay", "shelf-probe",  "drop-box-sheet",
-                                  "drop-clip",   "drop-live",    "restore-flow", "icons",
-                                  "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-sheet", "shelf-probe", "drop-clip",    "drop-live", "restore-flow",
+                                  "icons",       "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"sidebar-", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
@@ -59,6 +60,8 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "tokens") return Row::tokens;
     if (window == "notch-sheet") return Row::notchSheet;
     if (window == "notice-shot") return Row::noticeShot;
+    if (window == "drop-box-sheet") return Row::dropBoxSheet;
+    if (window == "drop-overlay") return Row::dropOverlay;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept") return Row::toolbar;
@@ -136,6 +139,16 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::notchSheet:
         QTimer::singleShot(300, [path] { NotchSheet::render(path); });
+        return;
+    case Row::dropBoxSheet:
+        QTimer::singleShot(300, [path] { DropBoxSheet::render(path); });
+        return;
+    case Row::dropOverlay:
+        // The main window with its drop overlay up, as while a drag is over it.
+        WindowDropState::shared().enter();
+        QTimer::singleShot(2000, [path, held] {
+            if (held) Snapshot::writeWindowSnapshot(held.data(), path);
+        });
         return;
     case Row::toolbar:
         startMainWindowRun(window, toolbarRun, path, environment, "[toolbar] ✗ no main window or no toolbar run");

@@ -36,6 +36,8 @@ enum class Row {
     tokens,
     notchSheet,
     noticeShot,
+    dropBoxSheet,
+    dropOverlay,
     screens,
     boardImport,
     toolbar,

@@ -36,6 +36,7 @@ QSystemTrayIcon* item = nullptr;
 std::unique_ptr<QMenu> statusMenu;
 std::string lastName;
 std::string lastVersion;
+std::optional<double> distanceFromRight;
 
 void addCommandRow(QMenu* menu, const std::string& title, Command command, const std::string& icon,
                    const std::optional<std::string>& keys) {
@@ -82,6 +83,21 @@ void openMenu() {
 } // namespace
 
 std::string resourceFolder() { return Kit::resourceFolder(); }
+
+std::optional<QRect> statusItemFrame() {
+    if (!item || !item->isVisible()) return std::nullopt;
+    const QRect icon = item->geometry();
+    if (icon.isEmpty()) return std::nullopt;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect frame = screen->geometry();
+        if (!frame.contains(icon)) continue;
+        distanceFromRight = double(frame.x() + frame.width()) - (icon.x() + icon.width() / 2.0);
+        return icon;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> rememberedDistance() { return distanceFromRight; }
 
 QIcon applicationIcon() {
     const std::filesystem::path file = std::filesystem::path(resourceFolder()) / "Icons" / "roza.svg";

@@ -6,7 +6,10 @@
 
 #include <QObject>
 
+#include <QRect>
+
 #include <functional>
+#include <optional>
 #include <string>
 
 class QIcon;
@@ -36,6 +39,13 @@ const std::string& rememberedVersion();
 // Where a menu of `menuWidth` opens under an icon whose middle is at `iconMiddle`: centred, then
 // kept 8 points inside the screen's right edge and, winning, its left edge.
 int menuX(int iconMiddle, int menuWidth, int screenLeft, int screenRight);
+
+// The icon's rectangle on the screen while it shows, when the tray tells it (most trays tell no
+// program where its icon stands: then none) and a screen holds it whole. Reading it remembers how
+// far the icon's middle is from that screen's right edge.
+std::optional<QRect> statusItemFrame();
+// That distance as last remembered; none before the icon was ever seen.
+std::optional<double> rememberedDistance();
 
 // The program's own icon (the one its desktop entry names).
 QIcon applicationIcon();

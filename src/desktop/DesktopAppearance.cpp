@@ -2,11 +2,16 @@
 
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QVariant>
 
-namespace roza::DesktopAppearance {
+#include <cstdlib>
+
+namespace roza {
+
+namespace DesktopAppearance {
 
 std::optional<bool> prefersDark() {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -29,4 +34,38 @@ std::optional<bool> prefersDark() {
     return std::nullopt;
 }
 
-} // namespace roza::DesktopAppearance
+} // namespace DesktopAppearance
+
+bool appearanceIsDark(const std::optional<std::string>& variable, std::optional<bool> desktop) {
+    if (variable == "dark") return true;
+    if (variable == "light") return false;
+    return desktop.value_or(false);
+}
+
+bool macAppearanceIsDark() {
+    std::optional<std::string> variable;
+    if (const char* value = std::getenv("ROZA_MAC_APPEARANCE")) variable = value;
+    if (variable == "dark" || variable == "light") return appearanceIsDark(variable, std::nullopt);
+    return appearanceIsDark(variable, DesktopAppearance::prefersDark());
+}
+
+AppearanceObserver::AppearanceObserver(std::function<void()> handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                "SettingChanged", this, SLOT(settingChanged(QDBusMessage)));
+}
+
+void AppearanceObserver::settingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2) return;
+    if (arguments[0].toString() != "org.freedesktop.appearance" || arguments[1].toString() != "color-scheme") return;
+    if (handler_) handler_();
+}
+
+AppearanceObserver* observeMacAppearance(std::function<void()> handler) {
+    return new AppearanceObserver(std::move(handler));
+}
+
+} // namespace roza

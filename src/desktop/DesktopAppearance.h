@@ -3,11 +3,45 @@
 // What the desktop asks for, light or dark: the freedesktop settings portal's colour scheme. Qt 6.4
 // has no colour-scheme query of its own.
 
-#include <optional>
+#include <QObject>
 
-namespace roza::DesktopAppearance {
+#include <functional>
+#include <optional>
+#include <string>
+
+class QDBusMessage;
+
+namespace roza {
+
+namespace DesktopAppearance {
 
 // True for dark, false for light; nothing when no portal answers or it states no preference.
 std::optional<bool> prefersDark();
 
-} // namespace roza::DesktopAppearance
+} // namespace DesktopAppearance
+
+// Whether the desktop itself (not the program's own theme setting) is dark, as the floating panels
+// outside the main window follow it: ROZA_MAC_APPEARANCE "dark" or "light" decides (exactly those
+// words), else the desktop's preference; light when it states none.
+bool macAppearanceIsDark();
+// The same rule with the variable's value and the desktop's preference given.
+bool appearanceIsDark(const std::optional<std::string>& variable, std::optional<bool> desktop);
+
+// Hears the desktop's light or dark changes (the settings portal's colour scheme) and calls its
+// handler on the main thread. The caller keeps it; deleting it stops the calls.
+class AppearanceObserver : public QObject {
+    Q_OBJECT
+public:
+    explicit AppearanceObserver(std::function<void()> handler, QObject* parent = nullptr);
+
+private slots:
+    void settingChanged(const QDBusMessage& message);
+
+private:
+    std::function<void()> handler_;
+};
+
+// Starts hearing the changes; the caller owns the observer.
+AppearanceObserver* observeMacAppearance(std::function<void()> handler);
+
+} // namespace roza

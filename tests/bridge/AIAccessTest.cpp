@@ -5,7 +5,7 @@
 #include "base/Files.h"
 #include "platform/SecretStore.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

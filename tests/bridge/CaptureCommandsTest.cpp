@@ -5,7 +5,7 @@
 #include "base/MainActor.h"
 #include "library/KnownLibrary.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

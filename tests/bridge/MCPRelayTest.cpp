@@ -14,9 +14,9 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 
-#include "../library/TempLibrary.h"
 #include "BridgeClient.h"
 #include "BridgeFixtures.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

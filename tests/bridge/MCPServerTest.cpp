@@ -11,9 +11,9 @@
 #include "platform/NetGuard.h"
 #include "platform/Picture.h"
 
-#include "../library/TempLibrary.h"
 #include "BridgeClient.h"
 #include "BridgeFixtures.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

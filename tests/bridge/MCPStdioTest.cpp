@@ -8,9 +8,9 @@
 #include "platform/HttpClient.h"
 #include "platform/SecretStore.h"
 
-#include "../library/TempLibrary.h"
 #include "../support/TestHttpServer.h"
 #include "BridgeClient.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "platform/Picture.h"
 #include "support/TestPictures.h"
 
-#include "../library/TempLibrary.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 

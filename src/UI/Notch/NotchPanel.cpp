@@ -3,6 +3,7 @@
 #include "design/Illustration.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/MainWindowSlot.h"
+#include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
 
 #include <QDragEnterEvent>
@@ -20,17 +21,11 @@
 namespace roza {
 
 NotchPanel::NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)> onDrop)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::WindowTransparentForInput),
-      center_(center), onDrop_(std::move(onDrop)) {
+    : OverlayPanel(QSize(int(NotchRules::panelWidth), int(NotchRules::panelHeight))), center_(center),
+      onDrop_(std::move(onDrop)) {
     setObjectName("notch-panel");
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
-    setFixedSize(int(NotchRules::panelWidth), int(NotchRules::panelHeight));
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
     center_.observe([this](NotchCenter::Motion motion) { follow(motion); });
@@ -47,15 +42,15 @@ void NotchPanel::place() {
     move(int(std::lround(frame.x)), int(std::lround(frame.y)));
 }
 
+void NotchPanel::place(const std::optional<NotchCenter::Placement>& placement) {
+    if (!placement) return;
+    const auto& frame = placement->frame;
+    setFixedSize(int(std::lround(frame.width)), int(std::lround(frame.height)));
+    move(int(std::lround(frame.x)), int(std::lround(frame.y)));
+}
+
 void NotchPanel::takeMouse(bool take) {
-    takesMouse_ = take;
-    setAttribute(Qt::WA_TransparentForMouseEvents, !take);
-    // The window system's own pass-through: changed in place once the window exists, so it never
-    // leaves the screen; before that, in the flags it is made with.
-    if (QWindow* window = windowHandle())
-        window->setFlag(Qt::WindowTransparentForInput, !take);
-    else
-        setWindowFlag(Qt::WindowTransparentForInput, !take);
+    OverlayPanel::takeMouse(take);
     if (!take) undoHover_ = undoPressed_ = false;
 }
 
@@ -119,17 +114,23 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
         }
     } else if (drawn_ && !leaving_) {
         leaving_ = true;
+        over_.set(over_.value(now));
         if (still)
             progress_.set(0);
         else
             progress_.springTo(0, leavingSpring(), now);
     }
+    const double over = message && center_.dragOver() ? 1 : 0;
+    if (still)
+        over_.set(over);
+    else if (over != over_.target())
+        over_.tweenTo(over, DropBoxView::liftSeconds, TimingCurve{0.22, 1, 0.36, 1}, now);
     tick();
 }
 
 void NotchPanel::tick() {
     const double now = FrameClock::now();
-    const bool moving = progress_.isMoving(now) || width_.isMoving(now) || fade_.isMoving(now);
+    const bool moving = progress_.isMoving(now) || width_.isMoving(now) || fade_.isMoving(now) || over_.isMoving(now);
     if (leaving_ && !progress_.isMoving(now)) {
         drawn_.reset();
         previous_.reset();
@@ -150,7 +151,7 @@ void NotchPanel::tick() {
 QPointF NotchPanel::pillTop() const { return {width() / 2.0, NotchPill::topOffset(drawnShape_)}; }
 
 bool NotchPanel::overUndo(const QPointF& point) const {
-    if (!drawn_ || leaving_) return false;
+    if (!drawn_ || leaving_ || drawnShape_ == NotchShape::box) return false;
     const QRectF circle = NotchPill::undoRect(pillTop(), *drawn_, drawnShape_, width_.target());
     if (circle.isEmpty()) return false;
     const QPointF d = point - circle.center();
@@ -161,6 +162,16 @@ void NotchPanel::paintEvent(QPaintEvent*) {
     if (!drawn_) return;
     const double now = FrameClock::now();
     QPainter painter(this);
+    if (drawnShape_ == NotchShape::box) {
+        DropBoxView::Look box;
+        box.progress = progress_.value(now);
+        box.over = over_.value(now);
+        box.reduceMotion = IllustrationView::reduceMotion();
+        box.contentFade = previous_ ? std::clamp(fade_.value(now), 0.0, 1.0) : 1.0;
+        box.previous = previous_ ? &*previous_ : nullptr;
+        DropBoxView::paint(painter, pillTop(), *drawn_, box);
+        return;
+    }
     NotchPill::Look look;
     look.shape = drawnShape_;
     look.width = width_.value(now);

@@ -6,6 +6,7 @@
 // Undo, and takes a drop while a notice shows. While nothing shows, clicks and drags pass through it.
 
 #include "design/Spring.h"
+#include "desktop/OverlayPanel.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Notch/plain/NotchCenter.h"
 
@@ -20,7 +21,7 @@ class QMimeData;
 
 namespace roza {
 
-class NotchPanel : public QWidget {
+class NotchPanel : public OverlayPanel {
 public:
     // `onDrop` takes a drop's data while a notice shows.
     NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)> onDrop);
@@ -28,9 +29,10 @@ public:
     // Centres the window at the top of the screen the program's window is on (else the primary one);
     // a desktop screen has no cutout, so it hangs from the top edge.
     void place();
+    // Gives the window the frame the centre chose (none: it keeps its frame).
+    void place(const std::optional<NotchCenter::Placement>& placement);
     // Lets the pointer reach the window, or pass through it.
     void takeMouse(bool take);
-    bool takesMouse() const { return takesMouse_; }
     // Draws `picture` as the shown message's picture (the snapshot runs' sample, which has no file).
     void showPicture(const QImage& picture);
 
@@ -60,7 +62,6 @@ private:
 
     NotchCenter& center_;
     std::function<void(const QMimeData&)> onDrop_;
-    bool takesMouse_ = false;
     // What is drawn: the message (kept while it leaves), the one it replaced (fading out), and the
     // springs of the arrival, the width and the cross-fade.
     std::optional<NotchMessage> drawn_;
@@ -72,6 +73,7 @@ private:
     MotionValue progress_{0};
     MotionValue width_{220};
     MotionValue fade_{1};
+    MotionValue over_{0}; // the drop box's lift while a drag is over it
     bool undoHover_ = false;
     bool undoPressed_ = false;
     QTimer frames_;

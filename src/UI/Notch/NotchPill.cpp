@@ -234,6 +234,17 @@ QPainterPath cutoutPath(const QRectF& rect, double radius, double fillet, double
     return path;
 }
 
+void clipToBloom(QPainter& painter, const QPointF& topCentre, const QRectF& body, double radius,
+                 const NotchRules::Bloom& bloom) {
+    painter.translate(topCentre);
+    painter.scale(1, bloom.stretch);
+    painter.translate(-topCentre);
+    const QRectF grown = body.adjusted(-12, 0, 12, 0);
+    const QRectF mask(topCentre.x() - grown.width() * bloom.maskX / 2, body.top(), grown.width() * bloom.maskX,
+                      body.height() * bloom.maskY);
+    painter.setClipPath(cutoutPath(mask, radius * std::min(bloom.maskY * 4, 1.0), 0, 1), Qt::IntersectClip);
+}
+
 QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width) {
     if (!showsUndo(message)) return {};
     const QRectF frame = contentFrame(pillRect(topCentre, shape, width), shape);
@@ -271,13 +282,7 @@ void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& mess
         return;
     }
     // The black shape grows out of the top edge and the content sharpens into it.
-    painter.translate(topCentre);
-    painter.scale(1, bloom.stretch);
-    painter.translate(-topCentre);
-    const QRectF grownPill = pill.adjusted(-12, 0, 12, 0);
-    const QRectF mask(topCentre.x() - grownPill.width() * bloom.maskX / 2, pill.top(), grownPill.width() * bloom.maskX,
-                      pill.height() * bloom.maskY);
-    painter.setClipPath(cutoutPath(mask, 18 * std::min(bloom.maskY * 4, 1.0), 0, 1), Qt::IntersectClip);
+    clipToBloom(painter, topCentre, pill, 18, bloom);
     painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
     if (bloom.opacity > 0) {
         const QRectF area = pill.adjusted(-2, 0, 2, 2);

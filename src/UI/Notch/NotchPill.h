@@ -34,6 +34,12 @@ double topOffset(NotchShape shape);
 // convex bottom corners of radius r (NotchRules::cutout).
 QPainterPath cutoutPath(const QRectF& rect, double radius, double fillet, double grown);
 
+// The bloom's mask over a dark body (the pill or the drop box) whose top centre is at `topCentre`:
+// stretched by a spring's overshoot, then clipped to the body grown out of the top edge with its
+// flares, its bottom corners of `radius`.
+void clipToBloom(QPainter& painter, const QPointF& topCentre, const QRectF& body, double radius,
+                 const NotchRules::Bloom& bloom);
+
 // What one drawing of a pill needs beside the message.
 struct Look {
     NotchShape shape = NotchShape::notch;

@@ -5,6 +5,7 @@
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Notch/NotchPill.h"
+#include "UI/Notch/NotchWindow.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -32,31 +33,15 @@ const double growths[] = {0.15, 0.4, 0.7, 1.05};
 const char* const samplePicture = "sample picture";
 
 NotchMessage sample(Kind kind, std::string title, std::string subtitle, bool picture, bool undone = false) {
-    NotchMessage message = NotchMessage::of(kind, std::move(title), std::move(subtitle));
-    if (picture) message.thumb = std::filesystem::path(samplePicture);
-    if (kind == Kind::saved) message.itemID = "x";
-    message.undone = undone;
-    message.serial = 0;
-    return message;
+    return sampleMessage(kind, std::move(title), std::move(subtitle), picture, undone);
 }
 
 std::string wholeText(double value) { return std::to_string(static_cast<long long>(std::llround(value))); }
 std::string pointText(double value) { return wholeText(value) + ".0"; }
 
-// The thickness of the desktop's top bar; a desktop that reports none is drawn with a bar of 24.
-double menuBarThickness() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const int bar = screen->availableGeometry().top() - screen->geometry().top();
-        if (bar > 0) return bar;
-    }
-    return 24;
-}
-
 class Sheet : public QWidget {
 public:
     Sheet() : samples_(samples()), picture_(OverlaySnapshot::samplePicture()), bar_(menuBarThickness()) {
-        const QString tray = QString::fromStdString(Kit::resourceFolder()) + "/tray-template.png";
-        if (QFileInfo(tray).isFile()) tray_ = QIcon(tray);
         setFixedHeight(int(std::ceil(sheetHeight())));
     }
 
@@ -114,17 +99,7 @@ private:
             text(painter, TextStyle::callout, Colours::textSecondary, x, y,
                  row.label + ": content " + wholeText(content) + " → pill " + wholeText(width));
             y += TextStyle::callout.lineHeight + 4;
-            const QRectF strip(x, y, columnWidth, bar_);
-            painter.fillRect(strip, Colours::gray6.color());
-            if (!tray_.isNull()) {
-                const QRectF icon(strip.center().x() - 9, strip.center().y() - 9, 18, 18);
-                QImage tinted = tray_.pixmap(36, 36).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                QPainter tint(&tinted);
-                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                tint.fillRect(tinted.rect(), Colours::textPrimary.color());
-                tint.end();
-                painter.drawImage(icon, tinted);
-            }
+            paintMenuBarStrip(painter, QRectF(x, y, columnWidth, bar_));
             pill(painter, QRectF(x, y + bar_, columnWidth, wellHeight), row.message, rowShape, width, 1,
                  NotchPill::topOffset(rowShape));
             y += bar_ + wellHeight;
@@ -144,7 +119,6 @@ private:
     std::vector<Sample> samples_;
     QImage picture_;
     double bar_;
-    QIcon tray_;
 };
 
 } // namespace
@@ -165,6 +139,32 @@ std::vector<Sample> samples() {
         {"drop under the icon", sample(Kind::catchDrop, "Drop here", "Saves at once", false)},
         {"nothing", sample(Kind::notice, "Nothing to save in that drag", "", false)},
     };
+}
+
+NotchMessage sampleMessage(Kind kind, std::string title, std::string subtitle, bool picture, bool undone) {
+    NotchMessage message = NotchMessage::of(kind, std::move(title), std::move(subtitle));
+    if (picture) message.thumb = std::filesystem::path(samplePicture);
+    if (kind == Kind::saved) message.itemID = "x";
+    message.undone = undone;
+    message.serial = 0;
+    return message;
+}
+
+double menuBarThickness() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return NotchWindow::menuBarHeight(*screen);
+    return NotchRules::defaultBarHeight;
+}
+
+void paintMenuBarStrip(QPainter& painter, const QRectF& strip) {
+    painter.fillRect(strip, Colours::gray6.color());
+    const QString tray = QString::fromStdString(Kit::resourceFolder()) + "/tray-template.png";
+    if (!QFileInfo(tray).isFile()) return;
+    QImage tinted = QIcon(tray).pixmap(36, 36).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&tinted);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(tinted.rect(), Colours::textPrimary.color());
+    tint.end();
+    painter.drawImage(QRectF(strip.center().x() - 9, strip.center().y() - 9, 18, 18), tinted);
 }
 
 std::string measurementLine(const std::string& label, double contentWidth) {

@@ -5,10 +5,13 @@
 
 #include "UI/Notch/plain/NotchRules.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <string>
 #include <vector>
+
+class QPainter;
 
 namespace roza::NotchSheet {
 
@@ -24,5 +27,13 @@ std::string measurementLine(const std::string& label, double contentWidth);
 
 // Prints a measurement line per sample, renders the sheet to `path` and ends the application.
 void render(const QString& path);
+
+// What the snapshot sheets of the notch share: a sample notice (a save gets the item id "x"; with
+// `picture` it shows the drawn sample picture), the thickness of the desktop's top bar (24 when it
+// reports none), and the pretend top-bar strip with the program's tray picture in the middle.
+NotchMessage sampleMessage(NotchMessage::Kind kind, std::string title, std::string subtitle, bool picture,
+                           bool undone = false);
+double menuBarThickness();
+void paintMenuBarStrip(QPainter& painter, const QRectF& strip);
 
 } // namespace roza::NotchSheet

@@ -7,11 +7,13 @@
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Kit/KitTimers.h"
+#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
@@ -29,6 +31,12 @@ void readOnlyToast(const std::string& text) {
     Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
 }
 
+void errorToast(const std::string& text) { Toasts::shared().show(text, Toasts::Tone::error, std::string("Got it")); }
+
+NotchRules::Frame frameOf(const QRect& rect) {
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
+
 } // namespace
 
 NotchPanel& panel() {
@@ -43,10 +51,25 @@ void install() {
         KitTimers::after(seconds, std::move(work));
     };
     center.services().reduceMotion = [] { return IllustrationView::reduceMotion(); };
+    center.services().errorToast = errorToast;
+    center.services().screenFrameContaining = screenFrameContaining;
+    center.services().statusItemFrame = []() -> std::optional<NotchRules::Frame> {
+        const auto& frame = statusHooks().statusItemFrame;
+        const auto rect = frame ? frame() : std::nullopt;
+        if (!rect) return std::nullopt;
+        return frameOf(*rect);
+    };
+    center.services().mainScreen = []() -> std::optional<NotchRules::Frame> {
+        QScreen* screen = nullptr;
+        if (QWidget* main = MainWindowSlot::window(); main && main->screen()) screen = main->screen();
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (!screen) return std::nullopt;
+        return frameOf(screen->geometry());
+    };
     center.setWindow({
-        [] {
+        [](const std::optional<NotchCenter::Placement>& placement) {
             NotchPanel& shown = panel();
-            shown.place();
+            shown.place(placement);
             shown.takeMouse(true);
             // Shown, it stays on top of ordinary windows; a later notice brings it forward again
             // (a window system without stacking, the offscreen one, has nothing to bring forward).
@@ -92,13 +115,43 @@ void catchDrop(const QMimeData& data) {
         DropImporter(*root), std::move(snapshot), std::nullopt,
         [library = *root, folder](std::optional<DropImporter::Result> result, std::exception_ptr error) {
             NotchCenter& center = NotchCenter::shared();
-            if (error || !result) return center.caughtNothing(std::string(NotchRules::nothingInDrag));
+            // A save that failed is no empty drag: it says so, whatever the alerts, and the offer closes.
+            if (error || !result) return center.caughtFailed();
             if (const auto* saved = result->outcome.savedCase()) return center.caughtSaved(saved->items, library);
             // The repeats are settled by the window's intake notice handler, the one place that
             // settles what a save held back; the notch only says so.
             if (result->outcome.duplicateCase()) return center.caughtDuplicates();
             center.caughtNothing(result->outcome.nothingCase()->text);
         });
+}
+
+StatusHooks& statusHooks() {
+    static StatusHooks hooks;
+    return hooks;
+}
+
+std::optional<NotchRules::Frame> screenFrameContaining(const NotchRules::Frame& rect) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const auto frame = frameOf(screen->geometry());
+        if (NotchRules::contains(frame, rect)) return frame;
+    }
+    return std::nullopt;
+}
+
+double menuBarHeight(const QScreen& screen) {
+    const int height = screen.availableGeometry().top() - screen.geometry().top();
+    return height > 0 ? double(height) : NotchRules::defaultBarHeight;
+}
+
+NotchRules::Frame notchAnchorRect(const QScreen& screen) {
+    const StatusHooks& hooks = statusHooks();
+    std::optional<NotchRules::Frame> item;
+    if (hooks.statusItemFrame)
+        if (const auto rect = hooks.statusItemFrame()) item = frameOf(*rect);
+    const auto itemScreen = item ? screenFrameContaining(*item) : std::nullopt;
+    const auto distance = hooks.rememberedDistance ? hooks.rememberedDistance() : std::nullopt;
+    return NotchRules::notchAnchorRectFor(item, itemScreen, distance.value_or(0), distance.has_value(),
+                                          frameOf(screen.geometry()), menuBarHeight(screen));
 }
 
 } // namespace roza::NotchWindow

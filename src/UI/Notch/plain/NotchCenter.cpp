@@ -19,15 +19,19 @@ NotchCenter::Services NotchCenter::defaultServices() {
     services.prefs = [] { return Prefs::load(Channel::current()); };
     services.reload = [] { Command::perform(Command::reload); };
     services.bumpBadge = [](int count) { bumpDockBadge(count); };
-    services.removeSaved = [](const fs::path& root, const std::string& id) {
-        ThreadPool::userInitiated().async([root, id] {
+    services.removeSaved = [](const fs::path& root, const std::string& id, std::function<void(bool)> done) {
+        ThreadPool::userInitiated().async([root, id, done = std::move(done)] {
+            bool removed = true;
             try {
                 LibraryLine::Guard line(root);
                 LibraryStore(root).removeItems({id});
             } catch (...) {
-                // The notice says undone all the same; the reload shows what the library holds.
+                removed = false; // the item stays; the answer says so
             }
-            MainActor::post([] { Command::perform(Command::reload); });
+            MainActor::post([removed, done] {
+                Command::perform(Command::reload);
+                if (done) done(removed);
+            });
         });
     };
     services.reduceMotion = [] { return false; };
@@ -92,6 +96,40 @@ void NotchCenter::showNotice(const std::string& title, const std::optional<std::
     present(std::move(message), NotchRules::noticeSeconds);
 }
 
+std::optional<std::string>& NotchCenter::dropStyleOverride() {
+    static std::optional<std::string> style;
+    return style;
+}
+
+std::pair<double, double> NotchCenter::windowSize() const {
+    if (shape_ == NotchShape::box) return {NotchRules::boxWindowWidth, NotchRules::boxWindowHeight};
+    if (offeringDrop_) return {NotchRules::offerWindowWidth, NotchRules::offerWindowHeight};
+    return {NotchRules::panelWidth, NotchRules::panelHeight};
+}
+
+std::optional<NotchCenter::Placement> NotchCenter::placement(bool wasShowing) const {
+    const auto [width, height] = windowSize();
+    const auto containing = [this](const NotchRules::Frame& rect) -> std::optional<NotchRules::Frame> {
+        return services_.screenFrameContaining ? services_.screenFrameContaining(rect) : std::nullopt;
+    };
+    // Under the offer's anchor.
+    if (anchor_) {
+        const auto screen = screen_ ? screen_ : containing(*anchor_);
+        if (screen) return Placement{NotchRules::hangFrame(*anchor_, *screen, width, height), true};
+    }
+    // Under the tray icon, when the tray tells where it is, unless a notice shown at the top
+    // centre is being replaced.
+    if (!wasShowing || lastHung_) {
+        if (const auto item = services_.statusItemFrame ? services_.statusItemFrame() : std::nullopt)
+            if (const auto screen = containing(*item))
+                return Placement{NotchRules::hangFrame(*item, *screen, width, height), true};
+    }
+    // At the top centre of the screen.
+    const auto screen = screen_ ? screen_ : (services_.mainScreen ? services_.mainScreen() : std::nullopt);
+    if (!screen) return std::nullopt;
+    return Placement{NotchRules::notchFrame(*screen), false};
+}
+
 void NotchCenter::present(NotchMessage message, std::optional<double> seconds) {
     message.serial = ++serial_;
     const bool wasShowing = message_.has_value();
@@ -100,7 +138,15 @@ void NotchCenter::present(NotchMessage message, std::optional<double> seconds) {
         NotchRules::shapePreference(current ? current->value(PrefKeys::notchShape) : JSONValue::null());
     const NotchShape shape = NotchRules::shapeFor(message.kind, boxed_, preference);
     if (showsWindow) {
-        if (window_.show) window_.show();
+        const NotchShape before = shape_;
+        shape_ = shape; // the window's size follows the shape it will draw
+        auto placed = placement(wasShowing);
+        shape_ = before;
+        if (placed) {
+            lastHung_ = placed->hung;
+            if (placed->hung) hang_ = placed->frame;
+        }
+        if (window_.show) window_.show(placed);
         if (window_.measure) contentWidth_ = window_.measure(message);
     }
     // A notice that replaces one springs from it (at once when the desktop asks for less motion);
@@ -136,6 +182,8 @@ void NotchCenter::endDropOffer() {
     cancelHide();
     offeringDrop_ = false;
     dragOver_ = false;
+    anchor_.reset();
+    screen_.reset();
     if (message_) {
         message_.reset();
         if (showsWindow && window_.ignoreMouse) window_.ignoreMouse();
@@ -151,10 +199,47 @@ void NotchCenter::clearCatchDrop() {
     if (message_ && message_->kind == NotchMessage::Kind::catchDrop) endDropOffer();
 }
 
+void NotchCenter::offerDrop(const std::optional<NotchRules::Frame>& screen, const NotchRules::Frame& anchor) {
+    if (offeringDrop_ && anchor_ == anchor) return;
+    anchor_ = anchor;
+    screen_ = screen;
+    offeringDrop_ = true;
+    std::string style = "tab";
+    if (dropStyleOverride()) {
+        style = *dropStyleOverride();
+    } else if (const auto current = prefs()) {
+        const JSONValue stored = current->value(PrefKeys::dropStyle);
+        if (const std::string* text = stored.stringValue()) style = *text;
+    }
+    boxed_ = style == "box";
+    ++offers_;
+    present(NotchMessage::of(NotchMessage::Kind::catchDrop, std::string(NotchRules::dropHere),
+                             std::string(NotchRules::savesAtOnce)),
+            std::nullopt);
+}
+
+void NotchCenter::withdrawDropOffer() {
+    if (!offeringDrop_) return;
+    offeringDrop_ = false;
+    if (message_ && message_->kind == NotchMessage::Kind::catchDrop) endDropOffer();
+}
+
 void NotchCenter::undo() {
     if (!message_ || message_->kind != NotchMessage::Kind::saved || message_->undone || !message_->itemID || !root_)
         return;
-    if (services_.removeSaved) services_.removeSaved(*root_, *message_->itemID);
+    if (services_.removeSaved) {
+        const long serial = message_->serial;
+        services_.removeSaved(*root_, *message_->itemID, [this, serial, alive = std::weak_ptr<bool>(alive_)](bool ok) {
+            const auto live = alive.lock();
+            if (ok || !live || !*live) return;
+            // The item stays in the library: say so, and the notice no longer claims it was undone.
+            if (services_.errorToast) services_.errorToast(std::string(NotchRules::undoFailed));
+            if (message_ && message_->serial == serial && message_->undone) {
+                message_->undone = false;
+                publish(Motion::arrival);
+            }
+        });
+    }
     message_->undone = true;
     publish(Motion::arrival);
     scheduleHide(NotchRules::undoneSeconds);
@@ -202,6 +287,11 @@ void NotchCenter::caughtDuplicates() {
 void NotchCenter::caughtNothing(const std::string& text) {
     if (alertsOn())
         present(NotchMessage::of(NotchMessage::Kind::notice, NotchRules::noticeTitle(text)), NotchRules::noticeSeconds);
+    clearCatchDrop();
+}
+
+void NotchCenter::caughtFailed() {
+    if (services_.errorToast) services_.errorToast(std::string(NotchRules::dropFailed));
     clearCatchDrop();
 }
 

@@ -5,9 +5,9 @@
 // caught on it and the undo of a save. The window side draws what it publishes and tells it about
 // drags; everything here runs on the main thread, except the removal of an undone item.
 //
-// The catch-drop offer that opens while a drag nears the menu-bar icon has its fields here
-// (`offeringDrop`, `offers`, `boxed`) because every hide clears them, but this desktop has no
-// surface that opens it: the tray icon takes no drops and there is no drop shelf.
+// The catch-drop offer ("Drop here") opens while a drag nears the top of the screen under the tray
+// icon (the drag watch calls `offerDrop`); a drop on it is saved like a drop on the window. It is
+// drawn as the small tab or, in the "box" drop style, as the larger drop box.
 
 #include "app/plain/Prefs.h"
 #include "library/LibraryItem.h"
@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace roza {
@@ -35,8 +36,17 @@ public:
         // The preferences as they stand on disk ("notchAlerts", "notchShape").
         std::function<std::shared_ptr<Prefs>()> prefs;
         // Removes the item for good from the library at the folder, under its line, off the main
-        // thread, ignoring errors, then reloads the window's library.
-        std::function<void(const std::filesystem::path& root, const std::string& id)> removeSaved;
+        // thread, then reloads the window's library and answers on the main thread whether it went.
+        std::function<void(const std::filesystem::path& root, const std::string& id, std::function<void(bool)> done)>
+            removeSaved;
+        // An error toast: a caught drop that could not be saved, an undo that could not remove.
+        std::function<void(const std::string&)> errorToast;
+        // The frame of the first screen that holds the whole rectangle; none when none does.
+        std::function<std::optional<NotchRules::Frame>(const NotchRules::Frame&)> screenFrameContaining;
+        // The tray icon's rectangle, when the tray tells it.
+        std::function<std::optional<NotchRules::Frame>()> statusItemFrame;
+        // The frame of the screen a message shows on when no offer names one.
+        std::function<std::optional<NotchRules::Frame>()> mainScreen;
         // The reload command and the dock badge, after a caught drop's save.
         std::function<void()> reload;
         std::function<void(int)> bumpBadge;
@@ -45,12 +55,19 @@ public:
     };
     static Services defaultServices();
 
-    // The window side, set once it can draw: `show` makes the window when there is none, places it
-    // at the top centre of the screen, lets it take the mouse and brings it to the front without
-    // activating; `ignoreMouse` lets clicks and drops pass through it; `measure` gives a message's
-    // content width at its ideal size, points.
+    // Where the window goes for a message: its frame, and whether it hangs under an anchor or the
+    // tray icon (else it sits at the top centre of the screen).
+    struct Placement {
+        NotchRules::Frame frame;
+        bool hung = false;
+    };
+
+    // The window side, set once it can draw: `show` makes the window when there is none, gives it
+    // the placement (none: no screen, it keeps its frame), lets it take the mouse and brings it to
+    // the front without activating; `ignoreMouse` lets clicks and drops pass through it; `measure`
+    // gives a message's content width at its ideal size, points.
     struct Window {
-        std::function<void()> show;
+        std::function<void(const std::optional<Placement>&)> show;
         std::function<void()> ignoreMouse;
         std::function<double(const NotchMessage&)> measure;
     };
@@ -85,6 +102,12 @@ public:
     long serial() const { return serial_; }
     const std::optional<std::filesystem::path>& root() const { return root_; }
     bool hidePending() const { return timerLive_; }
+    const std::optional<NotchRules::Frame>& anchor() const { return anchor_; }
+    const std::optional<NotchRules::Frame>& screen() const { return screen_; }
+    // The last placement's frame when it hung under an anchor or the tray icon.
+    const std::optional<NotchRules::Frame>& hang() const { return hang_; }
+    // When set, stands in for the "dropStyle" preference (the checks and the snapshot runs).
+    static std::optional<std::string>& dropStyleOverride();
     // False keeps all state but shows no window and measures nothing (the checks).
     bool showsWindow = true;
     // When set, stands in for the "notchAlerts" preference (the checks).
@@ -107,6 +130,19 @@ public:
     void endDropOffer();
     // endDropOffer when the message shown is the offer.
     void clearCatchDrop();
+    // Opens the catch-drop offer under `anchor` on the screen (none: the first screen holding the
+    // anchor). An offer already open under the same anchor stays as it is.
+    void offerDrop(const std::optional<NotchRules::Frame>& screen, const NotchRules::Frame& anchor);
+    // Closes an open offer when it is still what shows; a notice that replaced it stays.
+    void withdrawDropOffer();
+    // Where an open offer stays open while the pointer moves (NotchRules::holdArea).
+    static NotchRules::Frame holdArea(const NotchRules::Frame& anchor, const NotchRules::Frame& screen, double width,
+                                      double height) {
+        return NotchRules::holdArea(anchor, screen, width, height);
+    }
+    // The window's size for what shows now: the box, the tab with room for the drop area while the
+    // offer is open, else the notice window.
+    std::pair<double, double> windowSize() const;
     // Undoes the save shown: the item is removed, the pill says "Undone" and hides 0.9 s later.
     // Nothing for any other message, a second time, or without a remembered library.
     void undo();
@@ -131,6 +167,9 @@ public:
     void caughtDuplicates();
     // The drop saved nothing, for this reason ("Done" when empty; alerts on).
     void caughtNothing(const std::string& text);
+    // The save failed (the library could not be written): the error toast "Couldn't save that
+    // drop" whatever the alerts say, and the offer closes.
+    void caughtFailed();
 
     // A save reported from outside the window (the capture commands, the local bridge): the read-only
     // refusal as a toast through `toast`; an item with a writable library as its save notice;
@@ -144,6 +183,7 @@ private:
     void scheduleHide(double seconds);
     void cancelHide();
     std::shared_ptr<Prefs> prefs() const;
+    std::optional<Placement> placement(bool wasShowing) const;
 
     Services services_;
     Window window_;
@@ -161,6 +201,10 @@ private:
     long timerTurn_ = 0; // only the newest hide timer is live
     bool timerLive_ = false;
     std::optional<std::filesystem::path> root_;
+    std::optional<NotchRules::Frame> anchor_;
+    std::optional<NotchRules::Frame> screen_;
+    std::optional<NotchRules::Frame> hang_;
+    bool lastHung_ = false;
 };
 
 } // namespace roza

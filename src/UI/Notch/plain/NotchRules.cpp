@@ -114,6 +114,59 @@ Frame notchFrame(const Frame& screen, double topInset) {
     return {screen.x + (screen.width - panelWidth) / 2, screen.y + std::max(topInset, 0.0), panelWidth, panelHeight};
 }
 
+bool contains(const Frame& outer, const Frame& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+bool contains(const Frame& outer, double x, double y) {
+    return x >= outer.x && y >= outer.y && x <= outer.x + outer.width && y <= outer.y + outer.height;
+}
+
+Frame united(const Frame& a, const Frame& b) {
+    const double left = std::min(a.x, b.x);
+    const double top = std::min(a.y, b.y);
+    const double right = std::max(a.x + a.width, b.x + b.width);
+    const double bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+namespace {
+
+// The left edge of a span of `width` centred on `middle`, kept on the screen (its left edge wins).
+double keptOnScreen(double middle, double width, const Frame& screen) {
+    return std::max(std::min(middle - width / 2, screen.x + screen.width - width), screen.x);
+}
+
+} // namespace
+
+Frame hangFrame(const Frame& anchor, const Frame& screen, double width, double height) {
+    return {keptOnScreen(anchor.x + anchor.width / 2, width, screen), anchor.y + anchor.height, width, height};
+}
+
+Frame openArea(const Frame& anchor, const Frame& screen) {
+    return {keptOnScreen(anchor.x + anchor.width / 2, openAreaWidth, screen), screen.y, openAreaWidth, openAreaDepth};
+}
+
+Frame holdArea(const Frame& anchor, const Frame& screen, double width, double height) {
+    return united(openArea(anchor, screen), hangFrame(anchor, screen, width, height));
+}
+
+Frame notchAnchorRectFor(const std::optional<Frame>& item, const std::optional<Frame>& itemScreen, double distance,
+                         bool remembered, const Frame& screen, double barHeight) {
+    const double height = barHeight > 0 ? barHeight : defaultBarHeight;
+    const double width = std::max(height, 24.0);
+    const double right = screen.x + screen.width;
+    double middle = 0;
+    if (!item || !itemScreen)
+        middle = remembered ? right - distance : screen.x + screen.width / 2;
+    else if (*itemScreen == screen)
+        return *item;
+    else
+        middle = right - (itemScreen->x + itemScreen->width - (item->x + item->width / 2));
+    return {middle - width / 2, screen.y, width, height};
+}
+
 Cutout cutout(const Frame& rect, double radius, double fillet, double grown) {
     Frame r = rect;
     if (grown != 1) {

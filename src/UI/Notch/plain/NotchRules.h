@@ -89,6 +89,23 @@ inline constexpr std::string_view readOnlyText = "Read-only in Roza. Your librar
 inline constexpr std::string_view nothingToSave = "Nothing to save";
 inline constexpr std::string_view nothingInDrag = "Nothing to save in that drag";
 inline constexpr std::string_view alreadyInRoza = "Already in Roza";
+inline constexpr std::string_view dropHere = "Drop here";
+inline constexpr std::string_view savesAtOnce = "Saves at once";
+// The error toasts of a caught drop whose save failed and of an undo whose removal failed.
+inline constexpr std::string_view dropFailed = "Couldn't save that drop";
+inline constexpr std::string_view undoFailed = "Couldn't save that change";
+
+// The window's size while it hangs the drop box, and while the tab is offered (room for the drop
+// area around it).
+inline constexpr double boxWindowWidth = 248;
+inline constexpr double boxWindowHeight = 142;
+inline constexpr double offerWindowWidth = 640;
+inline constexpr double offerWindowHeight = 260;
+// The area under the tray icon that opens the offer: 360 wide, 240 deep from the screen's top.
+inline constexpr double openAreaWidth = 360;
+inline constexpr double openAreaDepth = 240;
+// The height of a menu bar that tells none.
+inline constexpr double defaultBarHeight = 24;
 
 // The pill's width for a shape and a content width: the content held at 330 at most, plus 24 for
 // glass or 32 for the other shapes, rounded up to a whole point, then held within 220 and 356.
@@ -130,6 +147,32 @@ struct Frame {
 // screen's top edge pushed down by the top inset of a cutout (a negative inset counts as 0; a
 // desktop screen has no cutout and passes 0).
 Frame notchFrame(const Frame& screen, double topInset = 0);
+
+// Whether `outer` holds the whole of `inner`, edges included.
+bool contains(const Frame& outer, const Frame& inner);
+// Whether `outer` holds the point, edges included.
+bool contains(const Frame& outer, double x, double y);
+// The smallest rectangle holding both.
+Frame united(const Frame& a, const Frame& b);
+
+// The window of `width` x `height` hung under an anchor on a screen: its middle under the anchor's
+// middle, moved sideways just enough to stay on the screen, its top on the anchor's bottom edge.
+Frame hangFrame(const Frame& anchor, const Frame& screen, double width, double height);
+// The area under an anchor that opens the offer: 360 wide, 240 deep from the screen's top, its
+// middle under the anchor's middle, moved sideways just enough to stay on the screen.
+Frame openArea(const Frame& anchor, const Frame& screen);
+// Where an open offer stays open while the pointer moves: the open area and the window hung under
+// the anchor for that size, together.
+Frame holdArea(const Frame& anchor, const Frame& screen, double width, double height);
+
+// The strip of the menu bar under the tray icon on a screen, from which the offer hangs. `item` is
+// the icon's rectangle and `itemScreen` the frame of the screen it is on (none when the tray told
+// nothing); `distance` the icon middle's distance from its screen's right edge as last seen and
+// `remembered` whether one was. A bar height of 0 or less counts as 24. On the icon's own screen
+// the result is the icon itself; on another, as far in from the right edge; with no icon, where it
+// was last seen, else the top middle.
+Frame notchAnchorRectFor(const std::optional<Frame>& item, const std::optional<Frame>& itemScreen, double distance,
+                         bool remembered, const Frame& screen, double barHeight);
 
 // The notch outline in a rectangle: with `grown` other than 1 the rectangle shrinks about its top
 // centre (width (0.45·g + 0.55)·w, height g·h, g = max(grown, 0)); the bottom corners round by

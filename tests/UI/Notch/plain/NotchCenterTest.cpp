@@ -23,6 +23,10 @@ struct NotchFixture : ::testing::Test {
     fs::path home = fs::temp_directory_path() / ("roza-notch-" + uuidString());
     std::shared_ptr<Prefs> prefs = Prefs::open(home / "prefs.json");
     std::vector<std::pair<fs::path, std::string>> removed;
+    std::vector<std::function<void(bool)>> removals; // answer each removal as it went
+    std::vector<std::string> errors;                 // the error toasts
+    // A laptop screen with a 24-point bar and a wider one to its right.
+    std::vector<NotchRules::Frame> screens{{0, 0, 1512, 982}, {1512, 0, 1920, 1080}};
     int reloads = 0;
     int badge = 0;
     std::unique_ptr<NotchCenter> center;
@@ -31,7 +35,17 @@ struct NotchFixture : ::testing::Test {
         NotchCenter::Services services;
         services.after = clock.afterFunction();
         services.prefs = [this] { return prefs; };
-        services.removeSaved = [this](const fs::path& root, const std::string& id) { removed.emplace_back(root, id); };
+        services.removeSaved = [this](const fs::path& root, const std::string& id, std::function<void(bool)> done) {
+            removed.emplace_back(root, id);
+            removals.push_back(std::move(done));
+        };
+        services.errorToast = [this](const std::string& text) { errors.push_back(text); };
+        services.screenFrameContaining = [this](const NotchRules::Frame& rect) -> std::optional<NotchRules::Frame> {
+            for (const auto& screen : screens)
+                if (NotchRules::contains(screen, rect)) return screen;
+            return std::nullopt;
+        };
+        services.mainScreen = [this]() -> std::optional<NotchRules::Frame> { return screens.front(); };
         services.reload = [this] { ++reloads; };
         services.bumpBadge = [this](int count) { badge += count; };
         services.reduceMotion = [] { return false; };
@@ -214,8 +228,8 @@ TEST_F(NotchFixture, ACaughtDropIsAnsweredByItsOutcome) {
 
 TEST_F(NotchFixture, TheWindowIsShownAndMeasuredOnlyWhenItMayBe) {
     int shows = 0, ignores = 0;
-    center->setWindow(
-        {[&] { ++shows; }, [&] { ++ignores; }, [](const NotchMessage& m) { return 10.0 * m.title.size(); }});
+    center->setWindow({[&](const std::optional<NotchCenter::Placement>&) { ++shows; }, [&] { ++ignores; },
+                       [](const NotchMessage& m) { return 10.0 * m.title.size(); }});
     center->showNotice("Twelve chars");
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(center->contentWidth(), 120);
@@ -245,6 +259,140 @@ TEST_F(NotchFixture, HidingEndsTheDragAndAWithdrawnOfferLeavesTheNoticeThatRepla
     center->showSaved(item("image", "Poster"), "/lib");
     after(4.1);
     EXPECT_TRUE(center->isShowing());
+}
+
+// The tray icon on the laptop screen, under its 37-point bar.
+const NotchRules::Frame kIcon{1000, 0, 24, 37};
+
+TEST_F(NotchFixture, OpeningTheOfferTwiceUnderOneAnchorCountsOneOffer) {
+    center->offerDrop(std::nullopt, kIcon);
+    ASSERT_TRUE(center->message());
+    EXPECT_EQ(center->message()->kind, Kind::catchDrop);
+    EXPECT_EQ(center->message()->title, "Drop here");
+    EXPECT_EQ(center->message()->subtitle, "Saves at once");
+    EXPECT_TRUE(center->offeringDrop());
+    EXPECT_EQ(center->anchor(), kIcon);
+    EXPECT_FALSE(center->hidePending()); // the offer stays until the drag leaves or drops
+    const long serial = center->serial();
+    center->offerDrop(screens[1], kIcon); // the screen is not compared
+    EXPECT_EQ(center->offers(), 1);
+    EXPECT_EQ(center->serial(), serial);
+    center->offerDrop(std::nullopt, {1100, 0, 24, 37});
+    EXPECT_EQ(center->offers(), 2);
+    EXPECT_EQ(center->anchor(), (NotchRules::Frame{1100, 0, 24, 37}));
+    center->withdrawDropOffer();
+    EXPECT_FALSE(center->isShowing());
+    EXPECT_FALSE(center->offeringDrop());
+    EXPECT_EQ(center->anchor(), std::nullopt);
+    EXPECT_EQ(center->screen(), std::nullopt);
+}
+
+TEST_F(NotchFixture, WithdrawingTheOfferKeepsANoticeThatReplacedIt) {
+    center->offerDrop(std::nullopt, kIcon);
+    center->showNotice("Copied 5 items");
+    center->withdrawDropOffer();
+    EXPECT_EQ(shownTitle(), "Copied 5 items");
+    EXPECT_FALSE(center->offeringDrop());
+    center->withdrawDropOffer(); // no offer open: nothing
+    EXPECT_EQ(shownTitle(), "Copied 5 items");
+}
+
+TEST_F(NotchFixture, TheOfferHangsUnderItsAnchorInItsStyle) {
+    std::vector<std::optional<NotchCenter::Placement>> placed;
+    center->setWindow({[&](const std::optional<NotchCenter::Placement>& at) { placed.push_back(at); }, [] {},
+                       [](const NotchMessage&) { return 200.0; }});
+    // The tab: the window has room for the drop area around it, under the icon.
+    center->offerDrop(std::nullopt, kIcon);
+    ASSERT_TRUE(placed.back());
+    EXPECT_TRUE(placed.back()->hung);
+    EXPECT_EQ(placed.back()->frame, (NotchRules::Frame{692, 37, 640, 260}));
+    EXPECT_EQ(center->shape(), NotchShape::notch);
+    center->endDropOffer();
+
+    // The box, near the right edge of the wider screen: kept on it.
+    NotchCenter::dropStyleOverride() = "box";
+    center->offerDrop(screens[1], {3400, 0, 24, 24});
+    NotchCenter::dropStyleOverride().reset();
+    EXPECT_TRUE(center->boxed());
+    EXPECT_EQ(center->shape(), NotchShape::box);
+    EXPECT_EQ(placed.back()->frame, (NotchRules::Frame{3184, 24, 248, 142}));
+    EXPECT_EQ(center->hang(), placed.back()->frame);
+    // What the drop says shows as the tab in the box's place; the box style holds till the offer ends.
+    center->caughtDuplicates();
+    EXPECT_EQ(shownTitle(), "Already in Roza");
+    EXPECT_EQ(center->shape(), NotchShape::notch);
+    EXPECT_TRUE(center->boxed());
+    after(2.4);
+    EXPECT_FALSE(center->boxed());
+
+    // The stored style counts when nothing stands in for it; no anchor and no tray icon: the top
+    // centre of the main screen.
+    prefs->set(PrefKeys::dropStyle, JSONValue::string("box"));
+    center->showNotice("Copied 5 items");
+    EXPECT_FALSE(placed.back()->hung);
+    EXPECT_EQ(placed.back()->frame, (NotchRules::Frame{566, 0, 380, 140}));
+    center->endDropOffer();
+    center->offerDrop(std::nullopt, kIcon);
+    EXPECT_TRUE(center->boxed());
+}
+
+TEST_F(NotchFixture, AFirstNoticeHangsUnderTheTrayIconAndOneReplacingATopCentreNoticeStaysThere) {
+    std::optional<NotchRules::Frame> icon;
+    center->services().statusItemFrame = [&] { return icon; };
+    std::vector<NotchRules::Frame> frames;
+    center->setWindow({[&](const std::optional<NotchCenter::Placement>& at) { frames.push_back(at->frame); }, [] {},
+                       [](const NotchMessage&) { return 200.0; }});
+    center->showNotice("First");
+    EXPECT_EQ(frames.back(), (NotchRules::Frame{566, 0, 380, 140}));
+    icon = kIcon; // the tray now tells where its icon is
+    center->showNotice("Second");
+    EXPECT_EQ(frames.back(), (NotchRules::Frame{566, 0, 380, 140}));
+    center->endDropOffer();
+    center->showNotice("Third");
+    EXPECT_EQ(frames.back(), (NotchRules::Frame{822, 37, 380, 140}));
+    icon = {1450, 0, 24, 37};
+    center->showNotice("Fourth"); // the last one hung: this one hangs too, kept on the screen
+    EXPECT_EQ(frames.back(), (NotchRules::Frame{1132, 37, 380, 140}));
+}
+
+TEST_F(NotchFixture, ADropWhoseSaveFailedSaysSoWhateverTheAlertsAndTheTabCloses) {
+    for (const bool alerts : {true, false}) {
+        errors.clear();
+        center->alertsOverride = alerts;
+        center->offerDrop(std::nullopt, kIcon);
+        center->dragEntered();
+        center->beginCatch();
+        center->caughtFailed();
+        EXPECT_EQ(errors, std::vector<std::string>{"Couldn't save that drop"});
+        EXPECT_FALSE(center->isShowing()); // not shown as an empty drag
+        EXPECT_FALSE(center->offeringDrop());
+        EXPECT_FALSE(center->dragOver());
+        EXPECT_EQ(reloads, 0); // nothing was saved
+    }
+}
+
+TEST_F(NotchFixture, AnUndoWhoseRemovalFailedSaysSoAndTheSaveStays) {
+    center->showSaved(item("image", "Poster"), "/lib");
+    center->undo();
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_TRUE(center->message()->undone);
+    removals[0](false);
+    EXPECT_EQ(errors, std::vector<std::string>{"Couldn't save that change"});
+    ASSERT_TRUE(center->message());
+    EXPECT_FALSE(center->message()->undone); // it no longer says "Undone"
+    // A removal that went through says nothing more.
+    center->showSaved(item("image", "Poster"), "/lib");
+    center->undo();
+    removals[1](true);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(center->message()->undone);
+    // An answer that comes after a newer notice leaves that notice alone.
+    center->showSaved(item("image", "Poster"), "/lib");
+    center->undo();
+    center->showNotice("Copied 5 items");
+    removals[2](false);
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(shownTitle(), "Copied 5 items");
 }
 
 // The real removal: under the library's line, off the main thread, then one reload on it.

@@ -181,5 +181,61 @@ TEST(NotchRulesTest, TheContentIsKnownByKindTextsAndUndone) {
     EXPECT_EQ(notchShapeFromText("Glass"), std::nullopt);
 }
 
+// Screens and icons in the desktop's coordinates (y grows downwards): a laptop screen under a
+// 37-point bar, a wider screen to its right under a 24-point one.
+constexpr NotchRules::Frame kLaptop{0, 0, 1512, 982};
+constexpr NotchRules::Frame kWide{1512, 0, 1920, 1080};
+
+TEST(NotchRulesTest, TheHoldAreaIsTheOpenAreaAndTheWindowHungUnderTheIcon) {
+    const NotchRules::Frame icon{1100, 0, 24, 37};
+    const NotchRules::Frame nearEdge{1490, 0, 24, 37};
+    const auto area = NotchRules::openArea(icon, kLaptop);
+    EXPECT_EQ(area, (NotchRules::Frame{932, 0, 360, 240})); // its middle under the icon's, from the top
+    EXPECT_TRUE(NotchRules::contains(area, 1112, 239));     // 239 below the top already opens it
+    EXPECT_FALSE(NotchRules::contains(area, 1112, 241));
+    EXPECT_EQ(NotchRules::openArea(nearEdge, kLaptop), (NotchRules::Frame{1152, 0, 360, 240})); // kept whole
+    EXPECT_EQ(NotchRules::openArea({-30, 0, 24, 37}, kLaptop).x, 0);                            // and on the left
+
+    const auto tab = NotchRules::hangFrame(icon, kLaptop, 640, 260);
+    EXPECT_EQ(tab, (NotchRules::Frame{792, 37, 640, 260})); // its top on the bar's bottom edge
+    const auto hold = NotchRules::holdArea(icon, kLaptop, 640, 260);
+    EXPECT_EQ(hold, (NotchRules::Frame{792, 0, 640, 297}));
+    EXPECT_TRUE(NotchRules::contains(hold, area));
+    EXPECT_TRUE(NotchRules::contains(hold, tab));
+    EXPECT_EQ(NotchRules::holdArea(nearEdge, kLaptop, 248, 142), (NotchRules::Frame{1152, 0, 360, 240}));
+}
+
+TEST(NotchRulesTest, TheAnchorHangsFromTheIconOrWhereItWouldBe) {
+    const NotchRules::Frame icon{1000, 0, 24, 37};
+    struct Case {
+        const char* what;
+        std::optional<NotchRules::Frame> item, itemScreen;
+        double distance;
+        bool remembered;
+        NotchRules::Frame screen;
+        double bar;
+        NotchRules::Frame anchor;
+    };
+    const Case cases[] = {
+        {"on its own screen: the icon itself", icon, kLaptop, 0, true, kLaptop, 37, icon},
+        {"another screen: as far in from the right, under that bar",
+         icon,
+         kLaptop,
+         0,
+         true,
+         kWide,
+         24,
+         {2920, 0, 24, 24}},
+        {"never seen: the top middle", std::nullopt, std::nullopt, 0, false, kWide, 24, {2460, 0, 24, 24}},
+        {"hidden now: where it was last seen", std::nullopt, std::nullopt, 300, true, kWide, 24, {3120, 0, 24, 24}},
+        {"a bar that tells no height counts 24", std::nullopt, std::nullopt, 0, false, kLaptop, 0, {744, 0, 24, 24}},
+        {"a tall bar widens the strip", std::nullopt, std::nullopt, 0, false, kLaptop, 37, {737.5, 0, 37, 37}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NotchRules::notchAnchorRectFor(c.item, c.itemScreen, c.distance, c.remembered, c.screen, c.bar),
+                  c.anchor)
+            << c.what;
+}
+
 } // namespace
 } // namespace roza

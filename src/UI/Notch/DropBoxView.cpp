@@ -1,0 +1,123 @@
+#include "UI/Notch/DropBoxView.h"
+
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
+#include "UI/Notch/NotchPill.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace roza::DropBoxView {
+
+namespace {
+
+constexpr double inset = 12;
+constexpr double iconSize = 24;
+constexpr double iconGap = 8;
+constexpr double lineGap = 2;
+
+// A rounded rectangle with top corners of `top` and bottom corners of `bottom`.
+QPainterPath unevenRoundedRect(const QRectF& r, double top, double bottom) {
+    QPainterPath path;
+    path.moveTo(r.left() + top, r.top());
+    path.lineTo(r.right() - top, r.top());
+    path.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
+    path.lineTo(r.right(), r.bottom() - bottom);
+    path.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+    path.lineTo(r.left() + bottom, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+    path.lineTo(r.left(), r.top() + top);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+void drawCentredText(QPainter& painter, const TextStyle& style, const std::string& text, const QRectF& line,
+                     const QColor& colour) {
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QString shown = metrics.elidedText(QString::fromStdString(text), Qt::ElideRight, line.width());
+    const double x = line.center().x() - metrics.horizontalAdvance(shown) / 2;
+    painter.drawText(QPointF(x, line.top() + metrics.ascent()), shown);
+}
+
+// The icon over the two lines, centred in `area`.
+void drawContent(QPainter& painter, const NotchMessage& message, const QRectF& area, double over) {
+    const QFontMetricsF titleMetrics(TextStyle::bodyEmphasis.font());
+    const QFontMetricsF subtitleMetrics(TextStyle::caption.font());
+    const bool hasSubtitle = !message.subtitle.empty();
+    const double textHeight = titleMetrics.height() + (hasSubtitle ? lineGap + subtitleMetrics.height() : 0);
+    const double total = iconSize + iconGap + textHeight;
+    double y = area.center().y() - total / 2;
+    QColor icon = Colours::dropPillSubtext.color();
+    const QColor armed = Colours::dropPillText.color();
+    const double t = std::clamp(over, 0.0, 1.0);
+    icon.setRgbF(icon.redF() + (armed.redF() - icon.redF()) * t, icon.greenF() + (armed.greenF() - icon.greenF()) * t,
+                 icon.blueF() + (armed.blueF() - icon.blueF()) * t,
+                 icon.alphaF() + (armed.alphaF() - icon.alphaF()) * t);
+    IconDrawing::circlePlus().draw(painter, QRectF(area.center().x() - iconSize / 2, y, iconSize, iconSize), icon,
+                                   true);
+    y += iconSize + iconGap;
+    drawCentredText(painter, TextStyle::bodyEmphasis, message.title, QRectF(area.left(), y, area.width(), 0),
+                    Colours::dropPillText.color());
+    if (hasSubtitle) {
+        y += titleMetrics.height() + lineGap;
+        drawCentredText(painter, TextStyle::caption, message.subtitle, QRectF(area.left(), y, area.width(), 0),
+                        Colours::dropPillSubtext.color());
+    }
+}
+
+} // namespace
+
+QRectF boxRect(const QPointF& topCentre) { return {topCentre.x() - boxWidth / 2, topCentre.y(), boxWidth, boxHeight}; }
+
+double scaleFor(double over, bool reduceMotion) {
+    if (reduceMotion) return 1;
+    return 1 + (liftScale - 1) * std::clamp(over, 0.0, 1.0);
+}
+
+void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& message, const Look& look) {
+    const QRectF box = boxRect(topCentre);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const NotchRules::Bloom bloom = NotchRules::bloom(std::max(look.progress, 0.0), look.reduceMotion);
+    if (bloom.masked && (bloom.maskX < 1 || bloom.maskY < 1 || bloom.stretch > 1)) {
+        // Growing out of the top edge, as the tab does, with the box's own corner; once grown, the
+        // box (lifted or not) is drawn whole.
+        NotchPill::clipToBloom(painter, topCentre, box, cornerRadius, bloom);
+    } else if (!bloom.masked) {
+        painter.setOpacity(bloom.opacity);
+    }
+    const double scale = scaleFor(look.over, look.reduceMotion);
+    painter.translate(topCentre);
+    painter.scale(scale, scale);
+    painter.translate(-topCentre);
+    painter.fillPath(NotchPill::cutoutPath(box, cornerRadius, 12, 1), Colours::black.color());
+    if (bloom.masked) painter.setOpacity(bloom.opacity);
+    painter.setClipPath(NotchPill::cutoutPath(box, cornerRadius, 0, 1), Qt::IntersectClip);
+    const QRectF area = box.adjusted(inset, inset, -inset, -inset);
+    const double over = std::clamp(look.over, 0.0, 1.0);
+    if (over > 0) {
+        const double base = painter.opacity();
+        painter.setOpacity(base * over);
+        painter.fillPath(unevenRoundedRect(area, 12, 16), Colours::dropPillHover.color());
+        painter.setOpacity(base);
+    }
+    const double base = painter.opacity();
+    if (look.previous && look.contentFade < 1) {
+        painter.setOpacity(base * (1 - look.contentFade));
+        drawContent(painter, *look.previous, area, over);
+        painter.setOpacity(base * std::max(look.contentFade, 0.0));
+    }
+    drawContent(painter, message, area, over);
+    painter.restore();
+}
+
+} // namespace roza::DropBoxView
