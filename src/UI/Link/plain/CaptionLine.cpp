@@ -21,6 +21,30 @@ std::optional<double> timePart(std::string_view part) {
     return value;
 }
 
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The segment's words joined with one space, and their length in characters.
+std::pair<std::string, std::size_t> collapsedWords(std::string_view text) {
+    std::string joined;
+    if (!hasNonAscii(text)) {
+        // Most transcripts: every byte a character.
+        for (std::size_t at = 0; at < text.size();) {
+            while (at < text.size() && isAsciiSpace(text[at])) ++at;
+            const std::size_t start = at;
+            while (at < text.size() && !isAsciiSpace(text[at])) ++at;
+            if (at == start) break;
+            if (!joined.empty()) joined += ' ';
+            joined.append(text.substr(start, at - start));
+        }
+        return {joined, joined.size()};
+    }
+    for (const std::string& piece : words(text)) {
+        if (!joined.empty()) joined += ' ';
+        joined += piece;
+    }
+    return {joined, characterCount(joined)};
+}
+
 bool endsSentence(const std::string& text) {
     const char last = text.back();
     return last == '.' || last == '!' || last == '?';
@@ -54,20 +78,18 @@ std::vector<CaptionLine> CaptionLine::passages(const std::vector<CaptionLine>& s
     std::size_t length = 0; // characters of passage.text
     bool begun = false;
     for (const CaptionLine& segment : segments) {
-        const std::vector<std::string> pieces = words(segment.text);
-        if (pieces.empty()) continue;
+        auto [joined, size] = collapsedWords(segment.text);
+        if (joined.empty()) continue;
         if (!begun) {
             begun = true;
             passage.time = segment.time;
         }
-        for (const std::string& piece : pieces) {
-            if (!passage.text.empty()) {
-                passage.text += ' ';
-                ++length;
-            }
-            passage.text += piece;
-            length += characterCount(piece);
+        if (!passage.text.empty()) {
+            passage.text += ' ';
+            ++length;
         }
+        passage.text += joined;
+        length += size;
         if (length > kPassageLength || endsSentence(passage.text)) {
             result.push_back(std::move(passage));
             passage = {};
