@@ -57,10 +57,12 @@ const std::vector<Group>& groupTable() {
         {"liveicons", true, {{Form::mainActor, liveIcons}}},
         {"loops", true, {{Form::mainActor, loops}}},
         {"cloudplace", true, {{Form::direct, cloudPlace}}},
-        // The captions checks join as its fourth entry.
         {"webpage",
          true,
-         {{Form::mainActor, webPageAddresses}, {Form::mainActor, webPageGuards}, {Form::mainActor, webPageLive}}},
+         {{Form::mainActor, webPageAddresses},
+          {Form::mainActor, webPageGuards},
+          {Form::mainActor, webPageLive},
+          {Form::mainActor, webPageCaptions}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

@@ -50,5 +50,6 @@ void cloudPlace(); // the "cloudplace" group
 void webPageAddresses();
 void webPageGuards();
 void webPageLive();
+void webPageCaptions();
 
 } // namespace roza::SelfTest

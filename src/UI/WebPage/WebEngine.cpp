@@ -35,7 +35,9 @@ void writeSwitches(const WebGuardProxy& guardProxy) {
     std::string flags = existing ? std::string(existing) + " " : std::string();
     // After the user's own switches, so ours win. Loopback goes through the proxy too.
     flags += "--proxy-server=http://127.0.0.1:" + std::to_string(port) +
-             " --proxy-bypass-list=<-loopback> --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+             " --proxy-bypass-list=<-loopback> --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+             // A page without a view (the caption reader's) counts as hidden: its timers keep their pace.
+             " --disable-background-timer-throttling";
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
     // The engine's start-up report is not a fault of ours.
     QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");

@@ -9,10 +9,19 @@
 #include "intake/LiveWeb.h"
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
+<<<<<<< HEAD
+=======
+#include "selftest/ChatStandIn.h"
+>>>>>>> issue-80
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "selftest/TestPages.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Link/CaptionReader.h"
+#include "UI/Link/plain/CaptionLine.h"
+#include "UI/Link/plain/VideoSummary.h"
+#include "UI/Link/VideoTalk.h"
 #include "UI/WebPage/plain/PageScript.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
 #include "UI/WebPage/WebPage.h"
@@ -83,6 +92,28 @@ std::optional<QVariant> scriptResult(WebPage& page, const std::string& script) {
     page.runScript(script, [result](const QVariant& value) { *result = value; });
     waitUntil([&] { return result->has_value(); });
     return *result;
+}
+
+// A stand-in watch page: the player data, then the body.
+std::string videoPage(const std::string& player, const std::string& body) {
+    return "<!doctype html><script>window.ytInitialPlayerResponse = " + player + ";</script><body>" + body + "</body>";
+}
+
+// The stand-in AI's answer: a summary only when the captions went into the request.
+FakeChatTransport::Reply captionsReply(const ChatRequest& request) {
+    if (request.body.find("A sentence only the captions hold.") != std::string::npos)
+        return ChatStandIn::eventStream({"It says ", "one thing."});
+    return ChatStandIn::eventStream({"Nothing came."});
+}
+
+// A reader of the video "x" on a stand-in page, and its answer (failed when none came in time).
+CaptionAnswer readStandIn(const std::string& page, bool& idleAtFirst) {
+    CaptionReader reader(page);
+    idleAtFirst = !reader.web() && !reader.waiting() && !reader.patient() && !reader.asked();
+    auto answer = std::make_shared<std::optional<CaptionAnswer>>();
+    reader.read("x", [answer](CaptionAnswer given) { *answer = std::move(given); });
+    waitUntil([&] { return answer->has_value(); }, 35);
+    return answer->value_or(CaptionAnswer::failed());
 }
 
 } // namespace
@@ -296,6 +327,65 @@ void webPageLive() {
     check("closed: no page, no address arrows", !first->view() && first->phase() == Phase::idle && !first->canBack());
     check("the web view is released after closing", waitUntil([] { return WebPage::liveViews() == 0; }));
     server->stop();
+}
+
+} // namespace roza::SelfTest
+
+namespace roza::SelfTest {
+
+void webPageCaptions() {
+    check("a caption time reads as seconds", CaptionLine::seconds("1:23") == 83 &&
+                                                 CaptionLine::seconds("1:02:03") == 3723 &&
+                                                 !CaptionLine::seconds("soon"));
+    check("a time label is 1:23 or 1:02:03",
+          CaptionLine::timeLabel(83) == "1:23" && CaptionLine::timeLabel(3723) == "1:02:03");
+
+    const std::vector<CaptionLine> pieces = {{1, "Hello"}, {2, "there."}, {3, " Next\none "}, {4, ""}};
+    check("pieces join into sentences with their first time",
+          CaptionLine::passages(pieces) == std::vector<CaptionLine>{{1, "Hello there."}, {3, "Next one"}});
+    check("a sentence is cut at 220 letters",
+          CaptionLine::passages({{1, std::string(220, 'a')}, {2, "b"}}).size() == 2);
+
+    std::vector<CaptionLine> longVideo(100, CaptionLine{0, std::string(1000, 'a')});
+    for (std::size_t i = 0; i < longVideo.size(); ++i) longVideo[i].time = double(i);
+    const std::optional<double> stop = VideoSummary::request("x", longVideo).upTo;
+    check("a video too long to send says where its words stop", stop == 59 || stop == 60);
+    check("a video that fits has no stopping point",
+          !VideoSummary::request("x", {longVideo.begin(), longVideo.begin() + 3}).upTo);
+
+    const std::string withCaptions =
+        videoPage("{playabilityStatus:{status:'OK'},captions:{playerCaptionsTracklistRenderer:{captionTracks:[{}]}}}",
+                  "<button aria-label=\"Show transcript\" onclick=\"document.body.insertAdjacentHTML('beforeend', "
+                  "'<transcript-segment-view-model><div class=ytwTranscriptSegmentViewModelTimestamp>0:18</div><span "
+                  "class=ytAttributedStringHost>Said out loud.</span></transcript-segment-view-model>')\"></button>");
+    bool idle = false;
+    const CaptionAnswer read = readStandIn(withCaptions, idle);
+    check("the hidden page's lines are read", idle && read == CaptionAnswer::of({{18, "Said out loud."}}));
+    check("a video with no caption list has no captions",
+          readStandIn(videoPage("{playabilityStatus:{status:'OK'}}", ""), idle) == CaptionAnswer::none());
+    check("a page that refuses is a plain failure",
+          readStandIn(videoPage("{playabilityStatus:{status:'LOGIN_REQUIRED'}}", ""), idle) == CaptionAnswer::failed());
+
+    const TalkCaptions captions = TalkCaptions::of({{18, "A sentence only the captions hold."}});
+    ChatStandIn::Kit connected = ChatStandIn::makeKit(true, captionsReply);
+    ChatStandIn::Kit unset = ChatStandIn::makeKit(false, captionsReply);
+    {
+        // The kit's own engine, kept alive by its model.
+        VideoTalk talk("selfcheck-1", "A video", std::shared_ptr<Chat>(connected.model, &connected.model->chat()));
+        talk.show(captions, TalkSummary::idle(), std::nullopt);
+        talk.summarise();
+        check("Summarise sends the captions and shows the AI's answer",
+              waitUntil([&] { return talk.summary() == TalkSummary::done("It says one thing."); }));
+    }
+    {
+        VideoTalk talk("selfcheck-2", "A video", std::shared_ptr<Chat>(unset.model, &unset.model->chat()));
+        talk.show(captions, TalkSummary::idle(), std::nullopt);
+        talk.summarise();
+        check("Summarise with no AI set up says what to do",
+              waitUntil([&] { return talk.summary() == TalkSummary::failed(std::string(VideoSummary::kNeedsAI)); }));
+    }
+    ChatStandIn::removeKit(connected);
+    ChatStandIn::removeKit(unset);
 }
 
 } // namespace roza::SelfTest

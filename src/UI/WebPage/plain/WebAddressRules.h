@@ -20,6 +20,8 @@ struct WebHosts {
     // YouTube's own domain name (any name ending in it counts) and its short-link host.
     static constexpr std::string_view youTube = "youtube.com";
     static constexpr std::string_view youTubeShort = "youtu.be";
+    // YouTube's web host: the watch page captions are read from, and the host that page must be on.
+    static constexpr std::string_view youTubeWww = "www.youtube.com";
     // The host of the maker's web site, whose "/play" page plays a video.
     static std::string player();
 };

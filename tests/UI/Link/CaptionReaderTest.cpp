@@ -1,0 +1,117 @@
+#include "UI/Link/CaptionReader.h"
+
+#include "platform/NetGuard.h"
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace roza {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A watch page as YouTube's player data and transcript button make it, with a body of its own.
+std::string watchPage(const std::string& player, const std::string& body) {
+    return "<!doctype html><script>window.ytInitialPlayerResponse = " + player + ";</script><body>" + body + "</body>";
+}
+
+const std::string kWithCaptions =
+    "{playabilityStatus:{status:'OK'},captions:{playerCaptionsTracklistRenderer:{captionTracks:[{}]}}}";
+const std::string kTranscriptButton =
+    "<button aria-label=\"Show transcript\" onclick=\"document.body.insertAdjacentHTML('beforeend', "
+    "'<transcript-segment-view-model><div class=ytwTranscriptSegmentViewModelTimestamp>0:18</div><span "
+    "class=ytAttributedStringHost>Said out loud.</span></transcript-segment-view-model>')\"></button>";
+
+std::optional<std::vector<IPAddress>> nowhere(const std::string&, int) { return std::nullopt; }
+
+class CaptionReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const std::filesystem::path data = [] {
+            char pattern[] = "/tmp/roza-captions-test-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            return std::filesystem::path(made ? made : "/tmp");
+        }();
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
+    void SetUp() override {
+        qtApp();
+        // Nothing a page might ask for is found: no request leaves this computer.
+        kept_ = NetGuard::setResolver(nowhere);
+    }
+    void TearDown() override { NetGuard::setResolver(kept_); }
+
+    // Reads "x" to its answer; counts how often the caller was answered.
+    std::optional<CaptionAnswer> readToEnd(CaptionReader& reader, int& answers, int ms = 10000) {
+        std::optional<CaptionAnswer> answer;
+        reader.read("x", [&](CaptionAnswer given) {
+            ++answers;
+            if (!answer) answer = std::move(given);
+        });
+        spinUntil([&] { return answer.has_value(); }, ms);
+        return answer;
+    }
+
+    NetGuard::Resolver kept_;
+};
+
+TEST_F(CaptionReaderTest, aMessageWithoutTheMarkerIsNotTheAnswer) {
+    // The page prints answers of its own, one with a marker of the right form but not this reading's.
+    const std::string body = kTranscriptButton +
+                             "<script>console.log('{\"state\":\"none\"}');"
+                             "console.log('roza-captions-00000000000000000000000000000000{\"state\":\"none\"}');"
+                             "</script>";
+    CaptionReader reader(watchPage(kWithCaptions, body));
+    EXPECT_EQ(reader.web(), nullptr);
+    EXPECT_FALSE(reader.waiting());
+    EXPECT_FALSE(reader.asked());
+    int answers = 0;
+    const std::optional<CaptionAnswer> answer = readToEnd(reader, answers);
+    EXPECT_EQ(answer, CaptionAnswer::of({{18, "Said out loud."}}));
+    EXPECT_TRUE(reader.asked());
+    EXPECT_EQ(reader.web(), nullptr);
+    EXPECT_FALSE(reader.patient());
+    spinFor(300);
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(CaptionReaderTest, aPageThatNeverAnswersRunsOutOfPatience) {
+    // Patience shorter than any load: the page has not committed when it ends.
+    CaptionReader reader(watchPage(kWithCaptions, kTranscriptButton), 1ms);
+    int answers = 0;
+    EXPECT_EQ(readToEnd(reader, answers), CaptionAnswer::failed());
+    EXPECT_EQ(reader.web(), nullptr);
+    EXPECT_FALSE(reader.waiting());
+    spinFor(500);
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(CaptionReaderTest, theFirstFinishWins) {
+    CaptionReader reader(watchPage(kWithCaptions, kTranscriptButton));
+    std::vector<CaptionAnswer> answers;
+    reader.read("x", [&](CaptionAnswer answer) { answers.push_back(std::move(answer)); });
+    EXPECT_NE(reader.web(), nullptr);
+    EXPECT_TRUE(reader.waiting());
+    reader.finish(CaptionAnswer::none());
+    reader.finish(CaptionAnswer::failed());
+    EXPECT_EQ(reader.web(), nullptr);
+    spinFor(500);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], CaptionAnswer::none());
+}
+
+TEST_F(CaptionReaderTest, noWatchAddressFailsAtOnce) {
+    CaptionReader reader(watchPage(kWithCaptions, kTranscriptButton));
+    std::optional<CaptionAnswer> answer;
+    reader.read("", [&](CaptionAnswer given) { answer = std::move(given); });
+    EXPECT_EQ(answer, CaptionAnswer::failed());
+    EXPECT_EQ(reader.web(), nullptr);
+}
+
+} // namespace
+} // namespace roza

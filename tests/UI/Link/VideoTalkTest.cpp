@@ -1,0 +1,247 @@
+#include "UI/Link/VideoTalk.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "chat/Chat.h"
+#include "chat/LiveChatTransport.h"
+#include "platform/HttpClient.h"
+#include "platform/NetGuard.h"
+#include "platform/SecretStore.h"
+#include "support/QtApp.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = TalkCaptions::Kind;
+
+std::string watchPage(const std::string& player, const std::string& body = "") {
+    return "<!doctype html><script>window.ytInitialPlayerResponse = " + player + ";</script><body>" + body + "</body>";
+}
+
+const std::string kWithCaptions =
+    watchPage("{playabilityStatus:{status:'OK'},captions:{playerCaptionsTracklistRenderer:{captionTracks:[{}]}}}",
+              "<button aria-label=\"Show transcript\" onclick=\"document.body.insertAdjacentHTML('beforeend', "
+              "'<transcript-segment-view-model><div class=ytwTranscriptSegmentViewModelTimestamp>0:18</div><span "
+              "class=ytAttributedStringHost>Said out loud.</span></transcript-segment-view-model>')\"></button>");
+const std::string kNoCaptionList = watchPage("{playabilityStatus:{status:'OK'}}");
+const std::string kRefusing = watchPage("{playabilityStatus:{status:'LOGIN_REQUIRED'}}");
+
+std::optional<std::vector<IPAddress>> nowhere(const std::string&, int) { return std::nullopt; }
+
+std::string events(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const std::string& piece : pieces) out += R"(data: {"choices":[{"delta":{"content":")" + piece + "\"}}]}\n\n";
+    return out + "data: [DONE]\n\n";
+}
+
+class VideoTalkTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const fs::path data = [] {
+            char pattern[] = "/tmp/roza-videotalk-test-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            return fs::path(made ? made : "/tmp");
+        }();
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    }
+    void SetUp() override {
+        qtApp();
+        kept_ = NetGuard::setResolver(nowhere);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        NetGuard::setResolver(kept_);
+        fs::remove_all(folder);
+    }
+
+    // Readers of this page, counted.
+    VideoTalk::ReaderMaker readersOf(const std::string& page) {
+        return [this, page] {
+            ++readings;
+            return std::make_unique<CaptionReader>(page);
+        };
+    }
+    // A video id no other test uses, so the memories start empty for it.
+    static std::string freshVideo() { return "v-" + uuidString(); }
+
+    // An engine whose service streams what `reply` gives, through a loopback server.
+    std::shared_ptr<Chat> engine(test::TestHttpServer::Handler reply, bool configured = true) {
+        server = std::make_unique<test::TestHttpServer>(std::move(reply));
+        override_ = std::make_unique<Http::LoopbackOverride>("chat.example", server->port());
+        if (configured) {
+            writeReplacing(
+                folder / "prefs.json",
+                R"({"aiServices":{"other":{"baseUrl":"http://chat.example/v1","model":"m1"}},"aiActive":"other"})");
+            EXPECT_FALSE(SecretStore::write(Chat::kKeyService, Chat::keyAccount("other"), "sk-o"));
+        } else {
+            writeReplacing(folder / "prefs.json", "{}");
+        }
+        ChatPoster poster{std::make_shared<LiveChatTransport>(),
+                          NetGuard{[](const std::string&, int) -> std::optional<std::vector<IPAddress>> {
+                              return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
+                          }}};
+        return std::make_shared<Chat>(Prefs::open(folder / "prefs.json"), std::move(poster));
+    }
+    std::unique_ptr<VideoTalk> withLines(std::shared_ptr<Chat> chat) {
+        auto talk = std::make_unique<VideoTalk>(freshVideo(), "A video", std::move(chat), readersOf(kWithCaptions));
+        talk->show(TalkCaptions::of({{18, "A sentence only the captions hold."}}), TalkSummary::idle(), std::nullopt);
+        return talk;
+    }
+
+    int readings = 0;
+    NetGuard::Resolver kept_;
+    fs::path folder = fs::temp_directory_path() / ("roza-videotalk-" + uuidString());
+    Environment::Override secrets{"ROZA_SECRETS_FILE", (folder / "secrets.json").string()};
+    std::unique_ptr<test::TestHttpServer> server;
+    std::unique_ptr<Http::LoopbackOverride> override_;
+};
+
+TEST_F(VideoTalkTest, linesAndNoneAreRememberedButNeverAFailure) {
+    const struct {
+        const std::string* page;
+        Kind kind;
+        bool remembered;
+    } cases[] = {
+        {&kWithCaptions, Kind::lines, true}, {&kNoCaptionList, Kind::none, true}, {&kRefusing, Kind::failed, false}};
+    for (const auto& c : cases) {
+        const std::string video = freshVideo();
+        VideoTalk first(video, "A video", nullptr, readersOf(*c.page));
+        first.start();
+        EXPECT_EQ(first.captions().kind, Kind::looking);
+        ASSERT_TRUE(spinUntil([&] { return first.captions().kind != Kind::looking; }, 10000));
+        EXPECT_EQ(first.captions().kind, c.kind);
+        if (c.kind == Kind::lines) {
+            EXPECT_EQ(first.captions().lines, (std::vector<CaptionLine>{{18, "Said out loud."}}));
+        }
+
+        readings = 0;
+        VideoTalk again(video, "A video", nullptr, readersOf(*c.page));
+        again.start();
+        EXPECT_EQ(readings, c.remembered ? 0 : 1);
+        if (c.remembered) {
+            EXPECT_EQ(again.captions(), first.captions());
+        }
+        again.stop();
+    }
+}
+
+TEST_F(VideoTalkTest, twoLooksMakeOneReading) {
+    VideoTalk talk(freshVideo(), "A video", nullptr, readersOf(kNoCaptionList));
+    talk.look();
+    talk.look();
+    EXPECT_EQ(readings, 1);
+    ASSERT_TRUE(spinUntil([&] { return talk.captions().kind == Kind::none; }, 10000));
+    EXPECT_FALSE(talk.reading());
+}
+
+TEST_F(VideoTalkTest, aStopDropsTheLateAnswer) {
+    VideoTalk talk(freshVideo(), "A video", nullptr, readersOf(kWithCaptions));
+    talk.start();
+    ASSERT_TRUE(talk.reading());
+    talk.stop();
+    EXPECT_FALSE(talk.reading());
+    spinFor(1500);
+    EXPECT_EQ(talk.captions().kind, Kind::looking);
+}
+
+TEST_F(VideoTalkTest, aStreamedSummaryIsDoneAndRemembered) {
+    std::shared_ptr<Chat> chat = engine([](const test::HttpExchange& exchange) {
+        const bool sent = exchange.body.find("A sentence only the captions hold.") != std::string::npos;
+        return test::HttpReply{200,
+                               {{"Content-Type", "text/event-stream"}},
+                               events(sent ? std::vector<std::string>{"It says ", "one thing."}
+                                           : std::vector<std::string>{"Nothing came."})};
+    });
+    std::unique_ptr<VideoTalk> talk = withLines(chat);
+    talk->summarise();
+    EXPECT_EQ(talk->summary(), TalkSummary::waiting());
+    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 10000));
+    EXPECT_EQ(talk->summary(), TalkSummary::done("It says one thing."));
+
+    VideoTalk again(talk->video(), "A video", nullptr, readersOf(kWithCaptions));
+    again.start();
+    EXPECT_EQ(again.summary(), TalkSummary::done("It says one thing."));
+    EXPECT_EQ(again.upTo(), std::nullopt);
+    again.stop();
+}
+
+TEST_F(VideoTalkTest, summariesThatFailSayWhy) {
+    const struct {
+        std::string reply;
+        bool configured;
+        TalkSummary summary;
+    } cases[] = {
+        {events({"   "}), true, TalkSummary::failed(std::string(VideoSummary::kNothingSaid))},
+        {events({"x"}), false, TalkSummary::failed(std::string(VideoSummary::kNeedsAI))},
+    };
+    for (const auto& c : cases) {
+        std::shared_ptr<Chat> chat = engine(
+            [reply = c.reply](const test::HttpExchange&) {
+                return test::HttpReply{200, {{"Content-Type", "text/event-stream"}}, reply};
+            },
+            c.configured);
+        std::unique_ptr<VideoTalk> talk = withLines(chat);
+        talk->summarise();
+        ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::failed; }, 10000));
+        EXPECT_EQ(talk->summary(), c.summary);
+        talk.reset();
+    }
+    // No engine to be had at all.
+    std::unique_ptr<VideoTalk> talk = withLines(nullptr);
+    talk->summarise();
+    EXPECT_EQ(talk->summary(), TalkSummary::failed(std::string(VideoSummary::kNeedsAI)));
+}
+
+TEST_F(VideoTalkTest, aStopWhileWritingEndsIdle) {
+    std::atomic<bool> release{false};
+    std::shared_ptr<Chat> chat = engine([&](const test::HttpExchange&) {
+        for (int i = 0; i < 100 && !release; ++i) std::this_thread::sleep_for(20ms);
+        return test::HttpReply{200, {{"Content-Type", "text/event-stream"}}, events({"late"})};
+    });
+    std::unique_ptr<VideoTalk> talk = withLines(chat);
+    chat.reset();
+    talk->summarise();
+    EXPECT_EQ(talk->summary(), TalkSummary::waiting());
+    talk->stop();
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::idle; }, 10000));
+    spinFor(300);
+    EXPECT_EQ(talk->summary(), TalkSummary::idle());
+    EXPECT_FALSE(VideoTalkMemory::summaries().contains(talk->video()));
+}
+
+// Summarise does nothing without caption lines, and nothing while one is under way.
+TEST_F(VideoTalkTest, summariseWaitsForLinesAndForTheSummaryUnderWay) {
+    std::atomic<int> asked{0};
+    std::shared_ptr<Chat> chat = engine([&](const test::HttpExchange&) {
+        ++asked;
+        return test::HttpReply{200, {{"Content-Type", "text/event-stream"}}, events({"One."})};
+    });
+    VideoTalk looking(freshVideo(), "A video", chat, readersOf(kWithCaptions));
+    for (const TalkCaptions& captions : {TalkCaptions::looking(), TalkCaptions::none(), TalkCaptions::failed()}) {
+        looking.show(captions, TalkSummary::idle(), std::nullopt);
+        looking.summarise();
+        EXPECT_EQ(looking.summary(), TalkSummary::idle());
+    }
+    std::unique_ptr<VideoTalk> talk = withLines(chat);
+    talk->summarise();
+    talk->summarise();
+    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 10000));
+    EXPECT_EQ(asked, 1);
+}
+
+} // namespace
+} // namespace roza

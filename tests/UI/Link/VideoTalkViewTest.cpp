@@ -1,0 +1,97 @@
+#include "UI/Link/VideoTalkView.h"
+
+#include "support/QtApp.h"
+#include "UI/Link/SummaryBox.h"
+#include "UI/Link/VideoTalk.h"
+#include "UI/Screens/ScreenKit.h"
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+const TalkCaptions kLines = TalkCaptions::of({{62, "Said out loud."}, {3723, "Much later."}});
+
+class VideoTalkViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { qtApp(); }
+    // Its readers read a stand-in page that has no captions: nothing is fetched.
+    VideoTalk talk{"view-video", "A video", nullptr, [] {
+                       return std::make_unique<CaptionReader>(
+                           "<!doctype html><script>window.ytInitialPlayerResponse = "
+                           "{playabilityStatus:{status:'OK'}};</script><body></body>");
+                   }};
+    std::vector<double> seeks;
+    VideoTalkView view{&talk, [this](double seconds) { seeks.push_back(seconds); }};
+};
+
+TEST_F(VideoTalkViewTest, summariseShowsOnlyWithLinesAndAnIdleOrFailedSummary) {
+    const struct {
+        TalkCaptions captions;
+        TalkSummary summary;
+        bool shown;
+    } cases[] = {
+        {kLines, TalkSummary::idle(), true},
+        {kLines, TalkSummary::failed("x"), true},
+        {kLines, TalkSummary::waiting(), false},
+        {kLines, TalkSummary::writing("It"), false},
+        {kLines, TalkSummary::done("It says."), false},
+        {TalkCaptions::looking(), TalkSummary::idle(), false},
+        {TalkCaptions::none(), TalkSummary::failed("x"), false},
+        {TalkCaptions::failed(), TalkSummary::idle(), false},
+    };
+    for (const auto& c : cases) {
+        talk.show(c.captions, c.summary, std::nullopt);
+        EXPECT_EQ(!view.summariseButton()->isHidden(), c.shown) << c.captions.description();
+    }
+}
+
+TEST_F(VideoTalkViewTest, onlyAFailureOffersTryAgain) {
+    talk.show(TalkCaptions::failed(), TalkSummary::idle(), std::nullopt);
+    ASSERT_NE(view.tryAgainButton(), nullptr);
+    // Try again looks at once.
+    view.tryAgainButton()->click();
+    EXPECT_EQ(talk.captions().kind, TalkCaptions::Kind::looking);
+    EXPECT_NE(view.captionsPart()->findChild<Looking*>(), nullptr);
+    talk.stop();
+    for (const TalkCaptions& other : {TalkCaptions::looking(), TalkCaptions::none(), kLines}) {
+        talk.show(other, TalkSummary::idle(), std::nullopt);
+        EXPECT_EQ(view.tryAgainButton(), nullptr);
+    }
+}
+
+TEST_F(VideoTalkViewTest, aRowsTimeMovesTheVideo) {
+    talk.show(kLines, TalkSummary::idle(), std::nullopt);
+    const QList<TimeButton*> times = view.captionsPart()->findChildren<TimeButton*>();
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_EQ(times[0]->text(), "1:02");
+    EXPECT_EQ(times[0]->accessibleName(), "Go to 1:02");
+    EXPECT_EQ(times[1]->text(), "1:02:03");
+    times[0]->click();
+    EXPECT_EQ(seeks, std::vector<double>{62});
+}
+
+TEST_F(VideoTalkViewTest, theCardSaysWhereTheWordsSentStop) {
+    talk.show(kLines, TalkSummary::idle(), std::nullopt);
+    EXPECT_TRUE(view.summaryBox()->isHidden());
+    talk.show(kLines, TalkSummary::writing("It says"), 3723);
+    EXPECT_FALSE(view.summaryBox()->isHidden());
+    EXPECT_EQ(view.summaryBox()->coversLine(), "Covers the first 1:02:03.");
+    talk.show(kLines, TalkSummary::done("It says one thing."), std::nullopt);
+    EXPECT_EQ(view.summaryBox()->shownText(), "It says one thing.");
+    EXPECT_EQ(view.summaryBox()->coversLine(), "");
+}
+
+TEST_F(VideoTalkViewTest, underReduceMotionTheSkeletonIsStill) {
+    talk.show(TalkCaptions::looking(), TalkSummary::idle(), std::nullopt);
+    Looking* looking = view.captionsPart()->findChild<Looking*>();
+    ASSERT_NE(looking, nullptr);
+    if (!Looking::moves()) {
+        EXPECT_DOUBLE_EQ(looking->opacity(), 0.7);
+    }
+    EXPECT_GE(looking->opacity(), 0.7);
+    EXPECT_LE(looking->opacity(), 1.0);
+}
+
+} // namespace
+} // namespace roza
