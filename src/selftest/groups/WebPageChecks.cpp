@@ -9,10 +9,7 @@
 #include "intake/LiveWeb.h"
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
-<<<<<<< HEAD
-=======
 #include "selftest/ChatStandIn.h"
->>>>>>> issue-80
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
