@@ -61,6 +61,10 @@ const std::vector<Group>& groupTable() {
         {"webpage",
          true,
          {{Form::mainActor, webPageAddresses}, {Form::mainActor, webPageGuards}, {Form::mainActor, webPageLive}}},
+        {"nothere", true, {{Form::mainActor, notHere}}},
+        {"libraryenter", true, {{Form::awaited, libraryEnter}}},
+        {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
+        {"screenthread", true, {{Form::awaited, screenThread}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

@@ -50,5 +50,9 @@ void cloudPlace(); // the "cloudplace" group
 void webPageAddresses();
 void webPageGuards();
 void webPageLive();
+void notHere();      // the "nothere" group
+void libraryEnter(); // the "libraryenter" group
+void firstLibrary(); // the "firstlibrary" group
+void screenThread(); // the "screenthread" group
 
 } // namespace roza::SelfTest
