@@ -15,6 +15,7 @@
 #include "library/Handover.h"
 #include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
+#include "platform/FileHere.h"
 #include "platform/Places.h"
 #include "selftest/ChatScreens.h"
 #include "selftest/probes/LiveProbes.h"
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&](const char* name) { return processEnvironmentValue(name, environment); };
 
-    // Linux holds no files that only exist in the cloud, so there is no I/O policy to set for them.
+    // The window's thread never waits for a file to come down from the cloud: its reads of one fail
+    // at once, and the work that wants it reads it on another thread.
+    if (value("ROZA_SCREEN_WAITS") != "1") FileHere::setMayFetchCloudFiles(false);
 
     if (value("ROZA_LAUNCH_PAUSE") == "1" && !value("ROZA_LAUNCH_REPORT").value_or("").empty())
         std::raise(SIGSTOP); // waits here until a measuring tool continues the process

@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
+#include "platform/FileHere.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -102,7 +103,8 @@ bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
         const LibraryItem& item = items[wanted[k]];
         const fs::path file = item.file.front() == '/' ? fs::path(item.file) : filesFolder / item.file;
         std::error_code error;
-        if (!fs::is_regular_file(file, error)) return; // not here: in the cloud or missing
+        // Only files whose data is here: reading one kept only in the cloud would bring it down.
+        if (FileHere::state(file.string()) != FileHere::State::here || !fs::is_regular_file(file, error)) return;
         hashes[k] = sha256HexOfFile(file);
     });
     bool filled = false;

@@ -125,6 +125,26 @@ bool fetch(const std::string& path) {
 
 std::function<void(const std::string& path)> download = [](const std::string&) {};
 
+namespace {
+thread_local bool mayFetchHere = true;
+} // namespace
+
+bool mayFetchCloudFiles() { return mayFetchHere; }
+void setMayFetchCloudFiles(bool may) { mayFetchHere = may; }
+
+std::optional<std::string> readWhole(const std::string& path, double wait) {
+    if (state(path) == State::inCloud) {
+        if (!mayFetchHere) return std::nullopt;
+        fetch(path);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+        while (state(path) == State::inCloud) {
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return readFile(path);
+}
+
 State state(const std::string& path) {
     if (Pretending::shared()->isPretended(path)) return State::inCloud;
     struct stat status {};

@@ -60,6 +60,17 @@ bool fetch(const std::string& path);
 // callers ignore what it throws.
 extern std::function<void(const std::string& path)> download;
 
+// Whether this thread may bring down a file whose data lies only in the cloud when it reads one. On
+// for every thread, until the thread turns it off: the program does that for the main thread at
+// start, so that the window never waits for a download.
+bool mayFetchCloudFiles();
+void setMayFetchCloudFiles(bool may);
+
+// The whole content of a file. One only in the cloud is brought down first, and waited for at most
+// `wait` seconds, on a thread that may fetch; on one that may not, the read fails at once (nothing)
+// and nothing is asked for. Nothing as well when the file cannot be read.
+std::optional<std::string> readWhole(const std::string& path, double wait = 30);
+
 // The line of the full viewer's note for a file that is not here: "It didn't download. Check you're
 // online." once the viewer gave up, "It hasn't reached this folder yet." for an absent file, else
 // "Downloading from " and the cloud's name ("the cloud" without one) and an ellipsis.

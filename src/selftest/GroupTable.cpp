@@ -63,6 +63,10 @@ const std::vector<Group>& groupTable() {
           {Form::mainActor, webPageGuards},
           {Form::mainActor, webPageLive},
           {Form::mainActor, webPageCaptions}}},
+        {"nothere", true, {{Form::mainActor, notHere}}},
+        {"libraryenter", true, {{Form::awaited, libraryEnter}}},
+        {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
+        {"screenthread", true, {{Form::awaited, screenThread}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

@@ -51,5 +51,9 @@ void webPageAddresses();
 void webPageGuards();
 void webPageLive();
 void webPageCaptions();
+void notHere();      // the "nothere" group
+void libraryEnter(); // the "libraryenter" group
+void firstLibrary(); // the "firstlibrary" group
+void screenThread(); // the "screenthread" group
 
 } // namespace roza::SelfTest

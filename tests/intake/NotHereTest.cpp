@@ -1,3 +1,4 @@
+#include "intake/FilePrint.h"
 #include "intake/LooksReader.h"
 #include "intake/PaletteReader.h"
 #include "intake/TextReader.h"
@@ -53,4 +54,14 @@ TEST(NotHere, wordsLooksAndColoursAreReadOnlyFromFilesHere) {
     std::set<std::string> colours;
     for (const auto& entry : PaletteReader::coloursWaiting(library.root, 50, {})) colours.insert(entry.first);
     EXPECT_EQ(colours, kHere);
+}
+
+TEST(NotHere, onlyFilesHereGetAFingerprint) {
+    CloudLibrary library;
+    Manifest manifest = LibraryReading(library.root).manifest();
+    FilePrint::fillMissing(library.root / "files", manifest);
+    std::set<std::string> printed;
+    for (const LibraryItem& item : manifest.items)
+        if (item.hash) printed.insert(item.id);
+    EXPECT_EQ(printed, kHere);
 }

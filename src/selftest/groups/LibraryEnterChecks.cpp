@@ -1,0 +1,170 @@
+// The "libraryenter" group: what a chosen folder holds, that opening one does its slow part off the
+// main thread, that a folder which does not answer in time is reported before anything changes, and
+// that a folder which has gone is reported and not made again. Its steps run where the runner runs.
+
+#include "base/Digest.h"
+#include "base/MainActor.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryEnter.h"
+#include "platform/Places.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Holds = LibraryEnter::Holds;
+
+constexpr std::string_view kEmptyList = R"({"version":1,"items":[],"tags":[],"folders":[]})";
+
+fs::path makeFolder(const fs::path& root, const std::string& name, const std::vector<std::string>& files) {
+    const fs::path folder = root / name;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    for (const auto& file : files) {
+        fs::create_directories((folder / file).parent_path(), ignored);
+        std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
+        out.write(kEmptyList.data(), static_cast<std::streamsize>(kEmptyList.size()));
+    }
+    return folder;
+}
+
+bool answers(const fs::path& folder, const Holds& expected) {
+    try {
+        return LibraryEnter::holds(folder) == expected;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Opens the folder through offMain and waits (on this thread, never the main one) for its answer:
+// the user's text of the error it ended with, or empty when it opened.
+std::string openOffMain(const fs::path& folder) {
+    auto said = std::make_shared<std::promise<std::string>>();
+    auto heard = said->get_future();
+    offMain<bool>(
+        folder,
+        [folder](const std::function<bool()>&) {
+            LibraryEnter::openLibraryFolder(folder);
+            return true;
+        },
+        [said](Answer<bool> answer) {
+            try {
+                answer.take();
+                said->set_value("");
+            } catch (...) {
+                said->set_value(LibraryActionError::messageFor(std::current_exception()));
+            }
+        });
+    return heard.get();
+}
+
+struct ThreadSeen {
+    std::mutex lock;
+    std::optional<bool> value;
+};
+
+// The longest gap between the main thread's 10 ms beats while `body` runs here.
+double longestBeatGap(const std::function<void()>& body) {
+    using Clock = std::chrono::steady_clock;
+    QTimer* beat = nullptr;
+    auto longest = std::make_shared<double>(0);
+    auto last = std::make_shared<Clock::time_point>(Clock::now());
+    MainActor::run([&] {
+        beat = new QTimer;
+        beat->setTimerType(Qt::PreciseTimer);
+        beat->setInterval(10);
+        *last = Clock::now();
+        QObject::connect(beat, &QTimer::timeout, [longest, last] {
+            const auto now = Clock::now();
+            *longest = std::max(*longest, std::chrono::duration<double>(now - *last).count());
+            *last = now;
+        });
+        beat->start();
+    });
+    body();
+    double gap = 0;
+    MainActor::run([&] {
+        const auto now = Clock::now();
+        gap = std::max(*longest, std::chrono::duration<double>(now - *last).count());
+        delete beat;
+    });
+    return gap;
+}
+
+} // namespace
+
+void libraryEnter() {
+    const fs::path root = Places::temporary() / ("roza-selftest-libraryenter-" + uuidString());
+    const double savedWait = LibraryEnter::answerWait.load();
+    const auto savedLook = LibraryEnter::beforeLook;
+
+    check("enter: a folder with a list is a library",
+          answers(makeFolder(root, "lib", {"library.json"}), Holds::of(Holds::Case::library)));
+    check("enter: a new folder is empty", answers(makeFolder(root, "new", {}), Holds::of(Holds::Case::empty)));
+    check("enter: a folder with only hidden files is empty",
+          answers(makeFolder(root, "hidden", {".DS_Store"}), Holds::of(Holds::Case::empty)));
+    check("enter: a folder of pictures is not a library",
+          answers(makeFolder(root, "pics", {"a.png", "sub/b.png"}), Holds::of(Holds::Case::notLibrary)));
+    const fs::path parent = makeFolder(root, "parent", {"Mine/library.json", "note.txt"});
+    check("enter: a library one folder down is found", answers(parent, Holds::libraryInsideAt(parent / "Mine")));
+    check("enter: several libraries one folder down are counted",
+          answers(makeFolder(root, "backups", {"A/library.json", "B/library.json"}), Holds::librariesCounted(2)));
+
+    const fs::path slow = makeFolder(root, "slow", {"library.json"});
+    auto seen = std::make_shared<ThreadSeen>();
+    LibraryEnter::beforeLook = [seen](const fs::path&) {
+        {
+            std::lock_guard guard(seen->lock);
+            seen->value = MainActor::isMainThread();
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const double gap = longestBeatGap([&] { openOffMain(slow); });
+    {
+        std::lock_guard guard(seen->lock);
+        check("enter: the slow part is off the main thread", seen->value == false);
+    }
+    check("enter: the wait really happened",
+          std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(1.0));
+    check("enter: the main thread is never held (longest " + std::to_string(static_cast<long long>(gap * 1000)) +
+              " ms)",
+          gap < 0.5);
+
+    const fs::path silent = makeFolder(root, "silent", {});
+    LibraryEnter::answerWait = 0.2;
+    LibraryEnter::beforeLook = [](const fs::path&) { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
+    const std::string noAnswer = openOffMain(silent);
+    check("enter: no answer in time says so (" + noAnswer + ")", noAnswer == LibraryEnter::noAnswerText(silent));
+    std::error_code ignored;
+    check("enter: \u2026and has changed nothing yet", !fs::exists(silent / "library.json", ignored));
+    const fs::path drive = Places::home() / "Library/CloudStorage/GoogleDrive-someone@example.com/My Drive/Lib";
+    check("enter: Google Drive is named", LibraryEnter::noAnswerText(drive).starts_with("Google Drive didn't answer"));
+    // The abandoned open ends before anything else changes.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    LibraryEnter::answerWait = savedWait;
+    LibraryEnter::beforeLook = [](const fs::path&) {};
+    const fs::path nowhere = root / "nowhere";
+    const std::string gone = openOffMain(nowhere);
+    check("enter: a folder that has gone is said (" + gone + ")", gone == "That folder is not there any more");
+    check("enter: \u2026and is not made", !fs::exists(nowhere, ignored));
+
+    LibraryEnter::answerWait = savedWait;
+    LibraryEnter::beforeLook = savedLook;
+    removeFolder(root);
+}
+
+} // namespace roza::SelfTest

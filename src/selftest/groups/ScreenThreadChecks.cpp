@@ -1,0 +1,225 @@
+// The "screenthread" group: opening a library never holds the window's thread. The main thread never
+// waits for a cloud download while other threads still fetch what they read; a library whose list
+// does not come shows its opening note, stalls, is tried again and cancelled; and all the while the
+// main thread keeps answering. Its waits run where the runner runs; the model lives on the main thread.
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "library/KnownLibrary.h"
+#include "platform/FileHere.h"
+#include "platform/Places.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "UI/Grid/Thumbnails.h"
+#include "UI/Model/AppModel.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How long the main thread goes without running queued work: a 10 ms tick on the main thread and a
+// watcher on its own thread that samples the time since the last tick every 5 ms.
+class MainBeat : public std::enable_shared_from_this<MainBeat> {
+public:
+    void start() {
+        {
+            std::lock_guard guard(lock_);
+            on_ = true;
+            last_ = Clock::now();
+        }
+        MainActor::post([self = shared_from_this()] { self->scheduleTick(); });
+        std::thread([self = shared_from_this()] { self->watch(); }).detach();
+    }
+    // Stops both; the longest pause seen, in seconds.
+    double stop() {
+        std::lock_guard guard(lock_);
+        on_ = false;
+        return longest_;
+    }
+
+private:
+    // On the main thread.
+    void scheduleTick() {
+        QTimer::singleShot(10, Qt::PreciseTimer, [self = shared_from_this()] { self->tick(); });
+    }
+    void tick() {
+        bool on = false;
+        {
+            std::lock_guard guard(lock_);
+            last_ = Clock::now();
+            on = on_;
+        }
+        if (on) scheduleTick();
+    }
+    void watch() {
+        for (;;) {
+            {
+                std::lock_guard guard(lock_);
+                if (!on_) return;
+                longest_ = std::max(longest_, std::chrono::duration<double>(Clock::now() - last_).count());
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(5000));
+        }
+    }
+
+    std::mutex lock_;
+    Clock::time_point last_ = Clock::now();
+    double longest_ = 0;
+    bool on_ = false;
+};
+
+void writePlain(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Polls every 20 ms until `holds` (asked on the main thread) or the time is up.
+bool waitUntil(double seconds, const std::function<bool()>& holds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+        bool held = false;
+        MainActor::run([&] { held = holds(); });
+        if (held) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool isBackOnLibrary(const AppModel& model, const fs::path& folder) {
+    return model.library() && model.library()->path == folder && model.reading() &&
+           KnownLibrary::standardised(model.reading()->root()) == folder && !model.opening();
+}
+
+// The longest a held reading of "Away" waits to be let go: each Try again starts one more reading,
+// and none may stay parked for good.
+constexpr auto kLongestHold = std::chrono::seconds(10);
+
+void openingFlow() {
+    const fs::path root = Places::temporary() / ("roza-selftest-screenthread-" + uuidString());
+    const fs::path here = KnownLibrary::standardised(root / "Here");
+    const fs::path away = KnownLibrary::standardised(root / "Away");
+    std::error_code ignored;
+    for (const fs::path& folder : {here, away}) {
+        fs::create_directories(folder / "files", ignored);
+        fs::create_directories(folder / "thumbs", ignored);
+    }
+    writePlain(here / "library.json", R"({"version":1,"items":[],"tags":[],"folders":["Mine"]})");
+    writePlain(away / "library.json", R"({"version":1,"items":[],"tags":[],"folders":[]})");
+
+    auto letGo = std::make_shared<std::counting_semaphore<>>(0);
+    AppModel::beforeRead = [letGo](const fs::path& folder) {
+        if (folder.filename() != "Away") return;
+        (void)letGo->try_acquire_for(kLongestHold);
+        letGo->release();
+    };
+    const AppModel::Timings savedTimings = AppModel::timings;
+    AppModel::timings.openingNote = std::chrono::milliseconds(200);
+    AppModel::timings.openingStall = std::chrono::milliseconds(400);
+
+    std::unique_ptr<AppModel> model;
+    MainActor::run([&] {
+        model = std::make_unique<AppModel>(Prefs::open(root / "prefs.json"));
+        model->switchLibrary(KnownLibrary{"Here", here, "Roza"});
+    });
+    bool noCard = false;
+    const bool hereCame = waitUntil(3, [&] {
+        if (!model->reading() || KnownLibrary::standardised(model->reading()->root()) != here) return false;
+        noCard = !model->opening();
+        return true;
+    });
+    check("screen thread: a library on this Mac opens with no card", hereCame && noCard);
+
+    auto beat = std::make_shared<MainBeat>();
+    beat->start();
+    MainActor::run([&] { model->switchLibrary(KnownLibrary{"Away", away, "Roza"}); });
+    check("screen thread: a list that doesn't come shows the opening card, with Cancel", waitUntil(2, [&] {
+              return model->opening() && model->opening()->title() == "Opening Away\u2026" &&
+                     model->opening()->canGoBack;
+          }));
+    check("screen thread: then says it hasn't arrived, with Try again",
+          waitUntil(2, [&] { return model->opening() && model->opening()->stalled; }));
+    MainActor::run([&] { model->retryOpening(); });
+    check("screen thread: Try again starts over",
+          waitUntil(1, [&] { return !model->opening() || !model->opening()->stalled; }));
+    MainActor::run([&] { model->goBackFromOpening(); });
+    check("screen thread: Cancel goes back to the library open before",
+          waitUntil(3, [&] { return isBackOnLibrary(*model, here); }));
+    const double longest = beat->stop();
+    check("screen thread: the window never stopped answering (longest pause " +
+              std::to_string(static_cast<long long>(longest * 1000)) + " ms)",
+          longest < 0.25);
+
+    AppModel::timings = savedTimings;
+    letGo->release();
+    // The held readings end one after the other before the hook goes and the model with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    MainActor::run([&] {
+        AppModel::beforeRead = nullptr;
+        model.reset();
+    });
+    removeFolder(root);
+}
+
+void onlineOnlyFile() {
+    const auto file = Environment::value("ROZA_ONLINE_ONLY_FILE");
+    if (!file) {
+        printLine("\u00b7 screen thread: no ROZA_ONLINE_ONLY_FILE, the real-cloud read is skipped");
+        return;
+    }
+    MainActor::run([&] {
+        check("screen thread: the given file is online-only", FileHere::state(*file) == FileHere::State::inCloud);
+        check("screen thread: this is the main thread", MainActor::isMainThread());
+        const auto start = Clock::now();
+        const auto read = FileHere::readWhole(*file);
+        const auto took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        check("screen thread: reading it on the main thread answers at once (" +
+                  std::to_string(static_cast<long long>(took)) + " ms), downloading nothing",
+              !read && took < 250 && FileHere::state(*file) == FileHere::State::inCloud);
+    });
+}
+
+} // namespace
+
+void screenThread() {
+    bool mainMayFetch = true;
+    MainActor::run([&] { mainMayFetch = FileHere::mayFetchCloudFiles(); });
+    check("screen thread: the main thread never waits for a cloud to download", !mainMayFetch);
+
+    auto answered = std::make_shared<std::promise<bool>>();
+    auto answer = answered->get_future();
+    std::thread([answered] { answered->set_value(FileHere::mayFetchCloudFiles()); }).detach();
+    check("screen thread: other threads still download what they read", answer.get());
+
+    LibraryOpening opening{uuidString(), "Team", std::string("Google Drive"), true, false};
+    LibraryOpening stalled = opening;
+    stalled.stalled = true;
+    check("screen thread: the opening card's words",
+          opening.title() == "Opening Team\u2026" &&
+              opening.line() == "Getting the library's list from Google Drive. Pictures fill in as they arrive." &&
+              stalled.title() == "Team hasn't arrived" &&
+              stalled.line() == "Google Drive hasn't sent this library yet. Check you're online, or open another "
+                                "library.");
+    check("screen thread: a preview's file name",
+          Thumbnails::arrivalName("/l/thumbs/a b.jpg.grid.v1.jpg") == "a b.jpg" &&
+              Thumbnails::arrivalName("/l/thumbs/x.png.thumb.v2.jpg") == "x.png");
+
+    openingFlow();
+    onlineOnlyFile();
+}
+
+} // namespace roza::SelfTest
