@@ -1,7 +1,6 @@
 #include "cloud/BackupRun.h"
 
 #include "base/ByteCount.h"
-#include "base/DesktopWords.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
@@ -254,9 +253,9 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     if (!fs::is_directory(placeRoot, error)) {
         if (place.kind == Place::Kind::google)
             throw LibraryActionError(
-                desktopWords(GoogleDrive::installedCheck()()
-                                 ? "Google Drive is signed out. Sign in to it to carry on."
-                                 : "Google Drive isn't on this Mac. Install Google Drive for desktop and sign in."));
+                GoogleDrive::installedCheck()()
+                    ? "Google Drive is signed out. Sign in to it to carry on."
+                    : "Google Drive isn't on this computer. Install Google Drive for desktop and sign in.");
         throw LibraryActionError("Backup folder not found. Is your cloud drive on?");
     }
     if (!isRegularFile(library / "library.json"))
@@ -310,8 +309,8 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     std::int64_t needed = static_cast<std::int64_t>(listBytes.size());
     for (const auto& entry : toCopy) needed += entry.second.size;
     if (std::optional<std::int64_t> room = freeRoomCheck()(folder); room && *room >= 0 && *room < needed)
-        throw LibraryActionError(
-            desktopWords("Backup needs " + byteCountText(static_cast<std::uint64_t>(needed)) + " free on this Mac"));
+        throw LibraryActionError("Backup needs " + byteCountText(static_cast<std::uint64_t>(needed)) +
+                                 " free on this computer");
     const std::int64_t totalFiles = static_cast<std::int64_t>(copyList.size());
     for (const std::string& name : copyList) {
         if (stop.isSet()) throw LibraryActionError("Stopped.");

@@ -61,7 +61,7 @@ const std::set<std::pair<std::string, std::string>>& storedNames() {
         {"intake/LiveWeb.h", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
                              "Version/17.0 "},
         // The computer's name in the sync record the other computers read, when it has none.
-        {"cloud/CloudBackup.cpp", "This Mac"},
+        {"platform/CloudBackup.cpp", "this Mac"},
     };
     return names;
 }
