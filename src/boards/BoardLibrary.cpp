@@ -1,6 +1,5 @@
 #include "boards/BoardLibrary.h"
 
-#include "base/DesktopWords.h"
 #include "base/Files.h"
 #include "boards/ArenaReader.h"
 #include "boards/CosmosReader.h"
@@ -97,7 +96,7 @@ std::string currentBoardErrorText() {
 
 std::string convertClip(std::string_view bytes, std::string_view ending) {
     const std::optional<fs::path> converter = findVideoConverter();
-    if (!converter) fail("Roza can't convert " + std::string(ending) + desktopWords(" files on this Mac"));
+    if (!converter) fail("Roza can't convert " + std::string(ending) + " files on this computer");
     std::error_code error;
     fs::path temporary = fs::temp_directory_path(error);
     if (error) temporary = "/tmp";

@@ -1,6 +1,5 @@
 #include "library/LibraryEnter.h"
 
-#include "base/DesktopWords.h"
 #include "base/SerialQueue.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryStore.h"
@@ -65,8 +64,7 @@ std::string noAnswerText(const fs::path& folder) {
         case CloudPlace::Service::other:
             break;
         }
-    return name +
-           desktopWords(" didn't answer, so nothing changed. If macOS is asking about it, answer, then try again.");
+    return name + " didn't answer, so nothing changed. If the desktop is asking about it, answer, then try again.";
 }
 
 namespace {

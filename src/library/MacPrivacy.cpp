@@ -1,6 +1,5 @@
 #include "library/MacPrivacy.h"
 
-#include "base/DesktopWords.h"
 #include "base/Text.h"
 #include "platform/CloudPlace.h"
 #include "platform/GoogleDrive.h"
@@ -69,11 +68,11 @@ MacPrivacy::Need MacPrivacy::needFor(const std::filesystem::path& folder, const 
 }
 
 std::string MacPrivacy::asksText(const Need& need) {
-    return desktopWords("macOS asks before Roza can use ") + place(need) + ".";
+    return "The desktop asks before Roza can use " + place(need) + ".";
 }
 
 std::string MacPrivacy::keptOutText(const Need& need) {
-    return desktopWords("macOS is keeping Roza out of ") + place(need) + ".";
+    return "The desktop is keeping Roza out of " + place(need) + ".";
 }
 
 std::string MacPrivacy::turnOnText(const Need& need) {

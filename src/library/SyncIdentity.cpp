@@ -2,7 +2,6 @@
 
 #include "app/plain/Channel.h"
 #include "base/Clock.h"
-#include "base/DesktopWords.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
@@ -343,7 +342,7 @@ std::optional<std::string> SyncIdentity::otherMacName(const fs::path& library) {
         if (hw && *hw == mine) return std::nullopt;
         if (!chosen) {
             const std::string* other = stringMember(*record, "name");
-            chosen = other ? *other : desktopWords("another Mac");
+            chosen = other ? *other : std::string("another computer");
         }
     }
     return chosen;

@@ -1,6 +1,5 @@
 #include "UI/Grid/KeepOnMacCard.h"
 
-#include "base/DesktopWords.h"
 #include "base/Text.h"
 #include "design/DesignSystem.h"
 #include "design/Illustration.h"
@@ -69,7 +68,7 @@ std::string KeepOnMacCard::progressLine(int done, int total, const std::string& 
 }
 
 std::string KeepOnMacCard::finishedTitle(const std::string& name, int failed, const std::string& locale) {
-    if (failed == 0) return name + desktopWords(" is on this Mac");
+    if (failed == 0) return name + " is on this computer";
     if (failed == 1) return "1 file didn't download";
     return groupedWhole(failed, locale) + " files didn't download";
 }
@@ -77,12 +76,12 @@ std::string KeepOnMacCard::finishedTitle(const std::string& name, int failed, co
 std::string KeepOnMacCard::keepDownloadedHint(const std::optional<CloudPlace>& cloud) {
     if (cloud) switch (cloud->service) {
         case CloudPlace::Service::icloud:
-            return desktopWords("To keep it here, right-click the folder in Finder and choose Keep Downloaded.");
+            return "To keep it here, right-click the folder in the file manager and choose Keep Downloaded.";
         case CloudPlace::Service::google:
-            return desktopWords(
-                "To keep it here, right-click the folder in Finder and choose Offline access › Available offline.");
+            return "To keep it here, right-click the folder in the file manager and choose Offline access › Available "
+                   "offline.";
         case CloudPlace::Service::dropbox:
-            return desktopWords("To keep it here, right-click the folder in Finder and choose Make available offline.");
+            return "To keep it here, right-click the folder in the file manager and choose Make available offline.";
         default:
             break;
         }
@@ -182,16 +181,16 @@ void KeepOnMacCard::rebuild() {
     bool progressShown = false;
     switch (phase.is) {
     case Case::ask:
-        title_->setText(QString::fromStdString(desktopWords("Keep %1 on this Mac?")).arg(name));
+        title_->setText(QStringLiteral("Keep %1 on this computer?").arg(name));
         line_->setText(QString::fromStdString(askLine(phase.count, CloudPlace::progressWord(state->cloud))));
         button(QStringLiteral("Not now"), true, [](KeepOnMacState& s) {
             s.rememberAsked();
             s.setPhase(KeepOnMacState::Phase::hidden());
         });
-        button(QString::fromStdString(desktopWords("Keep on this Mac")), false, keep);
+        button(QStringLiteral("Keep on this computer"), false, keep);
         break;
     case Case::downloading: {
-        title_->setText(QString::fromStdString(desktopWords("Bringing %1 to this Mac")).arg(name));
+        title_->setText(QStringLiteral("Bringing %1 to this computer").arg(name));
         const QString words = QString::fromStdString(progressLine(phase.done, phase.total));
         bar_->setShare(phase.total == 0 ? 0.0 : double(phase.done) / double(phase.total));
         bar_->setAccessibleDescription(words);
@@ -208,7 +207,7 @@ void KeepOnMacCard::rebuild() {
             button(QStringLiteral("Try again"), false, keep);
         } else {
             line_->setText(QString::fromStdString(keepDownloadedHint(state->cloud)));
-            button(QString::fromStdString(desktopWords("Show in Finder")), true, [](KeepOnMacState& s) {
+            button(QStringLiteral("Show in Folder"), true, [](KeepOnMacState& s) {
                 if (s.root) KeepOnMacState::revealFolder(*s.root);
             });
             button(QStringLiteral("Done"), false, hideCard);

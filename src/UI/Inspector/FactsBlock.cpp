@@ -1,6 +1,5 @@
 #include "UI/Inspector/FactsBlock.h"
 
-#include "base/DesktopWords.h"
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 #include "desktop/FileViewer.h"
@@ -142,7 +141,7 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
             FinderFace{16}.paint(painter, rect.center() - QPointF(8, 8), Colours::secondaryInk.color());
         },
         this);
-    finder_->setAccessibleName(QString::fromStdString(desktopWords("Show in Finder")));
+    finder_->setAccessibleName(QStringLiteral("Show in Folder"));
     connect(finder_, &QAbstractButton::clicked, this, [this] {
         if (location_) revealInFinder(*location_);
     });
@@ -151,8 +150,7 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
     if (!Kit::drawsStill()) {
         linkTip_ = std::make_unique<TooltipAnchor>(link_, std::nullopt, std::nullopt);
         folderTip_ = std::make_unique<TooltipAnchor>(folder_, std::nullopt, std::nullopt);
-        finderTip_ = std::make_unique<TooltipAnchor>(finder_, QString::fromStdString(desktopWords("Show in Finder")),
-                                                     std::nullopt);
+        finderTip_ = std::make_unique<TooltipAnchor>(finder_, QStringLiteral("Show in Folder"), std::nullopt);
         pathTipAnchor_ = std::make_unique<TooltipAnchor>(pathTip_, std::nullopt, std::nullopt);
     }
     link_->hide();

@@ -1,6 +1,5 @@
 #include "UI/Kit/KitStills.h"
 
-#include "base/DesktopWords.h"
 #include "design/Colours.h"
 #include "UI/Dialogs/KitDialogStill.h"
 #include "UI/Kit/KitSheet.h"
@@ -68,7 +67,7 @@ public:
         left_ = cardsOf({{"Saved to All", Tone::success, std::nullopt},
                          {"Library moved. You can delete the old folder.", Tone::info, "Open"},
                          {"Moved to Trash", Tone::quiet, "Undo"},
-                         {"Exported 5 items", Tone::success, desktopWords("Show in Finder")}},
+                         {"Exported 5 items", Tone::success, "Show in Folder"}},
                         this);
         right_ = cardsOf({{"Couldn't copy", Tone::error, "Got it"},
                           {"Importing…", Tone::info, std::nullopt},

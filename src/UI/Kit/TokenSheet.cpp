@@ -1,6 +1,5 @@
 #include "UI/Kit/TokenSheet.h"
 
-#include "base/DesktopWords.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/ShadowStyle.h"
@@ -163,7 +162,7 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
                     return y + rowAscent - (QFontMetricsF(s.measuringFont()).ascent() + s.extraLineSpacing() / 2);
                 };
                 text(p, TextStyle::code, x, top(TextStyle::code), name, Colours::textTertiary, 140);
-                const QString sample = QString::fromStdString(desktopWords("Inspiration that lives on your Mac"));
+                const QString sample = QStringLiteral("Inspiration that lives on this computer");
                 text(p, style, x + 156, top(style), sample, Colours::textPrimary);
                 text(p, TextStyle::caption, x + 156 + style.width(sample) + 16, top(TextStyle::caption),
                      sizeText(style.size, style.lineHeight), Colours::textTertiary);

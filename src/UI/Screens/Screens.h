@@ -8,7 +8,6 @@
 
 #include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
-#include "base/DesktopWords.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ScreensLaunch.h"
@@ -106,7 +105,7 @@ public:
     // The texts of the two library folder questions.
     static const char* chooseFolderTitle() { return "Choose a folder for your library"; }
     static std::string chooseFolderMessage() {
-        return desktopWords("Roza couldn't make one by itself. Everything you save lives in this folder on your Mac.");
+        return "Roza couldn't make one by itself. Everything you save lives in this folder on this computer.";
     }
     static std::string missingTitle(const std::string& name) { return "Couldn't find \u201c" + name + "\u201d"; }
     static const char* missingMessage() {

@@ -2,7 +2,6 @@
 
 #include "app/plain/Command.h"
 #include "app/plain/ShortcutRules.h"
-#include "base/DesktopWords.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "desktop/Permissions.h"
@@ -375,10 +374,9 @@ private:
 class WelcomeFolder : public CardStep {
 public:
     WelcomeFolder(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
-        auto* head =
-            new CardHead({&IconDrawing::folder(), 4}, "Where should Roza keep things?",
-                         QString::fromStdString(desktopWords("Everything you save lives in this folder on your Mac.")),
-                         false, false, content());
+        auto* head = new CardHead({&IconDrawing::folder(), 4}, "Where should Roza keep things?",
+                                  QStringLiteral("Everything you save lives in this folder on this computer."), false,
+                                  false, content());
         head->layout()->setContentsMargins(0, 0, 0, 16);
         column()->addWidget(head);
         auto* body = new QWidget(content());
@@ -547,8 +545,7 @@ class WelcomePermissions : public CardStep {
 public:
     WelcomePermissions(WelcomeState& state, QWidget* parent) : CardStep(state, true, 60, parent) {
         column()->addWidget(new CardHead({&IconDrawing::quickAccess(), 8}, "One last step",
-                                         QString::fromStdString(desktopWords("Roza needs a few Mac permissions")), true,
-                                         true, content()));
+                                         QStringLiteral("Roza needs a few permissions"), true, true, content()));
         auto* body = new QWidget(content());
         auto* bodyColumn = vstack(body, 48);
         auto* rows = new QWidget(body);

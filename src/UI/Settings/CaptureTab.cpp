@@ -1,7 +1,6 @@
 #include "UI/Settings/CaptureTab.h"
 
 #include "app/plain/ShortcutRules.h"
-#include "base/DesktopWords.h"
 #include "design/IconDrawing.h"
 #include "design/TextStyle.h"
 #include "UI/Kit/ShortcutRecorder.h"
@@ -48,8 +47,7 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
                                  "accessibility", false));
     access->addRow(permissionRow(MacPermission::notifications, "Notifications",
                                  "Optional. For capture and update alerts.", "notifications", false));
-    stack->addWidget(new SettingsSection(QString::fromStdString(desktopWords("Mac permissions")), &IconDrawing::lock(),
-                                         std::nullopt, access));
+    stack->addWidget(new SettingsSection(QStringLiteral("Permissions"), &IconDrawing::lock(), std::nullopt, access));
     stack->addStretch(1);
 
     // Back from another app, the recorders and notes read the stored shortcuts again.

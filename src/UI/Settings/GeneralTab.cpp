@@ -1,6 +1,5 @@
 #include "UI/Settings/GeneralTab.h"
 
-#include "base/DesktopWords.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "UI/Dialogs/RozaSwitch.h"
@@ -182,18 +181,16 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
             paintThemePreview(painter, rect, SettingsThemes::fromRaw(id).value_or(SettingsTheme::light));
         });
     auto* themeCard = new SettingsCard;
-    themeCard->addRow(row(settings, "Appearance",
-                          QString::fromStdString(desktopWords("Light, dark, or follow the Mac")), "appearance", true,
-                          theme_, true));
+    themeCard->addRow(row(settings, "Appearance", QStringLiteral("Light, dark, or follow the desktop"), "appearance",
+                          true, theme_, true));
     stack->addWidget(section("Theme", IconDrawing::paints(), themeCard));
 
     // Menu bar and startup.
     auto* menuCard = new SettingsCard;
     menuCard->addRow(row(settings, "Show icon in menu bar", "Keep Roza in the menu bar while running", "menuBarIcon",
                          true, flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in menu bar")));
-    menuCard->addRow(row(settings, "Open at login",
-                         QString::fromStdString(desktopWords("Start Roza when you log in to this Mac")), "openAtLogin",
-                         false, flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
+    menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in"), "openAtLogin", false,
+                         flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
     stack->addWidget(section("Menu bar and startup", IconDrawing::mac(), menuCard));
 
     // Shelf.

@@ -1,6 +1,5 @@
 #include "app/plain/ShortcutRules.h"
 
-#include "base/DesktopWords.h"
 #include "base/Text.h"
 
 #include <mutex>
@@ -131,7 +130,7 @@ std::optional<std::string> note(const Conflict& conflict) {
     case Conflict::Kind::program:
         return "Roza uses it.";
     case Conflict::Kind::system:
-        return desktopWords("the Mac uses it.");
+        return "the desktop uses it.";
     case Conflict::Kind::elsewhere:
         return "another app has it.";
     case Conflict::Kind::notAShortcut:

@@ -1,7 +1,5 @@
 #include "UI/Screens/plain/Guides.h"
 
-#include "base/DesktopWords.h"
-
 #include <algorithm>
 
 namespace roza {
@@ -33,8 +31,8 @@ const std::vector<TourPage>& TourPage::all() {
          "Drag saves onto a board, then arrange them freely on its canvas."},
         {"ai", "sparkle", "Ask your library.", "Get answers.",
          "Connect Claude or another AI app and ask about anything you've saved."},
-        {"backup", "cloud", "Keep it safe.", desktopWords("On every Mac."),
-         desktopWords("Back up to iCloud or Google Drive and open your library on a second Mac.")},
+        {"backup", "cloud", "Keep it safe.", "On every computer.",
+         "Back up to iCloud or Google Drive and open your library on a second computer."},
     };
     return pages;
 }

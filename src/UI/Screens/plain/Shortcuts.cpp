@@ -3,7 +3,6 @@
 #include "app/plain/Accelerator.h"
 #include "app/plain/Prefs.h"
 #include "app/plain/ShortcutRules.h"
-#include "base/DesktopWords.h"
 #include "base/RegularExpression.h"
 #include "base/Text.h"
 
@@ -25,7 +24,7 @@ Shortcut row(const char* label, std::initializer_list<const char*> ways,
     return {label, std::move(keys), std::move(note)};
 }
 
-const std::string kAnywhere = desktopWords("Anywhere on the Mac");
+const std::string kAnywhere = "Anywhere on this computer";
 const char* const kTwoPicked = "Two or more picked";
 
 } // namespace

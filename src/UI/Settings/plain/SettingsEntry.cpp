@@ -1,6 +1,5 @@
 #include "UI/Settings/plain/SettingsEntry.h"
 
-#include "base/DesktopWords.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -83,7 +82,7 @@ const std::vector<SettingsEntry>& SettingsEntry::all() {
         {"Add a library", T::library, "addLibrary", {}},
         {"Merge a library", T::library, "libraries", {}},
         {"Delete a library", T::library, "libraries", {}},
-        {desktopWords("Mac permissions"), T::capture, "screen", {}},
+        {"Permissions", T::capture, "screen", {}},
         {"Shortcuts", T::capture, "captureArea", {"Hotkeys", "Keyboard"}},
         {"Ask AI", T::ai, "chatgpt", {"Chat & AI"}},
         {"Send feedback", T::account, "feedback", {}},

@@ -1,6 +1,5 @@
 #include "UI/Settings/plain/SettingsTexts.h"
 
-#include "base/DesktopWords.h"
 #include "base/Environment.h"
 #include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
@@ -156,7 +155,7 @@ std::string placeTrail(std::string_view path, std::string_view givenHome) {
         for (const auto& piece : kept) append(piece);
         return trail;
     }
-    return textStartsWith(path, home) ? "Home folder" : desktopWords("This Mac");
+    return textStartsWith(path, home) ? "Home folder" : std::string("This computer");
 }
 
 std::string tildePath(std::string_view path, std::string_view givenHome) {
@@ -230,7 +229,7 @@ std::string placeLabel(std::string_view libraryPath, std::string_view home) {
     if (onAnotherVolume(folder) || textStartsWith(folder, homeText + "/Library/CloudStorage") ||
         textStartsWith(folder, homeText + "/Library/Mobile Documents"))
         return place;
-    const std::string computer = desktopWords("This Mac");
+    const std::string computer = "This computer";
     if (place == computer) return place;
     return computer + std::string(kTrailGap) + place;
 }

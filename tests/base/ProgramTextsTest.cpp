@@ -1,5 +1,3 @@
-#include "base/DesktopWords.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,37 +12,6 @@ namespace roza {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(DesktopWordsTest, RewritesEachPhraseByItsMostParticularForm) {
-    struct Case {
-        const char* written;
-        const char* read;
-    };
-    const Case cases[] = {
-        {"Everything you save lives in this folder on your Mac.",
-         "Everything you save lives in this folder on this computer."},
-        {"Start Roza when you log in to this Mac", "Start Roza when you log in"},
-        {"Light, dark, or follow the Mac", "Light, dark, or follow the desktop"},
-        {"Keep on this Mac", "Keep on this computer"},
-        {"This Mac", "This computer"},
-        {"Roza needs a few Mac permissions", "Roza needs a few permissions"},
-        {"Mac permissions", "Permissions"},
-        {"macOS asks before Roza can use ", "The desktop asks before Roza can use "},
-        {"Show in Finder", "Show in Folder"},
-        {"No words of the Mac kind here: Macintosh, mac", "No words of the Mac kind here: Macintosh, mac"},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(desktopWords(c.written), c.read) << c.written;
-}
-
-TEST(DesktopWordsTest, NoPhraseIsHiddenBehindAnEarlierShorterOne) {
-    // A phrase listed after one it contains would never be reached.
-    const auto table = desktopWordTable();
-    for (std::size_t later = 0; later < table.size(); ++later)
-        for (std::size_t earlier = 0; earlier < later; ++earlier)
-            EXPECT_EQ(table[later].mac.find(table[earlier].mac), std::string_view::npos)
-                << table[later].mac << " follows " << table[earlier].mac;
-}
 
 // --- every text the program shows ----------------------------------------------------------------------
 
@@ -69,7 +36,6 @@ const std::set<std::pair<std::string, std::string>>& storedNames() {
 struct Literal {
     std::string text;
     int line = 0;
-    bool throughTable = false; // the argument of desktopWords(
 };
 
 // The string literals of C++ source, comments and character literals passed over. Raw strings are
@@ -82,12 +48,6 @@ std::vector<Literal> literalsOf(const std::string& source) {
     auto countLines = [&](std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to && k < n; ++k)
             if (source[k] == '\n') ++line;
-    };
-    auto precededByTable = [&](std::size_t quote) {
-        std::size_t k = quote;
-        while (k > 0 && (source[k - 1] == ' ' || source[k - 1] == '\n')) --k;
-        static const std::string call = "desktopWords(";
-        return k >= call.size() && source.compare(k - call.size(), call.size(), call) == 0;
     };
     while (i < n) {
         const char c = source[i];
@@ -109,7 +69,7 @@ std::vector<Literal> literalsOf(const std::string& source) {
             while (k < n && source[k] != '\'') k += source[k] == '\\' ? 2 : 1;
             i = k + 1;
         } else if (c == '"') {
-            Literal literal{{}, line, precededByTable(i)};
+            Literal literal{{}, line};
             if (i > 0 && source[i - 1] == 'R') {
                 const std::size_t open = source.find('(', i);
                 const std::string close = ")" + source.substr(i + 1, open - i - 1) + "\"";
@@ -134,23 +94,21 @@ std::vector<Literal> literalsOf(const std::string& source) {
     return out;
 }
 
-TEST(DesktopWordsTest, LiteralsAreReadOutOfSource) {
+TEST(ProgramTextsTest, LiteralsAreReadOutOfSource) {
     const auto found = literalsOf("// \"not this\"\nf(\"one\", 'x', '\"', 1'000);\n/* \"nor\nthis\" */ "
-                                  "g(desktopWords(\"two\"), R\"x(th\"ree)x\");");
+                                  "g(h(\"two\"), R\"x(th\"ree)x\");");
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].text, "one");
     EXPECT_EQ(found[0].line, 2);
-    EXPECT_FALSE(found[0].throughTable);
     EXPECT_EQ(found[1].text, "two");
-    EXPECT_TRUE(found[1].throughTable);
     EXPECT_EQ(found[2].text, "th\"ree");
     EXPECT_EQ(found[2].line, 4);
 }
 
 // Every text of the program (menus, screens, Settings, notices, tooltips, key caps) says this
-// computer's words: a Mac word is only allowed in a text that passes through the table and comes out
-// clean, or in a stored name. The self-tests' check names keep their own words.
-TEST(DesktopWordsTest, NoTextOfTheProgramSaysTheMacsWords) {
+// computer's words: a Mac word is only allowed in a stored name. The self-tests' check names keep
+// their own words.
+TEST(ProgramTextsTest, NoTextOfTheProgramSaysTheMacsWords) {
     const fs::path sources = fs::path(ROZA_TEST_DATA) / ".." / ".." / "src";
     ASSERT_TRUE(fs::is_directory(sources)) << sources;
     std::vector<std::string> faults;
@@ -159,7 +117,7 @@ TEST(DesktopWordsTest, NoTextOfTheProgramSaysTheMacsWords) {
         const fs::path& path = entry.path();
         if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
         const std::string relative = fs::relative(path, sources).generic_string();
-        if (relative.starts_with("selftest/") || relative == "base/DesktopWords.cpp") continue;
+        if (relative.starts_with("selftest/")) continue;
         ++files;
         std::ifstream in(path);
         std::stringstream text;
@@ -167,7 +125,6 @@ TEST(DesktopWordsTest, NoTextOfTheProgramSaysTheMacsWords) {
         for (const Literal& literal : literalsOf(text.str())) {
             if (!std::regex_search(literal.text, macWord())) continue;
             if (storedNames().count({relative, literal.text})) continue;
-            if (literal.throughTable && !std::regex_search(desktopWords(literal.text), macWord())) continue;
             faults.push_back(relative + ":" + std::to_string(literal.line) + ": \"" + literal.text + "\"");
         }
     }
