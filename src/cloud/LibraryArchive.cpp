@@ -12,6 +12,7 @@
 #include "intake/LinkKey.h"
 #include "library/ItemIds.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryItem.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -103,7 +104,7 @@ KnownSets knownSets(const fs::path& folder) {
         std::optional<std::string> print;
         if (file->front() == '/')
             print = sha256HexOfFile(fs::path(std::string(*file)));
-        else if (LibraryStore::isSafeItemPath(*file, ""))
+        else if (LibraryItem::fileNameStaysInside(*file, ""))
             print = sha256HexOfFile(folder / "files" / std::string(*file));
         if (print) known.hashes.insert(std::move(*print));
     }
@@ -223,7 +224,7 @@ std::optional<std::string> copyPreview(const fs::path& file, const std::string& 
     const std::size_t dot = previewImage.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string(".preview.jpg") : previewImage.substr(dot);
     const std::string name = newId + extension;
-    if (!LibraryStore::isSafeItemPath(name, "link") || name.find('/') != std::string::npos) return std::nullopt;
+    if (!LibraryItem::fileNameStaysInside(name, "link") || name.find('/') != std::string::npos) return std::nullopt;
     const fs::path thumbs = library.root / "thumbs";
     std::error_code ignored;
     fs::create_directories(thumbs, ignored);

@@ -430,22 +430,6 @@ int LibraryStore::updateItemsEach(const std::set<std::string>& ids, const PatchM
 
 int LibraryStore::updateAllItems(const PatchMaker& maker) const { return updateChosen(maker); }
 
-bool LibraryStore::isSafeItemPath(std::string_view path, std::string_view kind) {
-    if (path.empty()) return true;
-    if (path.front() == '/') return kind == "font";
-    bool onlyDots = true;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t slash = path.find('/', start);
-        if (slash == std::string_view::npos) slash = path.size();
-        const std::string_view part = path.substr(start, slash - start);
-        if (part == "..") return false;
-        if (!part.empty() && part != ".") onlyDots = false;
-        start = slash + 1;
-    }
-    return !onlyDots;
-}
-
 int LibraryStore::updateItemsByPatch(const std::vector<std::pair<std::string, JSONValue>>& patches) const {
     std::map<std::string, JSONValue> byId;
     for (const auto& [id, patch] : patches) byId.insert_or_assign(id, patch);

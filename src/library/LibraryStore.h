@@ -76,9 +76,6 @@ struct LibraryStore {
     // now or before), or none when it could not be made.
     std::optional<std::filesystem::path> quarantineList(const Manifest& manifest) const;
     static constexpr std::size_t kQuarantineCopiesKept = 3;
-    // Whether a path an item names is one the library may use: the empty path, or a relative path
-    // with no ".." part that is not made of "." parts only; an absolute path only for a font.
-    static bool isSafeItemPath(std::string_view path, std::string_view kind);
     // Seconds since 1970: ROZA_TEST_NOW_SECS when it reads wholly as a number, else the clock.
     static std::uint64_t nowSeconds();
     // Changes when the list or the set of thumbnails changes.

@@ -1,5 +1,6 @@
 #include "library/PathTests.h"
 #include "library/CancelFlag.h"
+#include "library/LibraryItem.h"
 #include "library/LibraryStore.h"
 #include "library/TempLibrary.h"
 
@@ -53,7 +54,7 @@ TEST(PathTests, SafeItemPaths) {
         {"/etc/passwd", "image", false},
         {"..preview.jpg", "link", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(LibraryStore::isSafeItemPath(c.path, c.kind), c.safe) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(LibraryItem::fileNameStaysInside(c.path, c.kind), c.safe) << c.path;
 }
 
 TEST(CancelFlag, SetAndClear) {
