@@ -5,11 +5,10 @@
 
 #include "desktop/ScreenCapture.h"
 #include "selftest/probes/FrameRecorder.h"
+#include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QWidget>
 
@@ -44,17 +43,12 @@ void BM_X11CapturePass(benchmark::State& state) {
         state.SkipWithError("no X server: run under xvfb-run");
         return;
     }
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name};
     qputenv("QT_QPA_PLATFORM", "xcb");
-    static QApplication app(argc, argv);
+    qtApp();
     QWidget window;
     window.setGeometry(0, 0, 1440, 900);
     window.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    spinFor(500);
     ScreenCapture screen;
     if (!screen.connected()) {
         state.SkipWithError("the X server does not composite");
