@@ -1,0 +1,76 @@
+#include "sync/SyncOrder.h"
+
+#include "base/Text.h"
+
+#include <functional>
+
+namespace roza {
+
+namespace {
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+bool SyncOrder::precedes(const SyncOrder& a, std::string_view aKey, const SyncOrder& b, std::string_view bKey) {
+    if (auto order = a <=> b; order != 0) return order < 0;
+    return canonicalOrder(aKey, bKey) < 0;
+}
+
+std::optional<SyncOrder> SyncOrder::latest(const std::vector<SyncOrder>& orders) {
+    std::optional<SyncOrder> newest;
+    for (const auto& order : orders)
+        if (!newest || *newest < order) newest = order;
+    return newest;
+}
+
+std::size_t canonicalHash(std::string_view text) {
+    if (!hasNonAscii(text)) return std::hash<std::string_view>()(text);
+    return std::hash<std::string>()(nfc(text));
+}
+
+std::size_t ChangeIDHash::operator()(const ChangeID& id) const {
+    return mix(mix(canonicalHash(id.mac), std::hash<std::uint64_t>()(id.incarnation)),
+               std::hash<std::uint64_t>()(id.counter));
+}
+
+std::size_t SyncTargetHash::operator()(const SyncTarget& target) const {
+    return mix(canonicalHash(target.id), static_cast<std::size_t>(target.kind));
+}
+
+std::size_t SyncOrderHash::operator()(const SyncOrder& order) const {
+    std::size_t seed = ChangeIDHash()(order.id);
+    seed = mix(seed, std::hash<std::int64_t>()(order.stamp.wall));
+    seed = mix(seed, std::hash<std::uint32_t>()(order.stamp.logic));
+    return mix(seed, canonicalHash(order.stamp.mac));
+}
+
+JSONValue toJSON(const SyncOrder& order) {
+    return JSONValue::object(JSONObject::fromMembers({{"stamp", toJSON(order.stamp)}, {"id", toJSON(order.id)}}));
+}
+
+SyncDecoded<SyncOrder> readSyncOrder(const JSONElement& element) {
+    if (!element.isObject()) return SyncDecodeError{{}, "Expected an object."};
+    SyncOrder order;
+    auto stamp = element.member("stamp");
+    if (!stamp) return SyncDecodeError{{"stamp"}, "No value associated with key \"stamp\"."};
+    auto readStampValue = readStamp(*stamp);
+    if (auto* error = std::get_if<SyncDecodeError>(&readStampValue)) {
+        error->path.insert(error->path.begin(), "stamp");
+        return *error;
+    }
+    order.stamp = std::get<Stamp>(std::move(readStampValue));
+    auto id = element.member("id");
+    if (!id) return SyncDecodeError{{"id"}, "No value associated with key \"id\"."};
+    auto readId = readChangeID(*id);
+    if (auto* error = std::get_if<SyncDecodeError>(&readId)) {
+        error->path.insert(error->path.begin(), "id");
+        return *error;
+    }
+    order.id = std::get<ChangeID>(std::move(readId));
+    return order;
+}
+
+} // namespace roza
