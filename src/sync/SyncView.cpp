@@ -47,17 +47,6 @@ TextMap namesOf(const CanonicalMap<const SyncEntity*>& entities) {
     return names;
 }
 
-void appendFieldText(std::string& out, const SyncFields& fields) {
-    bool first = true;
-    for (const auto& [name, value] : fields) {
-        if (!first) out += ',';
-        first = false;
-        out += name;
-        out += '=';
-        out += digestValueText(value);
-    }
-}
-
 } // namespace
 
 bool SyncView::Item::inTrash() const {
@@ -184,6 +173,17 @@ std::string digestValueText(const SyncValue& value) {
     return out;
 }
 
+std::string digestFieldText(const SyncFields& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += ',';
+        out += name;
+        out += '=';
+        out += digestValueText(value);
+    }
+    return out;
+}
+
 std::string SyncView::digestText() const {
     std::string text;
     const auto newLine = [&] {
@@ -194,7 +194,7 @@ std::string SyncView::digestText() const {
         text += "item ";
         text += id;
         text += " {";
-        appendFieldText(text, item.fields);
+        text += digestFieldText(item.fields);
         text += "} tags[";
         bool first = true;
         for (const auto& tag : item.tags) {
@@ -203,9 +203,9 @@ std::string SyncView::digestText() const {
             text += tag;
         }
         text += "] comments{";
-        appendFieldText(text, item.comments);
+        text += digestFieldText(item.comments);
         text += "} machine{";
-        appendFieldText(text, item.machine);
+        text += digestFieldText(item.machine);
         text += '}';
     }
     const auto entries = [&](std::string_view word, const CanonicalMap<SyncFields>& map) {
@@ -215,7 +215,7 @@ std::string SyncView::digestText() const {
             text += ' ';
             text += id;
             text += " {";
-            appendFieldText(text, fields);
+            text += digestFieldText(fields);
             text += '}';
         }
     };

@@ -70,5 +70,7 @@ struct SyncView {
 
 // The text the digest writes for a value: T, F, #<shortest number>, "<escaped text>" or -.
 std::string digestValueText(const SyncValue& value);
+// The text the digest writes for a map of values: name=value pairs in name order, joined by ",".
+std::string digestFieldText(const SyncFields& fields);
 
 } // namespace roza
