@@ -53,24 +53,25 @@ JSONValue toJSON(const SyncOrder& order) {
 
 SyncDecoded<SyncOrder> readSyncOrder(const JSONElement& element) {
     if (!element.isObject()) return SyncDecodeError{{}, "Expected an object."};
-    SyncOrder order;
-    auto stamp = element.member("stamp");
-    if (!stamp) return SyncDecodeError{{"stamp"}, "No value associated with key \"stamp\"."};
-    auto readStampValue = readStamp(*stamp);
-    if (auto* error = std::get_if<SyncDecodeError>(&readStampValue)) {
-        error->path.insert(error->path.begin(), "stamp");
-        return *error;
-    }
-    order.stamp = std::get<Stamp>(std::move(readStampValue));
-    auto id = element.member("id");
-    if (!id) return SyncDecodeError{{"id"}, "No value associated with key \"id\"."};
-    auto readId = readChangeID(*id);
-    if (auto* error = std::get_if<SyncDecodeError>(&readId)) {
-        error->path.insert(error->path.begin(), "id");
-        return *error;
-    }
-    order.id = std::get<ChangeID>(std::move(readId));
-    return order;
+    std::optional<SyncDecodeError> failure;
+    const auto part = [&](const std::string& key, auto read) -> decltype(read(element)) {
+        auto member = element.member(key);
+        if (!member) {
+            failure = SyncDecodeError{{key}, "No value associated with key \"" + key + "\"."};
+            return {};
+        }
+        auto decoded = read(*member);
+        if (auto* error = std::get_if<SyncDecodeError>(&decoded)) {
+            error->path.insert(error->path.begin(), key);
+            failure = *error;
+        }
+        return decoded;
+    };
+    auto stamp = part("stamp", readStamp);
+    if (failure) return *failure;
+    auto id = part("id", readChangeID);
+    if (failure) return *failure;
+    return SyncOrder{std::get<Stamp>(std::move(stamp)), std::get<ChangeID>(std::move(id))};
 }
 
 } // namespace roza

@@ -17,6 +17,16 @@ template <class Map, class Entry> void putWhenNewer(Map& map, const std::string&
         found->second = std::forward<Entry>(entry);
 }
 
+// The same for a value and the order of the change that writes it, copied only when it is stored.
+template <class Map, class Value>
+void putWhenNewer(Map& map, const std::string& key, const Value& value, const SyncOrder& order) {
+    auto found = map.find(key);
+    if (found == map.end())
+        map.emplace(key, typename Map::mapped_type{value, order});
+    else if (found->second.order < order)
+        found->second = typename Map::mapped_type{value, order};
+}
+
 void takeWhenNewer(std::optional<SyncOrder>& mine, const std::optional<SyncOrder>& incoming) {
     if (incoming && (!mine || *mine < *incoming)) mine = incoming;
 }
@@ -30,10 +40,9 @@ void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& orde
                     entity.created = order;
                     entity.origin = change.id.mac;
                 }
-                for (const auto& [name, value] : op.fields)
-                    putWhenNewer(entity.fields, name, SyncEntity::Field{value, order});
+                for (const auto& [name, value] : op.fields) putWhenNewer(entity.fields, name, value, order);
             } else if constexpr (std::is_same_v<T, SyncOp::Set>) {
-                putWhenNewer(entity.fields, op.field, SyncEntity::Field{op.value, order});
+                putWhenNewer(entity.fields, op.field, op.value, order);
             } else if constexpr (std::is_same_v<T, SyncOp::TagAdd>) {
                 if (!entity.removedTagAdds.contains(change.id)) entity.tagAdds[op.tag].insert(change.id);
             } else if constexpr (std::is_same_v<T, SyncOp::TagRemove>) {
@@ -44,12 +53,12 @@ void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& orde
                 }
             } else if constexpr (std::is_same_v<T, SyncOp::CommentAdd>) {
                 if (!entity.removedComments.contains(op.commentId))
-                    putWhenNewer(entity.comments, op.commentId, SyncEntity::Field{op.value, order});
+                    putWhenNewer(entity.comments, op.commentId, op.value, order);
             } else if constexpr (std::is_same_v<T, SyncOp::CommentRemove>) {
                 entity.removedComments.insert(op.commentId);
                 entity.comments.erase(op.commentId);
             } else if constexpr (std::is_same_v<T, SyncOp::Machine>) {
-                putWhenNewer(entity.machine, change.id.mac, SyncEntity::Bundle{op.values, order});
+                putWhenNewer(entity.machine, change.id.mac, op.values, order);
             } else if constexpr (std::is_same_v<T, SyncOp::Remove>) {
                 takeWhenNewer(entity.removed, order);
             } else if constexpr (std::is_same_v<T, SyncOp::Restore>) {
@@ -86,7 +95,8 @@ void fold(SyncEntity& mine, const SyncEntity& incoming) {
 
 bool SyncReplica::apply(const SyncChange& change) {
     if (!seen.insert(change.id).second) return false;
-    auto [found, made] = entities.try_emplace(change.target, SyncEntity::fresh(change.target.kind));
+    auto found = entities.find(change.target);
+    if (found == entities.end()) found = entities.emplace(change.target, SyncEntity::fresh(change.target.kind)).first;
     SyncEntity& entity = found->second;
     if (entity.forgotten) return true;
     applyOp(entity, change, SyncOrder::of(change));
@@ -107,8 +117,8 @@ void SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSe
     }
 }
 
-std::vector<std::pair<std::string, const SyncEntity*>> SyncReplica::liveEntities(SyncTarget::Kind kind) const {
-    std::vector<std::pair<std::string, const SyncEntity*>> live;
+std::vector<std::pair<std::string_view, const SyncEntity*>> SyncReplica::liveEntities(SyncTarget::Kind kind) const {
+    std::vector<std::pair<std::string_view, const SyncEntity*>> live;
     for (const auto& [target, entity] : entities)
         if (target.kind == kind && entity.created && !entity.forgotten) live.emplace_back(target.id, &entity);
     return live;

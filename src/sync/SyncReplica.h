@@ -46,8 +46,9 @@ struct SyncReplica {
     // Takes in a snapshot's entities and seen set, field by field by the same rules.
     void merge(const SyncEntities& incoming, const SyncSeen& incomingSeen);
 
-    // The (id, entity) pairs of the made, unforgotten entities of a kind, in no particular order.
-    std::vector<std::pair<std::string, const SyncEntity*>> liveEntities(SyncTarget::Kind kind) const;
+    // The (id, entity) pairs of the made, unforgotten entities of a kind, in no particular order; the
+    // ids are the replica's own, valid while it is unchanged.
+    std::vector<std::pair<std::string_view, const SyncEntity*>> liveEntities(SyncTarget::Kind kind) const;
     SyncView view() const;
 
     // The id of every item entity, whatever its state.

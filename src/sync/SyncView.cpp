@@ -34,7 +34,7 @@ bool holdsSomething(const SyncValue& value) {
 CanonicalMap<const SyncEntity*> present(const SyncReplica& replica, Kind kind) {
     CanonicalMap<const SyncEntity*> admitted;
     for (const auto& [id, entity] : replica.liveEntities(kind))
-        if (entity->isPresent()) admitted.emplace(id, entity);
+        if (entity->isPresent()) admitted.emplace(std::string(id), entity);
     return admitted;
 }
 
@@ -184,7 +184,7 @@ std::string digestFieldText(const SyncFields& fields) {
     return out;
 }
 
-std::string SyncView::digestText() const {
+std::string SyncView::canonicalText() const {
     std::string text;
     const auto newLine = [&] {
         if (!text.empty()) text += '\n';
@@ -226,11 +226,14 @@ std::string SyncView::digestText() const {
     return text;
 }
 
-std::string SyncView::digest() const { return hexLower(sha256(digestText())); }
+std::string SyncView::digest() const { return hexLower(sha256(canonicalText())); }
 
 SyncView SyncReplica::view() const {
     SyncView view;
-    const auto items = liveEntities(Kind::item);
+    // Items in id order, so that each goes in at the end of the view's map.
+    auto items = liveEntities(Kind::item);
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return canonicalOrder(a.first, b.first) < 0; });
 
     CanonicalMap<const SyncEntity*> boards = present(*this, Kind::board);
     if (rules.deletedBoardSave == SyncRuleBook::DeletedBoardSave::bringsBoardBack) {
@@ -242,7 +245,7 @@ SyncView SyncReplica::view() const {
                 const std::string* text = std::get_if<std::string>(&field->second.value.value);
                 return text && canonicallyEqual(*text, id) && *board->removed < field->second.order;
             });
-            if (broughtBack) boards.emplace(id, board);
+            if (broughtBack) boards.emplace(std::string(id), board);
         }
     }
     const TextMap boardIDs = SyncView::canonicalIDs(namesOf(boards));
@@ -268,7 +271,7 @@ SyncView SyncReplica::view() const {
         }
         item.comments = withoutOrders(entity->comments);
         item.machine = SyncView::machineBundle(*entity);
-        view.items.emplace(id, std::move(item));
+        view.items.emplace_hint(view.items.end(), std::string(id), std::move(item));
     }
     for (const auto& [id, board] : boards) {
         if (!canonicallyEqual(boardIDs.at(id), id)) continue;
@@ -286,8 +289,8 @@ SyncView SyncReplica::view() const {
             view.tags.emplace_hint(view.tags.end(), id, withoutOrders(tag->fields));
     for (const auto& [id, thing] : liveEntities(Kind::thing)) {
         if (!thing->isPresent()) continue;
-        view.things.emplace(id, withoutOrders(thing->fields));
-        view.thingMade.emplace(id, *thing->created);
+        view.things.emplace(std::string(id), withoutOrders(thing->fields));
+        view.thingMade.emplace(std::string(id), *thing->created);
     }
     return view;
 }

@@ -63,7 +63,7 @@ struct SyncView {
     std::vector<std::string> boardOrder() const;
 
     // The canonical text of the view: a line per item, then per board, group, tag and thing.
-    std::string digestText() const;
+    std::string canonicalText() const;
     // The lower-case hexadecimal SHA-256 of the canonical text.
     std::string digest() const;
 };

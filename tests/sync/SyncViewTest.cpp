@@ -44,7 +44,7 @@ const SyncValue& field(const SyncView& view, const std::string& itemId, const st
 
 TEST(SyncView, emptyReplicaAndLiveItems) {
     EXPECT_EQ(SyncReplica().view(), SyncView());
-    EXPECT_EQ(SyncReplica().view().digestText(), "");
+    EXPECT_EQ(SyncReplica().view().canonicalText(), "");
 
     Library library;
     library.with("A", 1000, Kind::item, "unmade", setOp("title", text("no create yet")))
@@ -238,8 +238,8 @@ TEST(SyncViewDigest, goldenLines) {
     SyncView view;
     view.items["i1"].fields = {{"size", SyncValue::number(3)}, {"starred", SyncValue::flag(true)}};
     view.items["i1"].tags = {"b", "a"};
-    EXPECT_EQ(view.digestText(), "item i1 {size=#3.0,starred=T} tags[a,b] comments{} machine{}");
-    EXPECT_EQ(view.digest(), sha256Hex(view.digestText()));
+    EXPECT_EQ(view.canonicalText(), "item i1 {size=#3.0,starred=T} tags[a,b] comments{} machine{}");
+    EXPECT_EQ(view.digest(), sha256Hex(view.canonicalText()));
     EXPECT_EQ(view.digest().size(), 64u);
 
     SyncView board;
@@ -247,7 +247,7 @@ TEST(SyncViewDigest, goldenLines) {
                           {"group", SyncValue::none()},
                           {"place", SyncValue::number(0.5)},
                           {"off", SyncValue::flag(false)}};
-    EXPECT_EQ(board.digestText(), "board b1 {group=-,name=\"Say \\\"hi\\\" \\\\ there\",off=F,place=#0.5}");
+    EXPECT_EQ(board.canonicalText(), "board b1 {group=-,name=\"Say \\\"hi\\\" \\\\ there\",off=F,place=#0.5}");
 
     // Two texts that differ only in an escaped character give different digests.
     SyncView quote, slash;
@@ -266,7 +266,7 @@ TEST(SyncViewDigest, goldenLines) {
     two.groups["g"] = {};
     two.things["n"] = {};
     EXPECT_EQ(one.digest(), two.digest());
-    EXPECT_EQ(one.digestText(), "item i1 {} tags[] comments{} machine{fingerprint=\"f\"}\n"
+    EXPECT_EQ(one.canonicalText(), "item i1 {} tags[] comments{} machine{fingerprint=\"f\"}\n"
                                 "item i2 {} tags[] comments{c=\"x\"} machine{}\n"
                                 "group g {}\n"
                                 "thing n {}");
