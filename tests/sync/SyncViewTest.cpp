@@ -267,9 +267,9 @@ TEST(SyncViewDigest, goldenLines) {
     two.things["n"] = {};
     EXPECT_EQ(one.digest(), two.digest());
     EXPECT_EQ(one.canonicalText(), "item i1 {} tags[] comments{} machine{fingerprint=\"f\"}\n"
-                                "item i2 {} tags[] comments{c=\"x\"} machine{}\n"
-                                "group g {}\n"
-                                "thing n {}");
+                                   "item i2 {} tags[] comments{c=\"x\"} machine{}\n"
+                                   "group g {}\n"
+                                   "thing n {}");
     EXPECT_EQ(digestValueText(SyncValue::number(1e21)), "#1e+21");
     EXPECT_EQ(digestValueText(SyncValue::number(-0.0001)), "#-0.0001");
 }
