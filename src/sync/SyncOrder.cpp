@@ -36,7 +36,7 @@ std::size_t ChangeIDHash::operator()(const ChangeID& id) const {
                std::hash<std::uint64_t>()(id.counter));
 }
 
-std::size_t SyncTargetHash::operator()(const SyncTarget& target) const {
+std::size_t SyncTargetHash::operator()(const SyncTarget& target) const noexcept {
     return mix(canonicalHash(target.id), static_cast<std::size_t>(target.kind));
 }
 

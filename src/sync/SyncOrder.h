@@ -41,8 +41,10 @@ std::size_t canonicalHash(std::string_view text);
 struct ChangeIDHash {
     std::size_t operator()(const ChangeID& id) const;
 };
+// Declared noexcept so that the entity table keeps no hash beside each (large) entity: a lookup then
+// compares the key at the front of the node instead of loading a line at its far end.
 struct SyncTargetHash {
-    std::size_t operator()(const SyncTarget& target) const;
+    std::size_t operator()(const SyncTarget& target) const noexcept;
 };
 struct SyncOrderHash {
     std::size_t operator()(const SyncOrder& order) const;
