@@ -1,13 +1,14 @@
-// The snapshot body's compression (src/base/Lzfse) on the JSON of generated libraries of 10,000 and
-// 100,000 items, side by side with zstd (levels 1 and 3) and xz (presets 0 and 6) compressing and
-// decompressing the same bytes. Aims: LZVN encoding at least half zstd-3's speed and within 1.5 times
-// its size; decoding at least half zstd-3's speed. Each size's sizes, ratios and fastest rounds are
-// printed beside their references at the end.
+// Sealing and opening the snapshot of the sync checks' library (10,000 items and 30,005 changes of one
+// machine, and 100,000 items and 300,005 changes): encode and decode each in 100 ms and 1 s or less,
+// the 10,000-item one under 4,000,000 bytes. Its body's compression (src/base/Lzfse) side by side with
+// zstd (levels 1 and 3) and xz (presets 0 and 6) compressing and decompressing the same JSON bytes:
+// LZVN encoding at least half zstd-3's speed and within 1.5 times its size, decoding at least half
+// zstd-3's speed. Each size's figures are printed beside their references at the end.
 
 #include "base/Lzfse.h"
 #include "Figures.h"
-#include "GeneratedLibrary.h"
-#include "library/ManifestText.h"
+#include "selftest/groups/SyncGroup.h"
+#include "sync/SyncSnapshot.h"
 
 #include <benchmark/benchmark.h>
 #include <lzma.h>
@@ -21,10 +22,20 @@ namespace {
 
 using namespace roza::bench;
 
+const roza::SyncReplica& library(long count) {
+    static std::map<long, roza::SyncReplica> made;
+    auto found = made.find(count);
+    if (found == made.end()) found = made.emplace(count, roza::SelfTest::syncTestLibrary(int(count))).first;
+    return found->second;
+}
+
+// The snapshot body's JSON text.
 const std::string& jsonBytes(long count) {
     static std::map<long, std::string> made;
     auto found = made.find(count);
-    if (found == made.end()) found = made.emplace(count, roza::manifestText(generatedLibrary(int(count)), false)).first;
+    if (found == made.end())
+        found =
+            made.emplace(count, roza::SyncSnapshot::bodyText(library(count).entities, library(count).seen, "A")).first;
     return found->second;
 }
 
@@ -47,6 +58,22 @@ std::string xzCompress(const std::string& bytes, std::uint32_t preset) {
     out.resize(written);
     return out;
 }
+
+void snapshot(benchmark::State& state) {
+    const long count = state.range(0);
+    const roza::SyncReplica& replica = library(count);
+    std::string sealed;
+    for (auto _ : state)
+        timeRound("snapshot encode", count,
+                  [&] { sealed = roza::SyncSnapshot::encode(replica.entities, replica.seen, "A"); });
+    sizes()[{"snapshot", count}] = sealed.size();
+    std::optional<roza::SyncReplica> read;
+    for (int i = 0; i < 3; ++i)
+        timeRound("snapshot decode", count, [&] { read = roza::SyncSnapshot::decode(sealed, {}); });
+    if (!read || read->seen != replica.seen || read->entities != replica.entities)
+        state.SkipWithError("the snapshot does not read back whole");
+}
+BENCHMARK(snapshot)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 
 void lzvn(benchmark::State& state) {
     const long count = state.range(0);
@@ -98,6 +125,14 @@ BENCHMARK(xz)->ArgsProduct({{10000, 100000}, {0, 6}})->Iterations(1)->Unit(bench
 
 void printFigures() {
     for (const long count : {10000L, 100000L}) {
+        const double aim = count == 10000 ? 100 : 1000;
+        const double encode = figure("snapshot encode", count), decode = figure("snapshot decode", count);
+        const double bytes = double(sizes()[{"snapshot", count}]);
+        std::printf(
+            "[snapshot] %ld items, %ld changes: %.0f bytes%s; encode %.1f ms, decode %.1f ms (aim at most %.0f ms "
+            "each)%s\n",
+            count, 3 * count + 5, bytes, count == 10000 && bytes >= 4e6 ? "  <- not under 4,000,000" : "", encode,
+            decode, aim, encode <= aim && decode <= aim ? "" : "  <- above the aim");
         const double raw = double(jsonBytes(count).size());
         std::printf("[snapshot-body] %ld items: %.0f bytes of JSON\n", count, raw);
         for (const char* name : {"lzvn", "zstd-1", "zstd-3", "xz-0", "xz-6"}) {

@@ -1,5 +1,6 @@
 #include "base/Text.h"
 #include "selftest/Groups.h"
+#include "selftest/groups/SyncGroup.h"
 #include "selftest/PretendMac.h"
 #include "selftest/SelfTest.h"
 #include "sync/SyncNotes.h"
@@ -470,6 +471,8 @@ void syncGroup() {
     RuleChecks().run();
     clockChecks();
     noteChecks();
+    syncSnapshotChecks();
+    syncBench(syncRuns());
 }
 
 } // namespace roza::SelfTest
