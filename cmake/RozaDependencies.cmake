@@ -4,6 +4,9 @@ find_package(Threads REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
+# zstd and xz: the references beside which a benchmark times the snapshot body's compression
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
 # SQLite: the folders Google Drive for desktop mirrors (its own database), and the benchmark of the
 # library search, which compares it with FTS5.
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

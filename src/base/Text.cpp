@@ -407,6 +407,19 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 }
 
 std::strong_ordering canonicalOrder(std::string_view a, std::string_view b) {
+    // One pass over the shared ASCII prefix. Where the texts part at ASCII bytes, each followed by ASCII
+    // or its end, nothing later can compose with what came before (ASCII is never the second half of a
+    // composition), so the bytes decide; so do they when one text ends there and the other goes on in
+    // ASCII.
+    const auto ascii = [](std::string_view text, std::size_t at) {
+        return at >= text.size() || static_cast<unsigned char>(text[at]) < 0x80;
+    };
+    const std::size_t shared = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < shared && a[i] == b[i] && ascii(a, i)) ++i;
+    if (i == shared && ascii(a, i) && ascii(b, i)) return a.size() <=> b.size();
+    if (i < shared && a[i] != b[i] && ascii(a, i) && ascii(b, i) && ascii(a, i + 1) && ascii(b, i + 1))
+        return static_cast<unsigned char>(a[i]) <=> static_cast<unsigned char>(b[i]);
     // UTF-8 byte order is scalar order, so composed texts compare by their bytes.
     if (isPureAscii(a) && isPureAscii(b)) return a.compare(b) <=> 0;
     return nfc(a).compare(nfc(b)) <=> 0;

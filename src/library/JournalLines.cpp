@@ -47,7 +47,8 @@ private:
     std::string out_ = "{";
 };
 
-// A number as the peers write it: the shortest form that reads back, a whole number without ".0".
+} // namespace
+
 void appendPeerNumber(std::string& out, double value) {
     if (!std::isfinite(value)) throw std::invalid_argument("a sync number must be finite");
     std::string text = shortestNumberText(value);
@@ -55,7 +56,7 @@ void appendPeerNumber(std::string& out, double value) {
     out += text;
 }
 
-void appendSorted(std::string& out, const JSONValue& value) {
+void appendPeerJSON(std::string& out, const JSONValue& value) {
     switch (value.kind()) {
     case JSONValue::Kind::string:
         return appendJSONString(out, *value.stringValue(), true);
@@ -82,7 +83,7 @@ void appendSorted(std::string& out, const JSONValue& value) {
         for (const JSONValue& element : *value.arrayValue()) {
             if (!first) out += ',';
             first = false;
-            appendSorted(out, element);
+            appendPeerJSON(out, element);
         }
         out += ']';
         return;
@@ -96,15 +97,13 @@ void appendSorted(std::string& out, const JSONValue& value) {
             first = false;
             appendJSONString(out, member.key, true);
             out += ':';
-            appendSorted(out, member.value);
+            appendPeerJSON(out, member.value);
         }
         out += '}';
         return;
     }
     }
 }
-
-} // namespace
 
 std::string changeIdText(const ChangeID& id) {
     return id.mac + "." + std::to_string(id.incarnation) + "." + std::to_string(id.counter);
@@ -114,7 +113,7 @@ std::optional<std::string> changeLine(const SyncChange& change) {
     try {
         std::string out;
         out.reserve(256);
-        appendSorted(out, toJSON(change));
+        appendPeerJSON(out, toJSON(change));
         return out;
     } catch (const std::invalid_argument&) {
         return std::nullopt;

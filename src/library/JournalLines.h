@@ -5,6 +5,7 @@
 // the JSON form of a sync change with sorted keys, "/" written as "\/" and numbers in the peers'
 // shortest form (a whole number without a fraction: 42, 1.5, 1e-07).
 
+#include "base/JSONValue.h"
 #include "sync/records/SyncChange.h"
 
 #include <cstdint>
@@ -18,6 +19,14 @@ namespace roza::Journal {
 
 // "m1.31.7": mac, incarnation and counter in decimal.
 std::string changeIdText(const ChangeID& id);
+
+// A value as the peers write it: compact, the keys of every object in order, "/" escaped, numbers in
+// their shortest form (a whole one without ".0"). Throws std::invalid_argument on a number that is
+// not finite.
+void appendPeerJSON(std::string& out, const JSONValue& value);
+// A number as the peers write it: the shortest form that reads back, a whole number without ".0".
+// Throws std::invalid_argument on a number that is not finite.
+void appendPeerNumber(std::string& out, double value);
 
 // A change as one line, or nothing when it has no JSON form (a number that is not finite).
 std::optional<std::string> changeLine(const SyncChange& change);

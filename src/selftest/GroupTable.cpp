@@ -67,6 +67,7 @@ const std::vector<Group>& groupTable() {
         {"libraryenter", true, {{Form::awaited, libraryEnter}}},
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
+        {"sync", true, {{Form::direct, syncGroup}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

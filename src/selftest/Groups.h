@@ -55,5 +55,6 @@ void notHere();      // the "nothere" group
 void libraryEnter(); // the "libraryenter" group
 void firstLibrary(); // the "firstlibrary" group
 void screenThread(); // the "screenthread" group
+void syncGroup();    // the "sync" group: the rule book, the clock and notes
 
 } // namespace roza::SelfTest

@@ -291,6 +291,12 @@ TEST(Text, canonicalOrder) {
     EXPECT_TRUE(canonicalOrder(eCombining, "f") > 0);
     CanonicalMap<int> names{{eAcute, 1}};
     EXPECT_EQ(names.count(eCombining), 1u);
+    // Texts that part at ASCII bytes with a combining mark right after: the composed forms decide.
+    EXPECT_TRUE(canonicalOrder("ab", "a\xCC\x81") < 0);
+    EXPECT_TRUE(canonicalOrder("e\xCC\x81x", "ez") > 0);
+    EXPECT_TRUE(canonicalOrder("e", "e\xCC\x81") < 0);
+    EXPECT_TRUE(canonicalOrder("i10", "i9") < 0);
+    EXPECT_TRUE(canonicalOrder("i9", "i9") == 0);
 }
 
 TEST(Text, wholeDecimalTakesASignAndDigitsOnlyWithinRange) {

@@ -1,0 +1,717 @@
+#include "base/Lzfse.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace roza::Lzfse {
+namespace {
+
+using Byte = unsigned char;
+
+// The block marks, as the four bytes read little-endian.
+constexpr std::uint32_t kEndMark = 0x24787662;    // "bvx$"
+constexpr std::uint32_t kRawMark = 0x2d787662;    // "bvx-"
+constexpr std::uint32_t kTablesMark = 0x31787662; // "bvx1"
+constexpr std::uint32_t kPackedMark = 0x32787662; // "bvx2"
+constexpr std::uint32_t kLzvnMark = 0x6e787662;   // "bvxn"
+
+static_assert(std::endian::native == std::endian::little, "the stream's numbers are read as this machine holds them");
+
+std::uint16_t read16(const Byte* at) {
+    std::uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+std::uint32_t read32(const Byte* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+// The `count` bytes at `at` (at most 8) as a little-endian number.
+std::uint64_t readLow(const Byte* at, int count) {
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+}
+std::uint64_t read64(const Byte* at) {
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void append32(std::string& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(value >> (8 * i) & 0xff));
+}
+
+// --- LZFSE blocks: the tables and their entropy coding --------------------------------------------
+
+constexpr int kLSymbols = 20, kMSymbols = 20, kDSymbols = 64, kLiteralSymbols = 256;
+constexpr int kLStates = 64, kMStates = 64, kDStates = 256, kLiteralStates = 1024;
+// A "bvx1" header: seven counts, the literal stream's start bits and four states, the match stream's
+// start bits and three states, then the four frequency tables, as 16-bit numbers; padded to 4 bytes.
+constexpr std::size_t kTablesHeaderSize = 772;
+constexpr std::size_t kPackedHeaderFixed = 32; // a "bvx2" header before its packed frequencies
+// The widest count a packed header can hold; a "bvx1" header is held to the same.
+constexpr std::uint32_t kMostCount = (1u << 20) - 1;
+
+constexpr std::array<std::uint8_t, kLSymbols> kLExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                             0, 0, 0, 0, 0, 0, 2, 3, 5, 8};
+constexpr std::array<std::int32_t, kLSymbols> kLBase = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                        10, 11, 12, 13, 14, 15, 16, 20, 28, 60};
+constexpr std::array<std::uint8_t, kMSymbols> kMExtraBits = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                             0, 0, 0, 0, 0, 0, 3, 5, 8, 11};
+constexpr std::array<std::int32_t, kMSymbols> kMBase = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                                        10, 11, 12, 13, 14, 15, 16, 24, 56, 312};
+// Distances: four symbols to each number of extra bits from 0 to 15, each group starting where the
+// one before it ends.
+constexpr std::array<std::uint8_t, kDSymbols> kDExtraBits = [] {
+    std::array<std::uint8_t, kDSymbols> bits{};
+    for (int i = 0; i < kDSymbols; ++i) bits[std::size_t(i)] = std::uint8_t(i / 4);
+    return bits;
+}();
+constexpr std::array<std::int32_t, kDSymbols> kDBase = [] {
+    std::array<std::int32_t, kDSymbols> base{};
+    std::int32_t next = 0;
+    for (int i = 0; i < kDSymbols; ++i) {
+        base[std::size_t(i)] = next;
+        next += std::int32_t(1) << kDExtraBits[std::size_t(i)];
+    }
+    return base;
+}();
+
+// A block's header in its written-out form, whichever form the stream used.
+struct Header {
+    std::uint32_t rawBytes = 0;
+    std::uint32_t literals = 0;
+    std::uint32_t matches = 0;
+    std::uint32_t literalPayload = 0;
+    std::uint32_t lmdPayload = 0;
+    int literalBits = 0;
+    int lmdBits = 0;
+    std::array<std::uint16_t, 4> literalState{};
+    std::uint16_t lState = 0, mState = 0, dState = 0;
+    std::array<std::uint16_t, kLSymbols> lFreq{};
+    std::array<std::uint16_t, kMSymbols> mFreq{};
+    std::array<std::uint16_t, kDSymbols> dFreq{};
+    std::array<std::uint16_t, kLiteralSymbols> literalFreq{};
+};
+
+Header readTablesHeader(const Byte* at) {
+    Header header;
+    header.rawBytes = read32(at + 4);
+    header.literals = read32(at + 12);
+    header.matches = read32(at + 16);
+    header.literalPayload = read32(at + 20);
+    header.lmdPayload = read32(at + 24);
+    header.literalBits = std::int32_t(read32(at + 28));
+    for (int i = 0; i < 4; ++i) header.literalState[std::size_t(i)] = read16(at + 32 + 2 * i);
+    header.lmdBits = std::int32_t(read32(at + 40));
+    header.lState = read16(at + 44);
+    header.mState = read16(at + 46);
+    header.dState = read16(at + 48);
+    const Byte* freq = at + 50;
+    for (auto& f : header.lFreq) f = read16(freq), freq += 2;
+    for (auto& f : header.mFreq) f = read16(freq), freq += 2;
+    for (auto& f : header.dFreq) f = read16(freq), freq += 2;
+    for (auto& f : header.literalFreq) f = read16(freq), freq += 2;
+    return header;
+}
+
+std::uint32_t field(std::uint64_t value, int offset, int width) {
+    return std::uint32_t(value >> offset & ((std::uint64_t(1) << width) - 1));
+}
+
+// One frequency of a packed header from the low bits of `bits`: its value and how many bits it took.
+// 0 to 7 take 2 to 5 bits, 8 to 23 take 8 bits and 24 to 1047 take 14.
+std::pair<int, int> packedFrequency(std::uint32_t bits) {
+    static constexpr std::array<std::int8_t, 32> lengths = {2, 3, 2, 5, 2, 3, 2, 8, 2, 3, 2, 5, 2, 3, 2, 14,
+                                                            2, 3, 2, 5, 2, 3, 2, 8, 2, 3, 2, 5, 2, 3, 2, 14};
+    static constexpr std::array<std::int8_t, 32> values = {0, 2, 1, 4, 0, 3, 1, -1, 0, 2, 1, 5, 0, 3, 1, -1,
+                                                           0, 2, 1, 6, 0, 3, 1, -1, 0, 2, 1, 7, 0, 3, 1, -1};
+    const std::uint32_t low = bits & 31;
+    const int length = lengths[low];
+    if (length == 8) return {8 + int(bits >> 4 & 0xf), 8};
+    if (length == 14) return {24 + int(bits >> 4 & 0x3ff), 14};
+    return {values[low], length};
+}
+
+// A "bvx2" header, `size` bytes in all: three packed words of counts and states, then the four
+// frequency tables, each frequency in its variable-length code, low bits first. No tables at all
+// reads as zeros. None when the codes do not end exactly at the header's end.
+std::optional<Header> readPackedHeader(const Byte* at, std::size_t size) {
+    Header header;
+    const std::uint64_t v0 = read64(at + 8), v1 = read64(at + 16), v2 = read64(at + 24);
+    header.rawBytes = read32(at + 4);
+    header.literals = field(v0, 0, 20);
+    header.literalPayload = field(v0, 20, 20);
+    header.matches = field(v0, 40, 20);
+    header.literalBits = int(field(v0, 60, 3)) - 7;
+    for (int i = 0; i < 4; ++i) header.literalState[std::size_t(i)] = std::uint16_t(field(v1, 10 * i, 10));
+    header.lmdPayload = field(v1, 40, 20);
+    header.lmdBits = int(field(v1, 60, 3)) - 7;
+    header.lState = std::uint16_t(field(v2, 32, 10));
+    header.mState = std::uint16_t(field(v2, 42, 10));
+    header.dState = std::uint16_t(field(v2, 52, 10));
+
+    const Byte* source = at + kPackedHeaderFixed;
+    const Byte* end = at + size;
+    if (source == end) return header;
+    std::uint32_t accum = 0;
+    int bits = 0;
+    const auto readTable = [&](auto& table) {
+        for (auto& frequency : table) {
+            while (source < end && bits + 8 <= 32) accum |= std::uint32_t(*source++) << bits, bits += 8;
+            const auto [value, length] = packedFrequency(accum);
+            if (length > bits) return false;
+            frequency = std::uint16_t(value);
+            accum = length == 32 ? 0 : accum >> length;
+            bits -= length;
+        }
+        return true;
+    };
+    if (!readTable(header.lFreq) || !readTable(header.mFreq) || !readTable(header.dFreq) ||
+        !readTable(header.literalFreq))
+        return std::nullopt;
+    if (bits >= 8 || source != end) return std::nullopt;
+    return header;
+}
+
+// The bits of an entropy-coded stream, read from its end towards its start.
+class BackwardBits {
+public:
+    // Starts at the end of [start, end): the last 7 bytes when `startBits` is 0, else the last 8 less
+    // -`startBits` unused top bits (`startBits` from -7 to -1), which must be zeros.
+    bool begin(const Byte* start, const Byte* end, int startBits) {
+        start_ = start;
+        at_ = end;
+        const std::ptrdiff_t take = startBits ? 8 : 7;
+        if (at_ - start_ < take) return false;
+        at_ -= take;
+        accum_ = readLow(at_, int(take));
+        bits_ = int(take) * 8 + startBits;
+        return bits_ >= 56 && bits_ < 64 && (accum_ >> bits_) == 0;
+    }
+    // Tops the accumulator up with whole bytes to at least 56 bits.
+    bool refill() {
+        const int bytes = ((63 - bits_) & -8) >> 3;
+        if (at_ - start_ < bytes) return false;
+        if (bytes == 0) return true;
+        at_ -= bytes;
+        accum_ = accum_ << (8 * bytes) | readLow(at_, bytes);
+        bits_ += 8 * bytes;
+        return true;
+    }
+    // The next `count` bits (at most what a refill gives).
+    std::uint64_t take(int count) {
+        bits_ -= count;
+        const std::uint64_t value = accum_ >> bits_;
+        accum_ &= bits_ == 0 ? 0 : (~std::uint64_t(0) >> (64 - bits_));
+        return value;
+    }
+
+private:
+    const Byte* start_ = nullptr;
+    const Byte* at_ = nullptr;
+    std::uint64_t accum_ = 0;
+    int bits_ = 0;
+};
+
+// Each state's entry: the symbol's states lie together in symbol order; a symbol of frequency f
+// among N states reads k or k - 1 bits (k the shift that brings f to N or just over) to its next state.
+struct LiteralEntry {
+    std::int32_t delta = 0;
+    std::uint8_t bits = 0;
+    std::uint8_t symbol = 0;
+};
+struct ValueEntry {
+    std::int32_t delta = 0;
+    std::int32_t base = 0;
+    std::uint8_t totalBits = 0; // the state's bits and the value's extra bits
+    std::uint8_t valueBits = 0;
+};
+
+// Fills `table` (N entries) from the frequencies; false unless they add up to N exactly, the only
+// tables an encoder makes and the only ones whose every state leads somewhere.
+template <typename Entry, std::size_t Symbols, typename Fill>
+bool buildTable(const std::array<std::uint16_t, Symbols>& freq, std::vector<Entry>& table, int states, Fill fill) {
+    table.assign(std::size_t(states), Entry{});
+    int used = 0;
+    for (std::size_t symbol = 0; symbol < Symbols; ++symbol) {
+        const int f = freq[symbol];
+        if (f == 0) continue;
+        if (f > states - used) return false;
+        const int k = std::countl_zero(std::uint32_t(f)) - std::countl_zero(std::uint32_t(states));
+        const int j0 = ((2 * states) >> k) - f;
+        for (int j = 0; j < f; ++j) {
+            Entry& entry = table[std::size_t(used + j)];
+            if (j < j0)
+                fill(entry, symbol, k, ((f + j) << k) - states);
+            else
+                fill(entry, symbol, k - 1, (j - j0) << (k - 1));
+        }
+        used += f;
+    }
+    return used == states;
+}
+
+bool buildLiteralTable(const Header& header, std::vector<LiteralEntry>& table) {
+    return buildTable(header.literalFreq, table, kLiteralStates,
+                      [](LiteralEntry& e, std::size_t symbol, int k, int delta) {
+                          e.symbol = std::uint8_t(symbol);
+                          e.bits = std::uint8_t(k);
+                          e.delta = delta;
+                      });
+}
+
+template <std::size_t Symbols>
+bool buildValueTable(const std::array<std::uint16_t, Symbols>& freq, int states,
+                     const std::array<std::uint8_t, Symbols>& extraBits, const std::array<std::int32_t, Symbols>& base,
+                     std::vector<ValueEntry>& table) {
+    return buildTable(freq, table, states, [&](ValueEntry& e, std::size_t symbol, int k, int delta) {
+        e.valueBits = extraBits[symbol];
+        e.totalBits = std::uint8_t(k + e.valueBits);
+        e.base = base[symbol];
+        e.delta = delta;
+    });
+}
+
+std::uint8_t decodeLiteral(std::uint32_t& state, const std::vector<LiteralEntry>& table, BackwardBits& in) {
+    const LiteralEntry& entry = table[state];
+    state = std::uint32_t(entry.delta + std::int32_t(in.take(entry.bits)));
+    return entry.symbol;
+}
+
+std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEntry>& table, BackwardBits& in) {
+    const ValueEntry& entry = table[state];
+    const auto bits = std::uint32_t(in.take(entry.totalBits));
+    state = std::uint32_t(entry.delta + std::int32_t(bits >> entry.valueBits));
+    return entry.base + std::int32_t(bits & ((1u << entry.valueBits) - 1));
+}
+
+// --- output ---------------------------------------------------------------------------------------
+
+// Where a block's bytes go: after everything decoded so far (which a match may reach back into), up
+// to the block's own end.
+struct Sink {
+    Byte* begin;
+    Byte* at;
+    Byte* end;
+
+    // `count` bytes from `from`, where `readable` bytes may be read.
+    bool literals(const Byte* from, std::size_t count, std::size_t readable) {
+        if (count > std::size_t(end - at)) return false;
+        if (count <= 16 && readable >= 16 && end - at >= 16)
+            std::memcpy(at, from, 16); // one fixed-size copy; what lies past `count` is written over next
+        else
+            std::memcpy(at, from, count);
+        at += count;
+        return true;
+    }
+    bool match(std::size_t distance, std::size_t length) {
+        if (length == 0) return true;
+        if (distance == 0 || distance > std::size_t(at - begin) || length > std::size_t(end - at)) return false;
+        const Byte* from = at - distance;
+        // The copy may read what it writes: it goes in steps no longer than the distance, a whole
+        // step even past the match's end while the block has room (the next bytes write over it).
+        const std::size_t room = std::size_t(end - at);
+        std::size_t i = 0;
+        if (distance >= 16) {
+            for (; i + 16 <= length; i += 16) std::memcpy(at + i, from + i, 16);
+            if (i < length && room - i >= 16) std::memcpy(at + i, from + i, 16), i = length;
+        } else if (distance >= 8) {
+            for (; i + 8 <= length; i += 8) std::memcpy(at + i, from + i, 8);
+            if (i < length && room - i >= 8) std::memcpy(at + i, from + i, 8), i = length;
+        }
+        for (; i < length; ++i) at[i] = from[i];
+        at += length;
+        return true;
+    }
+};
+
+bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink) {
+    if (header.literals > kMostCount || header.matches > kMostCount) return false;
+    if (header.literalBits < -7 || header.literalBits > 0 || header.lmdBits < -7 || header.lmdBits > 0) return false;
+    for (const std::uint16_t state : header.literalState)
+        if (state >= kLiteralStates) return false;
+    if (header.lState >= kLStates || header.mState >= kMStates || header.dState >= kDStates) return false;
+
+    std::vector<Byte> literals((std::size_t(header.literals) + 3) & ~std::size_t(3));
+    if (!literals.empty()) {
+        std::vector<LiteralEntry> table;
+        if (!buildLiteralTable(header, table)) return false;
+        BackwardBits in;
+        if (!in.begin(payload, payload + header.literalPayload, header.literalBits)) return false;
+        std::array<std::uint32_t, 4> states{};
+        for (int i = 0; i < 4; ++i) states[std::size_t(i)] = header.literalState[std::size_t(i)];
+        for (std::size_t i = 0; i < literals.size(); i += 4) {
+            if (!in.refill()) return false;
+            for (std::size_t j = 0; j < 4; ++j) literals[i + j] = decodeLiteral(states[j], table, in);
+        }
+    }
+
+    if (header.matches == 0) return true;
+    std::vector<ValueEntry> lTable, mTable, dTable;
+    if (!buildValueTable(header.lFreq, kLStates, kLExtraBits, kLBase, lTable) ||
+        !buildValueTable(header.mFreq, kMStates, kMExtraBits, kMBase, mTable) ||
+        !buildValueTable(header.dFreq, kDStates, kDExtraBits, kDBase, dTable))
+        return false;
+    BackwardBits in;
+    const Byte* lmd = payload + header.literalPayload;
+    if (!in.begin(lmd, lmd + header.lmdPayload, header.lmdBits)) return false;
+    std::uint32_t lState = header.lState, mState = header.mState, dState = header.dState;
+    std::size_t distance = 0, used = 0;
+    for (std::uint32_t i = 0; i < header.matches; ++i) {
+        if (!in.refill()) return false;
+        const auto l = std::size_t(decodeValue(lState, lTable, in));
+        const auto m = std::size_t(decodeValue(mState, mTable, in));
+        if (const auto d = std::size_t(decodeValue(dState, dTable, in))) distance = d;
+        if (l > std::size_t(header.literals) - used ||
+            !sink.literals(literals.data() + used, l, literals.size() - used))
+            return false;
+        used += l;
+        if (!sink.match(distance, m)) return false;
+    }
+    return true;
+}
+
+// --- LZVN blocks ------------------------------------------------------------------------------------
+
+// LZVN's operations, by their first byte:
+//   LLMMMDDD DDDDDDDD            L literals, then M + 3 bytes from D back (D < 1536)
+//   LLMMM110                     L literals, then M + 3 bytes from the last distance (L > 0)
+//   LLMMM111 DDDDDDDD DDDDDDDD   L literals, then M + 3 bytes from D back (16-bit D)
+//   101LLMMM DDDDDDMM DDDDDDDD   L literals, then MMMMM + 3 bytes from D back (14-bit D)
+//   1110LLLL / 11100000 LLLLLLLL L (1 to 15) or L + 16 literals
+//   1111MMMM / 11110000 MMMMMMMM M (1 to 15) or M + 16 bytes from the last distance
+//   00000110 the end, 00001110 and 00010110 nothing; 0x1e-0x3e by eights, 0x70-0x7f and 0xd0-0xdf are
+//   no operation at all. The literals follow the operation's bytes.
+bool decodeLzvnBlock(const Byte* in, const Byte* end, Sink& sink) {
+    std::size_t distance = 0;
+    while (in < end) {
+        const unsigned op = *in;
+        const auto left = std::size_t(end - in);
+        std::size_t length = 1, literals = 0, match = 0;
+        if (op == 0x06) return true;
+        if (op == 0x0e || op == 0x16) {
+            ++in;
+            continue;
+        }
+        if (op >= 0xf0) {
+            if (op == 0xf0) {
+                if (left < 2) return false;
+                match = std::size_t(in[1]) + 16, length = 2;
+            } else {
+                match = op & 0xf;
+            }
+        } else if (op >= 0xe0) {
+            if (op == 0xe0) {
+                if (left < 2) return false;
+                literals = std::size_t(in[1]) + 16, length = 2;
+            } else {
+                literals = op & 0xf;
+            }
+        } else if ((op & 0xf0) == 0x70 || (op & 0xf0) == 0xd0) {
+            return false;
+        } else if ((op & 0xe0) == 0xa0) {
+            if (left < 3) return false;
+            literals = op >> 3 & 3;
+            match = ((op & 7) << 2 | (in[1] & 3)) + 3;
+            distance = std::size_t(in[2]) << 6 | in[1] >> 2;
+            length = 3;
+        } else {
+            literals = op >> 6;
+            match = (op >> 3 & 7) + 3;
+            switch (op & 7) {
+            case 6:
+                if (op < 0x40) return false; // 0x1e to 0x3e
+                break;
+            case 7:
+                if (left < 3) return false;
+                distance = std::size_t(in[1]) | std::size_t(in[2]) << 8;
+                length = 3;
+                break;
+            default:
+                if (left < 2) return false;
+                distance = std::size_t(op & 7) << 8 | in[1];
+                length = 2;
+            }
+        }
+        in += length;
+        if (literals > std::size_t(end - in) || !sink.literals(in, literals, std::size_t(end - in))) return false;
+        in += literals;
+        if (!sink.match(distance, match)) return false;
+    }
+    return false; // no end operation
+}
+
+// --- the stream -------------------------------------------------------------------------------------
+
+struct Block {
+    std::uint32_t mark = 0;
+    std::size_t at = 0;       // where its mark starts
+    std::size_t body = 0;     // where what follows its header starts
+    std::size_t rawBytes = 0; // what it decodes to
+    std::optional<Header> header;
+};
+
+// The stream's blocks up to its end mark, each one's sizes checked against the input left; none
+// when a block is cut, unknown or the sum passes `limit`.
+std::optional<std::vector<Block>> readBlocks(std::string_view stream, std::size_t limit, std::size_t& total) {
+    const auto* bytes = reinterpret_cast<const Byte*>(stream.data());
+    std::vector<Block> blocks;
+    std::size_t at = 0;
+    total = 0;
+    while (true) {
+        const std::size_t left = stream.size() - at;
+        if (left < 4) return std::nullopt;
+        Block block;
+        block.mark = read32(bytes + at);
+        block.at = at;
+        std::uint64_t header = 0, payload = 0;
+        switch (block.mark) {
+        case kEndMark:
+            if (left != 4) return std::nullopt;
+            return blocks;
+        case kRawMark:
+            if (left < 8) return std::nullopt;
+            header = 8;
+            block.rawBytes = read32(bytes + at + 4);
+            payload = block.rawBytes;
+            break;
+        case kLzvnMark:
+            if (left < 12) return std::nullopt;
+            header = 12;
+            block.rawBytes = read32(bytes + at + 4);
+            payload = read32(bytes + at + 8);
+            break;
+        case kTablesMark: {
+            if (left < kTablesHeaderSize) return std::nullopt;
+            header = kTablesHeaderSize;
+            block.header = readTablesHeader(bytes + at);
+            payload = std::uint64_t(block.header->literalPayload) + block.header->lmdPayload;
+            if (read32(bytes + at + 8) != payload) return std::nullopt;
+            break;
+        }
+        case kPackedMark: {
+            if (left < kPackedHeaderFixed) return std::nullopt;
+            header = field(read64(bytes + at + 24), 0, 32);
+            if (header < kPackedHeaderFixed || header > left) return std::nullopt;
+            block.header = readPackedHeader(bytes + at, std::size_t(header));
+            if (!block.header) return std::nullopt;
+            payload = std::uint64_t(block.header->literalPayload) + block.header->lmdPayload;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+        if (block.header) block.rawBytes = block.header->rawBytes;
+        if (header + payload > left) return std::nullopt;
+        if (block.rawBytes > limit - total) return std::nullopt;
+        total += block.rawBytes;
+        block.body = at + std::size_t(header);
+        at += std::size_t(header + payload);
+        blocks.push_back(std::move(block));
+    }
+}
+
+// --- encoding ---------------------------------------------------------------------------------------
+
+// What one LZVN block of the encoder holds at most. A match reaches back only inside its block.
+constexpr std::size_t kEncodeBlock = std::size_t(1) << 20;
+constexpr std::size_t kMaxDistance = 65535;
+constexpr std::size_t kMinMatch = 4;
+constexpr int kHashBits = 15;
+
+// Whether an operation of the form LLMMM··· with `literals` and `match` is one (its first byte would
+// otherwise fall among another operation's or no operation's).
+bool fitsShortForm(std::size_t literals, std::size_t match) {
+    const std::size_t row = literals << 2 | (match - 3) >> 1;
+    return row <= 6 || row == 8 || row == 9 || row == 12;
+}
+
+class LzvnWriter {
+public:
+    explicit LzvnWriter(std::string& out) : out_(out) {}
+
+    void literals(const Byte* from, std::size_t count) {
+        while (count > 0) {
+            const std::size_t chunk = counted(0xe0, count);
+            out_.append(reinterpret_cast<const char*>(from), chunk);
+            from += chunk;
+            count -= chunk;
+        }
+    }
+
+    // `count` literals at `from`, then `match` (at least 3) bytes from `distance` back.
+    void match(const Byte* from, std::size_t count, std::size_t distance, std::size_t match) {
+        if (distance == last_) {
+            literals(from, count);
+            repeat(match);
+            return;
+        }
+        // Up to three literals ride in the match's own operation.
+        std::size_t carried = std::min<std::size_t>(count, 3);
+        std::size_t first = 0;
+        const bool small = distance < 1536 && match <= 10;
+        if (small || distance >= 16384) {
+            first = std::min<std::size_t>(match, 10);
+            while (carried > 0 && !fitsShortForm(carried, first)) --carried;
+        } else {
+            first = std::min<std::size_t>(match, 34);
+        }
+        literals(from, count - carried);
+        from += count - carried;
+        if (small) {
+            out_.push_back(char(carried << 6 | (first - 3) << 3 | distance >> 8));
+            out_.push_back(char(distance & 0xff));
+        } else if (distance >= 16384) {
+            out_.push_back(char(carried << 6 | (first - 3) << 3 | 7));
+            out_.push_back(char(distance & 0xff));
+            out_.push_back(char(distance >> 8));
+        } else {
+            const std::size_t m = first - 3;
+            out_.push_back(char(0xa0 | carried << 3 | m >> 2));
+            out_.push_back(char((distance & 0x3f) << 2 | (m & 3)));
+            out_.push_back(char(distance >> 6));
+        }
+        out_.append(reinterpret_cast<const char*>(from), carried);
+        last_ = distance;
+        repeat(match - first);
+    }
+
+    void end() {
+        out_.push_back(char(0x06));
+        out_.append(7, '\0');
+    }
+
+private:
+    // One literal or repeat operation for as much of `count` as one holds (1 to 271): its form
+    // with the count (up to 15), or its form then the count less 16. Answers how much it took.
+    std::size_t counted(unsigned form, std::size_t count) {
+        const std::size_t chunk = std::min<std::size_t>(count, 271);
+        if (chunk >= 16) {
+            out_.push_back(char(form));
+            out_.push_back(char(chunk - 16));
+        } else {
+            out_.push_back(char(form | chunk));
+        }
+        return chunk;
+    }
+
+    void repeat(std::size_t count) {
+        while (count > 0) count -= counted(0xf0, count);
+    }
+
+    std::string& out_;
+    std::size_t last_ = 0;
+};
+
+std::uint32_t hashOf(const Byte* at) { return (read32(at) * 2654435761u) >> (32 - kHashBits); }
+
+// One block of LZVN operations for [block, block + size): greedy, the last distance tried first.
+void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::string& out) {
+    LzvnWriter writer(out);
+    std::fill(table.begin(), table.end(), -1);
+    std::size_t at = 0, anchor = 0, last = 0;
+    const auto extend = [&](std::size_t from, std::size_t to) {
+        std::size_t length = 0;
+        while (to + length + 8 <= size) {
+            const std::uint64_t differ = read64(block + from + length) ^ read64(block + to + length);
+            if (differ) return length + std::size_t(std::countr_zero(differ) / 8);
+            length += 8;
+        }
+        while (to + length < size && block[from + length] == block[to + length]) ++length;
+        return length;
+    };
+    while (size >= kMinMatch && at + kMinMatch <= size) {
+        std::size_t found = 0, distance = 0;
+        if (last && at >= last && read32(block + at - last) == read32(block + at)) {
+            found = extend(at - last, at);
+            distance = last;
+        }
+        const std::uint32_t hash = hashOf(block + at);
+        const std::int32_t candidate = table[hash];
+        table[hash] = std::int32_t(at);
+        if (!found && candidate >= 0 && at - std::size_t(candidate) <= kMaxDistance &&
+            read32(block + candidate) == read32(block + at)) {
+            found = extend(std::size_t(candidate), at);
+            distance = at - std::size_t(candidate);
+        }
+        if (!found) {
+            at += 1 + ((at - anchor) >> 7);
+            continue;
+        }
+        // Grow the match back over the literals before it.
+        while (at > anchor && at > distance && block[at - 1] == block[at - 1 - distance]) --at, ++found;
+        writer.match(block + anchor, at - anchor, distance, found);
+        last = distance;
+        const std::size_t next = at + found;
+        // Remember a few places inside the match, so that what follows finds them.
+        for (std::size_t p = at + 1; p + kMinMatch <= size && p < next; p += 3)
+            table[hashOf(block + p)] = std::int32_t(p);
+        at = anchor = next;
+    }
+    writer.literals(block + anchor, size - anchor);
+    writer.end();
+}
+
+} // namespace
+
+std::string encode(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() / 2 + 64);
+    const auto* source = reinterpret_cast<const Byte*>(bytes.data());
+    std::vector<std::int32_t> table(std::size_t(1) << kHashBits);
+    std::string payload;
+    for (std::size_t at = 0; at < bytes.size(); at += kEncodeBlock) {
+        const std::size_t size = std::min(kEncodeBlock, bytes.size() - at);
+        payload.clear();
+        encodeLzvn(source + at, size, table, payload);
+        if (12 + payload.size() < 8 + size) {
+            append32(out, kLzvnMark);
+            append32(out, std::uint32_t(size));
+            append32(out, std::uint32_t(payload.size()));
+            out += payload;
+        } else {
+            append32(out, kRawMark);
+            append32(out, std::uint32_t(size));
+            out.append(bytes.substr(at, size));
+        }
+    }
+    append32(out, kEndMark);
+    return out;
+}
+
+std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
+    std::size_t total = 0;
+    const auto blocks = readBlocks(stream, limit, total);
+    if (!blocks) return std::nullopt;
+    std::string out(total, '\0');
+    const auto* bytes = reinterpret_cast<const Byte*>(stream.data());
+    auto* begin = reinterpret_cast<Byte*>(out.data());
+    Byte* at = begin;
+    for (const Block& block : *blocks) {
+        Sink sink{begin, at, at + block.rawBytes};
+        const Byte* body = bytes + block.body;
+        bool good = false;
+        switch (block.mark) {
+        case kRawMark:
+            good = sink.literals(body, block.rawBytes, block.rawBytes);
+            break;
+        case kLzvnMark:
+            good = decodeLzvnBlock(body, body + read32(bytes + block.at + 8), sink);
+            break;
+        default:
+            good = decodeLzfseBlock(*block.header, body, sink);
+        }
+        if (!good || sink.at != sink.end) return std::nullopt;
+        at = sink.end;
+    }
+    return out;
+}
+
+} // namespace roza::Lzfse

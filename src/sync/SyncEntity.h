@@ -1,0 +1,72 @@
+#pragma once
+
+// What a replica knows of one synced thing (an item, board, group, tag or canvas thing): every field
+// with the order of the change that wrote it, tag adds and their tombstones, comments and theirs,
+// each machine's newest bundle of machine work, and the create, remove, restore and forget marks.
+
+#include "base/Text.h"
+#include "sync/records/SyncChange.h"
+#include "sync/SyncOrder.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace roza {
+
+struct SyncEntity {
+    struct Field {
+        SyncValue value;
+        SyncOrder order;
+        bool operator==(const Field&) const = default;
+    };
+    struct Bundle {
+        SyncFields bundle;
+        SyncOrder order;
+        bool operator==(const Bundle&) const = default;
+    };
+    using Kind = SyncTarget::Kind;
+    using TextSet = std::set<std::string, CanonicalLess>;
+
+    Kind kind = Kind::item;
+    std::optional<SyncOrder> created;  // the oldest create applied
+    std::optional<std::string> origin; // the machine of that create: the one that saved or made it
+    CanonicalMap<Field> fields;
+    CanonicalMap<std::set<ChangeID>> tagAdds; // per tag, the adds that still count
+    std::set<ChangeID> removedTagAdds;        // adds a removal covered, for every tag
+    CanonicalMap<Field> comments;
+    TextSet removedComments;
+    CanonicalMap<Bundle> machine; // per machine, its newest bundle
+    std::optional<SyncOrder> removed;
+    std::optional<SyncOrder> restored;
+    bool forgotten = false;
+
+    static SyncEntity fresh(Kind kind) {
+        SyncEntity entity;
+        entity.kind = kind;
+        return entity;
+    }
+    // Deleted forever: nothing but the kind and the mark.
+    static SyncEntity forgottenOf(Kind kind) {
+        SyncEntity entity = fresh(kind);
+        entity.forgotten = true;
+        return entity;
+    }
+
+    // Made, of that kind, and not forgotten: only live entities show.
+    bool isLive(Kind of) const { return kind == of && created && !forgotten; }
+    // Not deleted: never removed, or restored by an order not older than the removal. Items have no
+    // such rule (their Trash is a field).
+    bool isPresent() const { return !removed || (restored && !(*restored < *removed)); }
+    // The field's text, when it holds a text value.
+    const std::string* text(std::string_view field) const;
+    bool hasTag(std::string_view tag) const;
+    // Takes every stamp the entity holds (created, fields, comments, machine bundles, removed,
+    // restored) whose machine is not `mac` into the running maximum `newest`.
+    void takeNewestOtherStamp(std::string_view mac, std::optional<Stamp>& newest) const;
+
+    bool operator==(const SyncEntity&) const = default;
+};
+
+} // namespace roza

@@ -1,0 +1,77 @@
+#include "sync/SyncOrder.h"
+
+#include "base/Text.h"
+
+#include <functional>
+
+namespace roza {
+
+namespace {
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+bool SyncOrder::precedes(const SyncOrder& a, std::string_view aKey, const SyncOrder& b, std::string_view bKey) {
+    if (auto order = a <=> b; order != 0) return order < 0;
+    return canonicalOrder(aKey, bKey) < 0;
+}
+
+std::optional<SyncOrder> SyncOrder::latest(const std::vector<SyncOrder>& orders) {
+    std::optional<SyncOrder> newest;
+    for (const auto& order : orders)
+        if (!newest || *newest < order) newest = order;
+    return newest;
+}
+
+std::size_t canonicalHash(std::string_view text) {
+    if (!hasNonAscii(text)) return std::hash<std::string_view>()(text);
+    return std::hash<std::string>()(nfc(text));
+}
+
+std::size_t ChangeIDHash::operator()(const ChangeID& id) const {
+    return mix(mix(canonicalHash(id.mac), std::hash<std::uint64_t>()(id.incarnation)),
+               std::hash<std::uint64_t>()(id.counter));
+}
+
+std::size_t SyncTargetHash::operator()(const SyncTarget& target) const noexcept {
+    return mix(canonicalHash(target.id), static_cast<std::size_t>(target.kind));
+}
+
+std::size_t SyncOrderHash::operator()(const SyncOrder& order) const {
+    std::size_t seed = ChangeIDHash()(order.id);
+    seed = mix(seed, std::hash<std::int64_t>()(order.stamp.wall));
+    seed = mix(seed, std::hash<std::uint32_t>()(order.stamp.logic));
+    return mix(seed, canonicalHash(order.stamp.mac));
+}
+
+JSONValue toJSON(const SyncOrder& order) {
+    return JSONValue::object(JSONObject::fromMembers({{"stamp", toJSON(order.stamp)}, {"id", toJSON(order.id)}}));
+}
+
+SyncDecoded<SyncOrder> readSyncOrder(const JSONElement& element) {
+    if (!element.isObject()) return SyncDecodeError{{}, "Expected an object."};
+    std::optional<SyncDecodeError> failure;
+    const auto part = [&](const std::string& key, auto read) -> decltype(read(element)) {
+        auto member = element.member(key);
+        if (!member) {
+            failure = SyncDecodeError{{key}, "No value associated with key \"" + key + "\"."};
+            return {};
+        }
+        auto decoded = read(*member);
+        if (auto* error = std::get_if<SyncDecodeError>(&decoded)) {
+            error->path.insert(error->path.begin(), key);
+            failure = *error;
+        }
+        return decoded;
+    };
+    auto stamp = part("stamp", readStamp);
+    if (failure) return *failure;
+    auto id = part("id", readChangeID);
+    if (failure) return *failure;
+    return SyncOrder{std::get<Stamp>(std::move(stamp)), std::get<ChangeID>(std::move(id))};
+}
+
+} // namespace roza

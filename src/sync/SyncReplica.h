@@ -1,0 +1,67 @@
+#pragma once
+
+// The merged sync state of one library on one machine: an entity per synced thing, the rule book the
+// machines share and every change id taken in. Applying a change is the whole merge: every machine
+// applies every change in whatever order it arrives and ends with entities that show the same library.
+// A plain value; its owner applies changes one at a time.
+
+#include "sync/records/HybridClock.h"
+#include "sync/records/SyncChange.h"
+#include "sync/SyncEntity.h"
+#include "sync/SyncOrder.h"
+#include "sync/SyncView.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+struct SyncRuleBook {
+    // What an item saved into a board another machine deleted does.
+    enum class DeletedBoardSave { noBoard, bringsBoardBack };
+    DeletedBoardSave deletedBoardSave = DeletedBoardSave::noBoard;
+    bool operator==(const SyncRuleBook&) const = default;
+};
+
+using SyncEntities = std::unordered_map<SyncTarget, SyncEntity, SyncTargetHash>;
+using SyncSeen = std::unordered_set<ChangeID, ChangeIDHash>;
+
+struct SyncReplica {
+    SyncRuleBook rules;
+    SyncEntities entities;
+    SyncSeen seen;
+
+    SyncReplica() = default;
+    explicit SyncReplica(SyncRuleBook rules) : rules(rules) {}
+
+    // False when the change's id was taken in before (nothing happens); true otherwise, also when the
+    // rules leave its entity as it was.
+    bool apply(const SyncChange& change);
+    // Takes in a snapshot's entities and seen set, field by field by the same rules.
+    void merge(const SyncEntities& incoming, const SyncSeen& incomingSeen);
+
+    // The (id, entity) pairs of the made, unforgotten entities of a kind, in no particular order; the
+    // ids are the replica's own, valid while it is unchanged.
+    std::vector<std::pair<std::string_view, const SyncEntity*>> liveEntities(SyncTarget::Kind kind) const;
+    SyncView view() const;
+
+    // The id of every item entity, whatever its state.
+    static std::set<std::string, CanonicalLess> itemIDs(const SyncEntities& entities);
+    // The newest stamp a machine other than `mac` put into the entities.
+    static std::optional<Stamp> newestOtherStamp(std::string_view mac, const SyncEntities& entities);
+    // The adds of the tag on the item that still count, in change id order.
+    static std::vector<ChangeID> tagAddIDs(const SyncEntities& entities, std::string_view item, std::string_view tag);
+};
+
+// Moves the author's clock past everything this machine stamped that the replica or the outbox still
+// holds, so that after a restart with the clock set back a new edit is never older than this
+// machine's own earlier one. The cap on other machines' stamps is left as it was.
+void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox);
+
+} // namespace roza

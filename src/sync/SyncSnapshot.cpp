@@ -1,0 +1,436 @@
+#include "sync/SyncSnapshot.h"
+
+#include "base/Digest.h"
+#include "base/JSONParser.h"
+#include "base/JSONWriter.h"
+#include "base/Lzfse.h"
+#include "library/JournalLines.h"
+#include "sync/records/SyncCoding.h"
+#include "sync/SyncNotes.h"
+
+#include <algorithm>
+#include <charconv>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace roza::SyncSnapshot {
+
+namespace {
+
+// --- writing ------------------------------------------------------------------------------------------
+
+// Members written in the order their writer gives, which is the sorted order of their keys.
+class Members {
+public:
+    explicit Members(std::string& out) : out_(out) { out_ += '{'; }
+    ~Members() { out_ += '}'; }
+    Members(const Members&) = delete;
+    Members& operator=(const Members&) = delete;
+
+    std::string& key(std::string_view name) {
+        if (!first_) out_ += ',';
+        first_ = false;
+        appendJSONString(out_, name, true);
+        out_ += ':';
+        return out_;
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+template <class List, class Write> void writeList(std::string& out, const List& list, Write&& write) {
+    out += '[';
+    bool first = true;
+    for (const auto& element : list) {
+        if (!first) out += ',';
+        first = false;
+        write(element);
+    }
+    out += ']';
+}
+
+// The parts of a change, written as the peers write them (the text `Journal::appendPeerJSON` gives
+// their JSON forms), straight into the body: a body holds hundreds of thousands of them.
+void writeDecimal(std::string& out, std::uint64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void writeSigned(std::string& out, std::int64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void writeText(std::string& out, std::string_view text) { appendJSONString(out, text, true); }
+
+void writeID(std::string& out, const ChangeID& id) {
+    out += R"({"counter":)";
+    writeDecimal(out, id.counter);
+    out += R"(,"incarnation":)";
+    writeDecimal(out, id.incarnation);
+    out += R"(,"mac":)";
+    writeText(out, id.mac);
+    out += '}';
+}
+
+void writeOrder(std::string& out, const SyncOrder& order) {
+    out += R"({"id":)";
+    writeID(out, order.id);
+    out += R"(,"stamp":{"logic":)";
+    writeDecimal(out, order.stamp.logic);
+    out += R"(,"mac":)";
+    writeText(out, order.stamp.mac);
+    out += R"(,"wall":)";
+    writeSigned(out, order.stamp.wall);
+    out += "}}";
+}
+
+void writeTarget(std::string& out, const SyncTarget& target) {
+    out += R"({"id":)";
+    writeText(out, target.id);
+    out += R"(,"kind":)";
+    writeText(out, SyncTarget::kindName(target.kind));
+    out += '}';
+}
+
+void writeValue(std::string& out, const SyncValue& value) {
+    std::visit(
+        [&](const auto& payload) {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, SyncValue::None>) {
+                out += R"({"none":{}})";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += payload ? R"({"flag":{"_0":true}})" : R"({"flag":{"_0":false}})";
+            } else if constexpr (std::is_same_v<T, double>) {
+                out += R"({"number":{"_0":)";
+                Journal::appendPeerNumber(out, payload);
+                out += "}}";
+            } else {
+                out += R"({"text":{"_0":)";
+                writeText(out, payload);
+                out += "}}";
+            }
+        },
+        value.value);
+}
+
+template <class OrderedField> void writeField(std::string& out, const OrderedField& field) {
+    Members members(out);
+    writeOrder(members.key("order"), field.order);
+    writeValue(members.key("value"), field.value);
+}
+
+template <class Fields> void writeFields(std::string& out, const Fields& fields) {
+    Members members(out);
+    for (const auto& [name, field] : fields) writeField(members.key(name), field);
+}
+
+template <class IDs> void writeIDs(std::string& out, const IDs& ids) {
+    writeList(out, ids, [&](const ChangeID& id) { writeID(out, id); });
+}
+
+// An entity's merge state, a snapshot's entity or the replica's own (whose sets are already in the
+// orders the body lists them in), written the same way.
+template <class AnyEntity> void writeEntity(std::string& out, const SyncTarget& target, const AnyEntity& entity) {
+    Members members(out);
+    writeFields(members.key("comments"), entity.comments);
+    if (entity.created) writeOrder(members.key("created"), *entity.created);
+    writeFields(members.key("fields"), entity.fields);
+    members.key("forgotten") += entity.forgotten ? "true" : "false";
+    {
+        Members machine(members.key("machine"));
+        for (const auto& [mac, work] : entity.machine) {
+            Members record(machine.key(mac));
+            {
+                Members bundle(record.key("bundle"));
+                for (const auto& [name, value] : work.bundle) writeValue(bundle.key(name), value);
+            }
+            writeOrder(record.key("order"), work.order);
+        }
+    }
+    if (entity.origin) writeText(members.key("origin"), *entity.origin);
+    if (entity.removed) writeOrder(members.key("removed"), *entity.removed);
+    writeList(members.key("removedComments"), entity.removedComments,
+              [&](std::string_view key) { writeText(out, key); });
+    writeIDs(members.key("removedTagAdds"), entity.removedTagAdds);
+    if (entity.restored) writeOrder(members.key("restored"), *entity.restored);
+    {
+        Members tags(members.key("tagAdds"));
+        for (const auto& [tag, ids] : entity.tagAdds) writeIDs(tags.key(tag), ids);
+    }
+    writeTarget(members.key("target"), target);
+}
+
+void writeSeen(std::string& out, const Seen& seen) {
+    Members members(out);
+    writeDecimal(members.key("incarnation"), seen.incarnation);
+    writeText(members.key("mac"), seen.mac);
+    writeList(members.key("ranges"), seen.ranges, [&](const std::vector<std::uint64_t>& range) {
+        writeList(out, range, [&](std::uint64_t counter) { writeDecimal(out, counter); });
+    });
+}
+
+// Where a kind stands when targets are ordered: by its name ("board", "group", "item", "tag", "thing").
+int kindPlace(SyncTarget::Kind kind) {
+    switch (kind) {
+    case SyncTarget::Kind::board:
+        return 0;
+    case SyncTarget::Kind::group:
+        return 1;
+    case SyncTarget::Kind::item:
+        return 2;
+    case SyncTarget::Kind::tag:
+        return 3;
+    case SyncTarget::Kind::thing:
+        return 4;
+    }
+    return 5;
+}
+
+bool targetPrecedes(const SyncTarget& a, const SyncTarget& b) {
+    if (a.kind != b.kind) return kindPlace(a.kind) < kindPlace(b.kind);
+    return canonicalOrder(a.id, b.id) < 0;
+}
+
+// --- reading ------------------------------------------------------------------------------------------
+
+// Any refusal while a body is read.
+struct Refused {};
+
+template <class T> T accepted(SyncDecoded<T> decoded) {
+    if (auto* value = std::get_if<T>(&decoded)) return std::move(*value);
+    throw Refused{};
+}
+
+template <class T> T present(std::optional<T> value) {
+    if (!value) throw Refused{};
+    return std::move(*value);
+}
+
+JSONElement required(const JSONElement& object, std::string_view key) { return present(object.member(key)); }
+
+std::string text(const JSONElement& element) { return std::string(present(element.string())); }
+
+JSONElement objectIn(const std::optional<JSONElement>& member) {
+    if (!member || !member->isObject()) throw Refused{};
+    return *member;
+}
+
+JSONElement arrayIn(const std::optional<JSONElement>& member) {
+    if (!member || !member->isArray()) throw Refused{};
+    return *member;
+}
+
+std::optional<SyncOrder> optionalOrder(const std::optional<JSONElement>& member) {
+    if (!member || member->isNull()) return std::nullopt;
+    return accepted(readSyncOrder(*member));
+}
+
+SyncEntity::Field readField(const JSONElement& element) {
+    if (!element.isObject()) throw Refused{};
+    static constexpr std::string_view keys[] = {"order", "value"};
+    std::optional<JSONElement> slot[2];
+    element.collectMembers(keys, 2, slot);
+    return {accepted(readSyncValue(present(slot[1]))), accepted(readSyncOrder(present(slot[0])))};
+}
+
+CanonicalMap<SyncEntity::Field> readFields(const std::optional<JSONElement>& member) {
+    CanonicalMap<SyncEntity::Field> fields;
+    for (auto [name, element] : objectIn(member).members())
+        fields.insert_or_assign(std::string(name), readField(element));
+    return fields;
+}
+
+template <class Set> void readIDs(const JSONElement& array, Set& ids) {
+    if (!array.isArray()) throw Refused{};
+    for (auto element : array.elements()) ids.insert(accepted(readChangeID(element)));
+}
+
+// One entity of the body, straight into the replica's form: lists become sets, a repeated element
+// one.
+std::pair<SyncTarget, SyncEntity> readEntity(const JSONElement& element) {
+    if (!element.isObject()) throw Refused{};
+    static constexpr std::string_view keys[] = {"comments",       "created",  "fields",  "forgotten",
+                                                "machine",        "origin",   "removed", "removedComments",
+                                                "removedTagAdds", "restored", "tagAdds", "target"};
+    std::optional<JSONElement> slot[std::size(keys)];
+    element.collectMembers(keys, std::size(keys), slot);
+    const auto& [comments, created, fields, forgotten, machine, origin, removed, removedComments, removedTagAdds,
+                 restored, tagAdds, target] = slot;
+    SyncTarget where = accepted(readSyncTarget(present(target)));
+    SyncEntity entity = SyncEntity::fresh(where.kind);
+    entity.created = optionalOrder(created);
+    if (origin && !origin->isNull()) entity.origin = text(*origin);
+    entity.fields = readFields(fields);
+    for (auto [tag, ids] : objectIn(tagAdds).members()) readIDs(ids, entity.tagAdds[std::string(tag)]);
+    readIDs(arrayIn(removedTagAdds), entity.removedTagAdds);
+    entity.comments = readFields(comments);
+    for (auto key : arrayIn(removedComments).elements()) entity.removedComments.insert(text(key));
+    for (auto [mac, record] : objectIn(machine).members()) {
+        if (!record.isObject()) throw Refused{};
+        SyncEntity::Bundle work;
+        for (auto [name, value] : objectIn(record.member("bundle")).members())
+            work.bundle.insert_or_assign(std::string(name), accepted(readSyncValue(value)));
+        work.order = accepted(readSyncOrder(required(record, "order")));
+        entity.machine.insert_or_assign(std::string(mac), std::move(work));
+    }
+    entity.removed = optionalOrder(removed);
+    entity.restored = optionalOrder(restored);
+    entity.forgotten = present(present(forgotten).boolean());
+    return {std::move(where), std::move(entity)};
+}
+
+Seen readSeen(const JSONElement& element) {
+    if (!element.isObject()) throw Refused{};
+    Seen seen;
+    seen.mac = text(required(element, "mac"));
+    seen.incarnation = present(required(element, "incarnation").unsignedInteger());
+    for (auto range : arrayIn(element.member("ranges")).elements()) {
+        if (!range.isArray()) throw Refused{};
+        std::vector<std::uint64_t> bounds;
+        for (auto bound : range.elements()) bounds.push_back(present(bound.unsignedInteger()));
+        seen.ranges.push_back(std::move(bounds));
+    }
+    return seen;
+}
+
+// The ranges that read: exactly two bounds, the first not above the second.
+bool readable(const std::vector<std::uint64_t>& range) { return range.size() == 2 && range[0] <= range[1]; }
+
+} // namespace
+
+Entity makeEntity(const SyncTarget& target, const SyncEntity& entity) {
+    Entity made;
+    made.target = target;
+    made.created = entity.created;
+    made.origin = entity.origin;
+    for (const auto& [name, field] : entity.fields) made.fields.emplace(name, Field{field.value, field.order});
+    for (const auto& [tag, ids] : entity.tagAdds)
+        made.tagAdds.emplace(tag, std::vector<ChangeID>(ids.begin(), ids.end()));
+    made.removedTagAdds.assign(entity.removedTagAdds.begin(), entity.removedTagAdds.end());
+    for (const auto& [key, comment] : entity.comments) made.comments.emplace(key, Field{comment.value, comment.order});
+    made.removedComments.assign(entity.removedComments.begin(), entity.removedComments.end());
+    for (const auto& [mac, bundle] : entity.machine) made.machine.emplace(mac, Work{bundle.bundle, bundle.order});
+    made.removed = entity.removed;
+    made.restored = entity.restored;
+    made.forgotten = entity.forgotten;
+    return made;
+}
+
+std::vector<Seen> seenList(const SyncSeen& seen) {
+    std::map<std::string, std::map<std::uint64_t, std::vector<std::uint64_t>>, CanonicalLess> grouped;
+    for (const ChangeID& id : seen) grouped[id.mac][id.incarnation].push_back(id.counter);
+    std::vector<Seen> list;
+    for (auto& [mac, incarnations] : grouped) {
+        for (auto& [incarnation, counters] : incarnations) {
+            std::sort(counters.begin(), counters.end());
+            Seen entry{mac, incarnation, {}};
+            for (const std::uint64_t counter : counters) {
+                // The largest counter has no next one: a range that reaches it ends there.
+                auto& ranges = entry.ranges;
+                if (!ranges.empty() && ranges.back()[1] != UINT64_MAX && counter == ranges.back()[1] + 1)
+                    ranges.back()[1] = counter;
+                else if (ranges.empty() || counter != ranges.back()[1])
+                    ranges.push_back({counter, counter});
+            }
+            list.push_back(std::move(entry));
+        }
+    }
+    return list;
+}
+
+std::string bodyText(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac) {
+    std::vector<std::pair<const SyncTarget*, const SyncEntity*>> sorted;
+    sorted.reserve(entities.size());
+    for (const auto& [target, entity] : entities) sorted.emplace_back(&target, &entity);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return targetPrecedes(*a.first, *b.first); });
+
+    std::string out;
+    out.reserve(256 + entities.size() * 512);
+    {
+        Members body(out);
+        writeList(body.key("entities"), sorted, [&](const auto& pair) { writeEntity(out, *pair.first, *pair.second); });
+        writeText(body.key("mac"), mac);
+        writeList(body.key("seen"), seenList(seen), [&](const Seen& entry) { writeSeen(out, entry); });
+        body.key("version") += "1";
+    }
+    return out;
+}
+
+std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac) {
+    std::string sealed = Lzfse::encode(bodyText(entities, seen, mac));
+    const std::string digest = SyncNotes::hexString(sha256(sealed));
+    sealed += '\n';
+    sealed += digest;
+    return sealed;
+}
+
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules) {
+    const std::size_t lineFeed = bytes.rfind('\n');
+    if (lineFeed == std::string_view::npos) return std::nullopt;
+    const std::string_view sealed = bytes.substr(0, lineFeed);
+    if (bytes.substr(lineFeed + 1) != SyncNotes::hexString(sha256(sealed))) return std::nullopt;
+    auto json = Lzfse::decode(sealed);
+    if (!json) return std::nullopt;
+    JSONParser parser(JSONShape::manyValues);
+    const auto root = parser.parseInPlace(*json);
+    if (!root || !root->isObject()) return std::nullopt;
+    try {
+        if (present(required(*root, "version").signedInteger()) > 1) return std::nullopt;
+        text(required(*root, "mac")); // read, and takes no part in the replica
+        std::vector<Seen> seen;
+        for (auto element : arrayIn(root->member("seen")).elements()) seen.push_back(readSeen(element));
+        std::uint64_t named = 0;
+        for (const Seen& entry : seen)
+            for (const auto& range : entry.ranges) {
+                if (!readable(range)) continue;
+                const std::uint64_t span = range[1] - range[0];
+                if (span >= kMostSeenIDs || (named += span + 1) > kMostSeenIDs) return std::nullopt;
+            }
+
+        SyncReplica replica(rules);
+        const JSONElement entities = arrayIn(root->member("entities"));
+        replica.entities.reserve(entities.count());
+        for (auto element : entities.elements()) {
+            auto [target, entity] = readEntity(element);
+            replica.entities.insert_or_assign(std::move(target), std::move(entity));
+        }
+        replica.seen.reserve(std::size_t(named));
+        for (const Seen& entry : seen)
+            for (const auto& range : entry.ranges) {
+                if (!readable(range)) continue;
+                for (std::uint64_t counter = range[0];; ++counter) {
+                    replica.seen.insert(ChangeID{entry.mac, entry.incarnation, counter});
+                    if (counter == range[1]) break;
+                }
+            }
+        return replica;
+    } catch (const Refused&) {
+        return std::nullopt;
+    }
+}
+
+std::map<std::string, std::int64_t> covered(const SyncSeen& seen, std::string_view mac) {
+    std::map<std::uint64_t, std::vector<std::uint64_t>> counters;
+    for (const ChangeID& id : seen)
+        if (id.mac == mac) counters[id.incarnation].push_back(id.counter);
+    std::map<std::string, std::int64_t> result;
+    for (auto& [incarnation, list] : counters) {
+        std::sort(list.begin(), list.end());
+        std::int64_t reached = 0;
+        for (const std::uint64_t counter : list) {
+            if (counter == std::uint64_t(reached) + 1)
+                ++reached;
+            else if (counter > std::uint64_t(reached))
+                break;
+        }
+        result.emplace(std::to_string(incarnation), reached);
+    }
+    return result;
+}
+
+} // namespace roza::SyncSnapshot

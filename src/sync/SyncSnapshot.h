@@ -1,0 +1,97 @@
+#pragma once
+
+// A whole replica sealed into one byte string, the form in which it leaves a machine or waits on
+// disk: every entity with its whole merge state and the held changes as counter ranges, as compact
+// JSON with sorted keys, compressed as one raw LZFSE stream, then a line feed and the lower-case
+// hexadecimal SHA-256 of the compressed bytes. A reader refuses anything that does not match byte
+// for byte, does not decompress or does not read as a body.
+
+#include "base/Text.h"
+#include "sync/records/SyncChange.h"
+#include "sync/SyncOrder.h"
+#include "sync/SyncReplica.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza::SyncSnapshot {
+
+struct Field {
+    SyncValue value;
+    SyncOrder order;
+    bool operator==(const Field&) const = default;
+};
+
+struct Work {
+    SyncFields bundle;
+    SyncOrder order;
+    bool operator==(const Work&) const = default;
+};
+
+// One entity's merge state, its sets as lists in their orders.
+struct Entity {
+    SyncTarget target;
+    std::optional<SyncOrder> created;
+    std::optional<std::string> origin;
+    CanonicalMap<Field> fields;
+    CanonicalMap<std::vector<ChangeID>> tagAdds;
+    std::vector<ChangeID> removedTagAdds;
+    CanonicalMap<Field> comments;
+    std::vector<std::string> removedComments;
+    CanonicalMap<Work> machine;
+    std::optional<SyncOrder> removed;
+    std::optional<SyncOrder> restored;
+    bool forgotten = false;
+    bool operator==(const Entity&) const = default;
+};
+
+// The held changes of one machine's incarnation: each range [first, last] holds every counter between.
+struct Seen {
+    std::string mac;
+    std::uint64_t incarnation = 0;
+    std::vector<std::vector<std::uint64_t>> ranges;
+    bool operator==(const Seen&) const = default;
+};
+
+struct Body {
+    std::int64_t version = 1;
+    std::string mac;
+    std::vector<Entity> entities;
+    std::vector<Seen> seen;
+    bool operator==(const Body&) const = default;
+};
+
+// The most change ids the ranges of one snapshot may name; a snapshot naming more is refused as
+// damaged, so that one broken range cannot make a reader spend memory and time without bound.
+inline constexpr std::uint64_t kMostSeenIDs = 10'000'000;
+
+Entity makeEntity(const SyncTarget& target, const SyncEntity& entity);
+
+// The seen set as ranges: machines in text order, incarnations and counters ascending.
+std::vector<Seen> seenList(const SyncSeen& seen);
+
+// The body's JSON text: compact, keys sorted, entities in target order (boards, groups, items, tags,
+// things, each kind by id). The same replica state always gives the same text. Throws
+// std::invalid_argument on a number that is not finite, which has no JSON form.
+std::string bodyText(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac);
+
+// The sealed snapshot of the replica's entities and seen set, written by machine `mac`. Throws
+// std::invalid_argument as `bodyText` does; nothing is written then.
+std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac);
+
+// The replica of a snapshot with the reader's rule book, or nothing when the bytes are refused: cut,
+// changed, not a stream that decompresses, or a body that does not read (a required key missing, a
+// value of the wrong type or out of range, a version above 1, ranges naming more than kMostSeenIDs
+// changes). Unknown keys are ignored; a null optional reads as absent; a range that is not [first,
+// last] with first <= last adds nothing; a target listed twice keeps its later entity.
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules);
+
+// What the seen set holds of machine `mac`'s own changes: per incarnation (in decimal), the greatest
+// N with every counter from 1 to N held (0 when counter 1 is missing).
+std::map<std::string, std::int64_t> covered(const SyncSeen& seen, std::string_view mac);
+
+} // namespace roza::SyncSnapshot

@@ -1,0 +1,298 @@
+#include "sync/SyncView.h"
+
+#include "base/Digest.h"
+#include "library/JournalDerivedIds.h"
+#include "sync/SyncReplica.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace roza {
+
+namespace {
+
+using Kind = SyncTarget::Kind;
+
+SyncFields withoutOrders(const CanonicalMap<SyncEntity::Field>& fields) {
+    SyncFields plain;
+    for (const auto& [name, field] : fields) plain.emplace_hint(plain.end(), name, field.value);
+    return plain;
+}
+
+const std::string* textOf(const SyncFields& fields, std::string_view name) {
+    auto found = fields.find(name);
+    return found == fields.end() ? nullptr : std::get_if<std::string>(&found->second.value);
+}
+
+bool holdsSomething(const SyncValue& value) {
+    if (value.isNone()) return false;
+    if (auto* text = std::get_if<std::string>(&value.value)) return !text->empty();
+    return true;
+}
+
+// The live entities of a kind that the presence rule admits, by id.
+CanonicalMap<const SyncEntity*> present(const SyncReplica& replica, Kind kind) {
+    CanonicalMap<const SyncEntity*> admitted;
+    for (const auto& [id, entity] : replica.liveEntities(kind))
+        if (entity->isPresent()) admitted.emplace(std::string(id), entity);
+    return admitted;
+}
+
+TextMap namesOf(const CanonicalMap<const SyncEntity*>& entities) {
+    TextMap names;
+    for (const auto& [id, entity] : entities) {
+        const std::string* name = entity->text("name");
+        names.emplace_hint(names.end(), id, name ? *name : std::string());
+    }
+    return names;
+}
+
+} // namespace
+
+bool SyncView::Item::inTrash() const {
+    auto found = fields.find("trash");
+    if (found == fields.end()) return false;
+    const bool* flag = std::get_if<bool>(&found->second.value);
+    return flag && *flag;
+}
+
+std::optional<std::string> SyncView::Item::fingerprint() const {
+    if (const std::string* text = textOf(machine, "fingerprint")) return *text;
+    return std::nullopt;
+}
+
+std::string SyncView::nameKey(std::string_view name) {
+    std::size_t from = 0, to = name.size();
+    while (from < to && (name[from] == ' ' || name[from] == '\t')) ++from;
+    while (to > from && (name[to - 1] == ' ' || name[to - 1] == '\t')) --to;
+    return fullLowercased(name.substr(from, to - from));
+}
+
+TextMap SyncView::canonicalIDs(const TextMap& namesByID) {
+    // The map walks ids in text order, so the first id of a key is its smallest.
+    std::unordered_map<std::string, const std::string*> winners;
+    winners.reserve(namesByID.size());
+    std::vector<const std::string*> winnerOfEach;
+    winnerOfEach.reserve(namesByID.size());
+    for (const auto& [id, name] : namesByID) {
+        auto [found, made] = winners.try_emplace(nfc(nameKey(name)), &id);
+        winnerOfEach.push_back(found->second);
+    }
+    TextMap canonical;
+    std::size_t index = 0;
+    for (const auto& [id, name] : namesByID) canonical.emplace_hint(canonical.end(), id, *winnerOfEach[index++]);
+    return canonical;
+}
+
+SyncFields SyncView::machineBundle(const SyncEntity& item) {
+    SyncFields details;
+    std::vector<const SyncEntity::Bundle*> others;
+    for (const auto& [mac, bundle] : item.machine) {
+        if (item.origin && canonicallyEqual(mac, *item.origin))
+            details = bundle.bundle;
+        else
+            others.push_back(&bundle);
+    }
+    std::sort(others.begin(), others.end(), [](const auto* a, const auto* b) { return b->order < a->order; });
+    for (const auto* bundle : others) {
+        for (const auto& [name, value] : bundle->bundle) {
+            if (name == "convertError" || !holdsSomething(value)) continue;
+            auto found = details.find(name);
+            if (found == details.end())
+                details.emplace(name, value);
+            else if (!holdsSomething(found->second))
+                found->second = value;
+        }
+    }
+    return details;
+}
+
+std::vector<std::string> SyncView::fingerprintGroups(const CanonicalMap<Item>& items) {
+    std::map<std::string, std::vector<std::pair<const SyncOrder*, const std::string*>>, CanonicalLess> groups;
+    for (const auto& [id, item] : items) {
+        if (item.inTrash()) continue;
+        if (const std::string* print = textOf(item.machine, "fingerprint"))
+            groups[*print].emplace_back(&item.created, &id);
+    }
+    std::vector<std::string> later;
+    for (auto& [print, copies] : groups) {
+        if (copies.size() < 2) continue;
+        std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+            return SyncOrder::precedes(*a.first, *a.second, *b.first, *b.second);
+        });
+        for (std::size_t i = 1; i < copies.size(); ++i) later.push_back(*copies[i].second);
+    }
+    std::sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return canonicalOrder(a, b) < 0; });
+    return later;
+}
+
+std::map<std::string, std::int64_t, CanonicalLess> SyncView::fingerprintCounts(const CanonicalMap<Item>& items) {
+    std::map<std::string, std::int64_t, CanonicalLess> counts;
+    for (const auto& [id, item] : items)
+        if (const std::string* print = textOf(item.machine, "fingerprint")) ++counts[*print];
+    return counts;
+}
+
+bool SyncView::placeOrder(std::string_view a, std::string_view b, const CanonicalMap<SyncFields>& entries) {
+    const auto place = [&](std::string_view id) {
+        auto entry = entries.find(id);
+        if (entry == entries.end()) return 0.0;
+        auto found = entry->second.find("place");
+        if (found == entry->second.end()) return 0.0;
+        const double* number = std::get_if<double>(&found->second.value);
+        return number ? *number : 0.0;
+    };
+    const double placeA = place(a), placeB = place(b);
+    if (placeA != placeB) return placeA < placeB;
+    return canonicalOrder(a, b) < 0;
+}
+
+std::vector<std::string> SyncView::boardOrder() const {
+    std::vector<std::string> ids;
+    ids.reserve(boards.size());
+    for (const auto& [id, fields] : boards) ids.push_back(id);
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&](const std::string& a, const std::string& b) { return placeOrder(a, b, boards); });
+    return ids;
+}
+
+std::string digestValueText(const SyncValue& value) {
+    if (value.isNone()) return "-";
+    if (const bool* flag = std::get_if<bool>(&value.value)) return *flag ? "T" : "F";
+    if (const double* number = std::get_if<double>(&value.value)) return "#" + Journal::shortestNumberText(*number);
+    std::string out = "\"";
+    for (char c : std::get<std::string>(value.value)) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else
+            out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string digestFieldText(const SyncFields& fields) {
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) out += ',';
+        out += name;
+        out += '=';
+        out += digestValueText(value);
+    }
+    return out;
+}
+
+std::string SyncView::canonicalText() const {
+    std::string text;
+    const auto newLine = [&] {
+        if (!text.empty()) text += '\n';
+    };
+    for (const auto& [id, item] : items) {
+        newLine();
+        text += "item ";
+        text += id;
+        text += " {";
+        text += digestFieldText(item.fields);
+        text += "} tags[";
+        bool first = true;
+        for (const auto& tag : item.tags) {
+            if (!first) text += ',';
+            first = false;
+            text += tag;
+        }
+        text += "] comments{";
+        text += digestFieldText(item.comments);
+        text += "} machine{";
+        text += digestFieldText(item.machine);
+        text += '}';
+    }
+    const auto entries = [&](std::string_view word, const CanonicalMap<SyncFields>& map) {
+        for (const auto& [id, fields] : map) {
+            newLine();
+            text += word;
+            text += ' ';
+            text += id;
+            text += " {";
+            text += digestFieldText(fields);
+            text += '}';
+        }
+    };
+    entries("board", boards);
+    entries("group", groups);
+    entries("tag", tags);
+    entries("thing", things);
+    return text;
+}
+
+std::string SyncView::digest() const { return hexLower(sha256(canonicalText())); }
+
+SyncView SyncReplica::view() const {
+    SyncView view;
+    // Items in id order, so that each goes in at the end of the view's map.
+    auto items = liveEntities(Kind::item);
+    std::sort(items.begin(), items.end(),
+              [](const auto& a, const auto& b) { return canonicalOrder(a.first, b.first) < 0; });
+
+    CanonicalMap<const SyncEntity*> boards = present(*this, Kind::board);
+    if (rules.deletedBoardSave == SyncRuleBook::DeletedBoardSave::bringsBoardBack) {
+        for (const auto& [id, board] : liveEntities(Kind::board)) {
+            if (board->isPresent()) continue;
+            const bool broughtBack = std::any_of(items.begin(), items.end(), [&](const auto& item) {
+                auto field = item.second->fields.find("board");
+                if (field == item.second->fields.end()) return false;
+                const std::string* text = std::get_if<std::string>(&field->second.value.value);
+                return text && canonicallyEqual(*text, id) && *board->removed < field->second.order;
+            });
+            if (broughtBack) boards.emplace(std::string(id), board);
+        }
+    }
+    const TextMap boardIDs = SyncView::canonicalIDs(namesOf(boards));
+    const CanonicalMap<const SyncEntity*> tags = present(*this, Kind::tag);
+    const TextMap tagIDs = SyncView::canonicalIDs(namesOf(tags));
+    const CanonicalMap<const SyncEntity*> groups = present(*this, Kind::group);
+
+    for (const auto& [id, entity] : items) {
+        SyncView::Item item;
+        item.created = *entity->created;
+        item.fields = withoutOrders(entity->fields);
+        if (auto board = item.fields.find("board"); board != item.fields.end()) {
+            if (const std::string* text = std::get_if<std::string>(&board->second.value)) {
+                auto canonical = boardIDs.find(*text);
+                board->second = canonical == boardIDs.end() ? SyncValue::none() : SyncValue::text(canonical->second);
+            }
+        }
+        for (const auto& [tagID, adds] : entity->tagAdds) {
+            if (adds.empty()) continue;
+            auto canonical = tagIDs.find(tagID);
+            if (canonical == tagIDs.end()) continue;
+            if (const std::string* name = tags.at(canonical->second)->text("name")) item.tags.insert(*name);
+        }
+        item.comments = withoutOrders(entity->comments);
+        item.machine = SyncView::machineBundle(*entity);
+        view.items.emplace_hint(view.items.end(), std::string(id), std::move(item));
+    }
+    for (const auto& [id, board] : boards) {
+        if (!canonicallyEqual(boardIDs.at(id), id)) continue;
+        SyncFields fields = withoutOrders(board->fields);
+        if (auto group = fields.find("group"); group != fields.end()) {
+            const std::string* text = std::get_if<std::string>(&group->second.value);
+            if (text && !groups.contains(*text)) group->second = SyncValue::none();
+        }
+        view.boards.emplace_hint(view.boards.end(), id, std::move(fields));
+    }
+    for (const auto& [id, group] : groups)
+        view.groups.emplace_hint(view.groups.end(), id, withoutOrders(group->fields));
+    for (const auto& [id, tag] : tags)
+        if (canonicallyEqual(tagIDs.at(id), id))
+            view.tags.emplace_hint(view.tags.end(), id, withoutOrders(tag->fields));
+    for (const auto& [id, thing] : liveEntities(Kind::thing)) {
+        if (!thing->isPresent()) continue;
+        view.things.emplace(std::string(id), withoutOrders(thing->fields));
+        view.thingMade.emplace(std::string(id), *thing->created);
+    }
+    return view;
+}
+
+} // namespace roza

@@ -1,0 +1,184 @@
+#include "base/Lzfse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+using namespace roza;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string vector(const std::string& name, const char* extension) {
+    return readFile(std::string(ROZA_TEST_DATA) + "/lzfse/" + name + extension);
+}
+
+// Bytes of one kind, `size` long.
+std::string content(const std::string& kind, std::size_t size, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    bytes.reserve(size + 256);
+    if (kind == "zeros") return std::string(size, '\0');
+    if (kind == "random") {
+        for (std::size_t i = 0; i < size; ++i) bytes.push_back(char(random()));
+        return bytes;
+    }
+    static const char* words[] = {"picture", "board", "Moodboard", "tag", "a", "the", "of", "blue", "poster", "link"};
+    while (bytes.size() < size) {
+        if (kind == "json") {
+            bytes += "{\"id\":\"" + std::to_string(random() % 100000) + "\",\"title\":\"" + words[random() % 10] +
+                     "\",\"starred\":" + (random() % 2 ? "true" : "false") +
+                     ",\"at\":" + std::to_string(1700000000 + random() % 1000000) + "},";
+        } else {
+            bytes += words[random() % 10];
+            bytes += random() % 7 ? ' ' : '\n';
+        }
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace
+
+// Streams assembled by hand from the format (tests/data/lzfse/assemble.py): one of every block kind
+// and every LZVN operation, and blocks whose matches reach back into the blocks before them.
+TEST(Lzfse, decodesStreamsAssembledByHand) {
+    for (const char* name : {"raw", "lzvn-short", "lzvn-every", "lzfse-packed", "lzfse-tables", "blocks"}) {
+        SCOPED_TRACE(name);
+        const std::string stream = vector(name, ".lzfse");
+        ASSERT_FALSE(stream.empty());
+        const auto decoded = Lzfse::decode(stream);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, vector(name, ".out"));
+    }
+    EXPECT_EQ(Lzfse::decode("bvx$"), std::string());
+}
+
+TEST(Lzfse, refusesWhatIsNotOneWholeStream) {
+    const std::string raw = vector("raw", ".lzfse");
+    const std::string packed = vector("lzfse-packed", ".lzfse");
+    const std::string lzvn = vector("lzvn-short", ".lzfse");
+    const struct {
+        const char* what;
+        std::string stream;
+    } cases[] = {
+        {"nothing", ""},
+        {"no end mark", raw.substr(0, raw.size() - 4)},
+        {"bytes after the end mark", raw + "x"},
+        {"an unknown mark", "bvx?" + raw.substr(4)},
+        {"a block longer than the input", raw.substr(0, 4) + std::string("\x06\0\0\0", 4) + raw.substr(8)},
+        {"an LZVN block without its end operation",
+         lzvn.substr(0, 8) + std::string("\x06\0\0\0", 4) + lzvn.substr(12, 6) + "bvx$"},
+        {"a match before the first byte", std::string("bvxn") + std::string("\x03\0\0\0\x0a\0\0\0", 8) +
+                                              std::string("\x00\x05\x06\0\0\0\0\0\0\0", 10) + "bvx$"},
+        {"a distance of 0", std::string("bvxn") + std::string("\x05\0\0\0\x0d\0\0\0", 8) +
+                                std::string("\xe2"
+                                            "ab"
+                                            "\x00\x00\x06\0\0\0\0\0\0\0",
+                                            13) +
+                                "bvx$"},
+        {"a block that decodes short of its size", std::string("bvxn") + std::string("\x05\0\0\0\x0b\0\0\0", 8) +
+                                                       std::string("\xe2"
+                                                                   "ab"
+                                                                   "\x06\0\0\0\0\0\0\0",
+                                                                   11) +
+                                                       "bvx$"},
+        {"an operation that is none", std::string("bvxn") + std::string("\x01\0\0\0\x09\0\0\0", 8) +
+                                          std::string("\x70\x06\0\0\0\0\0\0\0", 9) + "bvx$"},
+        {"a packed header cut short", packed.substr(0, 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Lzfse::decode(c.stream).has_value());
+    }
+}
+
+// The packed block's fields moved one at a time: a state outside its table, start bits outside -7
+// to 0, frequencies that do not fill their table, counts the payload cannot hold.
+TEST(Lzfse, refusesAnLzfseBlockWhoseTablesOrStatesAreWrong) {
+    const std::string tables = vector("lzfse-tables", ".lzfse");
+    const auto with16 = [&](std::size_t offset, std::uint16_t value) {
+        std::string s = tables;
+        s[offset] = char(value & 0xff);
+        s[offset + 1] = char(value >> 8);
+        return s;
+    };
+    ASSERT_TRUE(Lzfse::decode(tables).has_value());
+    EXPECT_FALSE(Lzfse::decode(with16(32, 1024)).has_value()); // a literal state past 1023
+    EXPECT_FALSE(Lzfse::decode(with16(44, 64)).has_value());   // an L state past 63
+    EXPECT_FALSE(Lzfse::decode(with16(48, 256)).has_value());  // a D state past 255
+    EXPECT_FALSE(Lzfse::decode(with16(28, 1)).has_value());    // literal start bits of 1
+    EXPECT_FALSE(Lzfse::decode(with16(50, 31)).has_value());   // L frequencies adding up to 63
+    EXPECT_FALSE(Lzfse::decode(with16(50, 33)).has_value());   // ... and to 65
+    EXPECT_FALSE(Lzfse::decode(with16(8, 17)).has_value());    // a payload size the two streams do not add up to
+    EXPECT_FALSE(Lzfse::decode(with16(16, 3)).has_value());    // a third match past the match stream
+}
+
+TEST(Lzfse, holdsToItsLimit) {
+    const std::string stream = Lzfse::encode(std::string(4096, 'a'));
+    EXPECT_TRUE(Lzfse::decode(stream, 4096).has_value());
+    EXPECT_FALSE(Lzfse::decode(stream, 4095).has_value());
+    // A block that says it holds 4 GiB less a byte is refused before anything is made for it.
+    std::string huge = std::string("bvx-") + std::string("\xff\xff\xff\xff", 4) + "bvx$";
+    EXPECT_FALSE(Lzfse::decode(huge).has_value());
+}
+
+TEST(Lzfse, roundTripsEveryKindOfContentAtEverySize) {
+    std::uint32_t seed = 1;
+    for (const char* kind : {"zeros", "text", "json", "random"}) {
+        for (const std::size_t size :
+             {std::size_t(0), std::size_t(1), std::size_t(3), std::size_t(4), std::size_t(5), std::size_t(17),
+              std::size_t(300), std::size_t(65536), std::size_t(65537), std::size_t(1) << 20,
+              (std::size_t(1) << 20) + 1, std::size_t(3) << 20, std::size_t(8) << 20}) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(size));
+            const std::string bytes = content(kind, size, seed++);
+            const std::string stream = Lzfse::encode(bytes);
+            const auto decoded = Lzfse::decode(stream);
+            ASSERT_TRUE(decoded.has_value());
+            ASSERT_EQ(*decoded, bytes);
+            // Never more than the uncompressed blocks would take.
+            EXPECT_LE(stream.size(), size + 8 * (size / (std::size_t(1) << 20) + 1) + 4);
+            if (std::string(kind) != "random" && size >= 65536) {
+                EXPECT_LT(stream.size(), size / 2);
+            }
+        }
+    }
+}
+
+// Streams cut and with bytes changed: each is refused or decodes within the limit, never read or
+// written past its bounds (the row under the sanitizers makes the second half of that a check).
+TEST(Lzfse, survivesCutAndChangedStreams) {
+    std::mt19937 random(7);
+    std::vector<std::string> streams;
+    for (const char* name : {"lzvn-every", "lzfse-packed", "lzfse-tables", "blocks"})
+        streams.push_back(vector(name, ".lzfse"));
+    streams.push_back(Lzfse::encode(content("json", 20000, 3)));
+    streams.push_back(Lzfse::encode(content("text", 5000, 4)));
+    for (const std::string& original : streams) {
+        for (std::size_t cut = 0; cut < original.size(); cut += 1 + original.size() / 200)
+            EXPECT_FALSE(Lzfse::decode(original.substr(0, cut)).has_value());
+        for (int round = 0; round < 2000; ++round) {
+            std::string stream = original;
+            const int changes = 1 + int(random() % 4);
+            for (int i = 0; i < changes; ++i) {
+                const std::size_t at = random() % stream.size();
+                if (random() % 2)
+                    stream[at] = char(random());
+                else
+                    stream[at] = char(stream[at] ^ (1 << (random() % 8)));
+            }
+            const auto decoded = Lzfse::decode(stream, 1 << 20);
+            if (decoded) {
+                EXPECT_LE(decoded->size(), std::size_t(1) << 20);
+            }
+        }
+    }
+}

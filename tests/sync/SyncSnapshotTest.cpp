@@ -1,0 +1,322 @@
+#include "sync/SyncSnapshot.h"
+
+#include "base/Digest.h"
+#include "base/Lzfse.h"
+#include "base/SplitMix64.h"
+#include "library/JournalLines.h"
+#include "sync/records/SyncCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace roza;
+
+namespace {
+
+using Kind = SyncTarget::Kind;
+
+SyncChange change(std::string mac, std::uint64_t counter, std::int64_t wall, SyncTarget target, SyncOp op) {
+    return SyncChange{ChangeID{mac, 1, counter}, Stamp{wall, 0, mac}, std::move(target), std::move(op)};
+}
+
+SyncOp createOp(std::string field, SyncValue value) {
+    SyncFields fields;
+    fields[std::move(field)] = std::move(value);
+    return {SyncOp::Create{fields}};
+}
+
+// Every kind of entity in every kind of state: made, edited, tagged and untagged, commented and
+// uncommented, machine work from two machines, in the Trash, restored and forgotten.
+std::vector<SyncChange> richChanges() {
+    std::vector<SyncChange> changes;
+    std::uint64_t a = 0, b = 0;
+    const auto byA = [&](std::int64_t wall, SyncTarget target, SyncOp op) {
+        changes.push_back(change("A", ++a, wall, std::move(target), std::move(op)));
+    };
+    const auto byB = [&](std::int64_t wall, SyncTarget target, SyncOp op) {
+        changes.push_back(change("B", ++b, wall, std::move(target), std::move(op)));
+    };
+    const SyncTarget item1{Kind::item, "item-1"}, item2{Kind::item, "item-2"}, item3{Kind::item, "item-3"};
+    byA(1000, item1, createOp("title", SyncValue::text("Poster / café")));
+    byA(1001, item1, {SyncOp::Set{"starred", SyncValue::flag(true)}});
+    byB(1002, item1, {SyncOp::Set{"rating", SyncValue::number(3.5)}});
+    byA(1003, item1, {SyncOp::TagAdd{"blue"}});
+    byB(1004, item1, {SyncOp::TagAdd{"blue"}});
+    byA(1005, item1, {SyncOp::TagAdd{"red"}});
+    byB(1006, item1, {SyncOp::TagRemove{"red", {ChangeID{"A", 1, 6}}}});
+    byA(1007, item1, {SyncOp::CommentAdd{"c1", SyncValue::text("lovely")}});
+    byA(1008, item1, {SyncOp::CommentAdd{"c2", SyncValue::text("drop")}});
+    byB(1009, item1, {SyncOp::CommentRemove{"c2"}});
+    SyncFields work;
+    work["ocr"] = SyncValue::text("words read");
+    work["width"] = SyncValue::number(1200);
+    byA(1010, item1, {SyncOp::Machine{work}});
+    byB(1011, item1, {SyncOp::Machine{work}});
+    byA(1012, item2, createOp("title", SyncValue::none()));
+    byA(1013, item2, {SyncOp::Remove{}});
+    byB(1014, item3, createOp("title", SyncValue::text("gone")));
+    byB(1015, item3, {SyncOp::Forget{}});
+    byA(1016, {Kind::board, "Moodboard"}, createOp("name", SyncValue::text("Moodboard")));
+    byB(1017, {Kind::board, "Moodboard"}, {SyncOp::Remove{}});
+    byA(1018, {Kind::board, "Moodboard"}, {SyncOp::Restore{}});
+    byA(1019, {Kind::group, "g1"}, createOp("name", SyncValue::text("Work")));
+    byB(1020, {Kind::tag, "blue"}, createOp("colour", SyncValue::text("#0000ff")));
+    byA(1021, {Kind::thing, "t1"}, createOp("x", SyncValue::number(-12.25)));
+    byA(1022, {Kind::item, "no-create"}, {SyncOp::Set{"title", SyncValue::text("early")}});
+    return changes;
+}
+
+SyncReplica replicaOf(const std::vector<SyncChange>& changes) {
+    SyncReplica replica;
+    for (const auto& c : changes) replica.apply(c);
+    return replica;
+}
+
+std::string sealed(const std::string& json) {
+    std::string bytes = Lzfse::encode(json);
+    const std::string digest = hexLower(sha256(bytes));
+    return bytes + "\n" + digest;
+}
+
+SyncSeen seenOf(const std::vector<ChangeID>& ids) { return SyncSeen(ids.begin(), ids.end()); }
+
+} // namespace
+
+TEST(SyncSnapshot, aReplicaReadsBackWithEqualEntitiesSeenSetAndView) {
+    const SyncReplica replica = replicaOf(richChanges());
+    const std::string bytes = SyncSnapshot::encode(replica.entities, replica.seen, "A");
+    SyncRuleBook rules;
+    rules.deletedBoardSave = SyncRuleBook::DeletedBoardSave::bringsBoardBack;
+    const auto read = SyncSnapshot::decode(bytes, rules);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->entities, replica.entities);
+    EXPECT_EQ(read->seen, replica.seen);
+    EXPECT_EQ(read->rules, rules);
+    EXPECT_EQ(read->view().digest(), replica.view().digest());
+
+    const SyncReplica empty;
+    const auto readEmpty = SyncSnapshot::decode(SyncSnapshot::encode(empty.entities, empty.seen, "A"), {});
+    ASSERT_TRUE(readEmpty.has_value());
+    EXPECT_TRUE(readEmpty->entities.empty());
+    EXPECT_TRUE(readEmpty->seen.empty());
+    EXPECT_EQ(SyncSnapshot::bodyText({}, {}, "A"), R"({"entities":[],"mac":"A","seen":[],"version":1})");
+}
+
+// The body is one text for one state, whatever order the replica was filled in; entities come
+// boards, groups, items, tags, things, each kind by id.
+TEST(SyncSnapshot, oneStateWritesOneText) {
+    const std::vector<SyncChange> changes = richChanges();
+    const std::string text = SyncSnapshot::bodyText(replicaOf(changes).entities, replicaOf(changes).seen, "A");
+    SplitMix64 random(42);
+    for (int round = 0; round < 5; ++round) {
+        std::vector<SyncChange> shuffled = changes;
+        shuffleWith(shuffled, random);
+        const SyncReplica replica = replicaOf(shuffled);
+        EXPECT_EQ(SyncSnapshot::bodyText(replica.entities, replica.seen, "A"), text);
+    }
+    std::vector<std::size_t> at;
+    for (const char* target :
+         {R"({"id":"Moodboard","kind":"board"})", R"({"id":"g1","kind":"group"})", R"({"id":"item-1","kind":"item"})",
+          R"({"id":"item-2","kind":"item"})", R"({"id":"no-create","kind":"item"})", R"({"id":"blue","kind":"tag"})",
+          R"({"id":"t1","kind":"thing"})"})
+        at.push_back(text.find(std::string(R"("target":)") + target));
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << i;
+        }
+    }
+    // Keys in order, "/" as the peers write it, a whole number without a fraction.
+    EXPECT_NE(text.find(R"("comments":{"c1":{"order":)"), std::string::npos);
+    EXPECT_NE(text.find(R"("Poster \/ café")"), std::string::npos);
+    EXPECT_NE(text.find(R"("width":{"number":{"_0":1200}})"), std::string::npos);
+    EXPECT_NE(
+        text.find(
+            R"("forgotten":true,"machine":{},"removedComments":[],"removedTagAdds":[],"tagAdds":{},"target":{"id":"item-3")"),
+        std::string::npos);
+}
+
+TEST(SyncSnapshot, theTagAddsOfAnEntityAreWrittenInChangeOrder) {
+    SyncEntity entity = SyncEntity::fresh(Kind::item);
+    entity.tagAdds["blue"] = {ChangeID{"B", 1, 2}, ChangeID{"A", 2, 1}, ChangeID{"A", 1, 9}};
+    entity.tagAdds["empty"] = {};
+    const auto made = SyncSnapshot::makeEntity({Kind::item, "i"}, entity);
+    EXPECT_EQ(made.tagAdds.at("blue"), (std::vector<ChangeID>{{"A", 1, 9}, {"A", 2, 1}, {"B", 1, 2}}));
+    EXPECT_TRUE(made.tagAdds.at("empty").empty());
+}
+
+TEST(SyncSnapshot, seenListAndCovered) {
+    const struct {
+        std::vector<ChangeID> ids;
+        std::string ranges; // "mac/incarnation:first-last,..." per seen entry, "; " between entries
+    } cases[] = {
+        {{}, ""},
+        {{{"M", 1, 1}, {"M", 1, 2}, {"M", 1, 3}, {"M", 1, 5}}, "M/1:1-3,5-5"},
+        {{{"b", 7, 4}, {"a", 9, 1}, {"a", 2, 3}, {"a", 2, 2}}, "a/2:2-3; a/9:1-1; b/7:4-4"},
+        {{{"M", 1, UINT64_MAX - 1}, {"M", 1, UINT64_MAX}, {"M", 1, 0}},
+         "M/1:0-0,18446744073709551614-18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (const auto& entry : SyncSnapshot::seenList(seenOf(c.ids))) {
+            text += (text.empty() ? "" : "; ") + entry.mac + "/" + std::to_string(entry.incarnation) + ":";
+            for (std::size_t i = 0; i < entry.ranges.size(); ++i)
+                text += (i ? "," : "") + std::to_string(entry.ranges[i][0]) + "-" + std::to_string(entry.ranges[i][1]);
+        }
+        EXPECT_EQ(text, c.ranges);
+    }
+    std::vector<ChangeID> many;
+    for (std::uint64_t counter = 1; counter <= 30005; ++counter) many.push_back({"M", 1, counter});
+    const auto one = SyncSnapshot::seenList(seenOf(many));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].ranges, (std::vector<std::vector<std::uint64_t>>{{1, 30005}}));
+
+    const auto covered =
+        SyncSnapshot::covered(seenOf({{"M", 1, 1}, {"M", 1, 2}, {"M", 1, 4}, {"M", 2, 2}, {"X", 1, 1}}), "M");
+    EXPECT_EQ(covered, (std::map<std::string, std::int64_t>{{"1", 2}, {"2", 0}}));
+}
+
+// The opening checks: a cut, one changed byte, an upper-case digest, a line feed after it; the
+// body's reading rules: versions, unknown keys, nulls, a missing "forgotten", ranges that do not read.
+TEST(SyncSnapshot, opensOnlyWhatIsWholeAndReadable) {
+    const SyncReplica replica = replicaOf(richChanges());
+    const std::string bytes = SyncSnapshot::encode(replica.entities, replica.seen, "A");
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 7)
+        EXPECT_FALSE(SyncSnapshot::decode(bytes.substr(0, cut), {})) << cut;
+    EXPECT_FALSE(SyncSnapshot::decode(bytes.substr(0, bytes.size() - 1), {}));
+    for (std::size_t at = 0; at < bytes.size(); at += 5) {
+        std::string changed = bytes;
+        changed[at] = char(changed[at] ^ 0x20);
+        EXPECT_FALSE(SyncSnapshot::decode(changed, {})) << at;
+    }
+    std::string upper = bytes;
+    for (std::size_t i = upper.size() - 64; i < upper.size(); ++i) upper[i] = char(std::toupper(upper[i]));
+    EXPECT_FALSE(SyncSnapshot::decode(upper, {}));
+    EXPECT_FALSE(SyncSnapshot::decode(bytes + "\n", {}));
+
+    const std::string entity =
+        R"({"comments":{},"fields":{},"forgotten":false,"machine":{},"removedComments":[],"removedTagAdds":[],"tagAdds":{},"target":{"id":"i","kind":"item"}})";
+    const auto read = [&](const std::string& json) { return SyncSnapshot::decode(sealed(json), {}); };
+    const auto body = [&](const std::string& entities, const std::string& seen, const std::string& version) {
+        return R"({"entities":[)" + entities + R"(],"mac":"A","seen":[)" + seen + R"(],"version":)" + version + "}";
+    };
+    EXPECT_TRUE(read(body(entity, "", "1")));
+    EXPECT_TRUE(read(body(entity, "", "0")));
+    EXPECT_FALSE(read(body(entity, "", "2")));
+    EXPECT_FALSE(read(body(entity, "", "1.0")));
+    EXPECT_FALSE(read(R"({"entities":[],"mac":"A","seen":[]})"));
+    std::string withoutForgotten = entity;
+    withoutForgotten.erase(withoutForgotten.find(R"("forgotten":false,)"), 18);
+    EXPECT_FALSE(read(body(withoutForgotten, "", "1")));
+    std::string extra = entity;
+    extra.insert(1, R"("later":{"x":[1]},"created":null,)");
+    const auto withExtra = read(
+        R"({"also":true,"entities":[)" + extra +
+        R"(],"mac":"A","seen":[{"incarnation":3,"mac":"A","more":1,"ranges":[[1,3],[3,4],[5,3],[7],[1,2,3]]}],"version":1})");
+    ASSERT_TRUE(withExtra);
+    EXPECT_FALSE(withExtra->entities.at({Kind::item, "i"}).created.has_value());
+    EXPECT_EQ(withExtra->seen, seenOf({{"A", 3, 1}, {"A", 3, 2}, {"A", 3, 3}, {"A", 3, 4}}));
+    EXPECT_FALSE(read(body(entity, R"({"incarnation":-1,"mac":"A","ranges":[]})", "1")));
+    EXPECT_FALSE(read(body(entity, R"({"incarnation":1,"mac":"A","ranges":[[1,"2"]]})", "1")));
+
+    // A target listed twice keeps the later entity; a tag add listed twice is one.
+    std::string later = entity;
+    later.replace(
+        later.find(R"("tagAdds":{})"), 12,
+        R"("tagAdds":{"blue":[{"counter":1,"incarnation":1,"mac":"A"},{"counter":1,"incarnation":1,"mac":"A"}]})");
+    const auto twice = read(body(entity + "," + later, "", "1"));
+    ASSERT_TRUE(twice);
+    ASSERT_EQ(twice->entities.size(), 1u);
+    EXPECT_EQ(twice->entities.at({Kind::item, "i"}).tagAdds.at("blue").size(), 1u);
+}
+
+TEST(SyncSnapshot, aCompressedBodyHoldingLineFeedsReads) {
+    // Bodies of a few sizes until one whose compressed bytes hold 0x0A: the reader finds the digest
+    // from the end.
+    bool found = false;
+    for (int items = 1; items < 200 && !found; ++items) {
+        SyncReplica replica;
+        for (int i = 0; i < items; ++i)
+            replica.apply(
+                change("A", std::uint64_t(i + 1), 1000 + i, {Kind::item, "item-" + std::to_string(i * 977)},
+                       createOp("title", SyncValue::text(std::string(std::size_t(i % 13), char('\n' + i % 40))))));
+        const std::string bytes = SyncSnapshot::encode(replica.entities, replica.seen, "A");
+        if (bytes.substr(0, bytes.size() - 65).find('\n') == std::string::npos) continue;
+        found = true;
+        const auto read = SyncSnapshot::decode(bytes, {});
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->entities, replica.entities);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(SyncSnapshot, refusesWhatCannotBeWrittenOrWouldNameTooManyChanges) {
+    SyncReplica replica;
+    replica.apply(change("A", 1, 1000, {Kind::item, "i"},
+                         createOp("x", SyncValue::number(std::numeric_limits<double>::infinity()))));
+    EXPECT_THROW(SyncSnapshot::encode(replica.entities, replica.seen, "A"), std::invalid_argument);
+
+    const auto read = [&](const std::string& ranges) {
+        return SyncSnapshot::decode(sealed(R"({"entities":[],"mac":"A","seen":[{"incarnation":1,"mac":"A","ranges":)" +
+                                           ranges + R"(}],"version":1})"),
+                                    {});
+    };
+    EXPECT_TRUE(read("[[1,1000]]"));
+    EXPECT_FALSE(read("[[1,10000001]]"));
+    EXPECT_FALSE(read("[[1,5000000],[6000000,11000000]]"));
+    EXPECT_FALSE(read("[[0,18446744073709551615]]"));
+    const auto top = read("[[18446744073709551613,18446744073709551615]]");
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->seen.size(), 3u);
+}
+
+// The body's own writer gives, part for part, the text of the peers' form of each part (the form
+// notes carry): orders, ids, targets and every kind of value, texts with "/" and quotes, numbers
+// whole, fractional, negative and tiny.
+TEST(SyncSnapshot, writesEachPartAsTheNotesWriteIt) {
+    SyncEntity entity = SyncEntity::fresh(Kind::thing);
+    const SyncOrder order{Stamp{-5, 7, "B/\"mac\""}, ChangeID{"A", UINT64_MAX, 12}};
+    entity.created = order;
+    entity.origin = "B/\"mac\"";
+    const std::vector<SyncValue> values = {SyncValue::none(),       SyncValue::flag(true),     SyncValue::flag(false),
+                                           SyncValue::number(3),    SyncValue::number(-0.125), SyncValue::number(1e-7),
+                                           SyncValue::text("a/b\n")};
+    for (std::size_t i = 0; i < values.size(); ++i) entity.fields["f" + std::to_string(i)] = {values[i], order};
+    entity.machine["A"] = {SyncFields{{"w", SyncValue::number(2.5)}}, order};
+    entity.tagAdds["t/1"] = {order.id};
+    entity.removed = order;
+    const SyncTarget target{Kind::thing, "n/0"};
+
+    const auto object = [](std::vector<JSONMember> members) {
+        return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+    };
+    std::vector<JSONMember> fieldMembers;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        fieldMembers.push_back(
+            {"f" + std::to_string(i), object({{"order", toJSON(order)}, {"value", toJSON(values[i])}})});
+    const JSONValue expected = object({
+        {"comments", object({})},
+        {"created", toJSON(order)},
+        {"fields", object(std::move(fieldMembers))},
+        {"forgotten", JSONValue::boolean(false)},
+        {"machine", object({{"A", object({{"bundle", object({{"w", toJSON(SyncValue::number(2.5))}})},
+                                          {"order", toJSON(order)}})}})},
+        {"origin", JSONValue::string("B/\"mac\"")},
+        {"removed", toJSON(order)},
+        {"removedComments", JSONValue::array({})},
+        {"removedTagAdds", JSONValue::array({})},
+        {"tagAdds", object({{"t/1", JSONValue::array({toJSON(order.id)})}})},
+        {"target", toJSON(target)},
+    });
+    std::string expectedText;
+    Journal::appendPeerJSON(expectedText, expected);
+    SyncEntities entities;
+    entities.emplace(target, entity);
+    const std::string body = SyncSnapshot::bodyText(entities, {}, "A");
+    EXPECT_EQ(body, R"({"entities":[)" + expectedText + R"(],"mac":"A","seen":[],"version":1})");
+}
