@@ -113,7 +113,7 @@ KnownSets knownSets(const fs::path& folder) {
 
 std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& source, const fs::path& temporary,
                        const LibraryStore& library, ImportSummary& summary, IdMap& ids, std::int64_t done,
-                       std::int64_t total, const Progress& progress) {
+                       std::int64_t total, const Progress& progress, ThumbnailsAside* thumbnails) {
     const std::size_t size = chunk.size();
     if (size == 0) return 0;
     std::vector<std::string> names;
@@ -160,11 +160,12 @@ std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& sour
             for (const std::string& name : names) fs::remove(folder / name, ignored);
         }
     } gone{temporary, copied};
-    bringCopied(pairs, library, summary, ids);
+    bringCopied(pairs, library, summary, ids, thumbnails);
     return size;
 }
 
-void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, ImportSummary& summary, IdMap& ids) {
+void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, ImportSummary& summary, IdMap& ids,
+                 ThumbnailsAside* thumbnails) {
     Buckets buckets;
     std::vector<const ArchivedItem*> order;
     for (const auto& [item, copy] : pairs) {
@@ -191,7 +192,7 @@ void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, Im
             const bool icons = first.kind == "icon";
             const ImportFilesResult result =
                 IconPaint::ingest(paths, icons ? std::optional<std::string>("icon") : std::nullopt, std::nullopt,
-                                  icons ? first.setId : std::nullopt, library);
+                                  icons ? first.setId : std::nullopt, library, thumbnails);
             for (const LibraryItem& saved : result.items) {
                 std::optional<ArchivedItem> item;
                 if (saved.originPath) item = take(lastComponent(*saved.originPath));
@@ -442,6 +443,8 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (progress) progress(done, total, title);
     };
     const RunFolder folder;
+    // The chunks' thumbnails are made while the next chunks come in; all are made before the end.
+    ThumbnailsAside thumbnails(library);
 
     std::map<std::string, std::string> renames;
     IdMap ids;
@@ -472,12 +475,14 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         }
         chunk.emplace_back(std::move(entry), std::move(*name));
         if (chunk.size() == kChunkSize) {
-            done += std::int64_t(bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress));
+            done += std::int64_t(
+                bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress, &thumbnails));
             report(done, "");
         }
     }
     if (!summary.cancelled && !chunk.empty())
-        done += std::int64_t(bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress));
+        done += std::int64_t(
+            bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress, &thumbnails));
     for (const ArchivedItem& link : links) {
         if (cancel.isSet()) {
             summary.cancelled = true;
@@ -513,6 +518,7 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         }
     }
     BoardCanvas::importCanvases(source.canvasData(), ids, library, merging, boardsBefore);
+    thumbnails.finish();
     report(total, "");
     return summary;
 }

@@ -5,6 +5,7 @@
 #include "cloud/ArchiveJob.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
+#include "intake/SaveThumbnails.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
@@ -103,6 +104,16 @@ std::string actionError(const std::function<void()>& body) {
         return error.what();
     }
     return "(no error)";
+}
+
+// How many of the library's live pictures lack their big thumbnail or their grid picture.
+int picturesWithoutThumbnails(const OpenLibrary& library) {
+    int lacking = 0;
+    for (const LibraryItem& item : library.live())
+        if (item.kind == "image" && !(fs::is_regular_file(SaveThumbnails::bigThumbPath(library.root, item.file)) &&
+                                      fs::is_regular_file(SaveThumbnails::gridThumbPath(library.root, item.file))))
+            ++lacking;
+    return lacking;
 }
 
 ImportSummary run(const OpenLibrary& library, const ArchiveSource& source, bool merging,
@@ -269,6 +280,23 @@ TEST(LibraryArchive, AStopBetweenChunksKeepsTheFirstChunk) {
     std::set<std::string> titles;
     for (const auto& item : library.live()) titles.insert(item.title);
     EXPECT_TRUE(titles.contains("Picture 0") && titles.contains("Picture 31") && !titles.contains("Picture 32"));
+    EXPECT_EQ(picturesWithoutThumbnails(library), 0);
+}
+
+TEST(LibraryArchive, EveryPictureHasItsThumbnailsByTheLastReport) {
+    // The chunks' thumbnails are made while later chunks come in; the run's end waits for them.
+    OpenLibrary library;
+    SourceFolder source;
+    for (int i = 0; i < 70; ++i)
+        source.picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
+    source.save();
+    int lackingAtTheEnd = -1;
+    const ImportSummary summary = run(library, FolderSource(source.root), false, nullptr, [&](const Report& report) {
+        if (report.done == report.total && report.title.empty()) lackingAtTheEnd = picturesWithoutThumbnails(library);
+    });
+    EXPECT_EQ(summary.added, 70);
+    EXPECT_EQ(lackingAtTheEnd, 0);
+    EXPECT_EQ(library.live().size(), 70u);
 }
 
 TEST(LibraryArchive, UnsafeNamesFailAndTheRunGoesOn) {
