@@ -79,9 +79,13 @@ fs::path makeRunFolder(const fs::path& parent, std::int64_t millis) {
 }
 
 KnownSets knownSets(const fs::path& folder) {
+    JSONParser parser(JSONShape::manyValues);
+    return knownSets(folder, parser);
+}
+
+KnownSets knownSets(const fs::path& folder, JSONParser& parser) {
     auto bytes = readFile(folder / "library.json", JSONParser::padding());
     if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
-    JSONParser parser(JSONShape::manyValues);
     const auto root = parser.parseInPlace(*bytes);
     if (!root) throw LibraryActionError(std::string(kCantReadThatText));
     KnownSets known;
@@ -369,7 +373,10 @@ void bringBoardLooks(const LibraryStore& library, const std::map<std::string, st
 }
 
 MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
-    const ArchivedList list = parseList(source.readList(), kCantReadThatText);
+    JSONParser parser(JSONShape::manyValues); // both lists, one after the other
+    std::string bytes = source.readList();
+    const ArchivedList list = parseList(bytes, kCantReadThatText, parser);
+    bytes = std::string();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     MergePlan plan;
     plan.items = std::int64_t(live.size());
@@ -385,7 +392,7 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
             if (sourceBoards.contains(board)) plan.boards.push_back(board);
     }
 
-    KnownSets known = knownSets(library);
+    KnownSets known = knownSets(library, parser);
     std::vector<std::optional<std::string>> safeNames(live.size());
     std::vector<std::string> names;
     for (std::size_t at = 0; at < live.size(); ++at)
@@ -423,11 +430,14 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (reading.manifest().fileUnreadable) throw LibraryActionError(std::string(kCantReadThisText));
         boardsBefore.insert(reading.manifest().folders.begin(), reading.manifest().folders.end());
     }
-    ArchivedList list = parseList(source.readList(), source.failureText());
+    JSONParser parser(JSONShape::manyValues); // both lists, one after the other
+    std::string bytes = source.readList();
+    ArchivedList list = parseList(bytes, source.failureText(), parser);
+    bytes = std::string();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     KnownSets known;
     try {
-        known = knownSets(library);
+        known = knownSets(library, parser);
     } catch (const LibraryActionError&) {
         // Nothing is known here then; the intake still holds back what it has already.
     }
