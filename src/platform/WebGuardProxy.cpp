@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -189,8 +190,9 @@ void WebGuardProxy::startWorker() {
     });
     auto worker = std::make_unique<Worker>();
     Worker* raw = worker.get();
-    ++waiting_;
+    // The new worker counts as waiting before it could take the lock to say otherwise.
     worker->thread = std::thread([this, raw] { work(*raw); });
+    ++waiting_;
     workers_.push_back(std::move(worker));
 }
 
@@ -213,7 +215,13 @@ void WebGuardProxy::work(Worker& self) {
             continue;
         }
         --waiting_;
-        if (waiting_ == 0) startWorker(); // someone always waits while this one serves
+        if (waiting_ == 0) {
+            try {
+                startWorker(); // someone always waits while this one serves
+            } catch (const std::system_error&) {
+                // No thread to spare: the next connection waits until a worker is free again.
+            }
+        }
         self.client = fd;
         hold.unlock();
 
