@@ -46,6 +46,12 @@ struct SourceFolder : TempLibrary {
         items.push_back(JSONValue::object(std::move(item)));
         return *items.back().objectValue();
     }
+    // Pictures titled "Picture 0" to "Picture <count - 1>", in that order, and the list saved.
+    void numberedPictures(int count) {
+        for (int i = 0; i < count; ++i)
+            picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
+        save();
+    }
     JSONObject& entry(JSONObject item) {
         items.push_back(JSONValue::object(std::move(item)));
         return *items.back().objectValue();
@@ -256,9 +262,7 @@ TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {
 TEST(LibraryArchive, AStopBetweenChunksKeepsTheFirstChunk) {
     OpenLibrary library;
     SourceFolder source;
-    for (int i = 0; i < 40; ++i)
-        source.picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
-    source.save();
+    source.numberedPictures(40);
     CancelFlag cancel;
     std::vector<Report> reports;
     std::mutex lock;
@@ -287,9 +291,7 @@ TEST(LibraryArchive, EveryPictureHasItsThumbnailsByTheLastReport) {
     // The chunks' thumbnails are made while later chunks come in; the run's end waits for them.
     OpenLibrary library;
     SourceFolder source;
-    for (int i = 0; i < 70; ++i)
-        source.picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
-    source.save();
+    source.numberedPictures(70);
     int lackingAtTheEnd = -1;
     const ImportSummary summary = run(library, FolderSource(source.root), false, nullptr, [&](const Report& report) {
         if (report.done == report.total && report.title.empty()) lackingAtTheEnd = picturesWithoutThumbnails(library);
