@@ -5,6 +5,7 @@
 // folder beside the intake's batch import of the same files alone (aim: at most 1.1x).
 
 #include "base/Files.h"
+#include "base/JSONParser.h"
 #include "cloud/LibraryArchive.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -37,8 +38,13 @@ void alreadyHerePass(benchmark::State& state) {
     simdjson::dom::parser parser;
     for (auto _ : state) {
         timeRound("pass", count, [&] {
-            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root);
-            const ArchivedList list = LibraryArchive::parseList(sourceBytes, "x");
+            // As a run begins: the source's list read from its folder and parsed, then the library's
+            // known sets with the same parser, then every item tested.
+            JSONParser parser(JSONShape::manyValues);
+            std::string bytes = FolderSource(source.root).readList();
+            const ArchivedList list = LibraryArchive::parseList(bytes, "x", parser);
+            bytes = std::string();
+            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root, parser);
             std::size_t here = 0;
             for (const ArchivedItem& item : list.items)
                 if (!item.deleted && LibraryArchive::isAlreadyHere(item, known)) ++here;

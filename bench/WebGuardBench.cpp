@@ -1,6 +1,11 @@
 // What the web page's guard costs. References: a request guard decision within 5 µs; 200 loopback
 // requests through the guard proxy within 1.2 times the same requests sent directly; a warm page
 // load of a small local page to ready within 150 ms.
+//
+// The loopback rows print the wall time and the CPU time of the whole process (client, proxy and
+// server together). Beside the proxy stands a bare relay: one thread that passes each connection's
+// bytes to a fresh connection to the server and back, with no parsing and no decision. It is the
+// least any proxy in between can cost, so it shows how much of the proxy's figure is its own.
 
 #include "platform/WebGuardProxy.h"
 #include "support/QtApp.h"
@@ -13,6 +18,12 @@
 
 #include <QElapsedTimer>
 #include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace roza;
 
@@ -35,19 +46,85 @@ test::HttpReply smallPage(const test::HttpExchange&) {
     return {200, {{"Content-Type", "text/html"}}, std::string(2048, 'x')};
 }
 
-void BM_LoopbackRequests(benchmark::State& state) {
-    const bool throughProxy = state.range(0) == 1;
-    test::TestHttpServer server(smallPage);
-    WebGuardProxy proxy([](const std::string&, int) { return std::vector<std::string>{"127.0.0.1"}; });
-    const std::string origin = "127.0.0.1:" + std::to_string(server.port());
-    const std::string request = throughProxy ? "GET http://" + origin + "/a HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"
-                                             : "GET /a HTTP/1.1\r\nHost: " + origin + "\r\nConnection: close\r\n\r\n";
-    const int port = throughProxy ? proxy.port() : server.port();
-    for (auto _ : state)
-        for (int i = 0; i < 200; ++i) benchmark::DoNotOptimize(test::rawExchange(port, request));
-    state.SetLabel(throughProxy ? "200 requests through the proxy (aim: within 1.2x direct)" : "200 requests direct");
+int loopbackSocket(int port, bool listening) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok =
+        listening ? ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 128) == 0
+                  : ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (ok) return fd;
+    ::close(fd);
+    return -1;
 }
-BENCHMARK(BM_LoopbackRequests)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class BareRelay {
+public:
+    explicit BareRelay(int serverPort) : serverPort_(serverPort), listener_(loopbackSocket(0, true)) {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { relay(); });
+    }
+    ~BareRelay() {
+        ::shutdown(listener_, SHUT_RDWR); // wakes the accept, which then fails
+        thread_.join();
+        ::close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    void relay() {
+        char buffer[65536];
+        for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            const int server = loopbackSocket(serverPort_, false);
+            ssize_t got = ::recv(client, buffer, sizeof buffer, 0); // the request, whole
+            if (server >= 0 && got > 0 && ::send(server, buffer, std::size_t(got), MSG_NOSIGNAL) == got)
+                while ((got = ::recv(server, buffer, sizeof buffer, 0)) > 0)
+                    if (::send(client, buffer, std::size_t(got), MSG_NOSIGNAL) != got) break;
+            if (server >= 0) ::close(server);
+            ::close(client);
+        }
+    }
+
+    int serverPort_;
+    int listener_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+enum class Route { direct, proxy, bareRelay };
+
+void BM_LoopbackRequests(benchmark::State& state) {
+    const auto route = Route(state.range(0));
+    test::TestHttpServer server(smallPage);
+    // The web page's own decision, as the engine's proxy asks it for a page that may open loopback.
+    WebGuardProxy proxy([](const std::string& host, int port) {
+        return WebPageRules::proxyDecision(NetGuard::current(), host, port, true);
+    });
+    BareRelay relay(server.port());
+    const std::string origin = "127.0.0.1:" + std::to_string(server.port());
+    const std::string request = route == Route::proxy
+                                    ? "GET http://" + origin + "/a HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"
+                                    : "GET /a HTTP/1.1\r\nHost: " + origin + "\r\nConnection: close\r\n\r\n";
+    const int port = route == Route::proxy ? proxy.port() : route == Route::bareRelay ? relay.port() : server.port();
+    for (auto _ : state)
+        for (int i = 0; i < 200; ++i)
+            if (test::rawExchange(port, request).empty()) state.SkipWithError("a request went unanswered");
+    state.SetLabel(route == Route::proxy       ? "200 requests through the proxy (aim: within 1.2x direct)"
+                   : route == Route::bareRelay ? "200 requests through a bare relay (the floor of any proxy)"
+                                               : "200 requests direct");
+}
+BENCHMARK(BM_LoopbackRequests)
+    ->Arg(int(Route::direct))
+    ->Arg(int(Route::proxy))
+    ->Arg(int(Route::bareRelay))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_WarmPageLoad(benchmark::State& state) {
     qtApp();

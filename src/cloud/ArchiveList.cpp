@@ -140,9 +140,9 @@ JSONValue ArchivedItem::patch() const {
 
 namespace LibraryArchive {
 
-ArchivedList parseList(std::string_view bytes, std::string_view failureText) {
-    JSONParser parser(JSONShape::manyValues);
-    const auto root = parser.parse(bytes);
+namespace {
+
+ArchivedList readList(const std::optional<JSONElement>& root, std::string_view failureText) {
     if (!root || !root->isObject()) refuse(failureText);
     static constexpr std::array<std::string_view, 6> keys = {"items", "folder_colors", "folder_icons",
                                                              "tags",  "folders",       "board_groups"};
@@ -175,6 +175,17 @@ ArchivedList parseList(std::string_view bytes, std::string_view failureText) {
         }
     }
     return list;
+}
+
+} // namespace
+
+ArchivedList parseList(std::string_view bytes, std::string_view failureText) {
+    JSONParser parser(JSONShape::manyValues);
+    return readList(parser.parse(bytes), failureText);
+}
+
+ArchivedList parseList(std::string& bytes, std::string_view failureText, JSONParser& parser) {
+    return readList(parser.parseInPlace(bytes), failureText);
 }
 
 std::optional<std::string> safeFileName(std::string_view file) {

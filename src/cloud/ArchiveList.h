@@ -60,6 +60,8 @@ struct ArchivedList {
     std::vector<BoardGroup> boardGroups;
 };
 
+class JSONParser;
+
 namespace LibraryArchive {
 
 inline constexpr std::string_view kMergedSuffix = " (merged)";
@@ -77,6 +79,10 @@ inline constexpr std::string_view kBusyText = "A restore is already running";
 // are not JSON, not an object, "items" is not an array or holds one unreadable item, or the board
 // colours or icons are not a map of texts. Other oddities are dropped quietly.
 ArchivedList parseList(std::string_view bytes, std::string_view failureText);
+// The same, parsed where the bytes lie (padded first when they lack the room) by a parser the
+// caller keeps for its next parse: a run reads two long lists, and the second reuses the first's
+// buffers instead of faulting in fresh ones.
+ArchivedList parseList(std::string& bytes, std::string_view failureText, JSONParser& parser);
 
 // The archived file name trimmed, or nothing when it is empty, begins with ".", holds "/", "\" or
 // ":", or holds a control character: only such a name is used as a path part.

@@ -1,6 +1,7 @@
 #include "cloud/ArchiveSource.h"
 
 #include "base/Files.h"
+#include "base/JSONParser.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "cloud/ArchiveList.h"
@@ -28,7 +29,8 @@ FolderSource::FolderSource(fs::path root, std::optional<fs::path> listFile)
 
 std::string FolderSource::readList() const {
     if (!isRegularFile(manifest_)) throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
-    auto bytes = readFile(manifest_);
+    // With room for the parser's padding, so the list is parsed where it lies.
+    auto bytes = readFile(manifest_, JSONParser::padding());
     if (!bytes) throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
     return std::move(*bytes);
 }

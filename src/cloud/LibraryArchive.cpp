@@ -79,9 +79,13 @@ fs::path makeRunFolder(const fs::path& parent, std::int64_t millis) {
 }
 
 KnownSets knownSets(const fs::path& folder) {
+    JSONParser parser(JSONShape::manyValues);
+    return knownSets(folder, parser);
+}
+
+KnownSets knownSets(const fs::path& folder, JSONParser& parser) {
     auto bytes = readFile(folder / "library.json", JSONParser::padding());
     if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
-    JSONParser parser(JSONShape::manyValues);
     const auto root = parser.parseInPlace(*bytes);
     if (!root) throw LibraryActionError(std::string(kCantReadThatText));
     KnownSets known;
@@ -113,7 +117,7 @@ KnownSets knownSets(const fs::path& folder) {
 
 std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& source, const fs::path& temporary,
                        const LibraryStore& library, ImportSummary& summary, IdMap& ids, std::int64_t done,
-                       std::int64_t total, const Progress& progress) {
+                       std::int64_t total, const Progress& progress, ThumbnailsAside* thumbnails) {
     const std::size_t size = chunk.size();
     if (size == 0) return 0;
     std::vector<std::string> names;
@@ -160,11 +164,12 @@ std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& sour
             for (const std::string& name : names) fs::remove(folder / name, ignored);
         }
     } gone{temporary, copied};
-    bringCopied(pairs, library, summary, ids);
+    bringCopied(pairs, library, summary, ids, thumbnails);
     return size;
 }
 
-void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, ImportSummary& summary, IdMap& ids) {
+void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, ImportSummary& summary, IdMap& ids,
+                 ThumbnailsAside* thumbnails) {
     Buckets buckets;
     std::vector<const ArchivedItem*> order;
     for (const auto& [item, copy] : pairs) {
@@ -191,7 +196,7 @@ void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, Im
             const bool icons = first.kind == "icon";
             const ImportFilesResult result =
                 IconPaint::ingest(paths, icons ? std::optional<std::string>("icon") : std::nullopt, std::nullopt,
-                                  icons ? first.setId : std::nullopt, library);
+                                  icons ? first.setId : std::nullopt, library, thumbnails);
             for (const LibraryItem& saved : result.items) {
                 std::optional<ArchivedItem> item;
                 if (saved.originPath) item = take(lastComponent(*saved.originPath));
@@ -368,7 +373,10 @@ void bringBoardLooks(const LibraryStore& library, const std::map<std::string, st
 }
 
 MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
-    const ArchivedList list = parseList(source.readList(), kCantReadThatText);
+    JSONParser parser(JSONShape::manyValues); // both lists, one after the other
+    std::string bytes = source.readList();
+    const ArchivedList list = parseList(bytes, kCantReadThatText, parser);
+    bytes = std::string();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     MergePlan plan;
     plan.items = std::int64_t(live.size());
@@ -384,7 +392,7 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
             if (sourceBoards.contains(board)) plan.boards.push_back(board);
     }
 
-    KnownSets known = knownSets(library);
+    KnownSets known = knownSets(library, parser);
     std::vector<std::optional<std::string>> safeNames(live.size());
     std::vector<std::string> names;
     for (std::size_t at = 0; at < live.size(); ++at)
@@ -422,11 +430,14 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (reading.manifest().fileUnreadable) throw LibraryActionError(std::string(kCantReadThisText));
         boardsBefore.insert(reading.manifest().folders.begin(), reading.manifest().folders.end());
     }
-    ArchivedList list = parseList(source.readList(), source.failureText());
+    JSONParser parser(JSONShape::manyValues); // both lists, one after the other
+    std::string bytes = source.readList();
+    ArchivedList list = parseList(bytes, source.failureText(), parser);
+    bytes = std::string();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     KnownSets known;
     try {
-        known = knownSets(library);
+        known = knownSets(library, parser);
     } catch (const LibraryActionError&) {
         // Nothing is known here then; the intake still holds back what it has already.
     }
@@ -442,6 +453,8 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (progress) progress(done, total, title);
     };
     const RunFolder folder;
+    // The chunks' thumbnails are made while the next chunks come in; all are made before the end.
+    ThumbnailsAside thumbnails(library);
 
     std::map<std::string, std::string> renames;
     IdMap ids;
@@ -472,12 +485,14 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         }
         chunk.emplace_back(std::move(entry), std::move(*name));
         if (chunk.size() == kChunkSize) {
-            done += std::int64_t(bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress));
+            done += std::int64_t(
+                bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress, &thumbnails));
             report(done, "");
         }
     }
     if (!summary.cancelled && !chunk.empty())
-        done += std::int64_t(bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress));
+        done += std::int64_t(
+            bringChunk(chunk, source, folder.path(), store, summary, ids, done, total, progress, &thumbnails));
     for (const ArchivedItem& link : links) {
         if (cancel.isSet()) {
             summary.cancelled = true;
@@ -513,6 +528,7 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         }
     }
     BoardCanvas::importCanvases(source.canvasData(), ids, library, merging, boardsBefore);
+    thumbnails.finish();
     report(total, "");
     return summary;
 }

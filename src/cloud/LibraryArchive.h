@@ -24,6 +24,7 @@
 namespace roza {
 
 struct LibraryStore;
+class ThumbnailsAside;
 
 namespace LibraryArchive {
 
@@ -42,6 +43,8 @@ using CopiedPair = std::pair<ArchivedItem, std::filesystem::path>;
 // disk; a missing fingerprint is worked out from the item's file (regular files only). Throws
 // LibraryActionError "Couldn't read that library".
 KnownSets knownSets(const std::filesystem::path& folder);
+// The same with a parser the caller keeps (its earlier parse's elements end).
+KnownSets knownSets(const std::filesystem::path& folder, JSONParser& parser);
 
 // A new folder for one run's copies in `parent`: "roza-restore-<millis>-<n>" with the next n of the
 // process for which no such name exists yet, made for this user alone (mode 0700). Throws
@@ -49,13 +52,15 @@ KnownSets knownSets(const std::filesystem::path& folder);
 std::filesystem::path makeRunFolder(const std::filesystem::path& parent, std::int64_t millis);
 
 // Copies the chunk's distinct files into `temporary` at once, then brings the copies in; emptied.
-// Gives the number of entries it held.
+// Gives the number of entries it held. With `thumbnails`, the new items' thumbnails are made there.
 std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& source,
                        const std::filesystem::path& temporary, const LibraryStore& library, ImportSummary& summary,
-                       IdMap& ids, std::int64_t done, std::int64_t total, const Progress& progress);
+                       IdMap& ids, std::int64_t done, std::int64_t total, const Progress& progress,
+                       ThumbnailsAside* thumbnails = nullptr);
 // Hands the copies to the intake, batch by batch, and lays each archived item's patch over the item
 // it became, in one write. Throws the intake's and the write's errors. Emptied.
-void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, ImportSummary& summary, IdMap& ids);
+void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, ImportSummary& summary, IdMap& ids,
+                 ThumbnailsAside* thumbnails = nullptr);
 // Brings one link in, with its preview. Throws the store's errors.
 void bringLink(const ArchivedItem& item, const ArchiveSource& source, const LibraryStore& library,
                ImportSummary& summary, IdMap& ids);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -379,11 +380,16 @@ Importer::ImportResult Importer::importFilesAndFinish(const std::vector<std::str
         options.prints = FilePrint::printsConcurrently(accepted);
     }
     ImportResult result;
+    ThumbnailsAside* const aside = options.thumbnailsAside;
+    const bool announceDuplicates = options.announceDuplicates;
     {
         LineHold line(root);
         result = importFiles(paths, std::move(options));
     }
-    makeThumbnailsConcurrently(*this, result.savedEntries);
+    if (aside)
+        aside->add(result.savedEntries);
+    else
+        makeThumbnailsConcurrently(*this, result.savedEntries);
     if (result.changed) {
         Notice live;
         live.kind = Notice::Kind::liveItems;
@@ -392,7 +398,7 @@ Importer::ImportResult Importer::importFilesAndFinish(const std::vector<std::str
             if (!item.deleted) live.items.push_back(item);
         notify(live);
     }
-    if (!result.duplicates.empty() && options.announceDuplicates) {
+    if (!result.duplicates.empty() && announceDuplicates) {
         Notice duplicates;
         duplicates.kind = Notice::Kind::duplicates;
         duplicates.duplicates = result.duplicates;
@@ -576,6 +582,38 @@ std::size_t Importer::removeStrayPending(fs::file_time_type before) const {
 
 std::optional<fs::path> Importer::thumbnailURLForSave(std::string_view fileName) const {
     return SaveThumbnails::makeThumbnails(root, fileName);
+}
+
+struct ThumbnailsAside::State {
+    std::mutex lock;
+    std::condition_variable settled;
+    std::size_t unmade = 0;
+};
+
+ThumbnailsAside::ThumbnailsAside(fs::path root) : root_(std::move(root)), state_(std::make_shared<State>()) {}
+
+ThumbnailsAside::~ThumbnailsAside() { finish(); }
+
+void ThumbnailsAside::add(const std::vector<std::string>& fileNames) {
+    {
+        std::lock_guard hold(state_->lock);
+        state_->unmade += fileNames.size();
+    }
+    for (const std::string& name : fileNames)
+        ThreadPool::userInitiated().async([state = state_, importer = Importer(root_), name] {
+            try {
+                importer.thumbnailURLForSave(name);
+            } catch (...) {
+                // A file that can't be drawn keeps no thumbnail, as after any save.
+            }
+            std::lock_guard hold(state->lock);
+            if (--state->unmade == 0) state->settled.notify_all();
+        });
+}
+
+void ThumbnailsAside::finish() {
+    std::unique_lock hold(state_->lock);
+    state_->settled.wait(hold, [&] { return state_->unmade == 0; });
 }
 
 std::vector<std::string> Importer::missingGridThumbs() const {
@@ -884,12 +922,13 @@ namespace roza::IconPaint {
 
 ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
                          const std::optional<std::string>& folder, const std::optional<std::string>& setId,
-                         const LibraryStore& store) {
+                         const LibraryStore& store, ThumbnailsAside* thumbnails) {
     ImportFilesOptions options;
     options.kindOverride = kind;
     options.board = folder;
     options.setId = setId;
     options.announceDuplicates = false;
+    options.thumbnailsAside = thumbnails;
     return Importer(store.root).importFilesAndFinish(paths, std::move(options));
 }
 

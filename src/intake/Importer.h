@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 namespace roza {
 
 struct LibraryStore;
+class ThumbnailsAside;
 
 // What an import of files takes and gives.
 struct ImportFilesOptions {
@@ -39,6 +41,31 @@ struct ImportFilesOptions {
     // Whether the notice sink hears of the files held back (the repeat-save question); a caller that
     // settles them itself turns it off.
     bool announceDuplicates = true;
+    // Where the saved files' thumbnails are made when set, instead of before the import returns.
+    ThumbnailsAside* thumbnailsAside = nullptr;
+};
+
+// Thumbnails of saved files made on the user-initiated pool while the caller goes on with its next
+// batch. A run of many small imports otherwise waits at the end of each for its last few
+// thumbnails, with most of the pool idle; handed here, they keep the pool busy from one batch to
+// the next. `finish`, and the end, wait until every thumbnail handed over is made. Until then a
+// card shows the item's own file.
+class ThumbnailsAside {
+public:
+    explicit ThumbnailsAside(std::filesystem::path root);
+    ~ThumbnailsAside();
+    ThumbnailsAside(const ThumbnailsAside&) = delete;
+    ThumbnailsAside& operator=(const ThumbnailsAside&) = delete;
+
+    // Starts the thumbnails of these saved files (names under "files").
+    void add(const std::vector<std::string>& fileNames);
+    // Waits until every thumbnail started is made (or failed).
+    void finish();
+
+private:
+    struct State;
+    std::filesystem::path root_;
+    std::shared_ptr<State> state_;
 };
 
 struct ImportFilesResult {
@@ -250,8 +277,9 @@ namespace roza::IconPaint {
 // fingerprinted, copied under "files", with both thumbnails for a picture; a repeat of a live item is
 // held back under "pending/" and not announced. Gives the saved items (each with its origin path and
 // fingerprint) and the held-back files (`duplicates`, with their incoming paths in `duplicatePaths`).
+// With `thumbnails`, the saved files' thumbnails are made there instead of before it returns.
 ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,
                          const std::optional<std::string>& folder, const std::optional<std::string>& setId,
-                         const LibraryStore& store);
+                         const LibraryStore& store, ThumbnailsAside* thumbnails = nullptr);
 
 } // namespace roza::IconPaint

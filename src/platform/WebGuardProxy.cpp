@@ -13,7 +13,9 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace roza {
 
@@ -22,6 +24,9 @@ namespace {
 constexpr std::size_t kHeadLimit = 65536;
 constexpr int kHeadWaitMs = 30000;
 constexpr int kConnectWaitMs = 15000;
+// Workers waiting when the proxy starts, and the most that stay waiting after a busy spell.
+constexpr int kFirstWorkers = 2;
+constexpr int kMostWaiting = 8;
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -109,22 +114,6 @@ std::string endToEndHeaders(std::string_view head) {
 
 } // namespace
 
-struct WebGuardProxy::Client {
-    int fd = -1;
-    std::atomic<int> server{-1};
-    std::atomic<bool> done{false};
-    std::thread thread;
-};
-
-namespace {
-
-void closeSockets(WebGuardProxy::Client& client) {
-    ::close(client.fd);
-    if (const int server = client.server.exchange(-1); server >= 0) ::close(server);
-}
-
-} // namespace
-
 WebGuardProxy::WebGuardProxy(Decide decide) : decide_(std::move(decide)) {
     if (::pipe2(wake_, O_CLOEXEC) != 0) return;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -141,29 +130,34 @@ WebGuardProxy::WebGuardProxy(Decide decide) : decide_(std::move(decide)) {
         return;
     }
     port_ = ntohs(address.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    // The engine always speaks first, so a worker is woken only once the request has come: it
+    // then reads it at once instead of waiting a second time.
+    const int deferSeconds = 5;
+    ::setsockopt(listener_, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
+    std::lock_guard guard(workersLock_);
+    for (int i = 0; i < kFirstWorkers; ++i) startWorker();
 }
 
 WebGuardProxy::~WebGuardProxy() {
+    std::vector<std::unique_ptr<Worker>> workers;
+    {
+        std::lock_guard guard(workersLock_);
+        stopping_ = true; // from here on no worker starts another or takes a connection
+        workers.swap(workers_);
+        // A worker blocked in a send to a peer that reads nothing wakes when its sockets shut.
+        for (const auto& worker : workers) {
+            if (worker->client >= 0) ::shutdown(worker->client, SHUT_RDWR);
+            if (worker->server >= 0) ::shutdown(worker->server, SHUT_RDWR);
+        }
+    }
     if (wake_[1] >= 0) {
         const char stop = 1;
         [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
     }
-    if (acceptThread_.joinable()) acceptThread_.join();
-    std::vector<std::unique_ptr<Client>> clients;
-    {
-        std::lock_guard guard(clientsLock_);
-        clients.swap(clients_);
-    }
-    for (auto& client : clients) {
-        // A thread blocked in a send to a peer that reads nothing wakes when its sockets shut.
-        ::shutdown(client->fd, SHUT_RDWR);
-        if (const int server = client->server; server >= 0) ::shutdown(server, SHUT_RDWR);
-    }
-    for (auto& client : clients) {
-        if (client->thread.joinable()) client->thread.join();
-        closeSockets(*client);
-    }
+    // Wakes every worker waiting in accept, which then fails.
+    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
+    for (auto& worker : workers)
+        if (worker->thread.joinable()) worker->thread.join();
     if (listener_ >= 0) ::close(listener_);
     for (const int fd : wake_)
         if (fd >= 0) ::close(fd);
@@ -181,31 +175,75 @@ void WebGuardProxy::refused(const std::string& host) {
     refusals_[host] = std::chrono::steady_clock::now();
 }
 
-void WebGuardProxy::acceptLoop() {
-    while (waitFor(listener_, POLLIN, wake_[0], -1)) {
+int WebGuardProxy::workerCount() const {
+    std::lock_guard guard(workersLock_);
+    return int(std::count_if(workers_.begin(), workers_.end(),
+                             [](const std::unique_ptr<Worker>& worker) { return !worker->done; }));
+}
+
+void WebGuardProxy::startWorker() {
+    // Workers that have ended are joined here, so they never pile up.
+    std::erase_if(workers_, [](const std::unique_ptr<Worker>& worker) {
+        if (!worker->done) return false;
+        worker->thread.join();
+        return true;
+    });
+    auto worker = std::make_unique<Worker>();
+    Worker* raw = worker.get();
+    // The new worker counts as waiting before it could take the lock to say otherwise.
+    worker->thread = std::thread([this, raw] { work(*raw); });
+    ++waiting_;
+    workers_.push_back(std::move(worker));
+}
+
+void WebGuardProxy::work(Worker& self) {
+    while (true) {
+        // The kernel hands each connection to one waiting worker.
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        const int error = errno;
+        std::unique_lock hold(workersLock_);
+        if (stopping_) {
+            if (fd >= 0) ::close(fd);
+            --waiting_;
+            self.done = true;
+            return;
+        }
+        if (fd < 0) {
+            hold.unlock();
+            // Out of descriptors or memory: wait a moment (or for the stop) rather than spin.
+            if (error != EINTR && error != ECONNABORTED) waitFor(wake_[0], POLLIN, -1, 50);
+            continue;
+        }
+        --waiting_;
+        if (waiting_ == 0) {
+            try {
+                startWorker(); // someone always waits while this one serves
+            } catch (const std::system_error&) {
+                // No thread to spare: the next connection waits until a worker is free again.
+            }
+        }
+        self.client = fd;
+        hold.unlock();
+
         noDelay(fd);
-        std::lock_guard guard(clientsLock_);
-        // Threads of connections that have ended are joined here, so they never pile up.
-        std::erase_if(clients_, [](const std::unique_ptr<Client>& client) {
-            if (!client->done) return false;
-            client->thread.join();
-            closeSockets(*client);
-            return true;
-        });
-        auto client = std::make_unique<Client>();
-        client->fd = fd;
-        Client* raw = client.get();
-        client->thread = std::thread([this, raw] {
-            serve(*raw);
-            // Ends both connections now; the sockets themselves are closed when the thread is
-            // joined, so no other thread ever acts on a number the system has handed out again.
-            ::shutdown(raw->fd, SHUT_RDWR);
-            if (const int server = raw->server; server >= 0) ::shutdown(server, SHUT_RDWR);
-            raw->done = true;
-        });
-        clients_.push_back(std::move(client));
+        serve(self, fd);
+
+        hold.lock();
+        const int client = std::exchange(self.client, -1), server = std::exchange(self.server, -1);
+        const bool ends = stopping_ || waiting_ >= kMostWaiting;
+        if (ends)
+            self.done = true;
+        else
+            ++waiting_;
+        hold.unlock();
+        // Closed only once no one else can see them, so no other thread ever acts on a number the
+        // system has handed out again.
+        for (const int fd : {client, server})
+            if (fd >= 0) {
+                ::shutdown(fd, SHUT_RDWR);
+                ::close(fd);
+            }
+        if (ends) return;
     }
 }
 
@@ -249,14 +287,18 @@ int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port
     return -1;
 }
 
-void WebGuardProxy::serve(Client& client) {
-    // The request's head.
+void WebGuardProxy::serve(Worker& self, int client) {
+    // The request's head. It has usually arrived with the connection, so it is read before waiting.
     std::string head;
     std::size_t headEnd = std::string::npos;
     char buffer[65536];
     while (headEnd == std::string::npos) {
-        if (head.size() > kHeadLimit || !waitFor(client.fd, POLLIN, wake_[0], kHeadWaitMs)) return;
-        const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, 0);
+        if (head.size() > kHeadLimit) return;
+        const ssize_t got = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (!waitFor(client, POLLIN, wake_[0], kHeadWaitMs)) return;
+            continue;
+        }
         if (got <= 0) return;
         head.append(buffer, static_cast<std::size_t>(got));
         headEnd = head.find("\r\n\r\n");
@@ -302,10 +344,14 @@ void WebGuardProxy::serve(Client& client) {
     }
     const int server = connectTo(*addresses, port, wake_[0]);
     if (server < 0) return; // unreachable: closed unanswered too, and the page fails to load
-    client.server = server;
+    {
+        std::lock_guard guard(workersLock_);
+        self.server = server; // closed by the worker after this connection, or shut by a stop
+        if (stopping_) return;
+    }
 
     if (tunnel) {
-        if (!sendAll(client.fd, "HTTP/1.1 200 Connection Established\r\n\r\n")) return;
+        if (!sendAll(client, "HTTP/1.1 200 Connection Established\r\n\r\n")) return;
     } else {
         std::string forwarded = std::string(method) + " " + pathAndQuery + " " + std::string(version) + "\r\n" +
                                 endToEndHeaders(head) + "Connection: close\r\n\r\n";
@@ -319,12 +365,12 @@ void WebGuardProxy::serve(Client& client) {
     std::string answerHead;
     bool answerHeadDone = tunnel;
     while (serverOpen) {
-        pollfd fds[3] = {{client.fd, short(clientOpen ? POLLIN : 0), 0}, {server, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[3] = {{client, short(clientOpen ? POLLIN : 0), 0}, {server, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 3, -1);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || (fds[2].revents & POLLIN)) return;
         if (clientOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0) {
                 clientOpen = false;
                 if (!tunnel) return; // the engine gave up on the request
@@ -337,7 +383,7 @@ void WebGuardProxy::serve(Client& client) {
             const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
             if (got <= 0) {
                 serverOpen = false;
-                if (!answerHead.empty()) sendAll(client.fd, answerHead);
+                if (!answerHead.empty()) sendAll(client, answerHead);
                 break;
             }
             std::string_view bytes(buffer, static_cast<std::size_t>(got));
@@ -354,13 +400,13 @@ void WebGuardProxy::serve(Client& client) {
                                         "Connection: close\r\n\r\n" + answerHead.substr(end + 4);
                 answerHead.clear();
                 answerHeadDone = true;
-                if (!sendAll(client.fd, rewritten)) return;
+                if (!sendAll(client, rewritten)) return;
                 continue;
             }
-            if (!sendAll(client.fd, bytes)) return;
+            if (!sendAll(client, bytes)) return;
         }
     }
-    if (tunnel && clientOpen) ::shutdown(client.fd, SHUT_WR);
+    if (tunnel && clientOpen) ::shutdown(client, SHUT_WR);
 }
 
 } // namespace roza

@@ -2,10 +2,15 @@
 
 // The local proxy every request of the in-app web page goes through, so that no page, frame,
 // picture, script, fetch or socket reaches this machine or the local network. It listens on
-// 127.0.0.1 on a thread of its own and takes HTTP requests in absolute form and CONNECT tunnels. For
-// each it asks its decision function once which numeric addresses the host may be reached at, and
-// connects only to those (a name is never looked up again between the check and the connection);
-// a host it refuses, or one it cannot reach, gets its connection closed without an answer.
+// 127.0.0.1 and takes HTTP requests in absolute form and CONNECT tunnels. For each it asks its
+// decision function once which numeric addresses the host may be reached at, and connects only to
+// those (a name is never looked up again between the check and the connection); a host it refuses,
+// or one it cannot reach, gets its connection closed without an answer.
+//
+// Connections are served by a pool of worker threads that wait in accept themselves, so the thread
+// that takes a connection serves it: no thread is started and no hand-over made per request. A
+// tunnel may stay open for minutes, so the pool grows whenever its last waiting worker takes a
+// connection, and a worker that finds enough others waiting ends.
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +32,7 @@ public:
     using Decide = std::function<std::optional<std::vector<std::string>>(const std::string& host, int port)>;
 
     explicit WebGuardProxy(Decide decide);
-    // Stops listening, closes every connection and waits for its threads.
+    // Stops listening, closes every connection and waits for every worker.
     ~WebGuardProxy();
     WebGuardProxy(const WebGuardProxy&) = delete;
     WebGuardProxy& operator=(const WebGuardProxy&) = delete;
@@ -45,12 +50,22 @@ public:
     }
     // The number of connections it has opened to servers so far.
     int serverConnections() const { return serverConnections_; }
+    // The number of worker threads alive, waiting or serving.
+    int workerCount() const;
 
-    struct Client; // one connection from the engine, served on a thread of its own
+    // One worker thread and the sockets of the connection it serves (-1 while it waits).
+    struct Worker {
+        std::thread thread;
+        int client = -1;
+        int server = -1;
+        bool done = false;
+    };
 
 private:
-    void acceptLoop();
-    void serve(Client& client);
+    // Starts one more worker; called with `workersLock_` held.
+    void startWorker();
+    void work(Worker& self);
+    void serve(Worker& self, int client);
     void refused(const std::string& host);
     // A connected socket to one of `addresses` at `port`, or -1.
     int connectTo(const std::vector<std::string>& addresses, int port, int wake);
@@ -59,10 +74,11 @@ private:
     int listener_ = -1;
     int port_ = 0;
     int wake_[2] = {-1, -1}; // written once when the proxy stops: every wait watches it
-    std::thread acceptThread_;
     std::atomic<int> serverConnections_{0};
-    std::mutex clientsLock_;
-    std::vector<std::unique_ptr<Client>> clients_;
+    mutable std::mutex workersLock_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    int waiting_ = 0; // workers waiting in accept
+    bool stopping_ = false;
     mutable std::mutex refusalsLock_;
     std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
 };

@@ -5,6 +5,7 @@
 #include "cloud/ArchiveJob.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
+#include "intake/SaveThumbnails.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
@@ -44,6 +45,12 @@ struct SourceFolder : TempLibrary {
         if (recordHash) item.set("hash", JSONValue::string(*sha256HexOfFile(root / "files" / file)));
         items.push_back(JSONValue::object(std::move(item)));
         return *items.back().objectValue();
+    }
+    // Pictures titled "Picture 0" to "Picture <count - 1>", in that order, and the list saved.
+    void numberedPictures(int count) {
+        for (int i = 0; i < count; ++i)
+            picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
+        save();
     }
     JSONObject& entry(JSONObject item) {
         items.push_back(JSONValue::object(std::move(item)));
@@ -103,6 +110,16 @@ std::string actionError(const std::function<void()>& body) {
         return error.what();
     }
     return "(no error)";
+}
+
+// How many of the library's live pictures lack their big thumbnail or their grid picture.
+int picturesWithoutThumbnails(const OpenLibrary& library) {
+    int lacking = 0;
+    for (const LibraryItem& item : library.live())
+        if (item.kind == "image" && !(fs::is_regular_file(SaveThumbnails::bigThumbPath(library.root, item.file)) &&
+                                      fs::is_regular_file(SaveThumbnails::gridThumbPath(library.root, item.file))))
+            ++lacking;
+    return lacking;
 }
 
 ImportSummary run(const OpenLibrary& library, const ArchiveSource& source, bool merging,
@@ -245,9 +262,7 @@ TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {
 TEST(LibraryArchive, AStopBetweenChunksKeepsTheFirstChunk) {
     OpenLibrary library;
     SourceFolder source;
-    for (int i = 0; i < 40; ++i)
-        source.picture("Picture " + std::to_string(i), "p" + std::to_string(i) + ".png", i + 1);
-    source.save();
+    source.numberedPictures(40);
     CancelFlag cancel;
     std::vector<Report> reports;
     std::mutex lock;
@@ -269,6 +284,21 @@ TEST(LibraryArchive, AStopBetweenChunksKeepsTheFirstChunk) {
     std::set<std::string> titles;
     for (const auto& item : library.live()) titles.insert(item.title);
     EXPECT_TRUE(titles.contains("Picture 0") && titles.contains("Picture 31") && !titles.contains("Picture 32"));
+    EXPECT_EQ(picturesWithoutThumbnails(library), 0);
+}
+
+TEST(LibraryArchive, EveryPictureHasItsThumbnailsByTheLastReport) {
+    // The chunks' thumbnails are made while later chunks come in; the run's end waits for them.
+    OpenLibrary library;
+    SourceFolder source;
+    source.numberedPictures(70);
+    int lackingAtTheEnd = -1;
+    const ImportSummary summary = run(library, FolderSource(source.root), false, nullptr, [&](const Report& report) {
+        if (report.done == report.total && report.title.empty()) lackingAtTheEnd = picturesWithoutThumbnails(library);
+    });
+    EXPECT_EQ(summary.added, 70);
+    EXPECT_EQ(lackingAtTheEnd, 0);
+    EXPECT_EQ(library.live().size(), 70u);
 }
 
 TEST(LibraryArchive, UnsafeNamesFailAndTheRunGoesOn) {

@@ -8,10 +8,14 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace roza;
 using namespace roza::test;
@@ -181,4 +185,49 @@ TEST(WebGuardProxy, malformedRequestsAreClosed) {
         EXPECT_EQ(connection.read(), "") << request;
     }
     EXPECT_EQ(decisions.asked, 0);
+}
+
+TEST(WebGuardProxy, manyTunnelsOpenAtOnceAreAllServedAndTheWaitingWorkersShrinkBack) {
+    TestHttpServer server(page);
+    Decisions decisions;
+    WebGuardProxy proxy(decisions.decide());
+    // More open tunnels than workers wait at the start or stay waiting afterwards: each must be
+    // served while the others stay open.
+    constexpr int kTunnels = 24;
+    std::vector<std::unique_ptr<RawConnection>> tunnels;
+    for (int i = 0; i < kTunnels; ++i) {
+        tunnels.push_back(std::make_unique<RawConnection>(proxy.port()));
+        tunnels.back()->send("CONNECT public.example:" + std::to_string(server.port()) + " HTTP/1.1\r\n\r\n");
+        ASSERT_EQ(tunnels.back()->read("\r\n\r\n"), "HTTP/1.1 200 Connection Established\r\n\r\n") << i;
+    }
+    EXPECT_GT(proxy.workerCount(), kTunnels);
+    for (int i = 0; i < kTunnels; ++i) {
+        tunnels[i]->send("GET /t" + std::to_string(i) + " HTTP/1.1\r\nHost: public.example\r\n\r\n");
+        EXPECT_TRUE(tunnels[i]->read().ends_with("seen /t" + std::to_string(i))) << i;
+    }
+    EXPECT_EQ(decisions.asked, kTunnels);
+    tunnels.clear();
+    for (int waited = 0; waited < 200 && proxy.workerCount() > 9; ++waited) std::this_thread::sleep_for(10ms);
+    EXPECT_LE(proxy.workerCount(), 9);
+
+    // The workers left serve the next request as before.
+    RawConnection connection(proxy.port());
+    connection.send("GET http://public.example:" + std::to_string(server.port()) + "/after HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(connection.read().ends_with("seen /after"));
+}
+
+TEST(WebGuardProxy, stoppingEndsOpenTunnelsAndSilentConnections) {
+    TestHttpServer server(page);
+    Decisions decisions;
+    auto proxy = std::make_unique<WebGuardProxy>(decisions.decide());
+    RawConnection tunnel(proxy->port());
+    tunnel.send("CONNECT public.example:" + std::to_string(server.port()) + " HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(tunnel.read("\r\n\r\n"), "HTTP/1.1 200 Connection Established\r\n\r\n");
+    RawConnection silent(proxy->port()); // connected, never says a word
+
+    const auto start = std::chrono::steady_clock::now();
+    proxy.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(tunnel.read(), "");
+    EXPECT_EQ(decisions.asked, 1);
 }
