@@ -67,6 +67,8 @@ const std::vector<Group>& groupTable() {
         {"libraryenter", true, {{Form::awaited, libraryEnter}}},
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
+        {"identity", true, {{Form::mainActor, identity}}},
+        {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

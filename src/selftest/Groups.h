@@ -55,5 +55,9 @@ void notHere();      // the "nothere" group
 void libraryEnter(); // the "libraryenter" group
 void firstLibrary(); // the "firstlibrary" group
 void screenThread(); // the "screenthread" group
+void identity();     // the "identity" group
+void libraryWatch(); // the "librarywatch" group
+// The writeline group's move section: a change made during a move, and the folder left behind.
+void writeLineMove();
 
 } // namespace roza::SelfTest
