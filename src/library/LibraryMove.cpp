@@ -1,6 +1,7 @@
 #include "library/LibraryMove.h"
 
 #include "base/Files.h"
+#include "base/PropertyList.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
 #include "library/JournalBases.h"
@@ -327,26 +328,10 @@ std::string stillInCloudText(const Path& folder) {
 
 namespace {
 
-// "NSURLFileSizeKey" of a placeholder's property list (XML form); 0 when it cannot be read.
+// "NSURLFileSizeKey" of a placeholder's property list; 0 when it cannot be read.
 std::uint64_t placeholderBytes(const Path& standIn) {
-    auto text = readFile(standIn);
-    if (!text) return 0;
-    const std::string key = "<key>NSURLFileSizeKey</key>";
-    auto at = text->find(key);
-    if (at == std::string::npos) return 0;
-    at = text->find_first_not_of(" \t\r\n", at + key.size());
-    const std::string open = "<integer>";
-    if (at == std::string::npos || text->compare(at, open.size(), open) != 0) return 0;
-    at += open.size();
-    std::uint64_t value = 0;
-    bool any = false;
-    for (; at < text->size() && text->at(at) >= '0' && text->at(at) <= '9'; ++at) {
-        const std::uint64_t digit = static_cast<std::uint64_t>(text->at(at) - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return 0;
-        value = value * 10 + digit;
-        any = true;
-    }
-    return any && text->compare(at, 10, "</integer>") == 0 ? value : 0;
+    auto list = readFile(standIn);
+    return list ? PropertyList::unsignedMember(*list, "NSURLFileSizeKey").value_or(0) : 0;
 }
 
 struct Nudges {
