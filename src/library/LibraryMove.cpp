@@ -1,6 +1,7 @@
 #include "library/LibraryMove.h"
 
 #include "base/Files.h"
+#include "base/PropertyList.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
 #include "library/JournalBases.h"
@@ -82,10 +83,25 @@ std::string prefixOf(const Path& root) {
     return prefix;
 }
 
-// Walks the folder whose path `path` holds (with a trailing "/"); the path grows and shrinks back as
-// the walk goes down and up, so an entry costs one lstat and no path of its own.
-void walkFolder(std::size_t prefixSize, std::string& path, bool atRoot, WalkKind kind, FileMap& files) {
-    DIR* directory = ::opendir(path.c_str());
+// What a walk finds, in the order found: gathered first and put into the map in one go, so the map
+// grows once instead of rehashing all the way.
+using Found = std::vector<std::pair<std::string, std::uint64_t>>;
+
+void walkFolder(DIR* directory, std::size_t prefixSize, std::string& path, bool atRoot, WalkKind kind, Found& files);
+
+// Opens the folder whose path `path` holds (with a trailing "/"), `name` in the folder open as
+// `parent` (or by its whole path, for the root), and walks it. A folder that vanished since it was
+// listed is passed over, as a file is.
+void walkBelow(int parent, std::string_view name, std::size_t prefixSize, std::string& path, bool atRoot, WalkKind kind,
+               Found& files) {
+    DIR* directory = nullptr;
+    if (parent < 0) {
+        directory = ::opendir(path.c_str());
+    } else {
+        const int opened = ::openat(parent, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0 && errno == ENOENT) return;
+        if (opened >= 0 && !(directory = ::fdopendir(opened))) ::close(opened);
+    }
     if (!directory) {
         if (kind == WalkKind::library && isDataless(Path(path.substr(0, path.size() - 1)))) refuse(kFolderInCloudText);
         refuse(kReadFailedText);
@@ -94,6 +110,13 @@ void walkFolder(std::size_t prefixSize, std::string& path, bool atRoot, WalkKind
         DIR* directory;
         ~Closer() { ::closedir(directory); }
     } closer{directory};
+    walkFolder(directory, prefixSize, path, atRoot, kind, files);
+}
+
+// Walks the open folder whose path `path` holds; the path grows and shrinks back as the walk goes
+// down and up, so an entry costs no path of its own. The listing's own entry types spare a stat of
+// each folder and link: a file costs one fstatat, a folder one openat from its parent.
+void walkFolder(DIR* directory, std::size_t prefixSize, std::string& path, bool atRoot, WalkKind kind, Found& files) {
     const int descriptor = ::dirfd(directory);
     const std::size_t folderSize = path.size();
     while (dirent* entry = ::readdir(directory)) {
@@ -101,20 +124,26 @@ void walkFolder(std::size_t prefixSize, std::string& path, bool atRoot, WalkKind
         if (name == "." || name == "..") continue;
         if (atRoot && isDiskHiddenFolder(name)) continue;
         if (kind == WalkKind::visible && name.front() == '.') continue;
-        struct stat status {};
-        if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT || kind == WalkKind::visible) continue;
-            refuse(kReadFailedText);
+        unsigned char type = entry->d_type;
+        std::uint64_t size = 0;
+        if (type == DT_REG || type == DT_UNKNOWN) {
+            struct stat status {};
+            if (::fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT || kind == WalkKind::visible) continue;
+                refuse(kReadFailedText);
+            }
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+            size = static_cast<std::uint64_t>(status.st_size);
         }
-        if (S_ISDIR(status.st_mode)) {
+        if (type == DT_DIR) {
             path.append(name).push_back('/');
-            walkFolder(prefixSize, path, false, kind, files);
+            walkBelow(descriptor, name, prefixSize, path, false, kind, files);
             path.resize(folderSize);
-        } else if (S_ISREG(status.st_mode)) {
+        } else if (type == DT_REG) {
             std::string relative;
             relative.reserve(folderSize - std::min(prefixSize, folderSize) + name.size());
             relative.append(path, std::min(prefixSize, folderSize)).append(name);
-            files.insert_or_assign(std::move(relative), static_cast<std::uint64_t>(status.st_size));
+            files.emplace_back(std::move(relative), size);
         }
     }
 }
@@ -123,7 +152,10 @@ void walkFrom(const Path& root, const Path& folder, WalkKind kind, FileMap& file
     const std::string prefix = prefixOf(root);
     std::string path = folder.string();
     if (path.empty() || path.back() != '/') path.push_back('/');
-    walkFolder(prefix.size(), path, folder == root, kind, files);
+    Found found;
+    walkBelow(-1, {}, prefix.size(), path, folder == root, kind, found);
+    files.reserve(files.size() + found.size());
+    for (auto& [relative, size] : found) files.insert_or_assign(std::move(relative), size);
 }
 
 } // namespace
@@ -327,26 +359,10 @@ std::string stillInCloudText(const Path& folder) {
 
 namespace {
 
-// "NSURLFileSizeKey" of a placeholder's property list (XML form); 0 when it cannot be read.
+// "NSURLFileSizeKey" of a placeholder's property list; 0 when it cannot be read.
 std::uint64_t placeholderBytes(const Path& standIn) {
-    auto text = readFile(standIn);
-    if (!text) return 0;
-    const std::string key = "<key>NSURLFileSizeKey</key>";
-    auto at = text->find(key);
-    if (at == std::string::npos) return 0;
-    at = text->find_first_not_of(" \t\r\n", at + key.size());
-    const std::string open = "<integer>";
-    if (at == std::string::npos || text->compare(at, open.size(), open) != 0) return 0;
-    at += open.size();
-    std::uint64_t value = 0;
-    bool any = false;
-    for (; at < text->size() && text->at(at) >= '0' && text->at(at) <= '9'; ++at) {
-        const std::uint64_t digit = static_cast<std::uint64_t>(text->at(at) - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return 0;
-        value = value * 10 + digit;
-        any = true;
-    }
-    return any && text->compare(at, 10, "</integer>") == 0 ? value : 0;
+    auto list = readFile(standIn);
+    return list ? PropertyList::unsignedMember(*list, "NSURLFileSizeKey").value_or(0) : 0;
 }
 
 struct Nudges {

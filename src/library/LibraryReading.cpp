@@ -121,6 +121,13 @@ private:
     std::string file_;
 };
 
+// What a list file that is there but blank reads as. It is never remembered, so a reading can tell
+// it from a list that is missing or empty.
+const std::shared_ptr<const Manifest>& blankList() {
+    static const auto blank = std::make_shared<const Manifest>(Manifest::empty());
+    return blank;
+}
+
 // The manifest of the folder as the read cache holds it, or as parsed now; before any repair.
 std::shared_ptr<const Manifest> readList(const fs::path& root) {
     fs::path file = root / LibraryReading::kListName;
@@ -147,6 +154,7 @@ std::shared_ptr<const Manifest> readList(const fs::path& root) {
         unreadable.fileUnreadable = true;
         return std::make_shared<const Manifest>(std::move(unreadable));
     }
+    if (Manifest::isBlank(*bytes)) return blankList();
     auto manifest = std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes));
     memory.rememberManifest(manifest, file, before);
     return manifest;
@@ -156,8 +164,12 @@ std::shared_ptr<const Manifest> readList(const fs::path& root) {
 
 std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root); }
 
-LibraryReading::LibraryReading(fs::path root)
-    : root_(std::move(root)), manifest_(repaired(readList(root_), root_)), thumbs_(listThumbs(root_)) {}
+LibraryReading::LibraryReading(fs::path root) : root_(std::move(root)) {
+    std::shared_ptr<const Manifest> list = readList(root_);
+    listBlank_ = list == blankList();
+    manifest_ = repaired(std::move(list), root_);
+    thumbs_ = listThumbs(root_);
+}
 
 LibraryReading::LibraryReading(fs::path root, Manifest manifest, ThumbNames thumbs)
     : root_(std::move(root)), manifest_(std::make_shared<const Manifest>(std::move(manifest))),

@@ -40,6 +40,10 @@ public:
     const Manifest& manifest() const { return *manifest_; }
     const ThumbNames& thumbs() const { return *thumbs_; }
     const std::shared_ptr<const Manifest>& sharedManifest() const { return manifest_; }
+    // Whether the folder's list file was there but blank when read: a library not written yet, or
+    // a save made in place (another computer's, through a synced folder) caught before its first
+    // byte. It reads as the empty manifest all the same.
+    bool listBlank() const { return listBlank_; }
 
     // The items not in the trash, in manifest order; valid while any copy of this reading lives.
     std::vector<const LibraryItem*> liveItems() const;
@@ -60,6 +64,7 @@ private:
     std::filesystem::path root_;
     std::shared_ptr<const Manifest> manifest_;
     std::shared_ptr<const ThumbNames> thumbs_;
+    bool listBlank_ = false;
 };
 
 } // namespace roza

@@ -14,12 +14,6 @@ namespace roza {
 
 namespace {
 
-bool isBlank(std::string_view bytes) {
-    for (char c : bytes)
-        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') return false;
-    return true;
-}
-
 template <class Record, class List> void readList(const JSONElement& list, List& records, std::vector<JSONValue>& raw) {
     records.reserve(records.size() + list.count());
     for (JSONElement entry : list.elements()) {
@@ -110,6 +104,12 @@ Manifest readParsed(const std::optional<JSONElement>& root, std::string_view byt
 
 // One reading serves both the whole-file decode and the entry-by-entry one: when every entry is a
 // valid record the entry-by-entry result is the whole decode's, and the text is parsed only once.
+bool Manifest::isBlank(std::string_view bytes) {
+    for (char c : bytes)
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') return false;
+    return true;
+}
+
 Manifest Manifest::parse(std::string_view bytes) {
     if (isBlank(bytes)) return empty();
     auto parser = std::make_unique<JSONParser>(JSONShape::manyValues);

@@ -47,6 +47,8 @@ struct Manifest {
     static Manifest parse(std::string_view bytes);
     // The same without copying the bytes (they get spare capacity for the parser when they lack it).
     static Manifest parseInPlace(std::string& bytes);
+    // Whether the bytes are empty or hold only tabs, line breaks and blanks.
+    static bool isBlank(std::string_view bytes);
 
     // One list of the file, entry by entry: records into their list, other entries into the
     // matching unreadable list.

@@ -397,9 +397,15 @@ std::string SyncIdentity::folderKey(const fs::path& folder) {
     fs::path path = resolvedPath(folder);
     VolumeFacts volume = VolumeFacts::of(path);
     std::string number = path.string();
-    struct stat info {};
-    if (volume.persistentIds && ::stat(path.c_str(), &info) == 0)
-        number = std::to_string(static_cast<unsigned long long>(info.st_ino));
+    struct statx info {};
+    if (volume.persistentIds && ::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &info) == 0) {
+        number = std::to_string(static_cast<unsigned long long>(info.stx_ino));
+        // Linux gives a removed folder's inode number to the next one made, so a folder put back from
+        // a backup would pass for the one it replaced; its birth time tells them apart.
+        if (info.stx_mask & STATX_BTIME)
+            number += "/" + std::to_string(static_cast<long long>(info.stx_btime.tv_sec)) + "." +
+                      std::to_string(info.stx_btime.tv_nsec);
+    }
     return sha256Hex("roza/folder/v1\n" + volume.uuid.value_or("no-volume") + "\n" + number);
 }
 

@@ -55,7 +55,8 @@ struct SyncIdentity {
     static std::string sha256Hex(std::string_view text);
     // `count` secure random bytes as 2 × count lower-case hexadecimal digits.
     static std::string randomHex(std::size_t count);
-    // Which copy of a library folder this is, on this machine: its volume and its inode (or path).
+    // Which copy of a library folder this is, on this machine: its volume and its inode with its
+    // birth time (or its path).
     static std::string folderKey(const Path& folder);
     // Which machine and user: the library id, the hardware id (else the machine stamp), the user id.
     static std::string macKey(std::string_view libraryId);

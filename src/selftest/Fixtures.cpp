@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -184,6 +185,30 @@ std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines
 void removeQuietly(const fs::path& url) {
     std::error_code ignored;
     fs::remove_all(url, ignored);
+}
+
+LibraryItem fixtureLink(std::string id, std::string title, std::optional<std::string> board) {
+    LibraryItem item;
+    item.id = std::move(id);
+    item.kind = "link";
+    item.title = std::move(title);
+    item.size = "\u2014";
+    item.format = "LINK";
+    item.addedAt = 1;
+    item.folder = std::move(board);
+    return item;
+}
+
+std::string pictureItemText(int k) {
+    const std::string n = std::to_string(k);
+    return R"({"id":"i)" + n + R"(","kind":"image","file":"p)" + n + R"(.png","title":"p)" + n +
+           R"(","size":"1 KB","bytes":1024,"format":"PNG","source":"","date":"","addedAt":)" + std::to_string(k + 1) +
+           R"(,"tags":[],"notes":[],"starred":false,"deleted":false})";
+}
+
+void writeInPlace(const fs::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 fs::path fixtureFolder(std::string_view name) {

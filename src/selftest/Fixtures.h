@@ -48,6 +48,9 @@ bool makeMovingGIF(const std::filesystem::path& file, int width = 160, int heigh
 bool makeShortVideo(const std::filesystem::path& file);
 // Removes a file or folder, ignoring every failure.
 void removeQuietly(const std::filesystem::path& url);
+// Writes the bytes over the file in place (cut to nothing, then written; never atomic), as a save
+// made elsewhere or a file copied in from outside lands; failures are ignored.
+void writeInPlace(const std::filesystem::path& file, std::string_view bytes);
 // On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
 void sleepFor(int milliseconds);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
@@ -59,6 +62,14 @@ std::filesystem::path fixtureFolder(std::string_view name);
 LibraryItem fixtureSave(const std::string& id, const std::vector<std::string>& tags,
                         const std::optional<std::string>& board = std::nullopt, const std::string& source = "",
                         bool trashed = false);
+
+// A link save as the store's groups write one: no address or file, size "—", format "LINK", added
+// at 1, on the board given.
+LibraryItem fixtureLink(std::string id, std::string title, std::optional<std::string> board = std::nullopt);
+
+// The compact list entry of picture k that the store's groups write by hand: id "i<k>", file
+// "p<k>.png", title "p<k>", 1 KB of PNG, added at k + 1, no tags or notes, not starred or deleted.
+std::string pictureItemText(int k);
 
 // A copy of the edge-library fixture (tests/data/edge-library) in the temporary folder as
 // "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied.

@@ -68,6 +68,8 @@ const std::vector<Group>& groupTable() {
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
         {"sync", true, {{Form::direct, syncGroup}}},
+        {"identity", true, {{Form::mainActor, identity}}},
+        {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;

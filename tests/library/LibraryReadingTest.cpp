@@ -52,6 +52,25 @@ TEST_F(LibraryReadingTest, aFolderWithoutAListReadsEmptyAndCachesNothing) {
     EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
 }
 
+TEST_F(LibraryReadingTest, onlyAListFileThatIsThereButBlankReadsBlank) {
+    TempLibrary library;
+    EXPECT_FALSE(LibraryReading(library.root).listBlank()) << "no list at all";
+    for (const char* blank : {"", " \n\t\r\n"}) {
+        library.write("library.json", blank);
+        settle();
+        for (int read = 0; read < 2; ++read) { // the second read finds nothing cached either
+            LibraryReading reading(library.root);
+            EXPECT_TRUE(reading.listBlank());
+            EXPECT_TRUE(reading.manifest().items.empty());
+            EXPECT_FALSE(reading.manifest().fileUnreadable);
+        }
+    }
+    library.write("library.json", manifestText(Manifest::empty(), true));
+    EXPECT_FALSE(LibraryReading(library.root).listBlank()) << "an empty list written whole";
+    library.write("library.json", listWithTitle("A"));
+    EXPECT_FALSE(LibraryReading(library.root).listBlank());
+}
+
 TEST_F(LibraryReadingTest, anUnchangedListIsReadOnceAndAChangedOneAgain) {
     TempLibrary library;
     library.write("library.json", listWithTitle("First"));

@@ -174,6 +174,28 @@ TEST_F(Identity, ACopyOfTheFolderIsAnotherCopyOfTheSameLibrary) {
     EXPECT_EQ(macRecords(copy.root).size(), 2u);
 }
 
+TEST_F(Identity, AFolderPutBackFromABackupIsANewCopyEvenOnItsOldInode) {
+    TempLibrary backup;
+    auto before = SyncIdentity::ofLibrary(library.root, true);
+    ASSERT_TRUE(before);
+    std::string keyBefore = SyncIdentity::folderKey(library.root);
+    fs::copy(library.root, backup.root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove_all(library.root);
+    fs::copy(backup.root, library.root, fs::copy_options::recursive); // ext4 and tmpfs hand out the freed inode
+    SyncIdentity::forgetCached();
+    EXPECT_NE(SyncIdentity::folderKey(library.root), keyBefore);
+    auto after = SyncIdentity::ofLibrary(library.root, true);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->library, before->library);
+    EXPECT_NE(after->mac, before->mac);
+
+    fs::path renamed = library.root.string() + "-renamed"; // a rename keeps the folder itself
+    fs::rename(library.root, renamed);
+    std::string keyRenamed = SyncIdentity::folderKey(renamed);
+    fs::rename(renamed, library.root);
+    EXPECT_EQ(keyRenamed, SyncIdentity::folderKey(library.root));
+}
+
 TEST_F(Identity, OtherMachinesAreNamedOnlyWhenThisOneHasNotOpenedTheLibrary) {
     library.write(".roza-sync/identity.json", R"({"library":"l12345678"})");
     library.write(".roza-sync/macs/m0000000000000001.json", R"({"hw":"elsewhere","mac":"m0000000000000001"})");

@@ -201,14 +201,15 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
     const Manifest& manifest = prepared.reading.manifest();
+    // No save leaves a blank list: one read blank is a save in place caught before its first byte.
+    const bool listWasCut = manifest.fileUnreadable || prepared.reading.listBlank();
     std::optional<ShownReading> shown;
     if (reading_) shown = ShownReading{reading_->root(), reading_->manifest().items.size()};
-    const Publication publication =
-        decidePublication(library_ ? std::optional(library_->path) : std::nullopt,
-                          {read.path, manifest.fileUnreadable, manifest.items.size()}, reached, shown);
+    const Publication publication = decidePublication(library_ ? std::optional(library_->path) : std::nullopt,
+                                                      {read.path, listWasCut, manifest.items.size()}, reached, shown);
     if (publication == Publication::dropped) return;
     seenOnDisk_ = stamp;
-    listWasCut_ = manifest.fileUnreadable;
+    listWasCut_ = listWasCut;
     // A list that read damaged is not parsed again while its file stays the very same one.
     damagedStamp_ = manifest.fileUnreadable && !stamp.empty() ? std::optional(stamp) : std::nullopt;
     if (manifest.fileUnreadable) tellDamagedList(read.path, setAside);

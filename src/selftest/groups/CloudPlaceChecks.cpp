@@ -27,11 +27,15 @@
 #include <dirent.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <variant>
 
 namespace roza::SelfTest {
 
@@ -240,6 +244,101 @@ bool lists(const fs::path& folder) {
     return true;
 }
 
+// A dictionary of texts and whole numbers as a property list in the binary form ("bplist00"), as
+// the cloud writes a placeholder: the dictionary first, then each key, then each value.
+using PlistValue = std::variant<std::string, std::uint64_t>;
+std::string binaryPropertyList(const std::vector<std::pair<std::string, PlistValue>>& members) {
+    const auto bigEndian = [](std::uint64_t value, std::size_t width) {
+        std::string bytes(width, '\0');
+        for (std::size_t i = 0; i < width; ++i) bytes[width - 1 - i] = static_cast<char>(value >> (8 * i) & 0xFF);
+        return bytes;
+    };
+    const auto integer = [&](std::uint64_t value) {
+        if (value <= 0xFF) return "\x10" + bigEndian(value, 1);
+        if (value <= 0xFFFF) return "\x11" + bigEndian(value, 2);
+        if (value <= 0xFFFFFFFF) return "\x12" + bigEndian(value, 4);
+        if (value >> 63 == 0) return "\x13" + bigEndian(value, 8);
+        return "\x14" + bigEndian(0, 8) + bigEndian(value, 8);
+    };
+    const auto text = [&](const std::string& ascii) {
+        const std::string head =
+            ascii.size() < 15 ? std::string(1, static_cast<char>(0x50 | ascii.size())) : "\x5f" + integer(ascii.size());
+        return head + ascii;
+    };
+    const std::size_t count = members.size();
+    std::vector<std::string> objects;
+    std::string dictionary(1, static_cast<char>(0xD0 | count));
+    for (std::size_t i = 0; i < 2 * count; ++i) dictionary.push_back(static_cast<char>(1 + i));
+    objects.push_back(dictionary);
+    for (const auto& member : members) objects.push_back(text(member.first));
+    for (const auto& member : members)
+        objects.push_back(std::holds_alternative<std::string>(member.second)
+                              ? text(std::get<std::string>(member.second))
+                              : integer(std::get<std::uint64_t>(member.second)));
+    std::string list = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(list.size());
+        list += object;
+    }
+    const std::uint64_t table = list.size();
+    for (std::uint64_t offset : offsets) list += bigEndian(offset, 1);
+    list += std::string(6, '\0') + "\x01\x01" + bigEndian(objects.size(), 8) + bigEndian(0, 8) + bigEndian(table, 8);
+    return list;
+}
+
+std::string sizePlaceholder(std::uint64_t bytes) { return binaryPropertyList({{"NSURLFileSizeKey", bytes}}); }
+
+void nothingInTheCloud(const CloudLibrary& library) {
+    std::lock_guard guard(library.cloud->lock);
+    library.cloud->only.clear();
+}
+
+bool neverOnlyInCloud(const fs::path&) { return false; }
+
+bool fetchedHas(const std::shared_ptr<Cloud>& cloud, const std::string& path) {
+    std::lock_guard guard(cloud->lock);
+    return std::find(cloud->fetched.begin(), cloud->fetched.end(), path) != cloud->fetched.end();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `work` on a thread of its own after `seconds`, as a cloud that answers late does.
+void later(double seconds, std::function<void()> work) {
+    std::thread([seconds, work = std::move(work)] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        work();
+    }).detach();
+}
+
+// A move the check starts itself, with its own prefs file, the library to reopen and a progress
+// callback: the failure's words, empty when it moved.
+std::string directMove(const fs::path& source, const fs::path& dest, const fs::path& prefsFile,
+                       const LibraryMove::CopyProgress& progress, const CancelFlag& cancel = CancelFlag{}) {
+    std::optional<fs::path> reopen = source;
+    LibraryPrefs prefs = LibraryPrefs::load(prefsFile);
+    try {
+        LibraryMove::move(source, dest, reopen, prefs, cancel, {}, progress);
+    } catch (const std::exception& error) {
+        std::string words = LibraryActionError::messageFor(error);
+        if (words == LibraryMove::kFolderInCloudText)
+            words = LibraryMove::stillInCloudText(LibraryMove::resolvedURL(source.string()));
+        return words;
+    }
+    return {};
+}
+
+// Whether the folder holds a set-aside ".roza-sync-old-…" with an identity in it.
+bool hasAsideIdentity(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with(".roza-sync-old-") && isThere(it->path() / "identity.json"))
+            return true;
+    return false;
+}
+
 // --- cloud place classification ------------------------------------------------------------------
 
 void classification(const fs::path& home) {
@@ -407,6 +506,8 @@ void moves(const fs::path& home) {
     LibraryMove::downloadFailed = [](const fs::path&) { return false; };
     LibraryMove::stallLimit = 0.4;
     LibraryMove::pollInterval = 0.01;
+    const auto ownUsage = LibraryMove::downloadProgress;
+    const double ownMinimumWait = LibraryMove::minimumWait;
     int counter = 0;
 
     // 1 and 2: files come down first; the moved library keeps its identity while Roza points at it.
@@ -487,21 +588,34 @@ void moves(const fs::path& home) {
         CloudLibrary e = makeCloudLibrary(home, 0, counter);
         CancelFlag stop;
         const fs::path dest = home / "Pictures/Half";
-        std::optional<fs::path> reopen = e.folder;
-        LibraryPrefs prefs = LibraryPrefs::load(home / "prefs-half.json");
-        std::string words;
-        try {
-            LibraryMove::move(e.folder, dest, reopen, prefs, stop, {},
-                              [&](std::uint64_t, std::uint64_t, const std::string& relative) {
-                                  if (!relative.starts_with("thumbs/")) return;
-                                  put(dest / "files/.DS_Store", "");
-                                  stop.set();
-                              });
-        } catch (const std::exception& error) {
-            words = LibraryActionError::messageFor(error);
-        }
+        const std::string words = directMove(
+            e.folder, dest, home / "prefs-half.json",
+            [&](std::uint64_t, std::uint64_t, const std::string& relative) {
+                if (!relative.starts_with("thumbs/")) return;
+                put(dest / "files/.DS_Store", "");
+                stop.set();
+            },
+            stop);
         check("cloud place: Stop during the copy takes back what it copied: nothing moved, no library left behind",
               words == LibraryMove::kStoppedText && !isThere(dest / "library.json") && !isThere(dest));
+    }
+
+    // 6: the library's own list goes back to the cloud as the copy ends.
+    {
+        CloudLibrary f = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(f);
+        const std::string list = LibraryMove::resolvedURL(f.folder.string()).string() + "/library.json";
+        auto cloud = f.cloud;
+        const std::string words =
+            directMove(f.folder, home / "Pictures/Evicted", home / "prefs-evicted.json",
+                       [cloud, list](std::uint64_t done, std::uint64_t total, const std::string&) {
+                           if (done < total) return;
+                           std::lock_guard guard(cloud->lock);
+                           cloud->only = {list};
+                       });
+        check("cloud place: a file gone back to the cloud mid-move is never fetched while saves wait; the move offers "
+              "Try again",
+              words == LibraryMove::kChangedText);
     }
 
     // 7: a cloud that refuses, then one that never answers.
@@ -518,6 +632,34 @@ void moves(const fs::path& home) {
         check("cloud place: a cloud that refuses, or never answers, gives the offline words and copies nothing",
               refused.words == kOffline && !isThere(home / "Pictures/Refused") && hung.words == kOffline &&
                   took < LibraryMove::stallLimit + 2 && !isThere(home / "Pictures/Hung"));
+    }
+
+    // 8: a placeholder of the older iCloud Drive form.
+    {
+        CloudLibrary s = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(s);
+        put(s.folder / "files/.b.png.icloud",
+            binaryPropertyList({{"NSURLNameKey", std::string("b.png")}, {"NSURLFileSizeKey", std::uint64_t{5}}}));
+        LibraryMove::isDataless = neverOnlyInCloud;
+        auto cloud = s.cloud;
+        LibraryMove::startDownload = [cloud](const fs::path& file) {
+            put(file, "bbbbb");
+            std::error_code ignored;
+            fs::remove(file.parent_path() / ("." + file.filename().string() + ".icloud"), ignored);
+            std::lock_guard guard(cloud->lock);
+            cloud->fetched.push_back(file.filename().string());
+        };
+        CancelFlag unused;
+        const fs::path dest = home / "Pictures/StandIn";
+        Moved moved = moveForCheck(s.folder, dest, home, unused, cloud, true);
+        std::vector<std::string> fetched;
+        {
+            std::lock_guard guard(cloud->lock);
+            fetched = cloud->fetched;
+        }
+        check("cloud place: a macOS 13 stand-in is fetched as its picture and never copied as itself",
+              moved.words.empty() && fetched == std::vector<std::string>{"b.png"} &&
+                  readFile(dest / "files/b.png") == "bbbbb" && !isThere(dest / "files/.b.png.icloud"));
     }
 
     // 9: a second move while one runs is refused and changes nothing.
@@ -541,6 +683,36 @@ void moves(const fs::path& home) {
         Moved moved = moveForCheck(s.folder, home / "Pictures/Slotted", home, unused, s.cloud, true);
         check("cloud place: a second move while one brings files down is refused, and Stop reaches the download",
               *secondWords == LibraryMove::kBusyText && *stopped && moved.words == LibraryMove::kStoppedText);
+    }
+
+    // 10: downloads slower than the stall limit, first growing, then only said to be coming.
+    {
+        const auto listedWhileFresh = [](const std::shared_ptr<Cloud>& cloud,
+                                         std::chrono::steady_clock::time_point start) {
+            return [cloud, start](const fs::path& file) {
+                return cloud->onlyListed(file) && secondsSince(start) < 3 * LibraryMove::stallLimit;
+            };
+        };
+        CloudLibrary w1 = makeCloudLibrary(home, 0, counter);
+        const auto t1 = std::chrono::steady_clock::now();
+        LibraryMove::startDownload = [](const fs::path&) {};
+        LibraryMove::isDataless = listedWhileFresh(w1.cloud, t1);
+        LibraryMove::downloadProgress = [t1](const fs::path&) {
+            return LibraryMove::DiskUsage{static_cast<std::uint64_t>(secondsSince(t1) * 1000), false};
+        };
+        CancelFlag cancel;
+        Moved slow = moveForCheck(w1.folder, home / "Pictures/Slow", home, cancel, w1.cloud, false);
+        const double slowTook = secondsSince(t1);
+        CloudLibrary w2 = makeCloudLibrary(home, 0, counter);
+        const auto t2 = std::chrono::steady_clock::now();
+        LibraryMove::startDownload = [](const fs::path&) {};
+        LibraryMove::isDataless = listedWhileFresh(w2.cloud, t2);
+        LibraryMove::downloadProgress = [](const fs::path&) { return LibraryMove::DiskUsage{0, true}; };
+        Moved coming = moveForCheck(w2.folder, home / "Pictures/Coming", home, cancel, w2.cloud, false);
+        LibraryMove::downloadProgress = ownUsage;
+        check("cloud place: a download still coming in, slower than the stall limit, is waited for",
+              slow.words.empty() && slowTook >= 3 * LibraryMove::stallLimit && coming.words.empty() &&
+                  secondsSince(t2) >= 3 * LibraryMove::stallLimit);
     }
 
     // 11: a picture deleted while the rest come down.
@@ -620,23 +792,146 @@ void moves(const fs::path& home) {
                   !isThere(home / "Pictures/Cloudy"));
     }
 
+    // 14: a canvas goes back to the cloud as the copy ends; Try again.
+    {
+        CloudLibrary v = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(v);
+        LibraryMove::isDataless = neverOnlyInCloud;
+        const fs::path canvas = v.folder / "canvas";
+        put(canvas / "b.json", R"({"board":"B","things":[]})");
+        const fs::path dest = home / "Pictures/Evict";
+        put(dest / ".roza-sync/identity.json", R"({"library":"learlier000"})");
+        const std::string first =
+            directMove(v.folder, dest, home / "prefs-evict.json",
+                       [canvas](std::uint64_t done, std::uint64_t total, const std::string&) {
+                           if (done >= total && isThere(canvas / "b.json"))
+                               ::rename((canvas / "b.json").c_str(), (canvas / ".b.json.icloud").c_str());
+                       });
+        const bool takenBack = !isThere(dest / "library.json") && !isThere(dest / "files") && hasAsideIdentity(dest);
+        ::rename((canvas / ".b.json.icloud").c_str(), (canvas / "b.json").c_str());
+        const std::string again = directMove(v.folder, dest, home / "prefs-evict.json", {});
+        check("cloud place: a canvas gone back to the cloud mid-move takes back what the try copied, keeps what was "
+              "there, and Try again works",
+              first == LibraryMove::kChangedText && takenBack && again.empty() && isThere(dest / "canvas/b.json") &&
+                  hasAsideIdentity(dest));
+    }
+
+    // 15: the journal base follows a move with nothing to bring down.
+    {
+        CloudLibrary u = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(u);
+        LibraryMove::isDataless = neverOnlyInCloud;
+        const fs::path dest = home / "Pictures/Found";
+        CancelFlag cancel;
+        moveForCheck(u.folder, dest, home, cancel, u.cloud, false);
+        check("cloud place: a move with nothing to bring down still finds the identity, so the journal's waiting "
+              "records go along",
+              isThere(Journal::carryRecordPath(LibraryMove::resolvedURL(dest.string()))));
+    }
+
+    // 16: a slow placeholder, a cloud that is always coming, a big placeholder.
+    {
+        const auto arrivesAfter = [](double seconds, const fs::path& standIn) {
+            return [seconds, standIn](const fs::path& file) {
+                later(seconds, [file, standIn] {
+                    put(file, "png!");
+                    std::error_code ignored;
+                    fs::remove(standIn, ignored);
+                });
+            };
+        };
+        const auto withPlaceholder = [&](std::uint64_t declared) {
+            CloudLibrary made = makeCloudLibrary(home, 0, counter);
+            nothingInTheCloud(made);
+            std::error_code ignored;
+            fs::remove(made.folder / "files/a.png", ignored);
+            put(made.folder / "files/.a.png.icloud", sizePlaceholder(declared));
+            return made;
+        };
+        CancelFlag cancel;
+        CloudLibrary first = withPlaceholder(4);
+        LibraryMove::isDataless = neverOnlyInCloud;
+        const auto startA = std::chrono::steady_clock::now();
+        LibraryMove::startDownload = arrivesAfter(3 * LibraryMove::stallLimit, first.folder / "files/.a.png.icloud");
+        LibraryMove::downloadProgress = [](const fs::path&) { return LibraryMove::DiskUsage{0, false}; };
+        Moved slowStandIn = moveForCheck(first.folder, home / "Pictures/SlowStandIn", home, cancel, first.cloud, false);
+
+        CloudLibrary stuck = makeCloudLibrary(home, 0, counter);
+        stuck.cloud->lands = false;
+        LibraryMove::startDownload = [](const fs::path&) {};
+        LibraryMove::downloadProgress = [](const fs::path&) { return LibraryMove::DiskUsage{0, true}; };
+        LibraryMove::minimumWait = 1.0;
+        const auto startB = std::chrono::steady_clock::now();
+        Moved neverLands = moveForCheck(stuck.folder, home / "Pictures/Stuck", home, cancel, stuck.cloud, false);
+        const double neverTook = secondsSince(startB);
+        LibraryMove::minimumWait = ownMinimumWait;
+        LibraryMove::downloadProgress = ownUsage;
+
+        CloudLibrary big = withPlaceholder(2'000'000);
+        LibraryMove::isDataless = neverOnlyInCloud;
+        LibraryMove::downloadProgress = [](const fs::path&) { return LibraryMove::DiskUsage{0, true}; };
+        LibraryMove::minimumWait = 1.0;
+        LibraryMove::startDownload = arrivesAfter(2.0, big.folder / "files/.a.png.icloud");
+        Moved bigStandIn = moveForCheck(big.folder, home / "Pictures/Big", home, cancel, big.cloud, false);
+        LibraryMove::minimumWait = ownMinimumWait;
+        LibraryMove::downloadProgress = ownUsage;
+        check("cloud place: a stand-in still there is waited for, and a cloud that says 'coming' for ever is out of "
+              "reach after a while",
+              slowStandIn.words.empty() && secondsSince(startA) >= 3 * LibraryMove::stallLimit &&
+                  neverLands.words == kOffline && neverTook < 4.0 && bigStandIn.words.empty());
+    }
+
+    // 17: big placeholders outside what is brought down.
+    {
+        CloudLibrary g = makeCloudLibrary(home, 40, counter);
+        g.cloud->lands = false;
+        for (int i = 0; i < 8; ++i)
+            put(g.folder / "zzz" / (".big" + std::to_string(i) + ".mov.icloud"), sizePlaceholder(100'000'000));
+        auto cloud = g.cloud;
+        LibraryMove::startDownload = [cloud](const fs::path& file) {
+            std::lock_guard guard(cloud->lock);
+            cloud->asked.insert(file.string());
+        };
+        LibraryMove::downloadProgress = [](const fs::path&) { return LibraryMove::DiskUsage{0, true}; };
+        LibraryMove::minimumWait = 1.0;
+        auto stop = std::make_shared<CancelFlag>();
+        later(8.0, [stop] { stop->set(); });
+        Moved moved = moveForCheck(g.folder, home / "Pictures/ManyStuck", home, *stop, cloud, false);
+        LibraryMove::minimumWait = ownMinimumWait;
+        LibraryMove::downloadProgress = ownUsage;
+        check("cloud place: the time allowed goes by the files being brought down, not all still to come",
+              moved.words == kOffline);
+        if (moved.words != kOffline)
+            printLine("  cloud place: " + (moved.path ? "moved to " + *moved.path : "failed: " + moved.words));
+    }
+
+    // 18: a picture sent to the cloud right after the first request.
+    {
+        CloudLibrary l = makeCloudLibrary(home, 0, counter);
+        const std::string late = LibraryMove::resolvedURL(l.folder.string()).string() + "/files/late.png";
+        put(late, "late");
+        auto cloud = l.cloud;
+        cloud->onFetch = [cloud, late](std::size_t length) {
+            if (length != 1) return;
+            std::lock_guard guard(cloud->lock);
+            cloud->only.insert(late);
+        };
+        CancelFlag cancel;
+        Moved moved = moveForCheck(l.folder, home / "Pictures/Later", home, cancel, cloud, false);
+        check("cloud place: a picture sent to the cloud while the rest came down is brought down too",
+              moved.words.empty() && fetchedHas(cloud, late));
+    }
+
     // 19: a thumbnail deleted for good while it copies.
     {
         CloudLibrary v = makeCloudLibrary(home, 0, counter);
         LibraryMove::isDataless = [](const fs::path&) { return false; };
         const fs::path dest = home / "Pictures/Vanish";
-        std::optional<fs::path> reopen = v.folder;
-        LibraryPrefs prefs = LibraryPrefs::load(home / "prefs-vanish.json");
         const fs::path thumb = v.folder / "thumbs/a.jpg";
-        std::string words;
-        try {
-            LibraryMove::move(v.folder, dest, reopen, prefs, CancelFlag{}, {},
-                              [thumb](std::uint64_t done, std::uint64_t, const std::string&) {
-                                  if (done != 0) ::unlink(thumb.c_str());
-                              });
-        } catch (const std::exception& error) {
-            words = LibraryActionError::messageFor(error);
-        }
+        const std::string words = directMove(v.folder, dest, home / "prefs-vanish.json",
+                                             [thumb](std::uint64_t done, std::uint64_t, const std::string&) {
+                                                 if (done != 0) ::unlink(thumb.c_str());
+                                             });
         check("cloud place: a picture deleted for good while it copies is left out, and the rest moves",
               words.empty() && isThere(dest / "files/a.png") && !isThere(dest / "thumbs/a.jpg"));
     }
@@ -659,6 +954,77 @@ void moves(const fs::path& home) {
         check("cloud place: a move to a disk's top folder, and back out, never opens the disk's own hidden folders",
               first.path && LibraryMove::isSameFolder(*first.path, disk) && second.words.empty() &&
                   !isThere(home / "Pictures/FromDisk/.Trashes"));
+    }
+
+    // 21 and 22: a thumbnail sent back while the pictures copy, then a big one that comes back late.
+    const auto sendBackWhileCopying = [](const std::shared_ptr<Cloud>& cloud, const std::string& path) {
+        return [cloud, path](std::uint64_t done, std::uint64_t, const std::string& relative) {
+            if (done == 0 || !relative.starts_with("files/")) return;
+            std::lock_guard guard(cloud->lock);
+            cloud->only.insert(path);
+        };
+    };
+    {
+        CloudLibrary b = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(b);
+        const std::string thumb = LibraryMove::resolvedURL(b.folder.string()).string() + "/thumbs/a.jpg";
+        const std::string words = directMove(b.folder, home / "Pictures/SentBack", home / "prefs-back.json",
+                                             sendBackWhileCopying(b.cloud, thumb));
+        check("cloud place: a picture sent back to the cloud mid-copy is brought down before it is copied",
+              words.empty() && fetchedHas(b.cloud, thumb));
+    }
+    {
+        CloudLibrary b = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(b);
+        const std::string thumb = LibraryMove::resolvedURL(b.folder.string()).string() + "/thumbs/a.jpg";
+        [[maybe_unused]] const int extended = ::truncate(thumb.c_str(), 2'000'000);
+        auto cloud = b.cloud;
+        LibraryMove::startDownload = [cloud](const fs::path& file) {
+            later(2.0, [cloud, file] {
+                std::lock_guard guard(cloud->lock);
+                cloud->only.erase(file.string());
+            });
+        };
+        LibraryMove::downloadProgress = [](const fs::path&) { return LibraryMove::DiskUsage{0, true}; };
+        LibraryMove::minimumWait = 1.0;
+        const std::string words = directMove(b.folder, home / "Pictures/BigBack", home / "prefs-bigback.json",
+                                             sendBackWhileCopying(cloud, thumb));
+        LibraryMove::downloadProgress = ownUsage;
+        LibraryMove::minimumWait = ownMinimumWait;
+        check("cloud place: a big picture sent back mid-copy gets time for its size", words.empty());
+    }
+
+    // 23: Stop after a folder was left out.
+    {
+        CloudLibrary p = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(p);
+        LibraryMove::isDataless = neverOnlyInCloud;
+        put(p.folder / "pending/tok/p.jpg", "held");
+        CancelFlag stop;
+        const fs::path pending = p.folder / "pending";
+        const fs::path dest = home / "Pictures/LeftOut";
+        const std::string words = directMove(
+            p.folder, dest, home / "prefs-left.json",
+            [&](std::uint64_t, std::uint64_t, const std::string& relative) {
+                if (relative.starts_with("files/")) removeFolder(pending);
+                if (relative.starts_with("thumbs/")) stop.set();
+            },
+            stop);
+        check("cloud place: Stop after a file was left out takes back the folders made for it too",
+              words == LibraryMove::kStoppedText && !isThere(dest));
+    }
+
+    // 24: on one disk, room for what must come down.
+    {
+        CloudLibrary h = makeCloudLibrary(home, 0, counter);
+        nothingInTheCloud(h);
+        put(h.folder / "files/.huge.mov.icloud", sizePlaceholder(std::uint64_t{1} << 60));
+        LibraryMove::isDataless = neverOnlyInCloud;
+        CancelFlag cancel;
+        const fs::path dest = home / "Pictures/Huge";
+        Moved moved = moveForCheck(h.folder, dest, home, cancel, h.cloud, false);
+        check("cloud place: on one disk, the room asked for counts what must come down",
+              moved.words == LibraryMove::kNoRoomText && !isThere(dest));
     }
 }
 

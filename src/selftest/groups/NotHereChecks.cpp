@@ -11,13 +11,13 @@
 #include "library/LibraryStore.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/Thumbnails.h"
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -31,19 +31,6 @@ constexpr std::string_view kPixel =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
 
 const std::set<std::string> kHere = {"i0", "i1", "i2", "i3"};
-
-// A plain whole-file write, as a file copied in from outside would land; failures are ignored.
-void writePlain(const fs::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string itemText(int k) {
-    const std::string n = std::to_string(k);
-    return R"({"id":"i)" + n + R"(","kind":"image","file":"p)" + n + R"(.png","title":"p)" + n +
-           R"(","size":"1 KB","bytes":1024,"format":"PNG","source":"","date":"","addedAt":)" + std::to_string(k + 1) +
-           R"(,"tags":[],"notes":[],"starred":false,"deleted":false})";
-}
 
 bool decodes(const fs::path& file) {
     Thumbnails::Request request;
@@ -63,10 +50,10 @@ void notHere() {
     fs::create_directories(files, ignored);
     fs::create_directories(root / "thumbs", ignored);
     const std::string picture = base64Decode(kPixel).value_or("");
-    for (int k = 0; k < 8; ++k) writePlain(files / ("p" + std::to_string(k) + ".png"), picture);
+    for (int k = 0; k < 8; ++k) writeInPlace(files / ("p" + std::to_string(k) + ".png"), picture);
     std::string list = R"({"items":[)";
-    for (int k = 0; k < 12; ++k) list += (k ? "," : "") + itemText(k);
-    writePlain(root / "library.json", list + "]}");
+    for (int k = 0; k < 12; ++k) list += (k ? "," : "") + pictureItemText(k);
+    writeInPlace(root / "library.json", list + "]}");
     auto pretending = std::make_shared<FileHere::Pretending>(
         true, std::set<std::string>{"p4.png", "p5.png", "p6.png", "p7.png"}, 0.1);
     const auto before = FileHere::Pretending::replaceShared(pretending);

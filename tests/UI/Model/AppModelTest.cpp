@@ -409,6 +409,20 @@ TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {
     EXPECT_FALSE(model.listWasCut());
 }
 
+TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {
+    AppModel::timings.look = std::chrono::milliseconds(50);
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    writeReplacing(folder / "library.json", ""); // a save in place, caught before its first byte
+    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(model.items().size(), 2u);
+    ASSERT_TRUE(model.reading());
+    EXPECT_FALSE(model.reading()->manifest().fileUnreadable);
+    libraryWith("lib", 4);
+    EXPECT_TRUE(waitForReading(model, 4));
+    EXPECT_FALSE(model.listWasCut());
+}
+
 TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
     fs::path b = libraryWith("b", 5);
     AppModel model(prefsWith("{}"));

@@ -40,7 +40,7 @@ struct ShownReading {
 
 struct FinishedRead {
     std::filesystem::path folder;
-    bool listWasCut = false; // its library.json did not read as a whole
+    bool listWasCut = false; // its library.json did not read as a whole, or read blank
     std::size_t itemCount = 0;
 };
 
