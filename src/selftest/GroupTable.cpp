@@ -68,6 +68,8 @@ const std::vector<Group>& groupTable() {
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
+        {"cloudbackup", true, {{Form::direct, cloudBackup}, {Form::mainActor, cloudBackupButton}}},
+        {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},
     };
     return table;
 }

@@ -56,4 +56,9 @@ void libraryEnter(); // the "libraryenter" group
 void firstLibrary(); // the "firstlibrary" group
 void screenThread(); // the "screenthread" group
 
+// The "cloudbackup" group: its backup runs, folders and words, then its backup button section.
+void cloudBackup();
+void cloudBackupButton();
+void cloudBackupReal(); // the "cloudbackup-real" group
+
 } // namespace roza::SelfTest
