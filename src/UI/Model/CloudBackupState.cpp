@@ -2,6 +2,7 @@
 
 #include "app/plain/PrefKeys.h"
 #include "app/plain/Prefs.h"
+#include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "cloud/BackupPlaces.h"
@@ -79,6 +80,34 @@ void CloudBackupState::attach(AppModel& model) {
     connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
     timer_->start();
     QTimer::singleShot(kFirstTickMilliseconds, this, [this] { tick(); });
+    stageForSnapshot();
+}
+
+void CloudBackupState::stageForSnapshot() {
+    const auto stage = Environment::value("ROZA_SNAPSHOT_BACKUP");
+    const auto library = libraryFolder();
+    if (!Environment::value("ROZA_SNAPSHOT") || !stage || !library) return;
+    const Path place = Places::homeFollowingOverride() / "Backups";
+    std::error_code ignored;
+    fs::create_directories(place, ignored);
+    setPlace(place, CloudBackup::Keep::latest);
+    Last last;
+    last.at = now() - 120;
+    last.ok = true;
+    last.library = pathText(*library);
+    last.signature = CloudBackup::librarySignature(*library);
+    last.files = app_ && app_->reading() ? static_cast<std::int64_t>(app_->reading()->manifest().items.size()) : 0;
+    last.bytes = last.files * 240'000;
+    if (*stage == "waiting") last.signature = "-";
+    if (*stage == "failed") {
+        last.ok = false;
+        last.message = "Backup folder not found. Is your cloud drive on?";
+    }
+    writeLast(last);
+    if (*stage == "running") {
+        progress_ = Progress{{42, 100, 4, 10, "a.png"}, false, "Backups", now()};
+        emit changed();
+    }
 }
 
 void CloudBackupState::tick() {

@@ -100,6 +100,9 @@ signals:
 private:
     CloudBackupState();
     Prefs* prefs() const;
+    // Snapshot runs only: ROZA_SNAPSHOT_BACKUP stages the state it names ("backedUp", "waiting",
+    // "running", "failed") over a "Backups" folder of the stand-in home.
+    void stageForSnapshot();
     void bump();
     void finishRun(const std::optional<CloudBackup::Outcome>& outcome, const std::string& failure, bool loud,
                    const Path& library, const std::string& signature, bool plainFolder);
