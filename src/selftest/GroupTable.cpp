@@ -70,6 +70,8 @@ const std::vector<Group>& groupTable() {
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
         {"cloudbackup", true, {{Form::direct, cloudBackup}, {Form::mainActor, cloudBackupButton}}},
         {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},
+        {"keeponmac", true, {{Form::direct, keepOnMac}}},
+        {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
     };
     return table;
 }

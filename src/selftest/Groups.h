@@ -60,5 +60,7 @@ void screenThread(); // the "screenthread" group
 void cloudBackup();
 void cloudBackupButton();
 void cloudBackupReal(); // the "cloudbackup-real" group
+void keepOnMac();       // the "keeponmac" group
+void keepOnMacReal();   // the "keeponmac-real" group
 
 } // namespace roza::SelfTest
