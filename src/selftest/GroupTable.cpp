@@ -72,6 +72,7 @@ const std::vector<Group>& groupTable() {
         {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},
         {"keeponmac", true, {{Form::direct, keepOnMac}}},
         {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
+        {"restore", true, {{Form::mainActor, restoreGroup}}},
     };
     return table;
 }

@@ -62,5 +62,6 @@ void cloudBackupButton();
 void cloudBackupReal(); // the "cloudbackup-real" group
 void keepOnMac();       // the "keeponmac" group
 void keepOnMacReal();   // the "keeponmac-real" group
+void restoreGroup();    // the "restore" group
 
 } // namespace roza::SelfTest
