@@ -29,6 +29,7 @@
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Model/CloudBackupState.h"
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
@@ -201,8 +202,8 @@ void AppDelegate::buildLaunch() {
                              gridCardsOf(window)});
     });
     launch_.add("deferred", [this] { queueDeferredSteps(); });
-    // "settings" opens the settings window on General; "backUpNow" starts a backup here once the
-    // backups are built; every other command is left to its own observers.
+    // "settings" opens the settings window on General; "backUpNow" backs the open library up (or turns
+    // backup on); every other command is left to its own observers.
     launch_.add("commands", [this] {
         SettingsWindow::setAppModelSource([]() -> AppModel* {
             MainWindow* main = MainWindow::current();
@@ -212,6 +213,7 @@ void AppDelegate::buildLaunch() {
             [this] { StatusItem::update(*Prefs::load(Channel::current()), name_, version_); });
         commands_ = Command::observe([](Command command) {
             if (command == Command::settings) SettingsWindow::open(SettingsTab::general);
+            if (command == Command::backUpNow) CloudBackupState::shared().backUpNow(MainWindow::current());
         });
     });
     // The probe of the web page's memory comes with that probe.

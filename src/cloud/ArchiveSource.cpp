@@ -8,6 +8,7 @@
 #include "intake/FilePrint.h"
 #include "library/LibraryActionError.h"
 #include "library/PathTests.h"
+#include "platform/ExtendedAttributes.h"
 
 #include <unistd.h>
 
@@ -46,6 +47,8 @@ void FolderSource::copyFile(const std::string& name, const fs::path& destination
     } catch (const FileError&) {
         throw LibraryActionError("Couldn't read " + name);
     }
+    // The picture's own attributes come back with it.
+    ExtendedAttributes::copyAll(root_ / "files" / name, destination);
 }
 
 std::vector<std::string> FolderSource::canvasData() const {

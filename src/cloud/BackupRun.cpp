@@ -11,6 +11,7 @@
 #include "library/MacPrivacy.h"
 #include "library/Manifest.h"
 #include "library/PathTests.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileHere.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
@@ -322,6 +323,8 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         bool done = false;
         try {
             copyExclusive(source, part);
+            // A picture's own attributes travel with it, so a restore can give them back.
+            ExtendedAttributes::copyAll(source, part);
             std::optional<FileFacts> copied = factsOf(part);
             done = copied && copied->size == size && ::rename(part.c_str(), (files / name).c_str()) == 0;
         } catch (const FileError&) {

@@ -91,11 +91,11 @@ KnownSets knownSets(const fs::path& folder, JSONParser& parser) {
     KnownSets known;
     const auto items = root->member("items");
     if (!items || !items->isArray()) return known;
-    static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "kind"};
+    static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "kind", "id"};
     for (const JSONElement item : items->elements()) {
         if (!item.isObject()) continue;
-        std::optional<JSONElement> slots[5];
-        item.collectMembers(keys, 5, slots);
+        std::optional<JSONElement> slots[6];
+        item.collectMembers(keys, 6, slots);
         if (slots[0] && slots[0]->boolean() == true) continue;
         if (const auto url = slots[1] ? slots[1]->string() : std::nullopt)
             known.linkKeys.insert(normalisedLinkKey(*url));
@@ -110,7 +110,10 @@ KnownSets knownSets(const fs::path& folder, JSONParser& parser) {
             print = sha256HexOfFile(fs::path(std::string(*file)));
         else if (LibraryItem::fileNameStaysInside(*file, ""))
             print = sha256HexOfFile(folder / "files" / std::string(*file));
-        if (print) known.hashes.insert(std::move(*print));
+        if (!print) continue;
+        if (const auto id = slots[5] ? slots[5]->string() : std::nullopt)
+            known.printed.emplace_back(std::string(*id), *print);
+        known.hashes.insert(std::move(*print));
     }
     return known;
 }
@@ -444,6 +447,13 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     std::vector<ArchivedItem> toBring;
     for (const ArchivedItem* item : live)
         if (!isAlreadyHere(*item, known)) toBring.push_back(*item);
+    // The fingerprints worked out for the items here are kept, so the next run need not read them again.
+    if (!known.printed.empty()) {
+        std::vector<std::pair<std::string, JSONValue>> patches;
+        for (auto& [id, print] : known.printed)
+            patches.emplace_back(id, JSONValue::object(JSONObject::fromMembers({{"hash", JSONValue::string(print)}})));
+        store.updateItemsByPatch(patches);
+    }
     known = {};
 
     ImportSummary summary;

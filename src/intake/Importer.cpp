@@ -19,6 +19,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/VideoProbe.h"
 
 #include <fcntl.h>
@@ -266,6 +267,8 @@ bool Importer::copyIntoLibrary(const fs::path& source, const fs::path& destinati
     } catch (const FileError&) {
         return false;
     }
+    // The file's user attributes come along, as a copy in the file manager keeps them.
+    ExtendedAttributes::copyAll(source, temporary);
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;

@@ -71,6 +71,11 @@ const std::vector<Group>& groupTable() {
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
+        {"cloudbackup", true, {{Form::direct, cloudBackup}, {Form::mainActor, cloudBackupButton}}},
+        {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},
+        {"keeponmac", true, {{Form::direct, keepOnMac}}},
+        {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
+        {"restore", true, {{Form::mainActor, restoreGroup}}},
     };
     return table;
 }

@@ -61,4 +61,12 @@ void libraryWatch(); // the "librarywatch" group
 // The writeline group's move section: a change made during a move, and the folder left behind.
 void writeLineMove();
 
+// The "cloudbackup" group: its backup runs, folders and words, then its backup button section.
+void cloudBackup();
+void cloudBackupButton();
+void cloudBackupReal(); // the "cloudbackup-real" group
+void keepOnMac();       // the "keeponmac" group
+void keepOnMacReal();   // the "keeponmac-real" group
+void restoreGroup();    // the "restore" group
+
 } // namespace roza::SelfTest

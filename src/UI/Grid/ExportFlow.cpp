@@ -7,9 +7,8 @@
 #include "UI/Grid/CardView.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Pick/FolderPanel.h"
 
-#include <QFileDialog>
-#include <QMimeDatabase>
 #include <QPointer>
 
 #include <unordered_map>
@@ -55,56 +54,14 @@ void pass(ExportFlow::ExportRun run) {
     });
 }
 
-QFileDialog* attachedDialog(QWidget* window) {
-    QWidget* parent = window && window->isVisible() ? window : nullptr;
-    auto* dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (parent) dialog->setWindowModality(Qt::WindowModal);
-    return dialog;
-}
-
-void openAttached(QFileDialog* dialog, ExportFlow::Chosen chosen) {
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {
-        if (!path.isEmpty()) chosen(ExportFlow::Path(path.toStdString()));
-    });
-    dialog->open();
-}
-
-void defaultSavePanel(QWidget* window, const std::string& name, ExportFlow::Chosen chosen) {
-    QFileDialog* dialog = attachedDialog(window);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    const NameParts parts = splitNameExtension(name);
-    if (parts.extension && !parts.extension->empty()) {
-        // A known kind of file keeps its extension when the user edits the name.
-        const QString extension = QString::fromStdString(*parts.extension);
-        const QMimeType type =
-            QMimeDatabase().mimeTypeForFile(QString::fromStdString(name), QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault() && !type.name().startsWith(QStringLiteral("inode/"))) {
-            dialog->setNameFilter(type.comment() + QStringLiteral(" (*.") + extension + QStringLiteral(")"));
-            dialog->setDefaultSuffix(extension);
-        }
-    }
-    dialog->selectFile(QString::fromStdString(name));
-    openAttached(dialog, std::move(chosen));
-}
-
-void defaultFolderPanel(QWidget* window, const std::string& message, ExportFlow::Chosen chosen) {
-    QFileDialog* dialog = attachedDialog(window);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
-    dialog->setWindowTitle(QString::fromStdString(message));
-    openAttached(dialog, std::move(chosen));
-}
-
 } // namespace
 
 ExportFlow::Hooks ExportFlow::defaultHooks() {
     Hooks hooks;
-    hooks.savePanel = defaultSavePanel;
-    hooks.folderPanel = defaultFolderPanel;
+    hooks.savePanel = FolderPanel::chooseSaveName;
+    hooks.folderPanel = [](QWidget* window, const std::string& message, Chosen chosen) {
+        FolderPanel::chooseFolder(window, message, "Export", std::move(chosen));
+    };
     hooks.background = [](std::function<void()> work) { ThreadPool::userInitiated().async(std::move(work)); };
     hooks.reveal = [](const std::vector<Path>& paths) { FileViewer::showItems(paths); };
     return hooks;

@@ -28,6 +28,7 @@
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Model/CloudBackupState.h"
 #include "UI/Model/KeepOnMacState.h"
 #include "UI/Model/LinkCoverProgress.h"
 #include "UI/Model/plain/DiskLook.h"
@@ -413,9 +414,11 @@ void AppModel::openAtLaunch() {
     tidyOpenedLibrary();
     reloadLibrary();
     // The updater, the backup state and the sync settings start here with the first library.
+    CloudBackupState::shared().attach(*this);
 }
 
 void AppModel::switchLibrary(const KnownLibrary& next) {
+    const bool first = !library_;
     const bool sameFolder = library_ && library_->path == next.path;
     if (!sameFolder && library_ && reading_ && reading_->root() == library_->path) cameFrom_ = library_;
     setLibrary(next);
@@ -434,6 +437,7 @@ void AppModel::switchLibrary(const KnownLibrary& next) {
     reloadLibrary();
     // The settings window's library pane, the sync settings and the shared-folder runner hear of the
     // new folder here; a first opening also starts the updater and the backup state.
+    if (first) CloudBackupState::shared().attach(*this);
 }
 
 void AppModel::tidyOpenedLibrary() {

@@ -16,6 +16,7 @@
 #include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
+#include "UI/Sidebar/BackupButton.h"
 #include "UI/Sidebar/SidebarAccessible.h"
 
 #include <QAccessible>
@@ -40,7 +41,9 @@ using RC = SidebarRowID::Case;
 
 constexpr SpringCurve kSelectSpring{0.14, 1.0};
 constexpr double kChevronSeconds = 0.14;
-constexpr double kFootHeight = 8; // the foot row: its bottom padding (the pill and the backup button come later)
+// The foot row (the backup button at its right end; the pill comes on its left) over its bottom padding.
+constexpr double kFootPadding = 8;
+constexpr double kFootHeight = BackupButton::kSide + 2 * kFootPadding;
 constexpr double kSectionBottom = 12;
 constexpr double kListTop = 4;
 constexpr double kListBottom = 12;
@@ -82,6 +85,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     });
     cardStop_ = new StopAnchor("sidebar.update", KeyFocus::Area::sidebarFoot,
                                KeyFocus::Kind::press([this] { card_->press(); }), false, this);
+    backup_ = new BackupButton(this);
     setAcceptDrops(true);
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
@@ -432,6 +436,8 @@ void SidebarView::placeStops() {
 }
 
 void SidebarView::resizeEvent(QResizeEvent*) {
+    backup_->move(static_cast<int>(width() - 1 - kPadding - BackupButton::kSide),
+                  static_cast<int>(height() - kFootPadding - BackupButton::kSide));
     relayout();
     syncStops();
 }

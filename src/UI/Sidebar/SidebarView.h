@@ -33,6 +33,8 @@ class AppModel;
 class StopAnchor;
 class WindowDragArea;
 
+class BackupButton;
+
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
@@ -176,6 +178,7 @@ private:
     bool attached_ = false;
     std::unique_ptr<UpdateCardView> card_;
     StopAnchor* cardStop_ = nullptr;
+    BackupButton* backup_ = nullptr; // the foot row's right end
     bool pressedCard_ = false;
     // The board row a drag is over, what that drag is, and whether the column counts it for the
     // window's drop overlay.

@@ -166,6 +166,9 @@ inline constexpr ObjectKey aiServices{"aiServices"};
 inline constexpr TextKey aiBaseUrl{"aiBaseUrl", ""};
 inline constexpr TextKey aiModel{"aiModel", ""};
 inline constexpr ObjectKey cloudBackup{"cloudBackup"};
+// The last backup run, and the rest of the backup nudge ({"until": milliseconds}).
+inline constexpr ObjectKey cloudBackupLast{"cloudBackup.last"};
+inline constexpr ObjectKey cloudBackupNudge{"cloudBackup.nudge"};
 
 // --- the AI apps -----------------------------------------------------------------------------------
 // AI apps may reach the library through the MCP server at all, and may also save into it; only the
@@ -217,6 +220,8 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   aiBaseUrl,
                                   aiModel,
                                   cloudBackup,
+                                  cloudBackupLast,
+                                  cloudBackupNudge,
                                   aiAccess,
                                   aiAccessSave};
 

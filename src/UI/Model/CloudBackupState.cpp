@@ -1,0 +1,419 @@
+#include "UI/Model/CloudBackupState.h"
+
+#include "app/plain/PrefKeys.h"
+#include "app/plain/Prefs.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "cloud/BackupPlaces.h"
+#include "cloud/BackupRun.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryReading.h"
+#include "platform/Places.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace roza {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tone = Toasts::Tone;
+using namespace CloudBackupRules;
+
+constexpr int kTickMilliseconds = 60'000;
+constexpr int kFirstTickMilliseconds = 20'000;
+constexpr double kProgressInterval = 0.1;
+
+void backupLog(const std::string& line) {
+    std::printf("[backup] %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string pathText(const fs::path& path) { return CloudBackup::standardized(path).string(); }
+
+} // namespace
+
+CloudBackupState::CloudBackupState() {
+    clock = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+}
+
+CloudBackupState& CloudBackupState::shared() {
+    static CloudBackupState* state = new CloudBackupState();
+    return *state;
+}
+
+std::function<void(QWidget*, FolderPanel::Chosen)>& CloudBackupState::folderPanel() {
+    static std::function<void(QWidget*, FolderPanel::Chosen)> panel = [](QWidget* window, FolderPanel::Chosen chosen) {
+        FolderPanel::chooseFolder(window, "Choose a folder to back up into", "Back Up Here", std::move(chosen));
+    };
+    return panel;
+}
+
+double CloudBackupState::now() const { return clock(); }
+
+Prefs* CloudBackupState::prefs() const {
+    if (app_ && app_->prefs()) return app_->prefs().get();
+    return ownPrefs.get();
+}
+
+void CloudBackupState::bump() {
+    ++revision_;
+    emit changed();
+}
+
+// --- attaching and the tick ------------------------------------------------------------------------------
+
+void CloudBackupState::attach(AppModel& model) {
+    app_ = &model;
+    QObject::disconnect(readings_);
+    readings_ = connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::reading || field == AppModel::Field::library) bump();
+    });
+    if (timer_) return;
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(kTickMilliseconds);
+    connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
+    timer_->start();
+    QTimer::singleShot(kFirstTickMilliseconds, this, [this] { tick(); });
+    stageForSnapshot();
+}
+
+void CloudBackupState::stageForSnapshot() {
+    const auto stage = Environment::value("ROZA_SNAPSHOT_BACKUP");
+    const auto library = libraryFolder();
+    if (!Environment::value("ROZA_SNAPSHOT") || !stage || !library) return;
+    const Path place = Places::homeFollowingOverride() / "Backups";
+    std::error_code ignored;
+    fs::create_directories(place, ignored);
+    setPlace(place, CloudBackup::Keep::latest);
+    Last last;
+    last.at = now() - 120;
+    last.ok = true;
+    last.library = pathText(*library);
+    last.signature = CloudBackup::librarySignature(*library);
+    last.files = app_ && app_->reading() ? static_cast<std::int64_t>(app_->reading()->manifest().items.size()) : 0;
+    last.bytes = last.files * 240'000;
+    if (*stage == "waiting") last.signature = "-";
+    if (*stage == "failed") {
+        last.ok = false;
+        last.message = "Backup folder not found. Is your cloud drive on?";
+    }
+    writeLast(last);
+    if (*stage == "running") {
+        progress_ = Progress{{42, 100, 4, 10, "a.png"}, false, "Backups", now()};
+        emit changed();
+    }
+}
+
+void CloudBackupState::tick() {
+    if (!progress_) described_.reset();
+    bump();
+    if (progress_) return;
+    const auto place = storedPlace();
+    const auto library = libraryFolder();
+    if (!place || !library) return;
+    TickFacts facts;
+    facts.last = lastRun();
+    facts.libraryPath = pathText(*library);
+    facts.signature = CloudBackup::librarySignature(*library);
+    facts.changedAt = CloudBackup::libraryChangedAt(*library);
+    facts.now = now();
+    if (tickDecision(facts) == TickAction::backUp) start(false);
+}
+
+void CloudBackupState::backUpNow(QWidget* anchor) {
+    if (!storedPlace()) {
+        turnOn(anchor, false);
+        return;
+    }
+    start(true);
+}
+
+void CloudBackupState::turnOff() {
+    if (!storedPlace()) return;
+    if (cancel_) cancel_->set();
+    setPlace(std::nullopt, storedKeep());
+}
+
+// --- the run -------------------------------------------------------------------------------------------
+
+void CloudBackupState::start(bool loud) {
+    if (progress_) return;
+    const auto place = storedPlace();
+    const auto library = libraryFolder();
+    if (!place || !library) return;
+    cancel_ = std::make_shared<CancelFlag>();
+    const auto described = describedPlace();
+    const std::string title = described ? described->title : place->filename().string();
+    progress_ = Progress{{}, false, title, now()};
+    emit changed();
+    const std::string service = placeShortName();
+    const auto remembered = backupFolderForLibrary();
+    if (loud) Toasts::shared().show("Backing up to " + service + "…", Tone::info, std::nullopt, 4);
+    const std::string signature = CloudBackup::librarySignature(*library);
+    const bool plainFolder = described && described->kind == CloudBackup::Place::Kind::folder;
+    auto shownAt = std::make_shared<ShownAt>();
+    const CloudBackup::Keep keep = storedKeep();
+    const std::string mac = CloudBackup::macName();
+    const double started = now();
+    std::shared_ptr<CancelFlag> flag = cancel_;
+    QPointer<CloudBackupState> self(this);
+    const Path libraryPath = *library;
+    const Path placePath = *place;
+    ThreadPool::userInitiated().async([=] {
+        std::optional<CloudBackup::Outcome> outcome;
+        std::string failure;
+        const auto report = [self, shownAt](const CloudBackup::Step& step) {
+            const double at =
+                std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            if (!shownAt->due(step.files, step.totalFiles, kProgressInterval, at)) return;
+            MainActor::post([self, step] {
+                if (!self || !self->progress_) return;
+                self->progress_->step = step;
+                emit self->changed();
+            });
+        };
+        try {
+            // The stored keep choice reaches the run: history stays as long as the user asked.
+            outcome = CloudBackup::backUp(libraryPath, placePath, keep, mac, started, remembered, *flag, report);
+        } catch (const std::exception& error) {
+            failure = LibraryActionError::messageFor(error);
+        }
+        MainActor::post([self, outcome, failure, loud, libraryPath, signature, plainFolder] {
+            if (self) self->finishRun(outcome, failure, loud, libraryPath, signature, plainFolder);
+        });
+    });
+}
+
+void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outcome, const std::string& failure,
+                                 bool loud, const Path& library, const std::string& signature, bool plainFolder) {
+    progress_.reset();
+    cancel_.reset();
+    emit changed();
+    Last last;
+    last.at = now();
+    last.library = pathText(library);
+    last.signature = signature;
+    if (!outcome) {
+        if (failure == "Stopped.") {
+            bump();
+            return;
+        }
+        last.ok = false;
+        last.message = failure.empty() ? "Couldn't back up." : failure;
+        last.uploaded = true;
+        writeLast(last);
+        tellFailure(failure, loud);
+        return;
+    }
+    toldError_.reset();
+    if (Prefs* store = prefs()) {
+        JSONValue record = store->value(PrefKeys::cloudBackup);
+        if (JSONObject* object = record.objectValue(); object && object->find("place")) {
+            object->set("folder", JSONValue::string(outcome->folder.string()));
+            object->set("folderFor", JSONValue::string(pathText(library)));
+            store->set(PrefKeys::cloudBackup, std::move(record));
+        }
+    }
+    last.ok = true;
+    last.files = outcome->files;
+    last.bytes = outcome->bytes;
+    last.skipped = outcome->skipped;
+    // A cloud place's client says nothing here of what it has sent, so only a plain folder's copy is
+    // whole once it is written; a cloud copy waits for its upload to be seen.
+    last.uploaded = plainFolder;
+    writeLast(last);
+    if (outcome->skipped > 0)
+        backupLog(std::to_string(outcome->skipped) + " files weren't on this computer; they wait for the next run");
+    if (plainFolder && loud) {
+        const auto described = describedPlace();
+        Toasts::shared().show("Backed up to " + (described ? described->title : placeShortName()), Tone::success,
+                              std::nullopt, 8);
+    }
+}
+
+void CloudBackupState::tellFailure(const std::string& message, bool loud) {
+    const std::string recorded = message.empty() ? "Couldn't back up." : message;
+    if (recorded.starts_with("Waiting for ")) {
+        if (loud) Toasts::shared().show(recorded + "…", Tone::info, std::nullopt, 6);
+        return;
+    }
+    if (toldError_ == recorded) return;
+    toldError_ = recorded;
+    QPointer<CloudBackupState> self(this);
+    Toasts::shared().show(message.empty() ? "Couldn't back up. Roza will try again." : message, Tone::error,
+                          std::string("Try again"), 10, [self] {
+                              if (self) self->start(true);
+                          });
+}
+
+void CloudBackupState::stop() {
+    if (!progress_ || progress_->stopping) return;
+    progress_->stopping = true;
+    emit changed();
+    if (cancel_) cancel_->set();
+}
+
+// --- choosing a place ----------------------------------------------------------------------------------
+
+bool CloudBackupState::choose(const std::optional<CloudBackup::Place>& place, QWidget* anchor) {
+    const QString window = anchor ? anchor->windowTitle() : QString();
+    backupLog("choose " + (place ? place->title : std::string("Off")) + " in " +
+              (window.isEmpty() ? std::string("no window") : window.toStdString()));
+    if (!libraryFolder()) {
+        backupLog("choose: no library open");
+        Toasts::shared().show("Open a library first, then turn on backup", Tone::error, std::string("Got it"), 8);
+        return false;
+    }
+    if (!place) {
+        turnOff();
+        return false;
+    }
+    if (const auto stored = storedPlace(); stored && pathText(*stored) == pathText(place->url)) {
+        backupLog("choose: already backing up there");
+        return false;
+    }
+    if (cancel_) cancel_->set();
+    setPlace(place->url, storedKeep());
+    start(true);
+    return true;
+}
+
+void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
+    if (storedPlace() || isBackingUp()) return;
+    std::optional<CloudBackup::Place> offered;
+    for (const CloudBackup::Place& place : CloudBackup::places(Places::homeFollowingOverride()))
+        if (place.kind == CloudBackup::Place::Kind::icloud) {
+            offered = place;
+            break;
+        }
+    if (offered) {
+        if (!choose(offered, anchor) && fromNudge) postponeNudge();
+        return;
+    }
+    // This computer offers no cloud folder of its own: a folder the user's sync client carries will do.
+    QPointer<CloudBackupState> self(this);
+    QPointer<QWidget> from(anchor);
+    folderPanel()(anchor ? anchor : MainWindowSlot::window(), [self, from, fromNudge](const Path& folder) {
+        if (!self) return;
+        const auto place = CloudBackup::placeForFolder(folder, Places::homeFollowingOverride());
+        if (!self->choose(place, from) && fromNudge) self->postponeNudge();
+    });
+}
+
+// --- the records ---------------------------------------------------------------------------------------
+
+std::optional<CloudBackupState::Path> CloudBackupState::storedPlace() const {
+    const Prefs* store = prefs();
+    if (!store) return std::nullopt;
+    const auto place = placeOf(store->value(PrefKeys::cloudBackup));
+    if (!place) return std::nullopt;
+    return Path(*place);
+}
+
+CloudBackup::Keep CloudBackupState::storedKeep() const {
+    const Prefs* store = prefs();
+    if (!store) return CloudBackup::Keep::latest;
+    return keepFromText(store->value(PrefKeys::cloudBackup).valueForKey("keep"));
+}
+
+void CloudBackupState::setPlace(const std::optional<Path>& folder, CloudBackup::Keep keep) {
+    if (Prefs* store = prefs()) {
+        const JSONValue old = store->value(PrefKeys::cloudBackup);
+        store->set(PrefKeys::cloudBackup,
+                   recordWithPlace(old, folder ? std::optional(folder->string()) : std::nullopt, keep));
+    }
+    described_.reset();
+    bump();
+}
+
+std::optional<CloudBackupState::Path> CloudBackupState::backupFolderForLibrary() const {
+    const Prefs* store = prefs();
+    const auto library = libraryFolder();
+    std::error_code error;
+    if (!store || !library || !fs::is_directory(*library, error)) return std::nullopt;
+    const auto folder = rememberedFolder(store->value(PrefKeys::cloudBackup), pathText(*library));
+    if (!folder) return std::nullopt;
+    return Path(*folder);
+}
+
+std::optional<CloudBackupState::Last> CloudBackupState::lastRun() const {
+    const Prefs* store = prefs();
+    if (!store) return std::nullopt;
+    return lastFromJSON(store->value(PrefKeys::cloudBackupLast));
+}
+
+void CloudBackupState::writeLast(const Last& last) {
+    if (Prefs* store = prefs()) store->set(PrefKeys::cloudBackupLast, lastToJSON(last));
+    bump();
+}
+
+void CloudBackupState::postponeNudge() {
+    if (Prefs* store = prefs()) store->set(PrefKeys::cloudBackupNudge, nudgeRest(now()));
+    bump();
+}
+
+std::optional<CloudBackupState::Last> CloudBackupState::lastRunOfLibrary(const std::optional<Last>& last) const {
+    const auto library = libraryFolder();
+    if (!library) return std::nullopt;
+    return lastOfLibrary(last, pathText(*library));
+}
+
+// --- what the views read -------------------------------------------------------------------------------
+
+std::optional<CloudBackupState::Path> CloudBackupState::libraryFolder() const {
+    if (!app_ || !app_->library()) return std::nullopt;
+    return Path(app_->library()->path);
+}
+
+std::optional<CloudBackup::Place> CloudBackupState::describedPlace() {
+    const auto place = storedPlace();
+    if (!place) return std::nullopt;
+    const std::string path = pathText(*place);
+    if (described_ && described_->first == path) return described_->second;
+    CloudBackup::Place found = CloudBackup::placeForFolder(*place, Places::homeFollowingOverride());
+    described_ = std::pair(path, found);
+    return found;
+}
+
+std::string CloudBackupState::placeShortName() {
+    const auto described = describedPlace();
+    if (!described) return "";
+    return serviceName(*described);
+}
+
+bool CloudBackupState::needsBackup() {
+    if (isBackingUp()) return false;
+    const auto library = libraryFolder();
+    if (!storedPlace() || !library) return false;
+    return CloudBackupRules::needsBackup(lastRunOfLibrary(lastRun()), CloudBackup::librarySignature(*library));
+}
+
+bool CloudBackupState::showsNudge() {
+    if (isBackingUp()) return false;
+    const Prefs* store = prefs();
+    if (!store || !app_ || !app_->library()) return false;
+    const std::int64_t saves =
+        app_->reading() ? static_cast<std::int64_t>(app_->reading()->manifest().items.size()) : 0;
+    return CloudBackupRules::showsNudge(*store, saves, now());
+}
+
+CloudBackupRules::Status CloudBackupState::status() {
+    Status status;
+    status.on = storedPlace().has_value();
+    status.last = lastRunOfLibrary(lastRun());
+    status.waiting = needsBackup();
+    status.progress = progress_;
+    status.upload = upload_;
+    status.placeName = placeShortName();
+    return status;
+}
+
+CloudBackupState::Words CloudBackupState::buttonWords() { return cardWords(status(), now()); }
+
+} // namespace roza

@@ -1,0 +1,392 @@
+#include "UI/Sidebar/BackupButton.h"
+
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/Spring.h"
+#include "design/TextStyle.h"
+#include "UI/Kit/FocusStop.h"
+#include "UI/Kit/KeyFocus.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Kit/Sounds.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuGeometry.h"
+#include "UI/Menu/MenuWatch.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
+#include "UI/Sidebar/CloudLoop.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+using Need = BackupButton::Need;
+
+constexpr double kGlyph = 16;
+constexpr double kMenuGap = 6;
+constexpr double kMenuInset = 12;
+constexpr double kMenuMin = 216;
+constexpr double kMenuMax = 300;
+
+std::optional<CloudBackupRules::Last> failedLast(CloudBackupState& state) {
+    auto last = state.lastRunOfLibrary(state.lastRun());
+    if (last && !last->ok && !last->message.starts_with("Waiting for ")) return last;
+    return std::nullopt;
+}
+
+// The live fraction of the run, or of the upload that follows it.
+std::optional<double> liveFraction(CloudBackupState& state) {
+    if (const auto& progress = state.progress()) {
+        if (progress->step.totalBytes <= 0) return 0.0;
+        return std::min(1.0,
+                        static_cast<double>(progress->step.bytes) / static_cast<double>(progress->step.totalBytes));
+    }
+    if (const auto& upload = state.upload(); upload && state.isUploading())
+        return CloudBackupRules::uploadPercent(*upload, state.clock()) / 100.0;
+    return std::nullopt;
+}
+
+void paintCloudWithMark(QPainter& painter, const QRectF& box, bool done, const QColor& ink) {
+    // The cloud with a gap cut around its mark, then the mark in the gap.
+    const double unit = box.width() / kGlyph;
+    const double mark = done ? 7 : 5;
+    const QPointF centre(box.left() + 12.75 * unit, box.top() + 11 * unit);
+    QPainterPath gap;
+    gap.addEllipse(centre, (mark + 2.5) * unit / 2, (mark + 2.5) * unit / 2);
+    QPainterPath keep;
+    keep.addRect(box);
+    painter.save();
+    painter.setClipPath(keep.subtracted(gap));
+    IconDrawing::cloud().draw(painter, box, ink, true);
+    painter.restore();
+    const QRectF markBox(centre.x() - mark * unit / 2, centre.y() - mark * unit / 2, mark * unit, mark * unit);
+    if (done) {
+        IconDrawing::circleCheck().draw(painter, markBox, Colours::green9.color(), true);
+    } else {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Colours::secondaryInk.color());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawEllipse(markBox);
+        painter.restore();
+    }
+}
+
+// The backup's status row of a card: glyph, title, detail and, while running, the bar.
+class StatusRowView : public MenuView {
+public:
+    explicit StatusRowView(Need need) : need_(need) {}
+    QSizeF idealSize() const override { return {kMenuMin, need_ == Need::running ? 62.0 : 50.0}; }
+    void paint(QPainter& painter, const QRectF& box) const override {
+        CloudBackupState& state = CloudBackupState::shared();
+        const auto [title, detail] = state.buttonWords();
+        const QRectF inner = box.adjusted(8, 6, -8, -6);
+        const double phase = Kit::drawsStill() ? 0.5 : CloudUpload::wallClockPhase();
+        BackupButton::paintGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
+                                 Colours::secondaryInk.color(), phase);
+        const double left = inner.left() + kGlyph + 8;
+        const double width = inner.right() - left;
+        painter.save();
+        painter.setFont(TextStyle::bodyEmphasis.font());
+        painter.setPen(Colours::gray12.color());
+        const QFontMetricsF titleMetrics(painter.font());
+        painter.drawText(QRectF(left, inner.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(QString::fromStdString(title), Qt::ElideRight, width));
+        double y = inner.top() + titleMetrics.height() + 2;
+        painter.setFont(TextStyle::caption.font());
+        painter.setPen(Colours::gray11.color());
+        const QFontMetricsF detailMetrics(painter.font());
+        painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         detailMetrics.elidedText(QString::fromStdString(detail), Qt::ElideRight, width));
+        y += detailMetrics.height();
+        painter.restore();
+        if (need_ == Need::running)
+            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), liveFraction(state).value_or(0));
+    }
+
+private:
+    Need need_;
+};
+
+MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()> action, bool enabled = true) {
+    MenuItem item(title, enabled ? std::move(action) : std::function<void()>([] {}));
+    item.icon = icon;
+    item.isEnabled = enabled;
+    return item;
+}
+
+void openBackupSettings() {
+    if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library))
+        window->settings().reveal("cloudBackup", true);
+}
+
+} // namespace
+
+BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidget(parent), preview_(preview) {
+    setObjectName("backupButton");
+    setFixedSize(kSide, kSide);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    frames_.setInterval(1000 / 30);
+    connect(&frames_, &QTimer::timeout, this, [this] { update(); });
+    if (!preview_) {
+        FocusStop::Settings settings;
+        settings.id = "sidebar.backup";
+        settings.area = KeyFocus::Area::sidebarFoot;
+        settings.kind = KeyFocus::Kind::press([this] { openMenu(); });
+        settings.shape = FocusRingShape::circle();
+        stop_ = FocusStop::attach(this, std::move(settings));
+        connect(&CloudBackupState::shared(), &CloudBackupState::changed, this, [this] { refresh(); });
+    }
+    refresh();
+}
+
+std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
+    if (state.isBackingUp() || state.isUploading()) return Need::running;
+    const bool on = state.storedPlace().has_value();
+    const bool nudge = !on && state.showsNudge();
+    return CloudBackupRules::shownNeed(false, on, nudge, failedLast(state), on && state.needsBackup());
+}
+
+std::optional<Need> BackupButton::shown() const { return shown_; }
+
+void BackupButton::refresh() {
+    const std::optional<Need> need = preview_ ? preview_ : backupNeed(CloudBackupState::shared());
+    if (open_ && need != openedAt_) MenuController::shared().closeAll(false);
+    shown_ = need;
+    setVisible(need.has_value());
+    const bool moving = need == Need::running && !Kit::drawsStill() && isVisible();
+    if (moving && !frames_.isActive()) frames_.start();
+    if (!moving) frames_.stop();
+    if (stop_) stop_->setEnabled(need.has_value());
+    setAccessibleName(QString::fromStdString(spokenWords(CloudBackupState::shared(), need)));
+    update();
+}
+
+std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need) {
+    std::string text;
+    switch (need.value_or(Need::off)) {
+    case Need::off:
+        text = "Backup is off · Turn on";
+        break;
+    case Need::backedUp: {
+        text = state.buttonWords().first;
+        if (const std::string name = state.placeShortName(); !name.empty()) text += " to " + name;
+        break;
+    }
+    case Need::waiting:
+        text = "Changes waiting to back up";
+        break;
+    case Need::running: {
+        const auto& progress = state.progress();
+        text = progress && progress->step.totalBytes > 0 ? "Backing up… " + std::to_string(progress->percent()) + "%"
+                                                         : "Backing up…";
+        break;
+    }
+    case Need::failed:
+        text = "Couldn't back up";
+        break;
+    }
+    std::string spoken;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, " \u00b7 ") == 0) {
+            spoken += ", ";
+            i += 3;
+        } else {
+            spoken += text[i];
+        }
+    }
+    return spoken;
+}
+
+// --- the card ------------------------------------------------------------------------------------------
+
+std::vector<MenuEntry> BackupButton::backupCardEntries(const Actions& actions) {
+    return {row("Backup", IconDrawing::cloud(), actions.turnOn), MenuEntry::separator(),
+            row("Backup settings", IconDrawing::settings(), actions.settings)};
+}
+
+std::vector<MenuEntry> BackupButton::cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions) {
+    std::vector<MenuEntry> entries;
+    entries.push_back(MenuEntry::custom("backup-status", std::make_shared<StatusRowView>(need)));
+    entries.push_back(MenuEntry::separator());
+    if (need == Need::running && stopping)
+        entries.push_back(row("Stopping…", IconDrawing::circleXmark(), {}, false));
+    else if (need == Need::running && uploadOnly)
+        entries.push_back(row("Back up now", IconDrawing::cloudUpload(), {}, false));
+    else if (need == Need::running)
+        entries.push_back(row("Stop backup", IconDrawing::circleXmark(), actions.stop));
+    else if (need == Need::off)
+        entries.push_back(row("Turn on backup", IconDrawing::cloudUpload(), actions.turnOn));
+    else
+        entries.push_back(row("Back up now", IconDrawing::cloudUpload(), actions.backUpNow));
+    entries.push_back(row("Backup settings", IconDrawing::settings(), actions.settings));
+    return entries;
+}
+
+BackupButton::Actions BackupButton::stateActions() {
+    Actions actions;
+    actions.turnOn = [] {
+        Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
+        QTimer::singleShot(0, [] { CloudBackupState::shared().turnOn(MainWindowSlot::window(), true); });
+    };
+    actions.backUpNow = [] { CloudBackupState::shared().start(true); };
+    actions.stop = [] { CloudBackupState::shared().stop(); };
+    actions.settings = [] { openBackupSettings(); };
+    return actions;
+}
+
+void BackupButton::openMenu() {
+    if (preview_ || !shown_) return;
+    CloudBackupState& state = CloudBackupState::shared();
+    const bool stopping = state.progress() && state.progress()->stopping;
+    std::vector<MenuEntry> entries = cardEntries(*shown_, stopping, state.isUploading(), stateActions());
+    QWidget* window = MainWindowSlot::window();
+    if (!window) window = QApplication::activeWindow();
+    if (!window) return;
+    MenuController& menus = MenuController::shared();
+    const QRectF control = MenuController::toMenu(window, QRectF(mapTo(window, QPointF(0, 0)), QSizeF(size())));
+    const SidebarRules::MenuBox anchor{control.x(), control.y(), control.width(), control.height()};
+    if (const auto& last = menus.dismissed();
+        last && SidebarRules::menuJustClosedOn(anchor, FrameClock::now(), last->time, last->point.x(), last->point.y()))
+        return;
+    const QRectF bounds = MenuController::anchorFrame(window);
+    menus.closeAll(false);
+    Tooltips::shared().hide();
+    menus.openPlaced(std::move(entries), window, bounds, kMenuMin, kMenuMax, [control, bounds](QSizeF size) {
+        const QRectF area = bounds.adjusted(kMenuInset, kMenuInset, -kMenuInset, -kMenuInset);
+        const double above = control.top() - kMenuGap - area.top();
+        const double below = area.bottom() - (control.bottom() + kMenuGap);
+        const bool down = above < size.height() && above < below;
+        const double room = down ? below : above;
+        const double height = room > 0 ? std::min(size.height(), room) : 0;
+        const double y = down ? control.bottom() + kMenuGap : control.top() - kMenuGap - height;
+        double x = control.right() - size.width();
+        x = std::max(x, area.left());
+        x = std::min(x, area.right() - size.width());
+        const double grow = size.width() > 0 ? std::clamp((control.center().x() - x) / size.width(), 0.0, 1.0) : 0.0;
+        return MenuGeometry::Placed{QRectF(x, y, size.width(), height), QPointF(grow, down ? 0 : 1)};
+    });
+    if (!menus.isOpen()) return;
+    open_ = true;
+    openedAt_ = shown_;
+    update();
+    QPointer<BackupButton> self(this);
+    MenuWatch::shared().watch(menus.levels().front(), QStringLiteral("backup"), [self] {
+        if (!self) return;
+        self->open_ = false;
+        self->update();
+    });
+}
+
+// --- drawing -------------------------------------------------------------------------------------------
+
+void BackupButton::paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase) {
+    switch (need) {
+    case Need::backedUp:
+        paintCloudWithMark(painter, box, true, ink);
+        break;
+    case Need::waiting:
+        paintCloudWithMark(painter, box, false, ink);
+        break;
+    case Need::running:
+        CloudUpload::paint(painter, box, ink, phase, IllustrationView::reduceMotion());
+        break;
+    case Need::off:
+        IconDrawing::cloudUpload().draw(painter, box, ink, true);
+        break;
+    case Need::failed:
+        IconDrawing::cloudUpload().draw(painter, box, Colours::red9.color(), true);
+        break;
+    }
+}
+
+void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double radius = box.height() / 2;
+    painter.setBrush(Colours::gray5.color());
+    painter.drawRoundedRect(box, radius, radius);
+    const double filled = std::clamp(fraction, 0.0, 1.0) * box.width();
+    if (filled > 0) {
+        painter.setBrush(Colours::blue9.color());
+        painter.drawRoundedRect(QRectF(box.left(), box.top(), filled, box.height()), radius, radius);
+    }
+    painter.restore();
+}
+
+void BackupButton::paintEvent(QPaintEvent*) {
+    if (!shown_) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool active = open_ || hovered_ || pressed_;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pressed_ && !open_ ? Colours::glassStroke.color() : Colours::glassEdge.color());
+    painter.drawEllipse(circle);
+    QColor inner = Colours::popover.color();
+    if (hovered_ && !open_) inner = inner.lightness() > 128 ? inner.darker(103) : inner.lighter(130);
+    painter.setBrush(inner);
+    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    const QColor ink = *shown_ == Need::failed ? Colours::red9.color()
+                       : active                ? Colours::primaryInk.color()
+                                               : Colours::secondaryInk.color();
+    const QRectF glyph((width() - kGlyph) / 2, (height() - kGlyph) / 2, kGlyph, kGlyph);
+    const double phase = Kit::drawsStill() || preview_ ? 0.5 : CloudUpload::wallClockPhase();
+    paintGlyph(painter, glyph, *shown_, ink, phase);
+}
+
+void BackupButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    update();
+}
+
+void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    update();
+    if (rect().contains(event->position().toPoint())) openMenu();
+}
+
+void BackupButton::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+    if (Kit::drawsStill()) return;
+    QPointer<BackupButton> self(this);
+    Tooltips::shared().show(
+        "backup-button", QStringLiteral("Backup"), std::nullopt,
+        [self]() -> std::optional<QRectF> {
+            if (!self || !self->isVisible()) return std::nullopt;
+            return QRectF(self->mapToGlobal(QPointF(0, 0)), QSizeF(self->size()));
+        },
+        [self]() -> QRectF {
+            if (!self || !self->window()) return {};
+            return QRectF(self->window()->mapToGlobal(QPointF(0, 0)), QSizeF(self->window()->size()));
+        },
+        window());
+}
+
+void BackupButton::leaveEvent(QEvent*) {
+    hovered_ = false;
+    pressed_ = false;
+    update();
+    Tooltips::shared().leave("backup-button");
+}
+
+} // namespace roza

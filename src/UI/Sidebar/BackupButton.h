@@ -1,0 +1,85 @@
+#pragma once
+
+// The round button at the right of the sidebar's foot that tells at a glance whether the open library
+// is backed up: a cloud with a tick (backed up), with a dot (changes waiting), with a rising arrow
+// (running) or in red (failed), and the plain cloud offering to turn backup on. A click opens a card
+// above it with the backup's status row, the action that fits (turn on, back up now, stop) and the
+// backup settings. Absent while there is nothing to say. The status row and the bar are drawn here
+// too, for the card and for the settings. Main thread only.
+
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Model/plain/CloudBackupRules.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace roza {
+
+class CloudBackupState;
+class FocusStop;
+
+class BackupButton : public QWidget {
+public:
+    using Need = CloudBackupRules::Need;
+
+    static constexpr int kSide = 30;
+
+    // The sidebar's button over the shared backup state; `preview` shows a need of its own, still.
+    explicit BackupButton(QWidget* parent, std::optional<Need> preview = std::nullopt);
+
+    // The need the backup state alone gives: none hides the button.
+    static std::optional<Need> backupNeed(CloudBackupState& state);
+    std::optional<Need> shown() const;
+
+    // What the card's rows do.
+    struct Actions {
+        std::function<void()> turnOn;
+        std::function<void()> backUpNow;
+        std::function<void()> stop;
+        std::function<void()> settings;
+    };
+    // The Backup card without a status row: the Backup row and Backup settings.
+    static std::vector<MenuEntry> backupCardEntries(const Actions& actions);
+    // The card of a need: the status row ("backup-status"), the action that fits it and Backup
+    // settings. `stopping` greys the stop row as "Stopping…"; `uploadOnly` greys Back up now while the
+    // cloud is still taking the last copy.
+    static std::vector<MenuEntry> cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions);
+    // The actions of the sidebar's card, on the shared state.
+    static Actions stateActions();
+
+    // The words read aloud: "Backup is off · Turn on", "Backed up just now to Dropbox", ...
+    static std::string spokenWords(CloudBackupState& state, std::optional<Need> need);
+
+    // Draws the 16-point glyph of a need in `ink`; the running cloud at `phase`.
+    static void paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
+    // The thin capsule bar of a fraction (clamped to 0…1).
+    static void paintBar(QPainter& painter, const QRectF& box, double fraction);
+
+    // Opens the card above the button (below when there is no room above).
+    void openMenu();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    std::optional<Need> preview_;
+    std::optional<Need> shown_;
+    std::optional<Need> openedAt_;
+    bool open_ = false;
+    bool hovered_ = false;
+    bool pressed_ = false;
+    QTimer frames_;
+    FocusStop* stop_ = nullptr;
+};
+
+} // namespace roza

@@ -1,0 +1,114 @@
+#include "UI/Model/CloudBackupState.h"
+
+#include "base/Files.h"
+#include "support/PanelLibrary.h"
+#include "support/QtApp.h"
+#include "support/TestPictures.h"
+#include "UI/Kit/Toasts.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CloudBackupStateTest : public ::testing::Test {
+protected:
+    test::PanelLibrary library{"a", "b"};
+    CloudBackupState& state = CloudBackupState::shared();
+    fs::path place = library.home / "Nextcloud";
+
+    void SetUp() override {
+        qtApp();
+        fs::create_directories(library.folder / "files");
+        writeFresh(library.folder / "files" / "a.png", test::greyPNG(4, 4));
+        writeFresh(library.folder / "files" / "b.png", test::greyPNG(5, 4));
+        fs::create_directories(place);
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        state.attach(*library.model);
+        // Opening tidies the list once (sizes of the files it finds); the runs start after that.
+        const std::string before = CloudBackup::librarySignature(library.folder);
+        spinUntil([&] { return CloudBackup::librarySignature(library.folder) != before; }, 1500);
+    }
+    void TearDown() override {
+        state.setPlace(std::nullopt, CloudBackup::Keep::latest);
+        CloudBackupState::folderPanel() = {};
+    }
+
+    bool runs(bool loud) {
+        state.start(loud);
+        return state.isBackingUp() && spinUntil([this] { return !state.isBackingUp(); }, 20000);
+    }
+    std::vector<std::string> toastTexts(Toasts::Tone tone) const {
+        std::vector<std::string> texts;
+        for (const Toasts::Toast& toast : Toasts::shared().stack())
+            if (toast.tone == tone) texts.push_back(toast.text);
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(CloudBackupStateTest, AFolderRunIsTheBackupOnceItsCopyIsWhole) {
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(runs(true));
+    const auto last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->ok);
+    EXPECT_EQ(last->files, 2);
+    EXPECT_TRUE(last->uploaded);
+    EXPECT_EQ(last->signature, CloudBackup::librarySignature(library.folder));
+    EXPECT_TRUE(fs::exists(place / "Roza Backup" / ("lib (" + CloudBackup::macName() + ")") / "files" / "b.png"));
+    EXPECT_EQ(toastTexts(Toasts::Tone::info), std::vector<std::string>{"Backing up to Nextcloud…"});
+    EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to Nextcloud"});
+    EXPECT_FALSE(state.needsBackup());
+    EXPECT_EQ(state.buttonWords().first, "Backed up just now");
+
+    // A quiet run after a change says nothing, and the remembered folder is used again.
+    test::PanelLibrary::clearToasts();
+    writeFresh(library.folder / "files" / "b.png", test::greyPNG(6, 4));
+    EXPECT_TRUE(state.needsBackup());
+    ASSERT_TRUE(runs(false));
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    EXPECT_TRUE(state.backupFolderForLibrary());
+}
+
+TEST_F(CloudBackupStateTest, AFailureIsToldOnceAndRecorded) {
+    state.setPlace(library.home / "unplugged", CloudBackup::Keep::latest);
+    ASSERT_TRUE(runs(false));
+    ASSERT_TRUE(runs(false));
+    EXPECT_EQ(toastTexts(Toasts::Tone::error),
+              std::vector<std::string>{"Backup folder not found. Is your cloud drive on?"});
+    const auto last = state.lastRun();
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->ok);
+    EXPECT_EQ(state.buttonWords(), (CloudBackupRules::Words{"Couldn't back up", "Backup folder not found."}));
+}
+
+TEST_F(CloudBackupStateTest, TurningOnAsksForAFolderAndBacksUpThere) {
+    std::optional<fs::path> asked;
+    CloudBackupState::folderPanel() = [&](QWidget*, FolderPanel::Chosen chosen) {
+        asked = place;
+        chosen(place);
+    };
+    state.turnOn(nullptr, false);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(state.storedPlace(), place);
+    EXPECT_TRUE(state.isBackingUp());
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    // Already on: turning on again asks nothing.
+    asked.reset();
+    state.turnOn(nullptr, false);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(CloudBackupStateTest, TurningOffKeepsTheKeepChoiceAndStopsTheRun) {
+    state.setPlace(place, CloudBackup::Keep::week);
+    state.start(false);
+    ASSERT_TRUE(state.isBackingUp());
+    state.turnOff();
+    EXPECT_FALSE(state.storedPlace());
+    EXPECT_EQ(state.storedKeep(), CloudBackup::Keep::week);
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+}

@@ -1,0 +1,207 @@
+#include "UI/Model/plain/CloudBackupRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+using namespace roza::CloudBackupRules;
+
+namespace {
+
+constexpr double kNow = 1'790'000'000;
+
+Last goodRun(const std::string& library = "/L", const std::string& signature = "s") {
+    Last last;
+    last.at = kNow - 3600;
+    last.ok = true;
+    last.library = library;
+    last.signature = signature;
+    return last;
+}
+
+Last failedRun(double at, const std::string& message = "Couldn't finish the backup") {
+    Last last = goodRun();
+    last.ok = false;
+    last.at = at;
+    last.message = message;
+    return last;
+}
+
+Last otherLibrary(Last last) {
+    last.library = "/Other";
+    return last;
+}
+
+TickFacts facts(std::optional<Last> last, std::optional<double> changedAt, std::string signature = "new") {
+    return {std::move(last), "/L", std::move(signature), changedAt, kNow};
+}
+
+JSONValue object(std::vector<JSONMember> members) {
+    return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+}
+
+} // namespace
+
+TEST(CloudBackupRulesTest, TheTickWaitsForQuietAndRestsAfterAFailure) {
+    struct Case {
+        const char* what;
+        TickFacts facts;
+        TickAction expected;
+    };
+    const std::vector<Case> cases{
+        {"unchanged since the last good run", facts(goodRun("/L", "new"), kNow - 600), TickAction::nothing},
+        {"changed 119 s ago", facts(goodRun(), kNow - 119), TickAction::nothing},
+        {"changed 120 s ago", facts(goodRun(), kNow - 120), TickAction::backUp},
+        {"never backed up", facts(std::nullopt, kNow - 600), TickAction::backUp},
+        {"failed 239 s ago", facts(failedRun(kNow - 239), kNow - 600), TickAction::nothing},
+        {"failed 240 s ago", facts(failedRun(kNow - 240), kNow - 600), TickAction::backUp},
+        {"another library's good run", facts(goodRun("/Other", "new"), kNow - 600), TickAction::backUp},
+        {"another library's fresh failure", facts(otherLibrary(failedRun(kNow - 10)), kNow - 600), TickAction::backUp},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tickDecision(c.facts), c.expected) << c.what;
+
+    // A run that had to leave files behind comes again, after the same rest as a failure.
+    Last skipped = goodRun("/L", "new");
+    skipped.skipped = 2;
+    skipped.at = kNow - 100;
+    EXPECT_EQ(tickDecision(facts(skipped, kNow - 600)), TickAction::nothing);
+    skipped.at = kNow - 240;
+    EXPECT_EQ(tickDecision(facts(skipped, kNow - 600)), TickAction::backUp);
+}
+
+TEST(CloudBackupRulesTest, TheLastRunReadsByItsFieldRules) {
+    EXPECT_FALSE(lastFromJSON(object({{"ok", JSONValue::boolean(true)}})));
+    EXPECT_FALSE(lastFromJSON(object({{"at", JSONValue::string("12")}})));
+    const auto last = lastFromJSON(object(
+        {{"at", JSONValue::integer(1'500)}, {"files", JSONValue::integer(-5)}, {"uploaded", JSONValue::string("no")}}));
+    ASSERT_TRUE(last);
+    EXPECT_DOUBLE_EQ(last->at, 1.5);
+    EXPECT_FALSE(last->ok);
+    EXPECT_EQ(last->files, 0);
+    EXPECT_TRUE(last->uploaded);
+    EXPECT_EQ(last->skipped, 0);
+
+    Last written = goodRun();
+    written.bytes = 5'100'000'000;
+    written.uploaded = false;
+    written.skipped = 3;
+    written.at = 1'790'000'000.25;
+    EXPECT_EQ(lastFromJSON(lastToJSON(written)), written);
+}
+
+TEST(CloudBackupRulesTest, ThePlaceRecordKeepsTheRememberedFolderOnlyForTheSamePlace) {
+    EXPECT_EQ(keepFromText(nullptr), CloudBackup::Keep::latest);
+    const JSONValue fourteen = JSONValue::string("14"), seven = JSONValue::string("7");
+    EXPECT_EQ(keepFromText(&fourteen), CloudBackup::Keep::latest);
+    EXPECT_EQ(keepFromText(&seven), CloudBackup::Keep::week);
+
+    const JSONValue old = object({{"place", JSONValue::string("/Drop")},
+                                  {"keep", JSONValue::string("30")},
+                                  {"folder", JSONValue::string("/Drop/Roza Backup/L (Mac)")},
+                                  {"folderFor", JSONValue::string("/L")}});
+    const JSONValue same = recordWithPlace(old, std::string("/Drop"), CloudBackup::Keep::month);
+    EXPECT_EQ(rememberedFolder(same, "/L"), "/Drop/Roza Backup/L (Mac)");
+    EXPECT_FALSE(rememberedFolder(same, "/Other"));
+    const JSONValue moved = recordWithPlace(old, std::string("/Nextcloud"), CloudBackup::Keep::month);
+    EXPECT_FALSE(rememberedFolder(moved, "/L"));
+    const JSONValue off = recordWithPlace(old, std::nullopt, CloudBackup::Keep::week);
+    EXPECT_FALSE(placeOf(off));
+    EXPECT_EQ(keepFromText(off.valueForKey("keep")), CloudBackup::Keep::week);
+}
+
+TEST(CloudBackupRulesTest, NeedsBackupFollowsTheLastRunOfTheLibrary) {
+    EXPECT_TRUE(needsBackup(std::nullopt, "s"));
+    EXPECT_FALSE(needsBackup(goodRun(), "s"));
+    EXPECT_TRUE(needsBackup(goodRun(), "changed"));
+    Last waiting = goodRun();
+    waiting.uploaded = false;
+    EXPECT_TRUE(needsBackup(waiting, "s"));
+    EXPECT_TRUE(needsBackup(failedRun(kNow, "Waiting for Google Drive"), "s"));
+    EXPECT_FALSE(needsBackup(failedRun(kNow), "changed"));
+    Last skipped = goodRun();
+    skipped.skipped = 1;
+    EXPECT_TRUE(needsBackup(skipped, "s"));
+}
+
+TEST(CloudBackupRulesTest, TimeWordsReadPlainly) {
+    const std::vector<std::pair<double, std::string>> ago{
+        {-5, "just now"},       {59.9, "just now"},       {60, "1 minute ago"}, {119, "1 minute ago"},
+        {120, "2 minutes ago"}, {3599, "59 minutes ago"}, {3600, "1 hour ago"}, {7199, "1 hour ago"},
+        {7200, "2 hours ago"},  {86399, "23 hours ago"},  {86400, "yesterday"}, {172799, "yesterday"},
+        {172800, "2 days ago"},
+    };
+    for (const auto& [seconds, words] : ago) EXPECT_EQ(agoText(kNow - seconds, kNow), words) << seconds;
+    const std::vector<std::pair<double, std::string>> durations{
+        {0, "less than a minute"},
+        {59.9, "less than a minute"},
+        {60, "1 minute"},
+        {89, "1 minute"},
+        {90, "2 minutes"},
+        {3570, "1 hour"},
+        {3660, "1 hour 1 minute"},
+        {7260, "2 hours 1 minute"},
+        {7500, "2 hours 5 minutes"},
+    };
+    for (const auto& [seconds, words] : durations) EXPECT_EQ(durationText(seconds), words) << seconds;
+    EXPECT_EQ(durationText(1e300), durationText(1e301)); // never crashes on a silly estimate
+}
+
+TEST(CloudBackupRulesTest, ProgressWordsOfAByteCountedRun) {
+    Progress progress{{524'288, 1'048'576, 0, 0, "library.json"}, false, "", kNow - 10};
+    EXPECT_EQ(progress.amountText(), "512 KB of 1.0 MB");
+    EXPECT_EQ(progress.lineText(), "512 KB of 1.0 MB · 50%");
+    EXPECT_EQ(progress.shortText(), "50%");
+    progress.step.bytes = 0;
+    EXPECT_EQ(progress.timeLeftText(kNow), "Estimating time…");
+    progress.step.bytes = 2'000'000; // past its total
+    EXPECT_EQ(progress.percent(), 100);
+    EXPECT_EQ(progress.timeLeftText(kNow), "About less than a minute left");
+    progress.step.totalBytes = 0;
+    EXPECT_EQ(progress.lineText(), "Checking for changes…");
+    EXPECT_EQ(progress.timeLeftText(kNow), "");
+}
+
+TEST(CloudBackupRulesTest, UploadWordsWaitThirtySecondsBeforeTheyComplain) {
+    Upload upload{"iCloud Drive", 0, 0, std::string("Not now"), kNow - 60, 0, kNow - 29, false, std::nullopt};
+    EXPECT_FALSE(stuckWords(upload, kNow));
+    upload.movedAt = kNow - 30;
+    EXPECT_EQ(stuckWords(upload, kNow), "Not now");
+    upload.full = true;
+    EXPECT_EQ(stuckWords(upload, kNow), "No room left in iCloud Drive");
+    upload.room = std::pair<std::int64_t, std::int64_t>{2'147'483'648, 314'572'800};
+    EXPECT_EQ(stuckWords(upload, kNow), "2.00 GB waiting, 300.0 MB free");
+    const Upload fresh{"iCloud Drive", 0, 0, std::nullopt, kNow, 0, kNow, false, std::nullopt};
+    EXPECT_EQ(uploadDetail(fresh, kNow), "The item list");
+    EXPECT_EQ(uploadPercent(fresh, kNow), 100);
+    EXPECT_FALSE(shortCount(fresh));
+    EXPECT_EQ(timeLeft(fresh, kNow), "");
+}
+
+TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnOrAnotherComputers) {
+    const auto found = [](const std::string& library, const std::string& mac, double updated) {
+        CloudBackup::Found backup;
+        backup.folder = "/B/" + library + mac;
+        backup.mark = {library, mac};
+        backup.updated = updated;
+        return backup;
+    };
+    const auto own = found("/L", "Desk", 1), otherLibrary = found("/M", "Desk", 3), otherMac = found("/L", "Lap", 2);
+    for (const auto& list : {std::vector{own, otherLibrary, otherMac}, std::vector{otherMac, otherLibrary, own}})
+        EXPECT_EQ(pickBackup(list, std::string("/L"), "Desk"), own);
+    EXPECT_EQ(pickBackup({otherLibrary, otherMac}, std::string("/L"), "Desk"), otherMac);
+    // This computer's backup of another library is never poured into the open one.
+    EXPECT_FALSE(pickBackup({otherLibrary}, std::string("/L"), "Desk"));
+    EXPECT_FALSE(pickBackup({}, std::string("/L"), "Desk"));
+}
+
+TEST(CloudBackupRulesTest, ShownAtLetsTheLastStepThroughAlways) {
+    ShownAt shown;
+    EXPECT_TRUE(shown.due(5, 10, 0.1, 100.00));
+    EXPECT_FALSE(shown.due(6, 10, 0.1, 100.05));
+    EXPECT_TRUE(shown.due(10, 10, 0.1, 100.06));
+    EXPECT_TRUE(shown.due(7, 10, 0.1, 100.20));
+}
+
+TEST(CloudBackupRulesTest, ThePlaceNameStopsAtItsAccount) {
+    EXPECT_EQ(serviceName({CloudBackup::Place::Kind::google, "Google Drive · me@example.com", "/g"}), "Google Drive");
+    EXPECT_EQ(serviceName({CloudBackup::Place::Kind::folder, "Dropbox", "/d"}), "Dropbox");
+}
