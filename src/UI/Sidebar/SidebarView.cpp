@@ -16,6 +16,7 @@
 #include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
+#include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarAccessible.h"
 
 #include <QAccessible>
@@ -40,7 +41,9 @@ using RC = SidebarRowID::Case;
 
 constexpr SpringCurve kSelectSpring{0.14, 1.0};
 constexpr double kChevronSeconds = 0.14;
-constexpr double kFootHeight = 8; // the foot row: its bottom padding (the pill and the backup button come later)
+constexpr double kFootBottom = 8;
+// The foot row: the library pill on the left (the backup button comes later), 8 points above and below.
+constexpr double kFootHeight = 8 + LibraryPill::kHeight + kFootBottom;
 constexpr double kSectionBottom = 12;
 constexpr double kListTop = 4;
 constexpr double kListBottom = 12;
@@ -82,6 +85,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     });
     cardStop_ = new StopAnchor("sidebar.update", KeyFocus::Area::sidebarFoot,
                                KeyFocus::Kind::press([this] { card_->press(); }), false, this);
+    libraryPill_ = new LibraryPill(state_, this);
     setAcceptDrops(true);
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
@@ -432,6 +436,7 @@ void SidebarView::placeStops() {
 }
 
 void SidebarView::resizeEvent(QResizeEvent*) {
+    libraryPill_->move(int(kPadding), int(height() - kFootBottom - LibraryPill::kHeight));
     relayout();
     syncStops();
 }

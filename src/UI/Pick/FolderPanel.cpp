@@ -1,0 +1,76 @@
+#include "UI/Pick/FolderPanel.h"
+
+#include "UI/Kit/KitTimers.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+
+#include <memory>
+
+namespace roza::FolderPanel {
+
+std::string panelTitle(const Request& request) { return request.title.empty() ? "Choose a folder" : request.title; }
+
+namespace {
+
+void lookForSheet(QPointer<QWidget> window, int looks, std::function<void()> done) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool attached = window && modal && modal != window && modal->parentWidget() == window.data();
+    if (attached && looks < 40) {
+        KitTimers::after(0.05, [window, looks, done = std::move(done)]() mutable {
+            lookForSheet(window, looks + 1, std::move(done));
+        });
+        return;
+    }
+    KitTimers::after(0.35, [window, done = std::move(done)] {
+        if (window) {
+            window->raise();
+            window->activateWindow();
+        }
+        done();
+    });
+}
+
+} // namespace
+
+void waitForSheetsToClose(QWidget* window, std::function<void()> done) {
+    if (!window) return done();
+    lookForSheet(QPointer<QWidget>(window), 0, std::move(done));
+}
+
+void chooseFolder(const Request& request, QWidget* window, Chosen chosen) {
+    QPointer<QWidget> held(window);
+    auto finish = [held, chosen = std::move(chosen)](std::optional<std::string> path) {
+        if (!path) return chosen(std::nullopt);
+        waitForSheetsToClose(held.data(), [chosen, path] { chosen(path); });
+    };
+    if (standIn) {
+        standIn(request, window, std::move(finish));
+        return;
+    }
+    QWidget* parent = window && window->isVisible() ? window : nullptr;
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (parent) dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setWindowTitle(QString::fromStdString(panelTitle(request)));
+    if (request.startIn) dialog->setDirectory(QString::fromStdString(request.startIn->string()));
+    // The dialog answers once: a choice, or a rejection (closing it counts as one).
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answered, finish](const QString& path) {
+        if (*answered) return;
+        *answered = true;
+        finish(path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
+    });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [answered, finish] {
+        if (*answered) return;
+        *answered = true;
+        finish(std::nullopt);
+    });
+    dialog->open();
+}
+
+} // namespace roza::FolderPanel
