@@ -105,7 +105,8 @@ std::vector<LibraryChoice> choices(SidebarState& state) {
     inputs.todays = KnownLibrary::all(true);
     if (!inputs.canWrite) inputs.todaysForList = KnownLibrary::all(false);
     // The folders' presence comes from the cache: a stalled disk never holds the menu up.
-    inputs.exists = [](const fs::path& folder) { return FolderPresence::shared().exists(folder); };
+    inputs.exists =
+        folderExists ? folderExists : [](const fs::path& folder) { return FolderPresence::shared().exists(folder); };
     return LibraryChoices::choices(inputs);
 }
 
@@ -530,6 +531,8 @@ struct BusyToast : std::enable_shared_from_this<BusyToast> {
     static void keepUp(const std::shared_ptr<BusyToast>& busy) {
         KitTimers::after(1.0, [busy] {
             if (busy->ended) return;
+            // A Stop pressed before the move had taken its slot found nothing to stop: ask again.
+            if (busy->stopping) LibraryMove::cancel();
             const auto& stack = Toasts::shared().stack();
             const bool up =
                 std::any_of(stack.begin(), stack.end(), [&](const Toasts::Toast& t) { return t.id == busy->id; });

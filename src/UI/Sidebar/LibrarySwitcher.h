@@ -33,6 +33,9 @@ namespace LibrarySwitcher {
 
 // --- the list and the menu -----------------------------------------------------------------------
 
+// Whether a listed folder is there: the folder-presence cache, unless a check puts its own here.
+inline std::function<bool(const std::filesystem::path&)> folderExists;
+
 std::vector<LibraryChoice> choices(SidebarState& state);
 std::vector<MenuEntry> menuEntries(SidebarState& state);
 std::vector<MenuEntry> libraryEntries(const LibraryChoice& choice, bool onlyLibrary, SidebarState& state);
