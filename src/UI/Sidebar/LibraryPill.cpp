@@ -5,6 +5,7 @@
 #include "design/IconDrawing.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
 #include "UI/Sidebar/SidebarState.h"
@@ -25,6 +26,7 @@ LibraryPill::LibraryPill(SidebarState& state, QWidget* parent) : QWidget(parent)
                                      }),
                                      FocusRingShape::capsule(), true, false});
     connect(&state_, &SidebarState::changed, this, [this] { refresh(); });
+    ScreenSpots::mark(this, "library-pill");
     refresh();
 }
 
@@ -61,6 +63,8 @@ void LibraryPill::paintFace(QPainter& painter, const QRectF& rect, bool open) {
 }
 
 void LibraryPill::paintEvent(QPaintEvent*) {
+    // The window's library can change under the pill; its name follows at the next paint.
+    if (const QString name = accessibleNameFor(state_); name != accessibleName()) setAccessibleName(name);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool open = state_.libraryMenuOpen();
