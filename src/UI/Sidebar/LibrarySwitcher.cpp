@@ -125,7 +125,7 @@ std::vector<MenuEntry> libraryEntries(const LibraryChoice& choice, bool onlyLibr
                              whenSidebarAlive(state, [choice](SidebarState& s) { choose(choice, s); })));
     out.emplace_back(row("Rename", IconDrawing::rename(),
                          whenSidebarAlive(state, [choice](SidebarState& s) { rename(choice, s); })));
-    MenuItem finder = row("In Finder", IconDrawing::navFinder(), [choice] { showInFinder(choice); });
+    MenuItem finder = row("Show in Folder", IconDrawing::navFinder(), [choice] { showInFinder(choice); });
     finder.isEnabled = choice.exists && choice.isCurrent;
     if (!choice.exists)
         finder.tooltip = QStringLiteral("The folder is missing");

@@ -148,8 +148,8 @@ TEST_F(LibrarySwitcherTest, TheMenuOfTheOnlyLibraryAndItsFixedRows) {
     const MenuItem& current = *entries.front().item();
     EXPECT_TRUE(current.isOn);
     EXPECT_FALSE(current.clickRuns);
-    EXPECT_EQ(titles(current.children), (std::vector<std::string>{"Rename", "In Finder", "Move", "Delete"}));
-    EXPECT_TRUE(rowTitled(current.children, "In Finder")->isEnabled);
+    EXPECT_EQ(titles(current.children), (std::vector<std::string>{"Rename", "Show in Folder", "Move", "Delete"}));
+    EXPECT_TRUE(rowTitled(current.children, "Show in Folder")->isEnabled);
     const MenuItem* remove = rowTitled(current.children, "Delete");
     EXPECT_FALSE(remove->isEnabled);
     EXPECT_EQ(remove->tooltip, QStringLiteral("Roza always keeps one library"));
@@ -175,17 +175,17 @@ TEST_F(LibrarySwitcherTest, AnotherLibraryAndAMissingOne) {
     EXPECT_EQ(rowTitled(current.children, "Delete")->tooltip, QStringLiteral("Switch to another library first"));
     const MenuItem& second = *entries[1].item();
     EXPECT_TRUE(second.clickRuns);
-    EXPECT_EQ(titles(second.children), (std::vector<std::string>{"Open", "Rename", "In Finder", "Delete"}));
-    EXPECT_FALSE(rowTitled(second.children, "In Finder")->isEnabled);
-    EXPECT_EQ(rowTitled(second.children, "In Finder")->tooltip, QStringLiteral("Switch to this library first"));
+    EXPECT_EQ(titles(second.children), (std::vector<std::string>{"Open", "Rename", "Show in Folder", "Delete"}));
+    EXPECT_FALSE(rowTitled(second.children, "Show in Folder")->isEnabled);
+    EXPECT_EQ(rowTitled(second.children, "Show in Folder")->tooltip, QStringLiteral("Switch to this library first"));
     EXPECT_TRUE(rowTitled(second.children, "Delete")->isEnabled);
     const MenuItem& missing = *entries[2].item();
     EXPECT_EQ(missing.title.toStdString(), "Gone…");
     EXPECT_EQ(missing.value, QStringLiteral("Missing"));
     EXPECT_EQ(missing.tooltip, QStringLiteral("The folder is missing"));
     EXPECT_FALSE(missing.clickRuns);
-    EXPECT_EQ(titles(missing.children), (std::vector<std::string>{"Rename", "In Finder", "Remove from list"}));
-    EXPECT_EQ(rowTitled(missing.children, "In Finder")->tooltip, QStringLiteral("The folder is missing"));
+    EXPECT_EQ(titles(missing.children), (std::vector<std::string>{"Rename", "Show in Folder", "Remove from list"}));
+    EXPECT_EQ(rowTitled(missing.children, "Show in Folder")->tooltip, QStringLiteral("The folder is missing"));
 }
 
 TEST_F(LibrarySwitcherTest, OfTwoQuickChoicesOnlyTheSecondWritesAndSwitchesAndAFailedFirstSaysNothing) {
