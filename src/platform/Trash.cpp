@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "base/Files.h"
 #include "platform/Places.h"
 
 #include <fcntl.h>
@@ -17,23 +18,6 @@ namespace roza::Trash {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string percentEscaped(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                           c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 bool sameDevice(const fs::path& item, const fs::path& trash) {
     struct stat a {
@@ -127,7 +111,8 @@ std::string infoText(const std::string& path, long long seconds) {
     ::localtime_r(&when, &local);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    return "[Trash Info]\nPath=" + percentEscaped(path) + "\nDeletionDate=" + date + "\n";
+    // The path escaped as a URL path is: a file URL without its "file://".
+    return "[Trash Info]\nPath=" + fileURLText(path, false).substr(7) + "\nDeletionDate=" + date + "\n";
 }
 
 fs::path moveToTrash(const fs::path& given, const Setup& setup) {

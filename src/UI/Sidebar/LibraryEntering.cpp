@@ -22,13 +22,13 @@ namespace roza::LibraryEnter {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string folderName(const fs::path& folder) {
     fs::path clean = folder;
     if (clean.filename().empty()) clean = clean.parent_path();
     return tidyBoardName(clean.filename().string());
 }
+
+namespace {
 
 std::exception_ptr cancelled() { return std::make_exception_ptr(LibraryActionError("cancelled")); }
 

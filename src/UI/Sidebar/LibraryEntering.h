@@ -55,6 +55,8 @@ private:
 };
 std::shared_ptr<OpeningNotice> openingNotice(Toasts& toasts, const std::filesystem::path& folder);
 void endOpeningNotice(const std::shared_ptr<OpeningNotice>& notice, Toasts& toasts);
+// A folder's name as the notices and questions say it: its last component, tidied as library names are.
+std::string folderName(const std::filesystem::path& folder);
 // "Opening <folder name>…".
 std::string openingText(const std::filesystem::path& folder);
 

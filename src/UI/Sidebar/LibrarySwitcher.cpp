@@ -65,12 +65,6 @@ MenuItem row(const char* title, const IconDrawing& glyph, std::function<void()> 
     return item;
 }
 
-std::string folderName(const fs::path& folder) {
-    fs::path clean = folder;
-    if (clean.filename().empty()) clean = clean.parent_path();
-    return tidyBoardName(clean.filename().string());
-}
-
 // Sets "libraries" (names clipped) in the file; false, with the failure shown, when that fails.
 bool writeLibraries(LibraryPrefs& prefs, JSONValue::Array list) {
     try {
@@ -353,7 +347,7 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
     if (!model) return done();
     ++state.openTurn;
     const fs::path folder = KnownLibrary::standardised(fs::path(path));
-    const std::string name = folderName(folder);
+    const std::string name = LibraryEnter::folderName(folder);
     // Another flavour opens today's application's own libraries read-only, and writes nothing.
     for (const KnownLibrary& todays : KnownLibrary::all(true)) {
         if (KnownLibrary::standardised(todays.path) != folder) continue;
@@ -421,7 +415,7 @@ void startNewLibrary(const fs::path& home, const fs::path& prefsFile, const std:
                 // A switch still under way must not land after this one.
                 ++held->openTurn;
             }
-            const std::string name = tidyBoardName(outcome.folder.filename().string());
+            const std::string name = LibraryEnter::folderName(outcome.folder);
             heldModel->switchLibrary(KnownLibrary{name, outcome.folder, std::string(KnownLibrary::kOverrideChannel)});
             announceEntry(outcome.folder, name, *heldModel);
         });
