@@ -34,7 +34,7 @@ bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
                                   "icons",       "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
-    for (std::string_view head : {"sidebar-", "boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
+    for (std::string_view head : {"boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
         if (startsWith(w, head)) return true;
     return toolbarVariables;
 }
@@ -52,6 +52,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
@@ -71,6 +72,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "fullscreen-check") return Row::fullScreenCheck;
     if (window == "motion-check") return Row::motionCheck;
     if (startsWith(window, "settings")) return Row::settings;
+    if (startsWith(window, "sidebar-")) return Row::sidebar;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
     return Row::window;
 }
@@ -167,6 +169,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::fullScreenCheck:
         startMainWindowRun(window, fullScreenCheckRun, path, environment, "[fs-check] no main window or no check");
+        return;
+    case Row::sidebar:
+        startMainWindowRun(window, sidebarRun, path, environment, "[sidebar] ✗ no sidebar");
         return;
     case Row::settings:
         SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {

@@ -26,6 +26,8 @@ namespace roza::SnapshotWindows {
 // canvas). `boardClicks`, `gridDrag`, `fullScreenCheck`
 // ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
+// `sidebar`: the sidebar live probe (names beginning "sidebar-"): one of the program's menus open,
+// its lit row walked and its flyout opened, each card written.
 // `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save
 // notice in the notch window over a backdrop ("notice-shot").
 enum class Row {
@@ -47,6 +49,7 @@ enum class Row {
     fullScreenCheck,
     motionCheck,
     settings,
+    sidebar,
     unavailable,
     window
 };
@@ -70,6 +73,8 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     motionCheckRun;
 
+// The sidebar live probe, installed at start like the toolbar run.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> sidebarRun;
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
 // ROZA_SNAPSHOT is set.
 void dispatch(QWidget* window, const EnvironmentTable& environment);

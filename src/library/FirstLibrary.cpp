@@ -142,7 +142,7 @@ bool remember(const fs::path& library, const fs::path& prefsFile) {
     return true;
 }
 
-bool discardIfUntouched(const fs::path& folder) {
+bool isUntouched(const fs::path& folder) {
     LibraryReading reading(folder);
     if (!reading.manifest().items.empty() || reading.manifest().fileUnreadable) return false;
     LibraryStore store(folder);
@@ -153,6 +153,11 @@ bool discardIfUntouched(const fs::path& folder) {
         if (!own.count(name)) return false;
     for (const char* inner : {"files", "thumbs"})
         if (!allNames(folder / inner).empty()) return false;
+    return true;
+}
+
+bool discardIfUntouched(const fs::path& folder) {
+    if (!isUntouched(folder)) return false;
     std::error_code error;
     for (const char* entry : {"files", "thumbs", "library.json"}) {
         fs::remove(folder / entry, error);

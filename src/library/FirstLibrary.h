@@ -38,6 +38,9 @@ Outcome run(const std::filesystem::path& home, const std::filesystem::path& pref
 bool remember(const std::filesystem::path& library, const std::filesystem::path& prefsFile);
 // True when an object entry's "path" text is exactly `path`.
 bool listHasPath(std::string_view path, const JSONValue::Array& list);
+// Whether a library was made and never used: no items, and nothing in its folder but the program's
+// own entries, with "files" and "thumbs" empty.
+bool isUntouched(const std::filesystem::path& folder);
 // Removes a library that was made and never used; false, and nothing removed, when anything in it
 // is not the program's own or not empty.
 bool discardIfUntouched(const std::filesystem::path& folder);

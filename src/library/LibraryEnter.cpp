@@ -2,10 +2,14 @@
 
 #include "base/SerialQueue.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "library/LibraryWriteError.h"
 #include "library/MacPrivacy.h"
+#include "library/PathTests.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
+#include "platform/Trash.h"
 
 #include <dirent.h>
 
@@ -99,6 +103,27 @@ void openLibraryFolder(const fs::path& folder, const std::optional<fs::path>& le
     if (!fs::is_directory(folder, error)) throw LibraryActionError("That folder is not there any more");
     throwWhenRefused(folder);
     LibraryStore(folder).ensureLibrary(leaving);
+}
+
+void trashFolder(const fs::path& folder) { Trash::moveToTrash(folder); }
+
+void deleteLibrary(const std::string& path, const std::string& currentPath) {
+    if (samePath(path, currentPath)) throw LibraryActionError(std::string(kDeleteCurrentText));
+    const fs::path folder(path);
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) throw LibraryActionError(std::string(kDeleteMissingText));
+    if (const auto other = LibraryStore(folder).openElsewhere()) throw LibraryWriteError::openElsewhere(*other);
+    bool trashed = false;
+    const bool had = LibraryLine::holdWithin(folder, 1.0, [&] {
+        try {
+            trashFolder(folder);
+            trashed = true;
+        } catch (const std::exception&) {
+            trashed = false;
+        }
+    });
+    if (!had) throw LibraryActionError(std::string(kDeleteSavingText));
+    if (!trashed) throw LibraryActionError(std::string(kDeleteTrashText));
 }
 
 } // namespace LibraryEnter

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace roza {
@@ -61,6 +62,21 @@ Holds holds(const std::filesystem::path& folder);
 // sure a library is there. Blocking file work; throws LibraryActionError or the store's errors.
 void openLibraryFolder(const std::filesystem::path& folder,
                        const std::optional<std::filesystem::path>& leaving = std::nullopt);
+
+// Moves a folder to the Trash by rename only (platform/Trash); throws Trash::Refused.
+void trashFolder(const std::filesystem::path& folder);
+
+// Moves another library's folder to the Trash, under its library line so no save is writing into
+// it. Refuses, changing nothing, the library the window is in (the same path text or real path),
+// a folder that is gone, one the other flavour has open (its LibraryWriteError), one whose line a
+// save holds for more than a second, and one the Trash won't take. Blocking; throws
+// LibraryActionError or LibraryWriteError.
+void deleteLibrary(const std::string& path, const std::string& currentPath);
+
+inline constexpr std::string_view kDeleteCurrentText = "Can't delete the library you're in";
+inline constexpr std::string_view kDeleteMissingText = "That library's folder is missing";
+inline constexpr std::string_view kDeleteSavingText = "That library is still saving. Try again in a moment.";
+inline constexpr std::string_view kDeleteTrashText = "Couldn't move the library to Trash";
 
 } // namespace LibraryEnter
 

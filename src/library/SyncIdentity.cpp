@@ -1,5 +1,7 @@
 #include "library/SyncIdentity.h"
 
+#include "library/LibraryActionError.h"
+
 #include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
@@ -346,6 +348,11 @@ std::optional<std::string> SyncIdentity::otherMacName(const fs::path& library) {
         }
     }
     return chosen;
+}
+
+SyncIdentity::Path SyncIdentity::ensureIdentity(const Path& library) {
+    if (!ofLibrary(library, true)) throw LibraryActionError("Couldn't get that library ready to share");
+    return library;
 }
 
 // --- files written once ------------------------------------------------------------------------------

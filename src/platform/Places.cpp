@@ -46,6 +46,10 @@ fs::path homeFollowingOverride() {
 
 fs::path applicationSupport() { return xdgFolder("XDG_DATA_HOME", home() / ".local" / "share"); }
 
+fs::path homeTrash() { return applicationSupport() / "Trash"; }
+
+fs::path mountTrash(const fs::path& top) { return top / (".Trash-" + std::to_string(::getuid())); }
+
 fs::path supportFolder(std::string_view bundleId) { return applicationSupport() / std::string(bundleId); }
 
 fs::path sharedSupport() { return supportFolder(kSharedSupportName); }

@@ -36,6 +36,10 @@ std::filesystem::path captureInbox();
 std::filesystem::path temporary();
 // The login items: the desktop's autostart folder, $XDG_CONFIG_HOME/autostart (default ~/.config).
 std::filesystem::path autostart();
+// The Trash of the home folder's disk: $XDG_DATA_HOME/Trash (the freedesktop Trash).
+std::filesystem::path homeTrash();
+// The Trash this user has at the top of another disk: "<top>/.Trash-<uid>".
+std::filesystem::path mountTrash(const std::filesystem::path& top);
 
 // The bundle id of the shared support folder.
 inline constexpr std::string_view kSharedSupportName = "com.gantrelle.roza.shared";

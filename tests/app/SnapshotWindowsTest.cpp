@@ -23,6 +23,8 @@ TEST(SnapshotWindowsTest, RowsByName) {
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
     EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::unavailable);
+    for (const char* probe : {"sidebar-library", "sidebar-add", "sidebar-cards", "sidebar-board", "sidebar-"})
+        EXPECT_EQ(SnapshotWindows::rowFor(probe), Row::sidebar) << probe;
     EXPECT_EQ(SnapshotWindows::rowFor("notch-sheet"), Row::notchSheet);
     EXPECT_EQ(SnapshotWindows::rowFor("notice-shot"), Row::noticeShot);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-box-sheet"), Row::dropBoxSheet);

@@ -4,9 +4,11 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace roza;
@@ -171,4 +173,67 @@ TEST_F(LibraryEnterTest, workThatClaimedTheAnswerKeepsItPastTheWait) {
     auto got = waitFor(loop, answer);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->take(), 1);
+}
+
+namespace {
+
+// A delete of a library beside the current one, with the home Trash in the test's folder.
+class DeleteLibraryTest : public LibraryEnterTest {
+protected:
+    Environment::Override data{"XDG_DATA_HOME", (folder / "data").string()};
+    fs::path current = folder / "Current";
+    fs::path other = folder / "Other";
+    void SetUp() override {
+        LibraryEnterTest::SetUp();
+        for (const fs::path& library : {current, other}) {
+            fs::create_directories(library / "files");
+            writeReplacing(library / "library.json", "{}");
+        }
+    }
+    std::string refusal(const std::string& path, const std::string& currentPath) {
+        try {
+            LibraryEnter::deleteLibrary(path, currentPath);
+        } catch (const std::exception& error) {
+            return LibraryActionError::messageFor(error);
+        }
+        return "";
+    }
+};
+
+} // namespace
+
+TEST_F(DeleteLibraryTest, refusesTheCurrentLibraryAlsoThroughALinkAndAMissingFolder) {
+    fs::create_directory_symlink(current, folder / "link");
+    EXPECT_EQ(refusal(current.string(), current.string()), LibraryEnter::kDeleteCurrentText);
+    EXPECT_EQ(refusal((folder / "link").string(), current.string()), LibraryEnter::kDeleteCurrentText);
+    EXPECT_EQ(refusal((folder / "gone").string(), current.string()), LibraryEnter::kDeleteMissingText);
+    writeReplacing(folder / "a-file", "x");
+    EXPECT_EQ(refusal((folder / "a-file").string(), current.string()), LibraryEnter::kDeleteMissingText);
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+    EXPECT_TRUE(fs::exists(current / "library.json"));
+}
+
+TEST_F(DeleteLibraryTest, aLineHeldBySaveRefusesAfterAboutASecondAndTheFolderStays) {
+    std::atomic<bool> held{false};
+    std::thread saver([&] {
+        LibraryLine::Guard line(other);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    });
+    while (!held) std::this_thread::yield();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(refusal(other.string(), current.string()), LibraryEnter::kDeleteSavingText);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    saver.join();
+    EXPECT_GT(waited, 0.8);
+    EXPECT_LT(waited, 2.5);
+    EXPECT_TRUE(fs::exists(other / "library.json"));
+}
+
+TEST_F(DeleteLibraryTest, aDeleteLeavesTheFolderInTheTrashAndNoHoldOnTheThread) {
+    EXPECT_EQ(refusal(other.string(), current.string()), "");
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(folder / "data" / "Trash" / "files" / "Other" / "library.json"));
+    EXPECT_TRUE(fs::exists(folder / "data" / "Trash" / "info" / "Other.trashinfo"));
+    EXPECT_TRUE(LibraryLine::heldByThisThread().empty());
 }

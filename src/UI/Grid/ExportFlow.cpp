@@ -60,7 +60,10 @@ ExportFlow::Hooks ExportFlow::defaultHooks() {
     Hooks hooks;
     hooks.savePanel = FolderPanel::chooseSaveName;
     hooks.folderPanel = [](QWidget* window, const std::string& message, Chosen chosen) {
-        FolderPanel::chooseFolder(window, message, "Export", std::move(chosen));
+        FolderPanel::chooseFolder({message, std::nullopt, "Export"}, window,
+                                  [chosen = std::move(chosen)](std::optional<std::string> folder) {
+                                      if (folder) chosen(Path(*folder));
+                                  });
     };
     hooks.background = [](std::function<void()> work) { ThreadPool::userInitiated().async(std::move(work)); };
     hooks.reveal = [](const std::vector<Path>& paths) { FileViewer::showItems(paths); };

@@ -1,6 +1,18 @@
 #include "UI/Menu/MenuEntry.h"
 
+#include <atomic>
+
 namespace roza {
+
+QUuid MenuItem::freshId() {
+    static const QByteArray seed = QUuid::createUuid().toRfc4122();
+    static std::atomic<quint64> count{0};
+    QByteArray bytes = seed;
+    const quint64 n = ++count;
+    // The count is mixed into the last six bytes (2^48 ids); the version and variant stay the seed's (v4).
+    for (int i = 0; i < 6; ++i) bytes[10 + i] = char(quint8(bytes[10 + i]) ^ quint8(n >> (8 * i)));
+    return QUuid::fromRfc4122(bytes);
+}
 
 QString MenuEntry::id() const {
     struct Visitor {

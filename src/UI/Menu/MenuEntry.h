@@ -46,7 +46,7 @@ public:
 struct MenuItem {
     enum class Role { normal, destructive };
 
-    QUuid id = QUuid::createUuid();
+    QUuid id = freshId();
     QString title;
     std::optional<IconDrawing> icon;
     // Already in display form (MenuGeometry::shortcutText: "Ctrl+Shift+N"); MenuGeometry::deleteShortcut()
@@ -72,6 +72,9 @@ struct MenuItem {
         QString title, std::function<void()> action = [] {});
 
     bool hasChildren() const { return !children.empty(); }
+    // A random id, never the same twice in the process: random bits drawn once and a count. A menu of
+    // a thousand rows would otherwise wait on the system's random source a thousand times.
+    static QUuid freshId();
     friend bool operator==(const MenuItem& a, const MenuItem& b) { return a.id == b.id; }
 };
 

@@ -49,7 +49,8 @@ CloudBackupState& CloudBackupState::shared() {
 
 std::function<void(QWidget*, FolderPanel::Chosen)>& CloudBackupState::folderPanel() {
     static std::function<void(QWidget*, FolderPanel::Chosen)> panel = [](QWidget* window, FolderPanel::Chosen chosen) {
-        FolderPanel::chooseFolder(window, "Choose a folder to back up into", "Back Up Here", std::move(chosen));
+        FolderPanel::chooseFolder({"Choose a folder to back up into", std::nullopt, "Back Up Here"}, window,
+                                  std::move(chosen));
     };
     return panel;
 }
@@ -299,9 +300,9 @@ void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
     // This computer offers no cloud folder of its own: a folder the user's sync client carries will do.
     QPointer<CloudBackupState> self(this);
     QPointer<QWidget> from(anchor);
-    folderPanel()(anchor ? anchor : MainWindowSlot::window(), [self, from, fromNudge](const Path& folder) {
-        if (!self) return;
-        const auto place = CloudBackup::placeForFolder(folder, Places::homeFollowingOverride());
+    folderPanel()(anchor ? anchor : MainWindowSlot::window(), [self, from, fromNudge](std::optional<std::string> folder) {
+        if (!self || !folder) return;
+        const auto place = CloudBackup::placeForFolder(Path(*folder), Places::homeFollowingOverride());
         if (!self->choose(place, from) && fromNudge) self->postponeNudge();
     });
 }

@@ -2,98 +2,37 @@
 
 #include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
-#include "base/MainActor.h"
-#include "base/ThreadPool.h"
-#include "library/FirstLibrary.h"
-#include "library/KnownLibrary.h"
-#include "library/LibraryActionError.h"
-#include "library/LibraryEnter.h"
 #include "platform/Places.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
-
-#include <QFileDialog>
-#include <QPointer>
+#include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
 
 namespace roza::LibraryFolderChoice {
 
 namespace {
 
-KnownLibrary libraryAt(const std::filesystem::path& folder) {
-    const std::filesystem::path path = KnownLibrary::standardised(folder);
-    std::string name = path.filename().string();
-    if (name.empty()) name = path.string();
-    return KnownLibrary{name, path, Channel::current().name};
+// The sidebar of the model's window, whose switcher does the work.
+SidebarState* sidebarOf(AppModel& model) {
+    SidebarState* state = SidebarState::current();
+    return state && state->model() == &model ? state : nullptr;
 }
 
 } // namespace
 
-void pickLibraryFolder(QWidget* window, std::function<void(std::optional<std::string>)> done) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(window, kPanelTitle, QString::fromStdString(Places::home().string()));
-    if (folder.isEmpty()) {
-        done(std::nullopt);
-        return;
-    }
-    done(folder.toStdString());
+void chooseAndOpen(AppModel& model, QWidget*, std::function<void(std::optional<std::string>)> done) {
+    SidebarState* state = sidebarOf(model);
+    if (!state) return done(std::nullopt);
+    LibrarySwitcher::chooseFolder(*state, std::move(done));
 }
 
-void openFolder(AppModel& model, const std::string& folder, std::function<void(bool)> done) {
-    QPointer<AppModel> held(&model);
-    const std::filesystem::path prefsFile = model.prefs()->url();
-    ThreadPool::userInitiated().async([held, folder, prefsFile, done = std::move(done)]() mutable {
-        std::optional<std::string> failure;
-        try {
-            LibraryEnter::openLibraryFolder(folder);
-            FirstLibrary::remember(KnownLibrary::standardised(folder), prefsFile);
-        } catch (const std::exception& error) {
-            failure = LibraryActionError::messageFor(error);
-        }
-        MainActor::post([held, folder, failure, done = std::move(done)] {
-            if (!held) return done(false);
-            if (failure) {
-                held->setLastError(*failure);
-                return done(false);
-            }
-            held->switchLibrary(libraryAt(folder));
-            done(true);
-        });
-    });
-}
-
-void chooseAndOpen(AppModel& model, QWidget* window, std::function<void(std::optional<std::string>)> done) {
-    QPointer<AppModel> held(&model);
-    pickLibraryFolder(window, [held, done = std::move(done)](std::optional<std::string> folder) mutable {
-        if (!folder || !held) return done(std::nullopt);
-        openFolder(*held, *folder,
-                   [folder, done = std::move(done)](bool opened) { done(opened ? folder : std::nullopt); });
-    });
-}
-
-void chooseLibraryFolder(AppModel& model, QWidget* window) {
-    if (!model.canWriteLibrary()) {
-        model.setLastError(std::string(kReadOnlyNotice));
-        return;
-    }
-    chooseAndOpen(model, window, [](std::optional<std::string>) {});
+void chooseLibraryFolder(AppModel& model, QWidget*) {
+    if (SidebarState* state = sidebarOf(model)) LibrarySwitcher::addLibrary(*state);
 }
 
 void startNewLibrary(AppModel& model) {
-    QPointer<AppModel> held(&model);
-    const std::filesystem::path prefsFile = model.prefs()->url();
-    const std::filesystem::path home = Places::home();
-    const std::string folderName = Channel::current().libraryFolder;
-    ThreadPool::userInitiated().async([held, prefsFile, home, folderName] {
-        const FirstLibrary::Outcome outcome = FirstLibrary::run(home, prefsFile, folderName);
-        MainActor::post([held, outcome] {
-            if (!held) return;
-            if (outcome.kind == FirstLibrary::Outcome::Case::stuck) {
-                held->setLastError(std::string(kStartFailed));
-                return;
-            }
-            held->switchLibrary(libraryAt(outcome.folder));
-        });
-    });
+    if (SidebarState* state = sidebarOf(model))
+        LibrarySwitcher::startNewLibrary(Places::home(), model.prefs()->url(), Channel::current().libraryFolder, *state,
+                                         model);
 }
 
 } // namespace roza::LibraryFolderChoice

@@ -17,6 +17,7 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/BackupButton.h"
+#include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarAccessible.h"
 
 #include <QAccessible>
@@ -41,8 +42,10 @@ using RC = SidebarRowID::Case;
 
 constexpr SpringCurve kSelectSpring{0.14, 1.0};
 constexpr double kChevronSeconds = 0.14;
-// The foot row (the backup button at its right end; the pill comes on its left) over its bottom padding.
+// The foot row: the library pill on the left, the backup button at its right end, both as tall, 8
+// points above and below.
 constexpr double kFootPadding = 8;
+static_assert(LibraryPill::kHeight == BackupButton::kSide, "the pill and the backup button share the foot row");
 constexpr double kFootHeight = BackupButton::kSide + 2 * kFootPadding;
 constexpr double kSectionBottom = 12;
 constexpr double kListTop = 4;
@@ -85,6 +88,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     });
     cardStop_ = new StopAnchor("sidebar.update", KeyFocus::Area::sidebarFoot,
                                KeyFocus::Kind::press([this] { card_->press(); }), false, this);
+    libraryPill_ = new LibraryPill(state_, this);
     backup_ = new BackupButton(this);
     setAcceptDrops(true);
     tick_.setInterval(16);
@@ -436,6 +440,7 @@ void SidebarView::placeStops() {
 }
 
 void SidebarView::resizeEvent(QResizeEvent*) {
+    libraryPill_->move(int(kPadding), int(height() - kFootPadding - LibraryPill::kHeight));
     backup_->move(static_cast<int>(width() - 1 - kPadding - BackupButton::kSide),
                   static_cast<int>(height() - kFootPadding - BackupButton::kSide));
     relayout();

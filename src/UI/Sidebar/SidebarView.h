@@ -30,6 +30,7 @@
 namespace roza {
 
 class AppModel;
+class LibraryPill;
 class StopAnchor;
 class WindowDragArea;
 
@@ -90,6 +91,9 @@ public:
     std::optional<QRectF> pill() const;
     // Opens the Add board row's menu above or below the row.
     void openAddBoardMenu();
+
+    // The library pill at the foot's left.
+    LibraryPill* libraryPill() const { return libraryPill_; }
 
     // The update card at the column's foot and its frame (empty while it shows nothing).
     UpdateCardView& updateCard() { return *card_; }
@@ -178,7 +182,8 @@ private:
     bool attached_ = false;
     std::unique_ptr<UpdateCardView> card_;
     StopAnchor* cardStop_ = nullptr;
-    BackupButton* backup_ = nullptr; // the foot row's right end
+    LibraryPill* libraryPill_ = nullptr; // the foot row's left end
+    BackupButton* backup_ = nullptr;     // the foot row's right end
     bool pressedCard_ = false;
     // The board row a drag is over, what that drag is, and whether the column counts it for the
     // window's drop overlay.

@@ -14,6 +14,7 @@
 #include "selftest/probes/MoveMenuSnapshot.h"
 #include "selftest/probes/ScrollProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
+#include "selftest/probes/SidebarLiveProbe.h"
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridCanvas.h"
@@ -28,6 +29,7 @@ void installFromEnvironment() {
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     AppDelegate::speedReportRun = SpeedProbe::runReport;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;
+    SnapshotWindows::sidebarRun = SidebarLiveProbe::start;
     SnapshotWindows::boardClicksRun = [](QWidget* window, AppModel& model, const QString&, const EnvironmentTable&) {
         BoardClicksCheck::start(window, model);
     };

@@ -1,0 +1,104 @@
+// The library menu at size: building its entries for 200 listed libraries, one of them on a mount
+// that never answers (aim under 2 ms a build), in a window reading a library of 10,000 and of 100,000
+// items. The reference beside it is one look at every folder on the disk, which is what the menu
+// would cost if it asked the disk itself (without the stalled one, which would never end).
+
+#include "Figures.h"
+#include "GeneratedLibrary.h"
+#include "support/QtApp.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "library/FolderPresence.h"
+#include "library/LibraryStore.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+struct Home {
+    fs::path root = fs::temp_directory_path() / ("roza-library-menu-bench-" + uuidString());
+    Home() { fs::create_directories(root); }
+    ~Home() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+// The stalled mount: a look under it blocks until the program ends.
+struct Stall {
+    std::mutex lock;
+    std::condition_variable never;
+    bool look(const fs::path& folder) {
+        if (folder.string().rfind("/stalled", 0) != 0) return FolderPresence::isFolder(folder);
+        std::unique_lock guard(lock);
+        never.wait(guard, [] { return false; });
+        return false;
+    }
+};
+
+void MenuEntries(benchmark::State& state) {
+    qtApp();
+    Home home;
+    const fs::path current = home.root / "Current";
+    LibraryStore(current).ensureLibrary();
+    JSONValue::Array list;
+    std::vector<fs::path> folders;
+    for (int i = 0; i < 200; ++i) {
+        const fs::path folder = i == 100 ? fs::path("/stalled/Library") : home.root / ("Library " + std::to_string(i));
+        if (i != 100) fs::create_directories(folder);
+        folders.push_back(folder);
+        JSONObject entry;
+        entry.set("name", JSONValue::string("Library " + std::to_string(i)));
+        entry.set("path", JSONValue::string(folder.string()));
+        list.push_back(JSONValue::object(std::move(entry)));
+    }
+    writeReplacing(home.root / "prefs.json", "{}");
+    AppModel model(Prefs::open(home.root / "prefs.json"));
+    model.prefs()->set(PrefKeys::libraries, JSONValue::array(std::move(list)));
+    model.setLibrary(KnownLibrary{"Current", current, "Roza"});
+    model.setReading(LibraryReading(current, bench::generatedLibrary(static_cast<int>(state.range(0))), {}));
+    SidebarState sidebar;
+    sidebar.attach(model);
+    // Never destroyed: its prober stays blocked on the stalled mount.
+    static auto* stall = new Stall;
+    static auto* presence =
+        new FolderPresence([](const fs::path& folder) { return stall->look(folder); }, FolderPresence::mountPointOf);
+    LibrarySwitcher::folderExists = [](const fs::path& folder) { return presence->exists(folder); };
+    const long count = state.range(0);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        bench::timeRound("menu", count, [&] { rows = LibrarySwitcher::menuEntries(sidebar).size(); });
+        state.PauseTiming();
+        bench::timeRound("disk", count, [&] {
+            int here = 0;
+            for (const fs::path& folder : folders)
+                if (folder.string().rfind("/stalled", 0) != 0) here += FolderPresence::isFolder(folder);
+            benchmark::DoNotOptimize(here);
+        });
+        state.ResumeTiming();
+    }
+    LibrarySwitcher::folderExists = nullptr;
+    std::printf("[library menu] %ld items: the entries of 200 libraries %.3f ms, beside one look at each folder "
+                "on the disk %.3f ms; aim under 2 ms%s\n",
+                count, bench::figure("menu", count), bench::figure("disk", count),
+                bench::figure("menu", count) < 2 ? "" : "  <- above the aim");
+    state.SetLabel(std::to_string(rows) + " rows, one folder stalled; aim under 2 ms a build");
+}
+BENCHMARK(MenuEntries)->Apply(bench::itemCounts)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

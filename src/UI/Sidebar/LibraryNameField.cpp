@@ -1,0 +1,80 @@
+#include "UI/Sidebar/LibraryNameField.h"
+
+#include "design/Colours.h"
+#include "design/Shapes.h"
+#include "design/TextStyle.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Dialogs/RozaDialog.h"
+#include "UI/Kit/DialogSession.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Kit/Tooltips.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Sidebar/plain/LibraryChoices.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace roza {
+
+void NameBox::setText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    emit changed();
+}
+
+LibraryNameField::LibraryNameField(std::shared_ptr<NameBox> box, QWidget* parent)
+    : QWidget(parent), box_(std::move(box)) {
+    setFixedHeight(kHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 0);
+    line_ = new QLineEdit(this);
+    line_->setFrame(false);
+    line_->setPlaceholderText(QStringLiteral("Library name"));
+    line_->setFont(TextStyle::bodyEmphasis.font());
+    line_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = line_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Colours::primaryInk.color());
+    line_->setPalette(palette);
+    line_->setText(QString::fromStdString(box_->text()));
+    layout->addWidget(line_);
+    connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        std::string text = typed.toStdString();
+        // A name longer than a library name may be keeps its first 40 characters as typed.
+        if (const auto cut = LibraryChoices::limitLength(text)) {
+            text = *cut;
+            line_->setText(QString::fromStdString(text));
+        }
+        box_->setText(std::move(text));
+    });
+    line_->setFocus();
+}
+
+void LibraryNameField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), Colours::fieldFill.color());
+}
+
+void presentRenameDialog(std::shared_ptr<NameBox> box, std::function<void(std::optional<std::string>)> answer) {
+    auto once = std::make_shared<Once<std::optional<std::string>>>(std::move(answer));
+    QWidget* host = MainWindowSlot::window();
+    if (!host) host = QApplication::activeWindow();
+    if (!host) host = Dialogs::hostWindow();
+    QWidget* content = host ? Dialogs::contentView(host) : nullptr;
+    if (!content) return once->fire(std::nullopt);
+    MenuController::shared().closeAll(false);
+    Tooltips::shared().hide();
+    std::vector<DialogButton> buttons{
+        DialogButton::make("Cancel", DialogButton::Style::secondary, [once] { once->fire(std::nullopt); }),
+        DialogButton::make("Rename", DialogButton::Style::primary, [once, box] { once->fire(box->text()); })};
+    Dialogs::show(
+        content, "Rename library", std::move(buttons), 1, false, [once] { once->fire(std::nullopt); },
+        [box](const std::shared_ptr<DialogSession>& session) {
+            return new RozaDialog(QStringLiteral("Rename library"), std::nullopt, WindowFit::Rule{360}, false, session,
+                                  new LibraryNameField(box));
+        });
+}
+
+} // namespace roza

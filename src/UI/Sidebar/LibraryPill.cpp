@@ -1,0 +1,103 @@
+#include "UI/Sidebar/LibraryPill.h"
+
+#include "design/Colours.h"
+#include "design/DesignSystem.h"
+#include "design/IconDrawing.h"
+#include "UI/Kit/FocusStop.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Screens/ScreenSpots.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/plain/LibraryChoices.h"
+#include "UI/Sidebar/SidebarState.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace roza {
+
+LibraryPill::LibraryPill(SidebarState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    setObjectName("libraryPill");
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(int(kWidth), int(kHeight));
+    setAccessibleDescription(QStringLiteral("Switch library"));
+    stop_ = FocusStop::attach(this, {"sidebar.library", KeyFocus::Area::sidebarFoot, KeyFocus::Kind::press([this] {
+                                         LibrarySwitcher::openMenuFromKeys(state_, frameInWindow());
+                                     }),
+                                     FocusRingShape::capsule(), true, false});
+    connect(&state_, &SidebarState::changed, this, [this] { refresh(); });
+    ScreenSpots::mark(this, "library-pill");
+    refresh();
+}
+
+QString LibraryPill::accessibleNameFor(const SidebarState& state) {
+    const AppModel* model = state.model();
+    if (!model || !model->library()) return QStringLiteral("Library");
+    return QString::fromStdString(model->library()->name);
+}
+
+void LibraryPill::refresh() {
+    setAccessibleName(accessibleNameFor(state_));
+    // No ring around the pill while its menu is open.
+    if (stop_) stop_->setHidden(state_.libraryMenuOpen());
+    update();
+}
+
+void LibraryPill::paintSurface(QPainter& painter, const QRectF& rect, bool pressed, bool open, bool hovering) {
+    using S = LibraryChoices::PillSurface;
+    const S surface = LibraryChoices::pillSurface(pressed, open, hovering);
+    const RaisedState state = surface == S::pressed ? RaisedState::pressed
+                              : surface == S::hover ? RaisedState::hover
+                                                    : RaisedState::rest;
+    DesignSystem::raisedFace(painter, rect, InsettableShape::capsule(), true, state);
+}
+
+void LibraryPill::paintFace(QPainter& painter, const QRectF& rect, bool open) {
+    const double left = rect.center().x() - (16 + 2 + 18) / 2.0;
+    const QRectF library(left, rect.center().y() - 8, 16, 16);
+    const QRectF arrow(left + 18, rect.center().y() - 9, 18, 18);
+    Icon{IconDrawing::navLibrary(), 16, true}.paint(painter, library,
+                                                    (open ? Colours::primaryInk : Colours::secondaryInk).color());
+    Icon{open ? IconDrawing::libraryArrowOpen() : IconDrawing::libraryArrow(), 18, true}.paint(
+        painter, arrow, Colours::mutedInk.color());
+}
+
+void LibraryPill::paintEvent(QPaintEvent*) {
+    // The window's library can change under the pill; its name follows at the next paint.
+    if (const QString name = accessibleNameFor(state_); name != accessibleName()) setAccessibleName(name);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool open = state_.libraryMenuOpen();
+    paintSurface(painter, QRectF(rect()), pressed_, open, hovering_);
+    paintFace(painter, QRectF(rect()), open);
+}
+
+void LibraryPill::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovering_ = true;
+    update();
+}
+
+void LibraryPill::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovering_ = false;
+    update();
+}
+
+void LibraryPill::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    update();
+}
+
+void LibraryPill::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const bool was = pressed_;
+    pressed_ = false;
+    update();
+    if (was && rect().contains(event->position().toPoint())) LibrarySwitcher::openMenu(state_, frameInWindow());
+}
+
+QRectF LibraryPill::frameInWindow() const { return QRectF(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size())); }
+
+} // namespace roza

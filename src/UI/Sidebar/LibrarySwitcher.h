@@ -1,0 +1,102 @@
+#pragma once
+
+// The library switcher: the library menu the pill opens and everything its rows do, as operations on
+// the sidebar's state. The list of libraries (`choices`), the menu and each library's submenu;
+// switching to a library, adding one through the folder panel, starting a new one; renaming,
+// removing, deleting, showing and moving a library; and the notices that say how each went. Every
+// action reads the preferences file afresh, writes it whole and mirrors the two library keys into
+// the window's live preferences. Main thread; long work runs off it and reports back here. A
+// request that a newer one overtook (`SidebarState::openTurn`) changes nothing.
+
+#include "library/KnownLibrary.h"
+#include "library/LibraryPrefs.h"
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Sidebar/plain/LibraryChoices.h"
+
+#include <QRectF>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace roza {
+
+class AppModel;
+class SidebarState;
+
+namespace LibrarySwitcher {
+
+// --- the list and the menu -----------------------------------------------------------------------
+
+// Whether a listed folder is there: the folder-presence cache, unless a check puts its own here.
+inline std::function<bool(const std::filesystem::path&)> folderExists;
+
+std::vector<LibraryChoice> choices(SidebarState& state);
+std::vector<MenuEntry> menuEntries(SidebarState& state);
+std::vector<MenuEntry> libraryEntries(const LibraryChoice& choice, bool onlyLibrary, SidebarState& state);
+// Whether the menu offers "What's new" now.
+bool offersWhatsNew(const AppModel& model);
+// Opens the menu at the pill (its frame in the main window); from the keys it lights the first row.
+void openMenu(SidebarState& state, const QRectF& pill);
+void openMenuFromKeys(SidebarState& state, const QRectF& pill);
+// Remembers the running version as seen and shows the what's-new sheet.
+void showWhatsNew(AppModel& model);
+
+// --- choosing, adding, starting ------------------------------------------------------------------
+
+void choose(const LibraryChoice& choice, SidebarState& state);
+void addLibrary(SidebarState& state);
+// Asks for a library folder and opens it; answers the folder the window then shows, or nothing.
+void chooseFolder(SidebarState& state, std::function<void(std::optional<std::string>)> done);
+void enterChosenFolder(const std::string& path, SidebarState& state,
+                       std::function<void(std::optional<std::string>)> done);
+
+// The window's preferences file read afresh (its default text when it can't be read); nothing
+// without a window model.
+std::optional<LibraryPrefs> readPrefs(SidebarState& state);
+// Copies "libraryRoot" and "libraries" into the window's live preferences and saves them.
+void mirrorPrefs(const LibraryPrefs& prefs, SidebarState& state);
+
+void switchToChoice(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& previous, int turn,
+                    SidebarState& state, const LibraryChoice& choice);
+void runAddLibrary(SidebarState& state);
+// Opens the folder as the window's library, lists it and switches to it; `done` runs at the end,
+// whatever happened.
+void openFolder(const std::string& path, SidebarState& state, std::function<void()> done = {});
+void startNewLibrary(const std::filesystem::path& home, const std::filesystem::path& prefsFile,
+                     const std::string& folderName, SidebarState& state, AppModel& model);
+
+// --- rename, remove, delete, show ----------------------------------------------------------------
+
+void rename(const LibraryChoice& choice, SidebarState& state);
+// The answer of the rename dialog: trimmed, unchanged or empty writes nothing.
+void answerRename(const LibraryChoice& choice, const std::optional<std::string>& answer, SidebarState& state);
+void applyRename(const LibraryChoice& choice, const std::string& name, SidebarState& state);
+void removeFromList(const LibraryChoice& choice, SidebarState& state);
+void deleteLibrary(const LibraryChoice& choice, SidebarState& state);
+void showInFinder(const LibraryChoice& choice);
+
+// --- move ----------------------------------------------------------------------------------------
+
+void move(SidebarState& state);
+void moveTo(const std::string& destination, const KnownLibrary& library, SidebarState& state);
+
+// --- notices -------------------------------------------------------------------------------------
+
+// After a switch: the opening notice while the library is read, then "Now in <name>", or that it is
+// still loading; nothing when the window moved on meanwhile.
+void announceEntry(const std::filesystem::path& folder, const std::string& name, AppModel& model);
+// An error toast with the failure's text; nothing for "cancelled".
+void showFailure(const std::exception_ptr& failure);
+
+// The window the switcher's panels and dialogs go into: the main window, else the active one.
+QWidget* askingWindow();
+
+} // namespace LibrarySwitcher
+
+} // namespace roza
