@@ -26,6 +26,7 @@ namespace roza::SnapshotWindows {
 // canvas). `boardClicks`, `gridDrag`, `fullScreenCheck`
 // ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
+// `webPage`: the web page's picture and key runs over a saved link (names beginning "webpage").
 // `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save
 // notice in the notch window over a backdrop ("notice-shot").
 enum class Row {
@@ -47,6 +48,7 @@ enum class Row {
     fullScreenCheck,
     motionCheck,
     settings,
+    webPage,
     unavailable,
     window
 };
@@ -69,6 +71,8 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
     fullScreenCheckRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     motionCheckRun;
+// The web page's picture and key runs, installed at start like the toolbar run.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> webPageRun;
 
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
 // ROZA_SNAPSHOT is set.

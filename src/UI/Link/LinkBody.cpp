@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace roza {
@@ -194,7 +195,14 @@ PlayerBox::PlayerBox(LinkViewModel& link, QWidget* parent) : QWidget(parent), li
 void PlayerBox::follow() {
     // Only a player that is slow to load gives way to the message; a refused one keeps its box.
     const bool stuck = link_.page().phase() == WebPage::Phase::stuck;
-    holder_->show(stuck ? nullptr : link_.page().view());
+    QWebEngineView* view = stuck ? nullptr : link_.page().view();
+    // The player's page stands on the dark backing until it draws its own picture.
+    if (view && view->page()) {
+        QColor backing = Colours::hud.color();
+        backing.setAlphaF(1);
+        view->page()->setBackgroundColor(backing);
+    }
+    holder_->show(view);
     if (stuck && !stuck_) {
         const std::string video = link_.video().value_or("");
         stuck_ = new Stuck(QStringLiteral("The video is slow to load"), true,
@@ -236,10 +244,13 @@ LinkBody::LinkBody(LinkViewModel& link, QWidget* parent) : QWidget(parent), link
         column_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         column_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         column_->setWidgetResizable(true);
-        column_->viewport()->setAutoFillBackground(false);
-        column_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         auto* content = new QWidget;
-        content->setAutoFillBackground(false);
+        for (QWidget* clear : {static_cast<QWidget*>(column_), column_->viewport(), content}) {
+            QPalette colours = clear->palette();
+            colours.setColor(QPalette::Window, Qt::transparent);
+            clear->setPalette(colours);
+            clear->setAutoFillBackground(false);
+        }
         auto* stack = new QVBoxLayout(content);
         stack->setContentsMargins(0, 0, 0, 24);
         stack->setSpacing(24);
