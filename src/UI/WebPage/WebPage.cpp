@@ -10,6 +10,7 @@
 #include "UI/WebPage/RequestGuard.h"
 #include "UI/WebPage/WebEngine.h"
 
+#include <QCoreApplication>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -77,6 +78,14 @@ int WebPage::liveViews() {
 }
 
 void WebPage::makeView() {
+    // Views still open when the program quits go before the profile they belong to does.
+    static const bool watchingQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            for (const QPointer<QWebEngineView>& view : std::vector(madeViews())) delete view.data();
+        });
+        return true;
+    }();
+    (void)watchingQuit;
     auto* view = new QWebEngineView();
     auto* page = new GuardedPage(&WebEngine::profile(), this, view);
     page->setUrlRequestInterceptor(new RequestGuard(this, guardian_.allowLoopback, page));
