@@ -40,7 +40,7 @@ std::string lowered(std::string text) {
 
 LinkViewModel::LinkViewModel(LibraryItem item, QObject* parent)
     : QObject(parent), item_(std::move(item)), target_(LinkRules::target(item_)), page_(WebPage::forLinkView()) {
-    if (target_.video) talk_ = std::make_unique<VideoTalk>(*target_.video, item_.title);
+    if (target_.video) talk_ = std::make_unique<VideoTalk>(*target_.video, title());
 }
 
 LinkViewModel::~LinkViewModel() { stop(); }
