@@ -163,6 +163,17 @@ TEST(LinkFullView, keysFollowWhereTheKeyboardIs) {
     EXPECT_EQ(model.actionFor(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)), A::pass);
     EXPECT_EQ(model.actionFor(ctrl(Qt::Key_W, "w")), A::close);
 
+    // The menus' shortcuts stand back for exactly the keys the link takes.
+    model.watchKeys();
+    plain->setFocus();
+    EXPECT_TRUE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier, "r")));
+    EXPECT_TRUE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, "w")));
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_B, Qt::ControlModifier, "b")));
+    field->setFocus();
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier, "r")));
+    model.unwatchKeys();
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, "w")));
+
     // Another window's keys are its own.
     QWidget settings;
     auto* settingsField = new QLineEdit(&settings);
@@ -173,6 +184,47 @@ TEST(LinkFullView, keysFollowWhereTheKeyboardIs) {
     EXPECT_EQ(model.actionFor(ctrl(Qt::Key_W, "w")), A::pass);
     EXPECT_EQ(model.actionFor(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)), A::pass);
     MainWindowSlot::set(nullptr);
+}
+
+TEST(LinkFullView, theAddressFieldEditsTheWholeAddressAndGivesUpOnEscape) {
+    qtApp();
+    QWidget window;
+    auto* field = new AddressField(&window);
+    field->resize(300, 32);
+    auto* elsewhere = new QWidget(&window);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    std::vector<std::string> submitted;
+    field->submit = [&](const std::string& typed) { submitted.push_back(typed); };
+    field->giveUpFocus = [&] { elsewhere->setFocus(); };
+    field->setAddress("https://www.example.com/a/");
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    field->setFocus();
+    ASSERT_TRUE(field->editing());
+    EXPECT_EQ(field->text(), "https://www.example.com/a/");
+    spinFor(20);
+    EXPECT_EQ(field->selectedText(), field->text()); // all of it, ready to be replaced
+
+    field->setText("two words");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &escape);
+    EXPECT_FALSE(field->editing());
+    EXPECT_EQ(field->text(), "https://www.example.com/a/"); // what was typed is dropped
+    EXPECT_TRUE(submitted.empty());
+    EXPECT_TRUE(elsewhere->hasFocus());
+
+    field->setFocus();
+    field->setText("two words");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_FALSE(field->editing());
+    EXPECT_EQ(submitted, (std::vector<std::string>{"two words"}));
+
+    // An uneditable field never takes the keyboard.
+    field->setEditable(false);
+    field->setFocus();
+    EXPECT_FALSE(field->editing());
 }
 
 TEST(LinkFullView, watchingKeysIsOnceAndLetGoOnStop) {
