@@ -216,8 +216,9 @@ void AppDelegate::buildLaunch() {
             if (command == Command::backUpNow) CloudBackupState::shared().backUpNow(MainWindow::current());
         });
     });
-    // The probe of the web page's memory comes with that probe.
-    launch_.add("webpage-memory", [] {});
+    launch_.add("webpage-memory", [this] {
+        if (webPageMemoryProbe) webPageMemoryProbe(window_.get());
+    });
     launch_.add("snapshots", [this] { SnapshotWindows::dispatch(window_.get(), environment_); });
     launch_.add("speed-probe", [this] {
         const auto path = processEnvironmentValue("ROZA_SPEED_REPORT", environment_);

@@ -76,6 +76,8 @@ public:
     // The scroll probe, installed at start by the self-tests' probes when ROZA_SCROLL_REPORT asks for
     // it; the launch's last step starts it with the main window.
     static inline std::function<void(MainWindow* window)> scrollProbe;
+    // The web view memory probe (ROZA_WEBPAGE_MEMORY), installed at start by the self-tests' probes.
+    static inline std::function<void(MainWindow* window)> webPageMemoryProbe;
 
     // The speed probe's run, installed by the probes at start: at the end of launching, when
     // ROZA_SPEED_REPORT names a report file, it drives the main window, writes the report and quits.

@@ -34,7 +34,7 @@ bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
                                   "icons",       "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
-    for (std::string_view head : {"boardimport-", "screen-", "chat-", "webpage", "move-", "toolbar"})
+    for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
         if (startsWith(w, head)) return true;
     return toolbarVariables;
 }
@@ -53,6 +53,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> webPageRun;
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
@@ -65,6 +66,8 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "drop-overlay") return Row::dropOverlay;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
+    // Before the toolbar's: the web page runs read ROZA_SNAPSHOT_SIZE and ROZA_SNAPSHOT_INSPECTOR too.
+    if (startsWith(window, "webpage")) return Row::webPage;
     if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept") return Row::toolbar;
     if (startsWith(window, "move-")) return Row::move;
     if (window == "board-clicks") return Row::boardClicks;
@@ -172,6 +175,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::sidebar:
         startMainWindowRun(window, sidebarRun, path, environment, "[sidebar] ✗ no sidebar");
+        return;
+    case Row::webPage:
+        startMainWindowRun(window, webPageRun, path, environment, "[webpage] ✗ no main window or no web page run");
         return;
     case Row::settings:
         SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {

@@ -28,6 +28,7 @@ namespace roza::SnapshotWindows {
 // `settings`: the settings window in a chosen state (names beginning "settings").
 // `sidebar`: the sidebar live probe (names beginning "sidebar-"): one of the program's menus open,
 // its lit row walked and its flyout opened, each card written.
+// `webPage`: the web page's picture and key runs over a saved link (names beginning "webpage").
 // `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save
 // notice in the notch window over a backdrop ("notice-shot").
 enum class Row {
@@ -50,6 +51,7 @@ enum class Row {
     motionCheck,
     settings,
     sidebar,
+    webPage,
     unavailable,
     window
 };
@@ -72,6 +74,8 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
     fullScreenCheckRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     motionCheckRun;
+// The web page's picture and key runs, installed at start like the toolbar run.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> webPageRun;
 
 // The sidebar live probe, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> sidebarRun;

@@ -10,6 +10,7 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Link/LinkFullView.h"
 #include "UI/Model/AppModel.h"
 
 #include <QEasingCurve>
@@ -33,22 +34,30 @@ FullView::FullView(std::string id, AppModel& model, Viewer& viewer, QWidget* par
 
 FullView::~FullView() = default;
 
+LinkFullView* FullView::linkView() const { return linkView_.data(); }
+
 QString FullView::pageText() const {
     return model_.reading() ? QStringLiteral("That item is not in the library any more.") : QStringLiteral("Opening…");
 }
 
 void FullView::choose() {
     const auto item = viewer_.item(id_);
-    // Links show on this canvas too until they have a view of their own.
-    const bool canvas = item && !item->deleted && model_.reading();
-    const std::string key = canvas ? "canvas" : (model_.reading() ? "gone" : "opening");
+    const bool shows = item && !item->deleted && model_.reading();
+    const bool link = shows && item->kind == "link";
+    const bool canvas = shows && !link;
+    const std::string key = link ? "link" : canvas ? "canvas" : (model_.reading() ? "gone" : "opening");
     if (shownKey_ == key) return;
     shownKey_ = key;
+    delete linkView_.data();
     delete canvasView_.data();
     delete zoomBar_.data();
     delete back_.data();
     delete page_.data();
-    if (canvas) {
+    if (link) {
+        showing_ = Showing::link;
+        linkView_ = new LinkFullView(*item, this);
+        linkView_->show();
+    } else if (canvas) {
         showing_ = Showing::canvas;
         canvasView_ = new FullCanvasView(*item, *model_.reading(), *canvas_, this);
         zoomBar_ = new ZoomBar(*canvas_, this);
@@ -87,6 +96,7 @@ void FullView::choose() {
 void FullView::place() {
     const QRect bounds = rect();
     if (canvasView_) canvasView_->setGeometry(bounds);
+    if (linkView_) linkView_->setGeometry(bounds);
     if (zoomBar_) {
         const QSize bar = zoomBar_->sizeHint();
         zoomBar_->setGeometry((bounds.width() - bar.width()) / 2, bounds.height() - 16 - bar.height(), bar.width(),

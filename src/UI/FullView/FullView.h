@@ -1,7 +1,8 @@
 #pragma once
 
 // The screen over the middle of the window while one item is open: the item's zoomable canvas with
-// the back button in the top leading corner and the zoom bar at the bottom, or a quiet page saying
+// the back button in the top leading corner and the zoom bar at the bottom, a saved link's own view
+// (its page or video under a bar), or a quiet page saying
 // "Opening…" (no reading yet) or that the item is not in the library any more. It follows the
 // viewer's items, so a reading that drops the item turns the canvas into the page and one that
 // brings it back shows the canvas again. It arrives with a short scale, blur and fade.
@@ -25,6 +26,7 @@ class AppModel;
 class BackButton;
 class FullCanvasModel;
 class FullCanvasView;
+class LinkFullView;
 class Viewer;
 class ZoomBar;
 
@@ -36,9 +38,11 @@ public:
 
     const std::string& id() const { return id_; }
     FullCanvasModel& canvasModel() const { return *canvas_; }
-    enum class Showing { canvas, page };
+    enum class Showing { canvas, link, page };
     Showing showing() const { return showing_; }
     FullCanvasView* canvasView() const { return canvasView_; }
+    // The saved link's own view, while a link shows.
+    LinkFullView* linkView() const;
     ZoomBar* zoomBar() const { return zoomBar_; }
     BackButton* backButton() const { return back_; }
     QWidget* page() const { return page_; }
@@ -63,6 +67,7 @@ private:
     Showing showing_ = Showing::page;
     std::optional<std::string> shownKey_;
     QPointer<FullCanvasView> canvasView_;
+    QPointer<LinkFullView> linkView_;
     QPointer<ZoomBar> zoomBar_;
     QPointer<BackButton> back_;
     QPointer<QWidget> page_;

@@ -10,6 +10,7 @@
 #include "UI/WebPage/RequestGuard.h"
 #include "UI/WebPage/WebEngine.h"
 
+#include <QCoreApplication>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -66,7 +67,7 @@ WebPage::~WebPage() {
     if (guardian_.allowLoopback) LoopbackAllowance::release();
 }
 
-std::unique_ptr<WebPage> WebPage::forLinkView() { return std::make_unique<WebPage>(WebPageGuard{NetGuard::system()}); }
+std::unique_ptr<WebPage> WebPage::forLinkView() { return std::make_unique<WebPage>(WebPageGuard{NetGuard::current()}); }
 
 QWebEngineView* WebPage::view() const { return view_; }
 
@@ -77,6 +78,14 @@ int WebPage::liveViews() {
 }
 
 void WebPage::makeView() {
+    // Views still open when the program quits go before the profile they belong to does.
+    static const bool watchingQuit = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            for (const QPointer<QWebEngineView>& view : std::vector(madeViews())) delete view.data();
+        });
+        return true;
+    }();
+    (void)watchingQuit;
     auto* view = new QWebEngineView();
     auto* page = new GuardedPage(&WebEngine::profile(), this, view);
     page->setUrlRequestInterceptor(new RequestGuard(this, guardian_.allowLoopback, page));
@@ -130,13 +139,15 @@ void WebPage::begin() {
 void WebPage::back() {
     if (!page_ || !page_->history()->canGoBack()) return;
     begin();
-    page_->triggerAction(QWebEnginePage::Back);
+    // One entry back, by its place: the engine's own Back passes over a page that moved on without
+    // a click of the person's (a script's link), and would then go nowhere or too far.
+    page_->history()->goToItem(page_->history()->backItem());
 }
 
 void WebPage::forward() {
     if (!page_ || !page_->history()->canGoForward()) return;
     begin();
-    page_->triggerAction(QWebEnginePage::Forward);
+    page_->history()->goToItem(page_->history()->forwardItem());
 }
 
 void WebPage::runScript(const std::string& script, std::function<void(const QVariant&)> done) {

@@ -56,7 +56,8 @@ public:
     explicit WebPage(WebPageGuard guard, Timings timings = {}, QObject* parent = nullptr);
     ~WebPage() override;
 
-    // A page as the link view makes it: the system's resolver, no loopback allowance.
+    // A page as the link view makes it: the process-wide resolver (the system's, unless a snapshot
+    // run's test pages stand in for the web), no loopback allowance.
     static std::unique_ptr<WebPage> forLinkView();
 
     Phase phase() const { return phase_; }

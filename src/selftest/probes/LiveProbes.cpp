@@ -17,6 +17,7 @@
 #include "selftest/probes/SidebarLiveProbe.h"
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/ToolbarSnapshot.h"
+#include "selftest/probes/WebPageSnapshot.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Shell/ScreenChecks.h"
@@ -48,6 +49,11 @@ void installFromEnvironment() {
                            processEnvironmentValue("ROZA_MOTION_FILM", environment) == "1",
                            processEnvironmentValue("ROZA_MOTION_FRAMES", environment) == "1");
     };
+    SnapshotWindows::webPageRun = WebPageSnapshot::run;
+    AppDelegate::webPageMemoryProbe = [](MainWindow* window) { WebPageSnapshot::startMemoryProbe(window); };
+    // The checks' pages stand in for the web in snapshot runs only.
+    if (Environment::value("ROZA_WEBPAGE_TESTPAGES") == "1" && Environment::value("ROZA_SNAPSHOT"))
+        WebPageSnapshot::serveTestPages();
     if (Environment::value("ROZA_CANVAS_PROBE") == "1") CanvasLiveProbe::install();
     const bool autoplay = Environment::value("ROZA_AUTOPLAY_PROBE") == "1";
     const bool edgeScroll = Environment::value("ROZA_EDGE_SCROLL_PROBE") == "1";

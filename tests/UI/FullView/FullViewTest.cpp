@@ -16,6 +16,8 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Kit/KeyMonitors.h"
+#include "UI/Link/LinkFullView.h"
+#include "UI/Link/LinkViewModel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
 
@@ -88,6 +90,21 @@ protected:
                decltype(GridController::viewerShowingHook), decltype(GridController::closeQuickLookHook)>
         hooks_;
 };
+
+TEST_F(ViewerTest, ALinkShowsItsOwnViewAndAPictureItsCanvas) {
+    LibraryItem link = made("l", "link");
+    link.url = "https://example.com/a";
+    read({made("p", "image"), link});
+    FullView linkScreen("l", *model_, *viewer_);
+    EXPECT_EQ(linkScreen.showing(), FullView::Showing::link);
+    ASSERT_NE(linkScreen.linkView(), nullptr);
+    EXPECT_EQ(linkScreen.linkView()->model().url(), "https://example.com/a");
+    EXPECT_EQ(linkScreen.canvasView(), nullptr);
+    FullView pictureScreen("p", *model_, *viewer_);
+    EXPECT_EQ(pictureScreen.showing(), FullView::Showing::canvas);
+    EXPECT_NE(pictureScreen.canvasView(), nullptr);
+    EXPECT_EQ(pictureScreen.linkView(), nullptr);
+}
 
 TEST_F(ViewerTest, TheFirstItemOfAnIdWinsAndFontsNeverOpen) {
     ASSERT_TRUE(viewer_->item("a"));

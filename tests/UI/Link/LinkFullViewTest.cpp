@@ -1,0 +1,247 @@
+#include "UI/Link/LinkFullView.h"
+
+#include "design/TextStyle.h"
+#include "desktop/OpenInBrowser.h"
+#include "UI/Kit/MainWindowSlot.h"
+#include "UI/Link/LinkBar.h"
+#include "UI/Link/LinkBody.h"
+#include "UI/Link/LinkViewModel.h"
+#include "UI/Link/VideoTalk.h"
+#include "UI/WebPage/WebPage.h"
+
+#include "support/QtApp.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace roza {
+namespace {
+
+LibraryItem link(std::optional<std::string> url, std::string source = "") {
+    LibraryItem item;
+    item.id = "l1";
+    item.kind = "link";
+    item.title = "A link";
+    item.url = std::move(url);
+    item.source = std::move(source);
+    return item;
+}
+
+QKeyEvent ctrl(int key, const QString& text) { return QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier, text); }
+
+// Views that are never shown: the model never starts, so no page loads and no engine runs.
+TEST(LinkFullView, theModesMakeTheirViews) {
+    qtApp();
+    LinkFullView page(link("  https://example.com/a "));
+    EXPECT_EQ(page.model().mode(), LinkRules::Mode::page);
+    EXPECT_EQ(page.model().talk(), nullptr);
+    ASSERT_NE(page.header()->addressBar(), nullptr);
+    EXPECT_NE(page.body()->holder(), nullptr);
+    EXPECT_NE(page.body()->loadingBar(), nullptr);
+    EXPECT_EQ(page.body()->playerBox(), nullptr);
+
+    LinkFullView video(link(std::nullopt, "https://youtu.be/abc"));
+    EXPECT_EQ(video.model().mode(), LinkRules::Mode::video);
+    ASSERT_NE(video.model().talk(), nullptr);
+    EXPECT_EQ(video.model().talk()->video(), "abc");
+    EXPECT_NE(video.body()->playerBox(), nullptr);
+    EXPECT_NE(video.body()->talkView(), nullptr);
+    EXPECT_EQ(video.body()->holder(), nullptr);
+    // The saved address shows, and cannot be edited.
+    ASSERT_NE(video.header()->addressBar(), nullptr);
+    EXPECT_EQ(video.header()->addressBar()->shown(), "https://youtu.be/abc");
+    EXPECT_TRUE(video.header()->addressBar()->field()->isReadOnly());
+    EXPECT_EQ(video.header()->addressBar()->field()->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(video.header()->backButton()->isEnabled());
+    EXPECT_FALSE(video.header()->forwardButton()->isEnabled());
+
+    LinkFullView empty(link(std::nullopt, "Pasted"));
+    EXPECT_EQ(empty.model().mode(), LinkRules::Mode::empty);
+    EXPECT_EQ(empty.header()->addressBar(), nullptr);
+    EXPECT_EQ(empty.header()->openButton(), nullptr);
+    EXPECT_EQ(empty.header()->roundOpenButton(), nullptr);
+    EXPECT_TRUE(empty.header()->closeButton()->isEnabled());
+    EXPECT_FALSE(empty.header()->backButton()->isEnabled());
+    EXPECT_FALSE(empty.header()->forwardButton()->isEnabled());
+    EXPECT_EQ(empty.body()->holder(), nullptr);
+    EXPECT_EQ(empty.body()->playerBox(), nullptr);
+}
+
+TEST(LinkFullView, theOpenControlNarrowsWithTheBar) {
+    qtApp();
+    LinkFullView view(link("https://example.com/a"));
+    LinkHeader* header = view.header();
+    EXPECT_FALSE(header->narrow()); // not measured yet: the wide button
+    // The bar measured on screen, apart from its view, so the link never starts loading.
+    QWidget host;
+    header->setParent(&host);
+    host.show();
+    header->show();
+    header->resize(500, LinkHeader::kHeight);
+    EXPECT_TRUE(header->narrow());
+    EXPECT_TRUE(header->roundOpenButton()->isVisibleTo(header));
+    EXPECT_FALSE(header->openButton()->isVisibleTo(header));
+    header->resize(900, LinkHeader::kHeight);
+    EXPECT_FALSE(header->narrow());
+    EXPECT_TRUE(header->openButton()->isVisibleTo(header));
+    EXPECT_FALSE(header->roundOpenButton()->isVisibleTo(header));
+    // The address bar keeps to 300 points (and the room left round it for its focus ring).
+    EXPECT_EQ(header->addressBar()->width(), 300 + 2 * AddressBar::kRingRoom);
+
+    const double words = QFontMetricsF(TextStyle::bodyEmphasis.font()).horizontalAdvance("Open in browser");
+    EXPECT_EQ(LinkBar::OpenButton::width(), std::ceil(words + 40));
+    EXPECT_EQ(header->openButton()->width(), int(LinkBar::OpenButton::width()));
+    header->setParent(&view);
+}
+
+TEST(LinkFullView, openInBrowserOpensTheSavedAddressUntilThePageIsReady) {
+    qtApp();
+    std::vector<std::string> opened;
+    browserInterceptor = [&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    LinkFullView view(link("https://example.com/a"));
+    view.model().openInBrowser();  // nothing loaded yet
+    view.model().page().load(" "); // no address: stuck at once, without a view
+    EXPECT_EQ(view.model().page().phase(), WebPage::Phase::stuck);
+    view.model().openInBrowser();
+    browserInterceptor = nullptr;
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a", "https://example.com/a"}));
+}
+
+TEST(LinkFullView, aStuckPageGivesWayToItsMessage) {
+    qtApp();
+    LinkFullView view(link("https://example.com/a"));
+    view.resize(900, 700);
+    EXPECT_EQ(view.body()->stuck(), nullptr);
+    view.model().page().load(" ");
+    Stuck* stuck = view.body()->stuck();
+    ASSERT_NE(stuck, nullptr);
+    EXPECT_EQ(stuck->line(), "This page won't open here");
+    const std::vector<StuckButton*> buttons = stuck->buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->text(), "Try again");
+    EXPECT_EQ(buttons[1]->text(), "Open in your browser");
+    EXPECT_EQ(view.body()->holder()->shown(), nullptr);
+    EXPECT_EQ(view.body()->loadingBar()->target(), (std::pair<double, double>{1, 0})); // no line while stuck
+}
+
+TEST(LinkFullView, keysFollowWhereTheKeyboardIs) {
+    qtApp();
+    QWidget window;
+    window.resize(900, 700);
+    // Never shown, so its page never loads.
+    auto* view = new LinkFullView(link("https://example.com/a"), &window);
+    view->hide();
+    auto* plain = new QWidget(&window);
+    plain->setFocusPolicy(Qt::StrongFocus);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    MainWindowSlot::set(&window);
+    LinkViewModel& model = view->model();
+    using A = LinkRules::KeyAction;
+
+    plain->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), plain);
+    EXPECT_EQ(model.actionFor(ctrl(Qt::Key_R, "r")), A::reload);
+    EXPECT_EQ(model.actionFor(ctrl(Qt::Key_BracketLeft, "[")), A::back);
+    EXPECT_EQ(model.actionFor(ctrl(Qt::Key_BracketRight, "]")), A::forward);
+    EXPECT_EQ(model.actionFor(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)), A::close);
+
+    // A field being edited keeps its Escape and its Ctrl+R; Ctrl+W still closes.
+    field->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(model.actionFor(ctrl(Qt::Key_R, "r")), A::pass);
+    EXPECT_EQ(model.actionFor(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)), A::pass);
+    EXPECT_EQ(model.actionFor(ctrl(Qt::Key_W, "w")), A::close);
+
+    // The menus' shortcuts stand back for exactly the keys the link takes.
+    model.watchKeys();
+    plain->setFocus();
+    EXPECT_TRUE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier, "r")));
+    EXPECT_TRUE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, "w")));
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_B, Qt::ControlModifier, "b")));
+    field->setFocus();
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_R, Qt::ControlModifier, "r")));
+    model.unwatchKeys();
+    EXPECT_FALSE(KeyMonitors::claimsShortcut(QKeyEvent(QEvent::ShortcutOverride, Qt::Key_W, Qt::ControlModifier, "w")));
+
+    // Another window's keys are its own.
+    QWidget settings;
+    auto* settingsField = new QLineEdit(&settings);
+    settings.show();
+    QApplication::setActiveWindow(&settings);
+    settingsField->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), settingsField);
+    EXPECT_EQ(model.actionFor(ctrl(Qt::Key_W, "w")), A::pass);
+    EXPECT_EQ(model.actionFor(QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier)), A::pass);
+    MainWindowSlot::set(nullptr);
+}
+
+TEST(LinkFullView, theAddressFieldEditsTheWholeAddressAndGivesUpOnEscape) {
+    qtApp();
+    QWidget window;
+    auto* field = new AddressField(&window);
+    field->resize(300, 32);
+    auto* elsewhere = new QWidget(&window);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    std::vector<std::string> submitted;
+    field->submit = [&](const std::string& typed) { submitted.push_back(typed); };
+    field->giveUpFocus = [&] { elsewhere->setFocus(); };
+    field->setAddress("https://www.example.com/a/");
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    field->setFocus();
+    ASSERT_TRUE(field->editing());
+    EXPECT_EQ(field->text(), "https://www.example.com/a/");
+    spinFor(20);
+    EXPECT_EQ(field->selectedText(), field->text()); // all of it, ready to be replaced
+
+    field->setText("two words");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &escape);
+    EXPECT_FALSE(field->editing());
+    EXPECT_EQ(field->text(), "https://www.example.com/a/"); // what was typed is dropped
+    EXPECT_TRUE(submitted.empty());
+    EXPECT_TRUE(elsewhere->hasFocus());
+
+    field->setFocus();
+    field->setText("two words");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_FALSE(field->editing());
+    EXPECT_EQ(submitted, (std::vector<std::string>{"two words"}));
+
+    // An uneditable field never takes the keyboard.
+    field->setEditable(false);
+    field->setFocus();
+    EXPECT_FALSE(field->editing());
+}
+
+TEST(LinkFullView, watchingKeysIsOnceAndLetGoOnStop) {
+    qtApp();
+    LinkFullView view(link(std::nullopt, "Pasted")); // the empty mode loads nothing
+    LinkViewModel& model = view.model();
+    const std::size_t before = KeyMonitors::count();
+    model.start();
+    EXPECT_TRUE(model.watchingKeys());
+    EXPECT_EQ(LinkViewModel::shown(), &model);
+    model.watchKeys();
+    EXPECT_EQ(KeyMonitors::count(), before + 1);
+    model.stop();
+    EXPECT_FALSE(model.watchingKeys());
+    EXPECT_EQ(KeyMonitors::count(), before);
+    EXPECT_EQ(model.page().phase(), WebPage::Phase::idle);
+}
+
+} // namespace
+} // namespace roza
