@@ -173,6 +173,12 @@ inline constexpr ObjectKey cloudBackup{"cloudBackup"};
 inline constexpr FlagKey aiAccess{"aiAccess", false};
 inline constexpr FlagKey aiAccessSave{"aiAccessSave", false};
 
+// --- updates and usage signals ---------------------------------------------------------------------
+// "stable" or "beta": the update track the user chose; absent, the build's numbers decide.
+inline constexpr ValueKey updateTrack{"updateTrack"};
+// The seed of the pseudonymous id usage signals carry, made on the first signal.
+inline constexpr ValueKey analyticsUser{"analyticsUser"};
+
 // Every key above, once.
 inline constexpr PrefKey all[] = {menuBarIcon,
                                   openAtLogin,
@@ -218,7 +224,9 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   aiModel,
                                   cloudBackup,
                                   aiAccess,
-                                  aiAccessSave};
+                                  aiAccessSave,
+                                  updateTrack,
+                                  analyticsUser};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {
