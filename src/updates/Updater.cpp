@@ -54,7 +54,7 @@ void Updater::unobserve(int token) {
 
 Updater::Track Updater::track() const { return UpdateFeed::track(prefs_.get(), setup.installedVersion); }
 
-bool Updater::hasFeed() const { return setup.feeds && !setup.feeds(Track::stable).empty(); }
+bool Updater::hasFeed() const { return pretending_ || (setup.feeds && !setup.feeds(Track::stable).empty()); }
 
 void Updater::start() {
     check();
@@ -209,6 +209,7 @@ void Updater::install() {
 }
 
 void Updater::pretend(State state) {
+    pretending_ = true;
     release_ = Release{"1.15.3", std::nullopt, "file:///", ""};
     state_ = std::move(state);
     announce();

@@ -88,7 +88,8 @@ public:
 
     // The track in effect: the stored choice, else the build's numbers.
     Track track() const;
-    // Whether this build reads any feed at all (a source build reads none).
+    // Whether this build reads any feed at all (a source build reads none); a pretended offer
+    // stands for one that does.
     bool hasFeed() const;
 
     // A check now, then one every 30 minutes; a second call adds no second timer.
@@ -129,6 +130,7 @@ private:
     std::vector<std::pair<int, std::function<void(const State&)>>> observers_;
     int nextToken_ = 1;
     bool started_ = false;
+    bool pretending_ = false;
     int attempt_ = 0;                            // the download whose progress is shown
     std::optional<std::string> stepBackAllowed_; // the older version the user agreed to
     std::shared_ptr<Updater*> self_;
