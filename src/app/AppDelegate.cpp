@@ -31,8 +31,10 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Notch/NotchWindow.h"
+#include "UI/Screens/Screens.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "updates/Telemetry.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -151,6 +153,10 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("diagnostics", [&clock] {
         CrashLog::installUncaughtExceptionHandler();
+        // The welcome's allowed events go out as usage signals (the screens check the consent).
+        Screens::telemetry() = [](const std::string& event, const JSONObject& payload, Prefs& prefs) {
+            Telemetry{std::shared_ptr<Prefs>(std::shared_ptr<Prefs>(), &prefs)}.signal(event, payload);
+        };
         clock.mark("diagnostics");
     });
     launch_.add("sounds", [] {

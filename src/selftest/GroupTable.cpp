@@ -20,7 +20,10 @@ void liveIconsFile() {
 const std::vector<Group>& groupTable() {
     static const std::vector<Group> table = {
         {"prefs", true, {{Form::direct, prefs}}},
+        {"diagnostics", true, {{Form::mainActor, diagnostics}}},
         {"shell", true, {{Form::mainActor, shell}}},
+        {"update", true, {{Form::mainActor, update}}},
+        {"update-file", false, {{Form::mainActor, updateFile}}},
         {"handover", true, {{Form::direct, handover}}},
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},

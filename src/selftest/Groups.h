@@ -6,6 +6,9 @@
 namespace roza::SelfTest {
 
 void prefs();
+void diagnostics();
+void update();
+void updateFile(); // the "update-file" group
 void shell();
 void handover();
 void betamerge();

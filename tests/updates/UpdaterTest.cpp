@@ -1,42 +1,276 @@
 #include "updates/Updater.h"
 
+#include "app/plain/LaunchClock.h"
+#include "app/plain/PrefKeys.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "platform/ChildTool.h"
+#include "support/MinisignSigner.h"
+#include "support/TestHttpServer.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
 
 namespace roza {
 namespace {
 
-TEST(UpdaterTest, ObserversHearEachChangeOnceUntilTheyLeave) {
-    Updater updater;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpReply;
+
+// A throw-away folder with a tar.gz maker and a loopback release host whose answers a test sets.
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("roza-updater-" + uuidString());
+        fs::create_directories(folder / "make");
+        prefs = Prefs::open(folder / "prefs.json");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // A gzip'd tar of the given members (name, content); a name beginning "../" keeps it.
+    std::string archive(const std::vector<std::pair<std::string, std::string>>& members) {
+        const fs::path made = folder / "make" / (uuidString() + ".tar.gz");
+        std::vector<std::string> arguments = {"-czf", made.string(), "-C", (folder / "make").string(), "-P"};
+        for (const auto& [name, content] : members) {
+            std::string plain = name;
+            bool climbs = plain.starts_with("../");
+            if (climbs) plain = plain.substr(3);
+            writeFresh(folder / "make" / plain, content);
+            if (climbs) arguments.push_back("--transform=s,^" + plain + "$,../" + plain + ",");
+            arguments.push_back(plain);
+        }
+        EXPECT_TRUE(runQuietTool("/usr/bin/tar", arguments, 30.0));
+        return *readFile(made);
+    }
+
+    struct Host {
+        std::mutex lock;
+        std::map<std::string, HttpReply> replies; // by path
+    };
+
+    std::unique_ptr<test::TestHttpServer> startHost() {
+        return std::make_unique<test::TestHttpServer>([this](const test::HttpExchange& exchange) {
+            std::lock_guard guard(host.lock);
+            const auto found = host.replies.find(exchange.target);
+            return found == host.replies.end() ? HttpReply{404, {}, "no such file"} : found->second;
+        });
+    }
+    void serve(const std::string& path, HttpReply reply) {
+        std::lock_guard guard(host.lock);
+        host.replies[path] = std::move(reply);
+    }
+    std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
+        return R"({"version":")" + version + R"(","platforms":{")" + UpdateFeed::platformMember() + R"(":{"url":")" +
+               url + R"(","signature":")" + signature + R"("}}})";
+    }
+
+    UpdaterSetup setup(std::string installed, std::vector<std::string> feeds) {
+        UpdaterSetup made;
+        made.installedVersion = std::move(installed);
+        made.feeds = [feeds](UpdateTrack) { return feeds; };
+        made.keyText = signer.publicKeyText();
+        made.workRoot = folder / "work";
+        return made;
+    }
+
+    // Runs the main loop until the updater's check ends.
+    void checkAndWait(Updater& updater) {
+        bool done = false;
+        updater.check([&] { done = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return done; }, 10s));
+    }
+
+    MainLoop loop;
+    fs::path folder;
+    std::shared_ptr<Prefs> prefs;
+    test::MinisignSigner signer;
+    Host host;
+};
+
+TEST_F(UpdaterTest, ADownloadCountsToNinetyNineThenHundredAndLeavesAPrivatePackage) {
+    auto server = startHost();
+    const std::string tar = archive({{"README", "read me"}, {"roza_1.2.3_amd64.deb", randomBytes(300000)}});
+    serve("/Roza-1.2.3.app.tar.gz", HttpReply{200, {}, tar, 20000, 60ms});
+    serve("/stable-tauri.json",
+          HttpReply{200,
+                    {},
+                    manifest("1.2.3", server->url("/Roza-1.2.3.app.tar.gz"),
+                             signer.signatureText(tar, test::MinisignSigner::commentFor("1.2.3")))});
+    Updater updater(prefs, setup("1.2.0", {server->url("/stable-tauri.json")}));
     std::vector<Updater::State> heard;
-    const int token = updater.observe([&](const Updater::State& state) { heard.push_back(state); });
-    updater.publish(Updater::Available{});
-    updater.publish(Updater::Available{}); // no change, nothing heard
-    updater.publish(Updater::Downloading{5, 0.6, 12.8});
-    updater.unobserve(token);
-    updater.publish(Updater::Ready{});
-    EXPECT_EQ(heard, (std::vector<Updater::State>{Updater::Available{}, Updater::Downloading{5, 0.6, 12.8}}));
-    EXPECT_EQ(updater.state(), Updater::State(Updater::Ready{}));
+    updater.observe([&](const Updater::State& state) { heard.push_back(state); });
+    checkAndWait(updater);
+    ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
+    EXPECT_TRUE(LaunchClock::shared().has("update-checked"));
+
+    bool finished = false;
+    updater.download([&] { finished = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, 20s));
+    ASSERT_EQ(updater.state(), Updater::State(Updater::Ready{}));
+    int lastPercent = -1;
+    bool sawCounting = false;
+    for (const auto& state : heard)
+        if (const auto* downloading = std::get_if<Updater::Downloading>(&state)) {
+            EXPECT_GE(downloading->percent, lastPercent);
+            if (downloading->percent != 100) {
+                EXPECT_LE(downloading->percent, 99);
+            }
+            sawCounting |= downloading->percent > 0 && downloading->percent < 100;
+            lastPercent = downloading->percent;
+        }
+    EXPECT_EQ(lastPercent, 100);
+    EXPECT_TRUE(sawCounting);
+    ASSERT_TRUE(updater.installed());
+    EXPECT_EQ(updater.installed()->filename(), "roza_1.2.3_amd64.deb");
+    EXPECT_EQ(readFile(*updater.installed())->size(), 300000u);
+    EXPECT_FALSE(fs::exists(updater.installed()->parent_path() / "README")) << "only the package is unpacked";
+    struct stat facts {};
+    ASSERT_EQ(::stat(updater.installed()->parent_path().c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mode & 0777, 0700u);
+
+    // Downloading again starts in a new work folder, and the old one goes.
+    const fs::path first = updater.installed()->parent_path();
+    finished = false;
+    updater.download([&] { finished = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, 20s));
+    EXPECT_NE(updater.installed()->parent_path(), first);
+    EXPECT_FALSE(fs::exists(first));
+
+    // Nothing takes the package: it stays, and the failure says so.
+    updater.install();
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Failed{std::string(UpdateEngine::kNotPutInPlace)}));
+    EXPECT_TRUE(fs::exists(*updater.installed()));
 }
 
-TEST(UpdaterTest, WithoutAnEngineTheEntryPointsEndAtOnce) {
-    Updater updater;
+TEST_F(UpdaterTest, WhatDoesNotCheckOutIsRefusedBeforeAByteIsWritten) {
+    auto server = startHost();
+    const std::string good = archive({{"roza_1.2.3_amd64.deb", "deb"}});
+    const test::MinisignSigner stranger;
+    const struct {
+        const char* name;
+        std::string archive;
+        std::string signature;
+        std::string_view failure;
+        bool writes;
+    } cases[] = {
+        {"signed by another key", good, stranger.signatureText(good, test::MinisignSigner::commentFor("1.2.3")),
+         UpdateEngine::kBadSignature, false},
+        {"signed for another version", good, signer.signatureText(good, test::MinisignSigner::commentFor("1.2.2")),
+         UpdateEngine::kBadSignature, false},
+        {"one byte changed", good.substr(0, good.size() - 1) + char(good.back() ^ 1),
+         signer.signatureText(good, test::MinisignSigner::commentFor("1.2.3")), UpdateEngine::kBadSignature, false},
+        {"no signature", good, "", UpdateEngine::kBadSignature, false},
+        {"no package inside", archive({{"roza.AppImage", "x"}}), "", UpdateEngine::kNotUnpacked, true},
+        {"a package outside the folder", archive({{"../roza_1.2.3_amd64.deb", "x"}}), "", UpdateEngine::kNotUnpacked,
+         true},
+        {"not an archive", "plain bytes", "", UpdateEngine::kNotUnpacked, true},
+    };
+    for (const auto& c : cases) {
+        const std::string signature = c.signature.empty() && c.writes
+                                          ? signer.signatureText(c.archive, test::MinisignSigner::commentFor("1.2.3"))
+                                          : c.signature;
+        const auto outcome = UpdateEngine::verifyAndUnpack(
+            c.archive, UpdateRelease{"1.2.3", std::nullopt, "https://e.invalid/a", signature}, signer.publicKeyText(),
+            folder / "work");
+        ASSERT_EQ(outcome.index(), 1u) << c.name;
+        EXPECT_EQ(std::get<1>(outcome), c.failure) << c.name;
+        EXPECT_EQ(fs::exists(folder / "work"), c.writes) << c.name;
+        EXPECT_FALSE(fs::exists(folder / "roza_1.2.3_amd64.deb")) << c.name;
+        std::error_code ignored;
+        fs::remove_all(folder / "work", ignored);
+    }
+}
+
+TEST_F(UpdaterTest, TransfersThatCannotBeTrustedOrHeldAreRefused) {
+    auto server = startHost();
+    serve("/huge", HttpReply{200, {{"Content-Length", std::to_string(UpdateEngine::kMaxArchiveBytes + 1)}}, ""});
+    serve("/gone", HttpReply{404, {}, "not here"});
+    const struct {
+        const char* name;
+        std::string url;
+    } cases[] = {
+        {"larger than the cap", server->url("/huge")},
+        {"an error answer", server->url("/gone")},
+        {"plain http off the loopback", "http://updates.example.invalid/a.tar.gz"},
+        {"a file address", "file:///etc/passwd"},
+    };
+    for (const auto& c : cases) {
+        UpdateEngine::Progress progress;
+        const auto fetched = UpdateEngine::fetch(UpdateRelease{"1.2.3", std::nullopt, c.url, ""}, progress);
+        ASSERT_EQ(fetched.index(), 1u) << c.name;
+        EXPECT_EQ(std::get<1>(fetched), UpdateEngine::kNotDownloaded) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, ChecksKeepWhatTheyCannotReplaceAndDropWhatATrackSwitchOvertook) {
+    auto server = startHost();
+    serve("/stable-tauri.json", HttpReply{200, {}, manifest("1.3.0", "https://e.invalid/a", "s")});
+    Updater updater(prefs, setup("1.2.0", {server->url("/stable-tauri.json")}));
+    checkAndWait(updater);
+    ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
+    EXPECT_EQ(updater.release()->version, "1.3.0");
+
+    // The list stops answering: the offer stays.
+    serve("/stable-tauri.json", HttpReply{500, {}, "down"});
+    checkAndWait(updater);
+    EXPECT_EQ(updater.look(), Updater::Look(UpdateLook::NoAnswer{}));
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Available{}));
+
+    // A check that ends after the track changed publishes nothing; the switch's own check does.
+    serve("/stable-tauri.json", HttpReply{200, {}, manifest("1.2.0", "https://e.invalid/a", "s")});
+    bool firstDone = false;
+    bool switchDone = false;
+    updater.check([&] { firstDone = true; });
+    updater.setTrack(UpdateTrack::beta, [&] { switchDone = true; });
+    EXPECT_EQ(prefs->value(PrefKeys::updateTrack), JSONValue::string("beta"));
+    ASSERT_TRUE(loop.runUntil([&] { return firstDone && switchDone; }, 10s));
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Hidden{}));
+    EXPECT_EQ(updater.look(), Updater::Look(UpdateLook::Latest{}));
+}
+
+TEST_F(UpdaterTest, AStepBackDownloadsOnlyOnceTheUserSaidYes) {
+    auto server = startHost();
+    serve("/stable-tauri.json", HttpReply{200, {}, manifest("1.15.0", server->url("/none"), "s")});
+    prefs->set(PrefKeys::updateTrack, JSONValue::string("stable"));
+    Updater updater(prefs, setup("1.15.3", {server->url("/stable-tauri.json")}));
+    checkAndWait(updater);
+    ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
+    EXPECT_TRUE(updater.isStepBack());
     bool finished = false;
     updater.download([&] { finished = true; });
     EXPECT_TRUE(finished);
-    updater.install();
-    EXPECT_EQ(updater.state(), Updater::State(Updater::Hidden{}));
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Available{}));
+    updater.allowStepBack();
+    finished = false;
+    updater.download([&] { finished = true; });
+    EXPECT_TRUE(std::holds_alternative<Updater::Downloading>(updater.state()));
+    ASSERT_TRUE(loop.runUntil([&] { return finished; }, 10s));
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Failed{std::string(UpdateEngine::kNotDownloaded)}));
 }
 
-TEST(UpdaterTest, InstallActsOnlyWhenReady) {
-    Updater updater;
-    int installs = 0;
-    updater.engine.install = [&](Updater&) { ++installs; };
-    updater.publish(Updater::Available{});
+TEST_F(UpdaterTest, ABuildWithoutAFeedEndsItsLookAtOnceAndOffersNothing) {
+    Updater updater(prefs, setup("0.1.0", {}));
+    EXPECT_FALSE(updater.hasFeed());
+    bool done = false;
+    updater.check([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Hidden{}));
+    updater.download(); // nothing on offer: nothing happens
     updater.install();
-    EXPECT_EQ(installs, 0);
-    updater.publish(Updater::Ready{});
-    updater.install();
-    EXPECT_EQ(installs, 1);
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Hidden{}));
+    updater.pretend(Updater::Ready{});
+    EXPECT_EQ(updater.release()->version, "1.15.3");
 }
 
 } // namespace

@@ -38,7 +38,10 @@
 #include "UI/Model/UserActivityFilter.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -87,11 +90,26 @@ const ItemList& noItems() {
 
 } // namespace
 
+namespace {
+
+// The verified package goes to the desktop's package installer, which asks the user; the program
+// then quits so the new version can take its place.
+UpdaterSetup desktopUpdaterSetup() {
+    UpdaterSetup setup;
+    setup.openPackage = [](const std::filesystem::path& package) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(package.string())));
+    };
+    setup.quit = [] { QCoreApplication::quit(); };
+    return setup;
+}
+
+} // namespace
+
 AppModel::AppModel(std::shared_ptr<Prefs> prefs)
     : prefs_(std::move(prefs)), searchCue_(std::make_unique<SearchSettledCue>([] {
           Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::searchSettled); });
       })),
-      alive_(std::make_shared<AppModel*>(this)) {
+      updater_(prefs_, desktopUpdaterSetup()), alive_(std::make_shared<AppModel*>(this)) {
     // The quiet reload waits for the user to pause; it learns of their input from this filter.
     UserActivityFilter::installOnce();
     sidebarCollapsed_ = prefs_->flag(PrefKeys::sidebarCollapsed);
@@ -413,7 +431,8 @@ void AppModel::openAtLaunch() {
     setLibrary(std::move(current));
     tidyOpenedLibrary();
     reloadLibrary();
-    // The updater, the backup state and the sync settings start here with the first library.
+    updater_.start();
+    // The backup state and the sync settings start here with the first library.
     CloudBackupState::shared().attach(*this);
 }
 

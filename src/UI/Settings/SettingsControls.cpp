@@ -267,6 +267,12 @@ SettingsButton::SettingsButton(QString title, Kind kind, bool square, QWidget* p
     setAttribute(Qt::WA_Hover);
 }
 
+void SettingsButton::setKind(Kind kind) {
+    if (kind == kind_) return;
+    kind_ = kind;
+    update();
+}
+
 void SettingsButton::setActive(bool active) {
     active_ = active;
     update();

@@ -132,6 +132,7 @@ public:
     SettingsButton(QString title, Kind kind, bool square = false, QWidget* parent = nullptr);
     void setIcon(const IconDrawing* icon) { icon_ = icon; }
     void setActive(bool active);
+    void setKind(Kind kind);
     // The fill by state, pressed before hovered; none for a ghost at rest.
     static const ColourToken* fill(Kind kind, bool pressed, bool hovered, bool active);
     bool hovered() const { return hover_; }

@@ -1,20 +1,28 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include "app/plain/LoginItem.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "desktop/Permissions.h"
+#include "platform/CrashLog.h"
+#include "UI/Dialogs/Dialogs.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Settings/FeedbackDialog.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
+#include "UI/Settings/plain/SettingsTexts.h"
+#include "updates/Diagnostics.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QUrl>
 #include <QWidget>
 
@@ -61,30 +69,264 @@ bool SettingsPermissions::granted(MacPermission permission) const {
     return false;
 }
 
-// --- the account's update word and button ------------------------------------------------------------
+// --- the account: updates ---------------------------------------------------------------------------
+
+namespace {
+
+std::string stepBackQuestion(const std::string& version) {
+    return "Go back to Stable " + SettingsTexts::versionText(version) + "?";
+}
+
+} // namespace
+
+Updater* AccountState::updater() const {
+    AppModel* app = settings ? settings->app() : nullptr;
+    return app ? &app->updater() : nullptr;
+}
+
+bool AccountState::hasFeed() const {
+    if (const Updater* held = updater()) return held->hasFeed();
+    return !UpdateFeed::feedURLs(UpdateTrack::stable).empty();
+}
+
+bool AccountState::isBeta() const {
+    if (const Updater* held = updater()) return held->track() == UpdateTrack::beta;
+    return UpdateFeed::track(prefs.get(), UpdateFeed::installedVersion()) == UpdateTrack::beta;
+}
+
+std::string AccountState::trackNote() const {
+    if (!hasFeed()) return "Test builds don't update";
+    return isBeta() ? "New things first. Sometimes rough." : "Finished releases only.";
+}
+
+std::optional<std::string> AccountState::offeredVersionText() const {
+    const Updater* held = updater();
+    if (!held || !held->release()) return std::nullopt;
+    return SettingsTexts::channelVersionText(held->release()->version);
+}
 
 std::string AccountState::updateStatus() const {
-    AppModel* app = settings ? settings->app() : nullptr;
-    if (!app) return "Test builds don't update";
+    const Updater* held = updater();
+    if (!held || !held->hasFeed()) return "Test builds don't update";
     if (checkingUpdates) return "Checking\u2026";
-    const Updater::State& state = app->updater().state();
+    const Updater::State& state = held->state();
     if (const auto* downloading = std::get_if<Updater::Downloading>(&state))
         return "Downloading\u2026 " + std::to_string(downloading->percent) + "%";
     if (std::holds_alternative<Updater::Failed>(state)) return "Couldn't download the update";
-    if (std::holds_alternative<Updater::Available>(state)) return "An update is available";
-    if (std::holds_alternative<Updater::Ready>(state)) return "The update is ready. Restart to use it.";
-    return "You're on the latest version";
+    if (std::holds_alternative<Updater::Available>(state))
+        return offeredVersionText().value_or("An update") + " is available";
+    if (std::holds_alternative<Updater::Ready>(state))
+        return offeredVersionText().value_or("The update") + " is ready. Restart to use it.";
+    const Updater::Look& look = held->look();
+    if (std::holds_alternative<UpdateLook::NoAnswer>(look)) return "Couldn't reach the update list";
+    if (const auto* behind = std::get_if<UpdateLook::BetaBehind>(&look))
+        return "The latest beta, " + SettingsTexts::versionText(behind->version) + ", is older than yours";
+    return held->track() == UpdateTrack::beta ? "You're on the latest beta" : "You're on the latest version";
+}
+
+std::string AccountState::updateButtonTitle() const {
+    const Updater* held = updater();
+    if (!held) return "Check for updates";
+    const Updater::State& state = held->state();
+    if (std::holds_alternative<Updater::Downloading>(state)) return "Downloading\u2026";
+    if (std::holds_alternative<Updater::Available>(state) || std::holds_alternative<Updater::Failed>(state))
+        return "Download update";
+    if (std::holds_alternative<Updater::Ready>(state)) return "Restart now";
+    return "Check for updates";
+}
+
+bool AccountState::updateButtonDisabled() const {
+    const Updater* held = updater();
+    return checkingUpdates || !hasFeed() || (held && std::holds_alternative<Updater::Downloading>(held->state()));
+}
+
+void AccountState::announce() const {
+    if (settings) settings->bumpRevision();
+}
+
+void AccountState::toast(const std::string& text, ToastTone tone, std::optional<std::string> action, double seconds,
+                         std::function<void()> run) const {
+    if (settings) settings->toasts().show(text, tone, std::move(action), seconds, std::move(run));
 }
 
 void AccountState::updateAction() {
-    AppModel* app = settings ? settings->app() : nullptr;
-    if (!app) return;
-    Updater& updater = app->updater();
-    const Updater::State& state = updater.state();
-    if (std::holds_alternative<Updater::Available>(state) || std::holds_alternative<Updater::Failed>(state))
-        updater.download();
-    else if (std::holds_alternative<Updater::Ready>(state))
-        updater.install();
+    Updater* held = updater();
+    if (!held) return;
+    const Updater::State& state = held->state();
+    if (std::holds_alternative<Updater::Hidden>(state)) {
+        checkingUpdates = true;
+        announce();
+        std::weak_ptr<bool> alive = alive_;
+        held->check([this, alive] {
+            if (alive.expired()) return;
+            checkingUpdates = false;
+            announce();
+        });
+    } else if (std::holds_alternative<Updater::Available>(state) || std::holds_alternative<Updater::Failed>(state)) {
+        if (!held->isStepBack()) {
+            held->download();
+            return;
+        }
+        // An older release comes down only once the user agreed to go back to it.
+        const std::string version = held->release()->version;
+        std::weak_ptr<bool> alive = alive_;
+        Dialogs::confirm({stepBackQuestion(version),
+                          "Roza downloads it and asks you to restart. Your library isn't changed.", std::nullopt,
+                          "Go back", "Cancel", false},
+                         settings ? settings->window() : nullptr, [this, alive, version](bool yes) {
+                             Updater* now = alive.expired() ? nullptr : updater();
+                             if (!yes || !now || !now->release() || now->release()->version != version) return;
+                             now->allowStepBack();
+                             now->download();
+                         });
+    } else if (std::holds_alternative<Updater::Ready>(state)) {
+        held->install();
+    }
+}
+
+void AccountState::setTrack(Updater::Track chosen) {
+    Updater* held = updater();
+    if (!held || !hasFeed()) return;
+    const Updater::Track current = held->track();
+    if (chosen == current || updateButtonDisabled()) return;
+    checkingUpdates = true;
+    announce();
+    switchTrack(chosen, current);
+}
+
+void AccountState::switchTrack(Updater::Track chosen, Updater::Track old) {
+    Updater* held = updater();
+    if (!held) return;
+    checkingUpdates = true;
+    std::weak_ptr<bool> alive = alive_;
+    held->setTrack(chosen, [this, alive, chosen, old] {
+        if (alive.expired()) return;
+        checkingUpdates = false;
+        announce();
+        Updater* now = updater();
+        if (!now) return;
+        if (std::holds_alternative<Updater::Available>(now->state()) && now->release()) {
+            const std::string version = now->release()->version;
+            if (!now->isStepBack()) {
+                downloadAfterSwitch(version);
+                return;
+            }
+            Dialogs::confirm({stepBackQuestion(version),
+                              "Roza downloads it and asks you to restart. Your library isn't changed.", std::nullopt,
+                              "Go back", "Cancel", false},
+                             settings ? settings->window() : nullptr, [this, alive, version, old](bool yes) {
+                                 Updater* asked = alive.expired() ? nullptr : updater();
+                                 if (!asked) return;
+                                 if (!yes) {
+                                     asked->setTrack(old, [this, alive] {
+                                         if (!alive.expired()) announce();
+                                     });
+                                     return;
+                                 }
+                                 asked->allowStepBack();
+                                 downloadAfterSwitch(version);
+                             });
+            return;
+        }
+        const Updater::Look& look = now->look();
+        if (std::holds_alternative<UpdateLook::NoAnswer>(look))
+            toast("Couldn't reach the update list", ToastTone::error, std::string("Try again"), 6,
+                  [this, alive, chosen, old] {
+                      if (!alive.expired()) retrySwitch(chosen, old);
+                  });
+        else if (std::holds_alternative<UpdateLook::BetaBehind>(look))
+            toast("No newer beta yet. It comes here on its own.", ToastTone::info, std::nullopt, 2);
+        else
+            toast(chosen == UpdateTrack::beta ? "You're on the latest beta" : "You're up to date", ToastTone::success,
+                  std::nullopt, 2);
+    });
+}
+
+void AccountState::retrySwitch(Updater::Track chosen, Updater::Track old) {
+    const Updater* held = updater();
+    if (!held || held->track() != chosen || updateButtonDisabled()) return;
+    checkingUpdates = true;
+    announce();
+    switchTrack(chosen, old);
+}
+
+void AccountState::downloadAfterSwitch(const std::string& version) {
+    Updater* held = updater();
+    if (!held) return;
+    const std::string shown = SettingsTexts::channelVersionText(version);
+    toast("Downloading " + shown + "\u2026", ToastTone::info, std::nullopt, 2);
+    std::weak_ptr<bool> alive = alive_;
+    held->download([this, alive, shown] {
+        if (alive.expired()) return;
+        announce();
+        Updater* now = updater();
+        if (!now) return;
+        if (std::holds_alternative<Updater::Failed>(now->state()))
+            toast("Couldn't download the update", ToastTone::error, std::string("Try again"), 6, [this, alive] {
+                if (Updater* again = alive.expired() ? nullptr : updater()) again->download();
+            });
+        else if (std::holds_alternative<Updater::Ready>(now->state()))
+            toast(shown + " is ready", ToastTone::success, std::string("Restart now"), 6, [this, alive] {
+                if (Updater* ready = alive.expired() ? nullptr : updater()) ready->install();
+            });
+    });
+}
+
+// --- the account: diagnostics and feedback -------------------------------------------------------------
+
+void AccountState::copyDiagnostics() {
+    copying = true;
+    announce();
+    std::optional<std::size_t> items;
+    if (AppModel* app = settings ? settings->app() : nullptr; app && app->reading())
+        items = app->reading()->liveItems().size();
+    std::weak_ptr<bool> alive = alive_;
+    ThreadPool::utility().async([this, alive, items] {
+        std::string text = Diagnostics::text(items, CrashLog::url());
+        MainActor::post([this, alive, text = std::move(text)] {
+            if (alive.expired()) return;
+            copying = false;
+            announce();
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            const QString wanted = QString::fromStdString(text);
+            if (clipboard) {
+                clipboard->clear();
+                clipboard->setText(wanted);
+            }
+            if (clipboard && clipboard->text() == wanted)
+                toast("Diagnostics copied", ToastTone::success, std::nullopt, 2);
+            else
+                toast("Couldn't copy diagnostics", ToastTone::error, std::string("Got it"), 6, [] {});
+        });
+    });
+}
+
+void AccountState::openFeedback() {
+    std::weak_ptr<bool> alive = alive_;
+    presentFeedbackDialog(settings ? settings->window() : nullptr,
+                          [this, alive](const std::optional<std::string>& topic, const std::string& message) {
+                              if (!alive.expired()) sendFeedback(topic, message);
+                          });
+}
+
+void AccountState::sendFeedback(const std::optional<std::string>& topic, const std::string& message) {
+    std::weak_ptr<bool> alive = alive_;
+    const auto failed = [this, alive, topic, message] {
+        if (alive.expired()) return;
+        toast("Couldn't send feedback", ToastTone::error, std::string("Try again"), 6, [this, alive, topic, message] {
+            if (!alive.expired()) sendFeedback(topic, message);
+        });
+    };
+    const Telemetry telemetry{prefs, poster};
+    // "Feedback sent" only once the service took it.
+    const bool handedOn = telemetry.sendFeedback(topic, message, [this, alive, failed](bool delivered) {
+        if (alive.expired()) return;
+        if (delivered)
+            toast("Feedback sent", ToastTone::success, std::nullopt, 2);
+        else
+            failed();
+    });
+    if (!handedOn) failed();
 }
 
 // --- the model ------------------------------------------------------------------------------------
@@ -112,6 +354,13 @@ SettingsModel::SettingsModel(std::shared_ptr<Prefs> prefs, Channel channel, AppM
       account_(std::make_unique<AccountState>(prefs_)),
       shortcuts_(std::make_unique<ShortcutsState>(prefs_, std::nullopt, true)) {
     account_->settings = this;
+    // Whatever the updater publishes, the account pane and the rail's foot read again.
+    if (app) {
+        std::weak_ptr<bool> heard = alive_;
+        updaterEar_ = app->updater().observe([this, heard](const Updater::State&) {
+            if (!heard.expired()) bumpRevision();
+        });
+    }
     after = [](double seconds, std::function<void()> work) { KitTimers::after(seconds, std::move(work)); };
     readPermissions = [](std::function<void(MacPermissions::States)> done) {
         Permissions::currentStates(std::move(done));
@@ -126,6 +375,7 @@ SettingsModel::SettingsModel(std::shared_ptr<Prefs> prefs, Channel channel, AppM
 }
 
 SettingsModel::~SettingsModel() {
+    if (AppModel* app = this->app(); app && updaterEar_) app->updater().unobserve(updaterEar_);
     autoplayChanges::stopObserving(autoplayEar_);
     alive_.reset();
 }

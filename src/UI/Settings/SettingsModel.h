@@ -9,10 +9,13 @@
 
 #include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
+#include "app/plain/ToastTone.h"
 #include "base/JSONValue.h"
 #include "design/Appearance.h"
 #include "platform/MacPermission.h"
 #include "UI/Settings/plain/SettingsTab.h"
+#include "updates/Telemetry.h"
+#include "updates/Updater.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,7 +47,9 @@ struct SettingsPermissions {
     bool granted(MacPermission permission) const;
 };
 
-// The account pane's state; its operations come with the updates.
+// The account pane's state: the update track and the one update button over the main window's
+// updater, copying the diagnostics text and sending feedback. Every change of its own it announces
+// through the settings model's revision.
 class AccountState {
 public:
     explicit AccountState(std::shared_ptr<Prefs> prefs) : prefs(std::move(prefs)) {}
@@ -52,11 +57,41 @@ public:
     std::shared_ptr<Prefs> prefs;
     bool copying = false;
     bool checkingUpdates = false;
+    // How feedback leaves; the signal service's poster unless a check puts a recorder in.
+    Telemetry::Poster poster = Telemetry::post;
 
-    // "Test builds don't update" without the window's model; else the updater's word.
+    // The main window's updater; none without the window's model.
+    Updater* updater() const;
+    // Whether this build reads any update feed.
+    bool hasFeed() const;
+    bool isBeta() const;
+    std::string trackNote() const;
     std::string updateStatus() const;
-    // Acts on the main window's updater by its state; nothing without one.
+    std::string updateButtonTitle() const;
+    bool updateButtonDisabled() const;
+    // Check, download or restart, by the updater's state; nothing without the window's model.
     void updateAction();
+    // The track choice was changed to `track`: switches, with its toasts.
+    void setTrack(Updater::Track track);
+    // "Stable v1.4" and the like for the offered release; none when nothing is offered.
+    std::optional<std::string> offeredVersionText() const;
+
+    // Builds the diagnostics text off the main thread and puts it on the clipboard.
+    void copyDiagnostics();
+    // The feedback dialog over the settings window; its Send calls sendFeedback.
+    void openFeedback();
+    // Hands the feedback to the signal service; the toast says how it went once it answered.
+    void sendFeedback(const std::optional<std::string>& topic, const std::string& message);
+
+private:
+    void switchTrack(Updater::Track chosen, Updater::Track old);
+    void retrySwitch(Updater::Track chosen, Updater::Track old);
+    void downloadAfterSwitch(const std::string& version);
+    void announce() const;
+    void toast(const std::string& text, ToastTone tone, std::optional<std::string> action, double seconds,
+               std::function<void()> run = {}) const;
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class SettingsModel : public QObject {
@@ -167,6 +202,7 @@ private:
     std::optional<std::string> scrollTarget_;
     QTimer pollTimer_;
     int autoplayEar_ = 0;
+    int updaterEar_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

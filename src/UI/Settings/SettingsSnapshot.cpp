@@ -10,6 +10,7 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
+#include "UI/Model/AppModel.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsEntry.h"
@@ -30,6 +31,18 @@
 namespace roza::SettingsSnapshot {
 
 namespace {
+
+// The sample update states of the account pane's pictures.
+void pretendUpdate(Updater& updater, const std::string& name) {
+    if (name == "available")
+        updater.pretend(Updater::Available{});
+    else if (name == "downloading")
+        updater.pretend(Updater::Downloading{24, 9.6, 40.0});
+    else if (name == "failed")
+        updater.pretend(Updater::Failed{std::string(UpdateEngine::kNotDownloaded)});
+    else if (name == "ready")
+        updater.pretend(Updater::Ready{});
+}
 
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -153,11 +166,12 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     const struct {
         const char* variable;
         const char* area;
-    } later[] = {{"ROZA_SETTINGS_UPDATE", "the updates"},
-                 {"ROZA_SETTINGS_JOB", "the library settings"},
+    } later[] = {{"ROZA_SETTINGS_JOB", "the library settings"},
                  {"ROZA_SETTINGS_SYNC", "the sync settings"},
                  {"ROZA_SETTINGS_CLOUD", "the cloud backups"},
                  {"ROZA_SETTINGS_TYPE", "a pane with a field"}};
+    if (const auto update = value("ROZA_SETTINGS_UPDATE"); update && model.app())
+        pretendUpdate(model.app()->updater(), *update);
     for (const auto& step : later)
         if (value(step.variable)) say(std::string("[settings] \u00B7 ") + step.variable + " needs " + step.area);
     const auto menu = value("ROZA_SETTINGS_MENU");

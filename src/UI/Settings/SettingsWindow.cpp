@@ -9,6 +9,7 @@
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenKit.h"
+#include "UI/Settings/AccountTab.h"
 #include "UI/Settings/AITab.h"
 #include "UI/Settings/CaptureTab.h"
 #include "UI/Settings/FoldRow.h"
@@ -187,9 +188,11 @@ void SettingsWindow::showTab() {
         pane_ = new AITab(*settings_, holder);
         break;
     case SettingsTab::library:
-    case SettingsTab::account:
-        // These panes come with the library management and the account.
+        // This pane comes with the library management.
         pane_ = new QWidget(holder);
+        break;
+    case SettingsTab::account:
+        pane_ = new AccountTab(*settings_, holder);
         break;
     }
     margins->addWidget(pane_);

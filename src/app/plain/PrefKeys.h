@@ -176,6 +176,12 @@ inline constexpr ObjectKey cloudBackupNudge{"cloudBackup.nudge"};
 inline constexpr FlagKey aiAccess{"aiAccess", false};
 inline constexpr FlagKey aiAccessSave{"aiAccessSave", false};
 
+// --- updates and usage signals ---------------------------------------------------------------------
+// "stable" or "beta": the update track the user chose; absent, the build's numbers decide.
+inline constexpr ValueKey updateTrack{"updateTrack"};
+// The seed of the pseudonymous id usage signals carry, made on the first signal.
+inline constexpr ValueKey analyticsUser{"analyticsUser"};
+
 // Every key above, once.
 inline constexpr PrefKey all[] = {menuBarIcon,
                                   openAtLogin,
@@ -223,7 +229,9 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   cloudBackupLast,
                                   cloudBackupNudge,
                                   aiAccess,
-                                  aiAccessSave};
+                                  aiAccessSave,
+                                  updateTrack,
+                                  analyticsUser};
 
 // True when no two keys of `all` share a name.
 constexpr bool namesAreUnique() {

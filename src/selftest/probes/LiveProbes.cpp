@@ -18,6 +18,7 @@
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/probes/WebPageSnapshot.h"
+#include "selftest/probes/UpdateClicksCheck.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Shell/ScreenChecks.h"
@@ -38,6 +39,8 @@ void installFromEnvironment() {
         GridDragCheck::start(window, model, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
+    ScreenChecks::scriptedRuns()["screen-update-clicks"] = UpdateClicksCheck::run;
+    ScreenChecks::scriptedRuns()["screen-track-clicks"] = UpdateClicksCheck::runTrack;
     SnapshotWindows::fullScreenCheckRun = [](QWidget* window, AppModel&, const QString& path,
                                              const EnvironmentTable& environment) {
         const bool collapse = processEnvironmentValue("ROZA_CHECK_SIDEBAR", environment) == "collapsed";
