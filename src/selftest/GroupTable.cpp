@@ -45,6 +45,7 @@ const std::vector<Group>& groupTable() {
         {"bridge", true, {{Form::direct, bridge}}},
         {"capture", true, {{Form::mainActor, capture}}},
         {"drag", true, {{Form::direct, drag}}},
+        {"notch", true, {{Form::mainActor, notch}}},
         {"boards", true, {{Form::direct, boards}}},
         {"mcp", true, {{Form::awaited, mcp}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},

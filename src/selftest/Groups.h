@@ -36,6 +36,8 @@ void canvasOnMain();
 void bridge();
 void capture();
 void drag();
+// The notch drop target, the menu-bar drop, the drop box and the save notices.
+void notch();
 void boards();
 void mcp();
 void boardLive();   // the "board-live" group
