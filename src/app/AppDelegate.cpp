@@ -32,6 +32,7 @@
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Shelf/ShelfWatch.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -267,8 +268,10 @@ void AppDelegate::queueDeferredSteps() {
         // the drag watch of the shelf and the "Drop here" offer starts (never in a snapshot or
         // speed-report run, which keep the toast).
         const auto speedReport = Environment::value("ROZA_SPEED_REPORT");
-        if (!Environment::value("ROZA_SNAPSHOT") && !(speedReport && !speedReport->empty()))
+        if (!Environment::value("ROZA_SNAPSHOT") && !(speedReport && !speedReport->empty())) {
+            ShelfWatch::install();
             NotchWindow::startNotchWatchers();
+        }
         clock.mark("shelf");
     });
 }

@@ -21,12 +21,16 @@
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Notch/plain/NotchRules.h"
 #include "UI/Settings/plain/SettingsEntry.h"
+#include "UI/Shelf/ShelfWatch.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -303,6 +307,56 @@ void dropBoxChecks() {
                                                                             settingsFindDropStyle("Notch tab"));
 }
 
+// The drag watch driven by made-up pointer positions and times against a made-up icon 300 in from
+// the main screen's right edge, in the desktop's own coordinates (y down from the top).
+void simulatedWatchChecks() {
+    const QScreen* main = QGuiApplication::primaryScreen();
+    if (!main) return;
+    const QRect geometry = main->geometry();
+    const Frame screen{double(geometry.x()), double(geometry.y()), double(geometry.width()), double(geometry.height())};
+    const Frame testIcon{maxX(screen) - 300, screen.y, 24, 24};
+    NotchCenter& center = NotchCenter::shared();
+    ShelfWatch::testIconFrame() = ShelfWatch::TestIcon{testIcon, screen};
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double farX = screen.x + 40, farY = maxY(screen) - 40;
+
+    ShelfWatch::resetWatch();
+    ShelfWatch::watchTick();
+    check("menu bar watch: pressing without a real drag shows nothing", !message());
+    ShelfWatch::dragMoved(farX, farY, now);
+    check("menu bar watch: a drag far from the icon shows nothing", !message());
+    ShelfWatch::dragMoved(midX(testIcon) + 120, screen.y + 200, now);
+    check("menu bar watch: 200 under the bar and 120 aside opens Drop here",
+          center.offeringDrop() && titled("Drop here"));
+    ShelfWatch::dragMoved(farX, farY, 100);
+    ShelfWatch::dragMoved(farX, farY, 100.2);
+    check("menu bar watch: a wobble out of it for 0.2 s leaves it open", center.offeringDrop());
+    ShelfWatch::dragMoved(farX, farY, 100.35);
+    check("menu bar watch: moving away puts it away", !message() && !center.offeringDrop());
+    ShelfWatch::dragMoved(midX(testIcon), screen.y + 100, 101);
+    ShelfWatch::dragEnded();
+    check("menu bar watch: letting go elsewhere puts it away half a second later", center.offeringDrop());
+
+    center.endDropOffer();
+    NotchCenter::dropStyleOverride() = "box";
+    ShelfWatch::resetWatch();
+    ShelfWatch::watchTick();
+    check("drop box watch: pressing without a real drag shows nothing", !message());
+    ShelfWatch::dragMoved(farX, farY, now);
+    check("drop box watch: a drag anywhere on the screen opens the box under the icon",
+          center.shape() == NotchShape::box && center.offeringDrop() && message() &&
+              message()->kind == NotchMessage::Kind::catchDrop && center.anchor() == testIcon);
+    ShelfWatch::dragMoved(midX(screen), screen.y + screen.height / 2, 100);
+    ShelfWatch::dragMoved(screen.x + 10, maxY(screen) - 10, 105);
+    check("drop box watch: it stays for the whole drag, however far the pointer goes",
+          center.offeringDrop() && center.shape() == NotchShape::box);
+    center.withdrawDropOffer();
+    check("drop box watch: the drag over, it goes", !message() && !center.boxed());
+    NotchCenter::dropStyleOverride() = "tab";
+    ShelfWatch::testIconFrame().reset();
+    center.endDropOffer();
+}
+
 void noticeChecks() {
     NotchCenter& center = NotchCenter::shared();
     center.endDropOffer();
@@ -358,6 +412,7 @@ void notch() {
     NotchGroup::pillChecks();
     NotchGroup::menuBarDropChecks();
     NotchGroup::dropBoxChecks();
+    NotchGroup::simulatedWatchChecks();
     NotchGroup::noticeChecks();
 }
 

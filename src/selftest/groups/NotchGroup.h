@@ -1,8 +1,8 @@
 #pragma once
 
 // The notch group's stretches, run in this order by `notch()` on the main thread: the pill and its
-// window, the menu-bar drop, the drop box and its styles, then the notices and a save's Undo; and
-// the helpers the shelf's checks share with it.
+// window, the menu-bar drop, the drop box and its styles, the drag watch on made-up samples, then
+// the notices and a save's Undo; and the helpers the shelf's checks share with it.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +24,8 @@ struct TestMode {
 void pillChecks();
 void menuBarDropChecks();
 void dropBoxChecks();
+// The drag watch driven by made-up pointer samples; nothing without a main screen.
+void simulatedWatchChecks();
 void noticeChecks();
 
 // Whether the settings entry of the drop style is found by the word: its label or one of its other
