@@ -32,6 +32,7 @@
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Shelf/Shelf.h"
 #include "UI/Shelf/ShelfWatch.h"
 
 #include <QApplication>
@@ -270,6 +271,7 @@ void AppDelegate::queueDeferredSteps() {
         const auto speedReport = Environment::value("ROZA_SPEED_REPORT");
         if (!Environment::value("ROZA_SNAPSHOT") && !(speedReport && !speedReport->empty())) {
             ShelfWatch::install();
+            Shelf::install();
             NotchWindow::startNotchWatchers();
         }
         clock.mark("shelf");
