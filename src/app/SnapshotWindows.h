@@ -37,6 +37,7 @@ enum class Row {
     notchSheet,
     noticeShot,
     dropBoxSheet,
+    shelfSheet,
     dropOverlay,
     screens,
     boardImport,
