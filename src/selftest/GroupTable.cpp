@@ -46,6 +46,7 @@ const std::vector<Group>& groupTable() {
         {"capture", true, {{Form::mainActor, capture}}},
         {"drag", true, {{Form::direct, drag}}},
         {"notch", true, {{Form::mainActor, notch}}},
+        {"shelf", true, {{Form::mainActor, shelf}}},
         {"boards", true, {{Form::direct, boards}}},
         {"mcp", true, {{Form::awaited, mcp}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},

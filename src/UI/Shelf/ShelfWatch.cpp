@@ -98,7 +98,7 @@ void start(bool newBaseline) {
     if (!state.timer) {
         state.timer = new QTimer();
         state.timer->setTimerType(Qt::PreciseTimer);
-        state.timer->setInterval(1000 / 60);
+        state.timer->setInterval(1000 / DragShake::sampleRate);
         QObject::connect(state.timer, &QTimer::timeout, [] { watchTick(); });
     }
     state.timer->start();

@@ -36,6 +36,8 @@ struct DragShake {
         friend bool operator==(const Settings&, const Settings&) = default;
     };
     enum class Action { none, summon, ended };
+    // The live watch reads the pointer this many times a second while a press lasts.
+    static constexpr int sampleRate = 60;
 
     ShakeDetector detector;
     bool active = false;
