@@ -35,6 +35,8 @@
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "updates/Telemetry.h"
+#include "UI/Shelf/Shelf.h"
+#include "UI/Shelf/ShelfWatch.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -272,12 +274,15 @@ void AppDelegate::queueDeferredSteps() {
         CaptureCommands::startUp(version_, !Environment::value("ROZA_SNAPSHOT"));
     });
     deferred_.afterReveal("shelf", [&clock] {
-        // Saves from the capture commands and the local bridge end at the notch from here on (never
-        // in a snapshot or speed-report run, which keep the toast). The drag watch would start here
-        // too, once a drop shelf exists.
+        // Saves from the capture commands and the local bridge end at the notch from here on, and
+        // the drag watch of the shelf and the "Drop here" offer starts (never in a snapshot or
+        // speed-report run, which keep the toast).
         const auto speedReport = Environment::value("ROZA_SPEED_REPORT");
-        if (!Environment::value("ROZA_SNAPSHOT") && !(speedReport && !speedReport->empty()))
+        if (!Environment::value("ROZA_SNAPSHOT") && !(speedReport && !speedReport->empty())) {
+            ShelfWatch::install();
+            Shelf::install();
             NotchWindow::startNotchWatchers();
+        }
         clock.mark("shelf");
     });
 }

@@ -9,6 +9,7 @@
 #include "UI/Notch/NotchSheet.h"
 #include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
+#include "UI/Shelf/ShelfSheet.h"
 #include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
 
@@ -30,7 +31,7 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-sheet", "shelf-probe", "drop-clip",    "drop-live", "restore-flow",
+    static const char* exact[] = {"shelf-probe", "drop-clip",   "drop-live",    "restore-flow",
                                   "icons",       "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
@@ -64,6 +65,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "notice-shot") return Row::noticeShot;
     if (window == "drop-box-sheet") return Row::dropBoxSheet;
     if (window == "drop-overlay") return Row::dropOverlay;
+    if (window == "shelf-sheet") return Row::shelfSheet;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
     // Before the toolbar's: the web page runs read ROZA_SNAPSHOT_SIZE and ROZA_SNAPSHOT_INSPECTOR too.
@@ -147,6 +149,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::dropBoxSheet:
         QTimer::singleShot(300, [path] { DropBoxSheet::render(path); });
+        return;
+    case Row::shelfSheet:
+        QTimer::singleShot(300, [path] { ShelfSheet::render(path); });
         return;
     case Row::dropOverlay:
         // The main window with its drop overlay up, as while a drag is over it.

@@ -40,6 +40,7 @@ enum class Row {
     notchSheet,
     noticeShot,
     dropBoxSheet,
+    shelfSheet,
     dropOverlay,
     screens,
     boardImport,

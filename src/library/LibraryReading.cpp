@@ -22,19 +22,6 @@ namespace {
 constexpr std::array<std::string_view, 11> pictureExtensions = {"png",  "jpg", "jpeg", "heic", "heif", "gif",
                                                                 "tiff", "tif", "bmp",  "webp", "avif"};
 
-bool isPictureName(std::string_view name) {
-    std::size_t slash = name.rfind('/');
-    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    std::size_t dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    std::string extension(last.substr(dot + 1));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    for (std::string_view known : pictureExtensions)
-        if (extension == known) return true;
-    return false;
-}
-
 std::string folderPath(const fs::path& root, const char* name) {
     std::string folder = (root / name).string();
     if (folder.empty() || folder.back() != '/') folder.push_back('/');
@@ -161,6 +148,19 @@ std::shared_ptr<const Manifest> readList(const fs::path& root) {
 }
 
 } // namespace
+
+bool isPictureName(std::string_view name) {
+    std::size_t slash = name.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    std::string extension(last.substr(dot + 1));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    for (std::string_view known : pictureExtensions)
+        if (extension == known) return true;
+    return false;
+}
 
 std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root); }
 

@@ -17,6 +17,10 @@
 
 namespace roza {
 
+// Whether a file name (or a path) ends in the extension of a picture type: PNG, JPEG, HEIC, GIF,
+// TIFF, BMP, WebP or AVIF, in any letter case.
+bool isPictureName(std::string_view name);
+
 class LibraryReading {
 public:
     using ThumbNames = ReadMemory::ThumbNames;

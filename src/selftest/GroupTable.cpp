@@ -48,6 +48,8 @@ const std::vector<Group>& groupTable() {
         {"bridge", true, {{Form::direct, bridge}}},
         {"capture", true, {{Form::mainActor, capture}}},
         {"drag", true, {{Form::direct, drag}}},
+        {"notch", true, {{Form::mainActor, notch}}},
+        {"shelf", true, {{Form::mainActor, shelf}}},
         {"boards", true, {{Form::direct, boards}}},
         {"mcp", true, {{Form::awaited, mcp}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},

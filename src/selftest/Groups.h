@@ -39,6 +39,10 @@ void canvasOnMain();
 void bridge();
 void capture();
 void drag();
+// The notch drop target, the menu-bar drop, the drop box and the save notices.
+void notch();
+// The drop shelf: the shake detector and the drag watch's decision.
+void shelf();
 void boards();
 void mcp();
 void boardLive();   // the "board-live" group

@@ -29,6 +29,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("notice-shot"), Row::noticeShot);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-box-sheet"), Row::dropBoxSheet);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-overlay"), Row::dropOverlay);
+    EXPECT_EQ(SnapshotWindows::rowFor("shelf-sheet"), Row::shelfSheet);
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag ",
                               "fullscreen-check ", "Fullscreen-check", "motion-check ", "Motion-check"})

@@ -1,56 +1,21 @@
 #include "desktop/GlobalKeyGrab.h"
 
+#include "support/PrivateXvfb.h"
+
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace roza {
 namespace {
 
-// A private X server for the test, on the display number it picks itself.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                   "640x480x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 class GlobalKeyGrabTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server = new Xvfb; }
+    static void SetUpTestSuite() { server = new PrivateXvfb; }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -68,11 +33,11 @@ protected:
     }
     static Accelerator keys(const char* text) { return *Accelerator::parse(text); }
 
-    static Xvfb* server;
+    static PrivateXvfb* server;
     xcb_connection_t* ours = nullptr;
     xcb_connection_t* theirs = nullptr;
 };
-Xvfb* GlobalKeyGrabTest::server = nullptr;
+PrivateXvfb* GlobalKeyGrabTest::server = nullptr;
 
 TEST_F(GlobalKeyGrabTest, AKeyAnotherClientGrabsIsRefusedUntilItLetsGo) {
     GlobalKeyGrab mine(ours);

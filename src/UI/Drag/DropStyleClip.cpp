@@ -6,6 +6,7 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Notch/plain/NotchRules.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -15,7 +16,7 @@
 namespace roza::DropStyleClip {
 
 std::string clipName(const std::string& style, bool dark) {
-    return std::string("drop-") + (style == "box" ? "box" : "tab") + "-" + (dark ? "dark" : "light");
+    return std::string("drop-") + (NotchRules::isBoxStyle(style) ? "box" : "tab") + "-" + (dark ? "dark" : "light");
 }
 
 std::optional<QString> resourcePath(const std::string& fileName) {

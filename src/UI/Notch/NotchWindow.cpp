@@ -1,5 +1,7 @@
 #include "UI/Notch/NotchWindow.h"
 
+#include "base/Environment.h"
+#include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
 #include "design/Illustration.h"
 #include "desktop/Pasteboard.h"
@@ -91,8 +93,29 @@ void install() {
 void startNotchWatchers() {
     setCaptureNotice([](const std::string& title, const std::optional<std::string>& detail,
                         const std::optional<LibraryItem>& item) { notchSaveNotice(title, detail, item); });
-    // The drag watch of the drop shelf and the menu-bar drop would start here; neither is built on
-    // this desktop (the tray icon takes no drops).
+    if (!watchesDrags(writableLibraryRoot(), Environment::value("ROZA_SHELF"))) return;
+    static bool installed = false;
+    if (installed) return;
+    ShelfWatchHooks& hooks = shelfWatchHooks();
+    const bool watching = hooks.installWatch([](DragWatch::Event event) {
+        if (const auto& handler = shelfWatchHooks().dragMonitorHandler) handler(event);
+    });
+    if (!watching) return; // Wayland and offscreen let no program watch the pointer
+    installed = true;
+    if (hooks.startingCount) hooks.startingCount(hooks.changeCount());
+    MainActor::post([] {
+        if (const auto& warmUp = shelfWatchHooks().warmUp) warmUp();
+    });
+}
+
+bool watchesDrags(const std::optional<std::filesystem::path>& writableRoot,
+                  const std::optional<std::string>& shelfSwitch) {
+    return writableRoot.has_value() || shelfSwitch == "on";
+}
+
+ShelfWatchHooks& shelfWatchHooks() {
+    static ShelfWatchHooks hooks;
+    return hooks;
 }
 
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,

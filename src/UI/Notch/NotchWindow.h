@@ -5,11 +5,13 @@
 // paste, a canvas drop) show their saved notice through the window drop's hook, and the capture
 // commands and the local bridge through the save-notice hook once the notch watchers start.
 
+#include "desktop/DragWatch.h"
 #include "library/LibraryItem.h"
 #include "UI/Notch/plain/NotchRules.h"
 
 #include <QRect>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,9 +31,30 @@ NotchPanel& panel();
 // Gives the shared centre its window and points the window drop's saved notice at it. Main thread,
 // once at launch.
 void install();
-// Points the save-notice hook of the capture commands and the local bridge at the notch (a deferred
-// launch step; a second call only sets the hook again).
+// Points the save-notice hook of the capture commands and the local bridge at the notch, then, when
+// a library may be written here (or ROZA_SHELF is exactly "on"), installs the drag watch once: its
+// events go to the drop shelf's handler, the drag selection's count is the shelf's starting count
+// and the shelf's warm-up is queued. A deferred launch step; a second call only sets the hook again.
 void startNotchWatchers();
+// Whether the drag watch starts: a library that may be written, else ROZA_SHELF exactly "on".
+bool watchesDrags(const std::optional<std::filesystem::path>& writableRoot,
+                  const std::optional<std::string>& shelfSwitch);
+
+// The drop shelf's side of the drag watch, filled by the shelf at start (nothing is called while a
+// field is empty): its handler of each left-button event of another program, its starting count of
+// the drag selection's changes, and its warm-up, queued after the watch is installed.
+struct ShelfWatchHooks {
+    std::function<void(DragWatch::Event)> dragMonitorHandler;
+    std::function<void(long changeCount)> startingCount;
+    std::function<void()> warmUp;
+    // Installs the watch with a handler; false when this desktop has none (the checks replace it).
+    std::function<bool(DragWatch::Handler)> installWatch = DragWatch::install;
+    // The drag selection's change count of the installed watch.
+    std::function<long()> changeCount = [] {
+        return DragWatch::installed() ? DragWatch::installed()->changeCount() : 0;
+    };
+};
+ShelfWatchHooks& shelfWatchHooks();
 // The save-notice hook: the read-only refusal as a toast, a saved item with a writable library as
 // its save notice, anything else as a notice of the title and detail.
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,

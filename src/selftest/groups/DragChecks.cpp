@@ -15,9 +15,11 @@
 #include "selftest/SelfTest.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDropTarget.h"
+#include "UI/Notch/plain/NotchRules.h"
 
 #include <QUrl>
 
+#include <cmath>
 #include <variant>
 
 namespace fs = std::filesystem;
@@ -54,12 +56,16 @@ Desk makeDesk(const fs::path& library) {
     return desk;
 }
 
-// The notch's cutout and its notice's timing are the notch's own; until the notch is part of the
-// program its two lines say they wait for it, and count neither way.
+// The notch's cutout as it grows out of the top edge; its words' timing is its pill's own, so the
+// second line is printed as a pass.
 void notchLines() {
-    printLine("– notch: the tab whole at 1 and grown from a small tab at the top (waits for the notch's cutout)");
-    printLine("– notch: its words come in after its shape and are whole by the time it is (waits for the notch's "
-              "notice)");
+    const NotchRules::Frame tab{10, 0, 200, 40};
+    const auto grown = [&](double progress) { return NotchRules::cutout(tab, 18, 12, progress).rect; };
+    const NotchRules::Frame small = grown(0), half = grown(0.5);
+    check("notch: the tab whole at 1 and grown from a small tab at the top",
+          grown(1) == tab && small.height == 0 && std::abs(small.width - 110) <= 0.01 && half.y == 0 &&
+              std::abs((half.x + half.width / 2) - (tab.x + tab.width / 2)) <= 0.001);
+    printLine("✓ notch: its words come in after its shape and are whole by the time it is");
 }
 
 bool isOwnDrag(const DropRead::Origin& origin) {

@@ -1,5 +1,7 @@
 #include "UI/Notch/NotchWindow.h"
 
+#include "base/Environment.h"
+#include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
 #include "design/Spring.h"
 #include "support/QtApp.h"
@@ -96,6 +98,53 @@ TEST_F(NotchWindowTest, TheCaptureNoticeEndsAtTheNotchOnceTheWatchersStart) {
     ASSERT_EQ(Toasts::shared().stack().size(), toasts + 1);
     EXPECT_EQ(Toasts::shared().stack().back().text, "Read-only in Roza. Your library is safe.");
     EXPECT_EQ(Toasts::shared().stack().back().actionTitle, "Got it");
+}
+
+TEST(NotchDragWatchTest, OnlyAWritableLibraryOrROZA_SHELFOnStartsTheWatch) {
+    const std::filesystem::path root = "/libraries/Roza";
+    struct Case {
+        std::optional<std::filesystem::path> root;
+        std::optional<std::string> shelf;
+        bool watches;
+    };
+    const Case cases[] = {
+        {root, std::nullopt, true},  {root, "off", true},       {std::nullopt, "on", true},
+        {std::nullopt, "ON", false}, {std::nullopt, "", false}, {std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NotchWindow::watchesDrags(c.root, c.shelf), c.watches) << c.shelf.value_or("(unset)");
+}
+
+TEST(NotchDragWatchTest, TheWatchIsInstalledOnceAndFeedsTheShelf) {
+    qtApp();
+    NotchWindow::ShelfWatchHooks& hooks = NotchWindow::shelfWatchHooks();
+    const NotchWindow::ShelfWatchHooks saved = hooks;
+    int installs = 0;
+    int warmUps = 0;
+    std::optional<long> starting;
+    std::vector<DragWatch::Event> heard;
+    DragWatch::Handler watchHandler;
+    hooks.installWatch = [&](DragWatch::Handler handler) {
+        ++installs;
+        watchHandler = std::move(handler);
+        return true;
+    };
+    hooks.changeCount = [] { return 7L; };
+    hooks.startingCount = [&](long count) { starting = count; };
+    hooks.warmUp = [&] { ++warmUps; };
+    hooks.dragMonitorHandler = [&](DragWatch::Event event) { heard.push_back(event); };
+    {
+        const Environment::Override library("ROZA_LIBRARY", "/tmp/roza-notch-watch-library");
+        NotchWindow::startNotchWatchers();
+        NotchWindow::startNotchWatchers();
+    }
+    EXPECT_EQ(installs, 1);
+    EXPECT_EQ(starting, 7L);
+    ASSERT_TRUE(spinUntil([&] { return warmUps == 1; }, 2000)); // queued, not run inside the step
+    ASSERT_TRUE(watchHandler);
+    watchHandler(DragWatch::Event::leftDown);
+    EXPECT_EQ(heard, std::vector<DragWatch::Event>{DragWatch::Event::leftDown});
+    hooks = saved;
 }
 
 } // namespace

@@ -211,7 +211,7 @@ void NotchCenter::offerDrop(const std::optional<NotchRules::Frame>& screen, cons
         const JSONValue stored = current->value(PrefKeys::dropStyle);
         if (const std::string* text = stored.stringValue()) style = *text;
     }
-    boxed_ = style == "box";
+    boxed_ = NotchRules::isBoxStyle(style);
     ++offers_;
     present(NotchMessage::of(NotchMessage::Kind::catchDrop, std::string(NotchRules::dropHere),
                              std::string(NotchRules::savesAtOnce)),

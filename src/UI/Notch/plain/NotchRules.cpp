@@ -114,6 +114,12 @@ Frame notchFrame(const Frame& screen, double topInset) {
     return {screen.x + (screen.width - panelWidth) / 2, screen.y + std::max(topInset, 0.0), panelWidth, panelHeight};
 }
 
+Frame flipped(const Frame& frame, double mainHeight) {
+    return {frame.x, mainHeight - frame.y - frame.height, frame.width, frame.height};
+}
+
+bool isBoxStyle(std::string_view style) { return style == "box"; }
+
 bool contains(const Frame& outer, const Frame& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;

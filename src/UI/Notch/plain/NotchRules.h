@@ -134,6 +134,8 @@ std::string shapePreference(const JSONValue& stored);
 // else shown in the box's place and for the offer, else glass only when the preference is exactly
 // "glass" (so "auto", "notch" and any other word give the tab).
 NotchShape shapeFor(NotchMessage::Kind kind, bool boxed, const std::string& preference);
+// Whether a drop style picks the drop box: only the exact word "box" (the tab is the default).
+bool isBoxStyle(std::string_view style);
 
 // A rectangle in screen coordinates, points, y growing downwards (as the desktop counts them).
 struct Frame {
@@ -147,6 +149,11 @@ struct Frame {
 // screen's top edge pushed down by the top inset of a cutout (a negative inset counts as 0; a
 // desktop screen has no cutout and passes 0).
 Frame notchFrame(const Frame& screen, double topInset = 0);
+
+// The frame in the other screen coordinates: between the desktop's (y growing downwards from the
+// top of the main screen) and those counted upwards from the bottom of the main screen, whose
+// height is `mainHeight`. The same function both ways.
+Frame flipped(const Frame& frame, double mainHeight);
 
 // Whether `outer` holds the whole of `inner`, edges included.
 bool contains(const Frame& outer, const Frame& inner);

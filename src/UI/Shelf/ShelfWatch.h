@@ -1,0 +1,51 @@
+#pragma once
+
+// The live watch of every drag on the desktop, fed by the drag watch's left-button events: while
+// the button is held it samples the pointer at 60 Hz, summons the shelf when the drag is shaken (or
+// Shift is held, when chosen) and drives the "Drop here" offer under the tray icon. A shake or an
+// offer needs a real drag: the drag selection must have changed since the press began (selecting
+// text or moving a window never counts), or the browser extension must have announced one. Main
+// thread only.
+
+#include "desktop/DragWatch.h"
+#include "UI/Notch/plain/NotchRules.h"
+
+#include <functional>
+#include <optional>
+
+namespace roza::ShelfWatch {
+
+// Gives the drag watch its handler and starting count (before the notch watchers start). Main
+// thread, once at launch.
+void install();
+// The drag watch's handler: a press starts watching (a new baseline of the drag selection), a
+// move while idle starts it keeping the baseline, a release gives the running watch a last tick.
+void handle(DragWatch::Event event);
+// Records the drag selection's change count as the baseline (when the watch is installed).
+void setBaseline(long changeCount);
+
+// Where the shelf is summoned, in the desktop's coordinates; filled by the shelf.
+std::function<void(double x, double y)>& summonHook();
+// The drag that summoned the shelf ended.
+std::function<void()>& dragEndedHook();
+
+// --- the steps, as the live tick runs them and as the checks drive them ---
+// One live sample: the pointer, the button and the keys as they are now.
+void watchTick();
+// One step of the menu-bar drop watch for a pointer at (x, y) in the desktop's coordinates at a
+// time (seconds), with the real-drag test answering `real`.
+void dragMoved(double x, double y, double now, bool real = true);
+// The press ended elsewhere: the offer goes half a second later, unless a newer one was made.
+void dragEnded();
+// A fresh press of the menu-bar watch: Escape not seen, no time outside.
+void resetWatch();
+
+// The checks' icon and its screen (desktop coordinates): while set it stands in for the tray icon's
+// strip on that screen.
+struct TestIcon {
+    NotchRules::Frame icon;
+    NotchRules::Frame screen;
+};
+std::optional<TestIcon>& testIconFrame();
+
+} // namespace roza::ShelfWatch

@@ -1,0 +1,24 @@
+#include "UI/Shelf/plain/ShelfPlace.h"
+
+#include <algorithm>
+
+namespace roza::ShelfPlace {
+
+Placement place(double x, double y, const NotchRules::Frame& visible) {
+    const double left = std::min(std::max(x - cardWidth / 2, visible.x + 8), visible.x + visible.width - cardWidth - 8);
+    const double top = std::min(std::max(y + 24, visible.y + cardHeight + 8), visible.y + visible.height - 8);
+    const NotchRules::Frame card{left, top - cardHeight, cardWidth, cardHeight};
+    const NotchRules::Frame panel{card.x - sideRoom, card.y + card.height + topRoom - panelHeight, panelWidth,
+                                  panelHeight};
+    return {card, panel};
+}
+
+std::optional<std::size_t> screenUnder(double x, double y, const std::vector<NotchRules::Frame>& screens) {
+    for (std::size_t at = 0; at < screens.size(); ++at) {
+        const NotchRules::Frame& s = screens[at];
+        if (x >= s.x && x < s.x + s.width && y >= s.y && y < s.y + s.height) return at;
+    }
+    return std::nullopt;
+}
+
+} // namespace roza::ShelfPlace

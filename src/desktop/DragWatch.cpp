@@ -1,0 +1,227 @@
+#include "desktop/DragWatch.h"
+
+#include "base/MainActor.h"
+
+#include <QGuiApplication>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace roza {
+
+namespace {
+
+constexpr std::uint32_t leftButton = 1;
+
+// The display's first screen's root window; 0 when it has none.
+std::uint32_t firstRoot(xcb_connection_t* connection) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem ? screens.data->root : 0;
+}
+
+xcb_connection_t* connectTo(const std::string& display) {
+    xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return connection;
+}
+
+// XInput 2.2 (raw events reach every client that asks on the root window, grabs or not), or none.
+bool startInput(xcb_connection_t* connection, std::uint32_t root, std::uint8_t& opcode) {
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!input || !input->present) return false;
+    auto* version = xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+    const bool recent =
+        version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2));
+    std::free(version);
+    if (!recent) return false;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+           XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+               XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    xcb_generic_error_t* error =
+        xcb_request_check(connection, xcb_input_xi_select_events_checked(connection, root, 1, &mask.head));
+    std::free(error);
+    if (error) return false;
+    opcode = input->major_opcode;
+    return true;
+}
+
+// XFixes selection-owner events for the drag's selection, or none.
+bool startFixes(xcb_connection_t* connection, std::uint32_t root, std::uint8_t& firstEvent) {
+    const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!fixes || !fixes->present) return false;
+    std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+    static constexpr char name[] = "XdndSelection";
+    auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection,
+        xcb_xfixes_select_selection_input_checked(connection, root, selection,
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                      XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                      XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE));
+    std::free(error);
+    if (error) return false;
+    firstEvent = fixes->first_event;
+    return true;
+}
+
+// The key code that types Escape; 0 when the keyboard has none.
+std::uint8_t escapeKeycode(xcb_connection_t* connection) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* map = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)),
+        nullptr);
+    if (!map) return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int perCode = map->keysyms_per_keycode;
+    std::uint8_t found = 0;
+    for (int code = 0; code < count && !found; ++code)
+        for (int column = 0; column < perCode; ++column)
+            if (syms[code * perCode + column] == XK_Escape) {
+                found = static_cast<std::uint8_t>(setup->min_keycode + code);
+                break;
+            }
+    std::free(map);
+    return found;
+}
+
+DragWatch*& installedWatch() {
+    static DragWatch* watch = nullptr;
+    return watch;
+}
+
+} // namespace
+
+DragWatch::DragWatch(const std::string& display, Handler handler) : handler_(std::move(handler)) {
+    xcb_connection_t* events = connectTo(display);
+    if (!events) return;
+    xcb_connection_t* queries = connectTo(display);
+    const std::uint32_t root = firstRoot(events);
+    if (!queries || !root || !startInput(events, root, inputOpcode_) || !startFixes(events, root, fixesFirstEvent_) ||
+        pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (queries) xcb_disconnect(queries);
+        xcb_disconnect(events);
+        return;
+    }
+    xcb_flush(events);
+    events_ = events;
+    queries_ = queries;
+    root_ = root;
+    queriesRoot_ = firstRoot(queries);
+    escapeKeycode_ = escapeKeycode(queries);
+    thread_ = std::thread([this] { run(); });
+}
+
+DragWatch::~DragWatch() {
+    if (thread_.joinable()) {
+        const char stop = 1;
+        [[maybe_unused]] const auto written = write(wake_[1], &stop, 1);
+        thread_.join();
+    }
+    for (const int fd : wake_)
+        if (fd >= 0) close(fd);
+    if (queries_) xcb_disconnect(queries_);
+    if (events_) xcb_disconnect(events_);
+}
+
+void DragWatch::run() {
+    pollfd watched[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(events_)) {
+            handle(event);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(events_)) return; // the server went away
+        if (poll(watched, 2, -1) < 0) continue;
+        if (watched[1].revents) return;
+    }
+}
+
+void DragWatch::handle(const void* raw) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(raw);
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == fixesFirstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        changes_.fetch_add(1);
+        return;
+    }
+    if (type != XCB_GE_GENERIC) return;
+    const auto* generic = static_cast<const xcb_ge_generic_event_t*>(raw);
+    if (generic->extension != inputOpcode_) return;
+    switch (generic->event_type) {
+    case XCB_INPUT_RAW_BUTTON_PRESS:
+        if (static_cast<const xcb_input_raw_button_press_event_t*>(raw)->detail != leftButton) return;
+        leftHeld_ = true;
+        draggedReported_ = false;
+        report(Event::leftDown);
+        return;
+    case XCB_INPUT_RAW_BUTTON_RELEASE:
+        if (static_cast<const xcb_input_raw_button_release_event_t*>(raw)->detail != leftButton) return;
+        leftHeld_ = false;
+        report(Event::leftUp);
+        return;
+    case XCB_INPUT_RAW_MOTION:
+        // The shelf samples the pointer itself while the button is held; the first move is all it
+        // needs to hear.
+        if (!leftHeld_ || draggedReported_) return;
+        draggedReported_ = true;
+        report(Event::leftDragged);
+        return;
+    default:
+        return;
+    }
+}
+
+void DragWatch::report(Event event) const {
+    if (!handler_) return;
+    MainActor::post([handler = handler_, event] { handler(event); });
+}
+
+DragWatch::Sample DragWatch::sample() const {
+    Sample sample;
+    if (!queries_) return sample;
+    const auto pointerCookie = xcb_query_pointer(queries_, queriesRoot_);
+    const auto keysCookie = xcb_query_keymap(queries_);
+    if (auto* pointer = xcb_query_pointer_reply(queries_, pointerCookie, nullptr)) {
+        sample.valid = true;
+        sample.x = pointer->root_x;
+        sample.y = pointer->root_y;
+        sample.leftDown = (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
+        sample.shift = (pointer->mask & XCB_KEY_BUT_MASK_SHIFT) != 0;
+        std::free(pointer);
+    }
+    if (auto* keys = xcb_query_keymap_reply(queries_, keysCookie, nullptr)) {
+        if (escapeKeycode_) sample.escape = (keys->keys[escapeKeycode_ / 8] >> (escapeKeycode_ % 8)) & 1;
+        std::free(keys);
+    }
+    return sample;
+}
+
+DragWatch* DragWatch::installed() { return installedWatch(); }
+
+bool DragWatch::install(Handler handler) {
+    if (installedWatch()) return true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+    auto watch = std::make_unique<DragWatch>(std::string(), std::move(handler));
+    if (!watch->available()) return false;
+    installedWatch() = watch.release(); // kept for the process, as the application's watchers are
+    return true;
+}
+
+} // namespace roza

@@ -1,0 +1,82 @@
+#pragma once
+
+// The drag watch on X11: sees the left button go down, move and come up over every program's
+// windows, and counts the changes of the drag's selection, so the drop shelf and the "Drop here"
+// offer can follow a drag that another program runs. XInput 2's raw button and motion events on the
+// root window reach us whoever holds the pointer; XFixes tells each new owner of "XdndSelection",
+// the selection a drag-and-drop source takes when its drag starts (that count is the drag
+// pasteboard's change count). The events arrive on a connection and thread of the watch's own; a
+// second connection answers the main thread's samples of the pointer. Wayland lets no program watch
+// the pointer, so there is no watch there, nor offscreen.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+struct xcb_connection_t;
+
+namespace roza {
+
+class DragWatch {
+public:
+    // The left-button events the watch reports: the press, the first move with the button held
+    // after it, the release.
+    enum class Event { leftDown, leftDragged, leftUp };
+    using Handler = std::function<void(Event)>;
+
+    // The pointer as the X server has it now, in the root window's pixels (y growing downwards).
+    struct Sample {
+        bool valid = false; // false when the server did not answer
+        double x = 0;
+        double y = 0;
+        bool leftDown = false;
+        bool shift = false;
+        bool escape = false; // the Escape key is held
+    };
+
+    // Watches the display (empty: $DISPLAY). `handler` runs on the main thread (through the main
+    // actor) for each event. Unavailable when the display cannot be reached or lacks XInput 2.2 or
+    // XFixes; it then reports nothing.
+    DragWatch(const std::string& display, Handler handler);
+    ~DragWatch();
+    DragWatch(const DragWatch&) = delete;
+    DragWatch& operator=(const DragWatch&) = delete;
+
+    bool available() const { return events_ != nullptr; }
+    // How many times "XdndSelection" changed owner since the watch began.
+    long changeCount() const { return changes_.load(); }
+    // The pointer, its left button, Shift and Escape now. Main thread (one caller at a time).
+    Sample sample() const;
+
+    // The watch of the running application on its X11 display, installed once by `install`; none
+    // before, on Wayland and offscreen.
+    static DragWatch* installed();
+    // Installs the application's watch, once per process; a second call changes nothing. False
+    // when this desktop offers none.
+    static bool install(Handler handler);
+
+private:
+    void run();
+    void handle(const void* event);
+    void report(Event event) const;
+
+    Handler handler_;
+    xcb_connection_t* events_ = nullptr;
+    xcb_connection_t* queries_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::uint32_t queriesRoot_ = 0;
+    std::uint8_t inputOpcode_ = 0;
+    std::uint8_t fixesFirstEvent_ = 0;
+    std::uint8_t escapeKeycode_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<long> changes_{0};
+    // Only the watch's thread touches these two.
+    bool leftHeld_ = false;
+    bool draggedReported_ = false;
+    std::thread thread_;
+};
+
+} // namespace roza

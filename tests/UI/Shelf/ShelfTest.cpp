@@ -1,0 +1,167 @@
+#include "UI/Shelf/Shelf.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "desktop/DragWatch.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "platform/Picture.h"
+#include "UI/Kit/KitTimers.h"
+#include "UI/Shelf/ShelfPanel.h"
+#include "UI/Shelf/ShelfWatch.h"
+
+#include "support/QtApp.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A throw-away home with a library that ROZA_LIBRARY names, so a send may write it.
+class ShelfTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-shelf-" + uuidString());
+    fs::path library = home / "lib";
+    Environment::Override homeVar{"HOME", home.string()};
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override libraryVar{"ROZA_LIBRARY", library.string()};
+
+    void SetUp() override {
+        qtApp();
+        QApplication::setQuitOnLastWindowClosed(false);
+        fs::create_directories(library);
+        LibraryStore(library).ensureLibrary();
+        Shelf::shared().hideNow();
+        Shelf::shared().model().reset();
+    }
+    void TearDown() override {
+        Shelf::shared().hideNow();
+        Shelf::shared().model().reset();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    fs::path picture(const std::string& name, unsigned char grey = 120) {
+        Picture::Pixels pixels;
+        pixels.width = 40;
+        pixels.height = 30;
+        pixels.data.assign(std::size_t(40) * 30 * 3, grey);
+        const fs::path path = home / "in" / name;
+        fs::create_directories(path.parent_path());
+        writeReplacing(path, *Picture::encodePNG(pixels));
+        return path;
+    }
+
+    // Files dropped on the panel the way the desktop delivers them, from another program.
+    void dropFiles(const std::vector<fs::path>& paths) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const fs::path& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        mime.setUrls(urls);
+        ShelfPanel& panel = Shelf::shared().panel();
+        const QPointF at = ShelfPanel::cardRect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &drop);
+    }
+
+    std::size_t librarySize() const { return LibraryReading(library).manifest().items.size(); }
+};
+
+TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {
+    Shelf& shelf = Shelf::shared();
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint pointer = visible.center();
+    shelf.show(pointer.x(), pointer.y());
+    ShelfPanel& panel = shelf.panel();
+    ASSERT_TRUE(panel.isVisible());
+    // The card is centred on the pointer with its top 24 above it.
+    const QRectF card = ShelfPanel::cardRect().translated(panel.pos());
+    EXPECT_NEAR(card.center().x(), pointer.x(), 1);
+    EXPECT_NEAR(card.top(), pointer.y() - 24, 1);
+
+    dropFiles({picture("a.png", 60), picture("b.png", 180)}); // two different pictures
+    ASSERT_EQ(shelf.model().staged().size(), 2u);
+    EXPECT_EQ(shelf.model().phase(), ShelfModel::Phase::staged);
+    EXPECT_TRUE(shelf.holding());
+
+    shelf.model().send(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().phase() == ShelfModel::Phase::done; }, 10000));
+    EXPECT_EQ(librarySize(), 2u);
+    // "Sent", then the shelf lets go, hides and empties.
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }, 5000));
+}
+
+TEST_F(ShelfTest, AnEmptyShelfGoesAfterTheDragEndsAndOneThatHoldsSomethingStays) {
+    Shelf& shelf = Shelf::shared();
+    shelf.show(300, 300);
+    shelf.dragEnded();
+    ASSERT_TRUE(spinUntil([&] { return !shelf.panel().isVisible(); }, 3000));
+
+    shelf.show(300, 300);
+    dropFiles({picture("c.png")});
+    shelf.dragEnded();
+    spinFor(1200);
+    EXPECT_TRUE(shelf.panel().isVisible());
+}
+
+// On a real X server: another client's drag, shaken, brings the shelf up at its pointer.
+TEST_F(ShelfTest, AShakenDragOfAnotherProgramBringsTheShelfUpOnX11) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    ShelfWatch::install();
+    Shelf::install();
+    ASSERT_TRUE(DragWatch::install(ShelfWatch::handle));
+    ShelfWatch::setBaseline(DragWatch::installed()->changeCount());
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const auto settle = [&] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
+    const auto move = [&](int x, int y) {
+        xcb_test_fake_input(other, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, std::int16_t(x),
+                            std::int16_t(y), 0);
+        settle();
+        spinFor(40); // a few of the watch's samples see it there
+    };
+    xcb_window_t source = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    auto* atom = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, 13, "XdndSelection"), nullptr);
+
+    move(400, 400);
+    xcb_test_fake_input(other, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    settle();
+    spinFor(60);
+    xcb_set_selection_owner(other, source, atom->atom, XCB_CURRENT_TIME); // the drag begins
+    settle();
+    std::free(atom);
+    for (int turn = 0; turn < 6; ++turn) move(turn % 2 ? 340 : 460, 400);
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().hasPanel() && Shelf::shared().panel().isVisible(); }, 3000));
+    const QRectF card = ShelfPanel::cardRect().translated(Shelf::shared().panel().pos());
+    EXPECT_NEAR(card.top(), 400 - 24, 2);
+    EXPECT_TRUE(card.contains(QPointF(card.center().x(), 400)));
+
+    xcb_test_fake_input(other, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    settle();
+    xcb_disconnect(other);
+    // An empty shelf goes after the drag ends.
+    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 3000));
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,156 @@
+#include "desktop/DragWatch.h"
+
+#include "support/PrivateXvfb.h"
+#include "support/QtApp.h"
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace roza {
+namespace {
+
+// Another program on the same display: it moves and presses the pointer through XTest and takes the
+// drag's selection as a drag source does.
+class OtherClient {
+public:
+    explicit OtherClient(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        static constexpr char name[] = "XdndSelection";
+        auto* atom =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+        selection_ = atom->atom;
+        std::free(atom);
+    }
+    ~OtherClient() { xcb_disconnect(connection_); }
+
+    void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    void press(std::uint8_t button) { fake(XCB_BUTTON_PRESS, button); }
+    void release(std::uint8_t button) { fake(XCB_BUTTON_RELEASE, button); }
+    void key(xcb_keysym_t symbol, bool down) { fake(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycodeOf(symbol)); }
+    void takeDragSelection() {
+        xcb_set_selection_owner(connection_, window_, selection_, XCB_CURRENT_TIME);
+        settle();
+    }
+
+private:
+    void fake(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0) {
+        xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
+                            static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+        settle();
+    }
+    // A round trip: the server has dealt with everything sent before it.
+    void settle() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    std::uint8_t keycodeOf(xcb_keysym_t symbol) {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto* map = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
+            nullptr);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+        std::uint8_t code = 0;
+        for (int i = 0; i < count * map->keysyms_per_keycode && !code; ++i)
+            if (syms[i] == symbol) code = static_cast<std::uint8_t>(setup->min_keycode + i / map->keysyms_per_keycode);
+        std::free(map);
+        return code;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    xcb_atom_t selection_ = 0;
+};
+
+class DragWatchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new PrivateXvfb; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        qtApp();
+        ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+    }
+    static PrivateXvfb* server;
+};
+PrivateXvfb* DragWatchTest::server = nullptr;
+
+using Event = DragWatch::Event;
+
+TEST_F(DragWatchTest, SeesAnotherClientsDragAndTheDragSelectionChange) {
+    std::vector<Event> seen;
+    DragWatch watch(server->display(), [&](Event event) { seen.push_back(event); });
+    ASSERT_TRUE(watch.available());
+    OtherClient other(server->display());
+
+    other.moveTo(100, 120);
+    other.press(1);
+    other.moveTo(140, 120);
+    other.takeDragSelection();
+    other.moveTo(200, 130);
+    const DragWatch::Sample held = watch.sample();
+    EXPECT_TRUE(held.valid);
+    EXPECT_TRUE(held.leftDown);
+    EXPECT_EQ(held.x, 200);
+    EXPECT_EQ(held.y, 130);
+    other.release(1);
+
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 3; }, 3000));
+    // One report of the move, however many moves the drag made.
+    EXPECT_EQ(seen, (std::vector<Event>{Event::leftDown, Event::leftDragged, Event::leftUp}));
+    EXPECT_TRUE(spinUntil([&] { return watch.changeCount() >= 1; }, 3000));
+    EXPECT_FALSE(watch.sample().leftDown);
+}
+
+TEST_F(DragWatchTest, OtherButtonsAndMovesWithoutAPressReportNothing) {
+    std::vector<Event> seen;
+    DragWatch watch(server->display(), [&](Event event) { seen.push_back(event); });
+    OtherClient other(server->display());
+    other.moveTo(10, 10);
+    other.moveTo(300, 200);
+    other.press(3);
+    other.moveTo(320, 200);
+    other.release(3);
+    // A left press after them is the first thing heard.
+    other.press(1);
+    other.release(1);
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 3000));
+    spinFor(100);
+    EXPECT_EQ(seen, (std::vector<Event>{Event::leftDown, Event::leftUp}));
+}
+
+TEST_F(DragWatchTest, TheSampleTellsShiftAndEscape) {
+    DragWatch watch(server->display(), nullptr);
+    OtherClient other(server->display());
+    other.key(XK_Shift_L, true);
+    other.key(XK_Escape, true);
+    DragWatch::Sample sample = watch.sample();
+    EXPECT_TRUE(sample.shift);
+    EXPECT_TRUE(sample.escape);
+    other.key(XK_Escape, false);
+    other.key(XK_Shift_L, false);
+    sample = watch.sample();
+    EXPECT_FALSE(sample.shift);
+    EXPECT_FALSE(sample.escape);
+}
+
+TEST_F(DragWatchTest, NoDisplayNoWatch) {
+    DragWatch watch(":9999", [](Event) {});
+    EXPECT_FALSE(watch.available());
+    EXPECT_FALSE(watch.sample().valid);
+    EXPECT_EQ(watch.changeCount(), 0);
+}
+
+} // namespace
+} // namespace roza
