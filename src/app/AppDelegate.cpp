@@ -34,9 +34,9 @@
 #include "UI/Screens/Screens.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
-#include "updates/Telemetry.h"
 #include "UI/Shelf/Shelf.h"
 #include "UI/Shelf/ShelfWatch.h"
+#include "updates/Telemetry.h"
 
 #include <QApplication>
 #include <QGuiApplication>

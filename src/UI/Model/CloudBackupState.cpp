@@ -300,11 +300,12 @@ void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
     // This computer offers no cloud folder of its own: a folder the user's sync client carries will do.
     QPointer<CloudBackupState> self(this);
     QPointer<QWidget> from(anchor);
-    folderPanel()(anchor ? anchor : MainWindowSlot::window(), [self, from, fromNudge](std::optional<std::string> folder) {
-        if (!self || !folder) return;
-        const auto place = CloudBackup::placeForFolder(Path(*folder), Places::homeFollowingOverride());
-        if (!self->choose(place, from) && fromNudge) self->postponeNudge();
-    });
+    folderPanel()(anchor ? anchor : MainWindowSlot::window(),
+                  [self, from, fromNudge](std::optional<std::string> folder) {
+                      if (!self || !folder) return;
+                      const auto place = CloudBackup::placeForFolder(Path(*folder), Places::homeFollowingOverride());
+                      if (!self->choose(place, from) && fromNudge) self->postponeNudge();
+                  });
 }
 
 // --- the records ---------------------------------------------------------------------------------------

@@ -81,7 +81,8 @@ void chooseFolder(const Request& request, QWidget* window, Chosen chosen) {
     dialog->open();
 }
 
-void chooseSaveName(QWidget* window, const std::string& name, std::function<void(const std::filesystem::path&)> chosen) {
+void chooseSaveName(QWidget* window, const std::string& name,
+                    std::function<void(const std::filesystem::path&)> chosen) {
     QFileDialog* dialog = attachedDialog(window);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

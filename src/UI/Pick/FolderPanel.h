@@ -18,7 +18,7 @@ namespace roza::FolderPanel {
 struct Request {
     std::string title;                            // the panel's title and message; "Choose a folder" when empty
     std::optional<std::filesystem::path> startIn; // the folder shown first
-    std::string accept;                           // the choosing button's word ("Export", "Back Up Here"); the desktop's own when empty
+    std::string accept; // the choosing button's word ("Export", "Back Up Here"); the desktop's own when empty
 };
 
 // The chosen folder's path, or nothing when the panel was cancelled.

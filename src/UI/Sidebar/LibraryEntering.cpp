@@ -172,7 +172,7 @@ void addLibrary(QWidget* window, Toasts& toasts, Done done) {
     QPointer<QWidget> held(window);
     Toasts* shown = &toasts;
     FolderPanel::chooseFolder(
-        {"Choose a library folder", std::nullopt}, window,
+        {"Choose a library folder", std::nullopt, {}}, window,
         [held, shown, done = std::move(done)](std::optional<std::string> chosen) mutable {
             if (!chosen) return done({std::nullopt, cancelled()});
             crashNote("add library: folder picked");

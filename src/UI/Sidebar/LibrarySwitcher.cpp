@@ -594,7 +594,7 @@ void move(SidebarState& state) {
     if (!readPrefs(state) || !model->library()) return;
     const KnownLibrary library = *model->library();
     Held held(&state);
-    FolderPanel::chooseFolder({"Move library to", std::nullopt}, askingWindow(),
+    FolderPanel::chooseFolder({"Move library to", std::nullopt, {}}, askingWindow(),
                               [held, library](std::optional<std::string> chosen) {
                                   if (chosen && held) moveTo(*chosen, library, *held);
                               });
