@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -590,7 +591,27 @@ std::optional<fs::path> Importer::thumbnailURLForSave(std::string_view fileName)
 struct ThumbnailsAside::State {
     std::mutex lock;
     std::condition_variable settled;
-    std::size_t unmade = 0;
+    std::deque<std::string> waiting; // names no one has begun yet
+    std::size_t drawing = 0;         // names begun and not yet done
+
+    // Makes the thumbnails of the next waiting name, if there is one; whether there was.
+    bool drawNext(const Importer& importer) {
+        std::unique_lock hold(lock);
+        if (waiting.empty()) return false;
+        const std::string name = std::move(waiting.front());
+        waiting.pop_front();
+        ++drawing;
+        hold.unlock();
+        try {
+            importer.thumbnailURLForSave(name);
+        } catch (...) {
+            // A file that can't be drawn keeps no thumbnail, as after any save.
+        }
+        hold.lock();
+        --drawing;
+        settled.notify_all();
+        return true;
+    }
 };
 
 ThumbnailsAside::ThumbnailsAside(fs::path root) : root_(std::move(root)), state_(std::make_shared<State>()) {}
@@ -598,25 +619,33 @@ ThumbnailsAside::ThumbnailsAside(fs::path root) : root_(std::move(root)), state_
 ThumbnailsAside::~ThumbnailsAside() { finish(); }
 
 void ThumbnailsAside::add(const std::vector<std::string>& fileNames) {
+    // A caller far ahead of the pool draws some itself, so the names waiting stay few and its
+    // progress stays near what is really done.
+    const std::size_t mostWaiting = 4 * ThreadPool::userInitiated().threadCount();
+    const Importer importer(root_);
+    while (true) {
+        {
+            std::lock_guard hold(state_->lock);
+            if (state_->waiting.size() < mostWaiting) break;
+        }
+        state_->drawNext(importer);
+    }
     {
         std::lock_guard hold(state_->lock);
-        state_->unmade += fileNames.size();
+        state_->waiting.insert(state_->waiting.end(), fileNames.begin(), fileNames.end());
     }
-    for (const std::string& name : fileNames)
-        ThreadPool::userInitiated().async([state = state_, importer = Importer(root_), name] {
-            try {
-                importer.thumbnailURLForSave(name);
-            } catch (...) {
-                // A file that can't be drawn keeps no thumbnail, as after any save.
-            }
-            std::lock_guard hold(state->lock);
-            if (--state->unmade == 0) state->settled.notify_all();
-        });
+    for (std::size_t i = 0; i < fileNames.size(); ++i)
+        ThreadPool::userInitiated().async([state = state_, importer] { state->drawNext(importer); });
 }
 
 void ThumbnailsAside::finish() {
+    // The caller draws what no pool thread has begun, so this ends even when the caller is itself
+    // one of the pool's threads and every other one is busy.
+    const Importer importer(root_);
+    while (state_->drawNext(importer)) {
+    }
     std::unique_lock hold(state_->lock);
-    state_->settled.wait(hold, [&] { return state_->unmade == 0; });
+    state_->settled.wait(hold, [&] { return state_->drawing == 0 && state_->waiting.empty(); });
 }
 
 std::vector<std::string> Importer::missingGridThumbs() const {

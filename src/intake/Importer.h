@@ -48,8 +48,9 @@ struct ImportFilesOptions {
 // Thumbnails of saved files made on the user-initiated pool while the caller goes on with its next
 // batch. A run of many small imports otherwise waits at the end of each for its last few
 // thumbnails, with most of the pool idle; handed here, they keep the pool busy from one batch to
-// the next. `finish`, and the end, wait until every thumbnail handed over is made. Until then a
-// card shows the item's own file.
+// the next. A caller that gets far ahead draws some itself. `finish`, and the end, wait until every
+// thumbnail handed over is made, drawing those no pool thread has begun, so they end even on one of
+// the pool's own threads. Until then a card shows the item's own file.
 class ThumbnailsAside {
 public:
     explicit ThumbnailsAside(std::filesystem::path root);
@@ -59,7 +60,7 @@ public:
 
     // Starts the thumbnails of these saved files (names under "files").
     void add(const std::vector<std::string>& fileNames);
-    // Waits until every thumbnail started is made (or failed).
+    // Waits until every thumbnail handed over is made (or failed).
     void finish();
 
 private:

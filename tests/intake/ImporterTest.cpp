@@ -3,7 +3,9 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "bridge/Capture.h"
+#include "intake/SaveThumbnails.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +54,44 @@ struct ImporterTest : ::testing::Test {
     }
     std::vector<LibraryItem> items() const { return LibraryReading(library.root).manifest().items; }
 };
+
+TEST_F(ImporterTest, ThumbnailsAsideEndOnAPoolThreadWhileEveryOtherIsBusy) {
+    std::vector<std::string> names;
+    {
+        LibraryLine::Guard line(library.root);
+        std::vector<std::string> paths;
+        for (int i = 0; i < 6; ++i) paths.push_back(put("p" + std::to_string(i) + ".png", greyPNG(16, 12, 20 + i)));
+        for (const LibraryItem& item : importer.importFiles(paths).items) names.push_back(item.file);
+    }
+    ASSERT_EQ(names.size(), 6u);
+
+    // Every pool thread but one waits; the last one hands the thumbnails over and waits for them.
+    ThreadPool& pool = ThreadPool::userInitiated();
+    std::atomic<std::size_t> blocked{0};
+    std::atomic<bool> release{false}, finished{false};
+    for (std::size_t i = 0; i + 1 < pool.threadCount(); ++i)
+        pool.async([&] {
+            ++blocked;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    while (blocked + 1 < pool.threadCount()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pool.async([&] {
+        ThumbnailsAside aside(library.root);
+        aside.add(names);
+        aside.finish();
+        finished = true;
+    });
+    for (int waited = 0; waited < 2000 && !finished; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedAlone = finished;
+    release = true;
+    ASSERT_TRUE(endedAlone);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(fs::is_regular_file(SaveThumbnails::bigThumbPath(library.root, name))) << name;
+        EXPECT_TRUE(fs::is_regular_file(SaveThumbnails::gridThumbPath(library.root, name))) << name;
+    }
+    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(20)));
+}
 
 TEST_F(ImporterTest, SafeTitlesAndFreeNames) {
     const std::pair<const char*, const char*> titles[] = {{"Paste: one", "Paste- one"},
