@@ -160,10 +160,16 @@ Listing filesIn(const fs::path& folder) {
         if (isPrivacyRefusal(errno)) throw LibraryActionError(privacyText(folder));
         throw LibraryActionError("Couldn't back up. Can't open " + folder.filename().string() + ".");
     }
+    // Each entry is looked at relative to the open folder: no path is built or walked again per file.
+    const int fd = ::dirfd(dir);
+    auto hint = listing.end();
     while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.starts_with('.')) continue;
-        if (std::optional<FileFacts> facts = factsOf(folder / name)) listing.emplace(std::move(name), *facts);
+        if (entry->d_name[0] == '.') continue;
+        struct stat facts {};
+        if (::fstatat(fd, entry->d_name, &facts, 0) != 0 || !S_ISREG(facts.st_mode)) continue;
+        hint = listing.emplace_hint(
+            hint, entry->d_name,
+            FileFacts{static_cast<std::int64_t>(facts.st_size), static_cast<std::int64_t>(facts.st_mtim.tv_sec)});
     }
     ::closedir(dir);
     return listing;
@@ -398,14 +404,17 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     if (keep != Keep::latest) keepYesterdaysList(folder, today);
     const std::set<std::string> covers = copyCovers(manifest, library, folder);
     report({outcome.copiedBytes, needed, outcome.copied, totalFiles, "library.json"});
+    // A list (or a mark) the backup already holds word for word is not written and flushed again.
     try {
-        writeReplacing(folder / "library.json", listBytes, folder / (std::string(kPartPrefix) + "library.json"));
+        if (readFile(folder / "library.json") != listBytes)
+            writeReplacing(folder / "library.json", listBytes, folder / (std::string(kPartPrefix) + "library.json"));
     } catch (const FileError& failure) {
         if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(placeRoot));
         throw LibraryActionError("Couldn't finish the backup");
     }
     try {
-        writeMark(libraryPath, mac, today, folder);
+        if (latestDay(folder) != today || readMark(folder) != Mark{libraryPath, mac})
+            writeMark(libraryPath, mac, today, folder);
     } catch (const std::exception&) {
     }
     copyCanvases(library, folder);
