@@ -30,10 +30,9 @@
 namespace roza {
 
 class AppModel;
+class BackupButton;
 class StopAnchor;
 class WindowDragArea;
-
-class BackupButton;
 
 class SidebarView : public QWidget {
     Q_OBJECT
