@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -29,6 +30,18 @@ namespace roza::CloudBackup {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How much is copied before one flush of the file system lands it.
+constexpr std::size_t kBatchFiles = 512;
+constexpr std::int64_t kBatchBytes = 256LL * 1024 * 1024;
+
+// Puts everything written on the folder's file system on the disk.
+void flushFileSystem(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!flushed) throw LibraryActionError("Couldn't finish the backup");
+}
 
 bool sameFile(const FileFacts& a, const FileFacts& b) {
     return a.size == b.size && std::llabs(a.modified - b.modified) <= kTimeTolerance;
@@ -147,10 +160,16 @@ Listing filesIn(const fs::path& folder) {
         if (isPrivacyRefusal(errno)) throw LibraryActionError(privacyText(folder));
         throw LibraryActionError("Couldn't back up. Can't open " + folder.filename().string() + ".");
     }
+    // Each entry is looked at relative to the open folder: no path is built or walked again per file.
+    const int fd = ::dirfd(dir);
+    auto hint = listing.end();
     while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.starts_with('.')) continue;
-        if (std::optional<FileFacts> facts = factsOf(folder / name)) listing.emplace(std::move(name), *facts);
+        if (entry->d_name[0] == '.') continue;
+        struct stat facts {};
+        if (::fstatat(fd, entry->d_name, &facts, 0) != 0 || !S_ISREG(facts.st_mode)) continue;
+        hint = listing.emplace_hint(
+            hint, entry->d_name,
+            FileFacts{static_cast<std::int64_t>(facts.st_size), static_cast<std::int64_t>(facts.st_mtim.tv_sec)});
     }
     ::closedir(dir);
     return listing;
@@ -313,28 +332,12 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         throw LibraryActionError("Backup needs " + byteCountText(static_cast<std::uint64_t>(needed)) +
                                  " free on this computer");
     const std::int64_t totalFiles = static_cast<std::int64_t>(copyList.size());
-    for (const std::string& name : copyList) {
-        if (stop.isSet()) throw LibraryActionError("Stopped.");
-        report({outcome.copiedBytes, needed, outcome.copied, totalFiles, name});
-        const fs::path source = library / "files" / name;
-        const fs::path part = files / (std::string(kPartPrefix) + name);
-        const std::int64_t size = toCopy.at(name).size;
-        removeQuietly(part);
-        bool done = false;
-        try {
-            copyExclusive(source, part);
-            // A picture's own attributes travel with it, so a restore can give them back.
-            ExtendedAttributes::copyAll(source, part);
-            std::optional<FileFacts> copied = factsOf(part);
-            done = copied && copied->size == size && ::rename(part.c_str(), (files / name).c_str()) == 0;
-        } catch (const FileError&) {
-        }
-        if (done) {
-            ++outcome.copied;
-            outcome.copiedBytes += size;
-            outcome.copiedNames.push_back(name);
-            continue;
-        }
+    // Files are copied in batches under part names without a flush each; one flush of the file system
+    // then puts a whole batch on the disk before any of it takes its final name, so a name in "files"
+    // always stands for a whole picture, as a flush per file would, at a fraction of its cost.
+    std::vector<std::pair<std::string, fs::path>> batch;
+    std::int64_t batchBytes = 0, copiedSoFar = 0; // copiedSoFar: landed or waiting in the batch
+    const auto skip = [&](const std::string& name, const fs::path& source, const fs::path& part) {
         removeQuietly(part);
         if (FileHere::state(source.string()) == FileHere::State::here) {
             if (MacPrivacy::isFolderRefused(files)) throw LibraryActionError(privacyText(placeRoot));
@@ -343,6 +346,57 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         // Not on this computer now: a later run copies it, and until then the backup is not complete.
         ++outcome.skipped;
         outcome.skippedNames.push_back(name);
+    };
+    const auto land = [&] {
+        if (batch.empty()) return;
+        flushFileSystem(files);
+        for (const auto& [name, part] : batch) {
+            if (::rename(part.c_str(), (files / name).c_str()) == 0) {
+                ++outcome.copied;
+                outcome.copiedBytes += toCopy.at(name).size;
+                outcome.copiedNames.push_back(name);
+            } else {
+                skip(name, library / "files" / name, part);
+            }
+        }
+        syncFolder(files);
+        batch.clear();
+        batchBytes = 0;
+    };
+    const auto dropBatch = [&] {
+        for (const auto& entry : batch) removeQuietly(entry.second);
+        batch.clear();
+    };
+    try {
+        for (const std::string& name : copyList) {
+            if (stop.isSet()) throw LibraryActionError("Stopped.");
+            report({outcome.copiedBytes + batchBytes, needed, copiedSoFar, totalFiles, name});
+            const fs::path source = library / "files" / name;
+            const fs::path part = files / (std::string(kPartPrefix) + name);
+            const std::int64_t size = toCopy.at(name).size;
+            removeQuietly(part);
+            bool copied = false;
+            try {
+                copyExclusive(source, part, false);
+                // A picture's own attributes travel with it, so a restore can give them back.
+                ExtendedAttributes::copyAll(source, part);
+                const std::optional<FileFacts> facts = factsOf(part);
+                copied = facts && facts->size == size;
+            } catch (const FileError&) {
+            }
+            if (!copied) {
+                skip(name, source, part);
+                continue;
+            }
+            batch.emplace_back(name, part);
+            batchBytes += size;
+            ++copiedSoFar;
+            if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes) land();
+        }
+        land();
+    } catch (...) {
+        dropBatch();
+        throw;
     }
 
     // Finishing.
@@ -350,14 +404,17 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     if (keep != Keep::latest) keepYesterdaysList(folder, today);
     const std::set<std::string> covers = copyCovers(manifest, library, folder);
     report({outcome.copiedBytes, needed, outcome.copied, totalFiles, "library.json"});
+    // A list (or a mark) the backup already holds word for word is not written and flushed again.
     try {
-        writeReplacing(folder / "library.json", listBytes, folder / (std::string(kPartPrefix) + "library.json"));
+        if (readFile(folder / "library.json") != listBytes)
+            writeReplacing(folder / "library.json", listBytes, folder / (std::string(kPartPrefix) + "library.json"));
     } catch (const FileError& failure) {
         if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(placeRoot));
         throw LibraryActionError("Couldn't finish the backup");
     }
     try {
-        writeMark(libraryPath, mac, today, folder);
+        if (latestDay(folder) != today || readMark(folder) != Mark{libraryPath, mac})
+            writeMark(libraryPath, mac, today, folder);
     } catch (const std::exception&) {
     }
     copyCanvases(library, folder);

@@ -30,11 +30,10 @@
 namespace roza {
 
 class AppModel;
+class BackupButton;
 class LibraryPill;
 class StopAnchor;
 class WindowDragArea;
-
-class BackupButton;
 
 class SidebarView : public QWidget {
     Q_OBJECT

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 using namespace roza;
 namespace fs = std::filesystem;
 
@@ -27,9 +29,20 @@ protected:
         fs::create_directories(place);
         ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
         state.attach(*library.model);
-        // Opening tidies the list once (sizes of the files it finds); the runs start after that.
-        const std::string before = CloudBackup::librarySignature(library.folder);
-        spinUntil([&] { return CloudBackup::librarySignature(library.folder) != before; }, 1500);
+        // Opening tidies the list (sizes of the files it finds); the runs start once it has been left
+        // alone for a second.
+        std::string seen = CloudBackup::librarySignature(library.folder);
+        auto quietSince = std::chrono::steady_clock::now();
+        spinUntil(
+            [&] {
+                const std::string now = CloudBackup::librarySignature(library.folder);
+                if (now != seen) {
+                    seen = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1);
+            },
+            10000);
     }
     void TearDown() override {
         state.setPlace(std::nullopt, CloudBackup::Keep::latest);
@@ -111,4 +124,19 @@ TEST_F(CloudBackupStateTest, TurningOffKeepsTheKeepChoiceAndStopsTheRun) {
     EXPECT_FALSE(state.storedPlace());
     EXPECT_EQ(state.storedKeep(), CloudBackup::Keep::week);
     EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+}
+
+TEST_F(CloudBackupStateTest, TheStoredKeepChoiceReachesTheRun) {
+    const auto clock = state.clock;
+    state.clock = [] { return 1'790'000'000.0; };
+    state.setPlace(place, CloudBackup::Keep::week);
+    ASSERT_TRUE(runs(false));
+    writeFresh(library.folder / "files" / "b.png", test::greyPNG(7, 4));
+    state.clock = [] { return 1'790'000'000.0 + 86'400; };
+    ASSERT_TRUE(runs(false));
+    state.clock = clock;
+    const auto backup = state.backupFolderForLibrary();
+    ASSERT_TRUE(backup);
+    // Kept with "7", yesterday's list stays in the history.
+    EXPECT_EQ(CloudBackup::historyDays(*backup).size(), 1u);
 }
