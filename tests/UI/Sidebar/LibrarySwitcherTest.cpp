@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace roza {
 namespace {
@@ -420,6 +421,44 @@ TEST_F(LibrarySwitcherTest, DeleteMovesAnotherLibraryToTheTrashAndForgetsIt) {
     EXPECT_FALSE(fs::exists(other));
     EXPECT_TRUE(fs::exists(home / "data" / "Trash" / "files" / "Other"));
     EXPECT_TRUE(storedNames().empty());
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+TEST_F(LibrarySwitcherTest, ChoosingAFolderForgetsAFirstLibraryThatWasNeverUsed) {
+    const fs::path first = showLibrary({});
+    listLibraries({{"lib", first}});
+    const fs::path chosen = makeLibrary("Chosen");
+    panelAnswer = chosen.string();
+    std::optional<std::optional<std::string>> answer;
+    LibrarySwitcher::chooseFolder(state, [&](std::optional<std::string> shown) { answer = shown; });
+    ASSERT_TRUE(wait([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, chosen.string());
+    ASSERT_TRUE(wait([&] { return storedNames() == std::vector<std::string>{"Chosen"}; }))
+        << ::testing::PrintToString(storedNames());
+    EXPECT_TRUE(fs::exists(first / "library.json")); // forgotten, not removed
+}
+
+TEST_F(LibrarySwitcherTest, ANewLibraryIsNotReplacedByASwitchStillUnderWay) {
+    showLibrary({});
+    const fs::path other = makeLibrary("Other");
+    // The switch's look at its folder takes a while: the new library is there first.
+    LibraryEnter::beforeLook = [other](const fs::path& folder) {
+        if (folder == other) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    };
+    LibrarySwitcher::choose(LibraryChoice{"Other", other, true, false, false}, state);
+    LibrarySwitcher::startNewLibrary(home, model->prefs()->url(), "Roza Library", state, *model);
+    ASSERT_TRUE(wait(
+        [&] { return model->library() && model->library()->path.filename() == "Roza Library" && model->reading(); }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) settle();
+    LibraryEnter::beforeLook = [](const fs::path&) {};
+    EXPECT_EQ(model->library()->path.filename(), "Roza Library");
+    EXPECT_EQ(model->library()->channel, KnownLibrary::kOverrideChannel);
 }
 
 } // namespace
