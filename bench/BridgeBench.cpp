@@ -2,6 +2,7 @@
 // boards (aim: at least 10,000 requests a second), a 20 MB data address saved by POST "/capture"
 // (aim: at most 300 ms), and the memory one 100 MiB capture takes (aim: at most 3 times its body).
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 
 #include "base/Digest.h"
@@ -50,14 +51,6 @@ struct BenchBridge {
         return test::talk(port, head + "\r\n" + body, std::chrono::seconds(60));
     }
 };
-
-long kilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
 
 std::string noisePNG(int side) {
     Picture::Pixels pixels;
@@ -142,9 +135,9 @@ void capturePeak(benchmark::State& state) {
         const std::string bytes = "POST /capture HTTP/1.1\r\nX-Roza-Token: " + served.bridge.token() +
                                   "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = kilobytes("VmRSS:");
+        const long before = bench::statusKilobytes("VmRSS:");
         const std::string reply = test::talk(served.port, bytes, std::chrono::seconds(60));
-        const long peak = kilobytes("VmHWM:");
+        const long peak = bench::statusKilobytes("VmHWM:");
         peakMiB = std::max(peakMiB, (peak - before) / 1024.0);
         if (test::statusOf(reply) != 200) state.SkipWithError(reply.c_str());
         fs::remove_all(root);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -51,6 +53,15 @@ inline void printBeside(const char* tag, const std::string& figureName, const st
     if (ms < 0 || ref <= 0) return;
     std::printf("[%s] %ld items: %s %.1f ms, %.2fx %s (%.1f ms); aim at most %gx%s\n", tag, count, figureName.c_str(),
                 ms, ms / ref, referenceName.c_str(), ref, mostTimes, ms / ref <= mostTimes ? "" : "  <- above the aim");
+}
+
+// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:"); -1 when it is not there.
+inline long statusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return -1;
 }
 
 } // namespace roza::bench

@@ -5,10 +5,15 @@
 #include "base/Text.h"
 #include "platform/Places.h"
 
+#include <chrono>
 #include <cxxabi.h>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -27,18 +32,36 @@ void note(std::string_view text, const fs::path& log, std::time_t date) {
     append(log, "[" + iso8601(date) + "] note: " + homeAsTilde(text) + "\n");
 }
 
-void append(const fs::path& log, std::string_view text) {
-    std::error_code ignored;
-    fs::create_directories(log.parent_path(), ignored);
-    try {
-        appendToFile(log, text);
-    } catch (const FileError&) {
-        return; // the log never reports its own failures
-    }
-    trim(log);
+namespace {
+
+// One writer at a time inside the process; the file's own advisory lock keeps another copy of the
+// program (or a check beside it) from cutting into a line or trimming under an append.
+std::timed_mutex& writers() {
+    static std::timed_mutex lock;
+    return lock;
 }
 
-void trim(const fs::path& log) {
+void writeAll(int fd, std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (written <= 0) break;
+        at += static_cast<std::size_t>(written);
+    }
+}
+
+// Takes the file's lock, waiting without end or, with a deadline, at most until it.
+bool lockFile(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+    if (!deadline) return ::flock(fd, LOCK_EX) == 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() >= *deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Under both locks: cuts the file to the whole lines after its middle when it is too large.
+void trimHeld(const fs::path& log) {
     auto content = readFile(log);
     if (!content || content->size() <= kTrimThreshold) return;
     std::string_view kept(*content);
@@ -48,18 +71,44 @@ void trim(const fs::path& log) {
     // Not atomic, as a log need not be; a failure leaves the file as it was or loses the log.
     int fd = ::open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return;
-    std::size_t at = 0;
-    while (at < kept.size()) {
-        ssize_t written = ::write(fd, kept.data() + at, kept.size() - at);
-        if (written <= 0) break;
-        at += static_cast<std::size_t>(written);
-    }
+    writeAll(fd, kept);
+    ::close(fd);
+}
+
+// Appends and trims under both locks. With `wait`, neither lock is waited for longer than that: a
+// crash must not hang on a writer that will never finish, so the line then goes out regardless.
+void appendLocked(const fs::path& log, std::string_view text, std::optional<std::chrono::milliseconds> wait) {
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (wait) deadline = std::chrono::steady_clock::now() + *wait;
+    std::unique_lock<std::timed_mutex> inProcess(writers(), std::defer_lock);
+    const bool held = deadline ? inProcess.try_lock_until(*deadline) : (inProcess.lock(), true);
+    std::error_code ignored;
+    fs::create_directories(log.parent_path(), ignored);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return; // the log never reports its own failures
+    const bool fileHeld = lockFile(fd, deadline);
+    writeAll(fd, text);
+    if (held && fileHeld) trimHeld(log);
+    ::close(fd); // closing lets the file's lock go
+}
+
+} // namespace
+
+void append(const fs::path& log, std::string_view text) { appendLocked(log, text, std::nullopt); }
+
+void trim(const fs::path& log) {
+    std::lock_guard inProcess(writers());
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX) == 0) trimHeld(log);
     ::close(fd);
 }
 
 void recordException(std::string_view location, std::string_view reason) {
-    append(url(), "[" + iso8601(std::time(nullptr)) + "] crash at " + std::string(location) + ": " +
-                      std::string(reason) + "\n");
+    appendLocked(url(),
+                 "[" + iso8601(std::time(nullptr)) + "] crash at " + std::string(location) + ": " +
+                     std::string(reason) + "\n",
+                 std::chrono::milliseconds(100));
 }
 
 std::vector<std::string> lastLines(const fs::path& file, std::size_t count) {

@@ -24,6 +24,7 @@ const std::vector<Group>& groupTable() {
         {"shell", true, {{Form::mainActor, shell}}},
         {"update", true, {{Form::mainActor, update}}},
         {"update-file", false, {{Form::mainActor, updateFile}}},
+        {"update-live", false, {{Form::direct, updateLive}}},
         {"handover", true, {{Form::direct, handover}}},
         {"betamerge", true, {{Form::direct, betamerge}}},
         {"chat", true, {{Form::awaited, chat}}},

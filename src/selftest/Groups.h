@@ -9,6 +9,7 @@ void prefs();
 void diagnostics();
 void update();
 void updateFile(); // the "update-file" group
+void updateLive(); // the "update-live" group
 void shell();
 void handover();
 void betamerge();

@@ -142,6 +142,10 @@ void Updater::allowStepBack() {
 }
 
 void Updater::download(std::function<void()> finished) {
+    if (engine.download) {
+        engine.download(*this, std::move(finished));
+        return;
+    }
     const bool unconfirmedStepBack = isStepBack() && stepBackAllowed_ != release_->version;
     if (!release_ || std::holds_alternative<Downloading>(state_) || unconfirmedStepBack) {
         if (finished) finished();
@@ -200,7 +204,12 @@ void Updater::pollProgress(std::shared_ptr<UpdateEngine::Progress> progress, int
 }
 
 void Updater::install() {
-    if (!std::holds_alternative<Ready>(state_) || !installed_) return;
+    if (!std::holds_alternative<Ready>(state_)) return;
+    if (engine.install) {
+        engine.install(*this);
+        return;
+    }
+    if (!installed_) return;
     if (!setup.openPackage || !setup.openPackage(*installed_)) {
         publish(Failed{std::string(UpdateEngine::kNotPutInPlace)});
         return;

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -84,4 +90,33 @@ TEST_F(CrashLogTest, anUncaughtExceptionIsLoggedBeforeTheProcessEnds) {
     auto text = readFile(home / "state" / ROZA_BUNDLE_ID / "roza-crash.log").value_or("");
     EXPECT_NE(text.find("] crash at "), std::string::npos) << text;
     EXPECT_NE(text.find(": the list broke\n"), std::string::npos) << text;
+}
+
+TEST_F(CrashLogTest, writersAtOnceNeverCutIntoEachOthersLines) {
+    std::vector<std::thread> writers;
+    const std::string filler(3000, 'x'); // 4 threads × 40 lines pass the trim threshold several times
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) CrashLog::append(log, "[" + std::to_string(t) + "] " + filler + "\n");
+        });
+    for (auto& writer : writers) writer.join();
+    const auto lines = CrashLog::lastLines(log, 1000);
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) EXPECT_EQ(line.size(), 4 + filler.size()) << line.substr(0, 8);
+    EXPECT_LE(fs::file_size(log), CrashLog::kTrimThreshold);
+}
+
+TEST_F(CrashLogTest, aCrashWaitsABoundedTimeForAWriterThatNeverFinishes) {
+    Environment::set("HOME", home.string());
+    Environment::Override state("XDG_STATE_HOME", (home / "state").string());
+    const fs::path crashLog = CrashLog::url();
+    CrashLog::append(crashLog, "first\n");
+    const int holder = ::open(crashLog.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0); // another copy of the program holds the file
+    const auto start = std::chrono::steady_clock::now();
+    CrashLog::recordException("here", "it broke");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    ::close(holder);
+    EXPECT_NE(readFile(crashLog).value_or("").find("crash at here: it broke\n"), std::string::npos);
 }

@@ -8,6 +8,8 @@
 #include "design/TextStyle.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
 #include "updates/Updater.h"
 
 #include <QPainter>
@@ -86,6 +88,12 @@ void UpdateCardView::press() {
     }
     if (std::holds_alternative<UpdateCard::Ready>(*now)) {
         updater_.install();
+        return;
+    }
+    if (updater_.isStepBack()) {
+        // An older release comes down only after the question, which the Account pane asks.
+        if (SettingsWindow* settings = SettingsWindow::open(SettingsTab::account))
+            settings->settings().account().updateAction();
         return;
     }
     asked_ = true;

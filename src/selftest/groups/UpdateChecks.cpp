@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "updates/UpdateEngine.h"
 #include "updates/UpdateFeed.h"
 #include "updates/UpdateSignature.h"
 #include "updates/Version.h"
@@ -176,6 +177,41 @@ void update() {
             noCache |= name == "Cache-Control" && value.find("no-cache") != std::string::npos;
         check("the feed is always read fresh, never from a saved copy", noCache && request.timeoutSeconds == 10);
     }
+}
+
+void updateLive() {
+    const auto lists = UpdateFeed::feedURLs(UpdateTrack::beta, UpdateFeed::host(), Channel::stable().id);
+    if (lists.empty()) {
+        check("the live beta feed reads", false);
+        return;
+    }
+    const Http::Result answer = Http::perform(UpdateFeed::feedRequest(lists.front()));
+    const auto* feed = std::get_if<Http::Response>(&answer);
+    const auto offer = feed ? UpdateFeed::offerFromManifest(feed->body, "0.0.1") : std::nullopt;
+    if (!offer) {
+        check("the live beta feed reads", false);
+        return;
+    }
+    check("the live beta feed reads: " + offer->version, true);
+    UpdateEngine::Progress progress;
+    auto fetched = UpdateEngine::fetch(*offer, progress);
+    if (fetched.index() != 0) {
+        check("the live beta downloads", false);
+        return;
+    }
+    const std::string& bytes = std::get<0>(fetched);
+    const auto key = keyOf(Minisign::builtInKeyText());
+    const auto signature = Minisign::Signature::parse(offer->signature);
+    if (!key || !signature) {
+        check("its signature reads", false);
+        return;
+    }
+    check("its signature is the prehashed minisign kind", signature->prehashed);
+    check("the live beta's signature checks out (" + std::to_string(bytes.size() / 1048576) + " MB)",
+          Minisign::verify(bytes, *signature, *key));
+    std::string changed = bytes;
+    if (!changed.empty()) changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 1);
+    check("one changed byte fails", !Minisign::verify(changed, *signature, *key));
 }
 
 void updateFile() {

@@ -110,22 +110,7 @@ void clickSpot(const RunPointer& run, const std::string& name) {
         say("[keys] " + name + " is not on screen");
         return;
     }
-    const QPointF at = QPointF(content->mapTo(window, QPoint(0, 0))) + found->second.center();
-    SweepHarness::pretendedPointer = window->mapToGlobal(at.toPoint());
-    auto button = std::make_shared<EventSynth::LeftButton>(window);
-    QPointer<QWidget> held(window);
-    after(150, [held, button, at] {
-        if (!held) return;
-        if (held->window() == held) SweepHarness::pretendedKeyWindow = held;
-        SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
-        if (QWidget* under = held->childAt(at.toPoint())) interceptFirstMouse(under);
-        button->press(at);
-    });
-    after(190, [held, button, at] {
-        if (!held) return;
-        SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
-        button->release(at);
-    });
+    sweepClick(window, QPointF(content->mapTo(window, QPoint(0, 0))) + found->second.center());
 }
 
 void pressKey(const RunPointer& run, const Key& key) {

@@ -1,6 +1,7 @@
 #include "selftest/probes/SweepHarness.h"
 
 #include "app/plain/Command.h"
+#include "desktop/EventSynth.h"
 #include "desktop/FileViewer.h"
 #include "desktop/GlobalKeyGrab.h"
 #include "desktop/KeyWindow.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace roza {
 
@@ -233,6 +235,29 @@ void installSweepHarness() {
     QCoreApplication::instance()->installEventFilter(hider);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) w->setWindowOpacity(0);
+}
+
+} // namespace roza
+
+namespace roza {
+
+void sweepClick(QWidget* window, QPointF at) {
+    if (!window) return;
+    SweepHarness::pretendedPointer = window->mapToGlobal(at.toPoint());
+    auto button = std::make_shared<EventSynth::LeftButton>(window);
+    QPointer<QWidget> held(window);
+    QTimer::singleShot(150, [held, button, at] {
+        if (!held) return;
+        if (held->window() == held) SweepHarness::pretendedKeyWindow = held;
+        SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
+        if (QWidget* under = held->childAt(at.toPoint())) interceptFirstMouse(under);
+        button->press(at);
+    });
+    QTimer::singleShot(190, [held, button, at] {
+        if (!held) return;
+        SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
+        button->release(at);
+    });
 }
 
 } // namespace roza

@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QPointF>
 #include <QRect>
 
 #include <cstdint>
@@ -77,5 +78,9 @@ bool sweepHarnessInstalled();
 // Makes the widget's class accept first clicks while a key window is pretended; once per class.
 // Returns whether this call armed the class.
 bool interceptFirstMouse(const QWidget* view);
+// Clicks `window` at `at` (window coordinates) as the pointer would: the pointer there at once, the
+// press 0.15 s on and the release 0.19 s on, each posted at the end of the window's event queue; the
+// window becomes the pretended key window for the press, and the view under it takes a first click.
+void sweepClick(QWidget* window, QPointF at);
 
 } // namespace roza

@@ -74,21 +74,7 @@ bool clickSpot(SettingsWindow* window, const std::string& name, double fraction)
     const QRectF spot = found->second;
     const QPointF at = QPointF(content->mapTo(window, QPoint(0, 0))) +
                        QPointF(spot.left() + spot.width() * fraction, spot.center().y());
-    SweepHarness::pretendedPointer = window->mapToGlobal(at.toPoint());
-    auto button = std::make_shared<EventSynth::LeftButton>(window);
-    QPointer<QWidget> held(window);
-    after(150, [held, button, at] {
-        if (!held) return;
-        SweepHarness::pretendedKeyWindow = held;
-        SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
-        if (QWidget* under = held->childAt(at.toPoint())) interceptFirstMouse(under);
-        button->press(at);
-    });
-    after(190, [held, button, at] {
-        if (!held) return;
-        SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
-        button->release(at);
-    });
+    sweepClick(window, at);
     return true;
 }
 

@@ -1,0 +1,161 @@
+#include "support/KitClock.h"
+#include "support/TestHttpServer.h"
+
+#include "app/plain/PrefKeys.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "platform/Places.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Settings/AccountTab.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsModel.h"
+#include "updates/UpdateFeed.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace roza {
+namespace {
+
+// A settings model over a window model whose updater reads the stable list of a loopback host.
+class AccountTabTest : public KitClockTest {
+protected:
+    void SetUp() override {
+        KitClockTest::SetUp();
+        qtApp();
+        folder = Places::temporary() / ("roza-account-tab-" + uuidString());
+        prefs = Prefs::open(folder / "prefs.json");
+        server = std::make_unique<test::TestHttpServer>([this](const test::HttpExchange& exchange) {
+            const auto found = lists.find(exchange.target);
+            return found == lists.end() ? test::HttpReply{404, {}, ""} : test::HttpReply{200, {}, found->second};
+        });
+        app = std::make_unique<AppModel>(prefs);
+        app->updater().setup.installedVersion = "2.1.3"; // a beta build
+        const std::string base = server->url("/");
+        app->updater().setup.feeds = [base](UpdateTrack track) {
+            return UpdateFeed::feedURLs(track, base.substr(0, base.size() - 1), "com.gantrelle.roza");
+        };
+        model = std::make_unique<SettingsModel>(prefs, Channel::current(), app.get());
+        model->effects = {};
+        model->readPermissions = [](std::function<void(MacPermissions::States)>) {};
+        Dialogs::alertInterceptor = [this](const Dialogs::AlertText& alert) {
+            asked.push_back(alert.message.toStdString());
+            return answer;
+        };
+    }
+    void TearDown() override {
+        Dialogs::alertInterceptor = nullptr;
+        model.reset();
+        app.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        KitClockTest::TearDown();
+    }
+    static std::string manifest(const std::string& version) {
+        return R"({"version":")" + version + R"(","platforms":{")" + UpdateFeed::platformMember() +
+               R"(":{"url":"http://127.0.0.1:9/none","signature":"s"}}})";
+    }
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> texts;
+        for (const auto& toast : model->toasts().stack()) texts.push_back(toast.text);
+        return texts;
+    }
+    void waitForQuiet() {
+        spinUntil([&] { return !model->account().checkingUpdates; }, 5000);
+        spinFor(50);
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<Prefs> prefs;
+    std::map<std::string, std::string> lists;
+    std::unique_ptr<test::TestHttpServer> server;
+    std::unique_ptr<AppModel> app;
+    std::unique_ptr<SettingsModel> model;
+    std::vector<std::string> asked;
+    bool answer = false;
+};
+
+TEST_F(AccountTabTest, GoingBackToAnOlderStableAsksFirstAndCancelKeepsBeta) {
+    lists["/stable-tauri.json"] = manifest("2.0.0");
+    lists["/beta-tauri.json"] = manifest("2.1.0");
+    AccountState& account = model->account();
+    ASSERT_TRUE(account.isBeta());
+    account.setTrack(UpdateTrack::stable);
+    waitForQuiet();
+    spinUntil([&] { return prefs->value(PrefKeys::updateTrack) == JSONValue::string("beta"); }, 5000);
+    waitForQuiet();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Go back to Stable v2.0?"}));
+    EXPECT_EQ(prefs->value(PrefKeys::updateTrack), JSONValue::string("beta"));
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_TRUE(account.isBeta());
+}
+
+TEST_F(AccountTabTest, GoBackDownloadsTheOlderReleaseAndSaysWhenItFails) {
+    lists["/stable-tauri.json"] = manifest("2.0.0");
+    answer = true;
+    AccountState& account = model->account();
+    account.setTrack(UpdateTrack::stable);
+    spinUntil([&] { return std::holds_alternative<Updater::Failed>(app->updater().state()); }, 8000);
+    spinFor(50);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(prefs->value(PrefKeys::updateTrack), JSONValue::string("stable"));
+    const auto shown = toasts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "Couldn't download the update");
+    EXPECT_EQ(account.updateStatus(), "Couldn't download the update");
+    EXPECT_EQ(account.updateButtonTitle(), "Download update");
+}
+
+TEST_F(AccountTabTest, TheSameTrackOrABusyRowDoesNothing) {
+    lists["/beta-tauri.json"] = manifest("2.1.3");
+    lists["/stable-tauri.json"] = manifest("2.0.0");
+    AccountState& account = model->account();
+    account.setTrack(UpdateTrack::beta); // already in effect
+    EXPECT_FALSE(account.checkingUpdates);
+    EXPECT_TRUE(prefs->value(PrefKeys::updateTrack).isNull());
+    account.checkingUpdates = true;
+    account.setTrack(UpdateTrack::stable);
+    EXPECT_TRUE(prefs->value(PrefKeys::updateTrack).isNull());
+    EXPECT_EQ(account.updateStatus(), "Checking\u2026");
+    account.checkingUpdates = false;
+    EXPECT_EQ(account.updateStatus(), "You're on the latest beta");
+    EXPECT_EQ(account.trackNote(), "New things first. Sometimes rough.");
+}
+
+TEST_F(AccountTabTest, FeedbackSaysSentOnlyOnceTheServiceTookIt) {
+    AccountState& account = model->account();
+    std::vector<std::string> bodies;
+    bool delivers = true;
+    account.poster = [&](const std::string&, std::string body, Telemetry::Answered answered) {
+        bodies.push_back(std::move(body));
+        if (answered) answered(delivers);
+    };
+    account.sendFeedback(std::string("Speed, Menu bar"), "  quick  ");
+    EXPECT_EQ(toasts().back(), "Feedback sent");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_NE(bodies[0].find("\"message\":\"quick\",\"topic\":\"Speed, Menu bar\""), std::string::npos);
+    delivers = false;
+    account.sendFeedback(std::nullopt, "slow");
+    EXPECT_EQ(toasts().back(), "Couldn't send feedback");
+    account.sendFeedback(std::nullopt, "  \n ");
+    EXPECT_EQ(bodies.size(), 2u) << "empty feedback is not sent";
+    EXPECT_EQ(toasts().back(), "Couldn't send feedback");
+}
+
+TEST_F(AccountTabTest, ThePaneFollowsTheUpdater) {
+    AccountTab pane(*model);
+    app->updater().pretend(Updater::Downloading{24, 9.6, 40.0});
+    EXPECT_EQ(pane.updateButton()->text(), "Downloading\u2026");
+    EXPECT_FALSE(pane.updateButton()->isEnabled());
+    app->updater().pretend(Updater::Ready{});
+    EXPECT_EQ(pane.updateButton()->text(), "Restart now");
+    EXPECT_TRUE(pane.updateButton()->isEnabled());
+    EXPECT_EQ(model->account().updateStatus(), "Beta v1.15.3 is ready. Restart to use it.");
+}
+
+} // namespace
+} // namespace roza
