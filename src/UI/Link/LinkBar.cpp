@@ -1,10 +1,12 @@
 #include "UI/Link/LinkBar.h"
 
 #include "design/Colours.h"
+#include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/RowGlide.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Link/plain/LinkRules.h"
@@ -42,8 +44,31 @@ void paintBarIcon(QPainter& painter, const QRectF& frame, const IconDrawing& ico
     painter.restore();
 }
 
+LitFade::LitFade(QWidget* owner) : QObject(owner), owner_(owner) {
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        owner_->update();
+        if (!value_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
+
+void LitFade::setLit(bool lit) {
+    const double target = lit ? 1 : 0;
+    if (value_.target() == target) return;
+    if (IllustrationView::reduceMotion() || Kit::drawsStill()) {
+        value_.set(target);
+    } else {
+        using Glide = RowGlide<int>;
+        value_.tweenTo(target, Glide::kSeconds, Glide::curve(), FrameClock::now());
+        tick_.start();
+    }
+    owner_->update();
+}
+
+double LitFade::value() const { return std::clamp(value_.value(FrameClock::now()), 0.0, 1.0); }
+
 BarFillButton::BarFillButton(Shape shape, bool clear, QWidget* parent)
-    : QAbstractButton(parent), shape_(shape), clear_(clear), pressScale_(0.94, this) {
+    : QAbstractButton(parent), shape_(shape), clear_(clear), pressScale_(0.94, this), lit_(this) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::pressed, this, [this] { pressScale_.setPressed(true); });
@@ -72,38 +97,47 @@ bool BarFillButton::hitButton(const QPoint& pos) const {
     return shapePath().contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
+void BarFillButton::followLit() { lit_.setLit(LinkRules::barFill(pointer_, false, isEnabled(), clear_, false).lit); }
+
 void BarFillButton::enterEvent(QEnterEvent* event) {
     pointer_ = true;
-    update();
+    followLit();
     QAbstractButton::enterEvent(event);
 }
 
 void BarFillButton::leaveEvent(QEvent* event) {
     pointer_ = false;
-    update();
+    followLit();
     QAbstractButton::leaveEvent(event);
 }
 
 void BarFillButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) update();
+    if (event->type() == QEvent::EnabledChange) {
+        followLit();
+        update();
+    }
     QAbstractButton::changeEvent(event);
 }
 
 void BarFillButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const LinkRules::BarFillLook look = LinkRules::barFill(pointer_, false, isEnabled(), clear_, isDown());
     const QPointF centre = QRectF(rect()).center();
     const double scale = isEnabled() ? pressScale_.current() : 1;
     painter.translate(centre);
     painter.scale(scale, scale);
     painter.translate(-centre);
-    if (look.opacity > 0) {
-        painter.save();
-        painter.setOpacity(look.opacity);
-        painter.fillPath(shapePath(), (look.lit ? Colours::linkButtonHover : Colours::linkButton).color());
-        painter.restore();
+    // The lit colour fades in over the resting one; a clear button has no resting fill, so its lit
+    // fill fades in from nothing.
+    const double lit = lit_.value();
+    const QPainterPath shape = shapePath();
+    painter.save();
+    if (!clear_ && lit < 1) painter.fillPath(shape, Colours::linkButton.color());
+    if (lit > 0) {
+        painter.setOpacity(lit);
+        painter.fillPath(shape, Colours::linkButtonHover.color());
     }
+    painter.restore();
     paintLabel(painter, rect());
 }
 
@@ -238,13 +272,16 @@ void AddressField::paintEvent(QPaintEvent* event) {
 }
 
 AddressBar::AddressBar(WebPage& page, std::string saved, bool live, std::function<void()> reload, QWidget* parent)
-    : QWidget(parent), page_(&page), saved_(std::move(saved)), live_(live) {
+    : QWidget(parent), page_(&page), saved_(std::move(saved)), live_(live), litFade_(this) {
     setAttribute(Qt::WA_Hover);
     setAccessibleName(QStringLiteral("Address"));
     field_ = new AddressField(this);
     field_->setEditable(live_);
     field_->submit = [this](const std::string& typed) { submit(typed); };
-    field_->editingChanged = [this](bool) { update(); };
+    field_->editingChanged = [this](bool) {
+        followLit();
+        update();
+    };
     reload_ = new LinkBar::BarButton(IconDrawing::recheck(), false, QStringLiteral("Reload"), 24, true, this);
     reload_->setTip(QStringLiteral("Reload"), QStringLiteral("Ctrl+R"));
     connect(reload_, &QAbstractButton::clicked, this, [reload = std::move(reload)] {
@@ -261,6 +298,8 @@ std::string AddressBar::shown() const {
 }
 
 bool AddressBar::lit() const { return live_ && (hover_ || field_->editing()); }
+
+void AddressBar::followLit() { litFade_.setLit(lit()); }
 
 void AddressBar::submit(const std::string& typed) {
     if (!page_) return;
@@ -284,13 +323,13 @@ void AddressBar::resizeEvent(QResizeEvent* event) {
 
 void AddressBar::enterEvent(QEnterEvent* event) {
     hover_ = true;
-    update();
+    followLit();
     QWidget::enterEvent(event);
 }
 
 void AddressBar::leaveEvent(QEvent* event) {
     hover_ = false;
-    update();
+    followLit();
     QWidget::leaveEvent(event);
 }
 
@@ -298,8 +337,14 @@ void AddressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
-    painter.fillPath(Shapes::continuousRect(capsule, 999),
-                     (lit() ? Colours::addressFieldActive : Colours::addressField).color());
+    const QPainterPath band = Shapes::continuousRect(capsule, 999);
+    const double lit = litFade_.value();
+    if (lit < 1) painter.fillPath(band, Colours::addressField.color());
+    if (lit > 0) {
+        painter.setOpacity(lit);
+        painter.fillPath(band, Colours::addressFieldActive.color());
+        painter.setOpacity(1);
+    }
     Icon{IconDrawing::globe(), 16, true}.paint(painter, QRectF(capsule.left() + 8, capsule.top(), 16, capsule.height()),
                                                Colours::addressGlyph.color());
     if (field_->editing()) {

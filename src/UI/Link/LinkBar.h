@@ -6,11 +6,13 @@
 // thread only.
 
 #include "design/IconDrawing.h"
+#include "design/Spring.h"
 #include "UI/FullView/ViewerParts.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +33,20 @@ namespace LinkBar {
 // fainter when disabled.
 void paintBarIcon(QPainter& painter, const QRectF& frame, const IconDrawing& icon, bool turned, bool enabled);
 
+// How lit a bar control is, 0 at rest to 1 lit: it eases over 0.08 s on the glide curve, repainting
+// its owner while it moves, and goes at once under Reduce Motion and in still pictures.
+class LitFade : public QObject {
+public:
+    explicit LitFade(QWidget* owner);
+    void setLit(bool lit);
+    double value() const;
+
+private:
+    QWidget* owner_;
+    MotionValue value_{0};
+    QTimer tick_;
+};
+
 // A button of the bar: its shape filled in the resting or lit colour (a clear one only under the
 // pointer), scaled a little while pressed. The glyph or words are drawn by the kind of button.
 class BarFillButton : public QAbstractButton {
@@ -38,6 +54,8 @@ public:
     enum class Shape { circle, capsule };
     BarFillButton(Shape shape, bool clear, QWidget* parent = nullptr);
     bool pointer() const { return pointer_; }
+    // How far its fill has come to the lit look (see LitFade).
+    double litFraction() const { return lit_.value(); }
     // Sets or replaces the tooltip (none while still frames are drawn).
     void setTip(const QString& text, const QString& shortcut = {});
 
@@ -51,11 +69,13 @@ protected:
 
 private:
     QPainterPath shapePath() const;
+    void followLit();
 
     Shape shape_;
     bool clear_;
     bool pointer_ = false;
     PressScale pressScale_;
+    LitFade lit_;
     TooltipAnchor* tip_ = nullptr;
 };
 
@@ -130,6 +150,8 @@ public:
     // What the field shows: the page's address while live and known, else the saved link.
     std::string shown() const;
     bool lit() const;
+    // How far the capsule's fill has come to the lit one (see LinkBar::LitFade).
+    double litFraction() const { return litFade_.value(); }
     void submit(const std::string& typed);
 
 protected:
@@ -140,11 +162,13 @@ protected:
 
 private:
     void follow();
+    void followLit();
 
     QPointer<WebPage> page_;
     std::string saved_;
     bool live_;
     bool hover_ = false;
+    LinkBar::LitFade litFade_;
     AddressField* field_;
     LinkBar::BarButton* reload_;
     TooltipAnchor* tip_ = nullptr;

@@ -117,6 +117,63 @@ void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonSty
     painter.restore();
 }
 
+namespace {
+
+SRGB mixed(const SRGB& from, const SRGB& to, double t) {
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue), mix(from.alpha, to.alpha)};
+}
+
+SRGB unseen(SRGB colour) {
+    colour.alpha = 0;
+    return colour;
+}
+
+// Two colours part of the way from one to the other in each appearance; a missing end is the other
+// end's colour at no opacity, and both missing is none.
+std::optional<ColourToken> mixed(const std::optional<ColourToken>& from, const std::optional<ColourToken>& to,
+                                 double t) {
+    if (!from && !to) return std::nullopt;
+    const ColourToken a = from ? *from : ColourToken(unseen(to->light()), unseen(to->dark()));
+    const ColourToken b = to ? *to : ColourToken(unseen(from->light()), unseen(from->dark()));
+    return ColourToken(mixed(a.light(), b.light(), t), mixed(a.dark(), b.dark(), t));
+}
+
+} // namespace
+
+LookFade::Mix LookFade::resolved(const ButtonLook& look) {
+    const auto token = [](const ColourToken* colour) {
+        return colour ? std::optional<ColourToken>(*colour) : std::nullopt;
+    };
+    return {token(look.fill), token(look.rim), token(look.ink), look.scale};
+}
+
+LookFade::Mix LookFade::at(double now) const {
+    const double t = std::clamp(progress_.value(now), 0.0, 1.0);
+    return {mixed(from_.fill, to_.fill, t), mixed(from_.rim, to_.rim, t), mixed(from_.ink, to_.ink, t),
+            from_.scale + (to_.scale - from_.scale) * t};
+}
+
+const ButtonLook& LookFade::follow(const ButtonLook& target, double now, bool atOnce) {
+    if (target_ != target) {
+        const bool fades = target_ && !atOnce;
+        from_ = fades ? at(now) : resolved(target);
+        to_ = resolved(target);
+        target_ = target;
+        progress_.set(fades ? 0 : 1);
+        if (fades) progress_.tweenTo(1, kSeconds, curve(), now);
+    }
+    shown_ = target;
+    if (!isMoving(now)) return shown_; // settled: the state's own tokens
+    shownMix_ = at(now);
+    const auto pointer = [](const std::optional<ColourToken>& colour) { return colour ? &*colour : nullptr; };
+    shown_.fill = pointer(shownMix_.fill);
+    shown_.rim = pointer(shownMix_.rim);
+    shown_.ink = pointer(shownMix_.ink);
+    shown_.scale = shownMix_.scale;
+    return shown_;
+}
+
 ButtonLook ToolButtonStyle::look(bool pressedNow, bool pointer) const {
     const bool pressed = held.value_or(pressedNow);
     const bool over = hovered.value_or(pointer);

@@ -7,6 +7,7 @@
 // input decides.
 
 #include "design/Colours.h"
+#include "design/Spring.h"
 #include "design/TextStyle.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 
@@ -61,6 +62,41 @@ struct ButtonLook {
     double scale = 1;
     double tab = 0;
     bool semibold = false;
+    bool operator==(const ButtonLook&) const = default;
+};
+
+// A button's look easing from one state's look to the next (pointer, press, open, applied): its colours
+// mix in both appearances (a clear fill as its colour at no opacity) and its scale moves between, over
+// 0.08 s on the glide curve; the tab and the weight change at once. A look changed mid-way eases on
+// from what was drawn. The first look, and every look while the kit draws still or under Reduce
+// Motion, shows at once.
+class LookFade {
+public:
+    LookFade() = default;
+    LookFade(const LookFade&) = delete; // the look it hands out points into it
+    LookFade& operator=(const LookFade&) = delete;
+    static constexpr double kSeconds = 0.08;
+    static constexpr TimingCurve curve() { return {0.22, 1, 0.36, 1}; }
+
+    // The look to draw at `now` for a button whose state gives `target`. The result stays valid until
+    // the next call.
+    const ButtonLook& follow(const ButtonLook& target, double now, bool atOnce);
+    bool isMoving(double now) const { return progress_.isMoving(now); }
+
+private:
+    struct Mix {
+        std::optional<ColourToken> fill, rim, ink;
+        double scale = 1;
+    };
+    static Mix resolved(const ButtonLook& look);
+    Mix at(double now) const;
+
+    std::optional<ButtonLook> target_;
+    Mix from_;
+    Mix to_;
+    MotionValue progress_{1};
+    Mix shownMix_;
+    ButtonLook shown_;
 };
 
 struct ToolButtonStyle {

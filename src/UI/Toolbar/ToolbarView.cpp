@@ -2,6 +2,7 @@
 
 #include "app/plain/Command.h"
 #include "design/IconDrawing.h"
+#include "design/Illustration.h"
 #include "design/TextStyle.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/FocusStop.h"
@@ -79,6 +80,9 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     setObjectName(QStringLiteral("toolbarView"));
     setAttribute(Qt::WA_NoSystemBackground);
     ToolbarTools& tools = ToolbarTools::shared();
+    fadeFrame_.setSingleShot(true);
+    fadeFrame_.setInterval(16);
+    connect(&fadeFrame_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     for (std::size_t i = 0; i < controlCount; ++i) hosts_[i] = new ControlHost(this, Control(i));
     host(Control::filterClear)->raise(); // over the Filter button
     host(Control::expand)->setAccessibleName(QStringLiteral("Expand sidebar"));
@@ -344,6 +348,14 @@ ToolButtonStyle ToolbarView::toolStyle(Control control) const {
     return style;
 }
 
+const ButtonLook& ToolbarView::faded(Control control, const ButtonLook& target) {
+    const double now = FrameClock::now();
+    LookFade& fade = fades_[std::size_t(control)];
+    const ButtonLook& shown = fade.follow(target, now, Kit::drawsStill() || IllustrationView::reduceMotion());
+    if (fade.isMoving(now)) fadeFrame_.start();
+    return shown;
+}
+
 void ToolbarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -384,7 +396,7 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     if (!frames_.expand.isZero()) {
         const QRectF frame = rect(Control::expand);
         const ToolbarIconButtonStyle style{false, std::nullopt, false, ToolbarLayout::expandSide};
-        const ButtonLook look = style.look(pressed(Control::expand), over(Control::expand));
+        const ButtonLook look = faded(Control::expand, style.look(pressed(Control::expand), over(Control::expand)));
         painter.save();
         scaled(frame, look.scale);
         if (look.fill) {
@@ -400,8 +412,8 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     const auto toolButton = [&](Control control, const IconDrawing& drawing, const QString& words, bool on,
                                 bool filterOn, const ColourToken* glyphInk) {
         const ToolButtonStyle style = toolStyle(control);
-        paintToolButton(painter, rect(control), style, style.look(pressed(control), over(control)), drawing, words,
-                        glyphInk ? *glyphInk : toolLabelInk(on, filterOn));
+        paintToolButton(painter, rect(control), style, faded(control, style.look(pressed(control), over(control))),
+                        drawing, words, glyphInk ? *glyphInk : toolLabelInk(on, filterOn));
     };
     toolButton(Control::search, IconDrawing::search(), {}, false, false, &Colours::secondaryInk);
     toolButton(Control::sort, IconDrawing::sortButton(), sortWords(), tools.open() == ToolbarTool::sort, false,
@@ -415,7 +427,8 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     if (!frames_.filterClear.isZero()) {
         const QRectF frame = rect(Control::filterClear);
         const ClearCrossStyle style{std::nullopt, filterOpen && tools.attached()};
-        const ButtonLook look = style.look(pressed(Control::filterClear), over(Control::filterClear));
+        const ButtonLook look =
+            faded(Control::filterClear, style.look(pressed(Control::filterClear), over(Control::filterClear)));
         painter.save();
         scaled(frame, look.scale);
         if (look.fill) {
@@ -431,7 +444,7 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     {
         const QRectF frame = rect(Control::add);
         const AccentButtonStyle style{frames_.compact, 8};
-        const ButtonLook look = style.look(pressed(Control::add), over(Control::add));
+        const ButtonLook look = faded(Control::add, style.look(pressed(Control::add), over(Control::add)));
         painter.setPen(Qt::NoPen);
         painter.fillPath(ToolbarShape{999, 0}.path(frame), look.fill->color());
         const auto insets = style.insets();

@@ -11,6 +11,7 @@
 #include "UI/Toolbar/ToolbarStyles.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -72,6 +73,8 @@ private:
     ToolButtonStyle toolStyle(Control control) const;
     bool pressed(Control control) const { return pressed_ == control; }
     bool over(Control control) const { return hovered_ == control; }
+    // The control's look as drawn now, easing towards the look of its state.
+    const ButtonLook& faded(Control control, const ButtonLook& target);
 
     AppModel& model_;
     ToolbarLayout::Frames frames_;
@@ -82,6 +85,8 @@ private:
     std::optional<Control> pressed_;
     std::optional<Control> hovered_;
     std::vector<std::unique_ptr<PlaceReader>> readers_;
+    std::array<LookFade, controlCount> fades_;
+    QTimer fadeFrame_; // the next frame while a look is easing
 };
 
 } // namespace roza

@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -209,8 +210,16 @@ void pressCommandKey(QWidget* window, int key, const QString& characters) {
     QWidget* target = QApplication::focusWidget();
     if (!target) target = window;
     if (!target) return;
-    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier, characters));
-    QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::ControlModifier, characters));
+    // Stamped with the uptime, as typed keys are: the key monitors tell one press from the next by
+    // its stamp as well as its address, which a new event may share with the last one.
+    const auto uptime = quint64(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        auto* event = new QKeyEvent(type, key, Qt::ControlModifier, characters);
+        event->setTimestamp(uptime);
+        QApplication::postEvent(target, event);
+    }
 }
 
 QString refusedPath(const QString& path) {

@@ -130,6 +130,51 @@ TEST(ToolbarStylesTest, IconAccentAndCrossStyles) {
     EXPECT_FALSE(Dissolve::transitionIn(true));
 }
 
+// A change of state eases the look over 0.08 s on the glide curve, from wherever it was drawn.
+TEST(ToolbarStylesTest, LooksEaseFromStateToState) {
+    const double half = LookFade::curve().at(0.5);
+    const auto between = [](double from, double to, double t) { return from + (to - from) * t; };
+    const ToolButtonStyle tool;
+    LookFade fade;
+    EXPECT_EQ(fade.follow(tool.look(false, false), 100, false).fill, &Colours::fillRest); // the first look at once
+
+    // Pointed at: the face goes from the resting fill to the hover fill, in both appearances.
+    EXPECT_EQ(fade.follow(tool.look(false, true), 100, false).fill->light(), Colours::fillRest.light());
+    const ButtonLook& midway = fade.follow(tool.look(false, true), 100.04, false);
+    EXPECT_NEAR(midway.fill->light().red, between(Colours::fillRest.light().red, Colours::fillHover.light().red, half),
+                1e-9);
+    EXPECT_NEAR(midway.rim->dark().red, between(Colours::fillRest.dark().red, Colours::fillHover.dark().red, half),
+                1e-9);
+    EXPECT_TRUE(fade.isMoving(100.04));
+    EXPECT_EQ(fade.follow(tool.look(false, true), 100.09, false).fill,
+              &Colours::fillHover); // settled: the state's own token
+    EXPECT_FALSE(fade.isMoving(100.09));
+
+    // Pressed: it shrinks to 0.97 the same way; let go a quarter of the way in, it grows back from there.
+    EXPECT_EQ(fade.follow(tool.look(true, true), 101, false).scale, 1);
+    EXPECT_NEAR(fade.follow(tool.look(true, true), 101.04, false).scale, between(1, 0.97, half), 1e-9);
+    const double partway = fade.follow(tool.look(true, true), 101.02, false).scale;
+    EXPECT_NEAR(fade.follow(tool.look(false, true), 101.02, false).scale, partway, 1e-9);
+    EXPECT_NEAR(fade.follow(tool.look(false, true), 101.06, false).scale, between(partway, 1, half), 1e-9);
+    EXPECT_EQ(fade.follow(tool.look(false, true), 101.1, false).scale, 1);
+
+    // A clear circle fades in as the hover colour from no opacity.
+    const ToolbarIconButtonStyle icon{false, {}, false, 28};
+    LookFade round;
+    EXPECT_EQ(round.follow(icon.look(false, false), 100, false).fill, nullptr);
+    const ButtonLook& lighting = round.follow(icon.look(false, true), 100, false);
+    ASSERT_NE(lighting.fill, nullptr);
+    EXPECT_EQ(lighting.fill->light().alpha, 0);
+    const ButtonLook& lit = round.follow(icon.look(false, true), 100.04, false);
+    EXPECT_NEAR(lit.fill->light().alpha, half, 1e-9);
+    EXPECT_EQ(lit.fill->light().red, Colours::fillHover.light().red);
+    EXPECT_EQ(round.follow(icon.look(false, false), 100.2, false).fill->light().alpha, 1); // going out starts lit
+    EXPECT_EQ(round.follow(icon.look(false, false), 100.3, false).fill, nullptr);
+
+    // Still pictures and Reduce Motion: every look at once.
+    EXPECT_EQ(round.follow(icon.look(false, true), 102, true).fill, &Colours::fillHover);
+}
+
 TEST(SearchChipViewTest, WidthsFitsAndWords) {
     qtApp(); // text is measured with the application's fonts
     SearchChipView chip;
