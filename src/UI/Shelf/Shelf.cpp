@@ -23,6 +23,7 @@
 #include <QVariantAnimation>
 
 #include <chrono>
+#include <sys/stat.h>
 
 namespace roza {
 
@@ -43,9 +44,10 @@ NotchRules::Frame frameOf(const QRect& rect) {
 // The drop as the importer takes it: the reading the panel kept, with the item's own paths.
 DropSnapshot snapshotOf(const ShelfDrop& drop) {
     DropSnapshot snapshot;
-    if (const auto* whole = std::any_cast<DropSnapshot>(&drop.whole)) snapshot = *whole;
+    const auto* whole = drop.whole ? std::any_cast<DropSnapshot>(drop.whole.get()) : nullptr;
+    if (whole) snapshot = *whole;
     snapshot.read.paths = drop.paths;
-    if (!drop.whole.has_value()) {
+    if (!whole) {
         snapshot.read.uris = drop.uris;
         snapshot.read.html = drop.html;
         snapshot.read.types = drop.types;
@@ -110,15 +112,13 @@ ShelfModel::Services shelfServices() {
     };
     services.library = [] { return writableLibraryRoot(); };
     services.fileFacts = [](const std::string& path) {
+        // One look at the file's attributes: a drop of a thousand files is answered at once.
         ShelfModel::FileFacts facts;
-        std::error_code error;
-        const auto bytes = fs::file_size(path, error);
-        if (!error) facts.bytes = bytes;
-        const auto modified = fs::last_write_time(path, error);
-        if (!error)
-            facts.modifiedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::file_clock::to_sys(modified).time_since_epoch())
-                                   .count();
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0) {
+            facts.bytes = std::uintmax_t(status.st_size);
+            facts.modifiedMs = std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+        }
         return facts;
     };
     services.drawThumb = [](const std::string& picture,

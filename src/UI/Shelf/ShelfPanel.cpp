@@ -243,7 +243,7 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
     drop.html = snapshot.read.html;
     drop.types = snapshot.read.types;
     drop.imagePath = snapshot.imagePath;
-    drop.whole = std::move(snapshot);
+    drop.whole = std::make_shared<const std::any>(std::move(snapshot));
     model_.takeDrop(drop);
 }
 

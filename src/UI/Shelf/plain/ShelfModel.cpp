@@ -109,6 +109,10 @@ void ShelfModel::takeDrop(const ShelfDrop& drop) {
     bool repeat = false;
     std::vector<ShelfItem> fresh;
     if (!drop.paths.empty()) {
+        // Each file's item carries the drop without the other paths (copying them all into every
+        // item would make a big drop slow in its square).
+        ShelfDrop narrowed = drop;
+        narrowed.paths.clear();
         for (const std::string& path : drop.paths) {
             const FileFacts facts = services_.fileFacts ? services_.fileFacts(path) : FileFacts{};
             std::string key = "file:" + lastComponent(path) + ":" + std::to_string(facts.bytes) + ":" +
@@ -120,7 +124,7 @@ void ShelfModel::takeDrop(const ShelfDrop& drop) {
             ShelfItem item;
             item.key = std::move(key);
             item.name = lastComponent(path);
-            item.drop = drop;
+            item.drop = narrowed;
             item.drop.paths = {path};
             item.picture = path;
             fresh.push_back(std::move(item));
