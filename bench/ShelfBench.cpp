@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <sys/stat.h>
 
 namespace {
 
@@ -34,15 +33,7 @@ using namespace roza;
 // The file attributes as the shelf reads them: one look at each file.
 ShelfModel::Services plainServices() {
     ShelfModel::Services services;
-    services.fileFacts = [](const std::string& path) {
-        ShelfModel::FileFacts facts;
-        struct stat status {};
-        if (::stat(path.c_str(), &status) == 0) {
-            facts.bytes = std::uintmax_t(status.st_size);
-            facts.modifiedMs = std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        }
-        return facts;
-    };
+    services.fileFacts = ShelfModel::FileFacts::of;
     return services;
 }
 

@@ -23,7 +23,6 @@
 #include <QVariantAnimation>
 
 #include <chrono>
-#include <sys/stat.h>
 
 namespace roza {
 
@@ -111,16 +110,7 @@ ShelfModel::Services shelfServices() {
         Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
     };
     services.library = [] { return writableLibraryRoot(); };
-    services.fileFacts = [](const std::string& path) {
-        // One look at the file's attributes: a drop of a thousand files is answered at once.
-        ShelfModel::FileFacts facts;
-        struct stat status {};
-        if (::stat(path.c_str(), &status) == 0) {
-            facts.bytes = std::uintmax_t(status.st_size);
-            facts.modifiedMs = std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-        }
-        return facts;
-    };
+    services.fileFacts = ShelfModel::FileFacts::of;
     services.drawThumb = [](const std::string& picture,
                             std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
         ThreadPool::userInitiated().async([picture, done = std::move(done)] {

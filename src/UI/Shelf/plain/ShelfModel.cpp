@@ -3,6 +3,7 @@
 #include "library/LibraryReading.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace roza {
 
@@ -47,6 +48,16 @@ std::string prefixOf(const std::string& text, std::size_t characters) {
 }
 
 } // namespace
+
+ShelfModel::FileFacts ShelfModel::FileFacts::of(const std::string& path) {
+    FileFacts facts;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        facts.bytes = std::uintmax_t(status.st_size);
+        facts.modifiedMs = std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    }
+    return facts;
+}
 
 ShelfModel::ShelfModel(Services services) : services_(std::move(services)) {}
 

@@ -51,6 +51,9 @@ public:
     struct FileFacts {
         std::uintmax_t bytes = 0;
         std::int64_t modifiedMs = 0;
+        // The file's size and modification time from one look at its attributes; both 0 when it
+        // cannot be read.
+        static FileFacts of(const std::string& path);
     };
 
     struct Services {
