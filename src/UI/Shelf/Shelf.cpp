@@ -43,9 +43,10 @@ NotchRules::Frame frameOf(const QRect& rect) {
 // The drop as the importer takes it: the reading the panel kept, with the item's own paths.
 DropSnapshot snapshotOf(const ShelfDrop& drop) {
     DropSnapshot snapshot;
-    if (const auto* whole = std::any_cast<DropSnapshot>(&drop.whole)) snapshot = *whole;
+    const auto* whole = drop.whole ? std::any_cast<DropSnapshot>(drop.whole.get()) : nullptr;
+    if (whole) snapshot = *whole;
     snapshot.read.paths = drop.paths;
-    if (!drop.whole.has_value()) {
+    if (!whole) {
         snapshot.read.uris = drop.uris;
         snapshot.read.html = drop.html;
         snapshot.read.types = drop.types;
@@ -109,18 +110,7 @@ ShelfModel::Services shelfServices() {
         Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
     };
     services.library = [] { return writableLibraryRoot(); };
-    services.fileFacts = [](const std::string& path) {
-        ShelfModel::FileFacts facts;
-        std::error_code error;
-        const auto bytes = fs::file_size(path, error);
-        if (!error) facts.bytes = bytes;
-        const auto modified = fs::last_write_time(path, error);
-        if (!error)
-            facts.modifiedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::file_clock::to_sys(modified).time_since_epoch())
-                                   .count();
-        return facts;
-    };
+    services.fileFacts = ShelfModel::FileFacts::of;
     services.drawThumb = [](const std::string& picture,
                             std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
         ThreadPool::userInitiated().async([picture, done = std::move(done)] {

@@ -17,6 +17,8 @@
 #include <QtMath>
 
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace roza {
 
@@ -28,7 +30,17 @@ QImage imageOf(const Picture::Pixels& pixels) {
     const QImage::Format format = pixels.bands == 4   ? QImage::Format_RGBA8888
                                   : pixels.bands == 3 ? QImage::Format_RGB888
                                                       : QImage::Format_Grayscale8;
-    return QImage(pixels.data.data(), pixels.width, pixels.height, pixels.width * pixels.bands, format).copy();
+    return QImage(pixels.data.data(), pixels.width, pixels.height, pixels.width * pixels.bands, format)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The pile's pictures as drawable images, made once per thumbnail and kept while it lives.
+const QImage& drawable(const std::shared_ptr<const Picture::Pixels>& thumb) {
+    static std::map<const Picture::Pixels*, std::pair<std::weak_ptr<const Picture::Pixels>, QImage>> made;
+    std::erase_if(made, [](const auto& entry) { return entry.second.first.expired(); });
+    auto [at, fresh] = made.try_emplace(thumb.get());
+    if (fresh) at->second = {thumb, imageOf(*thumb)};
+    return at->second.second;
 }
 
 // The pile: up to four pictures fanned about the card's middle, the newest on top, and "+N" for the
@@ -53,7 +65,7 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QRectF& card) {
         painter.fillPath(shape, Colours::shelfPictureFill.color());
         if (item.thumb && item.thumb->width > 0) {
             painter.setClipPath(shape);
-            painter.drawImage(tile, imageOf(*item.thumb));
+            painter.drawImage(tile, drawable(item.thumb));
             painter.setClipping(false);
         } else {
             painter.setPen(Colours::shelfMutedText.color());
@@ -243,7 +255,7 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
     drop.html = snapshot.read.html;
     drop.types = snapshot.read.types;
     drop.imagePath = snapshot.imagePath;
-    drop.whole = std::move(snapshot);
+    drop.whole = std::make_shared<const std::any>(std::move(snapshot));
     model_.takeDrop(drop);
 }
 

@@ -3,6 +3,7 @@
 #include "library/LibraryReading.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace roza {
 
@@ -47,6 +48,16 @@ std::string prefixOf(const std::string& text, std::size_t characters) {
 }
 
 } // namespace
+
+ShelfModel::FileFacts ShelfModel::FileFacts::of(const std::string& path) {
+    FileFacts facts;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        facts.bytes = std::uintmax_t(status.st_size);
+        facts.modifiedMs = std::int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    }
+    return facts;
+}
 
 ShelfModel::ShelfModel(Services services) : services_(std::move(services)) {}
 
@@ -109,6 +120,10 @@ void ShelfModel::takeDrop(const ShelfDrop& drop) {
     bool repeat = false;
     std::vector<ShelfItem> fresh;
     if (!drop.paths.empty()) {
+        // Each file's item carries the drop without the other paths (copying them all into every
+        // item would make a big drop slow in its square).
+        ShelfDrop narrowed = drop;
+        narrowed.paths.clear();
         for (const std::string& path : drop.paths) {
             const FileFacts facts = services_.fileFacts ? services_.fileFacts(path) : FileFacts{};
             std::string key = "file:" + lastComponent(path) + ":" + std::to_string(facts.bytes) + ":" +
@@ -120,7 +135,7 @@ void ShelfModel::takeDrop(const ShelfDrop& drop) {
             ShelfItem item;
             item.key = std::move(key);
             item.name = lastComponent(path);
-            item.drop = drop;
+            item.drop = narrowed;
             item.drop.paths = {path};
             item.picture = path;
             fresh.push_back(std::move(item));

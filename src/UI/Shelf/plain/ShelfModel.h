@@ -25,14 +25,15 @@
 namespace roza {
 
 // What a drop on the shelf carried, as far as the shelf reads it; `whole` is the drop as the window
-// side read it, handed back to its importer with `paths` in place of its own.
+// side read it, shared by the items the drop made and handed back to its importer with `paths` in
+// place of its own.
 struct ShelfDrop {
     std::vector<std::string> paths;
     std::vector<std::string> uris;
     std::optional<std::string> html;
     std::vector<std::string> types;
     std::optional<std::string> imagePath; // the picture file the drag's bytes were written to
-    std::any whole;
+    std::shared_ptr<const std::any> whole;
 };
 
 struct ShelfItem {
@@ -50,6 +51,9 @@ public:
     struct FileFacts {
         std::uintmax_t bytes = 0;
         std::int64_t modifiedMs = 0;
+        // The file's size and modification time from one look at its attributes; both 0 when it
+        // cannot be read.
+        static FileFacts of(const std::string& path);
     };
 
     struct Services {
