@@ -68,6 +68,7 @@ const std::vector<Group>& groupTable() {
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
         {"sync", true, {{Form::direct, syncGroup}}},
+        {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
     };
     return table;
