@@ -51,11 +51,13 @@ void webPageAddresses();
 void webPageGuards();
 void webPageLive();
 void webPageCaptions();
-void notHere();       // the "nothere" group
-void libraryEnter();  // the "libraryenter" group
-void firstLibrary();  // the "firstlibrary" group
-void screenThread();  // the "screenthread" group
-void syncGroup();     // the "sync" group: the rule book, the clock and notes
-void canvasJournal(); // the "canvas-journal" group
+void notHere();      // the "nothere" group
+void libraryEnter(); // the "libraryenter" group
+void firstLibrary(); // the "firstlibrary" group
+void screenThread(); // the "screenthread" group
+void syncGroup();    // the "sync" group: the rule book, the clock and notes
+
+// The "canvas-journal" group.
+void canvasJournal();
 
 } // namespace roza::SelfTest
