@@ -5,6 +5,7 @@
 // the replay's readers.
 
 #include "base/Files.h"
+#include "base/JSONParser.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
@@ -12,7 +13,9 @@
 #include "library/JournalBook.h"
 #include "library/JournalCheck.h"
 #include "library/JournalReading.h"
+#include "library/LibraryItem.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
 #include "library/NameIds.h"
 #include "library/ReadMemory.h"
 #include "library/SyncIdentity.h"
@@ -22,7 +25,9 @@
 #include "sync/JournalReplay.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -239,6 +244,314 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
     return {library, moved};
 }
 
+// --- The main sequence: one library whose board "Board" is edited, written by others and reopened ---
+
+// A picture item of the main sequence as it stands in "library.json".
+std::string picture(const std::string& id, const std::string& board, bool deleted, int addedAt) {
+    return R"({"id":")" + id + R"(","kind":"image","title":")" + id + R"(","file":")" + id +
+           R"(.png","size":"1 KB","bytes":0,"format":"PNG","source":"Paste","date":"Oct 8, 2026","addedAt":)" +
+           std::to_string(addedAt) + R"(,"tags":[],"folder":")" + board + R"(","notes":[],"starred":false,"deleted":)" +
+           flag(deleted) + R"(,"width":800,"height":1000})";
+}
+
+struct Sequence {
+    fs::path library;
+    std::vector<std::string> items;
+    std::string boardId = "-";
+    std::int64_t unrecordedTotal = 0;
+    std::int64_t unrecordedAtStart = 0;
+    std::vector<std::unique_ptr<BoardCanvasModel>> models; // open until the group ends
+
+    LibraryStore store() const { return LibraryStore(library); }
+
+    // Quitting the program and starting it again.
+    void relaunch() {
+        unrecordedTotal += Journal::unrecordedCount();
+        Journal::resetState();
+        SyncIdentity::forgetCached();
+        NameIds::forgetCached();
+        CanvasViews::forgetAll();
+        ReadMemory::shared().clear();
+    }
+
+    BoardCanvasModel& open(const std::string& board) {
+        models.push_back(openModel(board, library));
+        return *models.back();
+    }
+
+    void arrivals(BoardCanvasModel& model) const {
+        std::vector<LibraryItem> decoded;
+        for (const std::string& text : items) {
+            JSONParser parser;
+            auto element = parser.parse(text);
+            if (auto item = element ? LibraryItem::decode(*element) : std::nullopt) decoded.push_back(std::move(*item));
+        }
+        model.state().placeArrivals(decoded);
+    }
+
+    std::optional<BoardCanvas> readCanvas(const std::string& board) const {
+        auto read = BoardCanvas::readFile(library, board);
+        if (read.kind != BoardCanvas::Read::Kind::canvas) return std::nullopt;
+        return read.document;
+    }
+
+    // Another writer changing the canvas file, a little after the last time the models saw.
+    void writeAsOther(const std::string& board, const std::vector<Thing>& things, const JSONObject& rest) const {
+        sleepFor(10);
+        writePlain(BoardCanvas::fileURL(library, board), BoardCanvas::jsonObject(board, things, rest));
+    }
+
+    std::vector<std::string> canvasLines() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (fs::recursive_directory_iterator at(SyncIdentity::syncFolder(library) / "journal", error), end;
+             !error && at != end; at.increment(error))
+            if (at->path().extension() == ".jsonl" && at->path().parent_path().filename() == "canvas")
+                files.push_back(at->path());
+        std::vector<std::string> lines;
+        for (const fs::path& file : files) {
+            const std::string text = readFile(file).value_or("");
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                std::size_t end = text.find('\n', start);
+                if (end == std::string::npos) end = text.size();
+                if (end > start) lines.push_back(text.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        return lines;
+    }
+    std::size_t linesWith(std::string_view text) const {
+        std::size_t count = 0;
+        for (const std::string& line : canvasLines())
+            if (line.find(text) != std::string::npos) ++count;
+        return count;
+    }
+    std::size_t savedLines() const { return linesWith("\"canvasSaved\":"); }
+
+    std::vector<SyncChange> boardChanges() const {
+        std::vector<SyncChange> out;
+        for (SyncChange& change : JournalReplay::readJournal(library))
+            if (change.target.kind == SyncTarget::Kind::thing || change.target.id == boardId)
+                out.push_back(std::move(change));
+        return out;
+    }
+    std::vector<SyncChange> newSince(std::size_t count) const {
+        std::vector<SyncChange> all = boardChanges();
+        return count < all.size() ? std::vector<SyncChange>(all.begin() + static_cast<std::ptrdiff_t>(count), all.end())
+                                  : std::vector<SyncChange>();
+    }
+
+    bool replayMatches(const std::string& board) const {
+        auto difference = JournalReplay::canvasMismatch(library, board, {});
+        if (difference) printLine("  canvas journal: " + *difference);
+        return !difference;
+    }
+
+    std::string thingKey(const std::string& thing) const { return boardId + "/" + thing; }
+
+    std::set<std::string> heldUnder(const std::string& reason) const {
+        auto held = JournalReplay::heldThings(library);
+        auto found = held.find(reason);
+        return found == held.end() ? std::set<std::string>() : found->second;
+    }
+
+    // A set-up that failed: its line, and the library gone.
+    bool setUpFailed(std::string_view label) const {
+        check(label, false);
+        return false;
+    }
+};
+
+template <class Op> std::size_t countOf(const std::vector<SyncChange>& records) {
+    std::size_t count = 0;
+    for (const SyncChange& change : records)
+        if (std::holds_alternative<Op>(change.op.value)) ++count;
+    return count;
+}
+
+void save(BoardCanvasModel& model) { model.saveNow(true); }
+
+std::optional<std::size_t> indexWithId(const std::vector<Thing>& things, const std::string& id) {
+    for (std::size_t at = 0; at < things.size(); ++at)
+        if (BoardCanvas::thingID(things[at]) == id) return at;
+    return std::nullopt;
+}
+
+// The set-up and the edits, other writers and opens; false after a set-up failure.
+bool editsAndOpens(Sequence& run) {
+    run.unrecordedTotal = 0;
+    run.relaunch();
+    run.library = makeTempLibrary("canvas-journal");
+    for (int n = 0; n < 4; ++n) run.items.push_back(picture("c" + std::to_string(n), "Board", false, n));
+    writeLibraryJSON(run.library, run.items, {"Board", "Second"});
+    openCheck(run.library);
+    run.unrecordedAtStart = Journal::unrecordedCount() + run.unrecordedTotal;
+    run.boardId = idOr(NameIds::read(run.library), "Board");
+    BoardCanvasModel& model = run.open("Board");
+    run.arrivals(model);
+    save(model);
+
+    // 1
+    check("canvas journal: pictures placed on a board are recorded as they land, and replay to the file",
+          countOf<SyncOp::Create>(run.boardChanges()) == 4 && run.savedLines() == 1 && run.replayMatches("Board"));
+
+    // 2
+    BoardCanvasState& state = model.state();
+    std::string noteId, boxId, penId;
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"a note added",
+         [&] {
+             noteId = state.addNote({900, 100}).value_or("");
+         }},
+        {"a box and words added",
+         [&] {
+             boxId = state.addThing(BoardCanvas::shapeThing("box", "", {900, 400, 120, 80}), "Add Box").value_or("");
+             state.addText(BoardCanvasState::TextSize::small, {900, 600});
+         }},
+        {"a pen line drawn",
+         [&] {
+             penId =
+                 state.addThing(BoardCanvas::penThing({{0, 900}, {40, 930}, {90, 905}}, "marker"), "Draw").value_or("");
+         }},
+        {"words typed on the note", [&] { state.setText(noteId, "Warmer", state.things()); }},
+        {"the note recoloured", [&] { model.setNoteColor({noteId}, BoardCanvasState::NoteColor::blue); }},
+        {"the note sent to the back", [&] { state.reorder({noteId}, false); }},
+        {"the note duplicated", [&] { state.insertCopies(state.thingsForCopy({noteId}), "Duplicate", 24, 24); }},
+        {"the box deleted", [&] { state.deleteThings({boxId}); }},
+        {"Undo", [&] { state.undo(); }},
+        {"Redo", [&] { state.redo(); }},
+    };
+    std::optional<std::string> firstToDiffer;
+    for (const auto& [name, step] : steps) {
+        const std::size_t before = run.savedLines();
+        step();
+        save(model);
+        const bool recorded = run.savedLines() == before + 1;
+        if (!firstToDiffer && !(recorded && run.replayMatches("Board"))) firstToDiffer = name;
+    }
+    check("canvas journal: adds, words, colour, order, duplicate, remove, Undo and Redo each record once and replay "
+          "to the file",
+          !firstToDiffer);
+    if (firstToDiffer) printLine("  canvas journal: first to differ: " + *firstToDiffer);
+
+    // 3
+    {
+        const std::size_t count = run.boardChanges().size();
+        std::vector<std::size_t> indices;
+        for (const std::string& id : {noteId, penId})
+            if (auto found = state.placedBy().find(id); found != state.placedBy().end())
+                indices.push_back(found->second);
+        const ThingList before = state.things();
+        state.moveThings(indices, 33, -7);
+        state.recordStep(before, "Move");
+        save(model);
+        const auto records = run.newSince(count);
+        std::set<std::string> fields;
+        for (const SyncChange& change : records)
+            if (const auto* set = std::get_if<SyncOp::Set>(&change.op.value)) fields.insert(set->field);
+        check("canvas journal: moving a note and a pen line records only where they are",
+              fields == std::set<std::string>{"x", "y"} && records.size() == 4 && run.replayMatches("Board"));
+    }
+
+    // 4
+    {
+        run.items.pop_back();
+        const std::size_t before = countOf<SyncOp::Remove>(run.boardChanges());
+        run.arrivals(model);
+        save(model);
+        check("canvas journal: a picture the canvas lets go of because it left the library is held, never a delete",
+              run.heldUnder("auto").size() == 1 && countOf<SyncOp::Remove>(run.boardChanges()) == before &&
+                  run.replayMatches("Board"));
+    }
+
+    // 5
+    {
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: another writer's change");
+        const Thing theirs = BoardCanvas::noteThing("pink", "Theirs", {-500, 0, 100, 100});
+        canvas->things.push_back(theirs);
+        if (auto at = indexWithId(canvas->things, noteId))
+            canvas->things[*at].fields.set("text", JSONValue::string("Changed elsewhere"));
+        std::string taken = "-";
+        if (!canvas->things.empty()) {
+            taken = BoardCanvas::thingID(canvas->things.front());
+            canvas->things.erase(canvas->things.begin());
+        }
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        const std::size_t count = run.boardChanges().size();
+        state.addNote({1200, 100});
+        save(model);
+        const auto absent = JournalReplay::heldThings(run.library);
+        const auto gone = absent.find("absent");
+        const auto over = absent.find("overwritten");
+        check("canvas journal: another writer's change is recorded first as theirs, then this save's, with no delete",
+              countOf<SyncOp::Remove>(run.newSince(count)) == 0 && gone != absent.end() &&
+                  gone->second.count(run.thingKey(taken)) && over != absent.end() &&
+                  over->second.count(run.thingKey(BoardCanvas::thingID(theirs))) && run.replayMatches("Board"));
+    }
+
+    // 6
+    {
+        BoardCanvasModel& second = run.open("Board");
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: a reload");
+        if (auto at = indexWithId(canvas->things, noteId))
+            canvas->things[*at].fields.set("text", JSONValue::string("Reloaded"));
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        const std::size_t before = run.savedLines();
+        second.reloadFromDisk();
+        save(second);
+        check("canvas journal: a canvas reloaded after another writer's change records it as theirs",
+              run.savedLines() == before + 1 && run.replayMatches("Board"));
+    }
+
+    // 7
+    {
+        run.relaunch();
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: at open");
+        canvas->things.push_back(note("While closed", {-900, 0, 50, 50}));
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        const std::size_t before = run.savedLines();
+        openCheck(run.library);
+        const bool firstOpen = run.savedLines() == before + 1 && run.replayMatches("Board");
+        run.relaunch();
+        openCheck(run.library);
+        check("canvas journal: a canvas changed while Roza was closed is recorded at the next open, once",
+              firstOpen && run.savedLines() == before + 1);
+    }
+
+    // 8
+    {
+        BoardCanvasModel& third = run.open("Second");
+        third.state().addNote({0, 0});
+        save(third);
+        try {
+            run.store().renameBoard("Board", "Second", true);
+        } catch (...) {
+            // a rename that failed shows in the replay below
+        }
+        check("canvas journal: two boards made one record what came across on the board that stays",
+              run.replayMatches("Board"));
+    }
+
+    // 9
+    {
+        run.relaunch();
+        BoardCanvasModel& fourth = run.open("Board");
+        fourth.state().addNote({0, -400});
+        const std::int64_t unrecorded = CanvasJournal::unjournalledSaves();
+        const std::size_t before = run.savedLines();
+        save(fourth);
+        const bool left = CanvasJournal::unjournalledSaves() == unrecorded + 1 && run.savedLines() == before;
+        openCheck(run.library);
+        check("canvas journal: a canvas saved before the library's identity is ready is recorded at the next open",
+              left && run.replayMatches("Board"));
+    }
+    return true;
+}
+
 } // namespace
 
 void canvasJournal() {
@@ -248,6 +561,11 @@ void canvasJournal() {
     const fs::path unread = unreadList();
     const auto [cloudy, cloudyMoved] = cloudyCanvas();
     for (const fs::path& folder : {cloudyMoved, cloudy, unread, first}) removeQuietly(folder);
+
+    Sequence run;
+    editsAndOpens(run);
+    run.models.clear();
+    removeQuietly(run.library);
 }
 
 } // namespace roza::SelfTest
