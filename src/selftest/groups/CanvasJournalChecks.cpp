@@ -6,6 +6,7 @@
 
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/SerialQueue.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
@@ -25,6 +26,7 @@
 #include "sync/JournalReplay.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -127,6 +129,20 @@ bool isFile(const fs::path& path) {
     return fs::exists(path, ignored);
 }
 
+// What a move of the library leaves behind: the carry record at the new place naming this machine's
+// id of the library, once every queued base is written.
+void carryIdentity(const fs::path& from, const fs::path& to) {
+    auto identity = SyncIdentity::cached(from);
+    if (!identity) return;
+    Journal::baseQueue().sync([] { Journal::flushPendingBases(); });
+    Journal::ensureBaseRoot();
+    try {
+        writeReplacing(Journal::carryRecordPath(to), identity->mac);
+    } catch (...) {
+        // a carry record that did not land fails the check that follows the move
+    }
+}
+
 // A: canvases already in the folder before the first launch, one of them opened and saved before
 // the journal of the library was prepared.
 fs::path firstLaunch() {
@@ -200,15 +216,7 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
     const fs::path moved = makeTempLibrary("canvas-journal-cloudy-moved");
     removeQuietly(moved);
     fs::copy(library, moved, fs::copy_options::recursive, ignored);
-    if (auto identity = SyncIdentity::cached(library)) {
-        Journal::flushBasesAtExit();
-        Journal::ensureBaseRoot();
-        try {
-            writeReplacing(Journal::carryRecordPath(moved), identity->mac);
-        } catch (...) {
-            // a carry record that did not land fails the check below
-        }
-    }
+    carryIdentity(library, moved);
     openCheck(moved);
     const bool carried = CanvasJournal::pendingBoards(identityMac(moved)) == onlyCloud;
 
@@ -256,6 +264,7 @@ std::string picture(const std::string& id, const std::string& board, bool delete
 
 struct Sequence {
     fs::path library;
+    fs::path moved; // the library copied elsewhere, once it is
     std::vector<std::string> items;
     std::string boardId = "-";
     std::int64_t unrecordedTotal = 0;
@@ -552,6 +561,254 @@ bool editsAndOpens(Sequence& run) {
     return true;
 }
 
+bool hasOp(const std::vector<SyncChange>& records, const std::string& key, std::string_view op) {
+    for (const SyncChange& change : records)
+        if (change.target.kind == SyncTarget::Kind::thing && change.target.id == key && change.op.caseName() == op)
+            return true;
+    return false;
+}
+
+std::size_t removesOf(const std::vector<SyncChange>& records, const std::string& key) {
+    std::size_t count = 0;
+    for (const SyncChange& change : records)
+        if (change.target.kind == SyncTarget::Kind::thing && change.target.id == key &&
+            std::holds_alternative<SyncOp::Remove>(change.op.value))
+            ++count;
+    return count;
+}
+
+// Moves one thing by 10 across, leaving the move as the newest undo step.
+void moveNoteBy10(BoardCanvasModel& model, const std::string& id) {
+    BoardCanvasState& state = model.state();
+    auto found = state.placedBy().find(id);
+    if (found == state.placedBy().end()) return;
+    const ThingList before = state.things();
+    state.moveThings({found->second}, 10, 0);
+    state.recordStep(before, "Move");
+}
+
+std::optional<std::set<std::string>> baseNames(const std::string& mac) {
+    std::error_code error;
+    fs::directory_iterator at(CanvasJournal::basesFolder(mac), error);
+    if (error) return std::nullopt;
+    std::set<std::string> names;
+    for (const fs::directory_iterator end; !error && at != end; at.increment(error))
+        if (!at->path().filename().string().starts_with(".")) names.insert(at->path().filename().string());
+    return names;
+}
+
+// The "item" of every picture thing of the model.
+std::vector<std::string> pictureItems(const BoardCanvasModel& model) {
+    std::vector<std::string> out;
+    for (const SharedThing& thing : model.state().things())
+        if (auto item = BoardCanvas::itemOfThing(*thing)) out.push_back(*item);
+    return out;
+}
+
+void addBoard(const Sequence& run, const std::string& name) {
+    try {
+        run.store().addBoard(true, name, std::nullopt);
+    } catch (...) {
+        // a board that was not added fails the checks that use it
+    }
+}
+
+// Deletes, missing canvas files, moves and Undo; false after a set-up failure.
+bool deletesAndMoves(Sequence& run) {
+    // 10
+    {
+        run.relaunch();
+        openCheck(run.library);
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: a delete after another writer's add");
+        const Thing added = note("Added elsewhere", {0, -900, 80, 80});
+        canvas->things.push_back(added);
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        save(model);
+        model.state().deleteThings({BoardCanvas::thingID(added)});
+        save(model);
+        check("canvas journal: a note another writer added, deleted by the person here, is recorded as a delete",
+              hasOp(run.boardChanges(), run.thingKey(BoardCanvas::thingID(added)), "remove") &&
+                  run.replayMatches("Board"));
+    }
+
+    // 11
+    addBoard(run, "Third");
+    BoardCanvasModel& sixth = run.open("Third");
+    const std::string third = sixth.state().addNote({0, 0}).value_or("");
+    save(sixth);
+    const std::string thirdId = idOr(NameIds::read(run.library), "Third");
+    const std::string thirdKey = thirdId + "/" + third;
+    removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
+    run.relaunch();
+    openCheck(run.library);
+    check("canvas journal: a canvas file gone while its board stays holds its things, never deletes them",
+          run.heldUnder("absent").count(thirdKey) && !hasOp(run.boardChanges(), thirdKey, "remove"));
+
+    // 12
+    {
+        Thing back = note("");
+        back.fields.set("id", JSONValue::string(third));
+        writePlain(BoardCanvas::fileURL(run.library, "Third"), BoardCanvas::jsonObject("Third", {back}, {}));
+        run.relaunch();
+        openCheck(run.library);
+        check("canvas journal: a canvas file that comes back brings its things back, restored",
+              run.replayMatches("Third") && hasOp(run.boardChanges(), thirdKey, "restore"));
+    }
+
+    // 13
+    {
+        const auto absentCount = [&] {
+            auto counts = JournalReplay::heldCounts(run.library);
+            auto found = counts.find("absent");
+            return found == counts.end() ? std::int64_t{0} : found->second;
+        };
+        const std::int64_t before = absentCount();
+        removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
+        writePlain(placeholderOf(run.library, "Third"), "");
+        run.relaunch();
+        openCheck(run.library);
+        check("canvas journal: a canvas still in the cloud is never taken for one gone", absentCount() == before);
+    }
+
+    // 14
+    {
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        const std::string doomed = model.state().addNote({3000, 0}).value_or("");
+        save(model);
+        model.state().deleteThings({doomed});
+        LibraryLine::markMoved(run.library);
+        save(model);
+        LibraryLine::clearMoved(run.library);
+        model.state().addNote({3200, 0});
+        save(model);
+        check("canvas journal: a delete whose save failed is recorded as a delete by the next save",
+              hasOp(run.boardChanges(), run.thingKey(doomed), "remove") && run.replayMatches("Board"));
+    }
+
+    // 15
+    {
+        addBoard(run, "Fourth");
+        writePlain(BoardCanvas::fileURL(run.library, "Fourth"),
+                   BoardCanvas::jsonObject("Fourth", {note("Made elsewhere")}, {}));
+        run.moved = makeTempLibrary("canvas-journal-moved");
+        removeQuietly(run.moved);
+        std::error_code ignored;
+        fs::copy(run.library, run.moved, fs::copy_options::recursive, ignored);
+        const std::string oldMac = identityMac(run.library);
+        carryIdentity(run.library, run.moved);
+        openCheck(run.moved);
+        const std::string newMac = identityMac(run.moved);
+        const std::string fourthId = idOr(NameIds::read(run.moved), "Fourth");
+        const std::string fourthPrefix = fourthId + "/";
+        std::vector<SyncChange> mine;
+        for (SyncChange& change : JournalReplay::readJournal(run.moved))
+            if (change.id.mac == newMac && change.target.kind == SyncTarget::Kind::thing)
+                mine.push_back(std::move(change));
+        bool onlyFourth = !mine.empty();
+        for (const SyncChange& change : mine) onlyFourth = onlyFourth && change.target.id.starts_with(fourthPrefix);
+        const auto newNames = baseNames(newMac);
+        // Every base of the old place comes along; the canvas made just before the move gets its own
+        // when it is recorded at the new place.
+        auto carried = baseNames(oldMac);
+        if (carried) carried->insert(fourthId + ".json");
+        check("canvas journal: a moved library carries each canvas's base, and records nothing again but a canvas "
+              "made elsewhere just before",
+              newMac != oldMac && newNames && carried && *newNames == *carried && CanvasJournal::hasBegun(newMac) &&
+                  onlyFourth);
+    }
+
+    // 16
+    {
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        const std::string moving = model.state().addNote({4000, 0}).value_or("");
+        save(model);
+        const std::size_t count = run.boardChanges().size();
+        moveNoteBy10(model, moving);
+        run.items.push_back(picture("late", "Board", false, 500));
+        run.arrivals(model);
+        save(model);
+        model.state().undo();
+        save(model);
+        const auto items = pictureItems(model);
+        check("canvas journal: Undo after a picture landed keeps the picture, and records no delete",
+              countOf<SyncOp::Remove>(run.newSince(count)) == 0 &&
+                  std::find(items.begin(), items.end(), "late") != items.end() && run.replayMatches("Board"));
+    }
+
+    // 17
+    {
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        const std::string putBack = model.state().addNote({4400, 0}).value_or("");
+        save(model);
+        model.state().deleteThings({putBack});
+        save(model);
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: put back");
+        Thing back = note("", {4400, 0, 100, 100});
+        back.fields.set("id", JSONValue::string(putBack));
+        canvas->things.push_back(back);
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        model.state().addNote({4800, 0});
+        save(model);
+        check("canvas journal: a deleted note another writer put back, written over here, is held, not deleted again",
+              removesOf(run.boardChanges(), run.thingKey(putBack)) == 1 &&
+                  run.heldUnder("overwritten").count(run.thingKey(putBack)));
+    }
+
+    // 18
+    {
+        BoardCanvasModel& model = run.open("Board");
+        run.items.push_back(picture("leaving", "Board", false, 700));
+        run.arrivals(model);
+        const std::string undone = model.state().addNote({5000, 0}).value_or("");
+        save(model);
+        std::string leavingThing = "-";
+        for (const SharedThing& thing : model.state().things())
+            if (BoardCanvas::itemOfThing(*thing) == std::optional<std::string>("leaving")) {
+                leavingThing = BoardCanvas::thingID(*thing);
+                break;
+            }
+        moveNoteBy10(model, undone);
+        run.items.push_back(picture("binned", "Board", false, 701));
+        run.items.push_back(picture("elsewhere", "Board", false, 702));
+        run.arrivals(model);
+        save(model);
+        const std::size_t count = run.boardChanges().size();
+        std::vector<std::string> kept;
+        for (const std::string& item : run.items)
+            if (item.find(R"("id":"leaving")") == std::string::npos &&
+                item.find(R"("id":"binned")") == std::string::npos &&
+                item.find(R"("id":"elsewhere")") == std::string::npos)
+                kept.push_back(item);
+        kept.push_back(picture("binned", "Board", true, 701));
+        kept.push_back(picture("elsewhere", "Third", false, 702));
+        run.items = kept;
+        run.arrivals(model);
+        save(model);
+        model.state().undo();
+        save(model);
+        model.state().redo();
+        save(model);
+        const auto records = run.newSince(count);
+        const auto items = pictureItems(model);
+        const auto holds = [&](const char* item) { return std::find(items.begin(), items.end(), item) != items.end(); };
+        bool leavingTouched = false;
+        for (const SyncChange& change : records)
+            leavingTouched = leavingTouched || change.target.id == run.thingKey(leavingThing);
+        check("canvas journal: Undo and Redo keep pictures whose items went to Trash or another board, and bring back "
+              "none that left the library",
+              countOf<SyncOp::Remove>(records) == 0 && countOf<SyncOp::Restore>(records) == 0 && holds("binned") &&
+                  holds("elsewhere") && !holds("leaving") && !leavingTouched && run.replayMatches("Board"));
+    }
+    return true;
+}
+
 } // namespace
 
 void canvasJournal() {
@@ -563,8 +820,9 @@ void canvasJournal() {
     for (const fs::path& folder : {cloudyMoved, cloudy, unread, first}) removeQuietly(folder);
 
     Sequence run;
-    editsAndOpens(run);
+    if (editsAndOpens(run)) deletesAndMoves(run);
     run.models.clear();
+    if (!run.moved.empty()) removeQuietly(run.moved);
     removeQuietly(run.library);
 }
 
