@@ -809,6 +809,243 @@ bool deletesAndMoves(Sequence& run) {
     return true;
 }
 
+// --- Identity, put-back and lost bases ---
+
+bool lineFor(const std::vector<std::string>& lines, std::string_view by, const std::string& board) {
+    const std::string text = R"("by":")" + std::string(by) + R"(","canvas":")" + board + "\"";
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Another writer putting a deleted note of "Board" back.
+void putNoteBack(const Sequence& run, const std::string& id, double x) {
+    const fs::path file = BoardCanvas::fileURL(run.library, "Board");
+    auto bytes = readFile(file);
+    auto canvas = bytes ? BoardCanvas::parse(*bytes) : std::nullopt;
+    if (!canvas || canvas->board != "Board") return;
+    Thing back = note("", {x, 0, 100, 100});
+    back.fields.set("id", JSONValue::string(id));
+    canvas->things.push_back(back);
+    sleepFor(10);
+    writePlain(file, BoardCanvas::jsonObject("Board", canvas->things, canvas->rest));
+}
+
+// A board's base as kept now, with the bytes of its file.
+struct CapturedBase {
+    std::optional<CanvasJournal::Base> base;
+    std::optional<std::string> data;
+};
+CapturedBase captureBase(const std::string& mac, const std::string& board) {
+    return {CanvasJournal::readBase(mac, board), readFile(CanvasJournal::basesFolder(mac) / (board + ".json"))};
+}
+// The captured base put back, standing for a later save whose base did not land.
+void keepOldBase(const CapturedBase& captured, const std::string& mac, const std::string& board) {
+    if (!captured.base || !captured.data) return;
+    CanvasJournal::keepBase(mac, board, *captured.data, captured.base->things, captured.base->stamp.value_or(""),
+                            captured.base->gone);
+}
+
+// A late identity: the model opened and saved first, then the identity and the ids loaded.
+void loadIdentityLate(const Sequence& run) {
+    (void)SyncIdentity::ofLibrary(run.library, true);
+    LibraryLine::hold(run.library);
+    NameIds::refresh(run.library);
+    LibraryLine::release();
+}
+
+Thing noteWithId(const std::string& id, double x) {
+    Thing thing = note("", {x, 0, 100, 100});
+    thing.fields.set("id", JSONValue::string(id));
+    return thing;
+}
+
+// Identity, put-back and lost bases; false after a set-up failure. `mac` is this machine's id.
+bool lostBases(Sequence& run, std::string& mac) {
+    // 19
+    {
+        run.relaunch();
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: opened before the identity");
+        const Thing early = note("Before the identity", {5400, 0, 80, 80});
+        canvas->things.push_back(early);
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        BoardCanvasModel& model = run.open("Board");
+        save(model);
+        loadIdentityLate(run);
+        run.arrivals(model);
+        model.state().deleteThings({BoardCanvas::thingID(early)});
+        save(model);
+        const std::string key = run.thingKey(BoardCanvas::thingID(early));
+        check("canvas journal: a note another writer added, read before the identity was ready and deleted after, is "
+              "recorded as a delete",
+              hasOp(run.boardChanges(), key, "remove") && !run.heldUnder("overwritten").count(key) &&
+                  run.replayMatches("Board"));
+    }
+
+    // 20
+    {
+        run.relaunch();
+        openCheck(run.library);
+        BoardCanvasModel& first = run.open("Board");
+        const std::string one = first.state().addNote({5600, 0}).value_or("");
+        save(first);
+        mac = identityMac(run.library);
+        const CapturedBase base1 = captureBase(mac, run.boardId);
+        first.state().deleteThings({one});
+        save(first);
+        keepOldBase(base1, mac, run.boardId);
+        run.relaunch();
+        openCheck(run.library);
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: put back after a lost base");
+        canvas->things.push_back(noteWithId(one, 5600));
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        run.relaunch();
+        openCheck(run.library);
+        const bool atOpen =
+            base1.base && hasOp(run.boardChanges(), run.thingKey(one), "restore") && run.replayMatches("Board");
+
+        BoardCanvasModel& second = run.open("Board");
+        run.arrivals(second);
+        const std::string two = second.state().addNote({5800, 0}).value_or("");
+        save(second);
+        const CapturedBase base2 = captureBase(mac, run.boardId);
+        second.state().deleteThings({two});
+        save(second);
+        keepOldBase(base2, mac, run.boardId);
+        run.relaunch();
+        BoardCanvasModel& third = run.open("Board");
+        save(third);
+        loadIdentityLate(run);
+        run.arrivals(third);
+        third.state().addNote({6000, 0});
+        save(third);
+        canvas = run.readCanvas("Board");
+        if (!canvas) return run.setUpFailed("canvas journal: put back after a lost base");
+        canvas->things.push_back(noteWithId(two, 5800));
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        run.relaunch();
+        openCheck(run.library);
+        const bool atNextSave =
+            base2.base && hasOp(run.boardChanges(), run.thingKey(two), "restore") && run.replayMatches("Board");
+        check("canvas journal: a note deleted by a save whose base didn't land, put back after a relaunch, is restored",
+              atOpen && atNextSave);
+        if (!(atOpen && atNextSave))
+            printLine("  canvas journal: lost base, at open " + flag(atOpen) + ", at the next save " +
+                      flag(atNextSave));
+    }
+
+    // 21
+    {
+        bool ok = true;
+        for (const int pass : {0, 1}) {
+            const std::string plain = "Plain" + std::to_string(pass);
+            const std::string drawn = "Drawn" + std::to_string(pass);
+            addBoard(run, plain);
+            addBoard(run, drawn);
+            BoardCanvasModel& model = run.open(drawn);
+            model.state().addNote({0, 0});
+            save(model);
+            const fs::path marker = CanvasJournal::basesFolder(mac) / ".begun";
+            const bool keepMarker = pass == 0;
+            if (!keepMarker) removeQuietly(marker);
+            try {
+                run.store().renameBoard(plain, drawn, true);
+            } catch (...) {
+                // a rename that failed shows in the replay below
+            }
+            if (!keepMarker) writePlain(marker, "");
+            const std::string plainId = idOr(NameIds::read(run.library), plain);
+            const auto lines = run.canvasLines();
+            ok = ok && run.replayMatches(plain) && lineFor(lines, "rename", plainId) &&
+                 !lineFor(lines, "outside", plainId);
+        }
+        check("canvas journal: a canvas renamed onto a board with none records what came across there, as the rename's",
+              ok);
+    }
+
+    // 22
+    {
+        run.relaunch();
+        openCheck(run.library);
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        const std::string again = model.state().addNote({6400, 0}).value_or("");
+        save(model);
+        model.state().deleteThings({again});
+        save(model);
+        run.relaunch();
+        putNoteBack(run, again, 6400);
+        BoardCanvasModel& reader = run.open("Board");
+        save(reader);
+        if (auto canvas = run.readCanvas("Board")) {
+            canvas->things.push_back(note("Again", {6600, 0, 80, 80}));
+            run.writeAsOther("Board", canvas->things, canvas->rest);
+        }
+        loadIdentityLate(run);
+        run.arrivals(reader);
+        reader.state().deleteThings({again});
+        save(reader);
+        const std::string key = run.thingKey(again);
+        check("canvas journal: a note put back elsewhere and read here, deleted after the file changed again, is a "
+              "delete",
+              removesOf(run.boardChanges(), key) == 2 && !run.heldUnder("overwritten").count(key) &&
+                  run.replayMatches("Board"));
+    }
+
+    // 23
+    {
+        run.relaunch();
+        openCheck(run.library);
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        const std::string four = model.state().addNote({6800, 0}).value_or("");
+        const std::string five = model.state().addNote({7000, 0}).value_or("");
+        save(model);
+        model.state().deleteThings({four, five});
+        save(model);
+        putNoteBack(run, four, 6800);
+        CanvasJournal::recoverCanvases(run.library);
+        BoardCanvas::importCanvases({BoardCanvas::jsonObject("Board", {noteWithId(five, 7000)}, {})}, {}, run.library,
+                                    false, {});
+        model.state().addNote({7200, 0});
+        save(model);
+        const auto held = run.heldUnder("overwritten");
+        const auto passes = [&](const std::string& id) {
+            return removesOf(run.boardChanges(), run.thingKey(id)) == 1 && held.count(run.thingKey(id));
+        };
+        check("canvas journal: notes deleted here and put back before this canvas saves are held as written over, "
+              "never deleted twice",
+              passes(four) && passes(five) && run.replayMatches("Board"));
+    }
+
+    // 24
+    {
+        addBoard(run, "Mood");
+        BoardCanvasModel& model = run.open("Mood");
+        std::vector<std::string> ids;
+        for (const double x : {0.0, 300.0})
+            if (auto id = model.state().addNote({x, 0})) ids.push_back(*id);
+        save(model);
+        const fs::path file = BoardCanvas::fileURL(run.library, "Mood");
+        const fs::path aside = run.library / "mood-aside.json";
+        std::error_code ignored;
+        fs::rename(file, aside, ignored);
+        CanvasJournal::recoverCanvases(run.library);
+        fs::rename(aside, file, ignored);
+        CanvasJournal::recoverCanvases(run.library);
+        const std::string moodId = idOr(NameIds::read(run.library), "Mood");
+        const auto records = run.boardChanges();
+        bool restored = ids.size() == 2;
+        for (const std::string& id : ids) restored = restored && hasOp(records, moodId + "/" + id, "restore");
+        check("canvas journal: a canvas file back just as it was, after the open check took it for gone, has its "
+              "things restored",
+              restored && run.replayMatches("Mood"));
+    }
+    return true;
+}
+
 } // namespace
 
 void canvasJournal() {
@@ -820,7 +1057,9 @@ void canvasJournal() {
     for (const fs::path& folder : {cloudyMoved, cloudy, unread, first}) removeQuietly(folder);
 
     Sequence run;
-    if (editsAndOpens(run)) deletesAndMoves(run);
+    std::string mac = "-";
+    if (editsAndOpens(run) && deletesAndMoves(run) && lostBases(run, mac)) {
+    }
     run.models.clear();
     if (!run.moved.empty()) removeQuietly(run.moved);
     removeQuietly(run.library);
