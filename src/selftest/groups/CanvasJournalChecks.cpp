@@ -14,6 +14,7 @@
 #include "library/JournalBook.h"
 #include "library/JournalCheck.h"
 #include "library/JournalReading.h"
+#include "library/JournalTurn.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -24,6 +25,7 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
+#include "sync/SyncReplica.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 
 #include <algorithm>
@@ -269,6 +271,7 @@ struct Sequence {
     std::string boardId = "-";
     std::int64_t unrecordedTotal = 0;
     std::int64_t unrecordedAtStart = 0;
+    std::string firstNoteId;                               // the note the edits began with
     std::vector<std::unique_ptr<BoardCanvasModel>> models; // open until the group ends
 
     LibraryStore store() const { return LibraryStore(library); }
@@ -412,6 +415,7 @@ bool editsAndOpens(Sequence& run) {
         {"a note added",
          [&] {
              noteId = state.addNote({900, 100}).value_or("");
+             run.firstNoteId = noteId;
          }},
         {"a box and words added",
          [&] {
@@ -1046,6 +1050,316 @@ bool lostBases(Sequence& run, std::string& mac) {
     return true;
 }
 
+// --- Typing, replay of every kind and change ids ---
+
+std::string idOf(const Thing& thing) {
+    const JSONValue* id = thing.fields.find("id");
+    return id && id->stringValue() ? *id->stringValue() : std::string();
+}
+const Thing* thingWithId(const ThingList& things, const std::string& id) {
+    for (const SharedThing& thing : things)
+        if (thing->fields.find("id") && idOf(*thing) == id) return thing.get();
+    return nullptr;
+}
+bool hasId(const std::vector<Thing>& things, const std::string& id) {
+    for (const Thing& thing : things)
+        if (thing.fields.find("id") && idOf(thing) == id) return true;
+    return false;
+}
+std::optional<std::string> textOf(const Thing* thing) {
+    if (!thing) return std::nullopt;
+    return BoardCanvas::textOfThing(*thing);
+}
+
+std::size_t boardChangeCount(const fs::path& library, const std::string& board) {
+    std::size_t count = 0;
+    for (const SyncChange& change : JournalReplay::readJournal(library))
+        if (change.target.id == board || change.target.id.starts_with(board + "/")) ++count;
+    return count;
+}
+
+bool placesMatch(const BoardCanvasModel& model) {
+    const BoardCanvasState& state = model.state();
+    for (const auto& placed : state.placed())
+        if (placed.index >= state.things().size() || BoardCanvas::thingID(state.thing(placed.index)) != placed.thing)
+            return false;
+    return true;
+}
+
+bool roundTrips(const std::vector<Thing>& things) {
+    for (const auto& [key, fields] : CanvasJournal::thingsByID(things))
+        if (!CanvasJournal::decodeThing(key, CanvasJournal::compactFields(*fields)).equals(*fields)) return false;
+    return true;
+}
+
+// Whether the records, through a replica of the sync core, give back every thing of "Typed".
+bool fileFromRecords(const fs::path& library, const std::string& board) {
+    SyncReplica replica;
+    for (const SyncChange& change : JournalReplay::readJournal(library)) replica.apply(change);
+    auto bytes = readFile(BoardCanvas::fileURL(library, "Typed"));
+    auto canvas = bytes ? BoardCanvas::parse(*bytes) : std::nullopt;
+    if (!canvas || canvas->board != "Typed" || canvas->things.empty()) return false;
+    for (const auto& [key, fields] : CanvasJournal::thingsByID(canvas->things)) {
+        SyncFields values;
+        if (auto entity = replica.entities.find(SyncTarget{SyncTarget::Kind::thing, board + "/" + key});
+            entity != replica.entities.end())
+            for (const auto& [name, field] : entity->second.fields) values[name] = field.value;
+        const JSONObject decoded = CanvasJournal::decodeThing(key, values);
+        if (!decoded.equals(*fields)) {
+            printLine("  canvas journal: " + key + " back as " + JSONValue::object(decoded).encoded() + ", was " +
+                      JSONValue::object(*fields).encoded());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The things of the typed board: every kind, a copy that shares an id and a thing with none.
+std::vector<Thing> everyKind() {
+    std::vector<Thing> things;
+    things.push_back(BoardCanvas::itemThing("c0", {10, 20, 30, 40}));
+    Thing jsonNote = BoardCanvas::noteThing("paper", "{\"thing\":\"t1\"}", {1.5, 2, 100, 60});
+    JSONObject style;
+    style.set("weight", JSONValue::integer(2));
+    style.set("dash", JSONValue::array({JSONValue::integer(4), JSONValue::number(2.5)}));
+    jsonNote.fields.set("style", JSONValue::object(style));
+    jsonNote.fields.set("tags", JSONValue::array({JSONValue::string("a")}));
+    jsonNote.fields.set("pinned", JSONValue::boolean(true));
+    things.push_back(jsonNote);
+    things.push_back(BoardCanvas::textThing("large", "Hi", {0, 0, 50, 20}));
+    things.push_back(BoardCanvas::shapeThing("circle", "In", {5, 5, 50, 50}));
+    things.push_back(BoardCanvas::sectionThing("Area", {-100, -100, 400, 300}));
+    things.push_back(BoardCanvas::arrowThing(Thing::End::thing(idOf(jsonNote)), Thing::End::point({12.5, -3})));
+    things.push_back(BoardCanvas::penThing({{0.5, 900}, {40, 930.3}, {90, 905}}, "highlighter"));
+    things.push_back(jsonNote);
+    Thing noId = BoardCanvas::textThing("small", "No id", {7, 8, 20, 10});
+    noId.fields.erase("id");
+    things.push_back(noId);
+    return things;
+}
+
+void saveQuietly(const fs::path& library, const std::string& board, const std::vector<Thing>& things) {
+    try {
+        BoardCanvas::save(library, board, things, {}, {}, std::nullopt);
+    } catch (...) {
+        // a save that failed shows in the records read back
+    }
+}
+
+// Typing across a read, lost bases, blank lists, every kind of thing, old records and a canvas
+// laid out by sync; then the journal's change ids and unrecorded saves.
+void typingAndReplay(Sequence& run, const std::string& mac) {
+    // 25
+    {
+        BoardCanvasModel& model = run.open("Board");
+        run.arrivals(model);
+        std::string noteId = "-";
+        for (const SharedThing& thing : model.state().things())
+            if (const JSONValue* kind = thing->fields.find("kind");
+                kind && kind->stringValue() && *kind->stringValue() == "note") {
+                noteId = idOf(*thing);
+                break;
+            }
+        const ThingList before = model.state().things();
+        const int reads0 = model.state().reads();
+        if (!run.readCanvas("Board")) {
+            run.setUpFailed("canvas journal: typing across a read");
+            return;
+        }
+        auto canvas = run.readCanvas("Board");
+        const Thing arrived = note("Arrived", {7800, 0, 80, 80});
+        canvas->things.push_back(arrived);
+        run.writeAsOther("Board", canvas->things, canvas->rest);
+        model.reloadFromDisk();
+        const auto textBefore = textOf(thingWithId(model.state().things(), noteId));
+        model.state().setText(noteId, "Typed across a read", before, reads0);
+        save(model);
+        model.state().undo();
+        save(model);
+        check("canvas journal: Undo of typing begun before another writer's note came in takes back the words, never "
+              "the note",
+              model.state().reads() == reads0 + 1 && thingWithId(model.state().things(), idOf(arrived)) &&
+                  textOf(thingWithId(model.state().things(), noteId)) == textBefore &&
+                  !hasOp(run.boardChanges(), run.thingKey(idOf(arrived)), "remove") && run.replayMatches("Board"));
+    }
+
+    // 26
+    {
+        run.relaunch();
+        openCheck(run.library);
+        addBoard(run, "Quiet");
+        BoardCanvasModel& model = run.open("Quiet");
+        model.state().addNote({0, 0});
+        save(model);
+        const std::string quietId = idOr(NameIds::read(run.library), "Quiet");
+        const CapturedBase base0 = captureBase(mac, quietId);
+        const std::string sixth = model.state().addNote({300, 0}).value_or("");
+        save(model);
+        keepOldBase(base0, mac, quietId);
+        try {
+            run.store().renameBoard("Quieter", "Quiet", true);
+        } catch (...) {
+            // a rename that failed shows in the replay below
+        }
+        keepOldBase(base0, mac, quietId);
+        run.relaunch();
+        openCheck(run.library);
+        const std::size_t creates = [&] {
+            std::size_t count = 0;
+            for (const SyncChange& change : run.boardChanges())
+                if (change.target.id == quietId + "/" + sixth &&
+                    std::holds_alternative<SyncOp::Create>(change.op.value))
+                    ++count;
+            return count;
+        }();
+        const bool once = creates == 1 && !lineFor(run.canvasLines(), "outside", quietId);
+        check("canvas journal: a save whose base didn't land is never recorded twice, after a save that changed "
+              "nothing or a clock set back",
+              once && run.replayMatches("Quieter"));
+        if (!once) printLine("  canvas journal: after a rename false, clock set back true");
+    }
+
+    // 27
+    {
+        addBoard(run, "Fewer");
+        BoardCanvasModel& model = run.open("Fewer");
+        for (const double x : {0.0, 300.0, 600.0, 900.0, 1200.0}) model.state().addNote({x, 0});
+        save(model);
+        BoardCanvasModel& reader = run.open("Fewer");
+        run.arrivals(reader);
+        if (auto canvas = run.readCanvas("Fewer")) {
+            canvas->things.resize(canvas->things.size() >= 3 ? canvas->things.size() - 3 : 0);
+            run.writeAsOther("Fewer", canvas->things, canvas->rest);
+        }
+        reader.reloadFromDisk();
+        check("canvas journal: things another writer took away leave no place behind on a canvas that read them again",
+              reader.state().things().size() == 2 && reader.state().placed().size() == 2 && placesMatch(reader));
+    }
+
+    // 28
+    {
+        const auto listBytes = readFile(run.library / "library.json");
+        BoardCanvasModel& model = run.open("Fewer");
+        const std::string id = model.state().addNote({0, 900}).value_or("");
+        writePlain(run.library / "library.json", "");
+        save(model);
+        if (listBytes) writePlain(run.library / "library.json", *listBytes);
+        ReadMemory::shared().clear();
+        auto canvas = run.readCanvas("Fewer");
+        check("canvas journal: a canvas saved while the library's list is blank is kept, never dropped",
+              canvas && hasId(canvas->things, id) && run.replayMatches("Fewer"));
+    }
+
+    // 29
+    addBoard(run, "Typed");
+    run.boardId = idOr(NameIds::read(run.library), "Typed");
+    std::vector<Thing> things = everyKind();
+    {
+        const bool roundTrip = roundTrips(things);
+        const auto replayed = [&] { return fileFromRecords(run.library, run.boardId) && run.replayMatches("Typed"); };
+        saveQuietly(run.library, "Typed", things);
+        const bool ok1 = replayed();
+        things[1].fields.set("tags", JSONValue::string("now words"));
+        saveQuietly(run.library, "Typed", things);
+        const bool ok2 = replayed();
+        things[1].fields.set("tags", JSONValue::array({JSONValue::string("b")}));
+        saveQuietly(run.library, "Typed", things);
+        check("canvas journal: every kind of thing, a list or object of any name included, comes back from its records "
+              "exactly (D232)",
+              roundTrip && ok1 && ok2 && replayed());
+    }
+
+    // 30
+    {
+        const auto checked = [] {
+            const JSONObject old =
+                CanvasJournal::decodeThing("tOld", SyncFields{{"kind", SyncValue::text("arrow")},
+                                                              {"from", SyncValue::text("{\"thing\":\"t1\"}")},
+                                                              {"to", SyncValue::text("{\"x\":5,\"y\":6.5}")},
+                                                              {"text", SyncValue::text("{not a list")}});
+            const Thing arrow{old};
+            const auto from = BoardCanvas::fromEnd(arrow);
+            const auto to = BoardCanvas::toEnd(arrow);
+            if (!(from && *from == Thing::End::thing("t1") && to && *to == Thing::End::point({5, 6.5}) &&
+                  BoardCanvas::textOfThing(arrow) == "{not a list" && idOf(arrow) == "tOld"))
+                return false;
+            JSONObject a;
+            a.set("a", JSONValue::integer(1));
+            const JSONObject two = CanvasJournal::decodeThing(
+                "t2", SyncFields{{"@style", SyncValue::text("{\"a\":1}")}, {"style", SyncValue::text("plain")}});
+            if (!(two.find("style") && two.find("style")->equals(JSONValue::object(a)))) return false;
+            const JSONObject three = CanvasJournal::decodeThing("t3~2", SyncFields{{"@style", SyncValue::none()},
+                                                                                   {"style", SyncValue::text("plain")},
+                                                                                   {"w", SyncValue::number(12)}});
+            if (!(three.find("style") && three.find("style")->equals(JSONValue::string("plain")) &&
+                  idOf(Thing{three}) == "t3" && three.find("w") && three.find("w")->equals(JSONValue::integer(12))))
+                return false;
+            return CanvasJournal::idOfKey("~4").empty() && CanvasJournal::idOfKey("~0").empty() &&
+                   CanvasJournal::idOfKey("~1").empty() && CanvasJournal::idOfKey("t9~1") == "t9~1";
+        };
+        check("canvas journal: records from before the mark give an arrow's ends back, and a marked field wins over a "
+              "plain one",
+              checked());
+    }
+
+    // 31
+    {
+        const auto syncSavedLines = [&] {
+            std::size_t count = 0;
+            for (const std::string& line : run.canvasLines())
+                if (line.find("\"by\":\"sync\"") != std::string::npos &&
+                    line.find("\"canvasSaved\":") != std::string::npos)
+                    ++count;
+            return count;
+        };
+        const std::size_t count0 = boardChangeCount(run.library, run.boardId);
+        const std::size_t outside0 = run.linesWith("\"by\":\"outside\"");
+        const std::size_t saved0 = run.savedLines();
+        const std::size_t sync0 = syncSavedLines();
+        std::vector<Thing> laidOut = things;
+        laidOut.erase(laidOut.begin());
+        laidOut.push_back(note("From the other Mac", {300, 300, 100, 60}));
+        bool laid = false;
+        try {
+            Journal::AuthorScope author("sync");
+            laid = BoardCanvas::save(run.library, "Typed", laidOut, {}, {}, std::nullopt).has_value();
+        } catch (...) {
+            laid = false;
+        }
+        const bool layoutQuiet = boardChangeCount(run.library, run.boardId) == count0 &&
+                                 run.savedLines() == saved0 + 1 && syncSavedLines() == sync0 + 1;
+        removeQuietly(CanvasJournal::basesFolder(identityMac(run.library)) / (run.boardId + ".json"));
+        CanvasJournal::forgetBasesInMemory();
+        CanvasJournal::recoverCanvases(run.library);
+        const bool openQuiet =
+            boardChangeCount(run.library, run.boardId) == count0 && run.linesWith("\"by\":\"outside\"") == outside0;
+        laidOut.push_back(BoardCanvas::textThing("small", "Mine", {0, 500, 50, 20}));
+        saveQuietly(run.library, "Typed", laidOut);
+        check("canvas journal: a canvas sync lays out records nothing, and the next change here records only itself",
+              laid && layoutQuiet && openQuiet && boardChangeCount(run.library, run.boardId) == count0 + 1 &&
+                  run.linesWith("\"by\":\"outside\"") == outside0);
+    }
+
+    // 32
+    {
+        const auto records = JournalReplay::readJournal(run.library);
+        std::set<std::string> ids;
+        for (const SyncChange& change : records)
+            ids.insert(change.id.mac + "." + std::to_string(change.id.incarnation) + "." +
+                       std::to_string(change.id.counter));
+        check("canvas journal: no change id is made twice across the library's and the canvases' records",
+              ids.size() == records.size());
+    }
+
+    // 33
+    check("canvas journal: new things get 16-hex ids",
+          run.firstNoteId.size() == 17 && run.firstNoteId.starts_with("t"));
+
+    // 34
+    check("canvas journal: nothing failed to record",
+          Journal::unrecordedCount() + run.unrecordedTotal == run.unrecordedAtStart);
+}
+
 } // namespace
 
 void canvasJournal() {
@@ -1058,8 +1372,7 @@ void canvasJournal() {
 
     Sequence run;
     std::string mac = "-";
-    if (editsAndOpens(run) && deletesAndMoves(run) && lostBases(run, mac)) {
-    }
+    if (editsAndOpens(run) && deletesAndMoves(run) && lostBases(run, mac)) typingAndReplay(run, mac);
     run.models.clear();
     if (!run.moved.empty()) removeQuietly(run.moved);
     removeQuietly(run.library);
