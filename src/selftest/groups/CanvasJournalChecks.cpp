@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/SerialQueue.h"
+#include "base/Text.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
@@ -323,13 +324,7 @@ struct Sequence {
         std::vector<std::string> lines;
         for (const fs::path& file : files) {
             const std::string text = readFile(file).value_or("");
-            std::size_t start = 0;
-            while (start <= text.size()) {
-                std::size_t end = text.find('\n', start);
-                if (end == std::string::npos) end = text.size();
-                if (end > start) lines.push_back(text.substr(start, end - start));
-                start = end + 1;
-            }
+            for (std::string_view line : splitNonEmpty(text, '\n')) lines.emplace_back(line);
         }
         return lines;
     }
@@ -368,7 +363,7 @@ struct Sequence {
         return found == held.end() ? std::set<std::string>() : found->second;
     }
 
-    // A set-up that failed: its line, and the library gone.
+    // A set-up that failed: its line; the sequence stops there and the group removes its folders.
     bool setUpFailed(std::string_view label) const {
         check(label, false);
         return false;
@@ -901,12 +896,17 @@ bool lostBases(Sequence& run, std::string& mac) {
         keepOldBase(base1, mac, run.boardId);
         run.relaunch();
         openCheck(run.library);
-        auto canvas = run.readCanvas("Board");
-        if (!canvas) return run.setUpFailed("canvas journal: put back after a lost base");
-        canvas->things.push_back(noteWithId(one, 5600));
-        run.writeAsOther("Board", canvas->things, canvas->rest);
-        run.relaunch();
-        openCheck(run.library);
+        // Another writer puts the deleted note back; then the program starts again and opens.
+        const auto putBack = [&](const std::string& id, double x) {
+            auto canvas = run.readCanvas("Board");
+            if (!canvas) return false;
+            canvas->things.push_back(noteWithId(id, x));
+            run.writeAsOther("Board", canvas->things, canvas->rest);
+            run.relaunch();
+            openCheck(run.library);
+            return true;
+        };
+        if (!putBack(one, 5600)) return run.setUpFailed("canvas journal: put back after a lost base");
         const bool atOpen =
             base1.base && hasOp(run.boardChanges(), run.thingKey(one), "restore") && run.replayMatches("Board");
 
@@ -925,12 +925,7 @@ bool lostBases(Sequence& run, std::string& mac) {
         run.arrivals(third);
         third.state().addNote({6000, 0});
         save(third);
-        canvas = run.readCanvas("Board");
-        if (!canvas) return run.setUpFailed("canvas journal: put back after a lost base");
-        canvas->things.push_back(noteWithId(two, 5800));
-        run.writeAsOther("Board", canvas->things, canvas->rest);
-        run.relaunch();
-        openCheck(run.library);
+        if (!putBack(two, 5800)) return run.setUpFailed("canvas journal: put back after a lost base");
         const bool atNextSave =
             base2.base && hasOp(run.boardChanges(), run.thingKey(two), "restore") && run.replayMatches("Board");
         check("canvas journal: a note deleted by a save whose base didn't land, put back after a relaunch, is restored",
@@ -1162,11 +1157,11 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
             }
         const ThingList before = model.state().things();
         const int reads0 = model.state().reads();
-        if (!run.readCanvas("Board")) {
+        auto canvas = run.readCanvas("Board");
+        if (!canvas) {
             run.setUpFailed("canvas journal: typing across a read");
             return;
         }
-        auto canvas = run.readCanvas("Board");
         const Thing arrived = note("Arrived", {7800, 0, 80, 80});
         canvas->things.push_back(arrived);
         run.writeAsOther("Board", canvas->things, canvas->rest);
