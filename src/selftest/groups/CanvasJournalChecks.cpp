@@ -379,6 +379,16 @@ template <class Op> std::size_t countOf(const std::vector<SyncChange>& records) 
 
 void save(BoardCanvasModel& model) { model.saveNow(true); }
 
+// A note added at (x, 0) on a model that placed the arrivals, saved, deleted and saved again.
+std::string addAndDelete(const Sequence& run, BoardCanvasModel& model, double x) {
+    run.arrivals(model);
+    const std::string id = model.state().addNote({x, 0}).value_or("");
+    save(model);
+    model.state().deleteThings({id});
+    save(model);
+    return id;
+}
+
 std::optional<std::size_t> indexWithId(const std::vector<Thing>& things, const std::string& id) {
     for (std::size_t at = 0; at < things.size(); ++at)
         if (BoardCanvas::thingID(things[at]) == id) return at;
@@ -742,11 +752,7 @@ bool deletesAndMoves(Sequence& run) {
     // 17
     {
         BoardCanvasModel& model = run.open("Board");
-        run.arrivals(model);
-        const std::string putBack = model.state().addNote({4400, 0}).value_or("");
-        save(model);
-        model.state().deleteThings({putBack});
-        save(model);
+        const std::string putBack = addAndDelete(run, model, 4400);
         auto canvas = run.readCanvas("Board");
         if (!canvas) return run.setUpFailed("canvas journal: put back");
         Thing back = note("", {4400, 0, 100, 100});
@@ -968,12 +974,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     {
         run.relaunch();
         openCheck(run.library);
-        BoardCanvasModel& model = run.open("Board");
-        run.arrivals(model);
-        const std::string again = model.state().addNote({6400, 0}).value_or("");
-        save(model);
-        model.state().deleteThings({again});
-        save(model);
+        const std::string again = addAndDelete(run, run.open("Board"), 6400);
         run.relaunch();
         putNoteBack(run, again, 6400);
         BoardCanvasModel& reader = run.open("Board");
