@@ -53,15 +53,21 @@ constexpr std::size_t kKeptBases = 8;
 Memory& memory() {
     static Memory* made = [] {
         // The library journal's reset empties the unkept bases with the rest of its memory.
-        Journal::setCanvasMemoryReset([] {
-            std::lock_guard guard(CanvasJournal::lock());
-            memory().unkept.clear();
-            memory().kept.clear();
-        });
+        Journal::setCanvasMemoryReset([] { CanvasJournal::forgetBasesInMemory(); });
         return new Memory;
     }();
     return *made;
 }
+
+} // namespace
+
+void CanvasJournal::forgetBasesInMemory() {
+    std::lock_guard guard(lock());
+    memory().unkept.clear();
+    memory().kept.clear();
+}
+
+namespace {
 
 std::string memoryKey(std::string_view mac, std::string_view board) {
     std::string key(mac);

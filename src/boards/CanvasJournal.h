@@ -87,6 +87,9 @@ struct CanvasJournal {
     // Guards the unkept bases, the pending list's read-change-write and the unjournalled count; never
     // held while a journal line is written.
     static std::mutex& lock();
+    // Empties the bases kept in memory (those whose file did not land and the last ones written); the
+    // files stay. Takes lock().
+    static void forgetBasesInMemory();
     // The canvas bases folder of a mac id.
     static std::filesystem::path basesFolder(std::string_view mac);
     // Whether an id may name a base file: path-safe and not beginning with ".".

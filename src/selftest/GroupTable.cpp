@@ -76,6 +76,7 @@ const std::vector<Group>& groupTable() {
         {"sync", true, {{Form::direct, syncGroup}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
+        {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
         {"cloudbackup", true, {{Form::direct, cloudBackup}, {Form::mainActor, cloudBackupButton}}},
         {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},

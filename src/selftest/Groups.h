@@ -77,4 +77,7 @@ void keepOnMac();       // the "keeponmac" group
 void keepOnMacReal();   // the "keeponmac-real" group
 void restoreGroup();    // the "restore" group
 
+// The "canvas-journal" group.
+void canvasJournal();
+
 } // namespace roza::SelfTest

@@ -173,6 +173,29 @@ TEST_F(CanvasJournalTest, aBaseThatWasNotKeptIsNeverRecordedTwice) {
     EXPECT_EQ(*CanvasJournal::readBase(mac(), b)->stamp, Journal::fileStamp(canvasFile()));
 }
 
+TEST_F(CanvasJournalTest, basesForgottenFromMemoryGoBackToTheFileAndTheBookGoesOnCounting) {
+    openFirstTime();
+    ASSERT_TRUE(save({note("a")}));
+    const fs::path blocker = CanvasJournal::basesFolder(mac()) / ("." + b + ".json.tmp");
+    fs::create_directories(blocker / "inside");
+    ASSERT_TRUE(save({note("a"), note("b", 300)}));
+    EXPECT_EQ(CanvasJournal::readBase(mac(), b)->things.size(), 2u);
+    CanvasJournal::forgetBasesInMemory();
+    EXPECT_EQ(CanvasJournal::readBase(mac(), b)->things.size(), 1u);
+    fs::remove_all(blocker);
+    ASSERT_TRUE(save({note("a"), note("b", 300), note("c", 600)}));
+    std::set<std::string> ids;
+    std::size_t changes = 0;
+    for (const Line& line : lines())
+        if (line.change) {
+            ++changes;
+            ids.insert(line.change->id.mac + "." + std::to_string(line.change->id.incarnation) + "." +
+                       std::to_string(line.change->id.counter));
+        }
+    EXPECT_GE(changes, 3u);
+    EXPECT_EQ(ids.size(), changes);
+}
+
 TEST_F(CanvasJournalTest, aDeleteWhoseBaseWasLostComesBackRestoredAfterARelaunch) {
     openFirstTime();
     ASSERT_TRUE(save({note("a"), note("b", 300)}));
