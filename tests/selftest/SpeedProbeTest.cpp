@@ -293,3 +293,19 @@ TEST(SpeedScript, cardsBoardsAndListsComeFromTheLibrary) {
     EXPECT_EQ(handStarts, (std::vector<double>{0, 20000}));
     EXPECT_EQ(padStarts, (std::vector<double>{10000, 30000}));
 }
+
+TEST(StallStacksWalk, readsOnlyFrameRecordsInsideTheLiveStack) {
+    const std::uintptr_t low = 0x7fff0000, high = 0x7fff8000;
+    const struct {
+        std::uintptr_t fp;
+        bool inside;
+    } cases[] = {
+        {low, true},       {high - 16, true},               // both words end at the top
+        {high - 8, false},                                  // the return address would lie past the top
+        {low - 8, false},                                   // below the interrupted stack pointer
+        {low + 4, false},                                   // not aligned
+        {0, false},        {~std::uintptr_t(0) - 7, false}, // a register holding -8, whose sum with 16 wraps round
+    };
+    for (const auto& c : cases) EXPECT_EQ(StallStacks::frameInside(c.fp, low, high), c.inside) << std::hex << c.fp;
+    EXPECT_FALSE(StallStacks::frameInside(0, 0, 8)); // a stack too small for one record
+}

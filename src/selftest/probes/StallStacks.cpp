@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <ucontext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -46,18 +47,23 @@ void onSampleSignal(int, siginfo_t*, void* context) {
     const auto* uc = static_cast<const ucontext_t*>(context);
     int n = 0;
     std::uintptr_t fp = 0;
+    // The interrupted code's stack pointer: a caller's frame lies between it and the stack's top,
+    // memory that is certainly there.
+    std::uintptr_t low = capture.stackLow;
 #if defined(__x86_64__)
     capture.frames[n++] = std::uintptr_t(uc->uc_mcontext.gregs[REG_RIP]) & kLow48;
     fp = std::uintptr_t(uc->uc_mcontext.gregs[REG_RBP]);
+    low = std::max(low, std::uintptr_t(uc->uc_mcontext.gregs[REG_RSP]));
 #elif defined(__aarch64__)
     capture.frames[n++] = std::uintptr_t(uc->uc_mcontext.pc) & kLow48;
     capture.frames[n++] = std::uintptr_t(uc->uc_mcontext.regs[30]) & kLow48;
     fp = std::uintptr_t(uc->uc_mcontext.regs[29]);
+    low = std::max(low, std::uintptr_t(uc->uc_mcontext.sp));
 #else
     (void)uc;
 #endif
     while (n < kCapacity) {
-        if (fp < capture.stackLow || fp % 8 != 0 || fp + 16 > capture.stackHigh) break;
+        if (!StallStacks::frameInside(fp, low, capture.stackHigh)) break;
         const std::uintptr_t ret = reinterpret_cast<const std::uintptr_t*>(fp)[1] & kLow48;
         if (ret == 0) break;
         const std::uintptr_t next = reinterpret_cast<const std::uintptr_t*>(fp)[0];

@@ -51,6 +51,12 @@ public:
 
     // `ROZA_SPEED_STACK_AFTER_MS` in seconds, 0.03 when missing or not a number.
     static double afterFrom(const std::optional<std::string>& value);
+    // Whether the two words of a frame record at `fp` (the caller's frame pointer, then the return
+    // address) lie inside [low, high), aligned: the only frames the walk reads. The register the
+    // chain starts from holds anything in code built without frame pointers.
+    static bool frameInside(std::uintptr_t fp, std::uintptr_t low, std::uintptr_t high) {
+        return fp >= low && fp % 8 == 0 && high >= 16 && fp <= high - 16;
+    }
     // "<image file name> <symbol>" for an address, "?" for either part the loader does not know, and
     // "?" alone for an address it does not know at all.
     static std::string nameOf(std::uintptr_t address);
