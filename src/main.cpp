@@ -4,6 +4,7 @@
 #include "app/plain/LaunchClock.h"
 #include "app/plain/Prefs.h"
 #include "base/Environment.h"
+#include "base/FatalTrace.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
@@ -81,6 +82,7 @@ void prepareLibraries() {
 
 int main(int argc, char** argv) {
     using namespace roza;
+    FatalTrace::install();
     LaunchClock::shared().mark("main");
     // The areas that keep files beside a library's hear of the store's changes in every mode.
     BoardCanvas::installStoreHooks();

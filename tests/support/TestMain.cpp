@@ -9,6 +9,10 @@
 #include "support/QtApp.h"
 #endif
 
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizers report a crash themselves
+#include "base/FatalTrace.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,6 +54,9 @@ bool selectFolder(std::string_view folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if !defined(__SANITIZE_ADDRESS__)
+    roza::FatalTrace::install();
+#endif
 #if ROZA_TEST_QT_APP
     roza::qtApp();
 #endif
