@@ -12,6 +12,7 @@ bool GuardedPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("about")) return true;
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false; // dropped silently
+    if (!owner_) return false; // a closed page goes nowhere new
     // Goes on at once; a look-up that finds the host refused stops the load.
     owner_->checkNavigation(url.toString(QUrl::FullyEncoded).toStdString());
     return true;

@@ -177,6 +177,7 @@ void WebPage::close() {
     if (view_) {
         if (GuardedPage* page = page_) {
             page->disconnect(this);
+            page->release();
             page->triggerAction(QWebEnginePage::Stop);
             page->scripts().clear();
             page->setUrlRequestInterceptor(nullptr);
