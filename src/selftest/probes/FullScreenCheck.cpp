@@ -107,6 +107,11 @@ CheckTask<> movePointer(QPointer<MainWindow> window, bool topEdge) {
         warpPointer(spot + QPoint(k, 0));
     }
     co_await pauseFor(2);
+    // A loaded window manager may still be moving the frame then (its title bar's margins come and
+    // go with full screen): a window in full screen is given up to 6 s more to cover the screen
+    // again before the step is reported, which then shows where it stayed.
+    auto covered = waitUntil(60, 0.1, [window] { return !window || !window->isFullScreen() || coversScreen(*window); });
+    co_await std::move(covered);
 }
 
 // Where a click at `point` goes: the window at that place on the desktop, as far as this program
