@@ -6,7 +6,6 @@
 
 #include "base/Files.h"
 #include "base/JSONValue.h"
-#include "boards/CanvasJournal.h"
 #include "cloud/ArchiveSource.h"
 #include "cloud/LibraryArchive.h"
 #include "intake/Importer.h"
@@ -15,7 +14,6 @@
 #include "library/ItemIds.h"
 #include "library/Journal.h"
 #include "library/JournalBases.h"
-#include "library/JournalCheck.h"
 #include "library/JournalDerivedIds.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
@@ -167,23 +165,6 @@ bool contains(const std::vector<ChangeID>& ids, const ChangeID& id) {
 }
 
 // --- what a new start of the program and another writer do ----------------------------------------
-
-// What one run of the program knows of its libraries, forgotten.
-void restart() {
-    Journal::resetState();
-    SyncIdentity::forgetCached();
-    NameIds::forgetCached();
-    ReadMemory::shared().clear();
-}
-
-// What the program does when it opens a library.
-void open(const fs::path& library) {
-    {
-        LibraryLine::Guard line(library);
-        quietly([&] { Journal::prepareLibrary(library); });
-    }
-    quietly([&] { CanvasJournal::recoverCanvases(library); });
-}
 
 void sleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
@@ -757,8 +738,8 @@ void olderBuild(const fs::path& library, const OutsideIds& ids) {
             manifest.items.push_back(sampleLink("old" + n, "Old " + n, 99, kSampleSite + "/old" + n));
         }
     });
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     std::size_t mark = before;
     const auto older = journalChangesSince(library, mark);
     const auto catalogue = NameIds::read(library);
@@ -775,8 +756,8 @@ void olderBuild(const fs::path& library, const OutsideIds& ids) {
           }) && heldCount(library, "absent") == 5 && !any(older, [](const SyncChange& change) {
               return change.target.id.starts_with("x") && setsField(change, "board");
           }));
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     check("journal: a library opened as this Mac left it records nothing",
           journalCount(library) == before + older.size());
 }
@@ -793,8 +774,8 @@ void changedWhileRunning(const fs::path& library) {
     const std::int64_t outside = JournalReplay::outsideLines(library);
     outsideWrite(library, [](Manifest& manifest) { setTitle(manifest, "x3", "Quiet outside"); });
     underLine(library, [&] { LibraryStore(library).readManifest(true); });
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     check("journal: an outside change found mid-run with no save after is not recorded again at the next open",
           journalCount(library) == count + 1 && JournalReplay::outsideLines(library) == outside + 1);
 
@@ -843,8 +824,8 @@ void idsUnreadable(const fs::path& library, const OutsideIds& ids) {
         setTitle(manifest, "x8", "Hidden");
     });
     quietly([&] { writeInPlace(idsFile, R"({"v":2})"); });
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     const bool held = heldReason(library) == "ids-unreadable" && journalCount(library) == count;
     ownSave(library, "x9");
     const std::size_t whileHeld = journalCount(library);
@@ -874,8 +855,8 @@ void renamedOutside(const fs::path& library, const OutsideIds& ids) {
             if (std::find(item.tags.begin(), item.tags.end(), "2026") != item.tags.end()) item.tags = {"year-2026"};
         });
     });
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     const auto catalogue = NameIds::read(library);
     const auto changes = journalChangesSince(library, mark);
     const auto moodboard = idIn(catalogue, Kind::board, "Moodboard");
@@ -912,18 +893,18 @@ void blankList(const fs::path& library) {
     const fs::path list = library / "library.json";
     const auto kept = readFile(list);
     quietly([&] { writeInPlace(list, ""); });
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     check("journal: a list gone blank is held at open, nothing recorded, the base kept",
           baseBefore && heldReason(library) == "index-missing" && baseBytes(library) == baseBefore &&
               journalCount(library) == count);
 
     removeQuietly(Journal::baseFile(macOf(library)));
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     const bool baseAtFirst = baseBytes(library).has_value();
     if (kept) quietly([&] { writeInPlace(list, *kept); });
-    open(library);
+    openLibrary(library);
     check("journal: a first open never takes a blank list for its base, and takes it once it's back, recording "
           "nothing",
           !baseAtFirst && baseBytes(library).has_value() && journalCount(library) == count);
@@ -932,7 +913,7 @@ void blankList(const fs::path& library) {
 void journalOutside() {
     const fs::path library = makeTempLibrary("journal-outside");
     saveManifest(library, outsideManifest());
-    open(library);
+    openLibrary(library);
     const auto catalogue = NameIds::read(library);
     const OutsideIds ids{idIn(catalogue, Kind::board, "Type"), idIn(catalogue, Kind::board, "Posters"),
                          idIn(catalogue, Kind::group, "Clients")};
@@ -966,7 +947,7 @@ Manifest waitsManifest() {
 void journalRenamedOutside() {
     const fs::path library = makeTempLibrary("journal-waits");
     saveManifest(library, waitsManifest());
-    open(library);
+    openLibrary(library);
     const auto catalogue = NameIds::read(library);
     const auto pair = idIn(catalogue, Kind::board, "Pair");
     const auto blue = idIn(catalogue, Kind::tag, "blue");
@@ -987,8 +968,8 @@ void journalRenamedOutside() {
         dropItems(manifest, [](const LibraryItem& item) { return item.id == "w13"; });
         moveBoardItems(manifest, "Pair", "Duo");
     });
-    restart();
-    open(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     const auto changes = journalChangesSince(library, mark);
     check("journal: a tag renamed outside keeps its id, and its pictures keep it",
           !any(changes,
