@@ -481,14 +481,10 @@ Manifest mergeManifest() {
         item.tags = {"kept", "theirs"};
         items.push_back(std::move(item));
     }
-    LibraryItem picture;
-    picture.id = "o9";
-    picture.kind = "image";
+    LibraryItem picture = fixtureSave("o9", {});
     picture.title = "Pic";
     picture.file = "pic.png";
-    picture.size = "1 KB";
     picture.bytes = 80;
-    picture.format = "PNG";
     picture.addedAt = 9;
     items.push_back(std::move(picture));
     manifest.items = ItemList(std::move(items));
