@@ -3,9 +3,16 @@
 #include "base/Digest.h"
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
+#include "boards/CanvasJournal.h"
 #include "design/Colours.h"
 #include "intake/LiveWeb.h"
 #include "intake/VideoConverter.h"
+#include "library/JournalCheck.h"
+#include "library/JournalReading.h"
+#include "library/LibraryLine.h"
+#include "library/NameIds.h"
+#include "library/ReadMemory.h"
+#include "library/SyncIdentity.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
@@ -209,6 +216,27 @@ std::string pictureItemText(int k) {
 void writeInPlace(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void forgetLibraryMemory() {
+    Journal::resetState();
+    SyncIdentity::forgetCached();
+    NameIds::forgetCached();
+    ReadMemory::shared().clear();
+}
+
+void openLibrary(const fs::path& library) {
+    try {
+        LibraryLine::Guard line(library);
+        Journal::prepareLibrary(library);
+    } catch (...) {
+        // an open check that failed shows in what the journal holds afterwards
+    }
+    try {
+        CanvasJournal::recoverCanvases(library);
+    } catch (...) {
+        // the same for the canvases
+    }
 }
 
 fs::path fixtureFolder(std::string_view name) {

@@ -51,6 +51,12 @@ void removeQuietly(const std::filesystem::path& url);
 // Writes the bytes over the file in place (cut to nothing, then written; never atomic), as a save
 // made elsewhere or a file copied in from outside lands; failures are ignored.
 void writeInPlace(const std::filesystem::path& file, std::string_view bytes);
+// What one run of the program keeps in memory of its libraries (the journal's state, identities,
+// names' ids and the read cache) forgotten, as the next start of the program finds it.
+void forgetLibraryMemory();
+// What the program does when it opens a library: the journal's open check under the folder's library
+// line, then the canvases'. Their errors are ignored: the checks after it judge what they left.
+void openLibrary(const std::filesystem::path& library);
 // On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
 void sleepFor(int milliseconds);
 // A fixture folder of the source tree that built the program: tests/data/<name>.

@@ -77,6 +77,7 @@ const std::vector<Group>& groupTable() {
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},
+        {"journal", true, {{Form::mainActor, runJournal}}},
         {"liveicons-file", false, {{Form::special, liveIconsFile}}},
         {"cloudbackup", true, {{Form::direct, cloudBackup}, {Form::mainActor, cloudBackupButton}}},
         {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},

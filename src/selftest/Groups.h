@@ -80,4 +80,7 @@ void restoreGroup();    // the "restore" group
 // The "canvas-journal" group.
 void canvasJournal();
 
+// The "journal" group.
+void runJournal();
+
 } // namespace roza::SelfTest

@@ -13,7 +13,6 @@
 #include "boards/CanvasViews.h"
 #include "library/JournalBases.h"
 #include "library/JournalBook.h"
-#include "library/JournalCheck.h"
 #include "library/JournalReading.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryItem.h"
@@ -79,22 +78,6 @@ fs::path placeholderOf(const fs::path& library, std::string_view board) {
     return BoardCanvas::canvasFolder(library) / ("." + BoardCanvas::fileName(board) + ".icloud");
 }
 
-// What one launch of the program knows of its libraries, forgotten.
-void forgetCaches() {
-    Journal::resetState();
-    SyncIdentity::forgetCached();
-    NameIds::forgetCached();
-    ReadMemory::shared().clear();
-}
-
-// What opening a library does.
-void openCheck(const fs::path& library) {
-    LibraryLine::hold(library);
-    Journal::prepareLibrary(library);
-    LibraryLine::release();
-    CanvasJournal::recoverCanvases(library);
-}
-
 std::unique_ptr<BoardCanvasModel> openModel(const std::string& board, const fs::path& library) {
     return std::make_unique<BoardCanvasModel>(board, library, true);
 }
@@ -158,7 +141,7 @@ fs::path firstLaunch() {
     LibraryLine::release();
     auto model = openModel("Board", library);
     model->saveNow(true);
-    openCheck(library);
+    openLibrary(library);
     check("canvas journal: on the first launch, canvases already there are taken as found, whichever opens first",
           thingChanges(library).empty());
     return library;
@@ -166,7 +149,7 @@ fs::path firstLaunch() {
 
 // B: the first check while the library's list is cut short or blank.
 fs::path unreadList() {
-    forgetCaches();
+    forgetLibraryMemory();
     const fs::path library = makeTempLibrary("canvas-journal-unread");
     writeLibraryJSON(library, {}, {"Board"});
     writeCanvas(library, "Board", {note("Was there")});
@@ -176,17 +159,17 @@ fs::path unreadList() {
         const fs::path sync = SyncIdentity::syncFolder(library);
         removeQuietly(sync / "journal");
         removeQuietly(sync / "ids.json");
-        forgetCaches();
+        forgetLibraryMemory();
         writePlain(library / "library.json", variant);
-        openCheck(library);
+        openLibrary(library);
         const std::string key = identityMac(library);
         removeQuietly(CanvasJournal::basesFolder(key));
-        openCheck(library);
+        openLibrary(library);
         const bool waited =
             SyncIdentity::cached(library).has_value() && !CanvasJournal::hasBegun(key) && !isFile(sync / "ids.json");
         writePlain(library / "library.json", whole);
-        forgetCaches();
-        openCheck(library);
+        forgetLibraryMemory();
+        openLibrary(library);
         const std::size_t made = thingChanges(library).size();
         if (made != 0 || !waited || !CanvasJournal::hasBegun(key)) {
             printLine("  canvas journal: list " + std::to_string(variant.size()) + " bytes: waited " + flag(waited) +
@@ -202,14 +185,14 @@ fs::path unreadList() {
 
 // C: a canvas that is only in the cloud at the first check, through a move and until it lands.
 std::pair<fs::path, fs::path> cloudyCanvas() {
-    forgetCaches();
+    forgetLibraryMemory();
     const fs::path library = makeTempLibrary("canvas-journal-cloudy");
     writeLibraryJSON(library, {}, {"Board", "Local", "New"});
     std::error_code ignored;
     fs::create_directories(BoardCanvas::canvasFolder(library), ignored);
     writePlain(placeholderOf(library, "Board"), "");
     writeCanvas(library, "Local", {note("Here")});
-    openCheck(library);
+    openLibrary(library);
     const std::string key = identityMac(library);
     const auto ids = NameIds::read(library);
     const std::string cloudId = idOr(ids, "Board");
@@ -220,15 +203,15 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
     removeQuietly(moved);
     fs::copy(library, moved, fs::copy_options::recursive, ignored);
     carryIdentity(library, moved);
-    openCheck(moved);
+    openLibrary(moved);
     const bool carried = CanvasJournal::pendingBoards(identityMac(moved)) == onlyCloud;
 
-    forgetCaches();
-    openCheck(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     writeCanvas(library, "New", {note("One"), note("Two", {300, 0, 100, 100})});
     removeQuietly(BoardCanvas::fileURL(library, "Local"));
-    forgetCaches();
-    openCheck(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     const auto held = JournalReplay::heldThings(library);
     const auto absent = held.find("absent");
     bool localHeld = false;
@@ -239,8 +222,8 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
 
     removeQuietly(placeholderOf(library, "Board"));
     writeCanvas(library, "Board", {note("In the cloud")});
-    forgetCaches();
-    openCheck(library);
+    forgetLibraryMemory();
+    openLibrary(library);
     const auto base = CanvasJournal::readBase(key, cloudId);
     const bool arrived = boardCreates("Board", library, ids) == 0 && CanvasJournal::pendingBoards(key).empty() &&
                          base && base->things.size() == 1;
@@ -402,7 +385,7 @@ bool editsAndOpens(Sequence& run) {
     run.library = makeTempLibrary("canvas-journal");
     for (int n = 0; n < 4; ++n) run.items.push_back(picture("c" + std::to_string(n), "Board", false, n));
     writeLibraryJSON(run.library, run.items, {"Board", "Second"});
-    openCheck(run.library);
+    openLibrary(run.library);
     run.unrecordedAtStart = Journal::unrecordedCount() + run.unrecordedTotal;
     run.boardId = idOr(NameIds::read(run.library), "Board");
     BoardCanvasModel& model = run.open("Board");
@@ -532,10 +515,10 @@ bool editsAndOpens(Sequence& run) {
         canvas->things.push_back(note("While closed", {-900, 0, 50, 50}));
         run.writeAsOther("Board", canvas->things, canvas->rest);
         const std::size_t before = run.savedLines();
-        openCheck(run.library);
+        openLibrary(run.library);
         const bool firstOpen = run.savedLines() == before + 1 && run.replayMatches("Board");
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         check("canvas journal: a canvas changed while Roza was closed is recorded at the next open, once",
               firstOpen && run.savedLines() == before + 1);
     }
@@ -563,7 +546,7 @@ bool editsAndOpens(Sequence& run) {
         const std::size_t before = run.savedLines();
         save(fourth);
         const bool left = CanvasJournal::unjournalledSaves() == unrecorded + 1 && run.savedLines() == before;
-        openCheck(run.library);
+        openLibrary(run.library);
         check("canvas journal: a canvas saved before the library's identity is ready is recorded at the next open",
               left && run.replayMatches("Board"));
     }
@@ -627,7 +610,7 @@ bool deletesAndMoves(Sequence& run) {
     // 10
     {
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         auto canvas = run.readCanvas("Board");
         if (!canvas) return run.setUpFailed("canvas journal: a delete after another writer's add");
         const Thing added = note("Added elsewhere", {0, -900, 80, 80});
@@ -652,7 +635,7 @@ bool deletesAndMoves(Sequence& run) {
     const std::string thirdKey = thirdId + "/" + third;
     removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
     run.relaunch();
-    openCheck(run.library);
+    openLibrary(run.library);
     check("canvas journal: a canvas file gone while its board stays holds its things, never deletes them",
           run.heldUnder("absent").count(thirdKey) && !hasOp(run.boardChanges(), thirdKey, "remove"));
 
@@ -662,7 +645,7 @@ bool deletesAndMoves(Sequence& run) {
         back.fields.set("id", JSONValue::string(third));
         writePlain(BoardCanvas::fileURL(run.library, "Third"), BoardCanvas::jsonObject("Third", {back}, {}));
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         check("canvas journal: a canvas file that comes back brings its things back, restored",
               run.replayMatches("Third") && hasOp(run.boardChanges(), thirdKey, "restore"));
     }
@@ -678,7 +661,7 @@ bool deletesAndMoves(Sequence& run) {
         removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
         writePlain(placeholderOf(run.library, "Third"), "");
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         check("canvas journal: a canvas still in the cloud is never taken for one gone", absentCount() == before);
     }
 
@@ -709,7 +692,7 @@ bool deletesAndMoves(Sequence& run) {
         fs::copy(run.library, run.moved, fs::copy_options::recursive, ignored);
         const std::string oldMac = identityMac(run.library);
         carryIdentity(run.library, run.moved);
-        openCheck(run.moved);
+        openLibrary(run.moved);
         const std::string newMac = identityMac(run.moved);
         const std::string fourthId = idOr(NameIds::read(run.moved), "Fourth");
         const std::string fourthPrefix = fourthId + "/";
@@ -891,7 +874,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     // 20
     {
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         BoardCanvasModel& first = run.open("Board");
         const std::string one = first.state().addNote({5600, 0}).value_or("");
         save(first);
@@ -901,7 +884,7 @@ bool lostBases(Sequence& run, std::string& mac) {
         save(first);
         keepOldBase(base1, mac, run.boardId);
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         // Another writer puts the deleted note back; then the program starts again and opens.
         const auto putBack = [&](const std::string& id, double x) {
             auto canvas = run.readCanvas("Board");
@@ -909,7 +892,7 @@ bool lostBases(Sequence& run, std::string& mac) {
             canvas->things.push_back(noteWithId(id, x));
             run.writeAsOther("Board", canvas->things, canvas->rest);
             run.relaunch();
-            openCheck(run.library);
+            openLibrary(run.library);
             return true;
         };
         if (!putBack(one, 5600)) return run.setUpFailed("canvas journal: put back after a lost base");
@@ -973,7 +956,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     // 22
     {
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         const std::string again = addAndDelete(run, run.open("Board"), 6400);
         run.relaunch();
         putNoteBack(run, again, 6400);
@@ -997,7 +980,7 @@ bool lostBases(Sequence& run, std::string& mac) {
     // 23
     {
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         BoardCanvasModel& model = run.open("Board");
         run.arrivals(model);
         const std::string four = model.state().addNote({6800, 0}).value_or("");
@@ -1182,7 +1165,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
     // 26
     {
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         addBoard(run, "Quiet");
         BoardCanvasModel& model = run.open("Quiet");
         model.state().addNote({0, 0});
@@ -1199,7 +1182,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
         }
         keepOldBase(base0, mac, quietId);
         run.relaunch();
-        openCheck(run.library);
+        openLibrary(run.library);
         const std::size_t creates = [&] {
             std::size_t count = 0;
             for (const SyncChange& change : run.boardChanges())
@@ -1359,7 +1342,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
 } // namespace
 
 void canvasJournal() {
-    forgetCaches();
+    forgetLibraryMemory();
     CanvasViews::forgetAll();
     const fs::path first = firstLaunch();
     const fs::path unread = unreadList();

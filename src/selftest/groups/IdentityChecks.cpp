@@ -10,7 +10,6 @@
 #include "intake/Importer.h"
 #include "intake/LinkSaves.h"
 #include "library/ItemIds.h"
-#include "library/JournalReading.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryMove.h"
 #include "library/LibraryReading.h"
@@ -107,14 +106,6 @@ std::map<std::string, std::string> fileSnapshot(const fs::path& folder) {
         if (auto bytes = readFile(it->path())) files[it->path().lexically_relative(folder).string()] = *bytes;
     }
     return files;
-}
-
-// Forgets everything a started program would not know yet.
-void forgetEverything() {
-    SyncIdentity::forgetCached();
-    NameIds::forgetCached();
-    Journal::resetState();
-    ReadMemory::shared().clear();
 }
 
 bool sameLibrary(const std::optional<SyncIdentity>& a, const std::optional<SyncIdentity>& b) {
@@ -468,7 +459,7 @@ void syncFolder(const fs::path& temp) {
     const auto catalogueBefore = NameIds::read(hidden);
     const auto snapshot = fileSnapshot(hidden / ".roza-sync");
     moveQuietly(hidden / ".roza-sync", hidden / "sync");
-    forgetEverything();
+    forgetLibraryMemory();
     const auto moved = open(hidden);
     check("identity: an older build's sync folder moves to .roza-sync once, with the same ids and every file as it "
           "was",
@@ -480,7 +471,7 @@ void syncFolder(const fs::path& temp) {
     makeFolders(own / "sync");
     writeInPlace(own / "sync/notes.txt", "mine");
     writeInPlace(own / "library.json", "{}");
-    forgetEverything();
+    forgetLibraryMemory();
     const auto ownIdentity = open(own);
     check("identity: a person's own folder named sync is never touched",
           ownIdentity && fileSnapshot(own / "sync") == std::map<std::string, std::string>{{"notes.txt", "mine"}} &&
@@ -491,7 +482,7 @@ void syncFolder(const fs::path& temp) {
     const auto bothBefore = SyncIdentity::cached(both);
     copyQuietly(both / ".roza-sync", both / "sync");
     writeInPlace(both / "sync/identity.json", kOlder);
-    forgetEverything();
+    forgetLibraryMemory();
     const auto bothNow = open(both);
     check("identity: with both folders there, .roza-sync wins and sync is left as it is",
           sameLibrary(bothBefore, bothNow) && readFile(both / "sync/identity.json") == std::string(kOlder));
@@ -499,7 +490,7 @@ void syncFolder(const fs::path& temp) {
     const fs::path lost = sampleLibrary(temp, "Lost");
     moveQuietly(lost / ".roza-sync", lost / "sync");
     removeQuietly(lost / "library.json");
-    forgetEverything();
+    forgetLibraryMemory();
     check("identity: a list gone missing beside an older build's sync folder is refused, never started empty",
           LibraryStore(lost).isListDownloading());
 
