@@ -1,6 +1,7 @@
 #include "UI/Model/CloudBackupState.h"
 
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
@@ -29,8 +30,9 @@ protected:
         fs::create_directories(place);
         ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
         state.attach(*library.model);
-        // Opening tidies the list (sizes of the files it finds); the runs start once it has been left
-        // alone for a second.
+        // Opening tidies the list (sizes of the files it finds, the journal's ids) on the utility pool;
+        // the runs start once that is done and the list has been left alone for a second.
+        ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
         std::string seen = CloudBackup::librarySignature(library.folder);
         auto quietSince = std::chrono::steady_clock::now();
         spinUntil(
