@@ -43,6 +43,21 @@ void after(double seconds, std::function<void()> step) {
 
 QLineEdit* field() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
+// Runs `then` once `ready` holds, looking every 10 ms, or at `deadline` when it never does (the
+// checks then say what is wrong): on a loaded machine what a key sets off may take more than one
+// turn of the loop, the window's activation among it.
+void whenReady(std::function<bool()> ready, std::function<void()> then,
+               std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
+                                                                std::chrono::seconds(3)) {
+    if (ready() || std::chrono::steady_clock::now() >= deadline) {
+        then();
+        return;
+    }
+    QTimer::singleShot(10, qApp, [ready = std::move(ready), then = std::move(then), deadline]() mutable {
+        whenReady(std::move(ready), std::move(then), deadline);
+    });
+}
+
 void sendKey(QWidget* target, int key) {
     if (!target) return;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -337,50 +352,65 @@ void checkSortMenuPick(const RunPointer& run) {
 void checkSearchKeys(const RunPointer& run) {
     // 1: ⌘F.
     Command::perform(Command::find);
-    after(0, [run] {
+    const auto allSelected = [] {
+        return field() && field()->selectionStart() == 0 && field()->selectedText().size() == 6;
+    };
+    whenReady(allSelected, [run] {
         // 2.
         QLineEdit* edit = field();
         check("⌘F puts the caret in the search", edit != nullptr);
         check("⌘F selects all of its text", edit && edit->selectionStart() == 0 && edit->selectedText().size() == 6);
         sendKey(edit, Qt::Key_Escape);
-        after(0, [run] {
-            // 3.
-            check("the first Esc clears the text and stays", run->m().query().empty() && field() != nullptr);
-            sendKey(field(), Qt::Key_Escape);
-            after(0, [run] {
-                // 4.
-                check("the second Esc leaves the field", field() == nullptr);
-                Command::perform(Command::find);
-                after(0, [run] {
-                    // 5.
-                    if (QLineEdit* edit = field()) edit->insert(QStringLiteral("Red"));
-                    after(0, [run] {
-                        // 6.
-                        check("typing reaches the search", run->m().query() == "Red");
-                        sendKey(field(), Qt::Key_Return);
-                        after(0, [run] {
-                            // 7.
-                            AppModel& model = run->m();
-                            const auto chips = run->chips();
-                            check("Return on a colour word makes a Red chip and clears the text",
-                                  model.query().empty() && model.view().color == std::optional<std::string>("red") &&
-                                      chips.size() == 1 && chips[0] == SearchChip::colour("red"));
-                            check("…and lights Filter", model.isNarrowed());
-                            model.clearSearch(false);
-                            check("the Filter cross clears it", !model.isNarrowed() && run->chips().empty());
-                            if (ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool::sort);
-                            MenuController& menus = MenuController::shared();
-                            check("By Date opens its menu", menus.levels().size() == 1);
-                            for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
-                                QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-                                menus.handleKey(event);
-                            }
-                            after(0.3, [run] { checkSortMenuPick(run); });
-                        });
+        whenReady(
+            [run] { return run->m().query().empty(); },
+            [run] {
+                // 3.
+                check("the first Esc clears the text and stays", run->m().query().empty() && field() != nullptr);
+                sendKey(field(), Qt::Key_Escape);
+                whenReady(
+                    [] { return field() == nullptr; },
+                    [run] {
+                        // 4.
+                        check("the second Esc leaves the field", field() == nullptr);
+                        Command::perform(Command::find);
+                        whenReady(
+                            [] { return field() != nullptr; },
+                            [run] {
+                                // 5.
+                                if (QLineEdit* edit = field()) edit->insert(QStringLiteral("Red"));
+                                whenReady(
+                                    [run] { return run->m().query() == "Red"; },
+                                    [run] {
+                                        // 6.
+                                        check("typing reaches the search", run->m().query() == "Red");
+                                        sendKey(field(), Qt::Key_Return);
+                                        whenReady(
+                                            [run] { return run->m().query().empty() && run->chips().size() == 1; },
+                                            [run] {
+                                                // 7.
+                                                AppModel& model = run->m();
+                                                const auto chips = run->chips();
+                                                check("Return on a colour word makes a Red chip and clears the text",
+                                                      model.query().empty() &&
+                                                          model.view().color == std::optional<std::string>("red") &&
+                                                          chips.size() == 1 && chips[0] == SearchChip::colour("red"));
+                                                check("…and lights Filter", model.isNarrowed());
+                                                model.clearSearch(false);
+                                                check("the Filter cross clears it",
+                                                      !model.isNarrowed() && run->chips().empty());
+                                                if (ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool::sort);
+                                                MenuController& menus = MenuController::shared();
+                                                check("By Date opens its menu", menus.levels().size() == 1);
+                                                for (int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) {
+                                                    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+                                                    menus.handleKey(event);
+                                                }
+                                                after(0.3, [run] { checkSortMenuPick(run); });
+                                            });
+                                    });
+                            });
                     });
-                });
             });
-        });
     });
 }
 
