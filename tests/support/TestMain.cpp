@@ -4,6 +4,10 @@
 // A program that gathers the tests of several folders of tests/ runs one folder's when given
 // --tests-in=<folder> (as "UI/Grid"): the tests written in the files directly inside it. Each such
 // folder is a CTest row of its own that way (tests/CMakeLists.txt).
+//
+// What the code under test keeps beside the user's libraries (journal bases, logs, caches, settings)
+// goes to a home of the run's own, under the temporary folder and removed at the end: a test never
+// writes into the real home's data, state, cache or settings folders.
 
 #if ROZA_TEST_QT_APP
 #include "support/QtApp.h"
@@ -17,8 +21,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -51,12 +57,27 @@ bool selectFolder(std::string_view folder) {
     return true;
 }
 
+// Points the four XDG folders at a fresh folder of this run's; empty when none could be made.
+std::filesystem::path makePrivateHome() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "roza-test-home-XXXXXX").string();
+    if (error || !::mkdtemp(pattern.data())) return {};
+    const std::filesystem::path home(pattern);
+    for (const auto& [name, folder] : {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_STATE_HOME", "state"},
+                                       std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"}}) {
+        std::filesystem::create_directories(home / folder, error);
+        ::setenv(name, (home / folder).c_str(), 1);
+    }
+    return home;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
 #if !defined(__SANITIZE_ADDRESS__)
     roza::FatalTrace::install();
 #endif
+    const std::filesystem::path privateHome = makePrivateHome();
 #if ROZA_TEST_QT_APP
     roza::qtApp();
 #endif
@@ -75,6 +96,8 @@ int main(int argc, char** argv) {
         }
     }
     const int failed = RUN_ALL_TESTS();
+    std::error_code ignored;
+    if (!privateHome.empty()) std::filesystem::remove_all(privateHome, ignored);
     // As the application does, the program ends without running static destructors: the application
     // is never destroyed, and the statics that background work a test left behind still uses (a
     // queue's delayed write, a pass on a pool thread) must not go first.
