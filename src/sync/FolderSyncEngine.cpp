@@ -216,23 +216,11 @@ std::string FolderSyncEngine::stateText() const {
         out += ",\"snapshotSeen\":" + std::to_string(lastSnapshot->seen) + ",\"snapshotAt\":";
         appendShortestNumber(out, lastSnapshot->at);
     }
-    out += ",\"snapshotCovers\":{";
-    first = true;
-    for (const auto& [snapshot, covers] : snapshotCovers) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, snapshot);
-        out += ":{";
-        bool firstCover = true;
-        for (const auto& [incarnation, counter] : covers) {
-            if (!firstCover) out += ',';
-            firstCover = false;
-            appendJSONString(out, incarnation);
-            out += ':' + std::to_string(counter);
-        }
-        out += '}';
-    }
-    out += "}}";
+    out += ",\"snapshotCovers\":";
+    JSONWriter covers(false);
+    writeCounterTable(covers, snapshotCovers);
+    out += covers.takeBytes();
+    out += '}';
     return out;
 }
 
@@ -253,7 +241,7 @@ void FolderSyncEngine::loadState() {
         std::map<std::string, Original> ownOriginals;
         bool rootSeen = false;
         std::optional<LastSnapshot> lastSnapshot;
-        std::map<std::string, std::map<std::string, std::uint64_t>> snapshotCovers;
+        CounterTable snapshotCovers;
     };
     JSONParser parser;
     std::optional<JSONElement> root = parser.parse(*bytes);
@@ -305,16 +293,9 @@ void FolderSyncEngine::loadState() {
             saved.lastSnapshot = LastSnapshot{*count, at};
         }
         if (auto covers = root->member("snapshotCovers"); covers && !covers->isNull()) {
-            if (!covers->isObject()) return std::nullopt;
-            for (auto [snapshot, incarnations] : covers->members()) {
-                if (!incarnations.isObject()) return std::nullopt;
-                auto& entry = saved.snapshotCovers[std::string(snapshot)];
-                for (auto [incarnation, counter] : incarnations.members()) {
-                    auto value = counter.unsignedInteger();
-                    if (!value) return std::nullopt;
-                    entry[std::string(incarnation)] = *value;
-                }
-            }
+            auto table = readCounterTable(*covers);
+            if (!table) return std::nullopt;
+            saved.snapshotCovers = std::move(*table);
         }
         return saved;
     };

@@ -171,7 +171,7 @@ public:
     std::set<std::string> readSnapshots;
     std::optional<LastSnapshot> lastSnapshot;
     std::size_t notesOpened = 0;
-    std::map<std::string, std::map<std::string, std::uint64_t>> snapshotCovers;
+    CounterTable snapshotCovers;
     std::size_t notesRemoved = 0;
     std::optional<LastCard> lastCard;
     std::optional<std::vector<std::string>> originalsOrder;

@@ -6,6 +6,31 @@
 
 namespace roza {
 
+void writeCounterTable(JSONWriter& writer, const CounterTable& table) {
+    writer.writeObject([&](ObjectWriter& names) {
+        for (const auto& [name, incarnations] : table)
+            names.key(name).writeObject([&](ObjectWriter& counters) {
+                for (const auto& [incarnation, counter] : incarnations)
+                    counters.key(incarnation).writeUnsigned(counter);
+            });
+    });
+}
+
+std::optional<CounterTable> readCounterTable(const JSONElement& element) {
+    if (!element.isObject()) return std::nullopt;
+    CounterTable table;
+    for (auto [name, incarnations] : element.members()) {
+        if (!incarnations.isObject()) return std::nullopt;
+        auto& entry = table[std::string(name)];
+        for (auto [incarnation, counter] : incarnations.members()) {
+            auto value = counter.unsignedInteger();
+            if (!value) return std::nullopt;
+            entry[std::string(incarnation)] = *value;
+        }
+    }
+    return table;
+}
+
 std::string MacCard::json() const {
     JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& card) {
@@ -16,13 +41,7 @@ std::string MacCard::json() const {
         if (left) card.key("left").writeBool(*left);
         card.key("mac").writeString(mac);
         card.key("name").writeString(name);
-        card.key("read").writeObject([&](ObjectWriter& macs) {
-            for (const auto& [other, incarnations] : read)
-                macs.key(other).writeObject([&](ObjectWriter& counters) {
-                    for (const auto& [incarnationText, counter] : incarnations)
-                        counters.key(incarnationText).writeUnsigned(counter);
-                });
-        });
+        writeCounterTable(card.key("read"), read);
     });
     return writer.takeBytes();
 }
@@ -54,21 +73,14 @@ std::optional<MacCard> MacCard::fromJSON(std::string_view json) {
     auto macText = mac->string(), nameText = name->string();
     auto incarnationValue = incarnation->unsignedInteger(), lastValue = last->unsignedInteger();
     auto atValue = at->signedInteger();
-    if (!macText || !nameText || !incarnationValue || !lastValue || !atValue || !read->isObject()) return std::nullopt;
+    auto readTable = readCounterTable(*read);
+    if (!macText || !nameText || !incarnationValue || !lastValue || !atValue || !readTable) return std::nullopt;
     card.mac = std::string(*macText);
     card.name = std::string(*nameText);
     card.incarnation = *incarnationValue;
     card.last = *lastValue;
     card.at = *atValue;
-    for (auto [other, incarnations] : read->members()) {
-        if (!incarnations.isObject()) return std::nullopt;
-        auto& entry = card.read[std::string(other)];
-        for (auto [incarnationText, counter] : incarnations.members()) {
-            auto value = counter.unsignedInteger();
-            if (!value) return std::nullopt;
-            entry[std::string(incarnationText)] = *value;
-        }
-    }
+    card.read = std::move(*readTable);
     if (auto digest = root->member("digest"); digest && !digest->isNull()) {
         auto text = digest->string();
         if (!text) return std::nullopt;

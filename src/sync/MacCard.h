@@ -13,10 +13,20 @@
 
 namespace roza {
 
+class JSONElement;
+class JSONWriter;
+
+// Counters by a name (a machine, a snapshot) and an incarnation in decimal: a card's "read" map and
+// the snapshot covers an engine keeps are stored in this one form.
+using CounterTable = std::map<std::string, std::map<std::string, std::uint64_t>>;
+void writeCounterTable(JSONWriter& writer, const CounterTable& table);
+// The table of a JSON object of objects of unsigned integers; nothing for anything else.
+std::optional<CounterTable> readCounterTable(const JSONElement& element);
+
 struct MacCard {
     // Per other machine, per incarnation in decimal: the highest counter up to which every change of
     // that incarnation from counter 1 on is held.
-    using ReadMap = std::map<std::string, std::map<std::string, std::uint64_t>>;
+    using ReadMap = CounterTable;
 
     std::string mac;
     std::string name;
