@@ -677,21 +677,20 @@ void FolderSyncEngine::leave() {
     }
 }
 
-std::size_t FolderSyncEngine::removeReadNotes() {
+std::vector<std::string> FolderSyncEngine::notesNoMachineNeeds() const {
+    std::vector<std::string> needless;
     std::vector<std::string> snapshots = endingIn(listed(mailbox.snapshotsFolder(mac)), ".snap");
     SyncMailbox::orderSnapshots(snapshots);
-    if (snapshots.size() < 2) return 0;
-    if (!snapshotCovers.contains(snapshots[0])) return 0;
+    if (snapshots.size() < 2) return needless;
+    if (!snapshotCovers.contains(snapshots[0])) return needless;
     auto olderCovers = snapshotCovers.find(snapshots[1]);
-    if (olderCovers == snapshotCovers.end()) return 0;
+    if (olderCovers == snapshotCovers.end()) return needless;
     const auto& covers = olderCovers->second;
     const auto confirming = confirmingCards();
     std::unordered_set<ChangeID, ChangeIDHash> waiting;
     for (const auto& change : outbox) waiting.insert(change.id);
 
-    const fs::path notesFolder = mailbox.notesFolder(mac);
-    std::size_t removed = 0;
-    for (const std::string& noteName : listed(notesFolder)) {
+    for (const std::string& noteName : listed(mailbox.notesFolder(mac))) {
         auto ranges = SyncMailbox::noteRanges({noteName});
         if (ranges.empty()) continue;
         const auto& [incarnation, pairs] = *ranges.begin();
@@ -711,7 +710,15 @@ std::size_t FolderSyncEngine::removeReadNotes() {
                 return id.mac == mac && id.incarnation == incarnation && first <= id.counter && id.counter <= high;
             });
         }
-        if (stillWaiting) continue;
+        if (!stillWaiting) needless.push_back(noteName);
+    }
+    return needless;
+}
+
+std::size_t FolderSyncEngine::removeReadNotes() {
+    const fs::path notesFolder = mailbox.notesFolder(mac);
+    std::size_t removed = 0;
+    for (const std::string& noteName : notesNoMachineNeeds()) {
         std::error_code error;
         if (fs::remove(notesFolder / noteName, error)) ++removed;
     }

@@ -136,6 +136,9 @@ public:
     void writeCard(std::optional<bool> left);
     MacCard::ReadMap readMap() const;
     void trimOutbox();
+    // This machine's notes that its older kept snapshot covers, that every machine still in sync has
+    // read and that hold no waiting change: the notes clean-up removes.
+    std::vector<std::string> notesNoMachineNeeds() const;
     std::size_t removeReadNotes();
     void mergeSnapshots();
     void writeBase(const std::string& data);

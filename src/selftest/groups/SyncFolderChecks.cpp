@@ -10,6 +10,7 @@
 #include "selftest/SelfTest.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncFolderFiles.h"
+#include "sync/SyncSnapshot.h"
 #include "sync/SyncView.h"
 
 #include <chrono>
@@ -72,6 +73,43 @@ std::vector<std::string> snapNames(const fs::path& folder) {
 }
 void writePlain(const fs::path& path, std::string_view bytes) {
     attempt([&] { writeFresh(path, bytes); });
+}
+
+// The notes of a machine that its older kept snapshot in the mailbox covers, that every card of a
+// machine still in sync has read, and that hold none of its waiting changes: read from the files
+// themselves, not from what the engine believes.
+std::size_t notesNobodyNeeds(const SyncMailbox& mailbox, const FolderSyncEngine& engine) {
+    std::vector<std::string> kept = snapNames(mailbox.snapshotsFolder(engine.mac));
+    SyncMailbox::orderSnapshots(kept);
+    if (kept.size() < 2) return 0;
+    auto bytes = readFile(mailbox.snapshotsFolder(engine.mac) / kept[1]);
+    auto older = bytes ? SyncSnapshot::decode(*bytes, engine.replica.rules) : std::nullopt;
+    if (!older) return 0;
+    const auto covers = SyncSnapshot::covered(older->seen, engine.mac);
+    std::vector<MacCard> confirming;
+    for (const auto& file : visible(mailbox.cardsFolder()))
+        if (file != engine.mac + ".card")
+            if (auto card = readFile(mailbox.cardsFolder() / file))
+                if (auto read = MacCard::unseal(*card); read && read->left != true) confirming.push_back(*read);
+    std::size_t needless = 0;
+    for (const auto& [incarnation, pairs] : SyncMailbox::noteRanges(visible(mailbox.notesFolder(engine.mac)))) {
+        const std::string key = std::to_string(incarnation);
+        for (const auto& [first, last] : pairs) {
+            auto covered = covers.find(key);
+            if (covered == covers.end() || std::uint64_t(covered->second) < last) continue;
+            const bool allRead = std::all_of(confirming.begin(), confirming.end(), [&](const MacCard& card) {
+                auto byMac = card.read.find(engine.mac);
+                if (byMac == card.read.end()) return false;
+                auto upTo = byMac->second.find(key);
+                return upTo != byMac->second.end() && upTo->second >= last;
+            });
+            const bool waiting = std::any_of(engine.outbox.begin(), engine.outbox.end(), [&](const SyncChange& change) {
+                return change.id.incarnation == incarnation && first <= change.id.counter && change.id.counter <= last;
+            });
+            if (allRead && !waiting) ++needless;
+        }
+    }
+    return needless;
 }
 
 } // namespace
@@ -340,7 +378,7 @@ void folderCleanUpChecks(const fs::path& root) {
 void folderBench(const fs::path& root, std::int64_t runs) {
     const auto began = std::chrono::steady_clock::now();
     std::int64_t changes = 0, lostOrBack = 0, leftUnread = 0, stillWaiting = 0, notesRemoved = 0, awayRuns = 0,
-                 fourthDifferences = 0, snapshotRuns = 0, openedNone = 0;
+                 fourthDifferences = 0, snapshotRuns = 0, openedNone = 0, notesLeft = 0;
     std::vector<std::uint64_t> disagreeing;
     for (std::int64_t run = 0; run < runs; ++run) {
         const std::uint64_t seed = std::uint64_t(run) * 0xD1B54A32D192ED03ull + 7;
@@ -460,6 +498,10 @@ void folderBench(const fs::path& root, std::int64_t runs) {
             if (mac->engine->replica.seen.size() != all.size()) ++leftUnread;
         for (const auto& mac : macs) notesRemoved += std::int64_t(mac->engine->notesRemoved);
         if (away >= 0) ++awayRuns;
+        // Every machine has read everything now: after one more post each, no note may be left that
+        // the files in the mailbox say nobody needs.
+        for (const auto& mac : macs) posts(*mac);
+        for (const auto& mac : macs) notesLeft += std::int64_t(notesNobodyNeeds(mailbox, *mac->engine));
 
         const bool snapshotRun = generator.next() % 2 == 0;
         if (snapshotRun) snapshots(*macs[generator.next() % 3]);
@@ -488,7 +530,7 @@ void folderBench(const fs::path& root, std::int64_t runs) {
     check("sync folder bench: every Mac's changes are confirmed read, so nothing is left waiting", stillWaiting == 0);
     check("sync folder bench: notes no Mac needs were removed (" + std::to_string(notesRemoved) + "), and in " +
               std::to_string(awayRuns) + " runs a Mac away a month still came back to the same library",
-          notesRemoved >= 1 && awayRuns >= 1 && disagreeing.empty() && lostOrBack == 0);
+          notesRemoved >= 1 && notesLeft == 0 && awayRuns >= 1 && disagreeing.empty() && lostOrBack == 0);
     check("sync folder bench: a fourth Mac joining at the end holds the same library every time (" +
               std::to_string(fourthDifferences) + " differed); after a snapshot of everything (" +
               std::to_string(snapshotRuns) + " runs) it opened no note in " + std::to_string(openedNone),
