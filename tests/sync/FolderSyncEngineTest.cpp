@@ -492,3 +492,30 @@ TEST(FolderSyncEngineTest, nothingIsWrittenIntoAFolderWhoseMarkerDoesNotReadUnti
     EXPECT_EQ(SyncMailbox::markerLibraryId(a->folderURL()), "lib1");
     EXPECT_EQ(visible(taken), std::vector<std::string>{});
 }
+
+TEST(FolderSyncEngineTest, leavingMarksTheCardAndUploadingAgainRebuildsALostMailbox) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    for (int i = 0; i < 3; ++i) make(*a, "i" + std::to_string(i));
+    a->postChanges();
+    fs::remove_all(box.mailbox.root);
+    EXPECT_THROW(a->readOthers(), FolderSyncEngine::ProblemError);
+    a->uploadAgain();
+    auto d = box.engine("D");
+    d->readOthers();
+    EXPECT_EQ(d->replica.seen, a->replica.seen);
+    EXPECT_EQ(d->notesOpened, 0u) << "the fresh snapshot holds everything";
+    a->leave();
+    EXPECT_EQ(MacCard::unseal(*readFile(a->ownCardURL()))->left, true);
+    fs::remove_all(box.mailbox.root);
+    a->leave(); // a folder gone is no failure here
+}
+
+TEST(FolderSyncEngineTest, previewsWhoseNamesAreNoPlainFileNameAreLeftOut) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    a->postPacks({{"p1", "one"}, {"../p2", "two"}, {".p3", "three"}});
+    EXPECT_EQ(a->readPacks(), (std::map<std::string, std::string>{{"p1", "one"}}));
+}
