@@ -232,7 +232,12 @@ void FolderSyncEngine::saveState() {
 
 void FolderSyncEngine::loadState() {
     std::optional<std::string> bytes = readFile(stateURL, JSONParser::padding());
-    if (!bytes) return;
+    if (!bytes) {
+        // Missing, the engine starts empty; there but unreadable, it goes aside rather than be lost to
+        // the next save.
+        if (somethingAt(stateURL)) setStateAside({});
+        return;
+    }
 
     struct Saved {
         std::vector<SyncChange> outbox, applied;
@@ -311,14 +316,7 @@ void FolderSyncEngine::loadState() {
                     auto decoded = readSyncChange(each);
                     if (auto* change = std::get_if<SyncChange>(&decoded)) kept.push_back(std::move(*change));
                 }
-        const fs::path folder = stateURL.parent_path();
-        const fs::path aside = folder / freeFileName("engine-unreadable", "json", folder);
-        const bool moved = renameExclusive(stateURL, aside) == 0;
-        std::fprintf(stderr, "✗ [sync] %s could not be read; %s, and %zu waiting changes were kept\n", stateURL.c_str(),
-                     moved ? ("it was moved aside to " + aside.filename().string()).c_str() : "it stays", kept.size());
-        for (auto& change : kept)
-            if (applyChanges(change) && change.id.mac == mac) outbox.push_back(std::move(change));
-        resumeClock(author, replica, outbox);
+        setStateAside(std::move(kept));
         return;
     }
 
@@ -347,6 +345,17 @@ void FolderSyncEngine::loadState() {
         wholeOwnNotes.clear();
     }
     for (const auto& change : saved->applied) applyChanges(change);
+    resumeClock(author, replica, outbox);
+}
+
+void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
+    const fs::path folder = stateURL.parent_path();
+    const fs::path aside = folder / freeFileName("engine-unreadable", "json", folder);
+    const bool moved = renameExclusive(stateURL, aside) == 0;
+    std::fprintf(stderr, "✗ [sync] %s could not be read; %s, and %zu waiting changes were kept\n", stateURL.c_str(),
+                 moved ? ("it was moved aside to " + aside.filename().string()).c_str() : "it stays", kept.size());
+    for (auto& change : kept)
+        if (applyChanges(change) && change.id.mac == mac) outbox.push_back(std::move(change));
     resumeClock(author, replica, outbox);
 }
 

@@ -185,6 +185,8 @@ public:
 private:
     std::filesystem::path basePath() const { return stateURL.parent_path() / "base.snapshot"; }
     std::string stateText() const;
+    // Moves an engine.json that does not read aside, says so once, and takes the waiting changes kept from it.
+    void setStateAside(std::vector<SyncChange> kept);
     void rotateOffer();
     void writeSealedCard(const MacCard& card, const std::filesystem::path& file);
     std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,

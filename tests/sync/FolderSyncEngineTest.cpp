@@ -519,3 +519,14 @@ TEST(FolderSyncEngineTest, previewsWhoseNamesAreNoPlainFileNameAreLeftOut) {
     a->postPacks({{"p1", "one"}, {"../p2", "two"}, {".p3", "three"}});
     EXPECT_EQ(a->readPacks(), (std::map<std::string, std::string>{{"p1", "one"}}));
 }
+
+TEST(FolderSyncEngineTest, aStateThatIsThereButDoesNotReadIsNeverSavedOver) {
+    Mailbox box;
+    fs::create_directories(box.root / "state-A" / "engine.json" / "inside");
+    testing::internal::CaptureStderr();
+    auto a = box.engine("A");
+    testing::internal::GetCapturedStderr();
+    a->saveState();
+    EXPECT_TRUE(fs::is_directory(box.root / "state-A" / "engine-unreadable.json" / "inside"));
+    EXPECT_TRUE(fs::is_regular_file(box.root / "state-A" / "engine.json"));
+}
