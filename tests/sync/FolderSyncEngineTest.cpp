@@ -530,3 +530,20 @@ TEST(FolderSyncEngineTest, aStateThatIsThereButDoesNotReadIsNeverSavedOver) {
     EXPECT_TRUE(fs::is_directory(box.root / "state-A" / "engine-unreadable.json" / "inside"));
     EXPECT_TRUE(fs::is_regular_file(box.root / "state-A" / "engine.json"));
 }
+
+TEST(FolderSyncEngineTest, notesAndCardsBeyondTheirLimitAreNotRead) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    const fs::path huge = box.notes("B") / "5-1-1-x.note";
+    fs::create_directories(huge.parent_path());
+    writeFresh(huge, "");
+    fs::resize_file(huge, FolderSyncEngine::kLargestNote + 1);
+    const fs::path card = box.mailbox.cardURL("B");
+    writeFresh(card, "");
+    fs::resize_file(card, FolderSyncEngine::kLargestNote + 1);
+    EXPECT_EQ(a->readOthers(), 0u);
+    EXPECT_EQ(a->notesOpened, 0u);
+    EXPECT_FALSE(a->readNotes.contains("B/5-1-1-x.note")) << "tried again once it is whole";
+    EXPECT_FALSE(a->cards.contains("B"));
+}
