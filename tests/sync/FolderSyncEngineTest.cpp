@@ -531,19 +531,30 @@ TEST(FolderSyncEngineTest, aStateThatIsThereButDoesNotReadIsNeverSavedOver) {
     EXPECT_TRUE(fs::is_regular_file(box.root / "state-A" / "engine.json"));
 }
 
-TEST(FolderSyncEngineTest, notesAndCardsBeyondTheirLimitAreNotRead) {
+TEST(FolderSyncEngineTest, notesAndCardsAreReadUpTo64MiBAndSnapshotsUpTo1GiB) {
+    struct Limits : CloudFileStatus {
+        std::optional<std::string> read(const fs::path& file, std::uint64_t limit) override {
+            limits[file.extension().string()] = limit;
+            return CloudFileStatus::read(file, limit);
+        }
+        std::map<std::string, std::uint64_t> limits;
+    };
+    auto status = std::make_shared<Limits>();
+    auto previous = CloudFileStatus::replaceShared(status);
     Mailbox box;
     auto a = box.engine("A");
+    auto b = box.engine("B");
     a->setUp();
-    const fs::path huge = box.notes("B") / "5-1-1-x.note";
-    fs::create_directories(huge.parent_path());
-    writeFresh(huge, "");
-    fs::resize_file(huge, FolderSyncEngine::kLargestNote + 1);
-    const fs::path card = box.mailbox.cardURL("B");
-    writeFresh(card, "");
-    fs::resize_file(card, FolderSyncEngine::kLargestNote + 1);
-    EXPECT_EQ(a->readOthers(), 0u);
-    EXPECT_EQ(a->notesOpened, 0u);
-    EXPECT_FALSE(a->readNotes.contains("B/5-1-1-x.note")) << "tried again once it is whole";
-    EXPECT_FALSE(a->cards.contains("B"));
+    make(*a, "i1");
+    a->postChanges();
+    a->postSnapshot(1);
+    make(*a, "i2");
+    a->postChanges();
+    b->readOthers();
+    a->readOthers();
+    CloudFileStatus::replaceShared(previous);
+    EXPECT_EQ(status->limits[".note"], 64u << 20);
+    EXPECT_EQ(status->limits[".card"], 64u << 20);
+    EXPECT_EQ(status->limits[".snap"], 1u << 30);
+    EXPECT_EQ(b->replica.seen.size(), 2u);
 }
