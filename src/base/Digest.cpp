@@ -128,6 +128,24 @@ Sha256 sha256(std::string_view bytes) {
 
 std::string sha256Hex(std::string_view bytes) { return hexLower(sha256(bytes)); }
 
+static_assert(sizeof(crypto_hash_sha256_state) <= 128);
+
+Sha256Hasher::Sha256Hasher() {
+    ensureSodium();
+    crypto_hash_sha256_init(reinterpret_cast<crypto_hash_sha256_state*>(state_));
+}
+
+void Sha256Hasher::add(std::string_view bytes) {
+    crypto_hash_sha256_update(reinterpret_cast<crypto_hash_sha256_state*>(state_),
+                              reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+Sha256 Sha256Hasher::finish() {
+    Sha256 out{};
+    crypto_hash_sha256_final(reinterpret_cast<crypto_hash_sha256_state*>(state_), out.data());
+    return out;
+}
+
 std::string hexLower(const std::uint8_t* bytes, std::size_t count) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out(count * 2, '0');

@@ -16,6 +16,18 @@ Sha256 sha256(std::string_view bytes);
 // The 64 lower-case hexadecimal digits of the SHA-256 of the bytes.
 std::string sha256Hex(std::string_view bytes);
 
+// A SHA-256 taken over bytes that come in pieces (a file read a piece at a time).
+class Sha256Hasher {
+public:
+    Sha256Hasher();
+    void add(std::string_view bytes);
+    // The digest of everything added; the hasher is spent afterwards.
+    Sha256 finish();
+
+private:
+    alignas(16) unsigned char state_[128];
+};
+
 // Lower-case hexadecimal text of bytes.
 std::string hexLower(const std::uint8_t* bytes, std::size_t count);
 std::string hexLower(std::string_view bytes);

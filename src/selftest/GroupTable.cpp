@@ -74,6 +74,7 @@ const std::vector<Group>& groupTable() {
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
         {"sync", true, {{Form::direct, syncGroup}}},
+        {"syncfolder", true, {{Form::direct, syncFolder}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},

@@ -1,0 +1,208 @@
+// The shared-folder engine on tmpfs, each figure beside a plain tool on the same bytes: three engines
+// post, read and confirm 2,000 changes at 0.5 ms or less a change (beside `cp -r` of the mailbox);
+// one readOthers of another engine's 20 notes changing one field of each of 10,000 items in 250 ms or
+// less, and of 100,000 items in 2.5 s (beside `cp -r` of the notes); saveState with 5,000 applied
+// changes in 10 ms or less (beside `cp` of engine.json); fetchOriginal of 1 GiB within 1.2 times
+// `sha256sum` on it, its peak memory growing 8 MiB or less.
+
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "Figures.h"
+#include "sync/FolderSyncEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace roza;
+using namespace roza::bench;
+using Kind = SyncTarget::Kind;
+
+// A folder on tmpfs where one is mounted, so the figures are the engine's and not the disk's.
+struct TmpfsFolder {
+    fs::path root;
+    explicit TmpfsFolder(const std::string& name) {
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        root = base / ("roza-bench-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "cloud");
+    }
+    ~TmpfsFolder() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::unique_ptr<FolderSyncEngine> engine(const SyncMailbox& mailbox, const std::string& mac) const {
+        return std::make_unique<FolderSyncEngine>(mailbox, mac, "Machine " + mac,
+                                                  root / ("state-" + mac) / "engine.json");
+    }
+};
+
+SyncOp titled(const std::string& title) { return {SyncOp::Create{SyncFields{{"title", SyncValue::text(title)}}}}; }
+
+double commandMillis(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void recordMillis(const std::string& step, long count, double ms) {
+    auto [at, fresh] = fastest().emplace(std::make_pair(step, count), ms);
+    if (!fresh) at->second = std::min(at->second, ms);
+}
+
+void postReadConfirm(benchmark::State& state) {
+    constexpr int kChanges = 2000;
+    for (auto _ : state) {
+        TmpfsFolder folder("folder-exchange");
+        const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+        auto a = folder.engine(mailbox, "A"), b = folder.engine(mailbox, "B"), c = folder.engine(mailbox, "C");
+        a->setUp();
+        for (int i = 0; i < kChanges; ++i)
+            a->addChanges(
+                {a->author.make(SyncTarget{Kind::item, "i" + std::to_string(i)}, titled("Item"), 1000 + i, 0)}, false);
+        timeRound("exchange", kChanges, [&] {
+            a->postChanges();
+            b->readOthers();
+            c->readOthers();
+            b->postChanges();
+            c->postChanges();
+            a->readOthers();
+        });
+        if (!a->outbox.empty()) state.SkipWithError("the changes were not confirmed");
+        recordMillis("cp of the mailbox", kChanges,
+                     commandMillis("cp -r '" + mailbox.root.string() + "' '" + (folder.root / "copy").string() + "'"));
+    }
+}
+BENCHMARK(postReadConfirm)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void readTwentyNotes(benchmark::State& state) {
+    const long count = state.range(0);
+    for (auto _ : state) {
+        TmpfsFolder folder("folder-read");
+        const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+        auto a = folder.engine(mailbox, "A"), b = folder.engine(mailbox, "B");
+        a->setUp();
+        std::vector<SyncChange> made;
+        for (long i = 0; i < count; ++i)
+            made.push_back(a->author.make(SyncTarget{Kind::item, "i" + std::to_string(i)}, titled("Item"), 1000, 0));
+        a->addChanges(made, false);
+        a->postChanges();
+        b->readOthers();
+        const long perNote = count / 20;
+        for (long note = 0; note < 20; ++note) {
+            std::vector<SyncChange> sets;
+            for (long i = note * perNote; i < (note + 1) * perNote; ++i)
+                sets.push_back(a->author.make(SyncTarget{Kind::item, "i" + std::to_string(i)},
+                                              {SyncOp::Set{"title", SyncValue::text("Renamed " + std::to_string(i))}},
+                                              2000, 0));
+            a->addChanges(sets, false);
+            a->postChanges();
+        }
+        std::size_t gained = 0;
+        timeRound("readOthers", count, [&] { gained = b->readOthers(); });
+        if (gained != std::size_t(count)) state.SkipWithError("not every change was read");
+        recordMillis("cp of the notes", count,
+                     commandMillis("cp -r '" + mailbox.notesFolder("A").string() + "' '" +
+                                   (folder.root / "copy").string() + "'"));
+    }
+}
+BENCHMARK(readTwentyNotes)->Apply(itemCounts)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void saveState(benchmark::State& state) {
+    constexpr long kApplied = 5000;
+    TmpfsFolder folder("folder-save");
+    const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+    auto a = folder.engine(mailbox, "A");
+    std::vector<SyncChange> made;
+    for (long i = 0; i < kApplied; ++i)
+        made.push_back(a->author.make(SyncTarget{Kind::item, "i" + std::to_string(i)}, titled("Item"), 1000, 0));
+    a->addChanges(made, true);
+    for (auto _ : state) timeRound("saveState", kApplied, [&] { a->saveState(); });
+    for (int i = 0; i < 5; ++i)
+        recordMillis("cp of engine.json", kApplied,
+                     commandMillis("cp '" + a->stateURL.string() + "' '" + (folder.root / "copy.json").string() + "'"));
+}
+BENCHMARK(saveState)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void fetchOneGiB(benchmark::State& state) {
+    constexpr long kBytes = 1l << 30;
+    TmpfsFolder folder("folder-fetch");
+    const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+    auto a = folder.engine(mailbox, "A");
+    a->setUp();
+    const fs::path picture = folder.root / "big.bin";
+    {
+        std::ofstream out(picture, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (long i = 0; i < kBytes / long(block.size()); ++i) {
+            for (std::size_t j = 0; j < block.size(); j += 4096) block[j] = char(i + j);
+            out.write(block.data(), std::streamsize(block.size()));
+        }
+    }
+    const std::string fingerprint = hexLower([&] {
+        Sha256Hasher hasher;
+        std::ifstream in(picture, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0)
+            hasher.add(std::string_view(block.data(), std::size_t(in.gcount())));
+        return hasher.finish();
+    }());
+    a->offerOriginals({{picture, fingerprint}});
+    fs::remove(picture);
+    long grown = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const fs::path into = folder.root / ("into-" + std::to_string(round++));
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKilobytes("VmHWM:");
+        timeRound("fetchOriginal", 1, [&] { a->fetchOriginal(fingerprint, "bin", into, "Big", false); });
+        grown = std::max(grown, statusKilobytes("VmHWM:") - before);
+        fs::remove_all(into);
+        a->localNames.clear();
+    }
+    for (int i = 0; i < 2; ++i)
+        recordMillis("sha256sum", 1,
+                     commandMillis("sha256sum '" + mailbox.originalURL(fingerprint, "bin").string() + "' > /dev/null"));
+    std::printf("[folder] fetchOriginal of 1 GiB: peak memory grew %ld KiB; aim at most 8192 KiB%s\n", grown,
+                grown <= 8192 ? "" : "  <- above the aim");
+}
+BENCHMARK(fetchOneGiB)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void printPerChange(const char* what, const std::string& step, long count, double aimMs) {
+    const double ms = figure(step, count);
+    if (ms < 0) return;
+    std::printf("[folder] %s: %.1f ms, %.3f ms a change; aim at most %g ms a change%s\n", what, ms, ms / double(count),
+                aimMs, ms / double(count) <= aimMs ? "" : "  <- above the aim");
+}
+
+void printWithin(const char* what, const std::string& step, long count, double aimMs, const std::string& reference) {
+    const double ms = figure(step, count), ref = figure(reference, count);
+    if (ms < 0) return;
+    std::printf("[folder] %s: %.1f ms (%s %.1f ms); aim at most %g ms%s\n", what, ms, reference.c_str(), ref, aimMs,
+                ms <= aimMs ? "" : "  <- above the aim");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    printPerChange("three engines post, read and confirm 2,000 changes", "exchange", 2000, 0.5);
+    std::printf("[folder]   beside cp -r of the mailbox: %.1f ms\n", figure("cp of the mailbox", 2000));
+    printWithin("readOthers of 20 notes changing 10,000 items", "readOthers", 10000, 250, "cp of the notes");
+    printWithin("readOthers of 20 notes changing 100,000 items", "readOthers", 100000, 2500, "cp of the notes");
+    printWithin("saveState with 5,000 applied changes", "saveState", 5000, 10, "cp of engine.json");
+    printBeside("folder", "fetchOriginal of 1 GiB", "fetchOriginal", "sha256sum", "sha256sum", 1, 1.2);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,940 @@
+#include "sync/FolderSyncEngine.h"
+
+#include "base/Clock.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "base/JSONParser.h"
+#include "base/JSONWriter.h"
+#include "base/Text.h"
+#include "library/JournalLines.h"
+#include "library/SyncIdentity.h"
+#include "platform/ExclusiveRename.h"
+#include "sync/records/SyncCoding.h"
+#include "sync/SyncFolderFiles.h"
+#include "sync/SyncNotes.h"
+#include "sync/SyncSnapshot.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+
+std::atomic<bool> FolderSyncEngine::readsThroughCloud{false};
+
+namespace {
+
+const char* problemText(FolderSyncEngine::Problem problem) {
+    return problem == FolderSyncEngine::Problem::folderGone ? "the sync folder is gone"
+                                                            : "the sync folder has not been set up";
+}
+
+const char* originalProblemText(FolderSyncEngine::OriginalProblem problem) {
+    return problem == FolderSyncEngine::OriginalProblem::notThere ? "the original is not in the sync folder"
+                                                                  : "the original's bytes don't match its fingerprint";
+}
+
+bool somethingAt(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+bool endsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+// The visible names of a folder; a folder that cannot be listed counts as empty.
+std::vector<std::string> listed(const fs::path& folder) {
+    return namesInFolder(folder).value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> endingIn(std::vector<std::string> names, std::string_view ending) {
+    std::erase_if(names, [&](const std::string& name) { return !endsWith(name, ending); });
+    return names;
+}
+
+void makeFolders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw FileError("could not make the folder", folder, error.value());
+}
+
+// The lower-case extension of a path, without its dot.
+std::string lowerExtension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+void appendChanges(std::string& out, const std::vector<SyncChange>& changes) {
+    out += '[';
+    bool first = true;
+    for (const auto& change : changes) {
+        std::optional<std::string> line = Journal::changeLine(change);
+        if (!line) throw std::invalid_argument("a sync change holds a number that is not finite");
+        if (!first) out += ',';
+        first = false;
+        out += *line;
+    }
+    out += ']';
+}
+
+void appendTexts(std::string& out, const std::set<std::string>& texts) {
+    out += '[';
+    bool first = true;
+    for (const auto& text : texts) {
+        if (!first) out += ',';
+        first = false;
+        appendJSONString(out, text);
+    }
+    out += ']';
+}
+
+std::optional<std::vector<SyncChange>> readChanges(const JSONElement& element) {
+    if (!element.isArray()) return std::nullopt;
+    std::vector<SyncChange> changes;
+    for (JSONElement each : element.elements()) {
+        auto decoded = readSyncChange(each);
+        auto* change = std::get_if<SyncChange>(&decoded);
+        if (!change) return std::nullopt;
+        changes.push_back(std::move(*change));
+    }
+    return changes;
+}
+
+std::optional<std::set<std::string>> readTexts(const JSONElement& element) {
+    if (!element.isArray()) return std::nullopt;
+    std::set<std::string> texts;
+    for (JSONElement each : element.elements()) {
+        auto text = each.string();
+        if (!text) return std::nullopt;
+        texts.emplace(*text);
+    }
+    return texts;
+}
+
+std::int64_t systemWallMillis() { return wallMillis(); }
+std::int64_t systemMonotonicMillis() { return bootMillis(); }
+
+} // namespace
+
+FolderSyncEngine::ProblemError::ProblemError(Problem problem)
+    : std::runtime_error(problemText(problem)), problem(problem) {}
+
+FolderSyncEngine::OriginalError::OriginalError(OriginalProblem problem)
+    : std::runtime_error(originalProblemText(problem)), problem(problem) {}
+
+FolderSyncEngine::FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::string name, fs::path stateURL,
+                                   SyncRuleBook rules, std::optional<std::uint64_t> incarnation, Clocks clocks)
+    : mailbox(std::move(mailbox)), mac(mac), name(std::move(name)), stateURL(std::move(stateURL)),
+      author(incarnation ? SyncAuthor(mac, *incarnation) : SyncAuthor(mac)), replica(rules), clocks(std::move(clocks)) {
+    if (!this->clocks.wallMillis) this->clocks.wallMillis = systemWallMillis;
+    if (!this->clocks.monotonicMillis) this->clocks.monotonicMillis = systemMonotonicMillis;
+    loadState();
+}
+
+// MARK: - the model and saved state
+
+bool FolderSyncEngine::applyChanges(const SyncChange& change) {
+    if (!replica.apply(change)) return false;
+    applied.push_back(change);
+    counters[change.id.mac][change.id.incarnation].insert(change.id.counter);
+    return true;
+}
+
+void FolderSyncEngine::rebuildCounters() {
+    counters.clear();
+    for (const auto& id : replica.seen) counters[id.mac][id.incarnation].insert(id.counter);
+}
+
+void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool fromOthers) {
+    bool anyNew = false;
+    for (const auto& change : changes) {
+        if (replica.seen.contains(change.id)) continue;
+        applyChanges(change);
+        anyNew = true;
+        if (!fromOthers && change.id.mac == mac) outbox.push_back(change);
+    }
+    if (!anyNew) return;
+    try {
+        saveState();
+    } catch (const std::exception&) {
+    }
+}
+
+SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t wallMillis,
+                                    std::int64_t monotonicMillis) {
+    SyncChange change = author.make(std::move(target), std::move(op), wallMillis, monotonicMillis);
+    applyChanges(change);
+    outbox.push_back(change);
+    try {
+        saveState();
+    } catch (const std::exception&) {
+    }
+    return change;
+}
+
+std::string FolderSyncEngine::stateText() const {
+    std::string out = "{\"outbox\":";
+    appendChanges(out, outbox);
+    out += ",\"applied\":";
+    appendChanges(out, applied);
+    out += ",\"readNotes\":";
+    appendTexts(out, readNotes);
+    out += ",\"localNames\":{";
+    bool first = true;
+    for (const auto& [fingerprint, localName] : localNames) {
+        if (!first) out += ',';
+        first = false;
+        appendJSONString(out, fingerprint);
+        out += ':';
+        appendJSONString(out, localName);
+    }
+    out += "},\"ownOriginals\":{";
+    first = true;
+    for (const auto& [fingerprint, original] : ownOriginals) {
+        if (!first) out += ',';
+        first = false;
+        appendJSONString(out, fingerprint);
+        out += ":{\"ext\":";
+        appendJSONString(out, original.ext);
+        out += ",\"path\":";
+        appendJSONString(out, original.path);
+        out += '}';
+    }
+    out += "},\"rootSeen\":";
+    out += rootSeen ? "true" : "false";
+    out += ",\"readSnapshots\":";
+    appendTexts(out, readSnapshots);
+    if (lastSnapshot) {
+        out += ",\"snapshotSeen\":" + std::to_string(lastSnapshot->seen) + ",\"snapshotAt\":";
+        appendShortestNumber(out, lastSnapshot->at);
+    }
+    out += ",\"snapshotCovers\":";
+    JSONWriter covers(false);
+    writeCounterTable(covers, snapshotCovers);
+    out += covers.takeBytes();
+    out += '}';
+    return out;
+}
+
+void FolderSyncEngine::saveState() {
+    std::string text = stateText();
+    makeFolders(stateURL.parent_path());
+    writeReplacing(stateURL, text);
+}
+
+void FolderSyncEngine::loadState() {
+    std::optional<std::string> bytes = readFile(stateURL, JSONParser::padding());
+    if (!bytes) {
+        // Missing, the engine starts empty; there but unreadable, it goes aside rather than be lost to
+        // the next save.
+        if (somethingAt(stateURL)) setStateAside({});
+        return;
+    }
+
+    struct Saved {
+        std::vector<SyncChange> outbox, applied;
+        std::set<std::string> readNotes, readSnapshots;
+        std::map<std::string, std::string> localNames;
+        std::map<std::string, Original> ownOriginals;
+        bool rootSeen = false;
+        std::optional<LastSnapshot> lastSnapshot;
+        CounterTable snapshotCovers;
+    };
+    JSONParser parser;
+    std::optional<JSONElement> root = parser.parse(*bytes);
+    const auto decode = [&]() -> std::optional<Saved> {
+        if (!root || !root->isObject()) return std::nullopt;
+        Saved saved;
+        auto outboxElement = root->member("outbox"), appliedElement = root->member("applied"),
+             readNotesElement = root->member("readNotes"), localNamesElement = root->member("localNames"),
+             originalsElement = root->member("ownOriginals"), rootSeenElement = root->member("rootSeen");
+        if (!outboxElement || !appliedElement || !readNotesElement || !localNamesElement || !originalsElement ||
+            !rootSeenElement)
+            return std::nullopt;
+        auto outboxChanges = readChanges(*outboxElement), appliedChanges = readChanges(*appliedElement);
+        auto notes = readTexts(*readNotesElement);
+        auto seenFlag = rootSeenElement->boolean();
+        if (!outboxChanges || !appliedChanges || !notes || !seenFlag || !localNamesElement->isObject() ||
+            !originalsElement->isObject())
+            return std::nullopt;
+        saved.outbox = std::move(*outboxChanges);
+        saved.applied = std::move(*appliedChanges);
+        saved.readNotes = std::move(*notes);
+        saved.rootSeen = *seenFlag;
+        for (auto [fingerprint, localName] : localNamesElement->members()) {
+            auto text = localName.string();
+            if (!text) return std::nullopt;
+            saved.localNames[std::string(fingerprint)] = std::string(*text);
+        }
+        for (auto [fingerprint, original] : originalsElement->members()) {
+            auto ext = original.member("ext"), path = original.member("path");
+            std::optional<std::string_view> extText = ext ? ext->string() : std::nullopt;
+            std::optional<std::string_view> pathText = path ? path->string() : std::nullopt;
+            if (!extText || !pathText) return std::nullopt;
+            saved.ownOriginals[std::string(fingerprint)] = Original{std::string(*extText), std::string(*pathText)};
+        }
+        if (auto snapshots = root->member("readSnapshots"); snapshots && !snapshots->isNull()) {
+            auto texts = readTexts(*snapshots);
+            if (!texts) return std::nullopt;
+            saved.readSnapshots = std::move(*texts);
+        }
+        if (auto seen = root->member("snapshotSeen"); seen && !seen->isNull()) {
+            auto count = seen->signedInteger();
+            if (!count) return std::nullopt;
+            double at = 0;
+            if (auto atElement = root->member("snapshotAt"); atElement && !atElement->isNull()) {
+                auto seconds = atElement->number();
+                if (!seconds) return std::nullopt;
+                at = *seconds;
+            }
+            saved.lastSnapshot = LastSnapshot{*count, at};
+        }
+        if (auto covers = root->member("snapshotCovers"); covers && !covers->isNull()) {
+            auto table = readCounterTable(*covers);
+            if (!table) return std::nullopt;
+            saved.snapshotCovers = std::move(*table);
+        }
+        return saved;
+    };
+
+    std::optional<Saved> saved = decode();
+    if (!saved) {
+        // Rewriting it would lose every change it still holds: it goes aside, and the waiting changes
+        // that still read are kept.
+        std::vector<SyncChange> kept;
+        if (root && root->isObject())
+            if (auto waiting = root->member("outbox"); waiting && waiting->isArray())
+                for (JSONElement each : waiting->elements()) {
+                    auto decoded = readSyncChange(each);
+                    if (auto* change = std::get_if<SyncChange>(&decoded)) kept.push_back(std::move(*change));
+                }
+        setStateAside(std::move(kept));
+        return;
+    }
+
+    outbox = std::move(saved->outbox);
+    readNotes = std::move(saved->readNotes);
+    localNames = std::move(saved->localNames);
+    ownOriginals = std::move(saved->ownOriginals);
+    rootSeen = saved->rootSeen;
+    readSnapshots = std::move(saved->readSnapshots);
+    snapshotCovers = std::move(saved->snapshotCovers);
+    lastSnapshot = saved->lastSnapshot;
+
+    const fs::path base = basePath();
+    std::optional<SyncReplica> baseReplica;
+    const bool baseThere = somethingAt(base);
+    if (baseThere)
+        if (auto baseBytes = readFile(base)) baseReplica = SyncSnapshot::decode(*baseBytes, replica.rules);
+    if (baseReplica) {
+        replica = std::move(*baseReplica);
+        rebuildCounters();
+    } else if (baseThere || lastSnapshot || !readSnapshots.empty()) {
+        // A base that was written and does not read: `applied` holds only what came after it, so what
+        // was read before must be read again, or the replica would stay short of it for good.
+        readNotes.clear();
+        readSnapshots.clear();
+        wholeOwnNotes.clear();
+    }
+    for (const auto& change : saved->applied) applyChanges(change);
+    resumeClock(author, replica, outbox);
+}
+
+void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
+    const fs::path folder = stateURL.parent_path();
+    const fs::path aside = folder / freeFileName("engine-unreadable", "json", folder);
+    const bool moved = renameExclusive(stateURL, aside) == 0;
+    std::fprintf(stderr, "✗ [sync] %s could not be read; %s, and %zu waiting changes were kept\n", stateURL.c_str(),
+                 moved ? ("it was moved aside to " + aside.filename().string()).c_str() : "it stays", kept.size());
+    for (auto& change : kept)
+        if (applyChanges(change) && change.id.mac == mac) outbox.push_back(std::move(change));
+    resumeClock(author, replica, outbox);
+}
+
+void FolderSyncEngine::checkRoot() {
+    if (mailbox.unconfirmed && !mailbox.confirm()) throw ProblemError(Problem::notSetUp);
+    if (somethingAt(mailbox.root)) {
+        if (rootSeen) return;
+        rootSeen = true;
+        makeFolders(mailbox.notesFolder(mac));
+        writeCard(std::nullopt);
+        saveState();
+        return;
+    }
+    throw ProblemError(rootSeen ? Problem::folderGone : Problem::notSetUp);
+}
+
+void FolderSyncEngine::setUp() {
+    if (mailbox.unconfirmed && !mailbox.confirm()) throw ProblemError(Problem::notSetUp);
+    makeFolders(mailbox.root);
+    if (mailbox.libraryID) writeReplacing(mailbox.root / ".roza-library", *mailbox.libraryID);
+    rootSeen = true;
+    makeFolders(mailbox.notesFolder(mac));
+    writeCard(std::nullopt);
+    saveState();
+}
+
+void FolderSyncEngine::uploadAgain() {
+    setUp();
+    const std::string own = mac + "/";
+    std::erase_if(readNotes, [&](const std::string& key) { return key.starts_with(own); });
+    lastCard.reset();
+    postSnapshot(double(clocks.wallMillis()) / 1000.0);
+    postChanges();
+}
+
+// MARK: - posting
+
+bool FolderSyncEngine::noteNeedsPostingAgain(const std::string& noteName,
+                                             const std::map<std::uint64_t, std::vector<std::uint64_t>>& outboxCounters,
+                                             const fs::path& notesFolder) {
+    if (wholeOwnNotes.contains(noteName)) return false;
+    auto ranges = SyncMailbox::noteRanges({noteName});
+    if (ranges.empty()) return false;
+    const auto& [incarnation, pairs] = *ranges.begin();
+    auto waiting = outboxCounters.find(incarnation);
+    if (waiting == outboxCounters.end()) return false;
+    const auto& sorted = waiting->second;
+    bool holdsWaiting = false;
+    for (const auto& [first, last] : pairs) {
+        auto at = std::lower_bound(sorted.begin(), sorted.end(), first);
+        if (at != sorted.end() && *at <= last) holdsWaiting = true;
+    }
+    if (!holdsWaiting) return false;
+    auto bytes = readCloudFile(notesFolder / noteName, kLargestNote);
+    if (!bytes) return true;
+    if (!SyncNotes::read(*bytes)) return true;
+    wholeOwnNotes.insert(noteName);
+    return false;
+}
+
+std::size_t FolderSyncEngine::postChanges() {
+    checkRoot();
+    const fs::path notesFolder = mailbox.notesFolder(mac);
+    std::vector<std::string> existing = listed(notesFolder);
+
+    std::map<std::uint64_t, std::vector<std::uint64_t>> outboxCounters;
+    for (const auto& change : outbox)
+        if (change.id.mac == mac) outboxCounters[change.id.incarnation].push_back(change.id.counter);
+    for (auto& [incarnation, values] : outboxCounters) std::sort(values.begin(), values.end());
+    std::erase_if(existing,
+                  [&](const std::string& note) { return noteNeedsPostingAgain(note, outboxCounters, notesFolder); });
+
+    if (lastSnapshot && endingIn(listed(mailbox.snapshotsFolder(mac)), ".snap").empty())
+        postSnapshot(double(clocks.wallMillis()) / 1000.0);
+
+    const auto ranges = SyncMailbox::noteRanges(existing);
+    const auto posted = [&](const ChangeID& id) {
+        auto found = ranges.find(id.incarnation);
+        if (found == ranges.end()) return false;
+        return std::any_of(found->second.begin(), found->second.end(),
+                           [&](const auto& range) { return range.first <= id.counter && id.counter <= range.second; });
+    };
+    std::vector<SyncChange> pending;
+    std::unordered_set<ChangeID, ChangeIDHash> taken;
+    for (const auto* list : {&outbox, &applied})
+        for (const auto& change : *list)
+            if (change.id.mac == mac && taken.insert(change.id).second && !posted(change.id)) pending.push_back(change);
+
+    std::size_t count = 0;
+    for (auto& [incarnation, run] : SyncNotes::runs(std::move(pending))) {
+        for (const auto& piece : SyncNotes::make(run, SyncNotes::kNoteLimit)) {
+            std::vector<SyncChange> changes;
+            if (auto* file = std::get_if<SyncNotes::Piece::File>(&piece.value)) {
+                changes.push_back(file->change);
+            } else if (auto read = SyncNotes::read(piece.bytes())) {
+                changes = std::move(*read);
+            }
+            if (changes.empty()) continue;
+            const std::string noteName =
+                std::to_string(incarnation) + "-" + std::to_string(changes.front().id.counter) + "-" +
+                std::to_string(changes.back().id.counter) + "-" + SyncMailbox::randomPart() + ".note";
+            writeFileInPieces(piece.bytes(), notesFolder / noteName);
+            readNotes.insert(mac + "/" + noteName);
+            count += changes.size();
+        }
+    }
+    rotateOffer();
+    writeCard(std::nullopt);
+    saveState();
+    removeReadNotes();
+    return count;
+}
+
+// MARK: - reading
+
+std::size_t FolderSyncEngine::readOthers() {
+    checkRoot();
+    const std::size_t before = replica.seen.size();
+    mergeSnapshots();
+    std::size_t count = replica.seen.size() - before;
+
+    const fs::path notesRoot = mailbox.root / "notes";
+    for (const std::string& folder : listed(notesRoot)) {
+        if (!SyncIdentity::isPathSafe(folder)) continue;
+        const bool own = folder == mac;
+        for (const std::string& noteName : endingIn(listed(notesRoot / folder), ".note")) {
+            std::string key = folder + "/" + noteName;
+            if (readNotes.contains(key)) continue;
+            if (SyncNotes::allSeen(replica.seen, noteName, folder)) {
+                readNotes.insert(std::move(key));
+                continue;
+            }
+            const fs::path file = notesRoot / folder / noteName;
+            if (readsThroughCloud && !evictIfUploaded(file)) continue;
+            auto bytes = readCloudFile(file, kLargestNote);
+            if (!bytes) continue;
+            auto changes = SyncNotes::read(*bytes);
+            if (!changes) continue;
+            ++notesOpened;
+            const std::int64_t now = clocks.monotonicMillis();
+            for (const auto& change : *changes) {
+                if (change.id.mac != folder) continue;
+                if (!replica.seen.contains(change.id)) ++count;
+                if (!own) author.clock().observe(change.stamp, now);
+                applyChanges(change);
+            }
+            readNotes.insert(std::move(key));
+        }
+    }
+
+    const fs::path cardsFolder = mailbox.cardsFolder();
+    for (const std::string& file : endingIn(listed(cardsFolder), ".card")) {
+        const std::string other = file.substr(0, file.size() - 5);
+        if (other == mac || !SyncIdentity::isPathSafe(other)) continue;
+        auto bytes = readCloudFile(cardsFolder / file, kLargestNote);
+        if (!bytes) continue;
+        auto card = MacCard::unseal(*bytes);
+        // A card speaks only for the machine whose file it is.
+        if (!card || card->mac != other) continue;
+        cards[other] = std::move(*card);
+    }
+    trimOutbox();
+    writeCard(std::nullopt);
+    saveState();
+    return count;
+}
+
+// MARK: - snapshots
+
+bool FolderSyncEngine::snapshotDue(double nowSeconds) const {
+    const auto held = std::int64_t(replica.seen.size());
+    if (!lastSnapshot) return held >= std::int64_t(kFirstSnapshotAt);
+    if (held - lastSnapshot->seen >= std::int64_t(kSnapshotEvery)) return true;
+    return lastSnapshot->seen < held && nowSeconds - lastSnapshot->at >= kSnapshotAge;
+}
+
+void FolderSyncEngine::postSnapshot(double nowSeconds) {
+    checkRoot();
+    const std::string bytes = SyncSnapshot::encode(replica.entities, replica.seen, mac);
+    const std::string snapshotName = std::to_string(replica.seen.size()) + "-" + std::to_string(author.incarnation()) +
+                                     "-" + SyncMailbox::randomPart() + ".snap";
+    const fs::path folder = mailbox.snapshotsFolder(mac);
+    writeFileInPieces(bytes, folder / snapshotName);
+    readSnapshots.insert(mac + "/" + snapshotName);
+    std::map<std::string, std::uint64_t> covers;
+    for (const auto& [incarnation, counter] : SyncSnapshot::covered(replica.seen, mac))
+        covers[incarnation] = std::uint64_t(counter);
+    snapshotCovers[snapshotName] = std::move(covers);
+
+    std::vector<std::string> names = endingIn(listed(folder), ".snap");
+    SyncMailbox::orderSnapshots(names);
+    for (std::size_t i = 2; i < names.size(); ++i) {
+        std::error_code error;
+        fs::remove(folder / names[i], error);
+    }
+    names.resize(std::min<std::size_t>(names.size(), 2));
+    std::erase_if(snapshotCovers,
+                  [&](const auto& entry) { return std::find(names.begin(), names.end(), entry.first) == names.end(); });
+    writeBase(bytes);
+    lastSnapshot = LastSnapshot{std::int64_t(replica.seen.size()), nowSeconds};
+    saveState();
+}
+
+void FolderSyncEngine::writeBase(const std::string& data) {
+    makeFolders(stateURL.parent_path());
+    writeReplacing(basePath(), data);
+    applied.clear();
+}
+
+void FolderSyncEngine::mergeSnapshots() {
+    bool merged = false;
+    const fs::path snapshotsRoot = mailbox.root / "snapshots";
+    for (const std::string& folder : listed(snapshotsRoot)) {
+        if (!SyncIdentity::isPathSafe(folder)) continue;
+        std::vector<std::string> names = endingIn(listed(snapshotsRoot / folder), ".snap");
+        SyncMailbox::orderSnapshots(names);
+        for (const std::string& snapshotName : names) {
+            std::string key = folder + "/" + snapshotName;
+            if (readSnapshots.contains(key)) break;
+            const fs::path file = snapshotsRoot / folder / snapshotName;
+            if (readsThroughCloud && !evictIfUploaded(file)) continue;
+            auto bytes = readCloudFile(file, kLargestSnapshot);
+            if (!bytes) continue;
+            auto snapshot = SyncSnapshot::decode(*bytes, replica.rules);
+            if (!snapshot) continue;
+            readSnapshots.insert(std::move(key));
+            const bool nothingNew = std::all_of(snapshot->seen.begin(), snapshot->seen.end(),
+                                                [&](const ChangeID& id) { return replica.seen.contains(id); });
+            if (nothingNew) break;
+            replica.merge(snapshot->entities, snapshot->seen);
+            if (auto newest = SyncReplica::newestOtherStamp(mac, snapshot->entities))
+                author.clock().observe(*newest, clocks.monotonicMillis());
+            merged = true;
+            break;
+        }
+    }
+    if (!merged) return;
+    rebuildCounters();
+    writeBase(SyncSnapshot::encode(replica.entities, replica.seen, mac));
+}
+
+// MARK: - cards, confirmation and clean-up
+
+MacCard::ReadMap FolderSyncEngine::readMap() const {
+    MacCard::ReadMap map;
+    for (const auto& [other, incarnations] : counters) {
+        if (other == mac) continue;
+        for (const auto& [incarnation, held] : incarnations) {
+            std::uint64_t k = 0;
+            for (auto at = held.begin(); at != held.end() && *at == k + 1; ++at) ++k;
+            if (k >= 1) map[other][std::to_string(incarnation)] = k;
+        }
+    }
+    return map;
+}
+
+void FolderSyncEngine::writeSealedCard(const MacCard& card, const fs::path& file) {
+    writeFileInPieces(card.sealed(), file);
+}
+
+void FolderSyncEngine::writeCard(std::optional<bool> left) {
+    if (!digest || digest->seen != replica.seen.size()) digest = Digest{replica.seen.size(), replica.view().digest()};
+    const std::int64_t now = clocks.wallMillis();
+    MacCard card{mac, name, author.incarnation(), author.counter(), readMap(), now, digest->value, left};
+    const fs::path file = ownCardURL();
+    if (lastCard && now - lastCard->written < kCardAgain && somethingAt(file)) {
+        MacCard same = card;
+        same.at = lastCard->card.at;
+        if (same == lastCard->card) return;
+    }
+    lastCard = LastCard{card, now};
+    writeSealedCard(card, file);
+}
+
+std::vector<const MacCard*> FolderSyncEngine::confirmingCards() const {
+    std::vector<const MacCard*> confirming;
+    for (const auto& [other, card] : cards)
+        if (other != mac && card.left != true) confirming.push_back(&card);
+    return confirming;
+}
+
+namespace {
+
+std::uint64_t readUpTo(const MacCard& card, const std::string& mac, const std::string& incarnation) {
+    auto byMac = card.read.find(mac);
+    if (byMac == card.read.end()) return 0;
+    auto found = byMac->second.find(incarnation);
+    return found == byMac->second.end() ? 0 : found->second;
+}
+
+} // namespace
+
+void FolderSyncEngine::trimOutbox() {
+    const auto confirming = confirmingCards();
+    if (confirming.empty()) return;
+    std::erase_if(outbox, [&](const SyncChange& change) {
+        const std::string incarnation = std::to_string(change.id.incarnation);
+        return std::all_of(confirming.begin(), confirming.end(), [&](const MacCard* card) {
+            auto byMac = card->read.find(mac);
+            if (byMac == card->read.end()) return false;
+            auto found = byMac->second.find(incarnation);
+            return found != byMac->second.end() && found->second >= change.id.counter;
+        });
+    });
+}
+
+void FolderSyncEngine::forgetMac(std::string_view other) {
+    checkRoot();
+    const std::string id(other);
+    if (id == mac || !SyncIdentity::isPathSafe(id)) return;
+    auto found = cards.find(id);
+    if (found == cards.end()) return;
+    MacCard copy = found->second;
+    copy.left = true;
+    copy.at = clocks.wallMillis();
+    writeSealedCard(copy, mailbox.cardURL(id));
+    found->second = std::move(copy);
+    trimOutbox();
+    if (confirmingCards().empty()) outbox.clear();
+    saveState();
+}
+
+void FolderSyncEngine::leave() {
+    try {
+        checkRoot();
+        writeCard(true);
+    } catch (const std::exception&) {
+    }
+}
+
+std::vector<std::string> FolderSyncEngine::notesNoMachineNeeds() const {
+    std::vector<std::string> needless;
+    std::vector<std::string> snapshots = endingIn(listed(mailbox.snapshotsFolder(mac)), ".snap");
+    SyncMailbox::orderSnapshots(snapshots);
+    if (snapshots.size() < 2) return needless;
+    if (!snapshotCovers.contains(snapshots[0])) return needless;
+    auto olderCovers = snapshotCovers.find(snapshots[1]);
+    if (olderCovers == snapshotCovers.end()) return needless;
+    const auto& covers = olderCovers->second;
+    const auto confirming = confirmingCards();
+    std::unordered_set<ChangeID, ChangeIDHash> waiting;
+    for (const auto& change : outbox) waiting.insert(change.id);
+
+    for (const std::string& noteName : listed(mailbox.notesFolder(mac))) {
+        auto ranges = SyncMailbox::noteRanges({noteName});
+        if (ranges.empty()) continue;
+        const auto& [incarnation, pairs] = *ranges.begin();
+        const auto [first, high] = pairs.front();
+        const std::string incarnationText = std::to_string(incarnation);
+        auto covered = covers.find(incarnationText);
+        if ((covered == covers.end() ? 0 : covered->second) < high) continue;
+        if (!std::all_of(confirming.begin(), confirming.end(),
+                         [&](const MacCard* card) { return readUpTo(*card, mac, incarnationText) >= high; }))
+            continue;
+        bool stillWaiting = false;
+        if (high - first < waiting.size()) {
+            for (std::uint64_t counter = first; counter <= high && !stillWaiting; ++counter)
+                stillWaiting = waiting.contains(ChangeID{mac, incarnation, counter});
+        } else {
+            stillWaiting = std::any_of(waiting.begin(), waiting.end(), [&](const ChangeID& id) {
+                return id.mac == mac && id.incarnation == incarnation && first <= id.counter && id.counter <= high;
+            });
+        }
+        if (!stillWaiting) needless.push_back(noteName);
+    }
+    return needless;
+}
+
+std::size_t FolderSyncEngine::removeReadNotes() {
+    const fs::path notesFolder = mailbox.notesFolder(mac);
+    std::size_t removed = 0;
+    for (const std::string& noteName : notesNoMachineNeeds()) {
+        std::error_code error;
+        if (fs::remove(notesFolder / noteName, error)) ++removed;
+    }
+    notesRemoved += removed;
+    return removed;
+}
+
+// MARK: - originals
+
+bool FolderSyncEngine::isFingerprint(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool FolderSyncEngine::isExtension(std::string_view text) {
+    return text.size() <= 16 && std::all_of(text.begin(), text.end(),
+                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+std::string FolderSyncEngine::fileNameOfHint(std::string_view hint) {
+    std::string out(hint);
+    for (char& c : out)
+        if (c == '/' || c == '\0') c = '-';
+    if (!out.empty() && out.front() == '.') out.front() = '-';
+    return out.empty() ? std::string("Untitled") : out;
+}
+
+bool FolderSyncEngine::isPlainFileName(std::string_view text) {
+    return !text.empty() && text.front() != '.' && text.find('/') == std::string_view::npos &&
+           text.find('\0') == std::string_view::npos;
+}
+
+std::set<std::string> FolderSyncEngine::offerOriginals(const std::vector<std::pair<fs::path, std::string>>& files) {
+    checkRoot();
+    originalsOrder.reset();
+    std::set<std::string> present;
+    for (const auto& [file, fingerprint] : files) {
+        if (!isFingerprint(fingerprint)) continue;
+        std::string ext = lowerExtension(file);
+        // An extension no machine could read back from a mailbox name travels without one.
+        if (!isExtension(ext)) ext.clear();
+        ownOriginals[fingerprint] = Original{ext, file.string()};
+        const fs::path target = mailbox.originalURL(fingerprint, ext);
+        if (somethingAt(target)) {
+            present.insert(fingerprint);
+            continue;
+        }
+        try {
+            cloneFileIntoPlace(file, target);
+            present.insert(fingerprint);
+        } catch (const std::exception&) {
+        }
+    }
+    saveState();
+    return present;
+}
+
+void FolderSyncEngine::rotateOffer() {
+    if (!originalsOrder) {
+        originalsOrder.emplace();
+        for (const auto& [fingerprint, original] : ownOriginals) originalsOrder->push_back(fingerprint);
+    }
+    const std::size_t count = originalsOrder->size();
+    if (count == 0) return;
+    for (std::size_t i = 0; i < std::min(kOffersPerPass, count); ++i) {
+        const std::string& fingerprint = (*originalsOrder)[(originalsAt + i) % count];
+        auto found = ownOriginals.find(fingerprint);
+        if (found == ownOriginals.end()) continue;
+        const fs::path target = mailbox.originalURL(fingerprint, found->second.ext);
+        if (somethingAt(target)) continue;
+        try {
+            cloneFileIntoPlace(found->second.path, target);
+        } catch (const std::exception&) {
+        }
+    }
+    originalsAt = (originalsAt + kOffersPerPass) % count;
+}
+
+std::optional<std::string> FolderSyncEngine::storedOriginalExtension(std::string_view fingerprint) const {
+    if (!isFingerprint(fingerprint)) return std::nullopt;
+    const std::string bare(fingerprint);
+    for (const std::string& entry : listed(mailbox.root / "files" / bare.substr(0, 2))) {
+        if (entry == bare) return std::string();
+        if (entry.size() > bare.size() + 1 && entry.starts_with(bare + ".")) return entry.substr(bare.size() + 1);
+    }
+    return std::nullopt;
+}
+
+fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_view ext, const fs::path& folder,
+                                     std::string_view nameHint) {
+    if (!isFingerprint(fingerprint) || !isExtension(ext)) throw OriginalError(OriginalProblem::notThere);
+    const fs::path source = mailbox.originalURL(fingerprint, ext);
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) throw OriginalError(OriginalProblem::notThere);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closeSource{in};
+
+    // The folders made here go again when the bytes are refused, so a refusal leaves nothing behind.
+    fs::path firstMade;
+    for (fs::path at = folder; !at.empty() && !somethingAt(at); at = at.parent_path()) {
+        firstMade = at;
+        if (at == at.parent_path()) break;
+    }
+    makeFolders(folder);
+    const auto undoFolders = [&] {
+        if (firstMade.empty()) return;
+        for (fs::path at = folder;; at = at.parent_path()) {
+            ::rmdir(at.c_str());
+            if (at == firstMade || at == at.parent_path()) break;
+        }
+    };
+
+    std::string localName;
+    if (auto known = localNames.find(std::string(fingerprint));
+        known != localNames.end() && isPlainFileName(known->second))
+        localName = known->second;
+    else
+        localName = freeFileName(fileNameOfHint(nameHint), ext, folder);
+    const fs::path target = folder / localName;
+    const bool writes = !somethingAt(target);
+    const fs::path part = partFileOf(target);
+    int out = -1;
+    if (writes) {
+        out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (out < 0) {
+            const int code = errno;
+            undoFolders();
+            throw FileError("could not open", part, code);
+        }
+    }
+    const auto fail = [&](auto&& error) {
+        if (out >= 0) {
+            ::close(out);
+            ::unlink(part.c_str());
+        }
+        undoFolders();
+        throw error;
+    };
+    Sha256Hasher hasher;
+    std::string buffer(1 << 20, '\0');
+    while (true) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(OriginalError(OriginalProblem::notThere));
+        if (got == 0) break;
+        hasher.add(std::string_view(buffer.data(), std::size_t(got)));
+        for (std::size_t done = 0; out >= 0 && done < std::size_t(got);) {
+            const ssize_t written = ::write(out, buffer.data() + done, std::size_t(got) - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) fail(FileError("could not write", part, errno));
+            done += std::size_t(written);
+        }
+    }
+    if (hexLower(hasher.finish()) != fingerprint) fail(OriginalError(OriginalProblem::wrongBytes));
+    if (out >= 0) {
+        if (::fsync(out) != 0) fail(FileError("could not flush", part, errno));
+        ::close(out);
+        out = -1;
+        if (renameExclusive(part, target) != 0) {
+            ::unlink(part.c_str());
+            throw FileError("could not be moved into place", target, EIO);
+        }
+        syncFolder(folder);
+    }
+    localNames[std::string(fingerprint)] = localName;
+    return target;
+}
+
+fs::path FolderSyncEngine::fetchOriginal(std::string_view fingerprint, std::string_view ext, const fs::path& folder,
+                                         std::string_view nameHint, bool save) {
+    fs::path local = fetchInto(fingerprint, ext, folder, nameHint);
+    if (save) saveState();
+    return local;
+}
+
+fs::path FolderSyncEngine::fetchStoredOriginal(std::string_view fingerprint, std::string_view ext,
+                                               const fs::path& folder, std::string_view nameHint) {
+    std::string lower(ext);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return fetchInto(fingerprint, storedOriginalExtension(fingerprint).value_or(lower), folder, nameHint);
+}
+
+// MARK: - preview packs
+
+std::size_t FolderSyncEngine::postPacks(const std::vector<Preview>& previews) {
+    const auto packs = makePreviewPacks(previews);
+    for (std::size_t i = 0; i < packs.size(); ++i) {
+        const std::string packName =
+            std::to_string(clocks.wallMillis()) + "-" + std::to_string(i) + "-" + SyncMailbox::randomPart() + ".pack";
+        writeFileInPieces(packs[i], mailbox.packsFolder(mac) / packName);
+    }
+    return packs.size();
+}
+
+std::map<std::string, std::string> FolderSyncEngine::readPacks() const {
+    std::map<std::string, std::string> previews;
+    const fs::path packsRoot = mailbox.root / "packs";
+    for (const std::string& folder : listed(packsRoot))
+        for (const std::string& pack : endingIn(listed(packsRoot / folder), ".pack")) {
+            auto bytes = readCloudFile(packsRoot / folder / pack, kLargestNote);
+            if (!bytes) continue;
+            for (auto& [previewName, previewBytes] : readPreviewPack(*bytes))
+                if (isPlainFileName(previewName)) previews[previewName] = std::move(previewBytes);
+        }
+    return previews;
+}
+
+} // namespace roza

@@ -1,0 +1,197 @@
+#pragma once
+
+// The sync engine of one library on this machine when the library syncs through a mailbox folder in a
+// cloud drive: it keeps the merged replica, the changes still to deliver, what it read, and the other
+// machines' cards; posts this machine's changes as sealed notes, its snapshots and card, offers and
+// fetches original files, and reads what the others posted. Every file of the mailbox is written
+// under a part name and moved into place, so nothing half-written is ever read. Driven by one owner,
+// one operation at a time; every operation does its file work synchronously and holds no lock.
+
+#include "sync/MacCard.h"
+#include "sync/PreviewPacks.h"
+#include "sync/records/HybridClock.h"
+#include "sync/records/SyncChange.h"
+#include "sync/SyncMailbox.h"
+#include "sync/SyncReplica.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+class FolderSyncEngine {
+public:
+    enum class Problem { folderGone, notSetUp };
+    class ProblemError : public std::runtime_error {
+    public:
+        explicit ProblemError(Problem problem);
+        Problem problem;
+    };
+
+    enum class OriginalProblem { notThere, wrongBytes };
+    class OriginalError : public std::runtime_error {
+    public:
+        explicit OriginalError(OriginalProblem problem);
+        OriginalProblem problem;
+    };
+
+    // An original file this machine offered.
+    struct Original {
+        std::string ext; // lower case, empty when the file has none
+        std::string path;
+        bool operator==(const Original&) const = default;
+    };
+    struct LastSnapshot {
+        std::int64_t seen = 0; // change ids held at the post
+        double at = 0;         // seconds since 1970
+    };
+    struct LastCard {
+        MacCard card;
+        std::int64_t written = 0; // milliseconds since 1970
+    };
+    struct Digest {
+        std::size_t seen = 0;
+        std::string value;
+    };
+    // The clocks the engine reads: the wall time in milliseconds since 1970, and the raw monotonic
+    // clock in milliseconds (by default the boot clock, which keeps counting while the machine sleeps).
+    struct Clocks {
+        std::function<std::int64_t()> wallMillis;
+        std::function<std::int64_t()> monotonicMillis;
+    };
+    using Preview = SyncPreview;
+
+    static constexpr std::size_t kFirstSnapshotAt = 5000;
+    static constexpr std::size_t kSnapshotEvery = 5000;
+    static constexpr double kSnapshotAge = 604800;
+    static constexpr std::int64_t kCardAgain = 60000;
+    static constexpr std::size_t kOffersPerPass = 500;
+    // Notes and cards larger than this are not read, nor snapshots larger than kLargestSnapshot.
+    static constexpr std::uint64_t kLargestNote = 64ull << 20;
+    static constexpr std::uint64_t kLargestSnapshot = 1ull << 30;
+
+    // While on (the live runs through a real cloud folder), another machine's note or snapshot is read
+    // only once the drive reports it uploaded, and its copy here is freed first, so every read goes
+    // through the cloud.
+    static std::atomic<bool> readsThroughCloud;
+
+    // A new engine: a random incarnation (or the one given), counter 0, an empty replica under `rules`;
+    // then the saved state in `stateURL` ("engine.json") and "base.snapshot" beside it are loaded.
+    FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::string name, std::filesystem::path stateURL,
+                     SyncRuleBook rules = {}, std::optional<std::uint64_t> incarnation = std::nullopt,
+                     Clocks clocks = {});
+
+    // Makes the mailbox, its marker and this machine's notes folder and card, and saves.
+    void setUp();
+    // Takes changes into the replica; this machine's new ones join the outbox unless `fromOthers`.
+    void addChanges(const std::vector<SyncChange>& changes, bool fromOthers);
+    // Makes, takes in and queues one change of this machine; saves (a failure is ignored).
+    SyncChange record(SyncTarget target, SyncOp op, std::int64_t wallMillis, std::int64_t monotonicMillis);
+    // Takes one change into the replica; a new one is appended to `applied` and counted.
+    bool applyChanges(const SyncChange& change);
+    // Reads the other machines' snapshots, notes and cards: the number of change ids gained.
+    std::size_t readOthers();
+    // Posts this machine's pending changes as notes, offers originals, writes the card and cleans
+    // up: the number of changes written into new notes.
+    std::size_t postChanges();
+    bool snapshotDue(double nowSeconds) const;
+    void postSnapshot(double nowSeconds);
+    // Copies files (path here, fingerprint) into the mailbox once: the fingerprints now there.
+    std::set<std::string> offerOriginals(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
+    // Copies an original out of the mailbox into `folder`, checked against its fingerprint, under
+    // the name it had here before or a free one made from `nameHint`: where it is.
+    std::filesystem::path fetchOriginal(std::string_view fingerprint, std::string_view ext,
+                                        const std::filesystem::path& folder, std::string_view nameHint, bool save);
+    // The same with the extension the mailbox holds the file under, never saving.
+    std::filesystem::path fetchStoredOriginal(std::string_view fingerprint, std::string_view ext,
+                                              const std::filesystem::path& folder, std::string_view nameHint);
+    std::optional<std::string> storedOriginalExtension(std::string_view fingerprint) const;
+    void saveState();
+    // Marks another machine's card as left, so it holds nothing back any longer.
+    void forgetMac(std::string_view other);
+    // Writes this machine's card as left; failures are dropped.
+    void leave();
+    // Makes the mailbox again from this machine's state after it was lost.
+    void uploadAgain();
+    std::filesystem::path folderURL() const { return mailbox.root; }
+    std::filesystem::path ownCardURL() const { return mailbox.cardURL(mac); }
+
+    // Preview packs: posted into "packs/<mac>/" (the number of packs), read from every machine's.
+    std::size_t postPacks(const std::vector<Preview>& previews);
+    std::map<std::string, std::string> readPacks() const;
+
+    void loadState();
+    // The guard of every mailbox operation: throws ProblemError while the folder is not there.
+    void checkRoot();
+    void writeCard(std::optional<bool> left);
+    MacCard::ReadMap readMap() const;
+    void trimOutbox();
+    // This machine's notes that its older kept snapshot covers, that every machine still in sync has
+    // read and that hold no waiting change: the notes clean-up removes.
+    std::vector<std::string> notesNoMachineNeeds() const;
+    std::size_t removeReadNotes();
+    void mergeSnapshots();
+    void writeBase(const std::string& data);
+    void rebuildCounters();
+    bool noteNeedsPostingAgain(const std::string& name,
+                               const std::map<std::uint64_t, std::vector<std::uint64_t>>& outbox,
+                               const std::filesystem::path& notesFolder);
+
+    // Whether a text can stand for a fingerprint (64 lower-case hexadecimal digits) or an extension
+    // (0 to 16 of "a"-"z" and "0"-"9") in a mailbox path.
+    static bool isFingerprint(std::string_view text);
+    static bool isExtension(std::string_view text);
+    // A name hint made one file name: "/" and NUL as "-", a leading "." as "-", empty as "Untitled".
+    static std::string fileNameOfHint(std::string_view hint);
+    // Whether a text is one plain file name: not empty, no "/" or NUL, not beginning with ".".
+    static bool isPlainFileName(std::string_view name);
+
+    SyncMailbox mailbox;
+    std::string mac;
+    std::string name;
+    std::filesystem::path stateURL;
+    SyncAuthor author;
+    SyncReplica replica;
+    std::vector<SyncChange> outbox;
+    std::vector<SyncChange> applied;
+    std::set<std::string> readNotes;
+    std::map<std::string, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
+    std::map<std::string, MacCard> cards;
+    std::map<std::string, std::string> localNames;
+    std::map<std::string, Original> ownOriginals;
+    bool rootSeen = false;
+    std::set<std::string> wholeOwnNotes;
+    std::set<std::string> readSnapshots;
+    std::optional<LastSnapshot> lastSnapshot;
+    std::size_t notesOpened = 0;
+    CounterTable snapshotCovers;
+    std::size_t notesRemoved = 0;
+    std::optional<LastCard> lastCard;
+    std::optional<std::vector<std::string>> originalsOrder;
+    std::size_t originalsAt = 0;
+    std::optional<Digest> digest;
+    Clocks clocks;
+
+private:
+    std::filesystem::path basePath() const { return stateURL.parent_path() / "base.snapshot"; }
+    std::string stateText() const;
+    // Moves an engine.json that does not read aside, says so once, and takes the waiting changes kept from it.
+    void setStateAside(std::vector<SyncChange> kept);
+    void rotateOffer();
+    void writeSealedCard(const MacCard& card, const std::filesystem::path& file);
+    std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,
+                                    const std::filesystem::path& folder, std::string_view nameHint);
+    std::vector<const MacCard*> confirmingCards() const;
+};
+
+} // namespace roza

@@ -1,0 +1,144 @@
+#include "sync/SyncFolderFiles.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace roza {
+
+std::atomic<double> pieceWritePause{0.0};
+std::atomic<bool> stopHalfway{false};
+
+namespace {
+
+constexpr std::size_t kPiece = 1024;
+
+void makeFolders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw FileError("could not make the folder", folder, error.value());
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const fs::path& path) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) throw FileError("could not write", path, errno);
+        data += written;
+        size -= std::size_t(written);
+    }
+}
+
+void moveIntoPlace(const fs::path& part, const fs::path& target) {
+    if (::rename(part.c_str(), target.c_str()) != 0) {
+        ::unlink(part.c_str());
+        throw FileError("could not be moved into place", target, EIO);
+    }
+    syncFolder(target.parent_path());
+}
+
+} // namespace
+
+double pieceWritePauseFromEnvironment() {
+    auto seconds = numberIn(Environment::value("ROZA_SYNC_SLOW"));
+    return seconds && *seconds > 0 ? *seconds : 0.0;
+}
+
+fs::path partFileOf(const fs::path& target) {
+    return target.parent_path() / (std::string(kPartPrefix) + target.filename().string());
+}
+
+void writeFileInPieces(std::string_view bytes, const fs::path& target) {
+    makeFolders(target.parent_path());
+    const fs::path part = partFileOf(target);
+    const double pause = pieceWritePause.load();
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) throw FileError("could not open", part, errno);
+    try {
+        if (pause > 0) {
+            for (std::size_t offset = 0; offset < bytes.size(); offset += kPiece) {
+                const std::size_t end = std::min(offset + kPiece, bytes.size());
+                writeAll(fd, bytes.data() + offset, end - offset, part);
+                if (stopHalfway.load() && end >= bytes.size() / 2) ::kill(::getpid(), SIGKILL);
+                std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+            }
+        } else {
+            writeAll(fd, bytes.data(), bytes.size(), part);
+        }
+        if (::fsync(fd) != 0) throw FileError("could not flush", part, errno);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0) throw FileError("could not close", part, errno);
+    moveIntoPlace(part, target);
+}
+
+void cloneFileIntoPlace(const fs::path& source, const fs::path& target) {
+    makeFolders(target.parent_path());
+    const fs::path part = partFileOf(target);
+    ::unlink(part.c_str());
+    try {
+        copyExclusive(source, part);
+    } catch (const FileError&) {
+        ::unlink(part.c_str());
+        throw FileError("could not be copied into place", target, EIO);
+    }
+    moveIntoPlace(part, target);
+}
+
+std::optional<std::vector<std::string>> namesInFolder(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) {
+        std::error_code existence;
+        if (fs::symlink_status(folder, existence).type() != fs::file_type::not_found && !existence) return std::nullopt;
+        return names;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) return std::nullopt;
+        std::string name = it->path().filename().string();
+        if (!name.starts_with('.')) names.push_back(std::move(name));
+    }
+    if (error) return std::nullopt;
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return canonicalOrder(a, b) < 0; });
+    return names;
+}
+
+std::optional<std::string> readCloudFile(const fs::path& file, std::uint64_t limit) {
+    return CloudFileStatus::shared()->read(file, limit);
+}
+
+bool evictIfUploaded(const fs::path& file) {
+    auto status = CloudFileStatus::shared();
+    if (!status->isUploaded(file)) return false;
+    if (status->isDownloaded(file)) status->evict(file);
+    return true;
+}
+
+std::string freeFileName(std::string_view base, std::string_view extension, const fs::path& folder) {
+    const std::string stem = base.empty() ? std::string("Untitled") : std::string(base);
+    const std::string ending = extension.empty() ? std::string() : "." + std::string(extension);
+    for (int n = 1; n <= 9999; ++n) {
+        std::string candidate = n == 1 ? stem + ending : stem + " " + std::to_string(n) + ending;
+        std::error_code error;
+        if (fs::symlink_status(folder / candidate, error).type() == fs::file_type::not_found) return candidate;
+    }
+    return stem + " " + uuidString() + ending;
+}
+
+} // namespace roza

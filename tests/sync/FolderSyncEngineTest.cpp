@@ -1,0 +1,560 @@
+#include "sync/FolderSyncEngine.h"
+
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "sync/SyncFolderFiles.h"
+#include "sync/SyncNotes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace roza;
+using Kind = SyncTarget::Kind;
+
+namespace {
+
+SyncOp titled(std::string title) { return {SyncOp::Create{SyncFields{{"title", SyncValue::text(std::move(title))}}}}; }
+
+std::vector<std::string> visible(const fs::path& folder) {
+    return namesInFolder(folder).value_or(std::vector<std::string>{});
+}
+
+// A cloud folder with one library's mailbox, and engines over it whose clocks the test moves.
+struct Mailbox {
+    fs::path root = fs::temp_directory_path() / ("roza-folderengine-" + uuidString());
+    SyncMailbox mailbox;
+    std::shared_ptr<std::int64_t> wall = std::make_shared<std::int64_t>(1'700'000'000'000);
+    std::shared_ptr<std::int64_t> uptime = std::make_shared<std::int64_t>(0);
+
+    Mailbox() {
+        fs::create_directories(root / "cloud");
+        mailbox = SyncMailbox::init(root / "cloud", "Inspiration", "lib1");
+    }
+    ~Mailbox() {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+    std::unique_ptr<FolderSyncEngine> engine(const std::string& mac, std::optional<std::uint64_t> incarnation = {}) {
+        FolderSyncEngine::Clocks clocks{[w = wall] { return *w; }, [u = uptime] { return *u; }};
+        return std::make_unique<FolderSyncEngine>(mailbox, mac, "Mac " + mac, root / ("state-" + mac) / "engine.json",
+                                                  SyncRuleBook{}, incarnation, clocks);
+    }
+    fs::path notes(const std::string& mac) const { return mailbox.notesFolder(mac); }
+};
+
+void make(FolderSyncEngine& engine, const std::string& id, std::int64_t at = 1000) {
+    engine.record(SyncTarget{Kind::item, id}, titled("Item " + id), at, at);
+}
+
+} // namespace
+
+TEST(FolderSyncEngineTest, beforeSetUpNothingIsPostedOrMade) {
+    Mailbox box;
+    auto a = box.engine("A");
+    EXPECT_TRUE(a->replica.entities.empty());
+    EXPECT_FALSE(a->rootSeen);
+    make(*a, "i1");
+    try {
+        a->postChanges();
+        FAIL() << "posted without a mailbox";
+    } catch (const FolderSyncEngine::ProblemError& error) {
+        EXPECT_EQ(error.problem, FolderSyncEngine::Problem::notSetUp);
+    }
+    EXPECT_FALSE(fs::exists(box.mailbox.root));
+    a->setUp();
+    EXPECT_EQ(SyncMailbox::markerLibraryId(box.mailbox.root), "lib1");
+    EXPECT_TRUE(fs::exists(a->ownCardURL()));
+    fs::remove_all(box.mailbox.root);
+    try {
+        a->postChanges();
+        FAIL() << "posted into a mailbox that is gone";
+    } catch (const FolderSyncEngine::ProblemError& error) {
+        EXPECT_EQ(error.problem, FolderSyncEngine::Problem::folderGone);
+    }
+    EXPECT_FALSE(fs::exists(box.mailbox.root));
+    EXPECT_EQ(a->outbox.size(), 1u);
+}
+
+TEST(FolderSyncEngineTest, aSharedFoldersMailboxHasNoMarker) {
+    Mailbox box;
+    box.mailbox = SyncMailbox::inFolder(box.root / "library" / ".roza-sync" / "mail");
+    auto a = box.engine("A");
+    a->setUp();
+    EXPECT_TRUE(fs::is_directory(box.mailbox.root / "notes" / "A"));
+    EXPECT_FALSE(fs::exists(box.mailbox.root / ".roza-library"));
+}
+
+TEST(FolderSyncEngineTest, runsOfCountersBecomeNotesThatNeverClaimAMissingOne) {
+    Mailbox box;
+    auto a = box.engine("A", 7);
+    a->setUp();
+    for (int i = 1; i <= 15; ++i) make(*a, "i" + std::to_string(i));
+    std::erase_if(a->outbox, [](const SyncChange& change) { return change.id.counter == 14; });
+    a->applied = a->outbox;
+    EXPECT_EQ(a->postChanges(), 14u);
+    auto ranges = SyncMailbox::noteRanges(visible(box.notes("A")));
+    EXPECT_EQ(ranges.at(7), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{1, 13}, {15, 15}}));
+    EXPECT_EQ(a->postChanges(), 0u);
+}
+
+TEST(FolderSyncEngineTest, lostAndCutNotesArePostedAgainAndReadOnce) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*a, "i1");
+    make(*a, "i2");
+    a->postChanges();
+    const auto first = visible(box.notes("A"));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(b->readOthers(), 2u);
+    EXPECT_EQ(b->readOthers(), 0u);
+    EXPECT_EQ(b->notesOpened, 1u);
+
+    fs::remove(box.notes("A") / first[0]);
+    EXPECT_EQ(a->postChanges(), 2u) << "a note taken away goes up again";
+    EXPECT_EQ(b->readOthers(), 0u);
+    EXPECT_EQ(b->notesOpened, 1u) << "a note of changes already held is not opened";
+
+    make(*a, "i3");
+    a->postChanges();
+    std::string cut;
+    for (const auto& note : visible(box.notes("A")))
+        if (note.find("-3-3-") != std::string::npos) cut = note;
+    ASSERT_FALSE(cut.empty());
+    auto bytes = *readFile(box.notes("A") / cut);
+    writeFresh(box.notes("A") / cut, bytes.substr(0, bytes.size() - 1));
+    EXPECT_EQ(b->readOthers(), 0u) << "a cut note is not read";
+    EXPECT_EQ(a->postChanges(), 1u);
+    EXPECT_EQ(b->readOthers(), 1u);
+    EXPECT_EQ(b->readOthers(), 0u);
+    EXPECT_TRUE(b->readNotes.contains("A/" + cut)) << "once its changes are held, the cut note counts as read";
+    EXPECT_EQ(a->postChanges(), 0u) << "a whole note is trusted once found";
+}
+
+TEST(FolderSyncEngineTest, aCardConfirmsWhatItsMachineReadAndTrimsTheOutbox) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    auto c = box.engine("C");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    b->readOthers();
+    a->readOthers();
+    EXPECT_TRUE(a->outbox.empty()) << "B, the only other machine, read it";
+
+    make(*a, "i2");
+    a->postChanges();
+    c->readOthers(); // C's card now exists, reading A's first incarnation up to 2
+    fs::remove_all(box.notes("A"));
+    make(*a, "i3");
+    a->postChanges();
+    c->readOthers();
+    b->readOthers();
+    a->readOthers();
+    EXPECT_TRUE(a->outbox.empty());
+    EXPECT_EQ(a->cards.at("B").read.at("A").at(std::to_string(a->author.incarnation())), 3u);
+}
+
+TEST(FolderSyncEngineTest, aMachineAloneKeepsEveryChangeAndForgettingTheOnlyOtherEmptiesTheOutbox) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    a->readOthers();
+    EXPECT_EQ(a->outbox.size(), 1u);
+
+    auto b = box.engine("B");
+    b->checkRoot(); // B's card, read nothing yet
+    a->readOthers();
+    EXPECT_EQ(a->outbox.size(), 1u);
+    a->forgetMac("A");
+    a->forgetMac("Z");
+    a->forgetMac("../cards/B");
+    EXPECT_EQ(a->outbox.size(), 1u);
+    a->forgetMac("B");
+    EXPECT_TRUE(a->outbox.empty());
+    EXPECT_EQ(MacCard::unseal(*readFile(box.mailbox.cardURL("B")))->left, true);
+}
+
+TEST(FolderSyncEngineTest, aCardIsWrittenAgainAfterAMinuteOrWhenItChangesOrGoes) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    const auto at = [&] { return MacCard::unseal(*readFile(a->ownCardURL()))->at; };
+    const std::int64_t first = at();
+    *box.wall += 10'000;
+    a->readOthers();
+    EXPECT_EQ(at(), first);
+    *box.wall += 51'000;
+    a->readOthers();
+    EXPECT_EQ(at(), first + 61'000);
+    fs::remove(a->ownCardURL());
+    a->readOthers();
+    EXPECT_TRUE(fs::exists(a->ownCardURL()));
+    make(*a, "i1");
+    *box.wall += 1'000;
+    a->postChanges();
+    EXPECT_EQ(MacCard::unseal(*readFile(a->ownCardURL()))->last, 1u);
+}
+
+TEST(FolderSyncEngineTest, aCardSpeaksOnlyForTheMachineWhoseFileItIs) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    b->readOthers();
+    // B's card copied under another name would confirm for a machine that never read anything.
+    fs::copy_file(box.mailbox.cardURL("B"), box.mailbox.cardsFolder() / "C.card");
+    auto c = box.engine("C");
+    c->checkRoot();
+    fs::copy_file(box.mailbox.cardURL("B"), box.mailbox.cardsFolder() / "D.card");
+    a->readOthers();
+    EXPECT_TRUE(a->cards.contains("B"));
+    EXPECT_FALSE(a->cards.contains("D"));
+    EXPECT_EQ(a->outbox.size(), 1u) << "C has not read it";
+}
+
+TEST(FolderSyncEngineTest, afterARestartWaitingChangesKeepTheirIdsAndABackupGetsBackWhatItSent) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*a, "i1");
+    const auto oldID = a->outbox.front().id;
+    a = box.engine("A");
+    EXPECT_EQ(a->outbox.front().id, oldID);
+    make(*a, "i2");
+    EXPECT_EQ(a->outbox.back().id.counter, 1u);
+    EXPECT_NE(a->outbox.back().id.incarnation, oldID.incarnation);
+    a->postChanges();
+    b->readOthers();
+    EXPECT_TRUE(b->replica.view().items.contains("i1"));
+
+    const auto backup = *readFile(box.root / "state-A" / "engine.json");
+    make(*a, "i3");
+    a->postChanges();
+    writeFresh(box.root / "state-A" / "engine.json", backup);
+    a = box.engine("A");
+    a->readOthers();
+    EXPECT_TRUE(a->replica.view().items.contains("i3"));
+}
+
+TEST(FolderSyncEngineTest, snapshotsFallDueKeepTwoAndLetAJoinerOpenNoNote) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    for (int i = 0; i < 40; ++i) make(*a, "i" + std::to_string(i));
+    a->postChanges();
+    const double now = 1'700'000'000;
+    EXPECT_FALSE(a->snapshotDue(now));
+    a->postSnapshot(now);
+    EXPECT_TRUE(a->applied.empty());
+    EXPECT_FALSE(a->snapshotDue(now + 8 * 86400)) << "nothing new since";
+    make(*a, "i40");
+    EXPECT_FALSE(a->snapshotDue(now + 6 * 86400));
+    EXPECT_TRUE(a->snapshotDue(now + 7 * 86400));
+    a->postSnapshot(now);
+    a->postSnapshot(now);
+    const auto kept = visible(box.mailbox.snapshotsFolder("A"));
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(a->snapshotCovers.size(), 2u);
+    for (const auto& name : kept) EXPECT_TRUE(a->snapshotCovers.contains(name));
+
+    auto d = box.engine("D");
+    d->readOthers();
+    EXPECT_EQ(d->notesOpened, 0u);
+    EXPECT_EQ(d->replica.seen, a->replica.seen);
+    std::vector<SyncChange> many;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back(a->author.make(SyncTarget{Kind::tag, "t" + std::to_string(i)}, titled("t"), 1, 1));
+    a->addChanges(many, false);
+    EXPECT_TRUE(a->snapshotDue(now)) << "5,000 changes since, whatever the age";
+
+    for (const auto& name : kept) fs::remove(box.mailbox.snapshotsFolder("A") / name);
+    a->postChanges();
+    EXPECT_FALSE(visible(box.mailbox.snapshotsFolder("A")).empty()) << "a lost snapshot is posted again";
+}
+
+TEST(FolderSyncEngineTest, cleanUpWaitsForAMachineAwayAndNeverTakesAWaitingNote) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    auto c = box.engine("C");
+    a->setUp();
+    make(*a, "start");
+    a->postChanges();
+    for (auto* other : {b.get(), c.get()}) {
+        other->readOthers();
+        other->postChanges();
+    }
+    a->readOthers();
+    for (int i = 0; i < 3; ++i) make(*a, "i" + std::to_string(i));
+    a->postChanges();
+    b->readOthers();
+    a->readOthers();
+    EXPECT_EQ(a->removeReadNotes(), 0u) << "no two snapshots yet";
+    a->postSnapshot(1);
+    a->postSnapshot(2);
+    a->postChanges();
+    EXPECT_EQ(a->notesRemoved, 1u);
+    EXPECT_EQ(visible(box.notes("A")).size(), 1u) << "C has not read the second note";
+    c->readOthers();
+    a->readOthers();
+    a->postChanges();
+    EXPECT_TRUE(visible(box.notes("A")).empty());
+}
+
+TEST(FolderSyncEngineTest, originalsGoInOnceAndComeOutUnderAFreeNameCheckedAgainstTheirBytes) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    const fs::path picture = box.root / "a-files" / "Poster.PNG";
+    fs::create_directories(picture.parent_path());
+    writeFresh(picture, "picture bytes");
+    const std::string fingerprint = sha256Hex("picture bytes");
+    EXPECT_EQ(a->offerOriginals({{picture, fingerprint}}), std::set<std::string>{fingerprint});
+    EXPECT_EQ(a->offerOriginals({{picture, fingerprint}}), std::set<std::string>{fingerprint});
+    const fs::path stored = box.mailbox.originalURL(fingerprint, "png");
+    EXPECT_EQ(readFile(stored), "picture bytes");
+    EXPECT_EQ(b->storedOriginalExtension(fingerprint), "png");
+
+    const fs::path folder = box.root / "b-files";
+    fs::create_directories(folder);
+    writeFresh(folder / "Poster.png", "another picture");
+    const fs::path fetched = b->fetchOriginal(fingerprint, "png", folder, "Poster", true);
+    EXPECT_EQ(fetched.filename(), "Poster 2.png");
+    EXPECT_EQ(readFile(fetched), "picture bytes");
+    EXPECT_EQ(b->fetchOriginal(fingerprint, "png", folder, "Poster", true), fetched);
+    EXPECT_EQ(visible(folder).size(), 2u);
+
+    writeFresh(stored, "not the picture");
+    try {
+        b->fetchOriginal(fingerprint, "png", box.root / "b2" / "deeper", "Poster", true);
+        FAIL();
+    } catch (const FolderSyncEngine::OriginalError& error) {
+        EXPECT_EQ(error.problem, FolderSyncEngine::OriginalProblem::wrongBytes);
+    }
+    EXPECT_FALSE(fs::exists(box.root / "b2")) << "a refusal leaves nothing behind";
+    try {
+        b->fetchOriginal(sha256Hex("nothing"), "png", folder, "Poster", true);
+        FAIL();
+    } catch (const FolderSyncEngine::OriginalError& error) {
+        EXPECT_EQ(error.problem, FolderSyncEngine::OriginalProblem::notThere);
+    }
+    fs::remove(stored);
+    a->postChanges();
+    EXPECT_EQ(readFile(stored), "picture bytes") << "a lost original is offered again";
+}
+
+TEST(FolderSyncEngineTest, namesFromOtherMachinesNeverLeaveTheirFolder) {
+    Mailbox box;
+    auto b = box.engine("B");
+    b->setUp();
+    for (const char* fingerprint : {"../../etc/passwd", "ABCDEF", ""})
+        EXPECT_THROW(b->fetchOriginal(fingerprint, "png", box.root / "out", "x", false),
+                     FolderSyncEngine::OriginalError);
+    const std::string fingerprint = sha256Hex("bytes");
+    fs::create_directories(box.mailbox.originalURL(fingerprint, "").parent_path());
+    writeFresh(box.mailbox.originalURL(fingerprint, ""), "bytes");
+    EXPECT_THROW(b->fetchOriginal(fingerprint, "../png", box.root / "out", "x", false),
+                 FolderSyncEngine::OriginalError);
+    b->localNames[fingerprint] = "../../escaped";
+    const fs::path fetched = b->fetchOriginal(fingerprint, "", box.root / "out", "../.hidden/name", false);
+    EXPECT_EQ(fetched, box.root / "out" / "-.-.hidden-name");
+    EXPECT_EQ(FolderSyncEngine::fileNameOfHint(""), "Untitled");
+    EXPECT_EQ(FolderSyncEngine::fileNameOfHint(std::string("a\0b", 3)), "a-b");
+}
+
+TEST(FolderSyncEngineTest, previewsTravelInPacksOfTwoHundredAndACutPackGivesNothing) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    std::vector<SyncPreview> previews;
+    for (int i = 0; i < 450; ++i) previews.push_back({"p" + std::to_string(i), "preview\n" + std::string(40, char(i))});
+    EXPECT_EQ(a->postPacks(previews), 3u);
+    auto read = b->readPacks();
+    ASSERT_EQ(read.size(), 450u);
+    for (const auto& preview : previews) EXPECT_EQ(read.at(preview.name), preview.bytes);
+    EXPECT_TRUE(makePreviewPacks({}).empty());
+
+    const std::string pack = makePreviewPacks({{"a", "1"}, {"b", "22"}}).front();
+    EXPECT_EQ(readPreviewPack(pack).size(), 2u);
+    for (std::size_t cut = 1; cut < pack.size(); cut += 7) EXPECT_TRUE(readPreviewPack(pack.substr(0, cut)).empty());
+    std::string changed = pack;
+    changed[2] ^= 1;
+    EXPECT_TRUE(readPreviewPack(changed).empty());
+    const auto reseal = [](std::string content) { return content + "\n" + sha256Hex(content); };
+    EXPECT_EQ(readPreviewPack(reseal("a:1,b,c:1\nxy")), (std::map<std::string, std::string>{{"a", "x"}}));
+    EXPECT_EQ(readPreviewPack(reseal("a:1,b:-1\nxy")).size(), 1u);
+    EXPECT_EQ(readPreviewPack(reseal("a:1,a:1\nxy")), (std::map<std::string, std::string>{{"a", "y"}}));
+}
+
+TEST(FolderSyncEngineTest, anUnreadableStateGoesAsideAndItsWaitingChangesAreKept) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    make(*a, "i1");
+    make(*a, "i2");
+    std::string state = *readFile(box.root / "state-A" / "engine.json");
+    state.replace(state.find("\"rootSeen\":true"), 15, "\"rootSeen\":\"yes\"");
+    writeFresh(box.root / "state-A" / "engine.json", state);
+    testing::internal::CaptureStderr();
+    a = box.engine("A");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("✗"), std::string::npos);
+    EXPECT_EQ(a->outbox.size(), 2u);
+    EXPECT_TRUE(a->replica.view().items.contains("i2"));
+    EXPECT_EQ(readFile(box.root / "state-A" / "engine-unreadable.json"), state);
+}
+
+TEST(FolderSyncEngineTest, aBaseThatDoesNotReadMakesEverythingBeReadAgain) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    for (int i = 0; i < 5; ++i) make(*a, "i" + std::to_string(i));
+    a->postChanges();
+    a->postSnapshot(1);
+    b->readOthers();
+    b->postSnapshot(1);
+    make(*a, "i5");
+    a->postChanges();
+    b->readOthers();
+    writeFresh(box.root / "state-B" / "base.snapshot", "damaged");
+    b = box.engine("B");
+    EXPECT_TRUE(b->readNotes.empty());
+    EXPECT_TRUE(b->readSnapshots.empty());
+    b->readOthers();
+    EXPECT_EQ(b->replica.view().items.size(), 6u);
+    EXPECT_EQ(b->replica.seen, a->replica.seen);
+}
+
+TEST(FolderSyncEngineTest, theClockResumesPastThisMachinesOwnStampsAfterARestart) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->record(SyncTarget{Kind::item, "i1"}, titled("x"), 5000, 0);
+    a = box.engine("A");
+    const SyncChange later = a->record(SyncTarget{Kind::item, "i1"}, titled("y"), 1000, 0);
+    EXPECT_GE(later.stamp.wall, 5000);
+}
+
+TEST(FolderSyncEngineTest, aMachinesOwnNoteAfterARestoreAndReadsThroughTheCloudWaitForUploads) {
+    struct NothingUploaded : CloudFileStatus {
+        bool isUploaded(const fs::path&) override { return uploaded; }
+        bool uploaded = false;
+    };
+    auto status = std::make_shared<NothingUploaded>();
+    auto previous = CloudFileStatus::replaceShared(status);
+    FolderSyncEngine::readsThroughCloud = true;
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    b->readOthers();
+    EXPECT_TRUE(b->replica.seen.empty()) << "not uploaded yet";
+    status->uploaded = true;
+    b->readOthers();
+    EXPECT_EQ(b->replica.seen.size(), 1u);
+    FolderSyncEngine::readsThroughCloud = false;
+    CloudFileStatus::replaceShared(previous);
+}
+
+TEST(FolderSyncEngineTest, nothingIsWrittenIntoAFolderWhoseMarkerDoesNotReadUntilItSaysWhose) {
+    Mailbox box;
+    const fs::path taken = box.root / "cloud" / "Roza" / "Inspiration";
+    fs::create_directories(taken / ".roza-library");
+    box.mailbox = SyncMailbox::init(box.root / "cloud", "Inspiration", "lib1");
+    auto a = box.engine("A");
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            pass == 0 ? a->setUp() : a->checkRoot();
+            FAIL() << "worked in a folder of unknown library";
+        } catch (const FolderSyncEngine::ProblemError& error) {
+            EXPECT_EQ(error.problem, FolderSyncEngine::Problem::notSetUp);
+        }
+    }
+    EXPECT_EQ(visible(taken), std::vector<std::string>{});
+    fs::remove(taken / ".roza-library");
+    writeReplacing(taken / ".roza-library", "another library");
+    a->setUp();
+    EXPECT_EQ(a->folderURL(), box.root / "cloud" / "Roza" / "Inspiration \u00b7 lib1");
+    EXPECT_EQ(SyncMailbox::markerLibraryId(a->folderURL()), "lib1");
+    EXPECT_EQ(visible(taken), std::vector<std::string>{});
+}
+
+TEST(FolderSyncEngineTest, leavingMarksTheCardAndUploadingAgainRebuildsALostMailbox) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    for (int i = 0; i < 3; ++i) make(*a, "i" + std::to_string(i));
+    a->postChanges();
+    fs::remove_all(box.mailbox.root);
+    EXPECT_THROW(a->readOthers(), FolderSyncEngine::ProblemError);
+    a->uploadAgain();
+    auto d = box.engine("D");
+    d->readOthers();
+    EXPECT_EQ(d->replica.seen, a->replica.seen);
+    EXPECT_EQ(d->notesOpened, 0u) << "the fresh snapshot holds everything";
+    a->leave();
+    EXPECT_EQ(MacCard::unseal(*readFile(a->ownCardURL()))->left, true);
+    fs::remove_all(box.mailbox.root);
+    a->leave(); // a folder gone is no failure here
+}
+
+TEST(FolderSyncEngineTest, previewsWhoseNamesAreNoPlainFileNameAreLeftOut) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    a->postPacks({{"p1", "one"}, {"../p2", "two"}, {".p3", "three"}});
+    EXPECT_EQ(a->readPacks(), (std::map<std::string, std::string>{{"p1", "one"}}));
+}
+
+TEST(FolderSyncEngineTest, aStateThatIsThereButDoesNotReadIsNeverSavedOver) {
+    Mailbox box;
+    fs::create_directories(box.root / "state-A" / "engine.json" / "inside");
+    testing::internal::CaptureStderr();
+    auto a = box.engine("A");
+    testing::internal::GetCapturedStderr();
+    a->saveState();
+    EXPECT_TRUE(fs::is_directory(box.root / "state-A" / "engine-unreadable.json" / "inside"));
+    EXPECT_TRUE(fs::is_regular_file(box.root / "state-A" / "engine.json"));
+}
+
+TEST(FolderSyncEngineTest, notesAndCardsAreReadUpTo64MiBAndSnapshotsUpTo1GiB) {
+    struct Limits : CloudFileStatus {
+        std::optional<std::string> read(const fs::path& file, std::uint64_t limit) override {
+            limits[file.extension().string()] = limit;
+            return CloudFileStatus::read(file, limit);
+        }
+        std::map<std::string, std::uint64_t> limits;
+    };
+    auto status = std::make_shared<Limits>();
+    auto previous = CloudFileStatus::replaceShared(status);
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    a->postSnapshot(1);
+    make(*a, "i2");
+    a->postChanges();
+    b->readOthers();
+    a->readOthers();
+    CloudFileStatus::replaceShared(previous);
+    EXPECT_EQ(status->limits[".note"], 64u << 20);
+    EXPECT_EQ(status->limits[".card"], 64u << 20);
+    EXPECT_EQ(status->limits[".snap"], 1u << 30);
+    EXPECT_EQ(b->replica.seen.size(), 2u);
+}

@@ -1,0 +1,138 @@
+#include "sync/SyncFolderFiles.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "library/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace roza;
+
+namespace {
+
+struct Scratch {
+    fs::path root = fs::temp_directory_path() / ("roza-syncfiles-" + uuidString());
+    Scratch() { fs::create_directories(root); }
+    ~Scratch() {
+        std::error_code error;
+        fs::permissions(root / "locked", fs::perms::owner_all, error);
+        fs::remove_all(root, error);
+    }
+};
+
+struct PauseGuard {
+    explicit PauseGuard(double seconds) { pieceWritePause = seconds; }
+    ~PauseGuard() { pieceWritePause = 0; }
+};
+
+} // namespace
+
+// Writes ROZA_TEST_CHILD_ROLE "pieces <size> <target>" in pieces with stopHalfway on.
+TEST(ChildRole, Run) {
+    auto role = Environment::value("ROZA_TEST_CHILD_ROLE");
+    if (!role) GTEST_SKIP() << "only run as a child";
+    std::istringstream words(*role);
+    std::string name, target;
+    std::size_t size = 0;
+    words >> name >> size >> target;
+    ASSERT_EQ(name, "pieces");
+    pieceWritePause = 0.000001;
+    stopHalfway = true;
+    writeFileInPieces(std::string(size, 'x'), target);
+}
+
+TEST(SyncFolderFilesTest, aWriteKilledHalfWayStopsAfterThePieceThatReachesHalf) {
+    Scratch scratch;
+    for (auto [size, written] : {std::pair{3000, 2048}, std::pair{2048, 1024}}) {
+        const fs::path target = scratch.root / ("note-" + std::to_string(size));
+        const pid_t child = startChildRole("pieces " + std::to_string(size) + " " + target.string());
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << size;
+        EXPECT_FALSE(fs::exists(target)) << size;
+        EXPECT_EQ(fs::file_size(partFileOf(target)), std::uintmax_t(written)) << size;
+    }
+}
+
+TEST(SyncFolderFilesTest, writesShowWholeUnderTheirNameAndReplaceWhatWasThere) {
+    Scratch scratch;
+    const fs::path target = scratch.root / "new" / "folder" / "1-1-2-x.note";
+    writeFileInPieces("first", target);
+    EXPECT_EQ(readFile(target), "first");
+    writeFileInPieces("second, longer", target);
+    EXPECT_EQ(readFile(target), "second, longer");
+    {
+        PauseGuard pause(0.000001);
+        writeFileInPieces("", scratch.root / "empty");
+        writeFileInPieces(std::string(2500, 'y'), target);
+    }
+    EXPECT_EQ(readFile(scratch.root / "empty"), "");
+    EXPECT_EQ(readFile(target), std::string(2500, 'y'));
+    EXPECT_FALSE(fs::exists(partFileOf(target)));
+}
+
+TEST(SyncFolderFilesTest, aFailedRenameLeavesNoPartFileAndTheTargetAsItWas) {
+    Scratch scratch;
+    const fs::path target = scratch.root / "card";
+    fs::create_directories(target / "not empty");
+    EXPECT_THROW(writeFileInPieces("card", target), FileError);
+    EXPECT_FALSE(fs::exists(partFileOf(target)));
+    EXPECT_TRUE(fs::is_directory(target));
+}
+
+TEST(SyncFolderFilesTest, clonesLandWholeAndAMissingSourceLeavesNothing) {
+    Scratch scratch;
+    writeFileInPieces("picture", scratch.root / "Poster.png");
+    const fs::path target = scratch.root / "files" / "ab" / "abc.png";
+    cloneFileIntoPlace(scratch.root / "Poster.png", target);
+    EXPECT_EQ(readFile(target), "picture");
+    EXPECT_THROW(cloneFileIntoPlace(scratch.root / "gone.png", scratch.root / "files" / "cd" / "cd.png"), FileError);
+    EXPECT_FALSE(fs::exists(scratch.root / "files" / "cd" / ".roza-part-cd.png"));
+}
+
+TEST(SyncFolderFilesTest, listingsLeaveOutHiddenNamesAndTellMissingFromUnreadable) {
+    Scratch scratch;
+    for (const char* name : {"b.note", "a.note", ".DS_Store", ".roza-part-1-9-9-x.note", "C.card"})
+        writeFileInPieces("x", scratch.root / "folder" / name);
+    EXPECT_EQ(namesInFolder(scratch.root / "folder"), (std::vector<std::string>{"C.card", "a.note", "b.note"}));
+    EXPECT_EQ(namesInFolder(scratch.root / "missing"), std::vector<std::string>{});
+    EXPECT_EQ(namesInFolder(scratch.root / "folder" / "a.note"), std::nullopt);
+    if (::geteuid() != 0) {
+        fs::create_directories(scratch.root / "locked");
+        fs::permissions(scratch.root / "locked", fs::perms::none);
+        EXPECT_EQ(namesInFolder(scratch.root / "locked"), std::nullopt);
+    }
+}
+
+TEST(SyncFolderFilesTest, freeNamesCountUpFromTheBase) {
+    Scratch scratch;
+    struct Case {
+        std::vector<std::string> present;
+        std::string base, ext, expected;
+    } cases[] = {
+        {{}, "", "png", "Untitled.png"},
+        {{"Untitled.png"}, "", "png", "Untitled 2.png"},
+        {{}, "", "", "Untitled"},
+        {{"Untitled"}, "", "", "Untitled 2"},
+        {{"Poster.png", "Poster 2.png"}, "Poster", "png", "Poster 3.png"},
+        {{"Poster"}, "Poster", "png", "Poster.png"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = scratch.root / uuidString();
+        fs::create_directories(folder);
+        for (const auto& name : c.present) writeFileInPieces("x", folder / name);
+        EXPECT_EQ(freeFileName(c.base, c.ext, folder), c.expected) << c.base << "." << c.ext;
+    }
+}
+
+TEST(SyncFolderFilesTest, theSlowPauseComesFromTheEnvironment) {
+    for (auto [value, seconds] : {std::pair<const char*, double>{"0.25", 0.25}, {"letters", 0}, {"-1", 0}, {"", 0}}) {
+        Environment::Override slow("ROZA_SYNC_SLOW", std::string(value));
+        EXPECT_EQ(pieceWritePauseFromEnvironment(), seconds) << value;
+    }
+}
