@@ -83,6 +83,7 @@ const std::vector<Group>& groupTable() {
         {"keeponmac", true, {{Form::direct, keepOnMac}}},
         {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
         {"restore", true, {{Form::mainActor, restoreGroup}}},
+        {"writeline", true, {{Form::mainActor, writeLine}}},
     };
     return table;
 }
