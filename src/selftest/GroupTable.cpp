@@ -84,6 +84,7 @@ const std::vector<Group>& groupTable() {
         {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
         {"restore", true, {{Form::mainActor, restoreGroup}}},
         {"writeline", true, {{Form::mainActor, writeLine}}},
+        {"save-timing", false, {{Form::mainActor, saveTiming}}},
     };
     return table;
 }
