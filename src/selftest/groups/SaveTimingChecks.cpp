@@ -8,7 +8,6 @@
 #include "base/JSONValue.h"
 #include "base/Text.h"
 #include "intake/Importer.h"
-#include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -16,6 +15,7 @@
 #include "library/TagWriter.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
+#include "selftest/groups/WriteLineGroup.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
@@ -47,11 +47,7 @@ struct Series {
 // counts as timed.
 template <class Change> double timedChange(const fs::path& library, Change&& change) {
     const auto start = std::chrono::steady_clock::now();
-    try {
-        LibraryLine::Guard line(library);
-        change(LibraryStore(library));
-    } catch (const std::exception&) {
-    }
+    underLine(library, std::forward<Change>(change));
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 

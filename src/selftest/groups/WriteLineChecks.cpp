@@ -28,12 +28,7 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void writeList(const fs::path& library, const Manifest& manifest) {
-    try {
-        LibraryLine::Guard line(library);
-        LibraryStore(library).writeManifest(manifest, false);
-    } catch (const std::exception&) {
-        // a failed write shows up in the check that reads it
-    }
+    underLine(library, [&](const LibraryStore& store) { store.writeManifest(manifest, false); });
 }
 
 Manifest listWithBoard(const std::string& board) {

@@ -89,15 +89,6 @@ fs::path makeRoundsLibrary(const fs::path& folder) {
     return library;
 }
 
-template <class Change> void underLine(const fs::path& library, Change&& change) {
-    try {
-        LibraryLine::Guard line(library);
-        change(LibraryStore(library));
-    } catch (const std::exception&) {
-        // a change that did not happen shows up as a loss
-    }
-}
-
 Writer windowWriter(const fs::path& library, int round) {
     return [library, round] {
         const bool starred = starFor(round);
