@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <semaphore>
 #include <thread>
 
 #ifndef ROZA_BUILD_TYPE
@@ -57,7 +55,7 @@ JSONValue patchOf(const std::string& key, JSONValue value) {
     return JSONValue::object(std::move(patch));
 }
 
-std::string format(const char* pattern, double first, double second) {
+std::string format(const char* pattern, double first, double second = 0) {
     char line[160];
     std::snprintf(line, sizeof line, pattern, first, second);
     return line;
@@ -76,11 +74,6 @@ std::string noisePicture(int index) {
         byte = static_cast<unsigned char>(state >> 33);
     }
     return makePNG(kWidth, kHeight, rgb).value_or("");
-}
-
-void writeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The four series on the live items, then the drops; a library too small for them fails its check.
@@ -134,8 +127,9 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         const std::size_t n = one.milliseconds.size();
         allTimed = allTimed && static_cast<std::int64_t>(n) == rounds;
         if (n == 0) continue;
-        printLine(format(("  " + one.name + ": median %.1f ms, 9 in 10 under %.1f ms").c_str(), one.milliseconds[n / 2],
-                         one.milliseconds[9 * n / 10]));
+        printLine(
+            "  " + one.name +
+            format(": median %.1f ms, 9 in 10 under %.1f ms", one.milliseconds[n / 2], one.milliseconds[9 * n / 10]));
     }
     check("save-timing: every change was timed", allTimed);
 
@@ -145,7 +139,7 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
     std::vector<fs::path> pictures;
     for (int l = 0; l < kDropPictures; ++l) {
         pictures.push_back(drop / ("drop-" + std::to_string(l) + ".png"));
-        writeFile(pictures.back(), noisePicture(l));
+        writeInPlace(pictures.back(), noisePicture(l));
     }
     const Importer importer(library);
     std::vector<double> starsDuringDrops;
@@ -156,9 +150,8 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
             fs::copy_file(picture, copy, fs::copy_options::overwrite_existing, ignored);
             files.push_back(copy.string());
         }
-        std::binary_semaphore done(0);
         const auto start = std::chrono::steady_clock::now();
-        // The drop takes the line, fingerprints first, thumbnails after, as a drop on the window does.
+        // A drop's own path: the fingerprints before the line, the import under it, the thumbnails after.
         std::thread dropThread([&] {
             try {
                 Importer::ImportOptions options;
@@ -166,17 +159,15 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
                 importer.importFilesAndFinish(files, std::move(options));
             } catch (const std::exception&) {
             }
-            done.release();
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string id = live[static_cast<std::size_t>(d)].id;
         starsDuringDrops.push_back(timedChange(library, [&](const LibraryStore& store) {
             store.updateItems({id}, patchOf("starred", JSONValue::boolean(d % 2 == 0)));
         }));
-        done.acquire();
         dropThread.join();
         const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        printLine(format("  drop of 50 took %.0f ms", took, 0));
+        printLine(format("  drop of 50 took %.0f ms", took));
     }
     std::sort(starsDuringDrops.begin(), starsDuringDrops.end());
     printLine(format("  star during a drop of 50: median %.1f ms, slowest %.1f ms", starsDuringDrops[kDrops / 2],
