@@ -8,10 +8,14 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/ReadMemory.h"
+#include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/WriteLineGroup.h"
 #include "selftest/SelfTest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <semaphore>
@@ -151,10 +155,20 @@ void nestedChangeCheck(const fs::path& library) {
     check("writeline: a change inside a change keeps its turn", held);
 }
 
+// Lets the disk catch up with the rounds' libraries, written and removed by the thousand files, so
+// the timed saves that follow wait for nothing but what they time.
+void flushDisk(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::syncfs(descriptor);
+    ::close(descriptor);
+}
+
 } // namespace
 
 void writeLine() {
     tallyChecks(sameMoment(writeLineRounds()));
+    flushDisk(Places::temporary());
 
     const fs::path other = makeTempLibrary("writeline-other");
     const fs::path first = makeTempLibrary("writeline-first");
