@@ -85,6 +85,8 @@ const std::vector<Group>& groupTable() {
         {"keeponmac", true, {{Form::direct, keepOnMac}}},
         {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
         {"restore", true, {{Form::mainActor, restoreGroup}}},
+        {"writeline", true, {{Form::mainActor, writeLine}}},
+        {"save-timing", false, {{Form::mainActor, saveTiming}}},
     };
     return table;
 }

@@ -69,6 +69,8 @@ void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
 // The writeline group's move section: a change made during a move, and the folder left behind.
 void writeLineMove();
+void writeLine();  // the "writeline" group
+void saveTiming(); // the "save-timing" group
 
 // The "cloudbackup" group: its backup runs, folders and words, then its backup button section.
 void cloudBackup();

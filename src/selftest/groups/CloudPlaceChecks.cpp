@@ -21,6 +21,7 @@
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
 #include "selftest/Groups.h"
+#include "selftest/groups/WriteLineGroup.h"
 #include "selftest/SelfTest.h"
 #include "UI/Settings/plain/SettingsTexts.h"
 
@@ -1030,6 +1031,24 @@ void moves(const fs::path& home) {
 
 // --- the move's repoint of the app prefs ---------------------------------------------------------
 
+// --- same-moment saves in iCloud Drive -----------------------------------------------------------
+
+// The writeline group's rounds, their libraries inside iCloud Drive while the system calls nothing an
+// iCloud item: a save that asked where its library lives would find no cloud.
+void sameMomentSaves(const fs::path& home) {
+    CloudPlace::ubiquityCheck() = [](const fs::path&) { return Ubiquity::notInCloud; };
+    const fs::path folder = home / "Library/Mobile Documents/com~apple~CloudDocs/Saves ~ here";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    const std::optional<CloudPlace> place = classifyFresh(folder.string(), home);
+    const SameMoment tallies = sameMoment(200, folder);
+    check("cloud place: a library in iCloud Drive saves as anywhere else: 200 same-moment rounds lose none, and no "
+          "save asks where it lives",
+          isCloud(place, CloudPlace::Service::icloud) && tallies.lost() == 0 && !tallies.unreadable &&
+              tallies.unlined == 0 && tallies.journalMisses == 0 && tallies.absent == 0 && tallies.outside == 0);
+    if (tallies.lost() > 0) printLine("  cloud place: " + tallies.summary());
+}
+
 std::vector<std::string> libraryPaths(const JSONValue& prefs) {
     std::vector<std::string> paths;
     const JSONValue* rows = prefs.valueForKey("libraries");
@@ -1143,6 +1162,7 @@ void cloudPlace() {
     classification(home);
     placeWords(home);
     moves(home);
+    sameMomentSaves(home);
     repoint(home);
 
     CloudPlace::ubiquityCheck() = ubiquity;

@@ -1,0 +1,185 @@
+// The "writeline" group: the library's one write path under load and at its edges. The same-moment
+// rounds first (their five tallies), then the line's own turns: one key for every spelling of a
+// folder, another library never waiting, the move with a change made during it, a canvas saving
+// while the library's line is held, a read a save overtook, and a change inside a change.
+
+#include "boards/BoardCanvas.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/Manifest.h"
+#include "library/ReadMemory.h"
+#include "platform/Places.h"
+#include "selftest/Fixtures.h"
+#include "selftest/Groups.h"
+#include "selftest/groups/WriteLineGroup.h"
+#include "selftest/SelfTest.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void writeList(const fs::path& library, const Manifest& manifest) {
+    underLine(library, [&](const LibraryStore& store) { store.writeManifest(manifest, false); });
+}
+
+Manifest listWithBoard(const std::string& board) {
+    Manifest manifest;
+    manifest.folders = {board};
+    return manifest;
+}
+
+// Another thread holding a folder's line until it is let go, or for five seconds at most, so a save
+// that wrongly waits for it ends and fails its check instead of hanging.
+class LineHeldElsewhere {
+public:
+    explicit LineHeldElsewhere(const fs::path& folder)
+        : thread_([this, folder] {
+              LibraryLine::hold(folder);
+              held_.release();
+              letGo_.try_acquire_for(std::chrono::seconds(5));
+              LibraryLine::release();
+          }) {
+        held_.acquire();
+    }
+    ~LineHeldElsewhere() {
+        letGo_.release();
+        thread_.join();
+    }
+    LineHeldElsewhere(const LineHeldElsewhere&) = delete;
+    LineHeldElsewhere& operator=(const LineHeldElsewhere&) = delete;
+
+private:
+    std::binary_semaphore held_{0};
+    std::binary_semaphore letGo_{0};
+    std::thread thread_;
+};
+
+void tallyChecks(const SameMoment& tallies) {
+    printLine("  " + tallies.summary());
+    if (tallies.journalNote) printLine("  journal: " + *tallies.journalNote);
+    check("writeline: 1,000 rounds of window, two panels and an import changing one picture at the same moment lose "
+          "none",
+          tallies.lost() == 0 && !tallies.unreadable);
+    check("writeline: the journal plays each starting library into the one it ended as", tallies.journalMisses == 0);
+    check("writeline: nothing left a list unexplained, and no change id was made twice",
+          tallies.absent == 0 && tallies.repeatedIds == 0);
+    check("writeline: no save of this Roza's was taken for another writer's",
+          tallies.outside == 0 && tallies.compares == 0);
+    check("writeline: every write came in its library's turn", tallies.unlined == 0);
+}
+
+// A folder, the folder followed by "/./files/..", and a link to it are one line.
+void spellingsCheck(const fs::path& other) {
+    const std::string key = LibraryLine::keyFor(other);
+    const fs::path link = fs::path(other.string() + "-link");
+    std::error_code failed;
+    fs::create_directory_symlink(other, link, failed);
+    const bool same = key == LibraryLine::keyFor(fs::path(other.string() + "/./files/..")) && !failed &&
+                      key == LibraryLine::keyFor(link);
+    removeQuietly(link);
+    check("writeline: two spellings of one folder share one line", same);
+}
+
+void otherLibraryCheck(const fs::path& other, const fs::path& first) {
+    double elapsed = 0;
+    {
+        const LineHeldElsewhere holding(first);
+        const auto start = Clock::now();
+        writeList(other, Manifest{});
+        elapsed = secondsSince(start);
+    }
+    check("writeline: another library's change never waits", elapsed < 1.0);
+}
+
+void writeLineCanvas() {
+    const fs::path library = makeTempLibrary("writeline-canvas");
+    writeList(library, listWithBoard("Posters"));
+    double elapsed = 0;
+    {
+        // As an import holds the library's line while it saves.
+        const LineHeldElsewhere holding(library);
+        const auto start = Clock::now();
+        try {
+            BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt);
+        } catch (const std::exception&) {
+        }
+        elapsed = secondsSince(start);
+    }
+    std::error_code ignored;
+    check("writeline: a canvas saves while an import holds the library's turn",
+          elapsed < 1.0 && fs::exists(library / "canvas" / BoardCanvas::fileName("Posters"), ignored));
+    removeQuietly(library);
+}
+
+// A read that began before a save and reaches the cache after it must not be kept.
+void overtakenRead(const fs::path& library) {
+    const fs::path list = library / LibraryStore::kListName;
+    auto older = std::make_shared<const Manifest>(listWithBoard("Older"));
+    writeList(library, *older);
+    ReadMemory::shared().clear();
+    // A stamp taken sooner after a write is not trusted, and a read would carry none.
+    std::this_thread::sleep_for(ReadMemory::Stamp::settleTime());
+    const std::optional<ReadMemory::Stamp> seen = ReadMemory::Stamp::read(list);
+    writeList(library, listWithBoard("Newer"));
+    ReadMemory::shared().clear();
+    ReadMemory::shared().rememberManifest(older, list, seen);
+    const bool recalled = ReadMemory::shared().cachedManifest(list) != nullptr;
+    bool newer = false;
+    try {
+        LibraryLine::Guard line(library);
+        newer = LibraryStore(library).readManifest(true).folders == std::vector<std::string>{"Newer"};
+    } catch (const std::exception&) {
+    }
+    check("writeline: a read a save overtook is never kept for the next change", !recalled && newer);
+}
+
+void nestedChangeCheck(const fs::path& library) {
+    LibraryLine::hold(library);
+    LibraryLine::hold(library);
+    const bool held = LibraryLine::isHeld(library);
+    LibraryLine::release();
+    LibraryLine::release();
+    check("writeline: a change inside a change keeps its turn", held);
+}
+
+// Lets the disk catch up with the rounds' libraries, written and removed by the thousand files, so
+// the timed saves that follow wait for nothing but what they time.
+void flushDisk(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    ::syncfs(descriptor);
+    ::close(descriptor);
+}
+
+} // namespace
+
+void writeLine() {
+    tallyChecks(sameMoment(writeLineRounds()));
+    flushDisk(Places::temporary());
+
+    const fs::path other = makeTempLibrary("writeline-other");
+    const fs::path first = makeTempLibrary("writeline-first");
+    spellingsCheck(other);
+    otherLibraryCheck(other, first);
+    writeLineMove();
+    writeLineCanvas();
+    overtakenRead(other);
+    nestedChangeCheck(other);
+    removeQuietly(first);
+    removeQuietly(other);
+}
+
+} // namespace roza::SelfTest
