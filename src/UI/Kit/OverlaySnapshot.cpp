@@ -100,6 +100,12 @@ private:
 
 } // namespace
 
+QString flyoutPicturePath(const QString& path) {
+    static const QString ending = QStringLiteral(".png");
+    if (!path.endsWith(ending)) return path;
+    return path.left(path.size() - ending.size()) + QStringLiteral("-flyout.png");
+}
+
 void renderTokens(const QString& path) {
     TokenSnapshot sheet;
     renderView(sheet, path, 1000);

@@ -26,6 +26,11 @@ void drawSamplePicture(QPainter& painter, const QRectF& rect);
 // The same picture as an image of 160 x 120 points at scale 2.
 QImage samplePicture();
 
+// Where a flyout card's picture goes beside the picture at `path`: the file name's trailing ".png"
+// becomes "-flyout.png" ("out.png" → "out-flyout.png"); a folder whose name holds ".png" is left as
+// it is, and a path without that ending is used as it is.
+QString flyoutPicturePath(const QString& path);
+
 // The design-token sheet on the card colour, 1000 points wide.
 void renderTokens(const QString& path);
 
