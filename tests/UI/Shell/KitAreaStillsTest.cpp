@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FindView.h"
 #include "support/QtApp.h"
 
 #include <algorithm>
@@ -15,12 +16,6 @@
 
 namespace roza {
 namespace {
-
-template <class T> T* findView(QWidget* root) {
-    for (auto* child : root->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<T*>(child)) return found;
-    return nullptr;
-}
 
 TEST(KitAreaStills, TheAreasStillsTakeTheirPlacesInTheTable) {
     qtApp();
