@@ -24,6 +24,7 @@
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/PreparedReading.h"
+#include "UI/Shell/KitAreaStills.h"
 #include "UI/Shell/ScreenChecks.h"
 
 #include <algorithm>
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     MotionPreviews::installStoreHooks();
     // A board route opens its canvas model.
     BoardCanvasModel::installInAppModel();
+    // The kit's stills of the window areas' components, by their snapshot names.
+    KitAreaStills::install();
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&](const char* name) { return processEnvironmentValue(name, environment); };
 

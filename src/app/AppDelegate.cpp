@@ -28,6 +28,7 @@
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Kit/TokenSheet.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Notch/NotchWindow.h"
@@ -87,6 +88,8 @@ AppDelegate::AppDelegate(Options options) : options_(std::move(options)) {
     if (!options_.terminate) options_.terminate = [] { QTimer::singleShot(0, [] { QCoreApplication::quit(); }); };
     instance_ = new SingleInstance(options_.instanceName, this);
     connect(instance_, &SingleInstance::activateRequested, this, &AppDelegate::activateFromSecondStart);
+    connect(instance_, &SingleInstance::tokenSheetRequested, this, &AppDelegate::showTokenSheet);
+    asksForTokenSheet_ = QCoreApplication::arguments().contains(QString::fromLatin1(tokenSheetFlag));
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) applicationDidBecomeActive();
     });
@@ -123,7 +126,10 @@ void AppDelegate::buildLaunch() {
     launch_.addStopping("single-instance", [this] {
         // A background snapshot run never brings the other copy forward; it only says why it ends.
         const bool background = Environment::value("ROZA_SNAPSHOT_BACKGROUND") == "1";
-        if (!instance_->refuseSecondCopy(!background)) return LaunchSequence::Next::goOn;
+        const auto request = background           ? SingleInstance::Request::hello
+                             : asksForTokenSheet_ ? SingleInstance::Request::showTokenSheet
+                                                  : SingleInstance::Request::activate;
+        if (!instance_->refuseSecondCopy(request)) return LaunchSequence::Next::goOn;
         if (background) {
             std::printf("[snapshot] another %s is running (%lld): quitting\n", Channel::current().id.c_str(),
                         static_cast<long long>(instance_->otherProcessId()));
@@ -236,7 +242,11 @@ void AppDelegate::buildLaunch() {
     launch_.add("scroll-probe", [this] {
         if (scrollProbe) scrollProbe(window_.get());
     });
-    launch_.add("launched", [&clock] { clock.mark("launched"); });
+    launch_.add("launched", [this, &clock] {
+        clock.mark("launched");
+        // The first copy started with the flag performs it itself.
+        if (asksForTokenSheet_) showTokenSheet();
+    });
 }
 
 void AppDelegate::queueDeferredSteps() {
@@ -304,6 +314,8 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
     }
     return true;
 }
+
+void AppDelegate::showTokenSheet() { TokenSheetWindow::show(); }
 
 void AppDelegate::activateFromSecondStart() {
     // Brings back a hidden or minimised window too.

@@ -60,6 +60,10 @@ public:
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     // A later start asked this copy to come forward.
     void activateFromSecondStart();
+    // The developer's Design Tokens window: asked for by starting with --show-token-sheet, handed to
+    // the running copy when there is one.
+    void showTokenSheet();
+    static constexpr const char* tokenSheetFlag = "--show-token-sheet";
 
     QWidget* window() const;
     const LaunchSequence& launch() const { return launch_; }
@@ -92,6 +96,7 @@ private:
     LaunchSequence launch_;
     DeferredSteps deferred_;
     SingleInstance* instance_ = nullptr;
+    bool asksForTokenSheet_ = false; // started with the token sheet's flag
     std::unique_ptr<MainWindow> window_;
     QMenuBar* menuBar_ = nullptr; // handed to the window when it is made
     EnvironmentTable environment_;

@@ -18,9 +18,23 @@ namespace roza {
 namespace {
 
 // What a later start sends: "activate" asks this copy to come forward, "hello" only asks whether
-// it runs. Either is answered with this copy's process id.
+// it runs, "show-token-sheet" asks for the Design Tokens window. Each is answered with this copy's
+// process id.
 constexpr char activateLine[] = "activate\n";
 constexpr char helloLine[] = "hello\n";
+constexpr char tokenSheetLine[] = "show-token-sheet\n";
+
+const char* lineOf(SingleInstance::Request request) {
+    switch (request) {
+    case SingleInstance::Request::hello:
+        return helloLine;
+    case SingleInstance::Request::activate:
+        return activateLine;
+    case SingleInstance::Request::showTokenSheet:
+        return tokenSheetLine;
+    }
+    return helloLine;
+}
 
 // The peer of an accepted connection must be this user: the socket's file rights already keep
 // others out; this holds even where the folder's rights do not.
@@ -53,11 +67,11 @@ SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent),
 
 bool SingleInstance::isListening() const { return server_ && server_->isListening(); }
 
-bool SingleInstance::handOver(bool activate) {
+bool SingleInstance::handOver(Request request) {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(1000)) return false;
-    socket.write(activate ? activateLine : helloLine);
+    socket.write(lineOf(request));
     socket.waitForBytesWritten(1000);
     // A copy that is busy still counts as running; its id is only for the log.
     if (socket.waitForReadyRead(1000) && socket.canReadLine()) otherPid_ = socket.readLine(32).trimmed().toLongLong();
@@ -79,12 +93,16 @@ bool SingleInstance::listen() {
 }
 
 bool SingleInstance::refuseSecondCopy(bool activate) {
+    return refuseSecondCopy(activate ? Request::activate : Request::hello);
+}
+
+bool SingleInstance::refuseSecondCopy(Request request) {
     if (isListening()) return false;
-    if (handOver(activate)) return true;
+    if (handOver(request)) return true;
     if (listen()) return false;
     // Another start may have begun listening since: hand over to it. Otherwise the socket is left
     // from a copy that ended without closing it.
-    if (handOver(activate)) return true;
+    if (handOver(request)) return true;
     QLocalServer::removeServer(name_);
     if (!listen())
         std::fprintf(stderr, "[launch] cannot listen on %s: later starts open a window of their own\n",
@@ -103,10 +121,11 @@ void SingleInstance::serve() {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
                 const QByteArray line = socket->readLine(64);
-                if (line != activateLine && line != helloLine) continue;
+                if (line != activateLine && line != helloLine && line != tokenSheetLine) continue;
                 socket->write(QByteArray::number(QCoreApplication::applicationPid()) + "\n");
                 socket->flush();
                 if (line == activateLine) emit activateRequested();
+                if (line == tokenSheetLine) emit tokenSheetRequested();
             }
             // A peer that sends more than a line without ending it is not a copy of this program.
             if (socket->bytesAvailable() > 64) socket->abort();

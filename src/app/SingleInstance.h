@@ -26,10 +26,16 @@ public:
 
     explicit SingleInstance(QString name, QObject* parent = nullptr);
 
+    // What a later start asks of the running copy: only whether it runs, to come forward, or to show
+    // the Design Tokens window.
+    enum class Request { hello, activate, showTokenSheet };
+
     // True when another copy answered: this copy should quit. That copy is asked to come forward
     // unless `activate` is false. Otherwise this copy now listens for later starts (or, when it
     // cannot, runs on alone).
     bool refuseSecondCopy(bool activate = true);
+    // The same, handing the running copy `request`.
+    bool refuseSecondCopy(Request request);
     // The process id the other copy gave, once refuseSecondCopy found one (0 if it gave none).
     qint64 otherProcessId() const { return otherPid_; }
 
@@ -39,9 +45,11 @@ public:
 signals:
     // A later start asked this copy to come forward.
     void activateRequested();
+    // A later start asked this copy to show the Design Tokens window.
+    void tokenSheetRequested();
 
 private:
-    bool handOver(bool activate);
+    bool handOver(Request request);
     bool listen();
     void serve();
 

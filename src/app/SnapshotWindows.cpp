@@ -10,6 +10,7 @@
 #include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
 #include "UI/Shelf/ShelfSheet.h"
+#include "UI/Shell/KitMenuChecks.h"
 #include "UI/Shell/ScreenChecks.h"
 #include "UI/Shell/Snapshot.h"
 
@@ -121,8 +122,7 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         endWith("[library-switch] ✗ needs a stand-in ROZA_HOME and ROZA_SWITCH_OTHER");
         return;
     case Row::kitLive:
-        // The live kit check drives the real menus; it comes with them.
-        endWith("[kit] ✗ kit-live: the live menu checks are not in this build");
+        QTimer::singleShot(500, [path, held] { Kit::menuChecks(held.data(), path); });
         return;
     case Row::kit:
         QTimer::singleShot(500, [name, path, held] {

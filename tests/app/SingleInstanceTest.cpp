@@ -59,6 +59,25 @@ TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
     EXPECT_EQ(activations, 1);
 }
 
+TEST(SingleInstance, aStartWithTheTokenSheetFlagHandsTheRequestOnWithoutBringingTheWindowForward) {
+    qtApp();
+    const QString name = tempName();
+    SingleInstance first(name);
+    int activations = 0, sheets = 0;
+    QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
+    QObject::connect(&first, &SingleInstance::tokenSheetRequested, [&] { ++sheets; });
+    ASSERT_FALSE(first.refuseSecondCopy());
+    std::atomic<int> answer{-1};
+    std::thread second(
+        [&] { answer = SingleInstance(name).refuseSecondCopy(SingleInstance::Request::showTokenSheet) ? 1 : 0; });
+    EXPECT_TRUE(spinUntil([&] { return answer != -1 && sheets == 1; }));
+    second.join();
+    EXPECT_EQ(answer, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(sheets, 1);
+}
+
 TEST(SingleInstance, aThrowAwayHomeHasASocketOfItsOwnAndALeftoverSocketIsTakenOver) {
     qtApp();
     EXPECT_NE(SingleInstance::socketName("com.gantrelle.roza", "/home/a/.local/share/com.gantrelle.roza"),

@@ -56,13 +56,14 @@ TEST(TokenSheetTest, TextsOfThePage) {
     EXPECT_EQ(TokenSheetBody::sizeText(13, 18), "13/18");
     EXPECT_EQ(TokenSheetBody::sizeText(12.7, 16.5), "12/16");
     const auto heads = TokenSheetBody::sectionHeads();
-    ASSERT_EQ(heads.size(), 8u);
-    EXPECT_EQ(heads[0].second, "106 colours, the names of today's Tailwind classes");
-    EXPECT_EQ(heads[1].second, "15 styles: size, line height, weight and tracking together");
-    EXPECT_EQ(heads[4].second,
+    ASSERT_EQ(heads.size(), 9u);
+    EXPECT_EQ(heads[0].first, "Kit"); // the live kit comes first
+    EXPECT_EQ(heads[1].second, "106 colours, the names of today's Tailwind classes");
+    EXPECT_EQ(heads[2].second, "15 styles: size, line height, weight and tracking together");
+    EXPECT_EQ(heads[5].second,
               "165 icons from design-system/icons, at the interface size, 16, in the secondary text colour");
-    EXPECT_EQ(heads[5].second, "30 from icons/nav, some in their own colours");
-    EXPECT_EQ(heads[6].second, "69 in the board picker's order, folder first");
+    EXPECT_EQ(heads[6].second, "30 from icons/nav, some in their own colours");
+    EXPECT_EQ(heads[7].second, "69 in the board picker's order, folder first");
     EXPECT_EQ(TokenSheetBody::corners().size(), 8u);
     EXPECT_EQ(TokenSheetBody::corners()[6].second, 999);
 }

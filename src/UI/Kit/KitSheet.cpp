@@ -4,6 +4,7 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 
+#include <QBoxLayout>
 #include <QPainter>
 #include <QRegion>
 
@@ -100,6 +101,57 @@ void KitIconButton::leaveEvent(QEvent*) {
     hover_ = false;
     update();
 }
+
+KitCaption::KitCaption(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(style), colour_(colour) {
+    setFixedSize(sizeHint());
+}
+
+QSize KitCaption::sizeHint() const { return {int(std::ceil(style_.width(text_))), int(std::ceil(style_.lineHeight))}; }
+
+void KitCaption::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    style_.draw(painter, QRectF(rect()), text_, colour_.color());
+}
+
+namespace {
+
+QBoxLayout* bareLayout(QBoxLayout* layout, int spacing, int padding) {
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->setSpacing(spacing);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return layout;
+}
+
+} // namespace
+
+QWidget* kitColumn(std::vector<QWidget*> children, int spacing, int padding) {
+    auto* column = new QWidget;
+    auto* layout = bareLayout(new QVBoxLayout(column), spacing, padding);
+    for (auto* child : children) layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->adjustSize();
+    return column;
+}
+
+QWidget* kitRow(std::vector<QWidget*> children, int spacing) {
+    auto* row = new QWidget;
+    auto* layout = bareLayout(new QHBoxLayout(row), spacing, 0);
+    for (auto* child : children) layout->addWidget(child, 0, Qt::AlignVCenter);
+    row->adjustSize();
+    return row;
+}
+
+KitLabelledRow::KitLabelledRow(QString caption, std::vector<QWidget*> items, int spacing, QWidget* parent)
+    : QWidget(parent), items_(items) {
+    auto* layout = bareLayout(new QVBoxLayout(this), 8, 0);
+    caption_ = new KitCaption(std::move(caption), TextStyle::callout, Colours::textSecondary, this);
+    layout->addWidget(caption_, 0, Qt::AlignLeft);
+    layout->addWidget(kitRow(std::move(items), spacing), 0, Qt::AlignLeft);
+    adjustSize();
+}
+
+QString KitLabelledRow::caption() const { return caption_->text(); }
 
 namespace KitSection {
 

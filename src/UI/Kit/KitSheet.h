@@ -4,7 +4,9 @@
 // tooltip anchors and stills sit on, and the kit's own toast stack with the one way the sheet shows
 // a toast on it.
 
+#include "design/Colours.h"
 #include "design/IconDrawing.h"
+#include "design/TextStyle.h"
 #include "UI/Kit/Toasts.h"
 
 #include <QSizeF>
@@ -63,6 +65,40 @@ private:
     IconDrawing icon_;
     bool hover_ = false;
 };
+
+// A still's caption: one text in a type style and colour, on one line, as wide as it reads.
+class KitCaption : public QWidget {
+public:
+    KitCaption(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent = nullptr);
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    const TextStyle& style_;
+    const ColourToken& colour_;
+};
+
+// A still's labelled row: the caption in the callout style and the secondary text colour, and 8
+// points under it the row's items side by side, centred on one line, `spacing` apart.
+class KitLabelledRow : public QWidget {
+public:
+    KitLabelledRow(QString caption, std::vector<QWidget*> items, int spacing = 16, QWidget* parent = nullptr);
+    const std::vector<QWidget*>& items() const { return items_; }
+    QString caption() const;
+
+private:
+    KitCaption* caption_;
+    std::vector<QWidget*> items_;
+};
+
+// A column of widgets, leading-aligned, `spacing` apart, inside `padding` on every side.
+QWidget* kitColumn(std::vector<QWidget*> children, int spacing, int padding = 0);
+// Widgets side by side, centred on one line, `spacing` apart.
+QWidget* kitRow(std::vector<QWidget*> children, int spacing);
 
 namespace KitSection {
 

@@ -2,6 +2,7 @@
 
 #include "design/Colours.h"
 #include "UI/Dialogs/KitDialogStill.h"
+#include "UI/Dialogs/KitFolderStills.h"
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/ToastView.h"
 #include "UI/Kit/Tooltips.h"
@@ -169,15 +170,41 @@ KitStills::KitStills(QWidget* parent) : QWidget(parent) {
 
 namespace KitStillTable {
 
-const std::vector<Entry>& entries() {
-    // Matched in this order; every still of the kit is reached by its name here.
-    static const std::vector<Entry> table = {
-        {"kit-toast", [] { return new KitToastStill; }, true},
-        {"kit-tooltip", [] { return new KitTooltipStill; }, true},
+const std::vector<std::string>& order() {
+    static const std::vector<std::string> names = {"kit-menu",           "kit-dialog",  "kit-cloud",     "kit-drive",
+                                                   "kit-toast",          "kit-tooltip", "kit-segmented", "kit-toolbar",
+                                                   "kit-canvas-colours", "kit-backup",  "kit-sync"};
+    return names;
+}
+
+namespace {
+
+std::vector<Entry>& table() {
+    static std::vector<Entry> stills = {
         {"kit-menu", [] { return new KitMenuStill; }, true},
         {"kit-dialog", [] { return new KitDialogStill; }, true},
+        {"kit-cloud", [] { return new KitCloudStill; }, false},
+        {"kit-drive", [] { return new KitDriveStill; }, false},
+        {"kit-toast", [] { return new KitToastStill; }, true},
+        {"kit-tooltip", [] { return new KitTooltipStill; }, true},
     };
-    return table;
+    return stills;
+}
+
+} // namespace
+
+const std::vector<Entry>& entries() { return table(); }
+
+void add(Entry entry) {
+    const auto& names = order();
+    const auto rank = [&](const std::string& name) { return std::find(names.begin(), names.end(), name); };
+    if (rank(entry.name) == names.end()) return;
+    auto& stills = table();
+    for (const auto& still : stills)
+        if (still.name == entry.name) return;
+    const auto at = std::find_if(stills.begin(), stills.end(),
+                                 [&](const Entry& still) { return rank(still.name) > rank(entry.name); });
+    stills.insert(at, std::move(entry));
 }
 
 const std::vector<std::string>& sheetOrder() {

@@ -43,8 +43,16 @@ struct Entry {
     bool onSheet = false;           // one of the four stills of the sheet's page
 };
 
-// The stills by snapshot name, in the order names are matched.
+// Every still's snapshot name, in the order names are matched: "kit-menu", "kit-dialog", "kit-cloud",
+// "kit-drive", "kit-toast", "kit-tooltip", "kit-segmented", "kit-toolbar", "kit-canvas-colours",
+// "kit-backup", "kit-sync".
+const std::vector<std::string>& order();
+// The stills by snapshot name, in that order: the kit's own, and those the window's areas added.
 const std::vector<Entry>& entries();
+// Adds a still that draws a window area's components (the areas sit above the kit, so they hand
+// theirs in at start). It takes its place in the order; a name already in the table, or one the order
+// does not know, is left out.
+void add(Entry entry);
 // The four stills of the sheet's page, in their order on the page.
 const std::vector<std::string>& sheetOrder();
 

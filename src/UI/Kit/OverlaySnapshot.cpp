@@ -16,7 +16,7 @@
 
 namespace roza::OverlaySnapshot {
 
-void renderView(QWidget& view, const QString& path, double width) {
+QImage renderImage(QWidget& view, double width) {
     // The appearance of the run, as the application resolves it now.
     DrawingAppearance appearance(Appearances::effective());
     const int w = int(std::lround(width));
@@ -34,6 +34,11 @@ void renderView(QWidget& view, const QString& path, double width) {
     image.fill(Qt::transparent);
     view.render(&image, QPoint((w - viewWidth) / 2, 0), QRegion(),
                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+void renderView(QWidget& view, const QString& path, double width) {
+    const QImage image = renderImage(view, width);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed
@@ -99,6 +104,14 @@ private:
 };
 
 } // namespace
+
+QString flyoutPicturePath(const QString& path) {
+    static const QString ending = QStringLiteral(".png");
+    if (!path.endsWith(ending)) return path;
+    return path.left(path.size() - ending.size()) + QStringLiteral("-flyout.png");
+}
+
+QWidget* tokenPage() { return new TokenSnapshot; }
 
 void renderTokens(const QString& path) {
     TokenSnapshot sheet;

@@ -18,6 +18,8 @@ namespace roza::OverlaySnapshot {
 // "[snapshot] rendered <w>x<h> → <path>" (sizes in points) and asks the application to quit. The
 // line is printed whether or not the file could be written. Takes ownership of nothing.
 void renderView(QWidget& view, const QString& path, double width);
+// The same picture, drawn and handed back (a null image when it cannot be made).
+QImage renderImage(QWidget& view, double width);
 
 // The sample picture that stands in for a saved item's picture, over `rect`: a gradient of the board
 // blue, purple and magenta at 35 degrees under a rounded card of the lightest grey at 0.8 opacity,
@@ -26,6 +28,13 @@ void drawSamplePicture(QPainter& painter, const QRectF& rect);
 // The same picture as an image of 160 x 120 points at scale 2.
 QImage samplePicture();
 
+// Where a flyout card's picture goes beside the picture at `path`: the file name's trailing ".png"
+// becomes "-flyout.png" ("out.png" → "out-flyout.png"); a folder whose name holds ".png" is left as
+// it is, and a path without that ending is used as it is.
+QString flyoutPicturePath(const QString& path);
+
+// The design-token page as the "tokens" run renders it: the page on the card colour. Owned by the caller.
+QWidget* tokenPage();
 // The design-token sheet on the card colour, 1000 points wide.
 void renderTokens(const QString& path);
 

@@ -6,6 +6,9 @@
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/KitSectionView.h"
+#include "UI/Kit/KitSheet.h"
+#include "UI/Kit/ToastView.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -65,11 +68,14 @@ double iconGrid(QPainter* p, double x, double y, double width, const std::vector
 
 } // namespace
 
-TokenSheetBody::TokenSheetBody(QWidget* parent) : QWidget(parent), motions_(motionRows().size()) {
+TokenSheetBody::TokenSheetBody(QWidget* parent)
+    : QWidget(parent), kit_(new KitSectionView(this)), motions_(motionRows().size()) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    layout(1000, nullptr);
+    kit_->move(int(margin), int(std::lround(kitTop_)));
 }
 
 const std::vector<std::pair<QString, double>>& TokenSheetBody::corners() {
@@ -96,6 +102,7 @@ QString TokenSheetBody::sizeText(double size, double lineHeight) {
 
 std::vector<std::pair<QString, QString>> TokenSheetBody::sectionHeads() {
     return {
+        {"Kit", "menus, flyouts, tooltips, toasts and dialogs: click, right-click, rest the pointer, use the keys"},
         {"Colours", count(Colours::named().size(), " colours, the names of today's Tailwind classes")},
         {"Type", count(TextStyle::named().size(), " styles: size, line height, weight and tracking together")},
         {"Corners", "rounded-*"},
@@ -120,7 +127,11 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
         y += text(p, TextStyle::callout, x, y, heads[section].second, Colours::textSecondary, inner);
         y += 16;
         switch (section) {
-        case 0: { // colours
+        case 0: // the live kit, a view of its own laid at this point
+            kitTop_ = y;
+            y += kit_->height();
+            break;
+        case 1: { // colours
             const auto& colours = Colours::named();
             const int columns = columnsFor(inner, 120, 12);
             const double cell = (inner - 12 * (columns - 1)) / columns;
@@ -146,7 +157,7 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
             y += rows * rowHeight + (rows - 1) * 12;
             break;
         }
-        case 1: { // type
+        case 2: { // type
             const auto& styles = TextStyle::named();
             for (size_t i = 0; i < styles.size(); ++i) {
                 if (i > 0) y += 12;
@@ -173,7 +184,7 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
             }
             break;
         }
-        case 2: { // corners
+        case 3: { // corners
             double cx = x;
             for (const auto& [name, radius] : corners()) {
                 if (p) {
@@ -189,7 +200,7 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
             y += 64 + 6 + TextStyle::caption.heightOf(1);
             break;
         }
-        case 3: { // shadows
+        case 4: { // shadows
             const auto& shadows = ShadowStyle::named();
             const double rowWidth = shadows.size() * 96 + (shadows.size() - 1) * 24 + 48;
             const double height = 72 + 8 + TextStyle::caption.heightOf(1) + 48;
@@ -210,16 +221,16 @@ double TokenSheetBody::layout(double width, QPainter* p) const {
             y += height;
             break;
         }
-        case 4:
+        case 5:
             y += iconGrid(p, x, y, inner, IconDrawing::allGlyphs());
             break;
-        case 5:
+        case 6:
             y += iconGrid(p, x, y, inner, IconDrawing::navSet());
             break;
-        case 6:
+        case 7:
             y += iconGrid(p, x, y, inner, IconDrawing::boardIcons());
             break;
-        case 7: { // motion
+        case 8: { // motion
             const double now = FrameClock::now();
             for (size_t i = 0; i < motionRows().size(); ++i) {
                 if (i > 0) y += 8;
@@ -323,6 +334,8 @@ TokenSheetWindow::TokenSheetWindow() {
     layout->addWidget(body);
     scroll->setWidget(background);
     setCentralWidget(scroll);
+    // The kit's toasts stand along this window's bottom, over the scrolled page.
+    new ToastView(KitSection::toasts(), scroll);
 }
 
 TokenSheetWindow* TokenSheetWindow::shared() { return sharedWindow; }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The Design Tokens developer sheet: one page that shows every named colour, type style, corner
+// The Design Tokens developer sheet: one page that shows the live UI kit, then every named colour, type style, corner
 // radius, shadow, the three glyph sets and the three motion speeds, as the running program draws
 // them in the current appearance. Clicking a motion row plays its animation.
 
@@ -15,6 +15,8 @@
 
 namespace roza {
 
+class KitSectionView;
+
 class TokenSheetBody : public QWidget {
 public:
     explicit TokenSheetBody(QWidget* parent = nullptr);
@@ -22,6 +24,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+    KitSectionView* kitSection() const { return kit_; }
 
     // The section titles and notes, in order, as the page shows them.
     static std::vector<std::pair<QString, QString>> sectionHeads();
@@ -52,6 +56,9 @@ private:
         bool open = false;
         MotionValue dot{0};
     };
+    KitSectionView* kit_;
+    // Where the kit section stands; the same at every width.
+    mutable double kitTop_ = 0;
     mutable std::vector<MotionState> motions_;
     mutable std::vector<QRectF> motionRects_;
     int timer_ = 0;

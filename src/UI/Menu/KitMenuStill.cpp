@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include <cmath>
 #include <memory>
 
 namespace roza {
@@ -135,6 +136,19 @@ private:
 };
 
 } // namespace
+
+KitMenuCard::KitMenuCard(std::vector<MenuEntry> entries, QWidget* parent)
+    : QWidget(parent), level_(std::make_shared<MenuLevel>(std::move(entries), 0, nullptr, 216, 300)) {
+    level_->cardFrame = QRectF(0, 0, level_->width(), level_->layout().height);
+    level_->setShown(true, MenuLevel::glide, 0);
+    setFixedSize(int(std::ceil(level_->width())), int(std::ceil(level_->layout().height)));
+}
+
+void KitMenuCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Drawn at rest: every glide and fade long finished.
+    MenuPanel::paintCard(painter, *level_, QPointF(0, 0), FrameClock::now() + 60);
+}
 
 KitMenuStill::KitMenuStill(QWidget* parent) : QWidget(parent) {
     auto* frame = new StillFrame("Menu, flyout and right-click card", {stillWidth, stillHeight}, new MenuCards, this);

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 namespace roza {
@@ -20,6 +21,22 @@ std::vector<MenuEntry> fitSample();
 std::vector<MenuEntry> boardSample();
 
 } // namespace KitMenus
+
+class MenuLevel;
+
+// One menu card drawn at rest for a still: a level of `entries` at depth 0, 216 to 300 points wide,
+// its frame at the origin with the level's width and laid-out height, shown. Nothing in it acts.
+class KitMenuCard : public QWidget {
+public:
+    explicit KitMenuCard(std::vector<MenuEntry> entries, QWidget* parent = nullptr);
+    const MenuLevel& level() const { return *level_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::shared_ptr<MenuLevel> level_;
+};
 
 class KitMenuStill : public QWidget {
 public:

@@ -137,6 +137,11 @@ void SettingsSegmented::setSelected(const std::string& selected) {
     update();
 }
 
+void SettingsSegmented::setHover(std::optional<std::string> hover) {
+    hover_ = std::move(hover);
+    update();
+}
+
 double SettingsSegmented::partWidth() const {
     const QFontMetricsF bold(segmentText(TextStyle::Weight::semibold).font());
     double widest = 0;

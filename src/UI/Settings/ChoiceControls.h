@@ -18,6 +18,7 @@ namespace roza {
 struct ChoiceOption {
     std::string id;
     std::string title;
+    bool operator==(const ChoiceOption&) const = default;
 };
 
 // Whether a click on `id` is a pick to report: never for the chosen one.
@@ -62,6 +63,8 @@ public:
     SettingsSegmented(std::vector<ChoiceOption> options, std::string selected, QString label,
                       std::function<void(const std::string&)> pick, QWidget* parent = nullptr);
     void setSelected(const std::string& selected);
+    // The word the pointer is on, until the pointer itself moves (stills hand it in).
+    void setHover(std::optional<std::string> hover);
     // The width every segment takes.
     double partWidth() const;
     QSize sizeHint() const override;

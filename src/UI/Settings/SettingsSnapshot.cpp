@@ -6,6 +6,7 @@
 #include "bridge/AIAppSetup.h"
 #include "chat/ChatPresets.h"
 #include "platform/Places.h"
+#include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
@@ -104,7 +105,7 @@ void stageConnected(SettingsModel& model, const EnvironmentTable& environment) {
     AIAccess::shared().noteSeen("claude-ai", wallSeconds());
 }
 
-// The open menu's card as a picture beside the window's: ".png" becomes "-flyout.png".
+// The open menu's card as a picture beside the window's: the name's ".png" becomes "-flyout.png".
 void drawMenu(QWidget* window, const QString& path, const std::function<void(QWidget*, const QString&)>& draw) {
     MenuController& menus = MenuController::shared();
     MenuPanel* panel = menus.levels().empty() ? nullptr : menus.levels().front()->panel.data();
@@ -116,8 +117,7 @@ void drawMenu(QWidget* window, const QString& path, const std::function<void(QWi
         picture.setDevicePixelRatio(scale);
         picture.fill(Qt::transparent);
         panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        QString flyout = path;
-        flyout.replace(".png", "-flyout.png");
+        const QString flyout = OverlaySnapshot::flyoutPicturePath(path);
         // A failed write leaves the window's picture to be written all the same.
         if (picture.save(flyout, "PNG"))
             say("[settings] menu " + std::to_string(panel->width()) + "x" + std::to_string(panel->height()) +

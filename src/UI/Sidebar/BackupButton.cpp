@@ -85,14 +85,24 @@ void paintCloudWithMark(QPainter& painter, const QRectF& box, bool done, const Q
     }
 }
 
-// The backup's status row of a card: glyph, title, detail and, while running, the bar.
+// The backup's status row of a card: glyph, title, detail and, while running, the bar. A still hands
+// in its words; the sidebar's card reads the shared state's.
 class StatusRowView : public MenuView {
 public:
-    explicit StatusRowView(Need need) : need_(need) {}
-    QSizeF idealSize() const override { return {kMenuMin, need_ == Need::running ? 62.0 : 50.0}; }
+    StatusRowView(Need need, std::optional<BackupButton::StatusWords> words, std::optional<int> detailLines, bool bar)
+        : need_(need), words_(std::move(words)), detailLines_(detailLines), bar_(bar && need == Need::running) {}
+
+    QSizeF idealSize() const override {
+        // A detail of more than one line makes the row that much taller.
+        const double oneLine = QFontMetricsF(TextStyle::caption.font()).height();
+        const double more = std::max(0.0, detailHeight(kMenuMin - 16 - kGlyph - 8) - oneLine);
+        return {kMenuMin, (bar_ ? 62.0 : 50.0) + std::ceil(more)};
+    }
+
     void paint(QPainter& painter, const QRectF& box) const override {
         CloudBackupState& state = CloudBackupState::shared();
-        const auto [title, detail] = state.buttonWords();
+        const auto [title, detail] =
+            words_ ? CloudBackupRules::Words{words_->title, words_->detail} : state.buttonWords();
         const QRectF inner = box.adjusted(8, 6, -8, -6);
         const double phase = Kit::drawsStill() ? 0.5 : CloudUpload::wallClockPhase();
         BackupButton::paintGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
@@ -109,16 +119,38 @@ public:
         painter.setFont(TextStyle::caption.font());
         painter.setPen(Colours::gray11.color());
         const QFontMetricsF detailMetrics(painter.font());
-        painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         detailMetrics.elidedText(QString::fromStdString(detail), Qt::ElideRight, width));
-        y += detailMetrics.height();
+        const QString text = QString::fromStdString(detail);
+        if (detailLines_ == 1) {
+            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             detailMetrics.elidedText(text, Qt::ElideRight, width));
+            y += detailMetrics.height();
+        } else {
+            const double height = detailHeight(width);
+            painter.drawText(QRectF(left, y, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+            y += height;
+        }
         painter.restore();
-        if (need_ == Need::running)
-            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), liveFraction(state).value_or(0));
+        if (bar_) {
+            const double fraction = words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0);
+            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), fraction);
+        }
     }
 
 private:
+    // The detail's lines at a width: one line, every line it wraps to, or at most the limit.
+    double detailHeight(double width) const {
+        const QFontMetricsF metrics(TextStyle::caption.font());
+        if (detailLines_ == 1 || !words_) return metrics.height();
+        const QRectF wrapped =
+            metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, QString::fromStdString(words_->detail));
+        const int lines = std::max(1, int(std::lround(wrapped.height() / metrics.lineSpacing())));
+        return metrics.height() + metrics.lineSpacing() * (std::min(lines, detailLines_.value_or(lines)) - 1);
+    }
+
     Need need_;
+    std::optional<BackupButton::StatusWords> words_;
+    std::optional<int> detailLines_;
+    bool bar_;
 };
 
 MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()> action, bool enabled = true) {
@@ -153,6 +185,15 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
         connect(&CloudBackupState::shared(), &CloudBackupState::changed, this, [this] { refresh(); });
     }
     refresh();
+}
+
+BackupButton* BackupButton::preview(Need need, bool hover, bool open, double phase, QWidget* parent) {
+    auto* button = new BackupButton(parent, need);
+    button->hovered_ = hover;
+    button->open_ = open;
+    button->stillPhase_ = phase;
+    button->setAttribute(Qt::WA_Hover, false);
+    return button;
 }
 
 std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
@@ -215,6 +256,11 @@ std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Nee
 
 // --- the card ------------------------------------------------------------------------------------------
 
+MenuEntry BackupButton::statusRow(QString id, Need need, std::optional<StatusWords> words,
+                                  std::optional<int> detailLines, bool bar) {
+    return MenuEntry::custom(std::move(id), std::make_shared<StatusRowView>(need, std::move(words), detailLines, bar));
+}
+
 std::vector<MenuEntry> BackupButton::backupCardEntries(const Actions& actions) {
     return {row("Backup", IconDrawing::cloud(), actions.turnOn), MenuEntry::separator(),
             row("Backup settings", IconDrawing::settings(), actions.settings)};
@@ -222,7 +268,7 @@ std::vector<MenuEntry> BackupButton::backupCardEntries(const Actions& actions) {
 
 std::vector<MenuEntry> BackupButton::cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions) {
     std::vector<MenuEntry> entries;
-    entries.push_back(MenuEntry::custom("backup-status", std::make_shared<StatusRowView>(need)));
+    entries.push_back(statusRow("backup-status", need));
     entries.push_back(MenuEntry::separator());
     if (need == Need::running && stopping)
         entries.push_back(row("Stopping…", IconDrawing::circleXmark(), {}, false));
@@ -347,12 +393,14 @@ void BackupButton::paintEvent(QPaintEvent*) {
                        : active                ? Colours::primaryInk.color()
                                                : Colours::secondaryInk.color();
     const QRectF glyph((width() - kGlyph) / 2, (height() - kGlyph) / 2, kGlyph, kGlyph);
-    const double phase = Kit::drawsStill() || preview_ ? 0.5 : CloudUpload::wallClockPhase();
+    const double phase = stillPhase_                     ? *stillPhase_
+                         : Kit::drawsStill() || preview_ ? 0.5
+                                                         : CloudUpload::wallClockPhase();
     paintGlyph(painter, glyph, *shown_, ink, phase);
 }
 
 void BackupButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton || stillPhase_) return;
     pressed_ = true;
     update();
 }
@@ -365,6 +413,7 @@ void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void BackupButton::enterEvent(QEnterEvent*) {
+    if (stillPhase_) return;
     hovered_ = true;
     update();
     if (Kit::drawsStill()) return;
@@ -383,6 +432,7 @@ void BackupButton::enterEvent(QEnterEvent*) {
 }
 
 void BackupButton::leaveEvent(QEvent*) {
+    if (stillPhase_) return;
     hovered_ = false;
     pressed_ = false;
     update();

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace roza {
@@ -30,6 +31,21 @@ public:
 
     // The sidebar's button over the shared backup state; `preview` shows a need of its own, still.
     explicit BackupButton(QWidget* parent, std::optional<Need> preview = std::nullopt);
+    // A still's button: the need, the pointer's look, the open look and the running arrow's point in
+    // its loop (0…1) are all handed in, and neither the pointer nor a click changes them.
+    static BackupButton* preview(Need need, bool hover, bool open, double phase, QWidget* parent = nullptr);
+
+    // The words of a card's status row when a still gives them instead of the live state.
+    struct StatusWords {
+        std::string title;
+        std::string detail;
+        std::optional<double> fraction;
+    };
+    // The status row of a card: the need's glyph, the title and the detail (at most `detailLines`
+    // lines, all of them when none) and, when `bar` is set, the progress bar of the fraction.
+    // `words` none reads the shared backup state.
+    static MenuEntry statusRow(QString id, Need need, std::optional<StatusWords> words = std::nullopt,
+                               std::optional<int> detailLines = 1, bool bar = true);
 
     // The need the backup state alone gives: none hides the button.
     static std::optional<Need> backupNeed(CloudBackupState& state);
@@ -73,6 +89,7 @@ private:
     void refresh();
 
     std::optional<Need> preview_;
+    std::optional<double> stillPhase_; // a still's button: its looks are fixed
     std::optional<Need> shown_;
     std::optional<Need> openedAt_;
     bool open_ = false;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace roza {
 namespace {
 
@@ -30,7 +32,10 @@ protected:
 };
 
 TEST_F(KitDialogsTest, StillCentresBothDialogsOverTheWash) {
-    std::unique_ptr<QWidget> still(KitStillTable::entries().back().make());
+    const auto& table = KitStillTable::entries();
+    const auto entry = std::find_if(table.begin(), table.end(), [](const auto& e) { return e.name == "kit-dialog"; });
+    ASSERT_NE(entry, table.end());
+    std::unique_ptr<QWidget> still(entry->make());
     auto* dialogStill = dynamic_cast<KitDialogStill*>(still.get());
     ASSERT_NE(dialogStill, nullptr);
     KitDialogWash* wash = dialogStill->wash();

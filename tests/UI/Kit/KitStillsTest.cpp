@@ -1,5 +1,6 @@
 #include "UI/Kit/KitStills.h"
 #include "base/Environment.h"
+#include "support/FindView.h"
 #include "support/KitClock.h"
 #include "UI/Kit/KitSheet.h"
 #include "UI/Kit/ToastView.h"
@@ -11,13 +12,6 @@
 
 namespace roza {
 namespace {
-
-// The kit's views carry no meta-object of their own, so they are found by their C++ type.
-template <class T> T* findView(QWidget* root) {
-    for (auto* child : root->findChildren<QWidget*>())
-        if (auto* found = dynamic_cast<T*>(child)) return found;
-    return nullptr;
-}
 
 std::vector<ToastCard*> cardsIn(QWidget* root) {
     std::vector<ToastCard*> cards;

@@ -1,0 +1,16 @@
+#include "UI/Shell/KitAreaStills.h"
+
+#include "UI/Canvas/KitCanvasColoursStill.h"
+#include "UI/Kit/KitStills.h"
+#include "UI/Settings/KitSegmentedStill.h"
+#include "UI/Sidebar/KitBackupStill.h"
+
+namespace roza::KitAreaStills {
+
+void install() {
+    KitStillTable::add({"kit-segmented", [] { return new KitSegmentedStill; }});
+    KitStillTable::add({"kit-canvas-colours", [] { return new KitCanvasColoursStill; }});
+    KitStillTable::add({"kit-backup", [] { return new KitBackupStill; }});
+}
+
+} // namespace roza::KitAreaStills
