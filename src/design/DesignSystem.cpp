@@ -258,11 +258,16 @@ std::pair<const ColourToken*, const ColourToken*> raisedFaceColours(bool raised,
 
 void raisedFace(QPainter& painter, const QRectF& rect, const InsettableShape& shape, bool raised, RaisedState state) {
     const auto [edge, face] = raisedFaceColours(raised, state);
+    raisedFace(painter, rect, shape, edge->color(), face->color());
+}
+
+void raisedFace(QPainter& painter, const QRectF& rect, const InsettableShape& shape, const QColor& edge,
+                const QColor& face) {
     SurfaceRecord::notePlain();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape.path(rect), edge->color());
-    painter.fillPath(shape.path(rect, 1), face->color());
+    painter.fillPath(shape.path(rect), edge);
+    painter.fillPath(shape.path(rect, 1), face);
     painter.restore();
 }
 

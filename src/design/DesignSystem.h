@@ -113,6 +113,9 @@ bool readSnapshotFlag();
 std::pair<const ColourToken*, const ColourToken*> raisedFaceColours(bool raised, RaisedState state);
 // The shape filled with the edge colour, and the shape inset by 1 point filled with the face colour.
 void raisedFace(QPainter& painter, const QRectF& rect, const InsettableShape& shape, bool raised, RaisedState state);
+// The same in colours of the caller's (a surface fading from one state to another).
+void raisedFace(QPainter& painter, const QRectF& rect, const InsettableShape& shape, const QColor& edge,
+                const QColor& face);
 
 } // namespace DesignSystem
 

@@ -142,10 +142,6 @@ void Updater::allowStepBack() {
 }
 
 void Updater::download(std::function<void()> finished) {
-    if (engine.download) {
-        engine.download(*this, std::move(finished));
-        return;
-    }
     const bool unconfirmedStepBack = isStepBack() && stepBackAllowed_ != release_->version;
     if (!release_ || std::holds_alternative<Downloading>(state_) || unconfirmedStepBack) {
         if (finished) finished();
@@ -205,10 +201,6 @@ void Updater::pollProgress(std::shared_ptr<UpdateEngine::Progress> progress, int
 
 void Updater::install() {
     if (!std::holds_alternative<Ready>(state_)) return;
-    if (engine.install) {
-        engine.install(*this);
-        return;
-    }
     if (!installed_) return;
     if (!setup.openPackage || !setup.openPackage(*installed_)) {
         publish(Failed{std::string(UpdateEngine::kNotPutInPlace)});

@@ -115,16 +115,7 @@ public:
 
     static constexpr double kCheckInterval = 1800;
 
-    // Stand-ins for the two entry points, for views' checks that only count the calls; when empty
-    // (always, in the program) the updater's own download and install run. Each reports back
-    // through `publish`, and `download` calls `finished` when the attempt ends.
-    struct Engine {
-        std::function<void(Updater&, std::function<void()> finished)> download;
-        std::function<void(Updater&)> install;
-    };
-
     Setup setup;
-    Engine engine;
 
 private:
     void finishCheck(Track noted, std::vector<std::optional<Release>> answers);

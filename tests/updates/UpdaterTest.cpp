@@ -7,8 +7,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "platform/ChildTool.h"
-#include "support/MinisignSigner.h"
-#include "support/TestHttpServer.h"
+#include "support/ReleaseHost.h"
 
 #include <gtest/gtest.h>
 
@@ -25,64 +24,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::HttpReply;
 
-// A throw-away folder with a tar.gz maker and a loopback release host whose answers a test sets.
+// A throw-away folder and a loopback release host whose answers a test sets.
 class UpdaterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("roza-updater-" + uuidString());
-        fs::create_directories(folder / "make");
-        prefs = Prefs::open(folder / "prefs.json");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    // A gzip'd tar of the given members (name, content); a name beginning "../" keeps it.
-    std::string archive(const std::vector<std::pair<std::string, std::string>>& members) {
-        const fs::path made = folder / "make" / (uuidString() + ".tar.gz");
-        std::vector<std::string> arguments = {"-czf", made.string(), "-C", (folder / "make").string(), "-P"};
-        for (const auto& [name, content] : members) {
-            std::string plain = name;
-            bool climbs = plain.starts_with("../");
-            if (climbs) plain = plain.substr(3);
-            writeFresh(folder / "make" / plain, content);
-            if (climbs) arguments.push_back("--transform=s,^" + plain + "$,../" + plain + ",");
-            arguments.push_back(plain);
-        }
-        EXPECT_TRUE(runQuietTool("/usr/bin/tar", arguments, 30.0));
-        return *readFile(made);
-    }
-
-    struct Host {
-        std::mutex lock;
-        std::map<std::string, HttpReply> replies; // by path
-    };
-
-    std::unique_ptr<test::TestHttpServer> startHost() {
-        return std::make_unique<test::TestHttpServer>([this](const test::HttpExchange& exchange) {
-            std::lock_guard guard(host.lock);
-            const auto found = host.replies.find(exchange.target);
-            return found == host.replies.end() ? HttpReply{404, {}, "no such file"} : found->second;
-        });
-    }
-    void serve(const std::string& path, HttpReply reply) {
-        std::lock_guard guard(host.lock);
-        host.replies[path] = std::move(reply);
-    }
-    std::string manifest(const std::string& version, const std::string& url, const std::string& signature) {
-        return R"({"version":")" + version + R"(","platforms":{")" + UpdateFeed::platformMember() + R"(":{"url":")" +
-               url + R"(","signature":")" + signature + R"("}}})";
-    }
-
-    UpdaterSetup setup(std::string installed, std::vector<std::string> feeds) {
-        UpdaterSetup made;
-        made.installedVersion = std::move(installed);
-        made.feeds = [feeds](UpdateTrack) { return feeds; };
-        made.keyText = signer.publicKeyText();
-        made.workRoot = folder / "work";
-        return made;
-    }
+    void SetUp() override { prefs = Prefs::open(folder / "prefs.json"); }
 
     // Runs the main loop until the updater's check ends.
     void checkAndWait(Updater& updater) {
@@ -92,22 +37,22 @@ protected:
     }
 
     MainLoop loop;
-    fs::path folder;
+    test::ReleaseHost host;
+    const fs::path folder = host.folder();
+    const test::MinisignSigner& signer = host.signer;
     std::shared_ptr<Prefs> prefs;
-    test::MinisignSigner signer;
-    Host host;
 };
 
 TEST_F(UpdaterTest, ADownloadCountsToNinetyNineThenHundredAndLeavesAPrivatePackage) {
-    auto server = startHost();
-    const std::string tar = archive({{"README", "read me"}, {"roza_1.2.3_amd64.deb", randomBytes(300000)}});
-    serve("/Roza-1.2.3.app.tar.gz", HttpReply{200, {}, tar, 20000, 60ms});
-    serve("/stable-tauri.json",
-          HttpReply{200,
-                    {},
-                    manifest("1.2.3", server->url("/Roza-1.2.3.app.tar.gz"),
-                             signer.signatureText(tar, test::MinisignSigner::commentFor("1.2.3")))});
-    Updater updater(prefs, setup("1.2.0", {server->url("/stable-tauri.json")}));
+    test::TestHttpServer* server = &host.server();
+    const std::string tar = host.archive({{"README", "read me"}, {"roza_1.2.3_amd64.deb", randomBytes(300000)}});
+    host.serve("/Roza-1.2.3.app.tar.gz", HttpReply{200, {}, tar, 20000, 60ms});
+    host.serve("/stable-tauri.json",
+               HttpReply{200,
+                         {},
+                         host.manifest("1.2.3", server->url("/Roza-1.2.3.app.tar.gz"),
+                                       signer.signatureText(tar, test::MinisignSigner::commentFor("1.2.3")))});
+    Updater updater(prefs, host.setup("1.2.0", {server->url("/stable-tauri.json")}));
     std::vector<Updater::State> heard;
     updater.observe([&](const Updater::State& state) { heard.push_back(state); });
     checkAndWait(updater);
@@ -154,8 +99,7 @@ TEST_F(UpdaterTest, ADownloadCountsToNinetyNineThenHundredAndLeavesAPrivatePacka
 }
 
 TEST_F(UpdaterTest, WhatDoesNotCheckOutIsRefusedBeforeAByteIsWritten) {
-    auto server = startHost();
-    const std::string good = archive({{"roza_1.2.3_amd64.deb", "deb"}});
+    const std::string good = host.archive({{"roza_1.2.3_amd64.deb", "deb"}});
     const test::MinisignSigner stranger;
     const struct {
         const char* name;
@@ -171,9 +115,9 @@ TEST_F(UpdaterTest, WhatDoesNotCheckOutIsRefusedBeforeAByteIsWritten) {
         {"one byte changed", good.substr(0, good.size() - 1) + char(good.back() ^ 1),
          signer.signatureText(good, test::MinisignSigner::commentFor("1.2.3")), UpdateEngine::kBadSignature, false},
         {"no signature", good, "", UpdateEngine::kBadSignature, false},
-        {"no package inside", archive({{"roza.AppImage", "x"}}), "", UpdateEngine::kNotUnpacked, true},
-        {"a package outside the folder", archive({{"../roza_1.2.3_amd64.deb", "x"}}), "", UpdateEngine::kNotUnpacked,
-         true},
+        {"no package inside", host.archive({{"roza.AppImage", "x"}}), "", UpdateEngine::kNotUnpacked, true},
+        {"a package outside the folder", host.archive({{"../roza_1.2.3_amd64.deb", "x"}}), "",
+         UpdateEngine::kNotUnpacked, true},
         {"not an archive", "plain bytes", "", UpdateEngine::kNotUnpacked, true},
     };
     for (const auto& c : cases) {
@@ -193,9 +137,9 @@ TEST_F(UpdaterTest, WhatDoesNotCheckOutIsRefusedBeforeAByteIsWritten) {
 }
 
 TEST_F(UpdaterTest, TransfersThatCannotBeTrustedOrHeldAreRefused) {
-    auto server = startHost();
-    serve("/huge", HttpReply{200, {{"Content-Length", std::to_string(UpdateEngine::kMaxArchiveBytes + 1)}}, ""});
-    serve("/gone", HttpReply{404, {}, "not here"});
+    test::TestHttpServer* server = &host.server();
+    host.serve("/huge", HttpReply{200, {{"Content-Length", std::to_string(UpdateEngine::kMaxArchiveBytes + 1)}}, ""});
+    host.serve("/gone", HttpReply{404, {}, "not here"});
     const struct {
         const char* name;
         std::string url;
@@ -214,21 +158,21 @@ TEST_F(UpdaterTest, TransfersThatCannotBeTrustedOrHeldAreRefused) {
 }
 
 TEST_F(UpdaterTest, ChecksKeepWhatTheyCannotReplaceAndDropWhatATrackSwitchOvertook) {
-    auto server = startHost();
-    serve("/stable-tauri.json", HttpReply{200, {}, manifest("1.3.0", "https://e.invalid/a", "s")});
-    Updater updater(prefs, setup("1.2.0", {server->url("/stable-tauri.json")}));
+    test::TestHttpServer* server = &host.server();
+    host.serve("/stable-tauri.json", HttpReply{200, {}, host.manifest("1.3.0", "https://e.invalid/a", "s")});
+    Updater updater(prefs, host.setup("1.2.0", {server->url("/stable-tauri.json")}));
     checkAndWait(updater);
     ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
     EXPECT_EQ(updater.release()->version, "1.3.0");
 
     // The list stops answering: the offer stays.
-    serve("/stable-tauri.json", HttpReply{500, {}, "down"});
+    host.serve("/stable-tauri.json", HttpReply{500, {}, "down"});
     checkAndWait(updater);
     EXPECT_EQ(updater.look(), Updater::Look(UpdateLook::NoAnswer{}));
     EXPECT_EQ(updater.state(), Updater::State(Updater::Available{}));
 
     // A check that ends after the track changed publishes nothing; the switch's own check does.
-    serve("/stable-tauri.json", HttpReply{200, {}, manifest("1.2.0", "https://e.invalid/a", "s")});
+    host.serve("/stable-tauri.json", HttpReply{200, {}, host.manifest("1.2.0", "https://e.invalid/a", "s")});
     bool firstDone = false;
     bool switchDone = false;
     updater.check([&] { firstDone = true; });
@@ -240,10 +184,10 @@ TEST_F(UpdaterTest, ChecksKeepWhatTheyCannotReplaceAndDropWhatATrackSwitchOverto
 }
 
 TEST_F(UpdaterTest, AStepBackDownloadsOnlyOnceTheUserSaidYes) {
-    auto server = startHost();
-    serve("/stable-tauri.json", HttpReply{200, {}, manifest("1.15.0", server->url("/none"), "s")});
+    test::TestHttpServer* server = &host.server();
+    host.serve("/stable-tauri.json", HttpReply{200, {}, host.manifest("1.15.0", server->url("/none"), "s")});
     prefs->set(PrefKeys::updateTrack, JSONValue::string("stable"));
-    Updater updater(prefs, setup("1.15.3", {server->url("/stable-tauri.json")}));
+    Updater updater(prefs, host.setup("1.15.3", {server->url("/stable-tauri.json")}));
     checkAndWait(updater);
     ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
     EXPECT_TRUE(updater.isStepBack());
@@ -260,7 +204,7 @@ TEST_F(UpdaterTest, AStepBackDownloadsOnlyOnceTheUserSaidYes) {
 }
 
 TEST_F(UpdaterTest, ABuildWithoutAFeedEndsItsLookAtOnceAndOffersNothing) {
-    Updater updater(prefs, setup("0.1.0", {}));
+    Updater updater(prefs, host.setup("0.1.0", {}));
     EXPECT_FALSE(updater.hasFeed());
     bool done = false;
     updater.check([&] { done = true; });

@@ -4,10 +4,11 @@
 // that glides to the next row as the pointer moves, instead of each row lighting up by itself. The
 // rows tell it where they are (`setFrames`, in the list's own coordinates, as laid out) and the view
 // asks it what to draw. Coming in, the plate shows at the row at once and fades in; moving, it
-// glides to the new row (at once under Reduce Motion); leaving, it fades out where it is. All along
-// the curve (0.22, 1, 0.36, 1) over 0.08 s.
+// glides to the new row (at once under Reduce Motion); leaving, it fades out where it is. All at the
+// pace of the kit's `Fade`.
 
 #include "design/Spring.h"
+#include "UI/Kit/Fade.h"
 #include "UI/Kit/plain/RowUnderPointer.h"
 
 #include <QRectF>
@@ -22,8 +23,8 @@ namespace roza {
 template <class Id> class RowGlide {
 public:
     static constexpr double kCorner = 8;
-    static constexpr double kSeconds = 0.08;
-    static constexpr TimingCurve curve() { return {0.22, 1, 0.36, 1}; }
+    static constexpr double kSeconds = Fade::kSeconds;
+    static constexpr TimingCurve curve() { return Fade::curve(); }
 
     void setFrames(std::map<Id, QRectF> frames) { frames_ = std::move(frames); }
     const std::map<Id, QRectF>& frames() const { return frames_; }

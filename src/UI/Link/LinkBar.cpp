@@ -1,12 +1,10 @@
 #include "UI/Link/LinkBar.h"
 
 #include "design/Colours.h"
-#include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/Kit.h"
-#include "UI/Kit/RowGlide.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Link/plain/LinkRules.h"
@@ -43,29 +41,6 @@ void paintBarIcon(QPainter& painter, const QRectF& frame, const IconDrawing& ico
     Icon{icon, 16, true}.paint(painter, frame, Colours::primaryInk.color());
     painter.restore();
 }
-
-LitFade::LitFade(QWidget* owner) : QObject(owner), owner_(owner) {
-    tick_.setInterval(16);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        owner_->update();
-        if (!value_.isMoving(FrameClock::now())) tick_.stop();
-    });
-}
-
-void LitFade::setLit(bool lit) {
-    const double target = lit ? 1 : 0;
-    if (value_.target() == target) return;
-    if (IllustrationView::reduceMotion() || Kit::drawsStill()) {
-        value_.set(target);
-    } else {
-        using Glide = RowGlide<int>;
-        value_.tweenTo(target, Glide::kSeconds, Glide::curve(), FrameClock::now());
-        tick_.start();
-    }
-    owner_->update();
-}
-
-double LitFade::value() const { return std::clamp(value_.value(FrameClock::now()), 0.0, 1.0); }
 
 BarFillButton::BarFillButton(Shape shape, bool clear, QWidget* parent)
     : QAbstractButton(parent), shape_(shape), clear_(clear), pressScale_(0.94, this), lit_(this) {

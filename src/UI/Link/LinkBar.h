@@ -6,13 +6,12 @@
 // thread only.
 
 #include "design/IconDrawing.h"
-#include "design/Spring.h"
 #include "UI/FullView/ViewerParts.h"
+#include "UI/Kit/Fade.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -33,20 +32,6 @@ namespace LinkBar {
 // fainter when disabled.
 void paintBarIcon(QPainter& painter, const QRectF& frame, const IconDrawing& icon, bool turned, bool enabled);
 
-// How lit a bar control is, 0 at rest to 1 lit: it eases over 0.08 s on the glide curve, repainting
-// its owner while it moves, and goes at once under Reduce Motion and in still pictures.
-class LitFade : public QObject {
-public:
-    explicit LitFade(QWidget* owner);
-    void setLit(bool lit);
-    double value() const;
-
-private:
-    QWidget* owner_;
-    MotionValue value_{0};
-    QTimer tick_;
-};
-
 // A button of the bar: its shape filled in the resting or lit colour (a clear one only under the
 // pointer), scaled a little while pressed. The glyph or words are drawn by the kind of button.
 class BarFillButton : public QAbstractButton {
@@ -54,7 +39,7 @@ public:
     enum class Shape { circle, capsule };
     BarFillButton(Shape shape, bool clear, QWidget* parent = nullptr);
     bool pointer() const { return pointer_; }
-    // How far its fill has come to the lit look (see LitFade).
+    // How far its fill has come to the lit look, 0 to 1.
     double litFraction() const { return lit_.value(); }
     // Sets or replaces the tooltip (none while still frames are drawn).
     void setTip(const QString& text, const QString& shortcut = {});
@@ -75,7 +60,7 @@ private:
     bool clear_;
     bool pointer_ = false;
     PressScale pressScale_;
-    LitFade lit_;
+    WidgetFade lit_;
     TooltipAnchor* tip_ = nullptr;
 };
 
@@ -150,7 +135,7 @@ public:
     // What the field shows: the page's address while live and known, else the saved link.
     std::string shown() const;
     bool lit() const;
-    // How far the capsule's fill has come to the lit one (see LinkBar::LitFade).
+    // How far the capsule's fill has come to the lit one, 0 to 1.
     double litFraction() const { return litFade_.value(); }
     void submit(const std::string& typed);
 
@@ -168,7 +153,7 @@ private:
     std::string saved_;
     bool live_;
     bool hover_ = false;
-    LinkBar::LitFade litFade_;
+    WidgetFade litFade_;
     AddressField* field_;
     LinkBar::BarButton* reload_;
     TooltipAnchor* tip_ = nullptr;

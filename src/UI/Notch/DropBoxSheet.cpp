@@ -3,15 +3,12 @@
 #include "design/Colours.h"
 #include "design/TextStyle.h"
 #include "UI/Kit/OverlaySnapshot.h"
+#include "UI/Kit/StateSheet.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchSheet.h"
 
 #include <QPainter>
-#include <QWidget>
-
-#include <cmath>
-#include <cstdio>
 
 namespace roza::DropBoxSheet {
 
@@ -19,72 +16,31 @@ namespace {
 
 using Kind = NotchMessage::Kind;
 
-constexpr double margin = 24;
-constexpr double gap = 24;
-constexpr double cellWidth = 380;
-constexpr double labelGap = 8;
-constexpr double sheetWidth = 1640; // four cells, three gaps and the margin on both sides
-constexpr int perRow = 4;
-
 NotchMessage message(Kind kind, std::string title, std::string subtitle, bool picture, bool undone = false) {
     return NotchSheet::sampleMessage(kind, std::move(title), std::move(subtitle), picture, undone);
 }
 
-class Sheet : public QWidget {
-public:
-    Sheet() : states_(states()), picture_(OverlaySnapshot::samplePicture()), bar_(NotchSheet::menuBarThickness()) {
-        const int rows = int((states_.size() + perRow - 1) / perRow);
-        setFixedHeight(int(std::ceil(2 * margin + rows * cellHeight() + (rows - 1) * gap)));
+// One state under the top bar: the bar's strip, the well below it and, hanging from the bar, the box
+// or the tab.
+void paintState(QPainter& painter, const QRectF& preview, double bar, const State& state, const QImage& picture) {
+    painter.setClipRect(preview);
+    const QRectF strip(preview.left(), preview.top(), preview.width(), bar);
+    NotchSheet::paintMenuBarStrip(painter, strip);
+    const QRectF well(preview.left(), strip.bottom(), preview.width(), preview.bottom() - strip.bottom());
+    painter.fillRect(well, Colours::gray4.color());
+    const QPointF top(well.center().x(), well.top());
+    if (state.message.kind == Kind::catchDrop) {
+        DropBoxView::Look look;
+        look.over = state.dragOver ? 1 : 0;
+        DropBoxView::paint(painter, top, state.message, look);
+    } else {
+        NotchPill::Look look;
+        look.shape = NotchShape::notch;
+        look.width = NotchRules::pillSize(NotchShape::notch, NotchPill::contentWidth(state.message));
+        if (state.message.thumb) look.thumb = picture;
+        NotchPill::paint(painter, top, state.message, look);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.fillRect(rect(), Colours::card.color());
-        for (std::size_t i = 0; i < states_.size(); ++i) {
-            const double x = margin + double(i % perRow) * (cellWidth + gap);
-            const double y = margin + double(i / perRow) * (cellHeight() + gap);
-            paintCell(painter, x, y, states_[i]);
-        }
-    }
-
-private:
-    double previewHeight() const { return bar_ + NotchRules::boxWindowHeight; }
-    double cellHeight() const { return TextStyle::bodyEmphasis.lineHeight + labelGap + previewHeight(); }
-
-    void paintCell(QPainter& painter, double x, double y, const State& state) const {
-        painter.setFont(TextStyle::bodyEmphasis.font());
-        painter.setPen(Colours::textPrimary.color());
-        painter.drawText(QRectF(x, y, cellWidth, TextStyle::bodyEmphasis.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(state.label));
-        const QRectF preview(x, y + TextStyle::bodyEmphasis.lineHeight + labelGap, cellWidth, previewHeight());
-        painter.save();
-        painter.setClipRect(preview);
-        const QRectF strip(preview.left(), preview.top(), cellWidth, bar_);
-        NotchSheet::paintMenuBarStrip(painter, strip);
-        const QRectF well(preview.left(), strip.bottom(), cellWidth, preview.bottom() - strip.bottom());
-        painter.fillRect(well, Colours::gray4.color());
-        const QPointF top(well.center().x(), well.top());
-        if (state.message.kind == Kind::catchDrop) {
-            DropBoxView::Look look;
-            look.over = state.dragOver ? 1 : 0;
-            DropBoxView::paint(painter, top, state.message, look);
-        } else {
-            NotchPill::Look look;
-            look.shape = NotchShape::notch;
-            look.width = NotchRules::pillSize(NotchShape::notch, NotchPill::contentWidth(state.message));
-            if (state.message.thumb) look.thumb = picture_;
-            NotchPill::paint(painter, top, state.message, look);
-        }
-        painter.restore();
-    }
-
-    std::vector<State> states_;
-    QImage picture_;
-    double bar_;
-};
+}
 
 } // namespace
 
@@ -104,11 +60,22 @@ std::vector<State> states() {
 }
 
 void render(const QString& path) {
-    const auto all = states();
-    std::printf("[snapshot] drop box sheet, %zu states\n", all.size());
-    std::fflush(stdout);
-    Sheet sheet;
-    OverlaySnapshot::renderView(sheet, path, sheetWidth);
+    const std::vector<State> all = states();
+    std::vector<std::string> labels;
+    for (const State& state : all) labels.push_back(state.label);
+    const double bar = NotchSheet::menuBarThickness();
+    const QImage picture = OverlaySnapshot::samplePicture();
+    StateSheet::Grid grid;
+    grid.margin = 24;
+    grid.gap = 24;
+    grid.perRow = 4;
+    grid.cellWidth = 380; // four cells, three gaps and the margins: 1640 points
+    grid.labelHeight = TextStyle::bodyEmphasis.lineHeight;
+    grid.pictureHeight = bar + NotchRules::boxWindowHeight;
+    StateSheet sheet(grid, std::move(labels), [&](QPainter& painter, std::size_t index, const QRectF& preview) {
+        paintState(painter, preview, bar, all[index], picture);
+    });
+    sheet.render(path, "drop box sheet");
 }
 
 } // namespace roza::DropBoxSheet

@@ -1,17 +1,14 @@
 #include "UI/Shelf/ShelfSheet.h"
 
 #include "design/Colours.h"
-#include "design/TextStyle.h"
 #include "UI/Kit/OverlaySnapshot.h"
+#include "UI/Kit/StateSheet.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 #include "UI/Shelf/plain/ShelfPlace.h"
 #include "UI/Shelf/ShelfPanel.h"
 
 #include <QPainter>
-#include <QWidget>
 
-#include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,13 +17,7 @@ namespace roza::ShelfSheet {
 
 namespace {
 
-constexpr double margin = 20;
-constexpr double gap = 20;
-constexpr double labelHeight = 20;
-constexpr double labelGap = 8;
 constexpr double viewHeight = 332; // the card and the toast under it
-constexpr double sheetWidth = 2 * margin + 6 * ShelfPlace::cardWidth + 5 * gap;
-constexpr int perRow = 6;
 
 std::shared_ptr<const Picture::Pixels> pixelsOf(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
@@ -146,47 +137,24 @@ std::vector<State> states() {
     return all;
 }
 
-class Sheet : public QWidget {
-public:
-    Sheet() : states_(states()) {
-        const int rows = int((states_.size() + perRow - 1) / perRow);
-        setFixedHeight(int(std::ceil(2 * margin + rows * cellHeight() + (rows - 1) * gap)));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.fillRect(rect(), Colours::gray4.color());
-        for (std::size_t i = 0; i < states_.size(); ++i) {
-            const double x = margin + double(i % perRow) * (ShelfPlace::cardWidth + gap);
-            const double y = margin + double(i / perRow) * (cellHeight() + gap);
-            painter.setFont(TextStyle::bodyEmphasis.font());
-            painter.setPen(Colours::textPrimary.color());
-            painter.drawText(QRectF(x, y, ShelfPlace::cardWidth, labelHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                             QString::fromStdString(states_[i].label));
-            painter.save();
-            // The card sits at the panel's (40, 8); move it to the cell's top left.
-            const QRectF card = ShelfPanel::cardRect();
-            painter.translate(x - card.left(), y + labelHeight + labelGap - card.top());
-            ShelfPanel::paintShelf(painter, *states_[i].staged->model, true);
-            painter.restore();
-        }
-    }
-
-private:
-    static double cellHeight() { return labelHeight + labelGap + viewHeight; }
-    std::vector<State> states_;
-};
-
 } // namespace
 
 void render(const QString& path) {
-    std::printf("[snapshot] shelf sheet, %d states\n", stateCount);
-    std::fflush(stdout);
-    Sheet sheet;
-    OverlaySnapshot::renderView(sheet, path, sheetWidth);
+    const std::vector<State> all = states();
+    std::vector<std::string> labels;
+    for (const State& state : all) labels.push_back(state.label);
+    StateSheet::Grid grid;
+    grid.perRow = 6;
+    grid.cellWidth = ShelfPlace::cardWidth;
+    grid.pictureHeight = viewHeight;
+    grid.background = &Colours::gray4;
+    StateSheet sheet(grid, std::move(labels), [&all](QPainter& painter, std::size_t index, const QRectF& picture) {
+        // The card sits at the panel's (40, 8); move it to the picture's top left.
+        const QRectF card = ShelfPanel::cardRect();
+        painter.translate(picture.left() - card.left(), picture.top() - card.top());
+        ShelfPanel::paintShelf(painter, *all[index].staged->model, true);
+    });
+    sheet.render(path, "shelf sheet");
 }
 
 } // namespace roza::ShelfSheet

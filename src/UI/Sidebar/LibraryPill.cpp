@@ -15,7 +15,8 @@
 
 namespace roza {
 
-LibraryPill::LibraryPill(SidebarState& state, QWidget* parent) : QWidget(parent), state_(state) {
+LibraryPill::LibraryPill(SidebarState& state, QWidget* parent)
+    : QWidget(parent), state_(state), hoverFade_(this), openFade_(this, state.libraryMenuOpen() ? 1 : 0) {
     setObjectName("libraryPill");
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -40,26 +41,42 @@ void LibraryPill::refresh() {
     setAccessibleName(accessibleNameFor(state_));
     // No ring around the pill while its menu is open.
     if (stop_) stop_->setHidden(state_.libraryMenuOpen());
+    openFade_.setLit(state_.libraryMenuOpen());
     update();
 }
 
-void LibraryPill::paintSurface(QPainter& painter, const QRectF& rect, bool pressed, bool open, bool hovering) {
+void LibraryPill::paintSurface(QPainter& painter, const QRectF& rect, bool pressed, double open, double hovering) {
     using S = LibraryChoices::PillSurface;
-    const S surface = LibraryChoices::pillSurface(pressed, open, hovering);
-    const RaisedState state = surface == S::pressed ? RaisedState::pressed
-                              : surface == S::hover ? RaisedState::hover
-                                                    : RaisedState::rest;
-    DesignSystem::raisedFace(painter, rect, InsettableShape::capsule(), true, state);
+    const InsettableShape capsule = InsettableShape::capsule();
+    // A press shows at once, and only while no part of the open look shows.
+    if (LibraryChoices::pillSurface(pressed, open > 0, false) == S::pressed)
+        return DesignSystem::raisedFace(painter, rect, capsule, true, RaisedState::pressed);
+    // An open menu shows the rest surface: the hover look shows only as far as the open one does not.
+    const double hover = hovering * (1 - open);
+    if (hover <= 0) return DesignSystem::raisedFace(painter, rect, capsule, true, RaisedState::rest);
+    if (hover >= 1) return DesignSystem::raisedFace(painter, rect, capsule, true, RaisedState::hover);
+    const auto [restEdge, restFace] = DesignSystem::raisedFaceColours(true, RaisedState::rest);
+    const auto [hoverEdge, hoverFace] = DesignSystem::raisedFaceColours(true, RaisedState::hover);
+    DesignSystem::raisedFace(painter, rect, capsule, mixed(*restEdge, *hoverEdge, hover).color(),
+                             mixed(*restFace, *hoverFace, hover).color());
 }
 
-void LibraryPill::paintFace(QPainter& painter, const QRectF& rect, bool open) {
+void LibraryPill::paintFace(QPainter& painter, const QRectF& rect, double open) {
     const double left = rect.center().x() - (16 + 2 + 18) / 2.0;
     const QRectF library(left, rect.center().y() - 8, 16, 16);
     const QRectF arrow(left + 18, rect.center().y() - 9, 18, 18);
     Icon{IconDrawing::navLibrary(), 16, true}.paint(painter, library,
-                                                    (open ? Colours::primaryInk : Colours::secondaryInk).color());
-    Icon{open ? IconDrawing::libraryArrowOpen() : IconDrawing::libraryArrow(), 18, true}.paint(
-        painter, arrow, Colours::mutedInk.color());
+                                                    mixed(Colours::secondaryInk, Colours::primaryInk, open).color());
+    // The arrow turns from down to up by fading one drawing into the other.
+    const auto paintArrow = [&](const IconDrawing& drawing, double opacity) {
+        if (opacity <= 0) return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        Icon{drawing, 18, true}.paint(painter, arrow, Colours::mutedInk.color());
+        painter.restore();
+    };
+    paintArrow(IconDrawing::libraryArrow(), 1 - open);
+    paintArrow(IconDrawing::libraryArrowOpen(), open);
 }
 
 void LibraryPill::paintEvent(QPaintEvent*) {
@@ -67,20 +84,21 @@ void LibraryPill::paintEvent(QPaintEvent*) {
     if (const QString name = accessibleNameFor(state_); name != accessibleName()) setAccessibleName(name);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool open = state_.libraryMenuOpen();
-    paintSurface(painter, QRectF(rect()), pressed_, open, hovering_);
-    paintFace(painter, QRectF(rect()), open);
+    paintSurface(painter, QRectF(rect()), pressed_, openFade_.value(), hoverFade_.value());
+    paintFace(painter, QRectF(rect()), openFade_.value());
 }
 
 void LibraryPill::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     hovering_ = true;
+    hoverFade_.setLit(true);
     update();
 }
 
 void LibraryPill::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     hovering_ = false;
+    hoverFade_.setLit(false);
     update();
 }
 

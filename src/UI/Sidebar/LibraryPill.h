@@ -2,8 +2,11 @@
 
 // The library pill in the sidebar's foot: a small raised capsule with the library glyph and an arrow
 // (down while the library menu is closed, up while it is open) that opens the library menu. Its name
-// for assistive technology is the current library's. `paintFace` and `paintSurface` draw it from
-// plain flags, so a sheet can show it in every state without a sidebar.
+// for assistive technology is the current library's. Its hover and open looks fade in and out (the
+// kit's `Fade`); a press shows at once. `paintFace` and `paintSurface` draw it from plain values, so
+// a sheet can show it in every state without a sidebar.
+
+#include "UI/Kit/Fade.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -27,8 +30,12 @@ public:
     bool pressed() const { return pressed_; }
     QSize sizeHint() const override { return {int(kWidth), int(kHeight)}; }
 
-    static void paintSurface(QPainter& painter, const QRectF& rect, bool pressed, bool open, bool hovering);
-    static void paintFace(QPainter& painter, const QRectF& rect, bool open);
+    // `open` and `hovering` say how far the open and hover looks show, 0 to 1 (a flag passes as 0 or 1).
+    static void paintSurface(QPainter& painter, const QRectF& rect, bool pressed, double open, double hovering);
+    static void paintFace(QPainter& painter, const QRectF& rect, double open);
+    // How far the hover and open looks show now.
+    double hoverShown() const { return hoverFade_.value(); }
+    double openShown() const { return openFade_.value(); }
     // The assistive name: the current library's name, "Library" without one.
     static QString accessibleNameFor(const SidebarState& state);
 
@@ -46,6 +53,8 @@ private:
     bool hovering_ = false;
     bool pressed_ = false;
     FocusStop* stop_ = nullptr;
+    WidgetFade hoverFade_;
+    WidgetFade openFade_;
 };
 
 } // namespace roza

@@ -3,10 +3,8 @@
 #include "base/Environment.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
-#include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
-#include "UI/Kit/Kit.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
@@ -21,20 +19,9 @@ namespace roza {
 
 namespace {
 
-constexpr double kEaseSeconds = 0.08;
-constexpr TimingCurve kEase{0.22, 1, 0.36, 1};
-
 double shareOf(const std::optional<UpdateCard::Shown>& shown) {
     const auto* downloading = shown ? std::get_if<UpdateCard::Downloading>(&*shown) : nullptr;
     return downloading ? std::clamp(downloading->percent, 0, 100) / 100.0 : 0;
-}
-
-// Eases a value, or sets it at once under Reduce Motion and in still pictures.
-void ease(MotionValue& value, double target) {
-    if (IllustrationView::reduceMotion() || Kit::drawsStill())
-        value.set(target);
-    else
-        value.tweenTo(target, kEaseSeconds, kEase, FrameClock::now());
 }
 
 } // namespace
@@ -135,12 +122,7 @@ void UpdateCardView::stateChanged() {
     showChanged();
 }
 
-void UpdateCardView::setHovering(bool hovering) {
-    const double target = hovering ? 1 : 0;
-    if (hovering_ == hovering && glow_.target() == target) return;
-    hovering_ = hovering;
-    ease(glow_, target);
-}
+void UpdateCardView::setHovering(bool hovering) { glow_.to(hovering ? 1 : 0); }
 
 void UpdateCardView::showChanged() {
     const double share = shareOf(shown());
@@ -149,7 +131,7 @@ void UpdateCardView::showChanged() {
         if (share == 0)
             bar_.set(0);
         else
-            ease(bar_, share);
+            bar_.to(share);
     }
     if (changed_) changed_();
 }
@@ -168,7 +150,7 @@ void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
         painter.fillPath(shape, Colours::fillPressed.color());
     } else {
         // The hover fill fades in over the card's own.
-        const double glow = std::clamp(glow_.value(at), 0.0, 1.0);
+        const double glow = glow_.value(at);
         painter.setOpacity(1 - glow);
         painter.fillPath(shape, Colours::card.color());
         painter.setOpacity(glow);
@@ -189,7 +171,7 @@ void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
     if (downloading) {
         const QRectF track(card.left() + 8 + 4, lineTop + line + 6, card.width() - 8 - 4 - 12, 2);
         painter.fillPath(Shapes::continuousRect(track, 1), Colours::divider.color());
-        const double share = std::clamp(bar_.value(at), 0.0, 1.0);
+        const double share = bar_.value(at);
         if (share > 0)
             painter.fillPath(Shapes::continuousRect(QRectF(track.left(), track.top(), track.width() * share, 2), 1),
                              Colours::gray12.color());

@@ -7,7 +7,7 @@
 // ROZA_FAKE_UPDATE it pretends a state, and a press plays a pretend download. The sidebar's view
 // paints it and hands it the pointer.
 
-#include "design/Spring.h"
+#include "UI/Kit/Fade.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Sidebar/plain/UpdateCardRules.h"
 
@@ -43,7 +43,7 @@ public:
     static constexpr double kInset = 12;
 
     void press();
-    // The pointer over the card; its fill eases in and out over 0.08 s.
+    // The pointer over the card; its fill fades in and out.
     void setHovering(bool hovering);
     void setPressed(bool pressed) { pressed_ = pressed; }
     void paint(QPainter& painter, const QRectF& card) const;
@@ -64,10 +64,9 @@ private:
     std::optional<UpdateCard::Shown> fake_;
     bool asked_ = false;
     std::optional<std::string> saidFailure_;
-    bool hovering_ = false;
     bool pressed_ = false;
-    MotionValue glow_;
-    MotionValue bar_;
+    Fade glow_;
+    Fade bar_;
     KitTimers::Handle fakeStep_;
     int observer_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

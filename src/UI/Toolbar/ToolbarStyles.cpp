@@ -119,11 +119,6 @@ void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonSty
 
 namespace {
 
-SRGB mixed(const SRGB& from, const SRGB& to, double t) {
-    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
-    return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue), mix(from.alpha, to.alpha)};
-}
-
 SRGB unseen(SRGB colour) {
     colour.alpha = 0;
     return colour;
@@ -136,7 +131,7 @@ std::optional<ColourToken> mixed(const std::optional<ColourToken>& from, const s
     if (!from && !to) return std::nullopt;
     const ColourToken a = from ? *from : ColourToken(unseen(to->light()), unseen(to->dark()));
     const ColourToken b = to ? *to : ColourToken(unseen(from->light()), unseen(from->dark()));
-    return ColourToken(mixed(a.light(), b.light(), t), mixed(a.dark(), b.dark(), t));
+    return roza::mixed(a, b, t);
 }
 
 } // namespace
@@ -149,7 +144,7 @@ LookFade::Mix LookFade::resolved(const ButtonLook& look) {
 }
 
 LookFade::Mix LookFade::at(double now) const {
-    const double t = std::clamp(progress_.value(now), 0.0, 1.0);
+    const double t = progress_.value(now);
     return {mixed(from_.fill, to_.fill, t), mixed(from_.rim, to_.rim, t), mixed(from_.ink, to_.ink, t),
             from_.scale + (to_.scale - from_.scale) * t};
 }
@@ -161,7 +156,7 @@ const ButtonLook& LookFade::follow(const ButtonLook& target, double now, bool at
         to_ = resolved(target);
         target_ = target;
         progress_.set(fades ? 0 : 1);
-        if (fades) progress_.tweenTo(1, kSeconds, curve(), now);
+        progress_.to(1, now, false);
     }
     shown_ = target;
     if (!isMoving(now)) return shown_; // settled: the state's own tokens

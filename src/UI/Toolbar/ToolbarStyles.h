@@ -7,8 +7,8 @@
 // input decides.
 
 #include "design/Colours.h"
-#include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Fade.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 
 #include <QPainterPath>
@@ -65,18 +65,16 @@ struct ButtonLook {
     bool operator==(const ButtonLook&) const = default;
 };
 
-// A button's look easing from one state's look to the next (pointer, press, open, applied): its colours
-// mix in both appearances (a clear fill as its colour at no opacity) and its scale moves between, over
-// 0.08 s on the glide curve; the tab and the weight change at once. A look changed mid-way eases on
-// from what was drawn. The first look, and every look while the kit draws still or under Reduce
-// Motion, shows at once.
+// A button's look easing from one state's look to the next (pointer, press, open, applied) by the
+// kit's `Fade`: its colours mix in both appearances (a clear fill as its colour at no opacity) and its
+// scale moves between; the tab and the weight change at once. A look changed mid-way eases on from
+// what was drawn. The first look, and every look while the kit draws still or under Reduce Motion,
+// shows at once.
 class LookFade {
 public:
     LookFade() = default;
     LookFade(const LookFade&) = delete; // the look it hands out points into it
     LookFade& operator=(const LookFade&) = delete;
-    static constexpr double kSeconds = 0.08;
-    static constexpr TimingCurve curve() { return {0.22, 1, 0.36, 1}; }
 
     // The look to draw at `now` for a button whose state gives `target`. The result stays valid until
     // the next call.
@@ -94,7 +92,7 @@ private:
     std::optional<ButtonLook> target_;
     Mix from_;
     Mix to_;
-    MotionValue progress_{1};
+    Fade progress_{1};
     Mix shownMix_;
     ButtonLook shown_;
 };

@@ -351,7 +351,7 @@ ToolButtonStyle ToolbarView::toolStyle(Control control) const {
 const ButtonLook& ToolbarView::faded(Control control, const ButtonLook& target) {
     const double now = FrameClock::now();
     LookFade& fade = fades_[std::size_t(control)];
-    const ButtonLook& shown = fade.follow(target, now, Kit::drawsStill() || IllustrationView::reduceMotion());
+    const ButtonLook& shown = fade.follow(target, now, Fade::goesAtOnce());
     if (fade.isMoving(now)) fadeFrame_.start();
     return shown;
 }

@@ -1,4 +1,5 @@
 #include "support/KitClock.h"
+#include "support/ReleaseHost.h"
 
 #include "UI/Kit/Toasts.h"
 #include "UI/Sidebar/UpdateCard.h"
@@ -10,11 +11,18 @@ namespace roza {
 namespace {
 
 using namespace UpdateCard;
+using test::HttpReply;
 
+constexpr const char* kFeed = "/stable-tauri.json";
+constexpr const char* kArchive = "/Roza.app.tar.gz";
+
+// The card over a real updater, whose feed and release come from a loopback host and whose verified
+// package is handed on by counting it.
 class UpdateCardTest : public KitClockTest {
 protected:
     void SetUp() override {
         KitClockTest::SetUp();
+        qtApp();
         clearToasts();
     }
     void TearDown() override {
@@ -29,43 +37,61 @@ protected:
         for (const auto& toast : Toasts::shared().stack()) texts.push_back(toast.text);
         return texts;
     }
-    Updater updater;
+    UpdaterSetup setup() {
+        UpdaterSetup made = host.setup("1.2.0", {host.server().url(kFeed)});
+        made.openPackage = [this](const std::filesystem::path&) {
+            ++installs;
+            return true;
+        };
+        made.quit = [this] { ++quits; };
+        return made;
+    }
+    // Offers 1.2.3 and lets the updater find it.
+    void offerAndCheck() {
+        host.offer("1.2.3", kFeed, kArchive);
+        bool done = false;
+        updater.check([&] { done = true; });
+        ASSERT_TRUE(spinUntil([&] { return done; }, 10000));
+        ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
+    }
+    bool readyAfterOneDownload() {
+        return spinUntil([&] { return updater.state() == Updater::State(Updater::Ready{}); }, 20000) &&
+               host.requests(kArchive) == 1;
+    }
+
+    test::ReleaseHost host;
+    int installs = 0;
+    int quits = 0;
+    Updater updater{nullptr, setup()};
     int redraws = 0;
 };
 
 TEST_F(UpdateCardTest, APressStartsTheDownloadAndShowsItAtOnce) {
-    int downloads = 0;
-    updater.engine.download = [&](Updater&, std::function<void()>) { ++downloads; };
     UpdateCardView card(
         updater, [&] { ++redraws; }, std::nullopt);
     EXPECT_EQ(card.shown(), std::nullopt);
     EXPECT_EQ(card.room(), 0);
-    updater.publish(Updater::Available{});
+    offerAndCheck();
     EXPECT_EQ(card.shown(), Shown(Available{}));
     EXPECT_GT(card.room(), 0);
     card.press();
-    EXPECT_EQ(downloads, 1);
     EXPECT_EQ(card.shown(), Shown(Downloading{0, 0, 0}));
     EXPECT_TRUE(card.busy());
-    card.press(); // busy: nothing
-    EXPECT_EQ(downloads, 1);
-    // The updater's numbers replace the 0 as soon as it moves.
-    updater.publish(Updater::Downloading{40, 5.1, 12.8});
-    EXPECT_FALSE(card.asked());
-    EXPECT_EQ(card.shown(), Shown(Downloading{40, 5.1, 12.8}));
-    int installs = 0;
-    updater.engine.install = [&](Updater&) { ++installs; };
-    updater.publish(Updater::Ready{});
+    EXPECT_FALSE(card.asked()); // the updater's own state took over at once
+    card.press();               // busy: nothing
+    ASSERT_TRUE(readyAfterOneDownload());
+    EXPECT_EQ(card.shown(), Shown(Ready{}));
+    // Restart now hands the verified package on, then quits.
     card.press();
     EXPECT_EQ(installs, 1);
+    EXPECT_EQ(quits, 1);
     EXPECT_GT(redraws, 0);
 }
 
 TEST_F(UpdateCardTest, EachFailureTextIsToldOnceAndTryAgainDownloads) {
-    int downloads = 0;
-    updater.engine.download = [&](Updater&, std::function<void()>) { ++downloads; };
     UpdateCardView card(
         updater, [] {}, std::nullopt);
+    offerAndCheck();
     updater.publish(Updater::Failed{"The update could not be downloaded."});
     EXPECT_EQ(card.shown(), Shown(Failed{}));
     ASSERT_EQ(toasts(), (std::vector<std::string>{"Couldn't download the update"}));
@@ -80,33 +106,31 @@ TEST_F(UpdateCardTest, EachFailureTextIsToldOnceAndTryAgainDownloads) {
     EXPECT_EQ(toasts().size(), 2u);
     // Try again starts a download without pressing the card, and without marking it asked.
     Toasts::shared().perform(toast.id);
-    EXPECT_EQ(downloads, 1);
+    EXPECT_TRUE(card.busy());
     EXPECT_FALSE(card.asked());
+    ASSERT_TRUE(readyAfterOneDownload());
     // The toast goes after 6 seconds.
     KitTimers::advance(6.1);
     EXPECT_TRUE(toasts().empty());
 }
 
+// A press the updater cannot act on (here nothing is on offer) changes no state: the attempt's end
+// gives the card back.
 TEST_F(UpdateCardTest, ADownloadThatChangesNothingGivesTheCardBack) {
-    std::function<void()> finish;
-    updater.engine.download = [&](Updater&, std::function<void()> finished) { finish = std::move(finished); };
     UpdateCardView card(
-        updater, [] {}, std::nullopt);
+        updater, [&] { ++redraws; }, std::nullopt);
     updater.publish(Updater::Failed{"The update could not be downloaded."});
+    const int before = redraws;
     card.press();
-    EXPECT_EQ(card.shown(), Shown(Downloading{0, 0, 0}));
-    ASSERT_TRUE(finish);
-    // The same failure again: the state does not change, but the attempt is over.
-    updater.publish(Updater::Failed{"The update could not be downloaded."});
-    finish();
+    EXPECT_GE(redraws, before + 2); // shown busy, then given back
     EXPECT_FALSE(card.asked());
     EXPECT_EQ(card.shown(), Shown(Failed{}));
     EXPECT_FALSE(card.busy());
+    EXPECT_EQ(host.requests(kArchive), 0u);
 }
 
 TEST_F(UpdateCardTest, ThePretendDownloadReachesReadyIn13StepsAt2point6Seconds) {
-    int downloads = 0;
-    updater.engine.download = [&](Updater&, std::function<void()>) { ++downloads; };
+    host.offer("1.2.3", kFeed, kArchive);
     UpdateCardView card(
         updater, [&] { ++redraws; }, Shown(Failed{}));
     EXPECT_EQ(card.shown(), Shown(Failed{}));
@@ -123,7 +147,9 @@ TEST_F(UpdateCardTest, ThePretendDownloadReachesReadyIn13StepsAt2point6Seconds) 
     EXPECT_EQ(KitTimers::waiting(), 0u);
     card.press(); // ready, pretended: nothing
     EXPECT_EQ(card.shown(), Shown(Ready{}));
-    EXPECT_EQ(downloads, 0); // the updater is never touched
+    // The updater is never touched.
+    EXPECT_EQ(updater.state(), Updater::State(Updater::Hidden{}));
+    EXPECT_EQ(host.requests(kFeed) + host.requests(kArchive), 0u);
     // The updater's states do not reach a pretending card.
     updater.publish(Updater::Hidden{});
     EXPECT_EQ(card.shown(), Shown(Ready{}));

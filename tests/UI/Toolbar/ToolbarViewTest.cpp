@@ -132,7 +132,7 @@ TEST(ToolbarStylesTest, IconAccentAndCrossStyles) {
 
 // A change of state eases the look over 0.08 s on the glide curve, from wherever it was drawn.
 TEST(ToolbarStylesTest, LooksEaseFromStateToState) {
-    const double half = LookFade::curve().at(0.5);
+    const double half = Fade::curve().at(0.5);
     const auto between = [](double from, double to, double t) { return from + (to - from) * t; };
     const ToolButtonStyle tool;
     LookFade fade;
