@@ -141,6 +141,9 @@ KitBackupStill::KitBackupStill(QWidget* parent) : QWidget(parent) {
     columns->addWidget(kitColumn(left, 8), 0, Qt::AlignTop);
     columns->addWidget(kitColumn(right, 12), 0, Qt::AlignTop);
     columns->addStretch(1);
+    // Details wrap onto as many lines as they need: the still grows past its usual height rather
+    // than cut its last card off.
+    setFixedSize(stillWidth, std::max(stillHeight, columns->sizeHint().height()));
 }
 
 } // namespace roza

@@ -3,6 +3,8 @@
 #include "UI/Menu/KitMenuStill.h"
 #include "UI/Menu/MenuLevel.h"
 
+#include <QLayout>
+
 #include <gtest/gtest.h>
 
 #include "support/QtApp.h"
@@ -41,7 +43,8 @@ TEST(KitBackupStill, AnUploadsShareDoneWithAndWithoutATotal) {
 TEST(KitBackupStill, EveryNeedAtRestAndHoveredThenTheOpenRowTheLoopAndSevenCards) {
     qtApp();
     KitBackupStill still;
-    EXPECT_EQ(still.size(), QSize(900, 1140));
+    EXPECT_EQ(still.width(), 900);
+    EXPECT_GE(still.height(), 1140);
     const auto& feet = still.feet();
     ASSERT_EQ(feet.size(), 11u);
     const Need needs[] = {Need::off, Need::backedUp, Need::waiting, Need::running, Need::failed};
@@ -57,6 +60,10 @@ TEST(KitBackupStill, EveryNeedAtRestAndHoveredThenTheOpenRowTheLoopAndSevenCards
 
     const auto& cards = still.cards();
     ASSERT_EQ(cards.size(), 7u);
+    // Every card, the last one's bottom row too, lies inside the still.
+    still.ensurePolished();
+    if (QLayout* layout = still.layout()) layout->activate();
+    for (auto* card : cards) EXPECT_LE(card->mapTo(&still, QPoint(0, card->height())).y(), still.height() - 24);
     const char* actions[] = {"Back up now",    "Back up now", "Stop backup",      "Back up now",
                              "Turn on backup", "Back up now", "Open Google Drive"};
     for (std::size_t i = 0; i < cards.size(); ++i) {
