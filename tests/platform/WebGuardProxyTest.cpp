@@ -300,6 +300,11 @@ TEST(WebGuardProxy, anAnswerEndsWhereItsFramingSaysAndTheConnectionCarriesTheNex
          {200, {}, "", 0, {}, writes("to the end")},
          "Connection: close\r\n\r\nto the end",
          false},
+        {"a body sent in chunks",
+         "POST\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         {200, {}, "took"},
+         "took",
+         true},
         {"the engine asks to close",
          "GET\r\nConnection: close",
          {200, {}, "bye"},
@@ -333,7 +338,7 @@ TEST(WebGuardProxy, anAnswerEndsWhereItsFramingSaysAndTheConnectionCarriesTheNex
         } else {
             EXPECT_TRUE(connection.closedByPeer()) << framing.name;
         }
-        if (method == "POST") {
+        if (rest.find("Content-Length") != std::string::npos) {
             ASSERT_FALSE(server.received().empty());
             EXPECT_EQ(server.received()[0].body, "body");
         }
@@ -352,6 +357,25 @@ TEST(WebGuardProxy, requestsSentTogetherAreAnsweredInTurn) {
     EXPECT_NE(answers.find("seen /oneHTTP/1.1 200"), std::string::npos) << answers;
     EXPECT_TRUE(answers.ends_with("seen /two")) << answers;
     EXPECT_EQ(decisions.asked, 2);
+}
+
+TEST(WebGuardProxy, aBodyThatComesLaterIsPassedOnAndWhatFollowsItIsTheNextRequest) {
+    TestHttpServer server(page);
+    Decisions decisions;
+    WebGuardProxy proxy(decisions.decide());
+    const std::string origin = "public.example:" + std::to_string(server.port());
+    RawConnection connection(proxy.port());
+    connection.send("POST http://" + origin + "/form HTTP/1.1\r\nHost: " + origin +
+                    "\r\nContent-Length: 8\r\n\r\nbody");
+    std::this_thread::sleep_for(50ms); // the proxy has passed the head on and waits for the rest
+    connection.send("moreGET http://" + origin + "/next HTTP/1.1\r\nHost: " + origin + "\r\n\r\n");
+    const std::string answers = connection.read("seen /next");
+    EXPECT_NE(answers.find("seen /formHTTP/1.1 200"), std::string::npos) << answers;
+    EXPECT_TRUE(answers.ends_with("seen /next")) << answers;
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].body, "bodymore");
+    EXPECT_EQ(received[1].target, "/next");
 }
 
 TEST(WebGuardProxy, aRefusedRequestOnAKeptConnectionClosesIt) {
