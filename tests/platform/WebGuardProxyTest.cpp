@@ -230,7 +230,7 @@ TEST(WebGuardProxy, manyTunnelsOpenAtOnceAreAllServedAndTheWaitingWorkersShrinkB
     EXPECT_TRUE(connection.read("seen /after").ends_with("seen /after"));
 }
 
-TEST(WebGuardProxy, stoppingEndsOpenTunnelsAndSilentConnections) {
+TEST(WebGuardProxy, stoppingEndsOpenTunnelsKeptAndSilentConnections) {
     TestHttpServer server(page);
     Decisions decisions;
     auto proxy = std::make_unique<WebGuardProxy>(decisions.decide());
@@ -238,12 +238,16 @@ TEST(WebGuardProxy, stoppingEndsOpenTunnelsAndSilentConnections) {
     tunnel.send("CONNECT public.example:" + std::to_string(server.port()) + " HTTP/1.1\r\n\r\n");
     ASSERT_EQ(tunnel.read("\r\n\r\n"), "HTTP/1.1 200 Connection Established\r\n\r\n");
     RawConnection silent(proxy->port()); // connected, never says a word
+    RawConnection kept(proxy->port());   // answered, and waiting for its next request
+    kept.send("GET http://public.example:" + std::to_string(server.port()) + "/a HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(kept.read("seen /a").ends_with("seen /a"));
 
     const auto start = std::chrono::steady_clock::now();
     proxy.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(tunnel.read(), "");
-    EXPECT_EQ(decisions.asked, 1);
+    EXPECT_TRUE(kept.closedByPeer());
+    EXPECT_EQ(decisions.asked, 2);
 }
 
 namespace {
@@ -345,37 +349,46 @@ TEST(WebGuardProxy, anAnswerEndsWhereItsFramingSaysAndTheConnectionCarriesTheNex
     }
 }
 
-TEST(WebGuardProxy, requestsSentTogetherAreAnsweredInTurn) {
-    TestHttpServer server(page);
-    Decisions decisions;
-    WebGuardProxy proxy(decisions.decide());
-    const std::string origin = "public.example:" + std::to_string(server.port());
-    RawConnection connection(proxy.port());
-    connection.send("GET http://" + origin + "/one HTTP/1.1\r\nHost: " + origin + "\r\n\r\nGET http://" + origin +
-                    "/two HTTP/1.1\r\nHost: " + origin + "\r\n\r\n");
-    const std::string answers = connection.read("seen /two");
-    EXPECT_NE(answers.find("seen /oneHTTP/1.1 200"), std::string::npos) << answers;
-    EXPECT_TRUE(answers.ends_with("seen /two")) << answers;
-    EXPECT_EQ(decisions.asked, 2);
-}
-
-TEST(WebGuardProxy, aBodyThatComesLaterIsPassedOnAndWhatFollowsItIsTheNextRequest) {
-    TestHttpServer server(page);
-    Decisions decisions;
-    WebGuardProxy proxy(decisions.decide());
-    const std::string origin = "public.example:" + std::to_string(server.port());
-    RawConnection connection(proxy.port());
-    connection.send("POST http://" + origin + "/form HTTP/1.1\r\nHost: " + origin +
-                    "\r\nContent-Length: 8\r\n\r\nbody");
-    std::this_thread::sleep_for(50ms); // the proxy has passed the head on and waits for the rest
-    connection.send("moreGET http://" + origin + "/next HTTP/1.1\r\nHost: " + origin + "\r\n\r\n");
-    const std::string answers = connection.read("seen /next");
-    EXPECT_NE(answers.find("seen /formHTTP/1.1 200"), std::string::npos) << answers;
-    EXPECT_TRUE(answers.ends_with("seen /next")) << answers;
-    const auto received = server.received();
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].body, "bodymore");
-    EXPECT_EQ(received[1].target, "/next");
+TEST(WebGuardProxy, requestsSentAheadOrInPiecesAreAnsweredInTurn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // sent one after another, the host's place as "@"
+        std::string firstAnswerEnd, lastAnswerEnd, firstBody;
+    };
+    auto request = [](const std::string& path) { return "GET http://@/" + path + " HTTP/1.1\r\nHost: @\r\n\r\n"; };
+    const std::vector<Case> cases = {
+        {"the next request sent before the first is answered",
+         {request("one") + request("two")},
+         "seen /one",
+         "seen /two",
+         ""},
+        // The proxy has passed the head on and waits for the rest of the body.
+        {"a body that comes after its head, the next request behind it",
+         {"POST http://@/form HTTP/1.1\r\nHost: @\r\nContent-Length: 8\r\n\r\nbody", "more" + request("next")},
+         "seen /form",
+         "seen /next",
+         "bodymore"},
+    };
+    for (const Case& sent : cases) {
+        TestHttpServer server(page);
+        Decisions decisions;
+        WebGuardProxy proxy(decisions.decide());
+        const std::string origin = "public.example:" + std::to_string(server.port());
+        RawConnection connection(proxy.port());
+        for (std::string piece : sent.pieces) {
+            for (std::size_t at; (at = piece.find('@')) != std::string::npos;) piece.replace(at, 1, origin);
+            connection.send(piece);
+            std::this_thread::sleep_for(50ms);
+        }
+        const std::string answers = connection.read(sent.lastAnswerEnd);
+        EXPECT_NE(answers.find(sent.firstAnswerEnd + "HTTP/1.1 200"), std::string::npos)
+            << sent.name << ": " << answers;
+        EXPECT_TRUE(answers.ends_with(sent.lastAnswerEnd)) << sent.name << ": " << answers;
+        EXPECT_EQ(decisions.asked, 2) << sent.name;
+        const auto received = server.received();
+        ASSERT_EQ(received.size(), 2u) << sent.name;
+        EXPECT_EQ(received[0].body, sent.firstBody) << sent.name;
+    }
 }
 
 TEST(WebGuardProxy, aRefusedRequestOnAKeptConnectionClosesIt) {
@@ -399,18 +412,4 @@ TEST(WebGuardProxy, aRefusedRequestOnAKeptConnectionClosesIt) {
     EXPECT_EQ(proxy.serverConnections(), 1);
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].target, "/first");
-}
-
-TEST(WebGuardProxy, stoppingEndsAKeptConnectionWaitingForItsNextRequest) {
-    TestHttpServer server(page);
-    Decisions decisions;
-    auto proxy = std::make_unique<WebGuardProxy>(decisions.decide());
-    RawConnection connection(proxy->port());
-    connection.send("GET http://public.example:" + std::to_string(server.port()) + "/a HTTP/1.1\r\n\r\n");
-    ASSERT_TRUE(connection.read("seen /a").ends_with("seen /a"));
-
-    const auto start = std::chrono::steady_clock::now();
-    proxy.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_TRUE(connection.closedByPeer());
 }
