@@ -97,8 +97,8 @@ std::string_view trimmedView(std::string_view text) {
     return text;
 }
 
-// Calls `line(name, value)` for each header line of `head` (the lines after the first one), the
-// name lower-case and the value trimmed.
+// Calls `line(name, value, text)` for each header line of `head` (the lines after the first one):
+// the name lower-case (empty on a line without a colon), the value trimmed, the line as it stands.
 template <typename Line> void eachHeader(std::string_view head, Line&& line) {
     std::size_t at = head.find("\r\n");
     while (at != std::string_view::npos && at + 2 < head.size()) {
@@ -365,10 +365,13 @@ bool relayExchange(int client, int server, int wake, std::string_view head, Body
     std::string answer;               // the answer's head while it comes
     std::optional<BodyEnd> answerEnd; // known once the final answer's head is in
     while (true) {
-        pollfd fds[3] = {{client, short(body.done() ? 0 : POLLIN), 0}, {server, POLLIN, 0}, {wake, POLLIN, 0}};
+        // Once the body is sent, what the engine sends is the next request, left unread; only its
+        // closing is watched for.
+        pollfd fds[3] = {{client, short(body.done() ? POLLRDHUP : POLLIN), 0}, {server, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = ::poll(fds, 3, -1);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || (fds[2].revents & POLLIN)) return false;
+        if (body.done() && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) return false; // the engine gave up
         if (!body.done() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0) return false; // the engine gave up on the request
