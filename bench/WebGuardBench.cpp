@@ -3,9 +3,11 @@
 // load of a small local page to ready within 150 ms.
 //
 // The loopback rows print the wall time and the CPU time of the whole process (client, proxy and
-// server together). Beside the proxy stands a bare relay: one thread that passes each connection's
-// bytes to a fresh connection to the server and back, with no parsing and no decision. It is the
-// least any proxy in between can cost, so it shows how much of the proxy's figure is its own.
+// server together). The server closes its connection after each answer, so sent directly every
+// request opens one. Through the proxy the client keeps its connection to the proxy, as the engine
+// does, and the proxy opens one to the server per request. Beside it stands a bare relay: one
+// thread that passes each connection's bytes to a fresh connection to the server and back, with no
+// parsing and no decision: what a proxy costs that makes the client connect for every request.
 
 #include "platform/WebGuardProxy.h"
 #include "support/QtApp.h"
@@ -96,6 +98,37 @@ private:
     std::thread thread_;
 };
 
+// A client that keeps one connection to the proxy: each answer is read to the end its
+// Content-Length tells. False when the proxy closes or an answer does not come whole.
+class KeptConnection {
+public:
+    explicit KeptConnection(int port) : fd_(loopbackSocket(port, false)) {}
+    ~KeptConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool exchange(const std::string& request) {
+        if (fd_ < 0 || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+            return false;
+        std::string answer;
+        char buffer[4096];
+        std::size_t headEnd = std::string::npos, whole = std::string::npos;
+        while (whole == std::string::npos || answer.size() < whole) {
+            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            answer.append(buffer, std::size_t(got));
+            if (headEnd == std::string::npos && (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
+                const std::size_t length = answer.find("Content-Length: ");
+                if (length == std::string::npos || length > headEnd) return false;
+                whole = headEnd + 4 + std::stoul(answer.substr(length + 16));
+            }
+        }
+        return answer.starts_with("HTTP/1.1 200") && answer.find("Connection: close") == std::string::npos;
+    }
+
+private:
+    int fd_;
+};
+
 enum class Route { direct, proxy, bareRelay };
 
 void BM_LoopbackRequests(benchmark::State& state) {
@@ -107,16 +140,28 @@ void BM_LoopbackRequests(benchmark::State& state) {
     });
     BareRelay relay(server.port());
     const std::string origin = "127.0.0.1:" + std::to_string(server.port());
-    const std::string request = route == Route::proxy
-                                    ? "GET http://" + origin + "/a HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"
-                                    : "GET /a HTTP/1.1\r\nHost: " + origin + "\r\nConnection: close\r\n\r\n";
-    const int port = route == Route::proxy ? proxy.port() : route == Route::bareRelay ? relay.port() : server.port();
-    for (auto _ : state)
-        for (int i = 0; i < 200; ++i)
-            if (test::rawExchange(port, request).empty()) state.SkipWithError("a request went unanswered");
-    state.SetLabel(route == Route::proxy       ? "200 requests through the proxy (aim: within 1.2x direct)"
-                   : route == Route::bareRelay ? "200 requests through a bare relay (the floor of any proxy)"
-                                               : "200 requests direct");
+    const std::string request =
+        route == Route::proxy
+            ? "GET http://" + origin + "/a HTTP/1.1\r\nHost: " + origin + "\r\nProxy-Connection: keep-alive\r\n\r\n"
+            : "GET /a HTTP/1.1\r\nHost: " + origin + "\r\nConnection: close\r\n\r\n";
+    const int port = route == Route::bareRelay ? relay.port() : server.port();
+    for (auto _ : state) {
+        if (route == Route::proxy) {
+            KeptConnection connection(proxy.port());
+            for (int i = 0; i < 200; ++i)
+                if (!connection.exchange(request)) {
+                    state.SkipWithError("a request went unanswered or closed the connection");
+                    break;
+                }
+        } else {
+            for (int i = 0; i < 200; ++i)
+                if (test::rawExchange(port, request).empty()) state.SkipWithError("a request went unanswered");
+        }
+    }
+    state.SetLabel(route == Route::proxy
+                       ? "200 requests through the proxy on one kept connection (aim: within 1.2x direct)"
+                   : route == Route::bareRelay ? "200 requests through a bare relay, a connection each"
+                                               : "200 requests direct, a connection each");
 }
 BENCHMARK(BM_LoopbackRequests)
     ->Arg(int(Route::direct))

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -90,26 +91,336 @@ bool splitAuthority(std::string_view authority, int defaultPort, std::string& ho
     return !host.empty() && port > 0 && port <= 65535;
 }
 
-bool isHopHeader(std::string_view line) {
-    const std::size_t colon = line.find(':');
-    const std::string name = lowered(line.substr(0, colon));
-    return name == "connection" || name == "proxy-connection" || name == "keep-alive" || name == "proxy-authorization";
+std::string_view trimmedView(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
 }
 
-// The head's lines after the first one, without the hop-by-hop ones, each ended by CRLF.
-std::string endToEndHeaders(std::string_view head) {
-    std::string out;
+// Calls `line(name, value, text)` for each header line of `head` (the lines after the first one):
+// the name lower-case (empty on a line without a colon), the value trimmed, the line as it stands.
+template <typename Line> void eachHeader(std::string_view head, Line&& line) {
     std::size_t at = head.find("\r\n");
     while (at != std::string_view::npos && at + 2 < head.size()) {
         const std::size_t next = head.find("\r\n", at + 2);
-        const std::string_view line = head.substr(at + 2, next == std::string_view::npos ? head.npos : next - at - 2);
-        if (!line.empty() && !isHopHeader(line)) {
-            out += line;
-            out += "\r\n";
-        }
+        const std::string_view text = head.substr(at + 2, next == std::string_view::npos ? head.npos : next - at - 2);
+        if (const std::size_t colon = text.find(':'); colon != std::string_view::npos)
+            line(lowered(trimmedView(text.substr(0, colon))), trimmedView(text.substr(colon + 1)), text);
+        else if (!text.empty())
+            line(std::string(), std::string_view(), text);
         at = next;
     }
+}
+
+// The values of every `name` header of `head`, each comma-separated element on its own, lower-case.
+std::vector<std::string> headerTokens(std::string_view head, std::string_view name) {
+    std::vector<std::string> tokens;
+    eachHeader(head, [&](const std::string& header, std::string_view value, std::string_view) {
+        if (header != name) return;
+        while (!value.empty()) {
+            const std::size_t comma = value.find(',');
+            const std::string_view token = trimmedView(value.substr(0, comma));
+            if (!token.empty()) tokens.push_back(lowered(token));
+            value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        }
+    });
+    return tokens;
+}
+
+bool contains(const std::vector<std::string>& tokens, std::string_view token) {
+    return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
+}
+
+// The head's lines after the first one, without the hop-by-hop ones (those a Connection header
+// names too), each ended by CRLF.
+std::string endToEndHeaders(std::string_view head) {
+    std::vector<std::string> hop = headerTokens(head, "connection");
+    for (const char* name : {"connection", "proxy-connection", "keep-alive", "proxy-authorization"})
+        hop.push_back(name);
+    std::string out;
+    eachHeader(head, [&](const std::string& name, std::string_view, std::string_view line) {
+        if (name.empty() || contains(hop, name)) return;
+        out += line;
+        out += "\r\n";
+    });
     return out;
+}
+
+// Where a message's body ends, told from its bytes as they pass: no body, a length, chunks (the
+// last of them empty, then trailer lines), or the end of the connection.
+class BodyEnd {
+public:
+    enum class Kind { none, length, chunked, close };
+    explicit BodyEnd(Kind kind = Kind::none, std::uint64_t length = 0) : kind_(kind), left_(length) {
+        if (kind_ == Kind::length && left_ == 0) kind_ = Kind::none;
+    }
+    Kind kind() const { return kind_; }
+    bool done() const { return kind_ == Kind::none || finished_; }
+    bool failed() const { return failed_; }
+
+    // How many of the first bytes of `bytes` belong to the body; the rest come after it.
+    std::size_t take(std::string_view bytes) {
+        if (kind_ == Kind::close) return bytes.size();
+        std::size_t used = 0;
+        while (used < bytes.size() && !done() && !failed_) {
+            if (kind_ == Kind::length || chunk_ == Chunk::data) {
+                const std::size_t part = std::size_t(std::min<std::uint64_t>(left_, bytes.size() - used));
+                used += part;
+                left_ -= part;
+                if (left_ == 0) {
+                    if (kind_ == Kind::length) finished_ = true;
+                    chunk_ = Chunk::dataEnd;
+                }
+                continue;
+            }
+            const char c = bytes[used++];
+            if (c != '\n') {
+                if (line_.size() >= kLineLimit) failed_ = true;
+                line_ += c;
+                continue;
+            }
+            if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+            lineEnded();
+            line_.clear();
+        }
+        return used;
+    }
+
+private:
+    enum class Chunk { size, data, dataEnd, trailer };
+    static constexpr std::size_t kLineLimit = 8192;
+
+    void lineEnded() {
+        switch (chunk_) {
+        case Chunk::size: {
+            const std::string_view size = trimmedView(std::string_view(line_).substr(0, line_.find(';')));
+            if (size.empty() || size.size() > 15) {
+                failed_ = true;
+                return;
+            }
+            left_ = 0;
+            for (const char c : size) {
+                const int digit = std::isxdigit(static_cast<unsigned char>(c))
+                                      ? (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10)
+                                      : -1;
+                if (digit < 0) {
+                    failed_ = true;
+                    return;
+                }
+                left_ = left_ * 16 + std::uint64_t(digit);
+            }
+            chunk_ = left_ == 0 ? Chunk::trailer : Chunk::data;
+            return;
+        }
+        case Chunk::dataEnd:
+            if (!line_.empty()) failed_ = true;
+            chunk_ = Chunk::size;
+            return;
+        case Chunk::trailer:
+            if (line_.empty()) finished_ = true;
+            return;
+        case Chunk::data:
+            return;
+        }
+    }
+
+    Kind kind_;
+    std::uint64_t left_;
+    Chunk chunk_ = Chunk::size;
+    std::string line_;
+    bool finished_ = false;
+    bool failed_ = false;
+};
+
+// The length a head's Content-Length headers agree on: none when there is none, -1 when they
+// disagree or are not a number.
+std::optional<std::int64_t> contentLength(std::string_view head) {
+    std::optional<std::int64_t> length;
+    bool bad = false;
+    eachHeader(head, [&](const std::string& name, std::string_view value, std::string_view) {
+        if (name != "content-length") return;
+        while (!value.empty()) { // "5, 5" is one length said twice
+            const std::size_t comma = value.find(',');
+            const std::string_view text = trimmedView(value.substr(0, comma));
+            value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+            std::int64_t number = 0;
+            if (text.empty() || text.size() > 18) bad = true;
+            for (const char c : text)
+                if (c < '0' || c > '9')
+                    bad = true;
+                else
+                    number = number * 10 + (c - '0');
+            if (length && *length != number) bad = true;
+            length = number;
+        }
+    });
+    if (bad) return -1;
+    return length;
+}
+
+// Where a request's body ends; none when its framing is unknown or ambiguous (both a length and
+// chunks), as that of a request smuggled in behind it would be.
+std::optional<BodyEnd> requestBody(std::string_view head) {
+    const std::vector<std::string> codings = headerTokens(head, "transfer-encoding");
+    const std::optional<std::int64_t> length = contentLength(head);
+    if (!codings.empty()) {
+        if (codings.back() != "chunked" || length) return std::nullopt;
+        return BodyEnd(BodyEnd::Kind::chunked);
+    }
+    if (length && *length < 0) return std::nullopt;
+    return BodyEnd(BodyEnd::Kind::length, std::uint64_t(length.value_or(0)));
+}
+
+// Where an answer's body ends, for a request made with `method`.
+std::optional<BodyEnd> answerBody(std::string_view head, int status, std::string_view method) {
+    if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200)) return BodyEnd();
+    const std::vector<std::string> codings = headerTokens(head, "transfer-encoding");
+    if (!codings.empty())
+        return codings.back() == "chunked" ? BodyEnd(BodyEnd::Kind::chunked) : BodyEnd(BodyEnd::Kind::close);
+    const std::optional<std::int64_t> length = contentLength(head);
+    if (!length) return BodyEnd(BodyEnd::Kind::close);
+    if (*length < 0) return std::nullopt;
+    return BodyEnd(BodyEnd::Kind::length, std::uint64_t(*length));
+}
+
+// Reads from `fd` onto `bytes` until they hold a whole head; where its blank line starts, or none
+// when the engine closes, waits too long, sends too much or the proxy stops.
+std::optional<std::size_t> readHead(int fd, std::string& bytes, int wake) {
+    char buffer[16384];
+    while (true) {
+        while (bytes.starts_with("\r\n")) bytes.erase(0, 2); // blank lines before a request are allowed
+        if (const std::size_t end = bytes.find("\r\n\r\n"); end != std::string::npos) return end;
+        if (bytes.size() > kHeadLimit) return std::nullopt;
+        // The head has usually arrived already, so it is read before waiting.
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (!waitFor(fd, POLLIN, wake, kHeadWaitMs)) return std::nullopt;
+            continue;
+        }
+        if (got <= 0) return std::nullopt;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// A tunnel's bytes both ways until both ends are done; `early` holds what the engine sent behind
+// the CONNECT.
+void relayTunnel(int client, int server, int wake, const std::string& early) {
+    if (!sendAll(client, "HTTP/1.1 200 Connection Established\r\n\r\n")) return;
+    if (!early.empty() && !sendAll(server, early)) return;
+    char buffer[65536];
+    bool clientOpen = true;
+    while (true) {
+        pollfd fds[3] = {{client, short(clientOpen ? POLLIN : 0), 0}, {server, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (fds[2].revents & POLLIN)) return;
+        if (clientOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                clientOpen = false;
+                ::shutdown(server, SHUT_WR);
+            } else if (!sendAll(server, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                return;
+            }
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            if (!sendAll(client, std::string_view(buffer, static_cast<std::size_t>(got)))) return;
+        }
+    }
+    if (clientOpen) ::shutdown(client, SHUT_WR);
+}
+
+// The status of an answer's status line ("HTTP/1.1 200 OK"), or 0.
+int statusOf(std::string_view statusLine) {
+    const std::size_t space = statusLine.find(' ');
+    if (!statusLine.starts_with("HTTP/") || space == std::string_view::npos || statusLine.size() < space + 4) return 0;
+    int status = 0;
+    for (const char c : statusLine.substr(space + 1, 3)) {
+        if (c < '0' || c > '9') return 0;
+        status = status * 10 + (c - '0');
+    }
+    return status;
+}
+
+// One plain request, its head `head` already read (its body ends at `body`) and `pending` holding
+// what came behind it, sent to `server` in origin form with its body, and the answer passed back.
+// Returns whether the engine's connection may carry another request; `pending` then holds its
+// first bytes, if any.
+bool relayExchange(int client, int server, int wake, std::string_view head, BodyEnd body, std::string_view method,
+                   const std::string& pathAndQuery, std::string_view version, std::string& pending) {
+    // The engine's connection stays open unless it asked otherwise; the server's serves this request
+    // only, so the answer's end is told by its framing (or by the server closing).
+    bool keep = version == "HTTP/1.1" && !contains(headerTokens(head, "connection"), "close") &&
+                !contains(headerTokens(head, "proxy-connection"), "close");
+    std::string out = std::string(method) + " " + pathAndQuery + " " + std::string(version) + "\r\n" +
+                      endToEndHeaders(head) + "Connection: close\r\n\r\n";
+    const std::size_t used = body.take(pending);
+    out.append(pending, 0, used);
+    pending.erase(0, used);
+    if (body.failed() || !sendAll(server, out)) return false;
+
+    char buffer[65536];
+    std::string answer;               // the answer's head while it comes
+    std::optional<BodyEnd> answerEnd; // known once the final answer's head is in
+    while (true) {
+        // Once the body is sent, what the engine sends is the next request, left unread; only its
+        // closing is watched for.
+        pollfd fds[3] = {{client, short(body.done() ? POLLRDHUP : POLLIN), 0}, {server, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(fds, 3, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (fds[2].revents & POLLIN)) return false;
+        if (body.done() && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) return false; // the engine gave up
+        if (!body.done() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) return false; // the engine gave up on the request
+            const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+            const std::size_t part = body.take(bytes);
+            if (body.failed() || !sendAll(server, bytes.substr(0, part))) return false;
+            pending.append(bytes.substr(part)); // the next request, sent ahead
+        }
+        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
+        // A body that runs to the end of the connection ends here, and the engine learns its end
+        // the same way; any other answer cut short is cut short for the engine too.
+        if (got <= 0) return false;
+        std::string_view bytes(buffer, static_cast<std::size_t>(got));
+        if (answerEnd) {
+            const std::size_t part = answerEnd->take(bytes);
+            if (answerEnd->failed() || !sendAll(client, bytes.substr(0, part))) return false;
+        } else {
+            answer.append(bytes);
+            while (!answerEnd) {
+                const std::size_t end = answer.find("\r\n\r\n");
+                if (end == std::string::npos) {
+                    if (answer.size() > kHeadLimit) return false;
+                    break;
+                }
+                const std::string_view answerHead = std::string_view(answer).substr(0, end + 2);
+                std::string statusLine(answerHead.substr(0, answerHead.find("\r\n")));
+                const int status = statusOf(statusLine);
+                // No upgrade was asked for (the Upgrade header is not passed on), so a switch is a fault.
+                if (status < 100 || status == 101) return false;
+                if (status < 200) { // an interim answer, passed on as it is
+                    if (!sendAll(client, statusLine + "\r\n" + endToEndHeaders(answerHead) + "\r\n")) return false;
+                    answer.erase(0, end + 4);
+                    continue;
+                }
+                answerEnd = answerBody(answerHead, status, method);
+                if (!answerEnd) return false;
+                keep = keep && answerEnd->kind() != BodyEnd::Kind::close;
+                if (keep) statusLine = "HTTP/1.1" + statusLine.substr(statusLine.find(' '));
+                std::string rewritten =
+                    statusLine + "\r\n" + endToEndHeaders(answerHead) + (keep ? "" : "Connection: close\r\n") + "\r\n";
+                const std::string_view after = std::string_view(answer).substr(end + 4);
+                rewritten += after.substr(0, answerEnd->take(after));
+                if (answerEnd->failed() || !sendAll(client, rewritten)) return false;
+            }
+        }
+        // Bytes behind the answer's end are dropped with the server's connection.
+        if (answerEnd && answerEnd->done()) return keep && body.done();
+    }
 }
 
 } // namespace
@@ -288,125 +599,79 @@ int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port
 }
 
 void WebGuardProxy::serve(Worker& self, int client) {
-    // The request's head. It has usually arrived with the connection, so it is read before waiting.
-    std::string head;
-    std::size_t headEnd = std::string::npos;
-    char buffer[65536];
-    while (headEnd == std::string::npos) {
-        if (head.size() > kHeadLimit) return;
-        const ssize_t got = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (!waitFor(client, POLLIN, wake_[0], kHeadWaitMs)) return;
-            continue;
+    // What the engine sent that is not handled yet: the next request's first bytes, at times.
+    std::string pending;
+    while (true) {
+        const std::optional<std::size_t> headEnd = readHead(client, pending, wake_[0]);
+        if (!headEnd) return;
+        const std::string head = pending.substr(0, *headEnd + 2);
+        pending.erase(0, *headEnd + 4);
+
+        const std::string_view requestLine = std::string_view(head).substr(0, head.find("\r\n"));
+        const std::size_t space1 = requestLine.find(' ');
+        const std::size_t space2 = requestLine.rfind(' ');
+        if (space1 == std::string_view::npos || space2 <= space1) return;
+        const std::string_view method = requestLine.substr(0, space1);
+        const std::string_view target = requestLine.substr(space1 + 1, space2 - space1 - 1);
+        const std::string_view version = requestLine.substr(space2 + 1);
+
+        const bool tunnel = method == "CONNECT";
+        std::string host;
+        int port = 0;
+        std::string pathAndQuery;
+        if (tunnel) {
+            if (!splitAuthority(target, 0, host, port)) return;
+        } else {
+            if (!lowered(target.substr(0, 7)).starts_with("http://")) return; // only absolute http addresses
+            const std::string_view afterScheme = target.substr(7);
+            const std::size_t slash = afterScheme.find_first_of("/?#");
+            if (!splitAuthority(afterScheme.substr(0, slash), 80, host, port)) return;
+            pathAndQuery = slash == std::string_view::npos ? "/" : std::string(afterScheme.substr(slash));
+            if (pathAndQuery.front() != '/') pathAndQuery.insert(0, "/");
+            if (const std::size_t hash = pathAndQuery.find('#'); hash != std::string::npos) pathAndQuery.resize(hash);
         }
-        if (got <= 0) return;
-        head.append(buffer, static_cast<std::size_t>(got));
-        headEnd = head.find("\r\n\r\n");
-    }
-    std::string rest = head.substr(headEnd + 4); // bytes after the head: a body, or a tunnel's first bytes
-    head.resize(headEnd + 2);
+        // A request whose body's end is unclear is closed before it is decided or sent.
+        const std::optional<BodyEnd> body = tunnel ? BodyEnd() : requestBody(head);
+        if (!body) return;
 
-    const std::string_view requestLine = std::string_view(head).substr(0, head.find("\r\n"));
-    const std::size_t space1 = requestLine.find(' ');
-    const std::size_t space2 = requestLine.rfind(' ');
-    if (space1 == std::string_view::npos || space2 <= space1) return;
-    const std::string_view method = requestLine.substr(0, space1);
-    const std::string_view target = requestLine.substr(space1 + 1, space2 - space1 - 1);
-    const std::string_view version = requestLine.substr(space2 + 1);
-
-    const bool tunnel = method == "CONNECT";
-    std::string host;
-    int port = 0;
-    std::string pathAndQuery;
-    if (tunnel) {
-        if (!splitAuthority(target, 0, host, port)) return;
-    } else {
-        if (!lowered(target.substr(0, 7)).starts_with("http://")) return; // only absolute http addresses
-        const std::string_view afterScheme = target.substr(7);
-        const std::size_t slash = afterScheme.find_first_of("/?#");
-        if (!splitAuthority(afterScheme.substr(0, slash), 80, host, port)) return;
-        pathAndQuery = slash == std::string_view::npos ? "/" : std::string(afterScheme.substr(slash));
-        if (pathAndQuery.front() != '/') pathAndQuery.insert(0, "/");
-        if (const std::size_t hash = pathAndQuery.find('#'); hash != std::string::npos) pathAndQuery.resize(hash);
-    }
-
-    // Under test every connection stays on 127.0.0.1, whatever was decided.
-    const std::optional<int> testPort = ConnectOverride::loopbackPort(host, port);
-    std::optional<std::vector<std::string>> addresses;
-    if (testPort) addresses = decide_(host, port);
-    if (!addresses || addresses->empty()) {
-        refused(host);
-        return; // closed unanswered
-    }
-    if (!ConnectOverride::rows().empty()) {
-        addresses = std::vector<std::string>{"127.0.0.1"};
-        port = *testPort;
-    }
-    const int server = connectTo(*addresses, port, wake_[0]);
-    if (server < 0) return; // unreachable: closed unanswered too, and the page fails to load
-    {
-        std::lock_guard guard(workersLock_);
-        self.server = server; // closed by the worker after this connection, or shut by a stop
-        if (stopping_) return;
-    }
-
-    if (tunnel) {
-        if (!sendAll(client, "HTTP/1.1 200 Connection Established\r\n\r\n")) return;
-    } else {
-        std::string forwarded = std::string(method) + " " + pathAndQuery + " " + std::string(version) + "\r\n" +
-                                endToEndHeaders(head) + "Connection: close\r\n\r\n";
-        rest.insert(0, forwarded);
-    }
-    if (!rest.empty() && !sendAll(server, rest)) return;
-
-    // Both ways until both ends are done. A plain request's answer is told to close the connection,
-    // so the engine never sends a second request on it.
-    bool clientOpen = true, serverOpen = true;
-    std::string answerHead;
-    bool answerHeadDone = tunnel;
-    while (serverOpen) {
-        pollfd fds[3] = {{client, short(clientOpen ? POLLIN : 0), 0}, {server, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 3, -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (fds[2].revents & POLLIN)) return;
-        if (clientOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                clientOpen = false;
-                if (!tunnel) return; // the engine gave up on the request
-                ::shutdown(server, SHUT_WR);
-            } else if (!sendAll(server, std::string_view(buffer, static_cast<std::size_t>(got)))) {
-                return;
-            }
+        // Every request is decided, the second on a kept connection as the first.
+        // Under test every connection stays on 127.0.0.1, whatever was decided.
+        const std::optional<int> testPort = ConnectOverride::loopbackPort(host, port);
+        std::optional<std::vector<std::string>> addresses;
+        if (testPort) addresses = decide_(host, port);
+        if (!addresses || addresses->empty()) {
+            refused(host);
+            return; // closed unanswered
         }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                serverOpen = false;
-                if (!answerHead.empty()) sendAll(client, answerHead);
-                break;
-            }
-            std::string_view bytes(buffer, static_cast<std::size_t>(got));
-            if (!answerHeadDone) {
-                answerHead.append(bytes);
-                const std::size_t end = answerHead.find("\r\n\r\n");
-                if (end == std::string::npos) {
-                    if (answerHead.size() > kHeadLimit) return;
-                    continue;
-                }
-                const std::string statusLine = answerHead.substr(0, answerHead.find("\r\n"));
-                std::string rewritten = statusLine + "\r\n" +
-                                        endToEndHeaders(std::string_view(answerHead).substr(0, end + 2)) +
-                                        "Connection: close\r\n\r\n" + answerHead.substr(end + 4);
-                answerHead.clear();
-                answerHeadDone = true;
-                if (!sendAll(client, rewritten)) return;
-                continue;
-            }
-            if (!sendAll(client, bytes)) return;
+        if (!ConnectOverride::rows().empty()) {
+            addresses = std::vector<std::string>{"127.0.0.1"};
+            port = *testPort;
         }
+        const int server = connectTo(*addresses, port, wake_[0]);
+        if (server < 0) return; // unreachable: closed unanswered too, and the page fails to load
+        bool stopped = false;
+        {
+            std::lock_guard guard(workersLock_);
+            self.server = server; // shut by a stop while it serves
+            stopped = stopping_;
+        }
+
+        bool again = false;
+        if (!stopped && tunnel)
+            relayTunnel(client, server, wake_[0], pending);
+        else if (!stopped)
+            again = relayExchange(client, server, wake_[0], head, *body, method, pathAndQuery, version, pending);
+
+        {
+            std::lock_guard guard(workersLock_);
+            self.server = -1;
+            again = again && !stopping_;
+        }
+        // Closed only once no one else can see it, as the worker's sockets are.
+        ::shutdown(server, SHUT_RDWR);
+        ::close(server);
+        if (!again) return;
     }
-    if (tunnel && clientOpen) ::shutdown(client, SHUT_WR);
 }
 
 } // namespace roza

@@ -7,6 +7,12 @@
 // those (a name is never looked up again between the check and the connection); a host it refuses,
 // or one it cannot reach, gets its connection closed without an answer.
 //
+// The engine's connection stays open for its next request (HTTP/1.1 persistent connections), so a
+// plain request costs one new connection, to the server, instead of two. Each request on it is
+// decided again, and one the decision refuses closes it. Each request goes to the server on a
+// connection of its own, so an answer's end is told by its framing (a length, chunks, no body) or
+// by the server closing, which closes the engine's connection too.
+//
 // Connections are served by a pool of worker threads that wait in accept themselves, so the thread
 // that takes a connection serves it: no thread is started and no hand-over made per request. A
 // tunnel may stay open for minutes, so the pool grows whenever its last waiting worker takes a

@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -52,6 +53,12 @@ public:
         }
         return got;
     }
+    // Whether the other end closes within 5 s with nothing more said.
+    bool closedByPeer() {
+        pollfd fds{fd_, POLLIN, 0};
+        char byte;
+        return ::poll(&fds, 1, 5000) == 1 && ::recv(fd_, &byte, 1, 0) == 0;
+    }
 
 private:
     int fd_ = -1;
@@ -89,9 +96,10 @@ TEST(WebGuardProxy, plainRequestsGoToTheDecidedAddressInOriginForm) {
     // The name does not resolve anywhere: only the decided address is ever connected to.
     connection.send("GET http://public.example:" + std::to_string(server.port()) +
                     "/page?x=1#frag HTTP/1.1\r\nHost: public.example\r\nProxy-Connection: keep-alive\r\n\r\n");
-    const std::string answer = connection.read();
+    const std::string answer = connection.read("seen /page?x=1");
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
-    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    // The server's Connection headers stay between it and the proxy: the engine's connection is kept.
+    EXPECT_EQ(answer.find("Connection:"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("keep-alive"), std::string::npos) << answer;
     EXPECT_TRUE(answer.ends_with("seen /page?x=1")) << answer;
 
@@ -99,6 +107,7 @@ TEST(WebGuardProxy, plainRequestsGoToTheDecidedAddressInOriginForm) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].target, "/page?x=1");
     EXPECT_EQ(received[0].headers.count("proxy-connection"), 0u);
+    EXPECT_EQ(received[0].headers.at("connection"), "close"); // one request per server connection
     EXPECT_EQ(received[0].headers.at("host"), "public.example");
     EXPECT_EQ(decisions.asked, 1);
     EXPECT_EQ(proxy.serverConnections(), 1);
@@ -161,7 +170,7 @@ TEST(WebGuardProxy, underTheConnectOverrideNothingLeavesLoopback) {
     {
         RawConnection connection(proxy.port());
         connection.send("GET http://mapped.example/m HTTP/1.1\r\nHost: mapped.example\r\n\r\n");
-        EXPECT_TRUE(connection.read().ends_with("seen /m"));
+        EXPECT_TRUE(connection.read("seen /m").ends_with("seen /m"));
     }
     {
         // A host the override does not map is refused before any decision or look-up.
@@ -179,7 +188,12 @@ TEST(WebGuardProxy, malformedRequestsAreClosed) {
     WebGuardProxy proxy(decisions.decide());
     for (const std::string request :
          {"GET /origin-form HTTP/1.1\r\n\r\n", "GET ftp://x.example/ HTTP/1.1\r\n\r\n",
-          "CONNECT x.example HTTP/1.1\r\n\r\n", "CONNECT [::1 HTTP/1.1\r\n\r\n", "nonsense\r\n\r\n"}) {
+          "CONNECT x.example HTTP/1.1\r\n\r\n", "CONNECT [::1 HTTP/1.1\r\n\r\n", "nonsense\r\n\r\n",
+          // A body whose end is unclear: what follows it could be read as a second request.
+          "POST http://x.example/ HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "POST http://x.example/ HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n",
+          "POST http://x.example/ HTTP/1.1\r\nContent-Length: -3\r\n\r\n",
+          "POST http://x.example/ HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n"}) {
         RawConnection connection(proxy.port());
         connection.send(request);
         EXPECT_EQ(connection.read(), "") << request;
@@ -213,10 +227,10 @@ TEST(WebGuardProxy, manyTunnelsOpenAtOnceAreAllServedAndTheWaitingWorkersShrinkB
     // The workers left serve the next request as before.
     RawConnection connection(proxy.port());
     connection.send("GET http://public.example:" + std::to_string(server.port()) + "/after HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(connection.read().ends_with("seen /after"));
+    EXPECT_TRUE(connection.read("seen /after").ends_with("seen /after"));
 }
 
-TEST(WebGuardProxy, stoppingEndsOpenTunnelsAndSilentConnections) {
+TEST(WebGuardProxy, stoppingEndsOpenTunnelsKeptAndSilentConnections) {
     TestHttpServer server(page);
     Decisions decisions;
     auto proxy = std::make_unique<WebGuardProxy>(decisions.decide());
@@ -224,10 +238,178 @@ TEST(WebGuardProxy, stoppingEndsOpenTunnelsAndSilentConnections) {
     tunnel.send("CONNECT public.example:" + std::to_string(server.port()) + " HTTP/1.1\r\n\r\n");
     ASSERT_EQ(tunnel.read("\r\n\r\n"), "HTTP/1.1 200 Connection Established\r\n\r\n");
     RawConnection silent(proxy->port()); // connected, never says a word
+    RawConnection kept(proxy->port());   // answered, and waiting for its next request
+    kept.send("GET http://public.example:" + std::to_string(server.port()) + "/a HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(kept.read("seen /a").ends_with("seen /a"));
 
     const auto start = std::chrono::steady_clock::now();
     proxy.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(tunnel.read(), "");
-    EXPECT_EQ(decisions.asked, 1);
+    EXPECT_TRUE(kept.closedByPeer());
+    EXPECT_EQ(decisions.asked, 2);
+}
+
+namespace {
+
+// What a server answers for one framing case, what the engine gets, and whether its connection
+// then carries a second request.
+struct FramingCase {
+    const char* name;
+    std::string request; // to http://public.example:<port>/case, the request line's end aside
+    HttpReply reply;
+    std::string answerEnd; // what the engine's answer ends with
+    bool kept;
+};
+
+std::function<void(const std::function<bool(std::string_view)>&)> writes(std::string bytes) {
+    return [bytes](const std::function<bool(std::string_view)>& send) { send(bytes); };
+}
+
+} // namespace
+
+TEST(WebGuardProxy, anAnswerEndsWhereItsFramingSaysAndTheConnectionCarriesTheNextRequest) {
+    const std::vector<FramingCase> cases = {
+        {"length", "GET", {200, {}, "hello"}, "\r\n\r\nhello", true},
+        {"chunked",
+         "GET",
+         {200, {{"Transfer-Encoding", "chunked"}}, "", 0, {}, writes("5\r\nhello\r\n0\r\n\r\n")},
+         "\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         true},
+        {"chunks with extensions and a trailer",
+         "GET",
+         {200,
+          {{"Transfer-Encoding", "chunked"}},
+          "",
+          0,
+          {},
+          writes("3;x=1\r\nhel\r\n2\r\nlo\r\n0\r\nX-Sum: 1\r\n\r\n")},
+         "\r\n\r\n3;x=1\r\nhel\r\n2\r\nlo\r\n0\r\nX-Sum: 1\r\n\r\n",
+         true},
+        {"bytes behind the length are dropped",
+         "GET",
+         {200, {{"Content-Length", "5"}}, "", 0, {}, writes("helloEXTRA")},
+         "\r\n\r\nhello",
+         true},
+        {"a HEAD answer has no body",
+         "HEAD",
+         {200, {{"Content-Length", "10"}}, ""},
+         "Content-Length: 10\r\n\r\n",
+         true},
+        {"a 304 answer has no body", "GET", {304, {{"Content-Length", "10"}}, ""}, "Content-Length: 10\r\n\r\n", true},
+        {"a 204 answer has no body", "GET", {204, {}, ""}, "\r\n\r\n", true},
+        {"a body sent with its length", "POST\r\nContent-Length: 4\r\n\r\nbody", {200, {}, "took"}, "took", true},
+        {"an answer that runs to the end of the connection",
+         "GET",
+         {200, {}, "", 0, {}, writes("to the end")},
+         "Connection: close\r\n\r\nto the end",
+         false},
+        {"a body sent in chunks",
+         "POST\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         {200, {}, "took"},
+         "took",
+         true},
+        {"the engine asks to close",
+         "GET\r\nConnection: close",
+         {200, {}, "bye"},
+         "Connection: close\r\n\r\nbye",
+         false},
+    };
+    for (const FramingCase& framing : cases) {
+        TestHttpServer server(
+            [&](const HttpExchange& exchange) { return exchange.target == "/case" ? framing.reply : page(exchange); });
+        Decisions decisions;
+        WebGuardProxy proxy(decisions.decide());
+        const std::string origin = "public.example:" + std::to_string(server.port());
+        RawConnection connection(proxy.port());
+
+        // The method, then the rest of the case's head (and its body) after the request line.
+        const std::string method = framing.request.substr(0, framing.request.find('\r'));
+        const std::string rest = framing.request.substr(method.size());
+        const bool hasBody = rest.find("\r\n\r\n") != std::string::npos;
+        connection.send(method + " http://" + origin + "/case HTTP/1.1\r\nHost: " + origin +
+                        (hasBody ? rest : rest + "\r\n\r\n"));
+        const std::string answer = connection.read(framing.answerEnd);
+        EXPECT_TRUE(answer.ends_with(framing.answerEnd)) << framing.name << ": " << answer;
+        if (framing.kept) {
+            EXPECT_EQ(answer.find("Connection:"), std::string::npos) << framing.name << ": " << answer;
+            connection.send("GET http://" + origin + "/next HTTP/1.1\r\nHost: " + origin + "\r\n\r\n");
+            const std::string next = connection.read("seen /next");
+            EXPECT_TRUE(next.starts_with("HTTP/1.1 200") && next.ends_with("seen /next"))
+                << framing.name << ": " << next;
+            EXPECT_EQ(decisions.asked, 2) << framing.name;
+            EXPECT_EQ(proxy.serverConnections(), 2) << framing.name;
+        } else {
+            EXPECT_TRUE(connection.closedByPeer()) << framing.name;
+        }
+        if (rest.find("Content-Length") != std::string::npos) {
+            ASSERT_FALSE(server.received().empty());
+            EXPECT_EQ(server.received()[0].body, "body");
+        }
+    }
+}
+
+TEST(WebGuardProxy, requestsSentAheadOrInPiecesAreAnsweredInTurn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces; // sent one after another, the host's place as "@"
+        std::string firstAnswerEnd, lastAnswerEnd, firstBody;
+    };
+    auto request = [](const std::string& path) { return "GET http://@/" + path + " HTTP/1.1\r\nHost: @\r\n\r\n"; };
+    const std::vector<Case> cases = {
+        {"the next request sent before the first is answered",
+         {request("one") + request("two")},
+         "seen /one",
+         "seen /two",
+         ""},
+        // The proxy has passed the head on and waits for the rest of the body.
+        {"a body that comes after its head, the next request behind it",
+         {"POST http://@/form HTTP/1.1\r\nHost: @\r\nContent-Length: 8\r\n\r\nbody", "more" + request("next")},
+         "seen /form",
+         "seen /next",
+         "bodymore"},
+    };
+    for (const Case& sent : cases) {
+        TestHttpServer server(page);
+        Decisions decisions;
+        WebGuardProxy proxy(decisions.decide());
+        const std::string origin = "public.example:" + std::to_string(server.port());
+        RawConnection connection(proxy.port());
+        for (std::string piece : sent.pieces) {
+            for (std::size_t at; (at = piece.find('@')) != std::string::npos;) piece.replace(at, 1, origin);
+            connection.send(piece);
+            std::this_thread::sleep_for(50ms);
+        }
+        const std::string answers = connection.read(sent.lastAnswerEnd);
+        EXPECT_NE(answers.find(sent.firstAnswerEnd + "HTTP/1.1 200"), std::string::npos)
+            << sent.name << ": " << answers;
+        EXPECT_TRUE(answers.ends_with(sent.lastAnswerEnd)) << sent.name << ": " << answers;
+        EXPECT_EQ(decisions.asked, 2) << sent.name;
+        const auto received = server.received();
+        ASSERT_EQ(received.size(), 2u) << sent.name;
+        EXPECT_EQ(received[0].body, sent.firstBody) << sent.name;
+    }
+}
+
+TEST(WebGuardProxy, aRefusedRequestOnAKeptConnectionClosesIt) {
+    TestHttpServer server(page);
+    std::atomic<int> asked{0};
+    WebGuardProxy proxy([&](const std::string& host, int) -> std::optional<std::vector<std::string>> {
+        ++asked;
+        if (host == "private.example") return std::nullopt;
+        return std::vector<std::string>{"127.0.0.1"};
+    });
+    const std::string port = std::to_string(server.port());
+    RawConnection connection(proxy.port());
+    connection.send("GET http://public.example:" + port + "/first HTTP/1.1\r\nHost: public.example\r\n\r\n");
+    EXPECT_TRUE(connection.read("seen /first").ends_with("seen /first"));
+
+    // The second request on the same connection is decided again, refused, and gets no answer.
+    connection.send("GET http://private.example:" + port + "/second HTTP/1.1\r\nHost: private.example\r\n\r\n");
+    EXPECT_TRUE(connection.closedByPeer());
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(proxy.refusedRecently("private.example", 30s));
+    EXPECT_EQ(proxy.serverConnections(), 1);
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0].target, "/first");
 }

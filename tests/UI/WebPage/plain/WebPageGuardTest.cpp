@@ -110,8 +110,8 @@ TEST(WebPageGuard, aNameThatTurnsPrivateAfterItsCheckIsNeverConnectedThere) {
     // The checked public address stands for the test server on loopback.
     Http::LoopbackOverride override("turning.example", server.port());
 
-    const std::string answer =
-        test::rawExchange(proxy.port(), "GET http://turning.example/ HTTP/1.1\r\nHost: turning.example\r\n\r\n");
+    const std::string answer = test::rawExchange(
+        proxy.port(), "GET http://turning.example/ HTTP/1.1\r\nHost: turning.example\r\nConnection: close\r\n\r\n");
 
     EXPECT_TRUE(answer.ends_with("fine")) << answer;
     EXPECT_EQ(lookups, 1);
@@ -130,7 +130,7 @@ TEST(WebPageGuard, theProxyLetsLoopbackByOnlyWhileTheAllowanceIsHeld) {
     WebGuardProxy proxy([](const std::string& host, int port) {
         return WebPageRules::proxyDecision(NetGuard{publicName}, host, port, LoopbackAllowance::held());
     });
-    const std::string request = "GET " + server.url("/") + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET " + server.url("/") + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     EXPECT_EQ(test::rawExchange(proxy.port(), request), "");
     LoopbackAllowance::hold();
     EXPECT_TRUE(test::rawExchange(proxy.port(), request).ends_with("here"));
