@@ -133,8 +133,8 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
     auto* block = new QVBoxLayout(titleBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(2);
-    auto* titleText = new ScreenText(title_, TextStyle::body, Colours::gray12, titleBlock);
-    block->addWidget(titleText);
+    titleText_ = new ScreenText(title_, TextStyle::body, Colours::gray12, titleBlock);
+    block->addWidget(titleText_);
     subText_ = new ScreenText(options_.sub.value_or(QString()), TextStyle::caption, *options_.subColour, titleBlock);
     subText_->setVisible(options_.sub && !options_.sub->isEmpty());
     block->addWidget(subText_);
@@ -185,6 +185,13 @@ std::string SettingsRow::identity() const { return options_.anchor.value_or(titl
 
 bool SettingsRow::highlighted() const {
     return settings_ && options_.anchor && settings_->highlighted() == options_.anchor;
+}
+
+void SettingsRow::setTitle(const QString& title) {
+    if (title == title_) return;
+    // The identity stays: a row is still found by the anchor or title it was made with.
+    title_ = title;
+    titleText_->setText(title);
 }
 
 void SettingsRow::setSub(const std::optional<QString>& sub) {

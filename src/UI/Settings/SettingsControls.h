@@ -75,6 +75,7 @@ public:
     // The flash's opacity now (0 … 1).
     double highlightOpacity() const { return highlight_; }
     void setSub(const std::optional<QString>& sub);
+    void setTitle(const QString& title);
     QWidget* control() const { return control_; }
 
 protected:
@@ -91,6 +92,7 @@ private:
     QString title_;
     Options options_;
     QWidget* control_;
+    ScreenText* titleText_ = nullptr;
     ScreenText* subText_ = nullptr;
     double highlight_ = 0;
     bool lit_ = false;
