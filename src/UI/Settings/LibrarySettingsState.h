@@ -92,6 +92,9 @@ public:
     void applyProgress(std::uint64_t done, std::uint64_t total, const std::string& name);
     // A move's download count before copying, from any thread; ignored once copying started.
     void showDownloads(std::int64_t downloaded, std::int64_t toDownload);
+    // How a merge and a restore that returned a summary end.
+    void finishMerge(const Summary& summary);
+    void finishRestore(const Summary& summary);
     // Puts a job in place as if it ran (snapshot runs and checks).
     void pretendJob(const std::optional<Job>& job);
     void pretendRestoreOutcome(const std::string& words, bool failed);
@@ -117,8 +120,6 @@ private:
     void chooseAndMerge(const Path& library);
     void confirmRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day);
     void runMove(const std::string& destination, LibraryPrefs prefs, const KnownLibrary& library);
-    void finishMerge(const Summary& summary);
-    void finishRestore(const Summary& summary);
     bool writeLibraries(LibraryPrefs& prefs, JSONValue::Array list, const std::string& fallback);
 
     QPointer<SettingsModel> settings_;
