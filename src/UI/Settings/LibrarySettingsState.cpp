@@ -249,9 +249,12 @@ void LibrarySettingsState::startRename(const LibraryChoice& choice) {
     }
     auto box = std::make_shared<NameBox>(tidyBoardName(choice.name));
     Held held(this);
-    presentRenameDialog(box, [held, choice](std::optional<std::string> answer) {
-        if (held) held->rename(choice, answer);
-    });
+    presentRenameDialog(
+        box,
+        [held, choice](std::optional<std::string> answer) {
+            if (held) held->rename(choice, answer);
+        },
+        window());
 }
 
 void LibrarySettingsState::rename(const LibraryChoice& choice, const std::optional<std::string>& answer) {
