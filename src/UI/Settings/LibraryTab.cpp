@@ -11,7 +11,7 @@
 #include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
-#include "UI/Settings/LibraryListRow.h"
+#include "UI/Settings/LibraryList.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
@@ -71,6 +71,19 @@ LibraryTab::LibraryTab(SettingsModel& settings, QWidget* parent)
 
     list_ = new SettingsCard;
     list_->setProperty("settingsAnchor", QStringLiteral("libraries"));
+    rows_ = new LibraryList(&settings_, library_);
+    list_->addWidget(rows_);
+    auto* addRow = new QWidget;
+    addRow->setProperty("settingsAnchor", QStringLiteral("addLibrary"));
+    auto* column = new QVBoxLayout(addRow);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new RowRule(addRow));
+    add_ = new AddLibraryRowStyle(addLabel(), addRow);
+    add_->setAccessibleName(QStringLiteral("Add a library"));
+    connect(add_, &QAbstractButton::clicked, this, [this] { library_.addLibrary(); });
+    column->addWidget(add_);
+    list_->addWidget(addRow);
     stack->addWidget(new SettingsSection(QStringLiteral("Libraries"), &IconDrawing::library(), std::nullopt, list_));
 
     auto* moveCard = new SettingsCard;
@@ -97,31 +110,10 @@ LibraryTab::LibraryTab(SettingsModel& settings, QWidget* parent)
 }
 
 void LibraryTab::fillList() {
-    if (library_.revision() == shownRevision_ && add_) return;
+    if (library_.revision() == shownRevision_) return;
     shownRevision_ = library_.revision();
-    discardLayoutWidgets(list_->layout());
-    rows_.clear();
-    const Channel channel = settings_.channel();
-    const std::set<std::string> places =
-        LibraryTabRules::defaultPlaces(Places::pictures().string(), channel.libraryFolder);
-    const std::vector<LibraryChoice> rows = LibraryTabRules::rowOrder(library_.choices(), places);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto* row = new LibraryListRow(&settings_, library_, rows[i], i == 0, rows.size() == 1,
-                                       places.count(rows[i].path.string()) != 0);
-        rows_.push_back(row);
-        list_->addWidget(row);
-    }
-    auto* addRow = new QWidget;
-    addRow->setProperty("settingsAnchor", QStringLiteral("addLibrary"));
-    auto* column = new QVBoxLayout(addRow);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new RowRule(addRow));
-    add_ = new AddLibraryRowStyle(addLabel(), addRow);
-    add_->setAccessibleName(QStringLiteral("Add a library"));
-    connect(add_, &QAbstractButton::clicked, this, [this] { library_.addLibrary(); });
-    column->addWidget(add_);
-    list_->addWidget(addRow);
+    rows_->setChoices(library_.choices(),
+                      LibraryTabRules::defaultPlaces(Places::pictures().string(), settings_.channel().libraryFolder));
 
     // A shared library is not moved from here: its whole move section goes.
     const auto current = library_.currentFolder();

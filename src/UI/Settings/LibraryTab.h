@@ -7,14 +7,12 @@
 
 #include <QWidget>
 
-#include <vector>
-
 namespace roza {
 
 class AddLibraryRowStyle;
 class CloudBackupCard;
 class JobRow;
-class LibraryListRow;
+class LibraryList;
 class LibrarySettingsState;
 class SettingsCard;
 class SettingsModel;
@@ -23,7 +21,7 @@ class LibraryTab : public QWidget {
 public:
     explicit LibraryTab(SettingsModel& settings, QWidget* parent = nullptr);
 
-    const std::vector<LibraryListRow*>& rows() const { return rows_; }
+    LibraryList* list() const { return rows_; }
     AddLibraryRowStyle* addRow() const { return add_; }
     // The move card's row; none when the open library is shared and is not moved from here.
     JobRow* moveRow() const { return move_; }
@@ -35,7 +33,7 @@ private:
     SettingsModel& settings_;
     LibrarySettingsState& library_;
     SettingsCard* list_ = nullptr;
-    std::vector<LibraryListRow*> rows_;
+    LibraryList* rows_ = nullptr;
     AddLibraryRowStyle* add_ = nullptr;
     QWidget* moveSection_ = nullptr;
     JobRow* move_ = nullptr;

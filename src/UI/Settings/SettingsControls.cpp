@@ -250,18 +250,27 @@ void SettingsCheck::paintEvent(QPaintEvent*) {
 SettingsBadge::SettingsBadge(QString text, Tone tone, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), tone_(tone) {}
 
-QSize SettingsBadge::sizeHint() const { return {int(std::ceil(semibold(TextStyle::caption).width(text_) + 12)), 16}; }
+QSize SettingsBadge::sizeHint() const { return sizeFor(text_).toSize(); }
+
+QSizeF SettingsBadge::sizeFor(const QString& text) {
+    return {std::ceil(semibold(TextStyle::caption).width(text) + 12), 16};
+}
 
 void SettingsBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool info = tone_ == Tone::info;
+    paint(painter, QRectF(rect()), text_, tone_);
+}
+
+void SettingsBadge::paint(QPainter& painter, const QRectF& box, const QString& text, Tone tone) {
+    const bool info = tone == Tone::info;
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    capsule.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
     painter.fillPath(capsule, (info ? Colours::blue3 : Colours::red3).color());
     const TextStyle style = semibold(TextStyle::caption);
-    style.draw(painter, QRectF(6, (height() - style.lineHeight) / 2, width() - 12, style.lineHeight), text_,
-               (info ? Colours::blue11 : Colours::red11).color());
+    style.draw(painter,
+               QRectF(box.x() + 6, box.y() + (box.height() - style.lineHeight) / 2, box.width() - 12, style.lineHeight),
+               text, (info ? Colours::blue11 : Colours::red11).color());
 }
 
 // --- button ----------------------------------------------------------------------------------------

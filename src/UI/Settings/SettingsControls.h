@@ -117,6 +117,9 @@ public:
     enum class Tone { info, danger };
     SettingsBadge(QString text, Tone tone, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // The capsule drawn in a view of its own (a list that paints its rows).
+    static QSizeF sizeFor(const QString& text);
+    static void paint(QPainter& painter, const QRectF& box, const QString& text, Tone tone);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -7,7 +7,7 @@
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Settings/JobRow.h"
-#include "UI/Settings/LibraryListRow.h"
+#include "UI/Settings/LibraryList.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/LibraryTab.h"
 #include "UI/Settings/SettingsControls.h"
@@ -243,11 +243,16 @@ TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveR
     fs::create_directories(other);
     model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("Other"), other.string())}));
     LibraryTab tab(*settings);
-    ASSERT_EQ(tab.rows().size(), 2u);
-    EXPECT_TRUE(tab.rows()[0]->first());
-    EXPECT_EQ(tab.rows()[0]->badgeTexts(), QStringList{"In use"});
-    EXPECT_FALSE(tab.rows()[1]->first());
-    EXPECT_EQ(tab.rows()[1]->actionsButton()->accessibleName(), QStringLiteral("Actions for Other"));
+    const auto& rows = tab.list()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].first);
+    EXPECT_EQ(rows[0].badges, QStringList{"In use"});
+    EXPECT_FALSE(rows[1].first);
+    EXPECT_EQ(rows[1].path.toStdString(), other.string());
+    EXPECT_EQ(LibraryList::actionsLabel(rows[1]), QStringLiteral("Actions for Other"));
+    // A removed library leaves the list as soon as the list changes.
+    library().removeFromList(rows[1].choice);
+    EXPECT_EQ(tab.list()->rows().size(), 1u);
     ASSERT_TRUE(tab.moveRow());
     EXPECT_FALSE(tab.moveRow()->running());
 
