@@ -6,6 +6,8 @@
 #include "library/LibraryMove.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibraryList.h"
 #include "UI/Settings/LibrarySettingsState.h"
@@ -279,6 +281,55 @@ TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveR
     EXPECT_FALSE(tab.moveRow()->running());
     EXPECT_FALSE(tab.moveRow()->control()->isEnabled());
     library().pretendJob(std::nullopt);
+}
+
+TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
+    showLibrary({});
+    CloudBackupState& cloud = CloudBackupState::shared();
+    cloud.attach(*model);
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    CloudBackupCard card(*settings, library(), cloud);
+    // Off, with no place on this computer: the switch still asks for a folder, and there is no state row.
+    EXPECT_EQ(card.switchTitle(), QStringLiteral("Back up to a folder"));
+    EXPECT_FALSE(card.switchOn());
+    EXPECT_TRUE(card.switchEnabled());
+    EXPECT_EQ(card.stateTitle(), QString());
+    EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from a backup"));
+
+    const fs::path place = home / "Nextcloud";
+    fs::create_directories(place);
+    cloud.setPlace(place, CloudBackup::Keep::latest);
+    EXPECT_TRUE(card.switchOn());
+    EXPECT_EQ(card.switchTitle(), QStringLiteral("Back up to Nextcloud"));
+    EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from Nextcloud"));
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
+    EXPECT_EQ(card.stateButton(), QStringLiteral("Back up now"));
+
+    CloudBackupState::Last failed;
+    failed.at = 1000;
+    failed.ok = false;
+    failed.message = "The disk is full.";
+    failed.library = model->library()->path.string();
+    cloud.writeLast(failed);
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
+    EXPECT_EQ(card.stateSub(), QString::fromStdString(cloud.buttonWords().second));
+
+    // Restore with nothing backed up in the place: only the notice, and no job.
+    card.findAndRestore();
+    EXPECT_TRUE(card.finding());
+    ASSERT_TRUE(toastShows("There's no backup in Nextcloud yet"));
+    EXPECT_FALSE(card.finding());
+    EXPECT_FALSE(library().job());
+    EXPECT_TRUE(questions.empty());
+
+    // A running restore turns the restore row into its progress.
+    LibrarySettingsState::Job restore;
+    restore.kind = LibrarySettingsState::JobKind::cloudRestore;
+    library().pretendJob(restore);
+    EXPECT_TRUE(card.restoreRow()->running());
+    EXPECT_EQ(card.restoreRow()->statusLine(), QStringLiteral("Getting ready…"));
+    library().pretendJob(std::nullopt);
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
 }
 
 } // namespace
