@@ -11,7 +11,6 @@
 #include "cloud/LibraryArchive.h"
 #include "design/IconDrawing.h"
 #include "desktop/FileViewer.h"
-#include "library/FolderPresence.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryEnter.h"
@@ -104,18 +103,7 @@ void LibrarySettingsState::pretendRestoreOutcome(const std::string& words, bool 
 
 std::vector<LibraryChoice> LibrarySettingsState::choices() const {
     AppModel* model = app();
-    if (!model || !model->library()) return {};
-    LibraryChoices::Inputs inputs;
-    inputs.current = model->library();
-    inputs.canWrite = model->canWriteLibrary();
-    inputs.libraries = model->prefs()->value(PrefKeys::libraries);
-    inputs.todays = KnownLibrary::all(true);
-    if (!inputs.canWrite) inputs.todaysForList = KnownLibrary::all(false);
-    // The folders' presence comes from the cache, never from a look at the disk on this thread.
-    inputs.exists = LibrarySwitcher::folderExists ? LibrarySwitcher::folderExists : [](const fs::path& folder) {
-        return FolderPresence::shared().exists(folder);
-    };
-    return LibraryChoices::choices(inputs);
+    return model ? LibrarySwitcher::choices(*model) : std::vector<LibraryChoice>();
 }
 
 std::optional<fs::path> LibrarySettingsState::currentFolder() const {
@@ -198,16 +186,7 @@ std::optional<LibraryPrefs> LibrarySettingsState::readLibraryPrefs() const {
 }
 
 void LibrarySettingsState::mirrorLibraryPrefs(const LibraryPrefs& prefs) {
-    if (AppModel* model = app()) {
-        const JSONValue* root = prefs.data.valueForKey("libraryRoot");
-        const JSONValue* libraries = prefs.data.valueForKey("libraries");
-        try {
-            model->prefs()->setValues({{PrefKeys::libraryRoot, root ? *root : JSONValue::null()},
-                                       {PrefKeys::libraries, libraries ? *libraries : JSONValue::null()}});
-        } catch (const std::exception&) {
-            // The live store keeps the values; its next save tries again.
-        }
-    }
+    if (AppModel* model = app()) LibrarySwitcher::mirrorPrefs(prefs, *model);
     bump();
 }
 

@@ -26,18 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> titles(const std::vector<MenuEntry>& entries) {
-    std::vector<std::string> out;
-    for (const MenuEntry& entry : entries) out.push_back(entry.item() ? entry.item()->title.toStdString() : "—");
-    return out;
-}
-
-const MenuItem* rowTitled(const std::vector<MenuEntry>& entries, const std::string& title) {
-    for (const MenuEntry& entry : entries)
-        if (entry.item() && entry.item()->title.toStdString() == title) return entry.item();
-    return nullptr;
-}
-
 JSONValue entry(std::optional<JSONValue> name, std::optional<std::string> path) {
     JSONObject object;
     if (name) object.set("name", *name);
