@@ -1,6 +1,9 @@
 #include "UI/Sidebar/SidebarFixture.h"
 
+#include "support/TestPictures.h"
+
 #include "cloud/ArchiveJob.h"
+#include "cloud/ArchiveTexts.h"
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
@@ -163,6 +166,51 @@ TEST_F(LibrarySettingsStateTest, AFailedMergeOffersTryAgainWhichRunsTheSameWorkW
     EXPECT_EQ(summaries->front().added, 2);
     EXPECT_TRUE(questions.empty());
     EXPECT_FALSE(library().job());
+}
+
+TEST_F(LibrarySettingsStateTest, AMergeAsksWithItsCountsThenBringsTheOtherLibraryIn) {
+    const fs::path current = showLibrary({});
+    // "Studio": two pictures, one of them already here.
+    const fs::path studio = home / "Studio";
+    LibraryStore source(studio);
+    source.ensureLibrary();
+    Manifest manifest;
+    for (int i = 0; i < 2; ++i) {
+        LibraryItem item;
+        item.id = "s" + std::to_string(i);
+        item.kind = "image";
+        item.title = "Picture " + std::to_string(i);
+        item.file = item.id + ".png";
+        item.addedAt = 1000 + i;
+        writeFresh(studio / "files" / item.file, test::greyPNG(4 + i, 4));
+        manifest.items.push_back(item);
+    }
+    source.save(manifest);
+    Manifest here;
+    LibraryItem kept;
+    kept.id = "k";
+    kept.kind = "image";
+    kept.file = "k.png";
+    kept.addedAt = 900;
+    writeFresh(current / "files" / kept.file, test::greyPNG(4, 4));
+    here.items.push_back(kept);
+    LibraryStore(current).save(here);
+
+    panelAnswer = studio.string();
+    std::vector<LibrarySettingsState::JobKind> kinds;
+    QObject::connect(&library(), &LibrarySettingsState::changed, [&] {
+        if (library().job()) kinds.push_back(library().job()->kind);
+    });
+    library().startMerge();
+    EXPECT_EQ(panelTitles, (std::vector<std::string>{"Choose the library to merge in"}));
+    ASSERT_TRUE(until([&] { return !questions.empty(); }));
+    EXPECT_EQ(questions[0], "Merge into this library? / Adds 1 new item. 1 is already here. “Studio” isn't changed.");
+    ASSERT_TRUE(toastShows(LibraryArchive::mergeSummaryText(1, 1, 0, {})));
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), LibrarySettingsState::JobKind::merge);
+    EXPECT_FALSE(library().job());
+    const Manifest merged = stored(current);
+    EXPECT_EQ(merged.items.size(), 2u);
 }
 
 TEST_F(LibrarySettingsStateTest, AStoppedRestoreKeepsTheLastOutcomeAndAFailedOneOffersNoRetry) {
