@@ -222,10 +222,8 @@ void LibrarySettingsState::revealInFinder(const LibraryChoice& choice) {
 }
 
 void LibrarySettingsState::startRename(const LibraryChoice& choice) {
-    if (choice.isTodays || refuseReadOnly()) {
-        if (choice.isTodays) toast(kReadOnly, ToastTone::defaultTone);
-        return;
-    }
+    if (choice.isTodays) return toast(kReadOnly, ToastTone::defaultTone);
+    if (refuseReadOnly()) return;
     auto box = std::make_shared<NameBox>(tidyBoardName(choice.name));
     Held held(this);
     presentRenameDialog(
