@@ -129,6 +129,14 @@ TEST_F(LibrarySettingsStateTest, RenameTrimsClipsAndTellsRemoveTakesEveryEntryOf
     EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Renamed to " + std::string(40, 'x')}));
     ASSERT_TRUE(until([&] { return model->library() && model->library()->name == std::string(40, 'x'); }));
 
+    // One of today's application's libraries is never changed from here, and is told so once.
+    const LibraryChoice todays{"Today", home / "Today", true, false, true};
+    library().startRename(todays);
+    library().removeFromList(todays);
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Renamed to " + std::string(40, 'x'),
+                                                      "Read-only in Roza. Your library is safe.",
+                                                      "Read-only in Roza. Your library is safe."}));
+
     const fs::path gone = home / "Gone";
     model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("G1"), gone.string()),
                                                                entry(JSONValue::string("lib"), current.string()),
