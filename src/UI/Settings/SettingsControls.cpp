@@ -133,8 +133,8 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
     auto* block = new QVBoxLayout(titleBlock);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(2);
-    auto* titleText = new ScreenText(title_, TextStyle::body, Colours::gray12, titleBlock);
-    block->addWidget(titleText);
+    titleText_ = new ScreenText(title_, TextStyle::body, Colours::gray12, titleBlock);
+    block->addWidget(titleText_);
     subText_ = new ScreenText(options_.sub.value_or(QString()), TextStyle::caption, *options_.subColour, titleBlock);
     subText_->setVisible(options_.sub && !options_.sub->isEmpty());
     block->addWidget(subText_);
@@ -185,6 +185,13 @@ std::string SettingsRow::identity() const { return options_.anchor.value_or(titl
 
 bool SettingsRow::highlighted() const {
     return settings_ && options_.anchor && settings_->highlighted() == options_.anchor;
+}
+
+void SettingsRow::setTitle(const QString& title) {
+    if (title == title_) return;
+    // The identity stays: a row is still found by the anchor or title it was made with.
+    title_ = title;
+    titleText_->setText(title);
 }
 
 void SettingsRow::setSub(const std::optional<QString>& sub) {
@@ -243,18 +250,27 @@ void SettingsCheck::paintEvent(QPaintEvent*) {
 SettingsBadge::SettingsBadge(QString text, Tone tone, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), tone_(tone) {}
 
-QSize SettingsBadge::sizeHint() const { return {int(std::ceil(semibold(TextStyle::caption).width(text_) + 12)), 16}; }
+QSize SettingsBadge::sizeHint() const { return sizeFor(text_).toSize(); }
+
+QSizeF SettingsBadge::sizeFor(const QString& text) {
+    return {std::ceil(semibold(TextStyle::caption).width(text) + 12), 16};
+}
 
 void SettingsBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool info = tone_ == Tone::info;
+    paint(painter, QRectF(rect()), text_, tone_);
+}
+
+void SettingsBadge::paint(QPainter& painter, const QRectF& box, const QString& text, Tone tone) {
+    const bool info = tone == Tone::info;
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    capsule.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
     painter.fillPath(capsule, (info ? Colours::blue3 : Colours::red3).color());
     const TextStyle style = semibold(TextStyle::caption);
-    style.draw(painter, QRectF(6, (height() - style.lineHeight) / 2, width() - 12, style.lineHeight), text_,
-               (info ? Colours::blue11 : Colours::red11).color());
+    style.draw(painter,
+               QRectF(box.x() + 6, box.y() + (box.height() - style.lineHeight) / 2, box.width() - 12, style.lineHeight),
+               text, (info ? Colours::blue11 : Colours::red11).color());
 }
 
 // --- button ----------------------------------------------------------------------------------------

@@ -75,6 +75,7 @@ public:
     // The flash's opacity now (0 … 1).
     double highlightOpacity() const { return highlight_; }
     void setSub(const std::optional<QString>& sub);
+    void setTitle(const QString& title);
     QWidget* control() const { return control_; }
 
 protected:
@@ -91,6 +92,7 @@ private:
     QString title_;
     Options options_;
     QWidget* control_;
+    ScreenText* titleText_ = nullptr;
     ScreenText* subText_ = nullptr;
     double highlight_ = 0;
     bool lit_ = false;
@@ -115,6 +117,9 @@ public:
     enum class Tone { info, danger };
     SettingsBadge(QString text, Tone tone, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // The capsule drawn in a view of its own (a list that paints its rows).
+    static QSizeF sizeFor(const QString& text);
+    static void paint(QPainter& painter, const QRectF& box, const QString& text, Tone tone);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -45,10 +45,15 @@ void SettingsMenuButton::openMenu() {
 }
 
 bool SettingsMenuButton::openUnder(std::vector<MenuEntry> entries, QWidget* control, SettingsModel* settings) {
+    return openUnder(std::move(entries), control, QRectF(QPointF(0, 0), QSizeF(control->size())), settings);
+}
+
+bool SettingsMenuButton::openUnder(std::vector<MenuEntry> entries, QWidget* view, const QRectF& inView,
+                                   SettingsModel* settings) {
     MenuController& menus = MenuController::shared();
     QWidget* window = settings && settings->window() ? settings->window() : QApplication::activeWindow();
-    if (!window) window = control->window();
-    const QRectF inWindow(control->mapTo(window, QPoint(0, 0)), QSizeF(control->size()));
+    if (!window) window = view->window();
+    const QRectF inWindow(QPointF(view->mapTo(window, QPoint(0, 0))) + inView.topLeft(), inView.size());
     const QRectF anchor = MenuController::toMenu(window, inWindow);
     if (const auto& dismissed = menus.dismissed(); dismissed &&
                                                    FrameClock::now() - dismissed->time < MenuController::toggleGuard &&

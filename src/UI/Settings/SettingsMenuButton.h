@@ -33,6 +33,8 @@ public:
     // the control's; nothing when the entries are empty or the click is the one that just closed a
     // menu there. Whether a menu is open afterwards.
     static bool openUnder(std::vector<MenuEntry> entries, QWidget* control, SettingsModel* settings);
+    // The same under a rectangle of a view that draws its controls itself.
+    static bool openUnder(std::vector<MenuEntry> entries, QWidget* view, const QRectF& inView, SettingsModel* settings);
     // Calls `closed` once no menu is open any more, checking every 0.1 s.
     static void watchUntilClosed(QObject* owner, std::function<void()> closed);
 

@@ -13,6 +13,7 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Settings/FeedbackDialog.h"
+#include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsTexts.h"
 #include "updates/Diagnostics.h"
@@ -354,6 +355,7 @@ SettingsModel::SettingsModel(std::shared_ptr<Prefs> prefs, Channel channel, AppM
       account_(std::make_unique<AccountState>(prefs_)),
       shortcuts_(std::make_unique<ShortcutsState>(prefs_, std::nullopt, true)) {
     account_->settings = this;
+    library_ = std::make_unique<LibrarySettingsState>(this);
     // Whatever the updater publishes, the account pane and the rail's foot read again.
     if (app) {
         std::weak_ptr<bool> heard = alive_;

@@ -32,6 +32,7 @@ namespace roza {
 
 class AppModel;
 class ChatSettingsState;
+class LibrarySettingsState;
 class SettingsModel;
 class ShortcutsState;
 class Toasts;
@@ -126,6 +127,8 @@ public:
     Toasts& toasts() const { return *toasts_; }
     AccountState& account() const { return *account_; }
     ShortcutsState& shortcuts() const { return *shortcuts_; }
+    // The Library pane's list, actions and jobs, as long as this model lives.
+    LibrarySettingsState& library() const { return *library_; }
     // The AI pane's chat services, over an engine of its own on these preferences; made on first use,
     // with the desktop's clipboard, browser and sounds.
     ChatSettingsState& chat();
@@ -204,6 +207,8 @@ private:
     int autoplayEar_ = 0;
     int updaterEar_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so it goes first: it reads the model while it leaves.
+    std::unique_ptr<LibrarySettingsState> library_;
 };
 
 } // namespace roza

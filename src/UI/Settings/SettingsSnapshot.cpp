@@ -5,6 +5,7 @@
 #include "bridge/AIAccess.h"
 #include "bridge/AIAppSetup.h"
 #include "chat/ChatPresets.h"
+#include "cloud/ArchiveTexts.h"
 #include "platform/Places.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Kit/ShortcutsState.h"
@@ -13,6 +14,7 @@
 #include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Settings/AIAccessCard.h"
+#include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Settings/SettingsModel.h"
@@ -105,6 +107,30 @@ void stageConnected(SettingsModel& model, const EnvironmentTable& environment) {
     AIAccess::shared().noteSeen("claude-ai", wallSeconds());
 }
 
+// The library pane's samples: a move waiting for its files to come down from iCloud Drive, and a
+// restore that could not read everything.
+void stageLibrary(SettingsModel& model, const std::optional<std::string>& job, bool cloud) {
+    if (job == std::optional<std::string>("download")) {
+        LibraryJob sample;
+        sample.kind = LibraryJobKind::move;
+        sample.downloaded = 1204;
+        sample.toDownload = 10404;
+        sample.place = CloudPlace{CloudPlace::Service::icloud, std::nullopt, CloudPlace::Why::path};
+        model.library().pretendJob(sample);
+    }
+    if (cloud)
+        model.library().pretendRestoreOutcome(
+            LibraryArchive::restoreSummaryText(0, 9474, 16, {"Frame 2147224476", "Navbar Roman Image"}), true);
+}
+
+// The menu of the current library's row, or of the first other one.
+std::vector<MenuEntry> libraryMenu(SettingsModel& model, bool current) {
+    const std::vector<LibraryChoice> choices = model.library().choices();
+    for (const LibraryChoice& choice : choices)
+        if (choice.isCurrent == current) return model.library().menuEntries(choice, choices.size() == 1);
+    return {};
+}
+
 // The open menu's card as a picture beside the window's: the name's ".png" becomes "-flyout.png".
 void drawMenu(QWidget* window, const QString& path, const std::function<void(QWidget*, const QString&)>& draw) {
     MenuController& menus = MenuController::shared();
@@ -166,16 +192,14 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     const struct {
         const char* variable;
         const char* area;
-    } later[] = {{"ROZA_SETTINGS_JOB", "the library settings"},
-                 {"ROZA_SETTINGS_SYNC", "the sync settings"},
-                 {"ROZA_SETTINGS_CLOUD", "the cloud backups"},
-                 {"ROZA_SETTINGS_TYPE", "a pane with a field"}};
+    } later[] = {{"ROZA_SETTINGS_SYNC", "the sync settings"}, {"ROZA_SETTINGS_TYPE", "a pane with a field"}};
+    stageLibrary(model, value("ROZA_SETTINGS_JOB"), value("ROZA_SETTINGS_CLOUD").has_value());
     if (const auto update = value("ROZA_SETTINGS_UPDATE"); update && model.app())
         pretendUpdate(model.app()->updater(), *update);
     for (const auto& step : later)
         if (value(step.variable)) say(std::string("[settings] \u00B7 ") + step.variable + " needs " + step.area);
     const auto menu = value("ROZA_SETTINGS_MENU");
-    if (menu && *menu != "ai-access") say("[settings] \u00B7 ROZA_SETTINGS_MENU needs the library and sync settings");
+    if (menu && menu->rfind("sync-", 0) == 0) say("[settings] \u00B7 ROZA_SETTINGS_MENU needs the sync settings");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
         after(0.4, [held] {
             if (held)
@@ -195,9 +219,12 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         }
         MenuController& menus = MenuController::shared();
         menus.closeAll(false);
+        const QRect frame = held->frameGeometry();
         if (*menu == "ai-access") {
-            const QRect frame = held->frameGeometry();
             menus.openAt(aiAccessMenu(settings), held, QPointF(frame.center()));
+        } else if (menu->rfind("sync-", 0) != 0) {
+            std::vector<MenuEntry> entries = libraryMenu(settings, *menu == "current");
+            if (!entries.empty()) menus.openAt(std::move(entries), held, QPointF(frame.center()));
         }
         after(0.5, [held, path, draw] {
             if (held) drawMenu(held, path, draw);

@@ -14,6 +14,7 @@
 #include "UI/Settings/CaptureTab.h"
 #include "UI/Settings/FoldRow.h"
 #include "UI/Settings/GeneralTab.h"
+#include "UI/Settings/LibraryTab.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
@@ -188,8 +189,7 @@ void SettingsWindow::showTab() {
         pane_ = new AITab(*settings_, holder);
         break;
     case SettingsTab::library:
-        // This pane comes with the library management.
-        pane_ = new QWidget(holder);
+        pane_ = new LibraryTab(*settings_, holder);
         break;
     case SettingsTab::account:
         pane_ = new AccountTab(*settings_, holder);
@@ -209,7 +209,8 @@ void SettingsWindow::scrollToTarget() {
     for (QWidget* widget : pane_->findChildren<QWidget*>()) {
         const auto* row = dynamic_cast<const SettingsRow*>(widget);
         const auto* fold = dynamic_cast<const FoldRow*>(widget);
-        if ((row && row->identity() == *target) || (fold && fold->objectName().toStdString() == *target)) {
+        const bool anchored = widget->property("settingsAnchor").toString().toStdString() == *target;
+        if ((row && row->identity() == *target) || (fold && fold->objectName().toStdString() == *target) || anchored) {
             found = widget;
             break;
         }

@@ -57,9 +57,10 @@ void LibraryNameField::paintEvent(QPaintEvent*) {
     painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), Colours::fieldFill.color());
 }
 
-void presentRenameDialog(std::shared_ptr<NameBox> box, std::function<void(std::optional<std::string>)> answer) {
+void presentRenameDialog(std::shared_ptr<NameBox> box, std::function<void(std::optional<std::string>)> answer,
+                         QWidget* host) {
     auto once = std::make_shared<Once<std::optional<std::string>>>(std::move(answer));
-    QWidget* host = MainWindowSlot::window();
+    if (!host) host = MainWindowSlot::window();
     if (!host) host = QApplication::activeWindow();
     if (!host) host = Dialogs::hostWindow();
     QWidget* content = host ? Dialogs::contentView(host) : nullptr;

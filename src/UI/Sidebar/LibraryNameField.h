@@ -48,7 +48,9 @@ private:
 };
 
 // Shows the dialog and answers exactly once: the box's text as typed for "Rename", nothing for
-// "Cancel", Escape or no window to show it in (then at once).
-void presentRenameDialog(std::shared_ptr<NameBox> box, std::function<void(std::optional<std::string>)> answer);
+// "Cancel", Escape or no window to show it in (then at once). It goes over `host` when one is given,
+// else over the main window.
+void presentRenameDialog(std::shared_ptr<NameBox> box, std::function<void(std::optional<std::string>)> answer,
+                         QWidget* host = nullptr);
 
 } // namespace roza

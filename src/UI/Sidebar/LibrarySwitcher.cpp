@@ -91,11 +91,15 @@ QWidget* askingWindow() {
 
 std::vector<LibraryChoice> choices(SidebarState& state) {
     AppModel* model = state.model();
-    if (!model || !model->library()) return {};
+    return model ? choices(*model) : std::vector<LibraryChoice>();
+}
+
+std::vector<LibraryChoice> choices(const AppModel& model) {
+    if (!model.library()) return {};
     LibraryChoices::Inputs inputs;
-    inputs.current = model->library();
-    inputs.canWrite = model->canWriteLibrary();
-    inputs.libraries = model->prefs()->value(PrefKeys::libraries);
+    inputs.current = model.library();
+    inputs.canWrite = model.canWriteLibrary();
+    inputs.libraries = model.prefs()->value(PrefKeys::libraries);
     inputs.todays = KnownLibrary::all(true);
     if (!inputs.canWrite) inputs.todaysForList = KnownLibrary::all(false);
     // The folders' presence comes from the cache: a stalled disk never holds the menu up.
@@ -209,13 +213,15 @@ std::optional<LibraryPrefs> readPrefs(SidebarState& state) {
 }
 
 void mirrorPrefs(const LibraryPrefs& prefs, SidebarState& state) {
-    AppModel* model = state.model();
-    if (!model) return;
+    if (AppModel* model = state.model()) mirrorPrefs(prefs, *model);
+}
+
+void mirrorPrefs(const LibraryPrefs& prefs, AppModel& model) {
     const JSONValue* root = prefs.data.valueForKey("libraryRoot");
     const JSONValue* libraries = prefs.data.valueForKey("libraries");
     try {
-        model->prefs()->setValues({{PrefKeys::libraryRoot, root ? *root : JSONValue::null()},
-                                   {PrefKeys::libraries, libraries ? *libraries : JSONValue::null()}});
+        model.prefs()->setValues({{PrefKeys::libraryRoot, root ? *root : JSONValue::null()},
+                                  {PrefKeys::libraries, libraries ? *libraries : JSONValue::null()}});
     } catch (const std::exception&) {
         // The live store keeps the values; its next save tries again.
     }

@@ -37,6 +37,8 @@ namespace LibrarySwitcher {
 inline std::function<bool(const std::filesystem::path&)> folderExists;
 
 std::vector<LibraryChoice> choices(SidebarState& state);
+// The same list for a window's model (the settings' Library pane shows it too).
+std::vector<LibraryChoice> choices(const AppModel& model);
 std::vector<MenuEntry> menuEntries(SidebarState& state);
 std::vector<MenuEntry> libraryEntries(const LibraryChoice& choice, bool onlyLibrary, SidebarState& state);
 // Whether the menu offers "What's new" now.
@@ -61,6 +63,7 @@ void enterChosenFolder(const std::string& path, SidebarState& state,
 std::optional<LibraryPrefs> readPrefs(SidebarState& state);
 // Copies "libraryRoot" and "libraries" into the window's live preferences and saves them.
 void mirrorPrefs(const LibraryPrefs& prefs, SidebarState& state);
+void mirrorPrefs(const LibraryPrefs& prefs, AppModel& model);
 
 void switchToChoice(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& previous, int turn,
                     SidebarState& state, const LibraryChoice& choice);

@@ -4,9 +4,11 @@
 // folder, named by ROZA_HOME while the group runs.
 
 #include "app/plain/PrefKeys.h"
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "boards/CanvasJournal.h"
 #include "library/JournalBases.h"
 #include "library/JournalCheck.h"
@@ -23,7 +25,12 @@
 #include "selftest/Groups.h"
 #include "selftest/groups/WriteLineGroup.h"
 #include "selftest/SelfTest.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Dialogs/RozaDialog.h"
+#include "UI/Settings/plain/LibraryJob.h"
 #include "UI/Settings/plain/SettingsTexts.h"
+
+#include <QWidget>
 
 #include <dirent.h>
 #include <sqlite3.h>
@@ -1147,6 +1154,52 @@ void repoint(const fs::path& home) {
               libraryPaths(j.data) == both);
 }
 
+// What a move out of a cloud folder says in the library settings, and a question left open in a
+// window that closes.
+void moveLineAndClosingQuestion() {
+    const CloudPlace icloud{CloudPlace::Service::icloud, std::nullopt, CloudPlace::Why::path};
+    LibraryJob bringing;
+    bringing.downloaded = 1204;
+    bringing.toDownload = 10404;
+    bringing.place = icloud;
+    LibraryJob copying;
+    copying.done = 1024;
+    copying.total = 2048;
+    copying.name = "files/a.png";
+    copying.started = true;
+    copying.downloaded = 10404;
+    copying.toDownload = 10404;
+    copying.place = icloud;
+    const LibraryJob counting;
+    const double now = wallSeconds();
+    check("cloud place: a move's line says what comes down first, then counts bytes like a move",
+          bringing.progressText(now) ==
+                  "Downloading from iCloud Drive\u2026 " + groupedWhole(1204) + " of " + groupedWhole(10404) &&
+              copying.progressText(now) == "1 KB of 2 KB \u2014 files/a.png" &&
+              counting.progressText(now) == "Getting ready\u2026");
+
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 400, 300);
+    auto* content = new QWidget(&window);
+    content->setGeometry(0, 0, 400, 300);
+    window.show();
+    auto counter = std::make_shared<int>(0);
+    std::vector<DialogButton> buttons{DialogButton::make("Cancel", DialogButton::Style::secondary, [] {})};
+    Dialogs::show(
+        &window, "Merge?", std::move(buttons), 0, false, [counter] { ++*counter; },
+        [](const std::shared_ptr<DialogSession>& session) {
+            return new RozaDialog(QStringLiteral("Merge?"), std::nullopt, WindowFit::Rule{360}, false, session,
+                                  nullptr);
+        });
+    const bool asked = Dialogs::isShowing(&window);
+    // What a window does as it closes: every question hosted in it is cancelled.
+    Dialogs::cancelAll(&window);
+    check("cloud place: a question left in a closing window is cancelled with it, and only that window counts as "
+          "asking",
+          asked && *counter == 1 && !Dialogs::isShowing(&window));
+    window.close();
+}
+
 } // namespace
 
 void cloudPlace() {
@@ -1164,6 +1217,7 @@ void cloudPlace() {
     moves(home);
     sameMomentSaves(home);
     repoint(home);
+    moveLineAndClosingQuestion();
 
     CloudPlace::ubiquityCheck() = ubiquity;
     settings.install();

@@ -11,6 +11,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "library/LibraryStore.h"
+#include "UI/Menu/MenuEntry.h"
 #include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,24 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace roza {
+
+// The titles of a menu's rows, "—" for a separator.
+inline std::vector<std::string> titles(const std::vector<MenuEntry>& entries) {
+    std::vector<std::string> out;
+    for (const MenuEntry& entry : entries) out.push_back(entry.item() ? entry.item()->title.toStdString() : "—");
+    return out;
+}
+
+// The first row of a menu with that title.
+inline const MenuItem* rowTitled(const std::vector<MenuEntry>& entries, const std::string& title) {
+    for (const MenuEntry& entry : entries)
+        if (entry.item() && entry.item()->title.toStdString() == title) return entry.item();
+    return nullptr;
+}
 
 class SidebarFixture : public KitClockTest {
 protected:

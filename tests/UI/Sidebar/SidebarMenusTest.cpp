@@ -17,19 +17,6 @@
 namespace roza {
 namespace {
 
-std::vector<std::string> titles(const std::vector<MenuEntry>& entries) {
-    std::vector<std::string> out;
-    for (const MenuEntry& entry : entries)
-        out.push_back(entry.item() ? entry.item()->title.toStdString() : std::string("—"));
-    return out;
-}
-
-const MenuItem* rowTitled(const std::vector<MenuEntry>& entries, const std::string& title) {
-    for (const MenuEntry& entry : entries)
-        if (entry.item() && entry.item()->title.toStdString() == title) return entry.item();
-    return nullptr;
-}
-
 void clearToasts() {
     while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
 }

@@ -1,0 +1,104 @@
+// The settings' Library pane at size: making and laying out the pane with 200 known libraries (aim
+// under 4 ms), in a window reading a library of 10,000 and of 100,000 items. The reference beside it
+// is a bare column of 200 rows of two plain labels each, laid out at the same width: the floor of
+// any list drawn with widgets.
+
+#include "Figures.h"
+#include "GeneratedLibrary.h"
+#include "support/QtApp.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "library/LibraryStore.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Settings/LibraryList.h"
+#include "UI/Settings/LibraryTab.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+struct Home {
+    fs::path root = fs::temp_directory_path() / ("roza-library-tab-bench-" + uuidString());
+    Home() { fs::create_directories(root); }
+    ~Home() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+void layOut(QWidget& pane) {
+    pane.resize(576, 400);
+    pane.layout()->activate();
+    pane.resize(576, pane.sizeHint().height());
+    pane.layout()->activate();
+}
+
+void LibraryPane(benchmark::State& state) {
+    qtApp();
+    Home home;
+    const fs::path current = home.root / "Current";
+    LibraryStore(current).ensureLibrary();
+    JSONValue::Array list;
+    for (int i = 0; i < 200; ++i) {
+        JSONObject entry;
+        entry.set("name", JSONValue::string("Library " + std::to_string(i)));
+        entry.set("path", JSONValue::string((home.root / ("Library " + std::to_string(i))).string()));
+        list.push_back(JSONValue::object(std::move(entry)));
+    }
+    writeReplacing(home.root / "prefs.json", "{}");
+    AppModel model(Prefs::open(home.root / "prefs.json"));
+    model.prefs()->set(PrefKeys::libraries, JSONValue::array(std::move(list)));
+    model.setLibrary(KnownLibrary{"Current", current, "Roza"});
+    model.setReading(LibraryReading(current, bench::generatedLibrary(static_cast<int>(state.range(0))), {}));
+    SettingsModel settings(model.prefs(), Channel::current(), &model);
+    settings.effects = {};
+    LibrarySwitcher::folderExists = [](const fs::path&) { return true; };
+    const long count = state.range(0);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        bench::timeRound("pane", count, [&] {
+            LibraryTab pane(settings);
+            layOut(pane);
+            rows = pane.list()->rows().size();
+        });
+        state.PauseTiming();
+        bench::timeRound("labels", count, [&] {
+            QWidget column;
+            auto* stack = new QVBoxLayout(&column);
+            for (int i = 0; i < 201; ++i) {
+                auto* row = new QWidget;
+                auto* lines = new QVBoxLayout(row);
+                lines->addWidget(new QLabel(QStringLiteral("Library %1").arg(i)));
+                lines->addWidget(new QLabel(QStringLiteral("This computer › Home folder")));
+                stack->addWidget(row);
+            }
+            layOut(column);
+        });
+        state.ResumeTiming();
+    }
+    LibrarySwitcher::folderExists = nullptr;
+    const double pane = bench::figure("pane", count), labels = bench::figure("labels", count);
+    std::printf("[library tab] %ld items: the pane with 200 libraries made and laid out %.3f ms, beside a bare "
+                "column of 200 two-label rows %.3f ms; aim under 4 ms%s\n",
+                count, pane, labels, pane < 4 ? "" : "  <- above the aim");
+    state.SetLabel(std::to_string(rows) + " rows; aim under 4 ms");
+}
+BENCHMARK(LibraryPane)->Apply(bench::itemCounts)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

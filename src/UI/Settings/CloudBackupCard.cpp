@@ -1,0 +1,302 @@
+#include "UI/Settings/CloudBackupCard.h"
+
+#include "base/Clock.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "cloud/BackupPlaces.h"
+#include "cloud/BackupRestore.h"
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
+#include "platform/Places.h"
+#include "UI/Dialogs/RozaSwitch.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Model/LinkCoverProgress.h"
+#include "UI/Pick/FolderPanel.h"
+#include "UI/Settings/ElidedText.h"
+#include "UI/Settings/JobRow.h"
+#include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Sidebar/BackupButton.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+// The backups' blue bar.
+class BackupBarView : public QWidget {
+public:
+    explicit BackupBarView(QWidget* parent) : QWidget(parent) {
+        setFixedHeight(6);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setFraction(double fraction) {
+        if (fraction == fraction_) return;
+        fraction_ = fraction;
+        update();
+    }
+    QSize sizeHint() const override { return {120, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        BackupButton::paintBar(painter, QRectF(rect()), fraction_);
+    }
+
+private:
+    double fraction_ = 0;
+};
+
+double stepFraction(const CloudBackupState::Progress& progress) {
+    if (progress.step.totalBytes <= 0) return 0;
+    return std::min(1.0, double(progress.step.bytes) / double(progress.step.totalBytes));
+}
+
+double uploadFraction(const CloudBackupState::Upload& upload, double now) {
+    if (upload.total > 0) return std::min(1.0, double(upload.done) / double(upload.total));
+    return CloudBackupRules::stuckWords(upload, now) ? 0 : 1;
+}
+
+QString text(const std::string& words) { return QString::fromStdString(words); }
+
+} // namespace
+
+CloudBackupCard::CloudBackupCard(SettingsModel& settings, LibrarySettingsState& library, CloudBackupState& cloud,
+                                 QWidget* parent)
+    : QWidget(parent), settings_(settings), library_(library), cloud_(cloud) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new SettingsCard;
+    outer->addWidget(card);
+
+    QPointer<CloudBackupCard> held(this);
+    switch_ = new RozaSwitch({[held] { return held && held->cloud_.storedPlace().has_value(); },
+                              [held](bool on) {
+                                  if (!held) return;
+                                  QWidget* anchor = held->settings_.window();
+                                  if (on)
+                                      held->cloud_.turnOn(anchor, false);
+                                  else
+                                      held->cloud_.choose(std::nullopt, anchor);
+                              }},
+                             QStringLiteral("Back up"));
+    SettingsRow::Options first;
+    first.sub = QString();
+    first.anchor = "cloudBackup";
+    first.first = true;
+    switchRow_ = new SettingsRow(&settings_, switchTitle(), first, switch_);
+    card->addRow(switchRow_);
+
+    stateSlot_ = new QWidget;
+    auto* slot = new QVBoxLayout(stateSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    card->addWidget(stateSlot_);
+
+    restoreButton_ = new SettingsButton(QStringLiteral("Restore"), SettingsButton::Kind::primary);
+    restoreButton_->setIcon(&IconDrawing::rewind());
+    connect(restoreButton_, &QAbstractButton::clicked, this, &CloudBackupCard::findAndRestore);
+    JobRow::Options restore;
+    restore.title = restoreTitle();
+    restore.anchor = "cloudRestore";
+    restore.subColour = &Colours::gray10;
+    restore_ = new JobRow(&settings_, library_, LibraryJobKind::cloudRestore, restore, restoreButton_);
+    card->addWidget(restore_);
+
+    clock_.setInterval(1000);
+    connect(&clock_, &QTimer::timeout, this, &CloudBackupCard::tickLine);
+    connect(&cloud_, &CloudBackupState::changed, this, &CloudBackupCard::refresh);
+    connect(&library_, &LibrarySettingsState::changed, this, &CloudBackupCard::refresh);
+    connect(&LinkCoverProgress::shared(), &LinkCoverProgress::lineChanged, this, &CloudBackupCard::refresh);
+    refresh();
+}
+
+QString CloudBackupCard::serviceWords() const {
+    auto& cloud = const_cast<CloudBackupState&>(cloud_);
+    if (!cloud.storedPlace()) return {};
+    const auto place = cloud.describedPlace();
+    return place ? text(CloudBackupRules::serviceName(*place)) : QString();
+}
+
+QString CloudBackupCard::switchTitle() const {
+    const QString service = serviceWords();
+    return service.isEmpty() ? QStringLiteral("Back up to a folder") : "Back up to " + service;
+}
+
+QString CloudBackupCard::restoreTitle() const {
+    const QString service = serviceWords();
+    return service.isEmpty() ? QStringLiteral("Restore from a backup") : "Restore from " + service;
+}
+
+QString CloudBackupCard::switchSub() const {
+    auto& cloud = const_cast<CloudBackupState&>(cloud_);
+    const auto words = cloud.buttonWords();
+    return text(cloud.storedPlace() ? words.first : words.second);
+}
+
+bool CloudBackupCard::switchOn() const { return cloud_.storedPlace().has_value(); }
+bool CloudBackupCard::switchEnabled() const { return switch_->isEnabled(); }
+
+QString CloudBackupCard::stateTitle() const { return state_ ? stateKey_.section('|', 0, 0) : QString(); }
+
+QString CloudBackupCard::stateSub() const {
+    if (!state_ || !cloud_.storedPlace() || cloud_.progress() || cloud_.isUploading()) return {};
+    return text(const_cast<CloudBackupState&>(cloud_).buttonWords().second);
+}
+
+QString CloudBackupCard::stateLine() const { return line_ ? line_->text() : QString(); }
+QString CloudBackupCard::stateButton() const { return stateButton_ ? stateButton_->text() : QString(); }
+
+QString CloudBackupCard::restoreSub() const {
+    if (const auto& covers = LinkCoverProgress::shared().line()) return text(*covers);
+    if (const auto& last = library_.lastCloudRestore()) return text(*last);
+    const QString service = serviceWords();
+    return service.isEmpty() ? QStringLiteral("Adds back what a backup folder holds. Nothing here is replaced.")
+                             : "Adds back what your backup in " + service + " holds. Nothing here is replaced.";
+}
+
+void CloudBackupCard::refresh() {
+    // The titles name the place: they follow a change of place.
+    switchRow_->setTitle(switchTitle());
+    restore_->setTitle(restoreTitle());
+    switchRow_->setSub(switchSub());
+    switch_->setEnabled(!cloud_.isBackingUp());
+    switch_->update();
+    rebuildState();
+    const bool failed = !LinkCoverProgress::shared().line() && library_.lastCloudRestoreFailed();
+    restore_->setSub(restoreSub(), failed ? &Colours::red11 : &Colours::gray10);
+    restoreButton_->setText(finding_ ? QStringLiteral("Looking\u2026") : QStringLiteral("Restore"));
+    restoreButton_->setEnabled(!finding_ && !library_.isBusy());
+    restoreButton_->updateGeometry();
+}
+
+void CloudBackupCard::rebuildState() {
+    QString key;
+    if (cloud_.progress())
+        key = QStringLiteral("Backing up|run");
+    else if (cloud_.isUploading())
+        key = QStringLiteral("Uploading|upload");
+    else if (cloud_.storedPlace())
+        key = QStringLiteral("Last backup|last|") +
+              (cloud_.lastRun() && !cloud_.lastRun()->ok ? QStringLiteral("problem") : QStringLiteral("fine"));
+    if (key != stateKey_) {
+        stateKey_ = key;
+        discardLayoutWidgets(stateSlot_->layout());
+        state_ = nullptr;
+        bar_ = nullptr;
+        line_ = nullptr;
+        stateButton_ = nullptr;
+        clock_.stop();
+        const QString kind = key.section('|', 1, 1);
+        if (!key.isEmpty()) {
+            SettingsRow::Options options;
+            options.anchor = "cloudNow";
+            QWidget* control = nullptr;
+            if (kind == "run" || kind == "upload") {
+                options.stacked = true;
+                options.stackGap = 8;
+                control = new QWidget;
+                control->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                auto* lines = new QVBoxLayout(control);
+                lines->setContentsMargins(0, 0, 0, 0);
+                lines->setSpacing(6);
+                auto* line = new QHBoxLayout;
+                line->setSpacing(8);
+                bar_ = new BackupBarView(control);
+                line->addWidget(bar_, 1, Qt::AlignVCenter);
+                if (kind == "run") {
+                    stateButton_ =
+                        new SettingsButton(QStringLiteral("Cancel"), SettingsButton::Kind::secondary, false, control);
+                    connect(stateButton_, &QAbstractButton::clicked, this, [this] { cloud_.stop(); });
+                    line->addWidget(stateButton_, 0, Qt::AlignVCenter);
+                }
+                lines->addLayout(line);
+                line_ = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideMiddle, control);
+                lines->addWidget(line_);
+                clock_.start();
+            } else {
+                options.sub = text(const_cast<CloudBackupState&>(cloud_).buttonWords().second);
+                options.subColour = key.section('|', 2, 2) == "problem" ? &Colours::red11 : &Colours::gray10;
+                stateButton_ = new SettingsButton(QStringLiteral("Back up now"), SettingsButton::Kind::primary);
+                stateButton_->setIcon(&IconDrawing::cloud());
+                connect(stateButton_, &QAbstractButton::clicked, this, [this] { cloud_.start(true); });
+                control = stateButton_;
+            }
+            state_ = new SettingsRow(&settings_, key.section('|', 0, 0), options, control);
+            if (control && options.stacked)
+                if (auto* column = qobject_cast<QVBoxLayout*>(control->parentWidget()->layout()))
+                    column->setAlignment(control, Qt::Alignment());
+            stateSlot_->layout()->addWidget(state_);
+        }
+    } else if (state_ && !cloud_.progress() && !cloud_.isUploading()) {
+        state_->setSub(stateSub());
+    }
+    tickLine();
+}
+
+void CloudBackupCard::tickLine() {
+    const double now = wallSeconds();
+    if (const auto& progress = cloud_.progress(); progress && line_) {
+        std::string words = progress->lineText();
+        const std::string left = progress->timeLeftText(now);
+        if (!left.empty()) words += " \u00B7 " + left;
+        line_->setText(text(words));
+        if (auto* bar = static_cast<BackupBarView*>(bar_)) bar->setFraction(stepFraction(*progress));
+        if (stateButton_) {
+            stateButton_->setText(progress->stopping ? QStringLiteral("Stopping\u2026") : QStringLiteral("Cancel"));
+            stateButton_->setEnabled(!progress->stopping);
+            stateButton_->updateGeometry();
+        }
+    } else if (const auto& upload = cloud_.upload(); upload && line_) {
+        line_->setText(text(CloudBackupRules::uploadDetail(*upload, now)));
+        if (auto* bar = static_cast<BackupBarView*>(bar_)) bar->setFraction(uploadFraction(*upload, now));
+    }
+}
+
+void CloudBackupCard::findAndRestore() {
+    if (finding_ || library_.isBusy()) return;
+    const auto libraryFolder = library_.currentFolder();
+    if (!libraryFolder) return;
+    QPointer<CloudBackupCard> held(this);
+    // Looks in the place for this library's backup (else the newest of another computer) and asks.
+    const auto lookIn = [held, libraryFolder](CloudBackup::Place place) {
+        if (!held) return;
+        held->finding_ = true;
+        held->refresh();
+        const QString service = QString::fromStdString(CloudBackupRules::serviceName(place));
+        ThreadPool::userInitiated().async([held, place, libraryFolder, service] {
+            std::optional<CloudBackup::Found> found = CloudBackupRules::pickBackup(
+                CloudBackup::findBackups({place}), libraryFolder->string(), CloudBackup::macName());
+            MainActor::post([held, found, service] {
+                if (!held) return;
+                held->finding_ = false;
+                held->refresh();
+                if (!found) {
+                    held->settings_.toasts().show("There's no backup in " + service.toStdString() + " yet",
+                                                  ToastTone::info, std::nullopt, 6);
+                    return;
+                }
+                held->library_.startCloudRestore(found->folder, std::nullopt,
+                                                 "your backup in " + service.toStdString());
+            });
+        });
+    };
+    if (cloud_.storedPlace()) {
+        if (const auto place = cloud_.describedPlace()) return lookIn(*place);
+    }
+    // Without a backup place of its own, the backup is looked for in a folder the user picks.
+    library_.chooseFolder("Choose the folder that holds your backup", [lookIn](std::optional<std::string> chosen) {
+        if (chosen) lookIn(CloudBackup::placeForFolder(*chosen, Places::homeFollowingOverride()));
+    });
+}
+
+} // namespace roza

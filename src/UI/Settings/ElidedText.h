@@ -1,0 +1,35 @@
+#pragma once
+
+// One line of text in a style and colour that takes the width it is given and cuts what does not
+// fit at the end or in the middle, with "…". The settings' library rows and job rows use it for
+// names, places and status lines.
+
+#include "design/Colours.h"
+#include "design/TextStyle.h"
+
+#include <QWidget>
+
+namespace roza {
+
+class ElidedText : public QWidget {
+public:
+    ElidedText(QString text, const TextStyle& style, const ColourToken& colour, Qt::TextElideMode mode,
+               QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    // The text as drawn at the current width.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    TextStyle style_;
+    const ColourToken& colour_;
+    Qt::TextElideMode mode_;
+};
+
+} // namespace roza

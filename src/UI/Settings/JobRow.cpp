@@ -1,0 +1,173 @@
+#include "UI/Settings/JobRow.h"
+
+#include "base/Clock.h"
+#include "design/Colours.h"
+#include "design/TextStyle.h"
+#include "UI/Settings/ElidedText.h"
+#include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsModel.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace roza {
+
+JobBar::JobBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
+    motion_.setEasingCurve(curve);
+    motion_.setDuration(140);
+    connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        shown_ = value.toDouble();
+        update();
+    });
+}
+
+void JobBar::setFraction(double fraction) {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    if (fraction == target_) return;
+    target_ = fraction;
+    motion_.stop();
+    motion_.setStartValue(shown_);
+    motion_.setEndValue(fraction);
+    motion_.start();
+}
+
+void JobBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(0, 0, width(), height());
+    QPainterPath capsule;
+    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    painter.fillPath(capsule, Colours::gray5.color());
+    const double fill = track.width() * std::clamp(shown_, 0.0, 1.0);
+    if (fill <= 0) return;
+    QPainterPath filled;
+    filled.addRoundedRect(QRectF(0, 0, std::max(fill, track.height()), track.height()), track.height() / 2,
+                          track.height() / 2);
+    painter.setClipPath(capsule);
+    painter.fillPath(filled, Colours::gray12.color());
+}
+
+JobRow::JobRow(SettingsModel* settings, LibrarySettingsState& library, LibraryJobKind kind, Options options,
+               QWidget* control, QWidget* parent)
+    : QWidget(parent), settings_(settings), library_(library), kind_(kind), options_(std::move(options)),
+      control_(control) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    buildIdle();
+
+    auto* progress = new QWidget;
+    auto* lines = new QVBoxLayout(progress);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    bar_ = new JobBar(progress);
+    line->addWidget(bar_, 1, Qt::AlignVCenter);
+    stop_ = new SettingsButton("Cancel", SettingsButton::Kind::secondary, false, progress);
+    connect(stop_, &QAbstractButton::clicked, this, [this] { library_.stopJob(); });
+    line->addWidget(stop_, 0, Qt::AlignVCenter);
+    lines->addLayout(line);
+    TextStyle caption = TextStyle::caption;
+    status_ = new ElidedText(QString(), caption, Colours::gray10, Qt::ElideMiddle, progress);
+    lines->addWidget(status_);
+    progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    SettingsRow::Options running;
+    running.subColour = &Colours::gray10;
+    running.anchor = options_.anchor;
+    running.first = options_.first;
+    running.stacked = true;
+    running.stackGap = 8;
+    running_ = new SettingsRow(settings, options_.title, running, progress);
+    // The stacked control takes the row's whole width.
+    if (QLayout* body = progress->parentWidget() ? progress->parentWidget()->layout() : nullptr)
+        if (auto* column = qobject_cast<QVBoxLayout*>(body)) column->setAlignment(progress, Qt::Alignment());
+    stack->addWidget(running_);
+
+    clock_.setInterval(1000);
+    connect(&clock_, &QTimer::timeout, this, &JobRow::tick);
+    connect(&library_, &LibrarySettingsState::changed, this, &JobRow::follow);
+    follow();
+}
+
+void JobRow::buildIdle() {
+    SettingsRow::Options idle;
+    idle.sub = options_.sub;
+    idle.subColour = options_.subColour ? options_.subColour : &Colours::gray10;
+    idle.anchor = options_.anchor;
+    idle.first = options_.first;
+    idle_ = new SettingsRow(settings_, options_.title, idle, control_);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, idle_);
+}
+
+void JobRow::setSub(const QString& sub, const ColourToken* colour) {
+    if (sub == options_.sub && colour == options_.subColour) return;
+    const bool recolour = colour != options_.subColour;
+    options_.sub = sub;
+    options_.subColour = colour;
+    if (!recolour) return idle_->setSub(sub);
+    // The sub line's colour is the row's own: the idle row is made again around the same control.
+    const bool hidden = idle_->isHidden();
+    if (control_) control_->setParent(this);
+    SettingsRow* old = idle_;
+    layout()->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+    buildIdle();
+    idle_->setHidden(hidden);
+}
+
+void JobRow::setTitle(const QString& title) {
+    options_.title = title;
+    idle_->setTitle(title);
+    running_->setTitle(title);
+}
+
+std::optional<LibraryJob> JobRow::shownJob() const {
+    const auto& job = library_.job();
+    if (!job) return std::nullopt;
+    if (job->kind == kind_ || (job->kind == LibraryJobKind::merge && kind_ == LibraryJobKind::move)) return job;
+    return std::nullopt;
+}
+
+void JobRow::follow() {
+    const std::optional<LibraryJob> job = shownJob();
+    idle_->setVisible(!job);
+    running_->setVisible(job.has_value());
+    if (control_) control_->setEnabled(!library_.isBusy());
+    if (!job) {
+        clock_.stop();
+        return;
+    }
+    bar_->setFraction(job->fraction());
+    stop_->setText(job->stopping ? QStringLiteral("Stopping\u2026") : QStringLiteral("Cancel"));
+    stop_->setEnabled(!job->stopping);
+    stop_->updateGeometry();
+    tick();
+    if (!clock_.isActive()) clock_.start();
+}
+
+void JobRow::tick() {
+    const std::optional<LibraryJob> job = shownJob();
+    if (!job) return;
+    const double now = library_.clock ? library_.clock() : wallSeconds();
+    status_->setText(QString::fromStdString(job->progressText(now)));
+}
+
+bool JobRow::running() const { return running_ && !running_->isHidden(); }
+QString JobRow::statusLine() const { return status_->text(); }
+QString JobRow::stopTitle() const { return stop_->text(); }
+QAbstractButton* JobRow::stopButton() const { return stop_; }
+
+} // namespace roza

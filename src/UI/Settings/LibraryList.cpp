@@ -1,0 +1,210 @@
+#include "UI/Settings/LibraryList.h"
+
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
+#include "platform/Places.h"
+#include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/plain/SettingsTexts.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsMenuButton.h"
+#include "UI/Settings/SettingsModel.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double kGap = 8;
+
+QString badgeWords(LibraryTabRules::Badge badge) {
+    switch (badge) {
+    case LibraryTabRules::Badge::main:
+        return QStringLiteral("Main");
+    case LibraryTabRules::Badge::inUse:
+        return QStringLiteral("In use");
+    case LibraryTabRules::Badge::missing:
+        return QStringLiteral("Missing");
+    }
+    return {};
+}
+
+} // namespace
+
+LibraryList::LibraryList(SettingsModel* settings, LibrarySettingsState& library, QWidget* parent)
+    : QWidget(parent), settings_(settings), library_(library) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LibraryList::setChoices(const std::vector<LibraryChoice>& choices, const std::set<std::string>& defaultPlaces) {
+    const std::string home = Places::home().string();
+    const std::vector<LibraryChoice> ordered = LibraryTabRules::rowOrder(choices, defaultPlaces);
+    rows_.clear();
+    rows_.reserve(ordered.size());
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        Row row;
+        row.choice = ordered[i];
+        row.first = i == 0;
+        row.only = ordered.size() == 1;
+        row.name = QString::fromStdString(row.choice.name);
+        const std::string path = row.choice.path.string();
+        for (const auto badge : LibraryTabRules::badges(row.choice, row.only, defaultPlaces.count(path) != 0))
+            row.badges << badgeWords(badge);
+        row.place = QString::fromStdString(SettingsTexts::placeLabel(path, home));
+        row.path = QString::fromStdString(SettingsTexts::tildePath(path));
+        rows_.push_back(std::move(row));
+    }
+    hover_.reset();
+    pressed_.reset();
+    open_.reset();
+    updateGeometry();
+    update();
+}
+
+double LibraryList::rowHeight() const {
+    return kPadding * 2 + TextStyle::bodyEmphasis.lineHeight + 2 + TextStyle::callout.lineHeight;
+}
+
+QSize LibraryList::sizeHint() const { return {320, int(std::ceil(rowHeight() * double(rows_.size())))}; }
+QSize LibraryList::minimumSizeHint() const { return sizeHint(); }
+
+QRectF LibraryList::buttonFrame(std::size_t row) const {
+    const double top = rowHeight() * double(row);
+    return {width() - kPadding - kButton, top + (rowHeight() - kButton) / 2, kButton, kButton};
+}
+
+std::optional<std::size_t> LibraryList::rowAt(const QPointF& point) const {
+    if (point.y() < 0 || rowHeight() <= 0) return std::nullopt;
+    const auto row = static_cast<std::size_t>(point.y() / rowHeight());
+    if (row >= rows_.size()) return std::nullopt;
+    return row;
+}
+
+std::optional<std::size_t> LibraryList::buttonAt(const QPointF& point) const {
+    const auto row = rowAt(point);
+    if (!row || !buttonFrame(*row).contains(point)) return std::nullopt;
+    return row;
+}
+
+bool LibraryList::openMenu(std::size_t row) {
+    if (row >= rows_.size()) return false;
+    const Row& shown = rows_[row];
+    if (!SettingsMenuButton::openUnder(library_.menuEntries(shown.choice, shown.only), this, buttonFrame(row),
+                                       settings_))
+        return false;
+    open_ = row;
+    update();
+    QPointer<LibraryList> held(this);
+    SettingsMenuButton::watchUntilClosed(this, [held] {
+        if (!held) return;
+        held->open_.reset();
+        held->update();
+    });
+    return true;
+}
+
+void LibraryList::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double height = rowHeight();
+    const QColor divider = Colours::divider.color();
+    const QColor nameInk = Colours::gray12.color();
+    const QColor placeInk = Colours::gray10.color();
+    const QFontMetricsF nameMetrics(TextStyle::bodyEmphasis.font());
+    const QFontMetricsF placeMetrics(TextStyle::callout.font());
+    const double textWidth = std::max(0.0, width() - kPadding * 2 - kButton - kGap);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const double top = height * double(i);
+        if (top > event->rect().bottom() || top + height < event->rect().top()) continue;
+        const Row& row = rows_[i];
+        if (!row.first) painter.fillRect(QRectF(kPadding, top, std::max(0.0, width() - kPadding * 2), 1), divider);
+
+        // The name, cut at the end to leave room for its badges.
+        double badgesWidth = 0;
+        for (const QString& badge : row.badges) badgesWidth += kGap + SettingsBadge::sizeFor(badge).width();
+        const double nameRoom = std::max(0.0, textWidth - badgesWidth);
+        const QString name = nameMetrics.elidedText(row.name, Qt::ElideRight, nameRoom);
+        const double nameTop = top + kPadding;
+        TextStyle::bodyEmphasis.draw(
+            painter, QRectF(kPadding, nameTop, nameRoom + 1, TextStyle::bodyEmphasis.lineHeight), name, nameInk);
+        double x = kPadding + nameMetrics.horizontalAdvance(name);
+        for (const QString& badge : row.badges) {
+            x += kGap;
+            const QSizeF size = SettingsBadge::sizeFor(badge);
+            const QRectF box(x, nameTop + (TextStyle::bodyEmphasis.lineHeight - size.height()) / 2, size.width(),
+                             size.height());
+            SettingsBadge::paint(painter, box, badge,
+                                 badge == "Missing" ? SettingsBadge::Tone::danger : SettingsBadge::Tone::info);
+            x += size.width();
+        }
+        // Where it lives, cut in the middle.
+        const double placeTop = nameTop + TextStyle::bodyEmphasis.lineHeight + 2;
+        TextStyle::callout.draw(painter, QRectF(kPadding, placeTop, textWidth + 1, TextStyle::callout.lineHeight),
+                                placeMetrics.elidedText(row.place, Qt::ElideMiddle, textWidth), placeInk);
+
+        // The "more" button: a ghost square, active while its menu is open.
+        const QRectF button = buttonFrame(i);
+        const bool pressed = pressed_ == i && hover_ == i;
+        if (const ColourToken* fill =
+                SettingsButton::fill(SettingsButton::Kind::ghost, pressed, hover_ == i, open_ == i)) {
+            QPainterPath shape;
+            shape.addRoundedRect(button, 8, 8);
+            painter.fillPath(shape, fill->color());
+        }
+        Icon{IconDrawing::more(), 16, true}.paint(
+            painter, QRectF(button.center().x() - 8, button.center().y() - 8, 16, 16), Colours::secondaryInk.color());
+    }
+}
+
+void LibraryList::mouseMoveEvent(QMouseEvent* event) {
+    const auto over = buttonAt(event->position());
+    if (over != hover_) {
+        hover_ = over;
+        update();
+    }
+}
+
+void LibraryList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = buttonAt(event->position());
+    update();
+}
+
+void LibraryList::mouseReleaseEvent(QMouseEvent* event) {
+    const auto pressed = pressed_;
+    pressed_.reset();
+    update();
+    if (event->button() == Qt::LeftButton && pressed && buttonAt(event->position()) == pressed) openMenu(*pressed);
+}
+
+void LibraryList::leaveEvent(QEvent* event) {
+    hover_.reset();
+    update();
+    QWidget::leaveEvent(event);
+}
+
+bool LibraryList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const auto row = rowAt(help->pos());
+        if (row && !buttonAt(help->pos()))
+            QToolTip::showText(help->globalPos(), rows_[*row].path, this);
+        else if (row)
+            QToolTip::showText(help->globalPos(), actionsLabel(rows_[*row]), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace roza

@@ -1,0 +1,133 @@
+#pragma once
+
+// The model behind the settings' Library tab, one per settings window: the list of known libraries
+// and each one's menu, the library actions (open, show, rename, delete, remove, add), the three long
+// jobs (merge another library in, move this one to another folder, restore a backup) with their
+// paced progress, and the notices that tell how each went, on the settings window's toasts.
+// Main thread; the jobs' work runs on the user-initiated pool and reports back here.
+
+#include "app/plain/ToastTone.h"
+#include "cloud/ArchiveList.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryPrefs.h"
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Settings/plain/LibraryJob.h"
+#include "UI/Sidebar/plain/LibraryChoices.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roza {
+
+class AppModel;
+class SettingsModel;
+
+class LibrarySettingsState : public QObject {
+    Q_OBJECT
+public:
+    using Job = LibraryJob;
+    using JobKind = LibraryJobKind;
+    using Path = std::filesystem::path;
+    using Summary = LibraryArchive::ImportSummary;
+    // The work of a merge or a restore, on a pool thread: progress (done, total, title) in, summary out.
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total, const std::string& name)>;
+    using Work = std::function<Summary(const Progress&)>;
+
+    explicit LibrarySettingsState(SettingsModel* settings);
+    ~LibrarySettingsState() override;
+
+    // --- what the tab reads ---
+    std::vector<LibraryChoice> choices() const;
+    std::vector<MenuEntry> menuEntries(const LibraryChoice& choice, bool isOnly);
+    std::optional<Path> currentFolder() const;
+    bool isBusy() const { return job_.has_value(); }
+    const std::optional<Job>& job() const { return job_; }
+    std::string progressText(double now) const { return job_ ? job_->progressText(now) : std::string(); }
+    std::string timeLeftText(double now) const { return job_ ? job_->timeLeftText(now) : std::string(); }
+    const std::optional<std::string>& lastCloudRestore() const { return lastCloudRestore_; }
+    bool lastCloudRestoreFailed() const { return lastCloudRestoreFailed_; }
+    std::int64_t revision() const { return revision_; }
+    void stopJob();
+
+    // --- the shared services of the actions ---
+    void toast(const std::string& text, ToastTone tone, std::optional<double> seconds = std::nullopt);
+    void reportError(const std::exception_ptr& error, const std::string& fallback);
+    // True, after saying so, when the open library may not be written.
+    bool refuseReadOnly();
+    std::optional<LibraryPrefs> readLibraryPrefs() const;
+    // Copies "libraryRoot" and "libraries" of a file just written into the live preferences.
+    void mirrorLibraryPrefs(const LibraryPrefs& prefs);
+    void confirm(const std::string& title, const std::string& message, const std::string& confirmLabel,
+                 std::function<void(bool)> answer);
+
+    // --- the actions ---
+    void openChoice(const LibraryChoice& choice);
+    void revealInFinder(const LibraryChoice& choice);
+    void startRename(const LibraryChoice& choice);
+    // The rename dialog's answer: trimmed; nothing, blank or unchanged writes nothing.
+    void rename(const LibraryChoice& choice, const std::optional<std::string>& answer);
+    void startDelete(const LibraryChoice& choice);
+    void removeFromList(const LibraryChoice& choice);
+    void addLibrary();
+
+    // --- the jobs ---
+    void startMerge();
+    void startMove();
+    void startCloudRestore(const Path& backup, const std::optional<std::string>& day, const std::string& label);
+    // The common runner of a merge or a restore; `retry` offers "Try again" after a failure.
+    void runJob(JobKind kind, bool retry, Work work, std::function<void(const Summary&)> finish);
+    void beginMove(const std::string& destination, const LibraryPrefs& prefs, const KnownLibrary& library);
+    // A worker's report, from any thread; thinned by the job's pace.
+    void reportProgress(const std::shared_ptr<JobPace>& pace, std::uint64_t done, std::uint64_t total,
+                        const std::string& name);
+    void applyProgress(std::uint64_t done, std::uint64_t total, const std::string& name);
+    // A move's download count before copying, from any thread; ignored once copying started.
+    void showDownloads(std::int64_t downloaded, std::int64_t toDownload);
+    // How a merge and a restore that returned a summary end.
+    void finishMerge(const Summary& summary);
+    void finishRestore(const Summary& summary);
+    // Puts a job in place as if it ran (snapshot runs and checks).
+    void pretendJob(const std::optional<Job>& job);
+    void pretendRestoreOutcome(const std::string& words, bool failed);
+
+    // Now, in seconds since 1970; checks hold it still.
+    std::function<double()> clock;
+    // Where the jobs' folders are asked for; the folder panel unless a check puts its own in place.
+    std::function<void(const std::string& title, std::function<void(std::optional<std::string>)>)> chooseFolder;
+
+signals:
+    // The job, the list's revision or the last restore changed.
+    void changed();
+
+private:
+    AppModel* app() const;
+    QWidget* window() const;
+    void publishJob(std::optional<Job> job);
+    void bump();
+    double now() const;
+    void finishJob(const std::exception_ptr& error, const std::optional<Summary>& summary, JobKind kind, bool retry,
+                   Work work, std::function<void(const Summary&)> finish);
+    void showRetry(const std::string& words, std::function<void()> again);
+    void chooseAndMerge(const Path& library);
+    void confirmRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day);
+    void runMove(const std::string& destination, LibraryPrefs prefs, const KnownLibrary& library);
+    bool writeLibraries(LibraryPrefs& prefs, JSONValue::Array list, const std::string& fallback);
+
+    QPointer<SettingsModel> settings_;
+    std::optional<Job> job_;
+    std::optional<std::string> lastCloudRestore_;
+    bool lastCloudRestoreFailed_ = false;
+    std::int64_t revision_ = 0;
+    QMetaObject::Connection appEar_;
+};
+
+} // namespace roza

@@ -1,0 +1,380 @@
+#include "UI/Sidebar/SidebarFixture.h"
+
+#include "support/TestPictures.h"
+
+#include "cloud/ArchiveJob.h"
+#include "cloud/ArchiveTexts.h"
+#include "library/CancelFlag.h"
+#include "library/LibraryActionError.h"
+#include "library/LibraryMove.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Settings/CloudBackupCard.h"
+#include "UI/Settings/JobRow.h"
+#include "UI/Settings/LibraryList.h"
+#include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/LibraryTab.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+JSONValue entry(std::optional<JSONValue> name, std::optional<std::string> path) {
+    JSONObject object;
+    if (name) object.set("name", *name);
+    if (path) object.set("path", JSONValue::string(*path));
+    return JSONValue::object(std::move(object));
+}
+
+class LibrarySettingsStateTest : public SidebarFixture {
+protected:
+    std::unique_ptr<SettingsModel> settings;
+    std::vector<std::string> questions;
+    std::optional<std::string> panelAnswer;
+    std::vector<std::string> panelTitles;
+
+    void SetUp() override {
+        SidebarFixture::SetUp();
+        settings = std::make_unique<SettingsModel>(model->prefs(), Channel::current(), model.get());
+        settings->effects = {};
+        settings->readPermissions = [](std::function<void(MacPermissions::States)>) {};
+        // No window: the questions come up as the system alert, answered yes here.
+        Dialogs::alertInterceptor = [this](const Dialogs::AlertText& alert) {
+            questions.push_back((alert.message + " / " + alert.informative).toStdString());
+            return true;
+        };
+        library().chooseFolder = [this](const std::string& title,
+                                        std::function<void(std::optional<std::string>)> chosen) {
+            panelTitles.push_back(title);
+            chosen(panelAnswer);
+        };
+        LibrarySwitcher::folderExists = [](const fs::path& folder) { return fs::is_directory(folder); };
+    }
+    void TearDown() override {
+        Dialogs::alertInterceptor = nullptr;
+        LibrarySwitcher::folderExists = nullptr;
+        settings.reset();
+        SidebarFixture::TearDown();
+    }
+    LibrarySettingsState& library() { return settings->library(); }
+    std::vector<std::string> toastTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& toast : settings->toasts().stack()) texts.push_back(toast.text);
+        return texts;
+    }
+    bool toastShows(const std::string& text) {
+        return until([&] {
+            const auto texts = toastTexts();
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        });
+    }
+};
+
+TEST_F(LibrarySettingsStateTest, TheListKeepsTheCurrentLibraryFirstAndEachFolderOnce) {
+    const fs::path current = showLibrary({});
+    const fs::path a = home / "A";
+    fs::create_directories(a);
+    JSONValue::Array list{entry(std::nullopt, a.string()), entry(JSONValue::string("B"), a.string() + "/"),
+                          entry(JSONValue::integer(7), current.string()),
+                          entry(JSONValue::string("Empty"), std::string()), JSONValue::integer(5)};
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array(std::move(list)));
+    const auto choices = library().choices();
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0], (LibraryChoice{"lib", current, true, true, false}));
+    EXPECT_EQ(choices[1], (LibraryChoice{"A", a, true, false, false}));
+}
+
+TEST_F(LibrarySettingsStateTest, TheRowMenusFollowTheLibrarysState) {
+    const fs::path current = showLibrary({});
+    const LibraryChoice here{"lib", current, true, true, false};
+    auto only = library().menuEntries(here, true);
+    EXPECT_EQ(titles(only),
+              (std::vector<std::string>{"Rename", "Show in Folder", "Merge into this library", "Delete"}));
+    EXPECT_TRUE(rowTitled(only, "Show in Folder")->isEnabled);
+    EXPECT_FALSE(rowTitled(only, "Delete")->isEnabled);
+    EXPECT_EQ(rowTitled(only, "Delete")->tooltip, QStringLiteral("Roza always keeps one library"));
+    EXPECT_EQ(rowTitled(library().menuEntries(here, false), "Delete")->tooltip,
+              QStringLiteral("Switch to another library first"));
+
+    const auto other = library().menuEntries(LibraryChoice{"Other", home / "Other", true, false, false}, false);
+    EXPECT_EQ(titles(other), (std::vector<std::string>{"Open", "Rename", "Show in Folder", "Delete"}));
+    EXPECT_FALSE(rowTitled(other, "Show in Folder")->isEnabled);
+    EXPECT_EQ(rowTitled(other, "Show in Folder")->tooltip, QStringLiteral("Switch to this library first"));
+    EXPECT_TRUE(rowTitled(other, "Delete")->isEnabled);
+
+    const auto missing = library().menuEntries(LibraryChoice{"Gone", home / "Gone", false, false, false}, false);
+    EXPECT_EQ(titles(missing), (std::vector<std::string>{"Show in Folder", "Remove from list"}));
+    EXPECT_FALSE(rowTitled(missing, "Show in Folder")->isEnabled);
+    EXPECT_EQ(rowTitled(missing, "Show in Folder")->tooltip, QStringLiteral("The folder is missing"));
+    EXPECT_EQ(rowTitled(missing, "Remove from list")->role, MenuItem::Role::destructive);
+}
+
+TEST_F(LibrarySettingsStateTest, RenameTrimsClipsAndTellsRemoveTakesEveryEntryOfTheFolder) {
+    const fs::path current = showLibrary({});
+    const LibraryChoice here{"lib", current, true, true, false};
+    library().rename(here, std::string("  lib  ")); // unchanged after trimming
+    library().rename(here, std::string("   "));
+    EXPECT_TRUE(toastTexts().empty());
+    library().rename(here, std::string(50, 'x'));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Renamed to " + std::string(40, 'x')}));
+    ASSERT_TRUE(until([&] { return model->library() && model->library()->name == std::string(40, 'x'); }));
+
+    // One of today's application's libraries is never changed from here, and is told so once.
+    const LibraryChoice todays{"Today", home / "Today", true, false, true};
+    library().startRename(todays);
+    library().removeFromList(todays);
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Renamed to " + std::string(40, 'x'),
+                                                      "Read-only in Roza. Your library is safe.",
+                                                      "Read-only in Roza. Your library is safe."}));
+
+    const fs::path gone = home / "Gone";
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("G1"), gone.string()),
+                                                               entry(JSONValue::string("lib"), current.string()),
+                                                               entry(JSONValue::string("G2"), gone.string())}));
+    const auto before = library().revision();
+    library().removeFromList(LibraryChoice{"G1", gone, false, false, false});
+    EXPECT_GT(library().revision(), before);
+    const auto choices = library().choices();
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].path, current);
+}
+
+TEST_F(LibrarySettingsStateTest, AFailedMergeOffersTryAgainWhichRunsTheSameWorkWithoutAQuestion) {
+    showLibrary({});
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    auto summaries = std::make_shared<std::vector<LibrarySettingsState::Summary>>();
+    const LibrarySettingsState::Work work = [runs](const LibrarySettingsState::Progress& progress) {
+        if (++*runs == 1) throw LibraryActionError(std::string(ArchiveJob::kBusyText));
+        progress(2, 2, "");
+        LibrarySettingsState::Summary summary;
+        summary.added = 2;
+        return summary;
+    };
+    library().runJob(LibrarySettingsState::JobKind::merge, true, work,
+                     [summaries](const LibrarySettingsState::Summary& s) { summaries->push_back(s); });
+    ASSERT_TRUE(library().job());
+    EXPECT_EQ(library().job()->kind, LibrarySettingsState::JobKind::merge);
+    ASSERT_TRUE(toastShows(std::string(ArchiveJob::kBusyText)));
+    EXPECT_FALSE(library().job());
+    const Toasts::Toast failed = settings->toasts().stack().back();
+    EXPECT_EQ(failed.actionTitle, std::string("Try again"));
+    settings->toasts().perform(failed.id);
+    ASSERT_TRUE(until([&] { return !summaries->empty(); }));
+    EXPECT_EQ(runs->load(), 2);
+    EXPECT_EQ(summaries->front().added, 2);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(library().job());
+}
+
+TEST_F(LibrarySettingsStateTest, AMergeAsksWithItsCountsThenBringsTheOtherLibraryIn) {
+    const fs::path current = showLibrary({});
+    // "Studio": two pictures, one of them already here.
+    const fs::path studio = home / "Studio";
+    LibraryStore source(studio);
+    source.ensureLibrary();
+    Manifest manifest;
+    for (int i = 0; i < 2; ++i) {
+        LibraryItem item;
+        item.id = "s" + std::to_string(i);
+        item.kind = "image";
+        item.title = "Picture " + std::to_string(i);
+        item.file = item.id + ".png";
+        item.addedAt = 1000 + i;
+        writeFresh(studio / "files" / item.file, test::greyPNG(4 + i, 4));
+        manifest.items.push_back(item);
+    }
+    source.save(manifest);
+    Manifest here;
+    LibraryItem kept;
+    kept.id = "k";
+    kept.kind = "image";
+    kept.file = "k.png";
+    kept.addedAt = 900;
+    writeFresh(current / "files" / kept.file, test::greyPNG(4, 4));
+    here.items.push_back(kept);
+    LibraryStore(current).save(here);
+
+    panelAnswer = studio.string();
+    std::vector<LibrarySettingsState::JobKind> kinds;
+    QObject::connect(&library(), &LibrarySettingsState::changed, [&] {
+        if (library().job()) kinds.push_back(library().job()->kind);
+    });
+    library().startMerge();
+    EXPECT_EQ(panelTitles, (std::vector<std::string>{"Choose the library to merge in"}));
+    ASSERT_TRUE(until([&] { return !questions.empty(); }));
+    EXPECT_EQ(questions[0], "Merge into this library? / Adds 1 new item. 1 is already here. “Studio” isn't changed.");
+    ASSERT_TRUE(toastShows(LibraryArchive::mergeSummaryText(1, 1, 0, {})));
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), LibrarySettingsState::JobKind::merge);
+    EXPECT_FALSE(library().job());
+    const Manifest merged = stored(current);
+    EXPECT_EQ(merged.items.size(), 2u);
+}
+
+TEST_F(LibrarySettingsStateTest, AStoppedRestoreKeepsTheLastOutcomeAndAFailedOneOffersNoRetry) {
+    showLibrary({});
+    library().pretendRestoreOutcome("Restored 12 items, 3 already here", false);
+    LibrarySettingsState::Summary stopped;
+    stopped.cancelled = true;
+    library().finishRestore(stopped);
+    EXPECT_EQ(library().lastCloudRestore(), std::string("Restored 12 items, 3 already here"));
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Stopped. Nothing changed."}));
+
+    LibrarySettingsState::Summary partly;
+    partly.added = 1;
+    partly.failed = 3;
+    partly.failedTitles = {"A", "B", "C"};
+    library().finishRestore(partly);
+    EXPECT_TRUE(library().lastCloudRestoreFailed());
+    EXPECT_EQ(settings->toasts().stack().back().tone, ToastTone::error);
+
+    // A backup that can't be read: told once, without "Try again".
+    library().startCloudRestore(home / "no-backup", std::nullopt, "the latest backup");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Restore the latest backup? / Everything in it is added to this library. Nothing here is "
+                            "replaced.");
+    ASSERT_TRUE(until([&] { return !library().job() && settings->toasts().stack().size() == 3; }));
+    EXPECT_NE(settings->toasts().stack().back().actionTitle, std::string("Try again"));
+}
+
+TEST_F(LibrarySettingsStateTest, AMoveCopiesUnderItsJobAndSwitchesASecondOneIsRefused) {
+    const fs::path current = showLibrary({"Mood"});
+    const fs::path destination = home / "moved-to";
+    fs::create_directories(destination);
+
+    // While another move holds the slot, this one is refused.
+    {
+        std::lock_guard guard(LibraryMove::slot().lock);
+        LibraryMove::slot().cancel = std::make_shared<CancelFlag>();
+    }
+    panelAnswer = destination.string();
+    library().startMove();
+    EXPECT_EQ(panelTitles, (std::vector<std::string>{"Move library to…"}));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("Move library to “moved-to”?", 0), 0u);
+    ASSERT_TRUE(toastShows("Wait for the current move to finish"));
+    EXPECT_FALSE(library().job());
+    {
+        std::lock_guard guard(LibraryMove::slot().lock);
+        LibraryMove::slot().cancel.reset();
+    }
+
+    std::vector<LibrarySettingsState::Job> seen;
+    QObject::connect(&library(), &LibrarySettingsState::changed, [&] {
+        if (library().job()) seen.push_back(*library().job());
+    });
+    library().startMove();
+    ASSERT_TRUE(toastShows("Library moved. You can delete the old folder."));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().kind, LibrarySettingsState::JobKind::move);
+    EXPECT_FALSE(library().job());
+    ASSERT_TRUE(until([&] { return model->library() && model->library()->path != current; }));
+    EXPECT_TRUE(fs::exists(model->library()->path / "library.json"));
+    EXPECT_TRUE(fs::exists(current)); // the old folder stays
+}
+
+TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveRow) {
+    const fs::path current = showLibrary({});
+    const fs::path other = home / "Other";
+    fs::create_directories(other);
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("Other"), other.string())}));
+    LibraryTab tab(*settings);
+    const auto& rows = tab.list()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].first);
+    EXPECT_EQ(rows[0].badges, QStringList{"In use"});
+    EXPECT_FALSE(rows[1].first);
+    EXPECT_EQ(rows[1].path.toStdString(), other.string());
+    EXPECT_EQ(LibraryList::actionsLabel(rows[1]), QStringLiteral("Actions for Other"));
+    // A removed library leaves the list as soon as the list changes.
+    library().removeFromList(rows[1].choice);
+    EXPECT_EQ(tab.list()->rows().size(), 1u);
+    ASSERT_TRUE(tab.moveRow());
+    EXPECT_FALSE(tab.moveRow()->running());
+
+    LibrarySettingsState::Job merge;
+    merge.kind = LibrarySettingsState::JobKind::merge;
+    merge.started = true;
+    merge.done = 40;
+    merge.total = 120;
+    merge.name = "Studio";
+    library().pretendJob(merge);
+    EXPECT_TRUE(tab.moveRow()->running());
+    EXPECT_EQ(tab.moveRow()->statusLine(), QStringLiteral("40 of 120 — Studio"));
+    library().stopJob();
+    EXPECT_EQ(tab.moveRow()->stopTitle(), QStringLiteral("Stopping…"));
+    EXPECT_FALSE(tab.moveRow()->stopButton()->isEnabled());
+    library().pretendJob(std::nullopt);
+    EXPECT_FALSE(tab.moveRow()->running());
+    EXPECT_TRUE(tab.moveRow()->control()->isEnabled());
+
+    // A restore keeps the move row as it is but holds its button back.
+    LibrarySettingsState::Job restore;
+    restore.kind = LibrarySettingsState::JobKind::cloudRestore;
+    library().pretendJob(restore);
+    EXPECT_FALSE(tab.moveRow()->running());
+    EXPECT_FALSE(tab.moveRow()->control()->isEnabled());
+    library().pretendJob(std::nullopt);
+}
+
+TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
+    showLibrary({});
+    CloudBackupState& cloud = CloudBackupState::shared();
+    cloud.attach(*model);
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    CloudBackupCard card(*settings, library(), cloud);
+    // Off, with no place on this computer: the switch still asks for a folder, and there is no state row.
+    EXPECT_EQ(card.switchTitle(), QStringLiteral("Back up to a folder"));
+    EXPECT_FALSE(card.switchOn());
+    EXPECT_TRUE(card.switchEnabled());
+    EXPECT_EQ(card.stateTitle(), QString());
+    EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from a backup"));
+
+    const fs::path place = home / "Nextcloud";
+    fs::create_directories(place);
+    cloud.setPlace(place, CloudBackup::Keep::latest);
+    EXPECT_TRUE(card.switchOn());
+    EXPECT_EQ(card.switchTitle(), QStringLiteral("Back up to Nextcloud"));
+    EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from Nextcloud"));
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
+    EXPECT_EQ(card.stateButton(), QStringLiteral("Back up now"));
+
+    CloudBackupState::Last failed;
+    failed.at = 1000;
+    failed.ok = false;
+    failed.message = "The disk is full.";
+    failed.library = model->library()->path.string();
+    cloud.writeLast(failed);
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
+    EXPECT_EQ(card.stateSub(), QString::fromStdString(cloud.buttonWords().second));
+
+    // Restore with nothing backed up in the place: only the notice, and no job.
+    card.findAndRestore();
+    EXPECT_TRUE(card.finding());
+    ASSERT_TRUE(toastShows("There's no backup in Nextcloud yet"));
+    EXPECT_FALSE(card.finding());
+    EXPECT_FALSE(library().job());
+    EXPECT_TRUE(questions.empty());
+
+    // A running restore turns the restore row into its progress.
+    LibrarySettingsState::Job restore;
+    restore.kind = LibrarySettingsState::JobKind::cloudRestore;
+    library().pretendJob(restore);
+    EXPECT_TRUE(card.restoreRow()->running());
+    EXPECT_EQ(card.restoreRow()->statusLine(), QStringLiteral("Getting ready…"));
+    library().pretendJob(std::nullopt);
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+}
+
+} // namespace
+} // namespace roza
