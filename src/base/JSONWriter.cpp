@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace roza {
 
@@ -34,10 +36,51 @@ void JSONWriter::breakLine() {
     bytes_.append(static_cast<std::size_t>(2 * depth_), ' ');
 }
 
+namespace {
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether one of the eight bytes is zero; exact, though which byte is not told.
+constexpr bool hasZeroByte(std::uint64_t word) { return ((word - kEveryByte) & ~word & kHighBits) != 0; }
+
+// Whether one of the eight bytes must be escaped: a control character, '"', '\\', or '/' when asked.
+constexpr bool needsEscape(std::uint64_t word, bool escapeSlash) {
+    const bool control = ((word - kEveryByte * 0x20) & ~word & kHighBits) != 0;
+    return control || hasZeroByte(word ^ (kEveryByte * '"')) || hasZeroByte(word ^ (kEveryByte * '\\')) ||
+           (escapeSlash && hasZeroByte(word ^ (kEveryByte * '/')));
+}
+
+// The same for fewer than eight bytes: four and more as two words of four that may overlap, fewer
+// among plain letters.
+bool shortNeedsEscape(const char* bytes, std::size_t count, bool escapeSlash) {
+    if (count >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, bytes, sizeof head);
+        std::memcpy(&tail, bytes + count - 4, sizeof tail);
+        return needsEscape(std::uint64_t(head) | (std::uint64_t(tail) << 32), escapeSlash);
+    }
+    std::uint64_t word = kEveryByte * 'a';
+    for (std::size_t at = 0; at < count; ++at) word = (word << 8) | static_cast<unsigned char>(bytes[at]);
+    return needsEscape(word, escapeSlash);
+}
+
+} // namespace
+
 void appendJSONString(std::string& out, std::string_view text, bool escapeSlash) {
     out.push_back('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Most text has nothing to escape: it is passed over eight bytes at a time.
+        while (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (needsEscape(word, escapeSlash)) break;
+            i += 8;
+        }
+        if (i == text.size()) break;
+        // So is a tail shorter than a word, and a short text.
+        if (text.size() - i < 8 && !shortNeedsEscape(text.data() + i, text.size() - i, escapeSlash)) break;
         char escape = escapes[static_cast<unsigned char>(text[i])];
         if (text[i] == '/' && escapeSlash) escape = '/';
         if (escape == 0) continue;

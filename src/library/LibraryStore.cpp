@@ -416,16 +416,28 @@ int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(cons
     return count;
 }
 
+namespace {
+
+// The chosen ids by hash: every item of the library is looked up, and a tree of a thousand ids
+// costs some ten string comparisons a look.
+std::unordered_set<std::string_view> hashedIds(const std::set<std::string>& ids) {
+    return std::unordered_set<std::string_view>(ids.begin(), ids.end());
+}
+
+} // namespace
+
 int LibraryStore::updateItems(const std::set<std::string>& ids, const JSONValue& patch) const {
+    const auto chosen = hashedIds(ids);
     return updateChosen([&](const LibraryItem& item) -> std::optional<JSONValue> {
-        if (ids.count(item.id) == 0) return std::nullopt;
+        if (!chosen.contains(item.id)) return std::nullopt;
         return patch;
     });
 }
 
 int LibraryStore::updateItemsEach(const std::set<std::string>& ids, const PatchMaker& maker) const {
+    const auto chosen = hashedIds(ids);
     return updateChosen([&](const LibraryItem& item) -> std::optional<JSONValue> {
-        if (ids.count(item.id) == 0) return std::nullopt;
+        if (!chosen.contains(item.id)) return std::nullopt;
         return maker(item);
     });
 }

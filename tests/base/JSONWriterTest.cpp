@@ -45,6 +45,40 @@ TEST(JSONWriter, stringLiterals) {
     for (const auto& c : cases) EXPECT_EQ(stringText(c.text), c.written);
 }
 
+// Text is passed over eight bytes at a time: a byte to escape is found wherever it falls in a word,
+// at the edges of words and in the short tail, with or without the slash escaped.
+TEST(JSONWriter, stringsEscapeEveryByteWhereverItFalls) {
+    struct Case {
+        char byte;
+        std::string escaped, withSlash;
+    } cases[] = {
+        {'"', R"(\")", R"(\")"},
+        {'\\', R"(\\)", R"(\\)"},
+        {'\n', R"(\n)", R"(\n)"},
+        {'\x01', R"(\u0001)", R"(\u0001)"},
+        {'\x1F', R"(\u001f)", R"(\u001f)"},
+        {'/', "/", R"(\/)"},
+        {'\0', R"(\u0000)", R"(\u0000)"},
+        {'\x20', " ", " "},
+        {'\x7F', "\x7F", "\x7F"},
+        {'\xC3', "\xC3", "\xC3"},
+    };
+    for (const Case& c : cases)
+        for (std::size_t length = 1; length <= 20; ++length)
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text[at] = c.byte;
+                for (bool slash : {false, true}) {
+                    std::string out;
+                    appendJSONString(out, text, slash);
+                    const std::string expected = "\"" + std::string(at, 'a') + (slash ? c.withSlash : c.escaped) +
+                                                 std::string(length - at - 1, 'a') + "\"";
+                    EXPECT_EQ(out, expected) << "byte " << int(static_cast<unsigned char>(c.byte)) << " at " << at
+                                             << " of " << length << (slash ? ", slash escaped" : "");
+                }
+            }
+}
+
 TEST(JSONWriter, numbersAreTheShortestTextWithAPointOrAnExponent) {
     struct Case {
         double value;
