@@ -11,6 +11,7 @@
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
@@ -29,16 +30,6 @@ QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), int
 const TextStyle& headingStyle() {
     static const TextStyle style{20, 26, TextStyle::Weight::bold, -0.01, TextStyle::Design::standard, false};
     return style;
-}
-
-TextStyle semibold(TextStyle style) {
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
-const IconDrawing& glyph(std::string_view name) {
-    const IconDrawing* found = IconDrawing::byName(name);
-    return found ? *found : IconDrawing::more();
 }
 
 // The quiet text buttons of the sheet: a ghost capsule, 36 high, grey ink darkening on hover.
@@ -68,27 +59,12 @@ ScreenButtonStyle sendButtonStyle() {
 
 // --- a kind's tile -------------------------------------------------------------------------------
 
-KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
+KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent) : HoverButton(parent), kind_(kind) {
     setText(qtext(FeedbackKinds::title(kind)));
     setAccessibleName(text());
     connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] {
         if (pick) pick();
     });
-}
-
-void KindTile::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void KindTile::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void KindTile::paintEvent(QPaintEvent*) {
@@ -97,15 +73,15 @@ void KindTile::paintEvent(QPaintEvent*) {
     const QRectF tile = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(tile, 12, 12);
-    painter.fillPath(shape, (hover_ ? Colours::blue3 : Colours::background).color());
-    const double line = hover_ ? 1.5 : 1;
-    painter.setPen(QPen((hover_ ? Colours::primary : Colours::divider).color(), line));
+    painter.fillPath(shape, (hovered() ? Colours::blue3 : Colours::background).color());
+    const double line = hovered() ? 1.5 : 1;
+    painter.setPen(QPen((hovered() ? Colours::primary : Colours::divider).color(), line));
     painter.setBrush(Qt::NoBrush);
     const double inset = line / 2;
     painter.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12 - inset, 12 - inset);
-    const QColor glyphInk = (hover_ ? Colours::primary : Colours::gray11).color();
-    const QColor titleInk = (hover_ ? Colours::primary : Colours::gray12).color();
-    Icon{glyph(FeedbackKinds::glyphName(kind_)), 20, true}.paint(painter, QRectF(14, 14, 20, 20), glyphInk);
+    const QColor glyphInk = (hovered() ? Colours::primary : Colours::gray11).color();
+    const QColor titleInk = (hovered() ? Colours::primary : Colours::gray12).color();
+    Icon{feedbackGlyph(kind_), 20, true}.paint(painter, QRectF(14, 14, 20, 20), glyphInk);
     const TextStyle& style = TextStyle::headline;
     painter.setFont(style.font());
     painter.setPen(titleInk);
@@ -161,9 +137,9 @@ void FeedbackPick::resizeEvent(QResizeEvent*) {
 
 FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* parent)
     : QWidget(parent), state_(std::move(state)),
-      chip_(new KindChip(state_->kind().value_or(FeedbackKind::other), {}, this)), text_(new PictureTextView(this)),
+      chip_(new KindChip(state_->kind().value_or(FeedbackKind::other), this)), text_(new PictureTextView(this)),
       addPicture_(new ScreenButton(QStringLiteral("Add or paste a picture"), quietButton(), this)),
-      addAnother_(new AddPictureSquare({}, this)), send_(new ScreenButton(QString(), sendButtonStyle(), this)) {
+      addAnother_(new AddPictureSquare(this)), send_(new ScreenButton(QString(), sendButtonStyle(), this)) {
     std::weak_ptr<FeedbackState> weak = state_;
     connect(chip_, &QAbstractButton::clicked, this, [weak] {
         if (auto held = weak.lock()) held->back();
@@ -205,6 +181,16 @@ const QImage& FeedbackWrite::thumbnail(const FeedbackState::Picture& picture) {
 }
 
 bool FeedbackWrite::showsFailure() const { return state_->failure().has_value(); }
+
+double FeedbackWrite::failureHeight() const {
+    const auto& failure = state_->failure();
+    if (!failure) return 0;
+    // At least 36 high; a long line (one naming the address to write to) wraps rather than being cut.
+    const QFontMetricsF metrics(TextStyle::bodyEmphasis.font());
+    const QRectF room(0, 0, std::max(1.0, double(width()) - 20 - 14 - 8 - 20), 1000);
+    const double text = metrics.boundingRect(room, Qt::TextWordWrap, QString::fromStdString(*failure)).height();
+    return std::max(kFailureHeight, std::ceil(text) + 16);
+}
 
 void FeedbackWrite::refresh() {
     const FeedbackKind kind = state_->kind().value_or(FeedbackKind::other);
@@ -251,7 +237,7 @@ void FeedbackWrite::layOut() {
     const double w = width(), h = height();
     chip_->move(20, 20);
     const double barTop = h - kBarHeight;
-    const double failureTop = showsFailure() ? barTop - kFailureHeight : barTop;
+    const double failureTop = barTop - failureHeight();
     const double textTop = 20 + 28 + 18;
     text_->setGeometry(QRectF(24, textTop, std::max(0.0, w - 48), std::max(0.0, failureTop - textTop)).toRect());
     double x = 20;
@@ -270,7 +256,7 @@ void FeedbackWrite::layOut() {
     const QSize hint = send_->sizeHint();
     send_->setGeometry(int(w - 12 - hint.width()), int(middle - hint.height() / 2.0), hint.width(), hint.height());
     if (showsFailure() && ScreenSpots::isSnapshotRun())
-        ScreenSpots::recordPart(this, QTransform(), "feedback-failure", QRectF(0, failureTop, w, kFailureHeight));
+        ScreenSpots::recordPart(this, QTransform(), "feedback-failure", QRectF(0, failureTop, w, barTop - failureTop));
 }
 
 void FeedbackWrite::paintEvent(QPaintEvent*) {
@@ -280,14 +266,15 @@ void FeedbackWrite::paintEvent(QPaintEvent*) {
     const QRectF bar(0, h - kBarHeight, w, kBarHeight);
     painter.fillPath(bottomRoundedRectangle(bar, 16), Colours::background.color());
     if (const auto& failure = state_->failure()) {
-        const QRectF line(0, bar.top() - kFailureHeight, w, kFailureHeight);
+        const double height = failureHeight();
+        const QRectF line(0, bar.top() - height, w, height);
         painter.fillRect(line, Colours::red3.color());
         const QColor ink = Colours::red11.color();
         Icon{IconDrawing::warning(), 14, true}.paint(painter, QRectF(20, line.center().y() - 7, 14, 14), ink);
         painter.setFont(TextStyle::bodyEmphasis.font());
         painter.setPen(ink);
         painter.drawText(QRectF(20 + 14 + 8, line.top(), w - 20 - 14 - 8 - 20, line.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(*failure));
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString::fromStdString(*failure));
     } else {
         painter.fillRect(QRectF(0, bar.top(), w, 1), Colours::divider.color());
     }

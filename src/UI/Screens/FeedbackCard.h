@@ -4,6 +4,7 @@
 // `FeedbackState`: the kind pick (four tiles and "Something else →") while no kind is chosen, the
 // writing screen (kind chip, text area, failure line, pictures and Send) once one is. Main thread.
 
+#include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
 #include <QAbstractButton>
@@ -18,28 +19,21 @@
 
 namespace roza {
 
-class AddPictureSquare;
-class KindChip;
-class PictureTextView;
 class ScreenButton;
 class ScreenText;
 
 // One kind as a large tile: its glyph and title, blue under the pointer.
-class KindTile : public QAbstractButton {
+class KindTile : public HoverButton {
     Q_OBJECT
 public:
     KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent = nullptr);
     FeedbackKind kind() const { return kind_; }
-    bool hovered() const { return hover_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
     FeedbackKind kind_;
-    bool hover_ = false;
 };
 
 class FeedbackPick : public QWidget {
@@ -74,6 +68,8 @@ public:
     AddPictureSquare* addAnotherSquare() const { return addAnother_; }
     int pictureChipCount() const { return int(chips_.size()); }
     bool showsFailure() const;
+    // The red line's height: 0 without a failure.
+    double failureHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

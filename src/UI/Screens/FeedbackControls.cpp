@@ -34,16 +34,6 @@ const TextStyle& writingStyle() {
     return style;
 }
 
-TextStyle semibold(TextStyle style) {
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
-const IconDrawing& glyph(std::string_view name) {
-    const IconDrawing* found = IconDrawing::byName(name);
-    return found ? *found : IconDrawing::more();
-}
-
 std::optional<std::string> localPath(const std::string& address) {
     if (address.rfind("file://", 0) != 0) return std::nullopt;
     const QUrl url(QString::fromStdString(address));
@@ -89,6 +79,33 @@ bool wordsAreOnlyTheFiles(const std::string& words, const Pasteboard& board, con
 }
 
 } // namespace
+
+const IconDrawing& feedbackGlyph(FeedbackKind kind) {
+    const IconDrawing* found = IconDrawing::byName(FeedbackKinds::glyphName(kind));
+    return found ? *found : IconDrawing::more();
+}
+
+TextStyle semibold(TextStyle style) {
+    style.weight = TextStyle::Weight::semibold;
+    return style;
+}
+
+HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void HoverButton::enterEvent(QEnterEvent* event) {
+    hover_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void HoverButton::leaveEvent(QEvent* event) {
+    hover_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
 
 FeedbackState::Pictures picturesOn(const Pasteboard& board) {
     FeedbackState::Pictures pictures;
@@ -278,33 +295,16 @@ void PictureChip::paintEvent(QPaintEvent*) {
 
 // --- the add-picture square ----------------------------------------------------------------------
 
-AddPictureSquare::AddPictureSquare(std::function<void()> add, QWidget* parent) : QAbstractButton(parent) {
+AddPictureSquare::AddPictureSquare(QWidget* parent) : HoverButton(parent) {
     setFixedSize(sizeHint());
-    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Add another picture"));
-    setAttribute(Qt::WA_Hover);
-    connect(this, &QAbstractButton::clicked, this, [add = std::move(add)] {
-        if (add) add();
-    });
-}
-
-void AddPictureSquare::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void AddPictureSquare::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void AddPictureSquare::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square = QRectF(rect());
-    if (hover_) {
+    if (hovered()) {
         QPainterPath shape;
         shape.addRoundedRect(square, 8, 8);
         painter.fillPath(shape, Colours::fillHover.color());
@@ -313,20 +313,12 @@ void AddPictureSquare::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
     const QRectF mark(square.center().x() - 7, square.center().y() - 7, 14, 14);
-    Icon{IconDrawing::plus(), 14, true}.paint(painter, mark, (hover_ ? Colours::gray12 : Colours::gray10).color());
+    Icon{IconDrawing::plus(), 14, true}.paint(painter, mark, (hovered() ? Colours::gray12 : Colours::gray10).color());
 }
 
 // --- the kind chip -------------------------------------------------------------------------------
 
-KindChip::KindChip(FeedbackKind kind, std::function<void()> back, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind) {
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
-    connect(this, &QAbstractButton::clicked, this, [back = std::move(back)] {
-        if (back) back();
-    });
-    setKind(kind);
-}
+KindChip::KindChip(FeedbackKind kind, QWidget* parent) : HoverButton(parent), kind_(kind) { setKind(kind); }
 
 void KindChip::setKind(FeedbackKind kind) {
     kind_ = kind;
@@ -342,25 +334,13 @@ QSize KindChip::sizeHint() const {
     return {int(std::ceil(width)), 28};
 }
 
-void KindChip::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void KindChip::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void KindChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    painter.fillPath(capsule, (hover_ ? Colours::blue4 : Colours::blue3).color());
+    painter.fillPath(capsule, (hovered() ? Colours::blue4 : Colours::blue3).color());
     const QColor ink = Colours::primary.color();
     // The chevron turned half a turn, so that it points back.
     const QRectF chevron(8, (chip.height() - 12) / 2, 12, 12);
@@ -369,8 +349,7 @@ void KindChip::paintEvent(QPaintEvent*) {
     painter.rotate(180);
     Icon{IconDrawing::chevronRight(), 12, true}.paint(painter, QRectF(-6, -6, 12, 12), ink);
     painter.restore();
-    Icon{glyph(FeedbackKinds::glyphName(kind_)), 14, true}.paint(painter, QRectF(26, (chip.height() - 14) / 2, 14, 14),
-                                                                 ink);
+    Icon{feedbackGlyph(kind_), 14, true}.paint(painter, QRectF(26, (chip.height() - 14) / 2, 14, 14), ink);
     painter.setFont(semibold(TextStyle::body).font());
     painter.setPen(ink);
     painter.drawText(QRectF(46, 0, chip.width() - 46 - 12, chip.height()), Qt::AlignLeft | Qt::AlignVCenter, text());

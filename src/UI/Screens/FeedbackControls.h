@@ -6,6 +6,8 @@
 // chosen kind that leads back to the kinds (`KindChip`). None of them holds feedback: each shows
 // what it is given and runs the action it is given. Main thread only.
 
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
 #include "desktop/Pasteboard.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
@@ -27,6 +29,27 @@ std::optional<FeedbackState::Picture> pictureFromFile(const std::filesystem::pat
 // A picture scaled down for a thumbnail of at most `maxSide` pixels a side (one scaled decode);
 // null when it does not read.
 QImage thumbnailOf(const FeedbackPicture& picture, int maxSide);
+
+// The glyph drawn for a kind.
+const IconDrawing& feedbackGlyph(FeedbackKind kind);
+// The style with its weight made semibold.
+TextStyle semibold(TextStyle style);
+
+// A button of the sheet's own look that takes no keyboard focus and knows whether the pointer is
+// over it; its hover look changes at once.
+class HoverButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit HoverButton(QWidget* parent = nullptr);
+    bool hovered() const { return hover_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool hover_ = false;
+};
 
 class PictureTextView : public QPlainTextEdit {
     Q_OBJECT
@@ -75,38 +98,28 @@ private:
     QAbstractButton* remove_;
 };
 
-class AddPictureSquare : public QAbstractButton {
+class AddPictureSquare : public HoverButton {
     Q_OBJECT
 public:
-    explicit AddPictureSquare(std::function<void()> add, QWidget* parent = nullptr);
+    explicit AddPictureSquare(QWidget* parent = nullptr);
     QSize sizeHint() const override { return {32, 32}; }
-    bool hovered() const { return hover_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-
-private:
-    bool hover_ = false;
 };
 
-class KindChip : public QAbstractButton {
+class KindChip : public HoverButton {
     Q_OBJECT
 public:
-    KindChip(FeedbackKind kind, std::function<void()> back, QWidget* parent = nullptr);
+    KindChip(FeedbackKind kind, QWidget* parent = nullptr);
     void setKind(FeedbackKind kind);
     QSize sizeHint() const override;
-    bool hovered() const { return hover_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
     FeedbackKind kind_;
-    bool hover_ = false;
 };
 
 } // namespace roza
