@@ -24,6 +24,7 @@
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/LibraryFolderChoice.h"
 #include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WelcomeView.h"
@@ -158,6 +159,7 @@ void Screens::install(AppModel& model, QWidget* content) {
     // The mail program has had the last run's feedback pictures; the first Send sees the network.
     if (!isQuietRun()) FeedbackState::removeOldPictures();
     NetworkWatch::start();
+    Dialogs::spotMarker = [](QWidget* button, const std::string& name) { ScreenSpots::mark(button, name); };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
     // While the welcome covers the window, the keyboard focus of the window's own controls stands aside.
