@@ -1,5 +1,7 @@
 #include "selftest/probes/ScreenClicksCheck.h"
 
+#include "selftest/probes/ScreenSteps.h"
+
 #include "app/MainWindow.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Model/AppModel.h"
@@ -24,24 +26,11 @@ namespace roza::ScreenClicksCheck {
 
 namespace {
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 enum class Answer { pending, yes, no };
-
-struct Step {
-    std::string label;
-    std::function<void()> act;
-    std::function<bool()> check;
-};
 
 struct Run {
     QPointer<QWidget> window;
     QPointer<AppModel> model;
-    std::vector<Step> steps;
-    int passes = 0;
     Answer backup = Answer::no;
     bool sendClicked = false;
 };
@@ -71,28 +60,12 @@ void askBackup(const RunPointer& run, QWidget* over) {
     });
 }
 
-void runStep(const RunPointer& run, std::size_t index) {
-    if (index >= run->steps.size()) {
-        const int count = int(run->steps.size());
-        say("[screens] " + std::to_string(run->passes) + " of " + std::to_string(count) + " clicks work");
-        QCoreApplication::exit(run->passes == count ? 0 : 1);
-        return;
-    }
-    run->steps[index].act();
-    QTimer::singleShot(800, [run, index] {
-        const bool passed = run->steps[index].check();
-        if (passed) ++run->passes;
-        say(std::string("[screens] ") + (passed ? "✓ " : "✗ ") + run->steps[index].label);
-        runStep(run, index + 1);
-    });
-}
-
-std::vector<Step> steps(const RunPointer& run) {
+std::vector<ScreenStep> steps(const RunPointer& run) {
     Screens& screens = Screens::shared();
     const auto pending = [run](QWidget* window) {
         return run->backup == Answer::pending && ScreenSheet::anyOpen(window);
     };
-    std::vector<Step> out;
+    std::vector<ScreenStep> out;
     out.push_back(
         {"What's New opens", [&screens] { screens.showWhatsNew(false, 99); }, [] { return isOpen("whats-new"); }});
     out.push_back(
@@ -141,10 +114,11 @@ void run(QWidget* window, const QString&) {
         run->model = Screens::shared().model();
     const bool key = window && window->isActiveWindow();
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    say(std::string("[screens] window key ") + (key ? "true" : "false") + ", app active " +
-        (active ? "true" : "false"));
-    run->steps = steps(run);
-    runStep(run, 0);
+    sayScreens(std::string("window key ") + (key ? "true" : "false") + ", app active " + (active ? "true" : "false"));
+    runScreenSteps(steps(run), 800, [run](int passes, int count) {
+        sayScreens(std::to_string(passes) + " of " + std::to_string(count) + " clicks work");
+        QCoreApplication::exit(passes == count ? 0 : 1);
+    });
 }
 
 } // namespace roza::ScreenClicksCheck

@@ -1,5 +1,7 @@
 #include "selftest/probes/ScreenKeysCheck.h"
 
+#include "selftest/probes/ScreenSteps.h"
+
 #include "app/MainWindow.h"
 #include "app/plain/Command.h"
 #include "desktop/EventSynth.h"
@@ -26,23 +28,10 @@ namespace roza::ScreenKeysCheck {
 
 namespace {
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-struct Step {
-    std::string label;
-    std::function<void()> act;
-    std::function<bool()> check;
-};
-
 struct Run {
     QPointer<QWidget> window;
     QPointer<AppModel> model;
     bool inspectorWasOpen = false;
-    std::vector<Step> steps;
-    int passes = 0;
 };
 using RunPointer = std::shared_ptr<Run>;
 
@@ -59,32 +48,17 @@ int whatsNewPages() {
     return int(WhatsNewCard::pages(note, Screens::appVersion()).size());
 }
 
-void finish(const RunPointer& run) {
-    const int count = int(run->steps.size());
+void finish(const RunPointer& run, int passes, int count) {
     const bool key = run->window && run->window->isActiveWindow();
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    say("[screens] " + std::to_string(run->passes) + " of " + std::to_string(count) +
-        " doors work (window key: " + (key ? "yes" : "no") + ", application active: " + (active ? "yes" : "no") + ")");
+    sayScreens(std::to_string(passes) + " of " + std::to_string(count) + " doors work (window key: " +
+               (key ? "yes" : "no") + ", application active: " + (active ? "yes" : "no") + ")");
     if (run->model && run->model->inspectorOpen() != run->inspectorWasOpen)
         run->model->setInspectorOpen(run->inspectorWasOpen);
-    QCoreApplication::exit(run->passes == count ? 0 : 1);
+    QCoreApplication::exit(passes == count ? 0 : 1);
 }
 
-void runStep(const RunPointer& run, std::size_t index) {
-    if (index >= run->steps.size()) {
-        finish(run);
-        return;
-    }
-    run->steps[index].act();
-    QTimer::singleShot(500, [run, index] {
-        const bool passed = run->steps[index].check();
-        if (passed) ++run->passes;
-        say(std::string("[screens] ") + (passed ? "✓ " : "✗ ") + run->steps[index].label);
-        runStep(run, index + 1);
-    });
-}
-
-std::vector<Step> steps(const RunPointer& run) {
+std::vector<ScreenStep> steps(const RunPointer& run) {
     Screens& screens = Screens::shared();
     const auto escape = [run] { press(run, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b))); };
     const auto enter = [run] { press(run, Qt::Key_Return, Qt::NoModifier, QString(QChar(0x0d))); };
@@ -92,7 +66,7 @@ std::vector<Step> steps(const RunPointer& run) {
         ChatScreenModel* chat = Screens::shared().chat();
         return chat && chat->open();
     };
-    std::vector<Step> out;
+    std::vector<ScreenStep> out;
     out.push_back({"⌘/ (Help → Keyboard Shortcuts) opens the shortcuts",
                    [] { Command::perform(Command::keyboardShortcuts); }, [] { return isOpen("shortcuts"); }});
     out.push_back({"⌘/ again closes them", [] { Command::perform(Command::keyboardShortcuts); },
@@ -146,12 +120,11 @@ void run(QWidget* window, const QString&) {
     // The Ask AI panel over a canned service; it stays for the rest of the process.
     static ChatStandIn::Kit kit = ChatStandIn::makeKit(true);
     Screens::shared().setChat(kit.model);
-    run->steps = steps(run);
     if (window) {
         window->raise();
         window->activateWindow();
     }
-    runStep(run, 0);
+    runScreenSteps(steps(run), 500, [run](int passes, int count) { finish(run, passes, count); });
 }
 
 } // namespace roza::ScreenKeysCheck
