@@ -2,7 +2,6 @@
 
 #include "selftest/probes/ScreenSteps.h"
 
-#include "app/MainWindow.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
@@ -36,8 +35,6 @@ struct Run {
 };
 using RunPointer = std::shared_ptr<Run>;
 
-bool isOpen(const char* id) { return ScreenSheet::open(id) != nullptr; }
-
 // Clicks the spot when it is on screen; whether it was.
 bool click(const std::string& spot, QWidget* window) {
     ScreenSpots::refresh();
@@ -67,24 +64,24 @@ std::vector<ScreenStep> steps(const RunPointer& run) {
     };
     std::vector<ScreenStep> out;
     out.push_back(
-        {"What's New opens", [&screens] { screens.showWhatsNew(false, 99); }, [] { return isOpen("whats-new"); }});
-    out.push_back(
-        {"a click on Got it closes it", [run] { click("got-it", run->window); }, [] { return !isOpen("whats-new"); }});
-    out.push_back(
-        {"What's New opens again", [&screens] { screens.showWhatsNew(false, 0); }, [] { return isOpen("whats-new"); }});
-    out.push_back(
-        {"a click on its × closes it", [run] { click("close", run->window); }, [] { return !isOpen("whats-new"); }});
+        {"What's New opens", [&screens] { screens.showWhatsNew(false, 99); }, [] { return isSheetOpen("whats-new"); }});
+    out.push_back({"a click on Got it closes it", [run] { click("got-it", run->window); },
+                   [] { return !isSheetOpen("whats-new"); }});
+    out.push_back({"What's New opens again", [&screens] { screens.showWhatsNew(false, 0); },
+                   [] { return isSheetOpen("whats-new"); }});
+    out.push_back({"a click on its × closes it", [run] { click("close", run->window); },
+                   [] { return !isSheetOpen("whats-new"); }});
     out.push_back({"the backup question opens", [run] { askBackup(run, run->window); },
                    [run, pending] { return pending(run->window); }});
     out.push_back({"a click on Turn on backup says yes", [run] { click("dialog-1", run->window); },
                    [run] { return run->backup == Answer::yes; }});
     out.push_back({"Send feedback opens on An idea", [&screens] { screens.showFeedback(FeedbackKind::idea); },
-                   [] { return isOpen("feedback"); }});
+                   [] { return isSheetOpen("feedback"); }});
     // It passes only once the click was made: a missing Send would leave everything alone too.
     out.push_back({"a click on its greyed Send leaves the page behind alone",
                    [run] { run->sendClicked = click("feedback-send", run->window); },
                    [run] {
-                       return run->sendClicked && isOpen("feedback") && run->model && !run->model->focusedItem() &&
+                       return run->sendClicked && isSheetOpen("feedback") && run->model && !run->model->focusedItem() &&
                               run->model->selection().empty();
                    }});
     out.push_back({"Settings › Library opens",
@@ -108,10 +105,7 @@ std::vector<ScreenStep> steps(const RunPointer& run) {
 void run(QWidget* window, const QString&) {
     auto run = std::make_shared<Run>();
     run->window = window;
-    if (auto* main = qobject_cast<MainWindow*>(window))
-        run->model = &main->model();
-    else
-        run->model = Screens::shared().model();
+    run->model = windowModel(window);
     const bool key = window && window->isActiveWindow();
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
     sayScreens(std::string("window key ") + (key ? "true" : "false") + ", app active " + (active ? "true" : "false"));

@@ -2,7 +2,6 @@
 
 #include "selftest/probes/ScreenSteps.h"
 
-#include "app/MainWindow.h"
 #include "app/plain/Command.h"
 #include "desktop/EventSynth.h"
 #include "selftest/ChatStandIn.h"
@@ -35,8 +34,6 @@ struct Run {
 };
 using RunPointer = std::shared_ptr<Run>;
 
-bool isOpen(const char* id) { return ScreenSheet::open(id) != nullptr; }
-
 void press(const RunPointer& run, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     if (run->window) EventSynth::pressKey(run->window, key, modifiers, text);
 }
@@ -68,13 +65,13 @@ std::vector<ScreenStep> steps(const RunPointer& run) {
     };
     std::vector<ScreenStep> out;
     out.push_back({"⌘/ (Help → Keyboard Shortcuts) opens the shortcuts",
-                   [] { Command::perform(Command::keyboardShortcuts); }, [] { return isOpen("shortcuts"); }});
+                   [] { Command::perform(Command::keyboardShortcuts); }, [] { return isSheetOpen("shortcuts"); }});
     out.push_back({"⌘/ again closes them", [] { Command::perform(Command::keyboardShortcuts); },
-                   [] { return !isOpen("shortcuts"); }});
+                   [] { return !isSheetOpen("shortcuts"); }});
     out.push_back({"? opens them when nothing is being typed",
                    [run] { press(run, Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?")); },
-                   [] { return isOpen("shortcuts"); }});
-    out.push_back({"Esc closes them", escape, [] { return !isOpen("shortcuts"); }});
+                   [] { return isSheetOpen("shortcuts"); }});
+    out.push_back({"Esc closes them", escape, [] { return !isSheetOpen("shortcuts"); }});
     out.push_back({"⌥⌘C (View → Chat) opens Ask AI in the right-hand slot",
                    [] { Command::perform(Command::toggleChat); }, chatOpen});
     out.push_back({"the item panel's button gives the slot back", [] { Command::perform(Command::toggleInspector); },
@@ -82,28 +79,28 @@ std::vector<ScreenStep> steps(const RunPointer& run) {
                        return Screens::shared().chat() && !chatOpen() && run->model && run->model->inspectorOpen();
                    }});
     out.push_back({"the library menu's What's new opens it", [&screens] { screens.showWhatsNew(false, 0); },
-                   [] { return isOpen("whats-new"); }});
+                   [] { return isSheetOpen("whats-new"); }});
     out.push_back({"Return goes on a highlight, or is Got it on the only one", enter,
-                   [] { return whatsNewPages() >= 2 ? isOpen("whats-new") : !isOpen("whats-new"); }});
+                   [] { return whatsNewPages() >= 2 ? isSheetOpen("whats-new") : !isSheetOpen("whats-new"); }});
     out.push_back({"on the last highlight, Return is Got it",
                    [&screens] {
                        if (auto sheet = ScreenSheet::open("whats-new")) sheet->close(true);
                        screens.showWhatsNew(false, 99);
                    },
-                   [] { return isOpen("whats-new"); }});
-    out.push_back({"…and closes it", enter, [] { return !isOpen("whats-new"); }});
+                   [] { return isSheetOpen("whats-new"); }});
+    out.push_back({"…and closes it", enter, [] { return !isSheetOpen("whats-new"); }});
     out.push_back({"the shortcuts card keeps a practised ⇧⌘N from Roza",
-                   [&screens] { screens.showTrainer(false, 2, false); }, [] { return isOpen("shortcuts"); }});
+                   [&screens] { screens.showTrainer(false, 2, false); }, [] { return isSheetOpen("shortcuts"); }});
     out.push_back({"…⇧⌘N pressed there says That's it and stays with the card",
                    [run] { press(run, Qt::Key_N, Qt::ShiftModifier | Qt::ControlModifier, QStringLiteral("n")); },
                    [] {
                        TrainerState* trainer = Screens::shared().trainerForStill();
-                       return isOpen("shortcuts") && trainer && trainer->done();
+                       return isSheetOpen("shortcuts") && trainer && trainer->done();
                    }});
-    out.push_back({"…and Esc still closes it", escape, [] { return !isOpen("shortcuts"); }});
+    out.push_back({"…and Esc still closes it", escape, [] { return !isSheetOpen("shortcuts"); }});
     out.push_back({"Send feedback opens its card", [&screens] { screens.showFeedback(std::nullopt); },
-                   [] { return isOpen("feedback"); }});
-    out.push_back({"Esc closes it", escape, [] { return !isOpen("feedback"); }});
+                   [] { return isSheetOpen("feedback"); }});
+    out.push_back({"Esc closes it", escape, [] { return !isSheetOpen("feedback"); }});
     return out;
 }
 
@@ -112,10 +109,7 @@ std::vector<ScreenStep> steps(const RunPointer& run) {
 void run(QWidget* window, const QString&) {
     auto run = std::make_shared<Run>();
     run->window = window;
-    if (auto* main = qobject_cast<MainWindow*>(window))
-        run->model = &main->model();
-    else
-        run->model = Screens::shared().model();
+    run->model = windowModel(window);
     run->inspectorWasOpen = run->model && run->model->inspectorOpen();
     // The Ask AI panel over a canned service; it stays for the rest of the process.
     static ChatStandIn::Kit kit = ChatStandIn::makeKit(true);

@@ -1,5 +1,10 @@
 #include "selftest/probes/ScreenSteps.h"
 
+#include "app/MainWindow.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Screens/Screens.h"
+#include "UI/Screens/ScreenSheet.h"
+
 #include <QTimer>
 
 #include <cstdio>
@@ -31,6 +36,13 @@ void runFrom(const std::shared_ptr<StepRun>& run, std::size_t index) {
 }
 
 } // namespace
+
+AppModel* windowModel(QWidget* window) {
+    if (auto* main = qobject_cast<MainWindow*>(window)) return &main->model();
+    return Screens::shared().model();
+}
+
+bool isSheetOpen(const char* id) { return ScreenSheet::open(id) != nullptr; }
 
 void sayScreens(const std::string& line) {
     std::printf("[screens] %s\n", line.c_str());

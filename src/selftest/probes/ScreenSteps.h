@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace roza {
+
+class AppModel;
 
 struct ScreenStep {
     std::string label;
@@ -18,6 +22,11 @@ struct ScreenStep {
 
 void runScreenSteps(std::vector<ScreenStep> steps, int waitMilliseconds,
                     std::function<void(int passes, int count)> done);
+
+// The model of the main window the run drives (the screens coordinator's when it is another window).
+AppModel* windowModel(QWidget* window);
+// Whether a sheet of that id is open.
+bool isSheetOpen(const char* id);
 
 // One "[screens]" line on standard output, flushed.
 void sayScreens(const std::string& line);
