@@ -8,11 +8,13 @@
 #include "design/IconDrawing.h"
 #include "desktop/Pasteboard.h"
 #include "platform/Picture.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
+#include "UI/Screens/plain/ReleaseNote.h"
 #include "UI/Screens/plain/SVGPath.h"
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Shell/OverlayHostingView.h"
@@ -22,8 +24,10 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -52,6 +56,122 @@ bool within(const QWidget* widget, const QWidget* ancestor) {
     for (const QWidget* w = widget; w; w = w->parentWidget())
         if (w == ancestor) return true;
     return false;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+std::vector<std::string> versionsOf(const std::vector<ReleaseNote>& notes) {
+    std::vector<std::string> out;
+    for (const auto& note : notes) out.push_back(note.version);
+    return out;
+}
+
+void writeText(const fs::path& file, std::string_view text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+}
+
+// What's New at launch, the mark its close writes, and the release files beside the program.
+void whatsNewChecks(const fs::path& scratch) {
+    using Launch = ReleaseNote::Launch;
+    const JSONValue absent = JSONValue::null();
+    const auto decide = [](const JSONValue& seen, const JSONValue& onboarded, const char* version) {
+        return ReleaseNote::launchDecision(seen, onboarded, version);
+    };
+    const JSONValue yes = JSONValue::boolean(true), no = JSONValue::boolean(false);
+    check("fresh install: the version is written quietly",
+          decide(absent, no, "1.0.4") == Launch::recordQuietly &&
+              decide(JSONValue::string(""), absent, "1.0.4") == Launch::recordQuietly);
+    check("never seen but onboarded: shown", decide(absent, yes, "1.0.4") == Launch::show);
+    check("an older version seen: shown after the update",
+          decide(JSONValue::string("1.0.3"), yes, "1.0.4") == Launch::show);
+    check("this version seen: not again", decide(JSONValue::string("1.0.4"), yes, "1.0.4") == Launch::nothing);
+    check("a beta with no notes of its own, after its stable was seen: not again",
+          decide(JSONValue::string("1.5.0"), yes, "1.5.0") == Launch::nothing &&
+              decide(JSONValue::string("1.5.1"), yes, "1.5.0") == Launch::nothing);
+    check("an old beta string seen: the next release shows",
+          decide(JSONValue::string("1.0.4-beta.100"), yes, "1.5.0") == Launch::show);
+    const auto mark = [](const std::string& build, const std::string& notes) {
+        return ReleaseNote::isNewer(ReleaseNote::numericPrefix(notes), ReleaseNote::numericPrefix(build)) ? notes
+                                                                                                          : build;
+    };
+    check("closing marks the build, or the release when it is newer (a dev build)",
+          mark("1.5.1", "1.5.0") == "1.5.1" && mark("0.1", "1.5.0") == "1.5.0");
+
+    const fs::path releases = repositoryRoot() / "releases";
+    const std::vector<ReleaseNote> loaded = ReleaseNote::load(releases);
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(releases, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (ReleaseNote::isNoteFileName(name)) files.push_back(name.substr(0, name.size() - 3));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const std::string& a, const std::string& b) { return ReleaseNote::isNewer(a, b); });
+    const std::vector<std::string> versions = versionsOf(loaded);
+    check("every stable release file, newest first: " + joined(versions), !loaded.empty() && versions == files);
+    check("betas and the README are left out",
+          std::none_of(versions.begin(), versions.end(),
+                       [](const std::string& v) { return v.find("beta") != std::string::npos; }) &&
+              loaded.size() == files.size());
+    if (!loaded.empty()) {
+        const ReleaseNote& newest = loaded.front();
+        bool changes = true;
+        for (const auto& change : newest.changes) changes = changes && !change.empty() && change.rfind("- ", 0) != 0;
+        check("the newest has its date, headline and every note",
+              newest.date.size() == 10 && !newest.headline.empty() && newest.headline.back() != '.' && changes);
+    }
+
+    const fs::path rel = scratch / "rel";
+    fs::create_directories(rel, error);
+    writeText(rel / "1.0.9.md", "# Roza 1.0.9\n\nNine.\n\n- **One:** a\n  wrapped line\n- Two\n");
+    writeText(rel / "1.0.10.md", "<!-- date: 2026-10-01 -->\n# Roza 1.0.10\n\nTen...\n");
+    writeText(rel / "1.1.0-beta.3.md", "# beta\n- x\n");
+    writeText(rel / "README.md", "# no");
+    const std::vector<ReleaseNote> own = ReleaseNote::load(rel);
+    check("1.0.10 comes before 1.0.9 (numbers, not letters)",
+          versionsOf(own) == std::vector<std::string>{"1.0.10", "1.0.9"});
+    check("a note's wrapped line joins it; the headline loses its full stops",
+          own.size() == 2 && own.back().changes == std::vector<std::string>{"**One:** a wrapped line", "Two"} &&
+              own.front().headline == "Ten" && own.front().date == "2026-10-01");
+}
+
+// How one release note reads and which one a build shows.
+void releaseNoteChecks() {
+    const ReleaseNote parsed =
+        ReleaseNote::parse("<!-- date: 2026-10-11 -->\n<!-- icons: search, image -->\n<!-- note: "
+                           "not shown -->\n# Roza 1.5.0\n\nLead.\n\n- **A:** one\n- **B,** "
+                           "two\n- Three\n",
+                           "1.5.0.md");
+    check("an icons line names each bullet's icon; other notes in the file are not shown",
+          parsed.icons == std::vector<std::string>{"search", "image"} && parsed.headline == "Lead" &&
+              parsed.changes.size() == 3);
+    using Pair = std::pair<std::string, std::string>;
+    check("a bullet shows as its bold lead over the rest",
+          ReleaseNote::titleAndLine("**More like this:** right-click a picture") ==
+                  Pair{"More like this", "Right-click a picture"} &&
+              ReleaseNote::titleAndLine("**One card,** not three") == Pair{"One card", "Not three"} &&
+              ReleaseNote::titleAndLine("Plain") == Pair{"Plain", ""});
+    std::vector<ReleaseNote> notes(3);
+    notes[0].version = "1.5.0";
+    notes[1].version = "1.4.0";
+    notes[2].version = "1.0.4";
+    const auto picked = [&notes](const char* version) {
+        const auto note = ReleaseNote::forVersion(version, notes);
+        return note ? note->version : std::string();
+    };
+    check("What's New shows the release this build brings, or the one before it",
+          picked("1.5.0") == "1.5.0" && picked("1.5.1") == "1.5.0" && picked("1.4.12") == "1.4.0" &&
+              picked("0.1") == "1.5.0");
+    check("1.5.0 is called 1.5; 1.5.1 keeps its number",
+          ReleaseNote::shortVersion("1.5.0") == "1.5" && ReleaseNote::shortVersion("1.5.1") == "1.5.1");
+    const auto runs = boldRuns("**Lead:** rest");
+    check("**lead** spans are bold, the rest plain",
+          runs.size() == 2 && runs[0].bold && !runs[1].bold && boldRuns("plain").size() == 1);
 }
 
 void clickThroughChecks() {
@@ -212,9 +332,15 @@ void pathCheck() {
 } // namespace
 
 void screens() {
+    const fs::path scratch = fs::temp_directory_path() / ("roza-selftest-screens-" + uuidString());
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    whatsNewChecks(scratch);
     clickThroughChecks();
+    releaseNoteChecks();
     feedbackChecks();
     pathCheck();
+    removeFolder(scratch);
 }
 
 } // namespace roza::SelfTest
