@@ -239,10 +239,12 @@ void openLibrary(const fs::path& library) {
     }
 }
 
-fs::path fixtureFolder(std::string_view name) {
+fs::path fixtureFolder(std::string_view name) { return repositoryRoot() / "tests" / "data" / std::string(name); }
+
+fs::path repositoryRoot() {
     // The source tree's own path: a compiler cache may hand back a file name relative to some build
     // folder, which means nothing in the throw-away home a check runs in.
-    return fs::path(ROZA_SOURCE_DIR) / "tests" / "data" / std::string(name);
+    return fs::path(ROZA_SOURCE_DIR);
 }
 
 std::optional<fs::path> copyEdgeLibrary(std::string_view name) {

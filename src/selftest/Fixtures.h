@@ -61,6 +61,8 @@ void openLibrary(const std::filesystem::path& library);
 void sleepFor(int milliseconds);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 std::filesystem::path fixtureFolder(std::string_view name);
+// The root of the source checkout the program was built from (its "releases" folder and the rest).
+std::filesystem::path repositoryRoot();
 
 // A picture save as read from library.json, decoded by the library's own item decoder: the id as its
 // title, "<id>.png", 1 KB, PNG, added at 1, the given tags, board, source and Trash flag. A fixture

@@ -73,6 +73,7 @@ const std::vector<Group>& groupTable() {
         {"libraryenter", true, {{Form::awaited, libraryEnter}}},
         {"firstlibrary", true, {{Form::mainActor, firstLibrary}}},
         {"screenthread", true, {{Form::awaited, screenThread}}},
+        {"screens", true, {{Form::mainActor, screens}}},
         {"sync", true, {{Form::direct, syncGroup}}},
         {"syncfolder", true, {{Form::direct, syncFolder}}},
         {"identity", true, {{Form::mainActor, identity}}},

@@ -30,6 +30,7 @@ void videoTiming();
 void fullView(); // the "fullview" group
 void empty();
 void sidebar();
+void screens();
 void tags();
 void typeToPick();  // the "picks" group, its type-to-pick half
 void moveToBoard(); // ...and its Move to board half

@@ -57,6 +57,9 @@ AlertText alertText(const ConfirmQuestion& question);
 bool alertFallback(const AlertText& alert);
 // While set, answers in place of the alert (a scripted sweep's safety).
 inline std::function<bool(const AlertText&)> alertInterceptor;
+// Reports a dialog's button under its spot name ("dialog-" and its index) for the click checks; the
+// screens install it, and without it nothing is reported.
+inline std::function<void(QWidget* button, const std::string& name)> spotMarker;
 
 // The detail under a confirm question's message; null when there is none.
 QWidget* confirmDetail(const std::optional<std::string>& detail);

@@ -5,6 +5,7 @@
 #include "design/IconDrawing.h"
 #include "design/ShadowStyle.h"
 #include "design/TextStyle.h"
+#include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/FillButton.h"
 #include "UI/Kit/DialogColumn.h"
@@ -153,6 +154,7 @@ DialogButtonRow::DialogButtonRow(std::shared_ptr<DialogSession> session, QWidget
         QObject::connect(button, &QAbstractButton::clicked, button, [weak, index] {
             if (auto held = weak.lock()) held->press(index);
         });
+        if (Dialogs::spotMarker) Dialogs::spotMarker(button, "dialog-" + std::to_string(i));
         buttons_.push_back(button);
     }
     // The session tells before it changes: the rings are read once the change has been made.

@@ -6,6 +6,7 @@
 #include "base/ThreadPool.h"
 #include "chat/Chat.h"
 #include "chat/ChatSession.h"
+#include "desktop/NetworkWatch.h"
 #include "library/FirstLibrary.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Dialogs/Dialogs.h"
@@ -15,19 +16,25 @@
 #include "UI/Kit/OverlayStack.h"
 #include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Sounds.h"
+#include "UI/Kit/Toasts.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/FeatureTour.h"
+#include "UI/Screens/FeedbackCard.h"
+#include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/LibraryFolderChoice.h"
 #include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WelcomeView.h"
 #include "UI/Screens/WhatsNewCard.h"
+#include "updates/Telemetry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -147,7 +154,12 @@ void Screens::install(AppModel& model, QWidget* content) {
         if (command == Command(Command::featureTour)) showTour(false, 0);
         if (command == Command(Command::keyboardShortcuts)) showTrainer(true, 0, false);
         if (command == Command(Command::toggleChat)) toggleChat();
+        if (command == Command(Command::feedback)) showFeedback(std::nullopt);
     });
+    // The mail program has had the last run's feedback pictures; the first Send sees the network.
+    if (!isQuietRun()) FeedbackState::removeOldPictures();
+    NetworkWatch::start();
+    Dialogs::spotMarker = [](QWidget* button, const std::string& name) { ScreenSpots::mark(button, name); };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
     // While the welcome covers the window, the keyboard focus of the window's own controls stands aside.
@@ -390,6 +402,40 @@ void Screens::showWhatsNew(bool record, int startPage) {
         if (shown) shown->pageChanged(true);
     };
     watchWhatsNew(sheet);
+}
+
+void Screens::showFeedback(std::optional<FeedbackKind> kind) {
+    if (!model_) return;
+    std::shared_ptr<Prefs> stored = model_->prefs();
+    auto state =
+        std::make_shared<FeedbackState>([stored](const std::optional<std::string>& topic, const std::string& message,
+                                                 FeedbackState::Answered answered) {
+            return Telemetry{stored, Telemetry::post}.sendFeedback(topic, message, std::move(answered));
+        });
+    state->setKind(kind);
+    state->online = [] { return NetworkWatch::online(); };
+    state->choose = [] { return choosePictures(); };
+    state->notice = [](const std::string& title, const std::string& line) { Toasts::shared().showNotice(title, line); };
+    auto* card = new FeedbackCard(state);
+    auto sheet = ScreenSheet::present("feedback", mainWindow(), true, {}, card);
+    feedbackForStill_ = state;
+    if (!sheet) return;
+    std::weak_ptr<ScreenSheet> weak = sheet;
+    state->close = [weak] {
+        if (auto held = weak.lock()) held->close(false);
+    };
+}
+
+FeedbackState::Pictures Screens::choosePictures() {
+    QWidget* parent = Screens::shared().mainWindow();
+    const QStringList files =
+        QFileDialog::getOpenFileNames(parent, QStringLiteral("Add"), QString(),
+                                      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic "
+                                                     "*.heif *.bmp *.avif)"));
+    FeedbackState::Pictures pictures;
+    for (const QString& file : files)
+        if (auto picture = pictureFromFile(file.toStdString())) pictures.push_back(std::move(*picture));
+    return pictures;
 }
 
 void Screens::watchWhatsNew(const std::shared_ptr<ScreenSheet>& sheet) {

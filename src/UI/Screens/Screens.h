@@ -9,6 +9,7 @@
 #include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
 #include "UI/Kit/KeyMonitors.h"
+#include "UI/Screens/plain/FeedbackState.h"
 #include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ScreensLaunch.h"
 #include "UI/Screens/plain/Trainer.h"
@@ -92,6 +93,14 @@ public:
     // with nothing over the window and no text being edited in it).
     bool questionKey(const QKeyEvent& event);
 
+    // The feedback sheet over the main window, on a kind or on the kinds; nothing without a model.
+    void showFeedback(std::optional<FeedbackKind> kind);
+    // The state of the feedback sheet last shown (still pictures reach the shown state through it).
+    FeedbackState* feedbackForStill() const { return feedbackForStill_.get(); }
+    // A modal panel for picture files ("Add"), several at a time; what it chose that reads as
+    // pictures, in its order; nothing when it was cancelled.
+    static FeedbackState::Pictures choosePictures();
+
     // What a close of the rail does: the inspector closes too, unless an item is open in the viewer.
     void railClosed();
 
@@ -157,6 +166,7 @@ private:
     QTimer whatsNewWatch_;
     std::optional<KeyMonitors::Token> keyMonitor_;
     std::shared_ptr<TrainerState> trainerForStill_;
+    std::shared_ptr<FeedbackState> feedbackForStill_;
     QPointer<ShortcutTrainerCard> trainerCard_;
     std::optional<KeyMonitors::Token> trainerKeys_, trainerKeyUps_, trainerClaim_;
     std::shared_ptr<ChatScreenModel> chat_;

@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsModel.h"
 
+#include "app/plain/Command.h"
 #include "app/plain/LoginItem.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
@@ -12,7 +13,6 @@
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Settings/FeedbackDialog.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsTexts.h"
@@ -302,33 +302,7 @@ void AccountState::copyDiagnostics() {
     });
 }
 
-void AccountState::openFeedback() {
-    std::weak_ptr<bool> alive = alive_;
-    presentFeedbackDialog(settings ? settings->window() : nullptr,
-                          [this, alive](const std::optional<std::string>& topic, const std::string& message) {
-                              if (!alive.expired()) sendFeedback(topic, message);
-                          });
-}
-
-void AccountState::sendFeedback(const std::optional<std::string>& topic, const std::string& message) {
-    std::weak_ptr<bool> alive = alive_;
-    const auto failed = [this, alive, topic, message] {
-        if (alive.expired()) return;
-        toast("Couldn't send feedback", ToastTone::error, std::string("Try again"), 6, [this, alive, topic, message] {
-            if (!alive.expired()) sendFeedback(topic, message);
-        });
-    };
-    const Telemetry telemetry{prefs, poster};
-    // "Feedback sent" only once the service took it.
-    const bool handedOn = telemetry.sendFeedback(topic, message, [this, alive, failed](bool delivered) {
-        if (alive.expired()) return;
-        if (delivered)
-            toast("Feedback sent", ToastTone::success, std::nullopt, 2);
-        else
-            failed();
-    });
-    if (!handedOn) failed();
-}
+void AccountState::openFeedback() { Command::perform(Command::feedback); }
 
 // --- the model ------------------------------------------------------------------------------------
 

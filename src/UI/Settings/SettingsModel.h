@@ -58,8 +58,6 @@ public:
     std::shared_ptr<Prefs> prefs;
     bool copying = false;
     bool checkingUpdates = false;
-    // How feedback leaves; the signal service's poster unless a check puts a recorder in.
-    Telemetry::Poster poster = Telemetry::post;
 
     // The main window's updater; none without the window's model.
     Updater* updater() const;
@@ -79,10 +77,8 @@ public:
 
     // Builds the diagnostics text off the main thread and puts it on the clipboard.
     void copyDiagnostics();
-    // The feedback dialog over the settings window; its Send calls sendFeedback.
+    // The feedback sheet, over the main window.
     void openFeedback();
-    // Hands the feedback to the signal service; the toast says how it went once it answered.
-    void sendFeedback(const std::optional<std::string>& topic, const std::string& message);
 
 private:
     void switchTrack(Updater::Track chosen, Updater::Track old);

@@ -2,6 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "UI/Chat/ChatScreenModel.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/FullView/QuickLookLayer.h"
 #include "UI/FullView/Viewer.h"
@@ -291,7 +292,13 @@ void LibraryShell::handleCommand(Command command) {
         model_.reloadLibrary();
         break;
     case Command::toggleInspector: {
-        model_.setInspectorOpen(!model_.inspectorOpen());
+        // The Ask AI rail gives the right-hand slot back to the item panel, which opens.
+        if (ChatScreenModel* chat = Screens::shared().chat(); chat && chat->open()) {
+            chat->setOpen(false);
+            model_.setInspectorOpen(true);
+        } else {
+            model_.setInspectorOpen(!model_.inspectorOpen());
+        }
         const bool open = model_.inspectorOpen();
         Sounds::onMain(
             [open](Sounds& sounds) { sounds.playEvent(open ? Sounds::Event::panelOpen : Sounds::Event::panelClose); });

@@ -8,11 +8,13 @@
 #include "UI/Dialogs/RepeatSaveBody.h"
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Kit/ShortcutsState.h"
+#include "UI/Kit/Toasts.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/WelcomeView.h"
 #include "UI/Shell/Snapshot.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
@@ -133,6 +135,52 @@ void showTrainerState(Screens& screens, const std::string& name) {
     }
 }
 
+// The window as it shows now, as a picture to attach.
+FeedbackState::Picture windowPicture(QWidget* window) {
+    if (!window) return nullptr;
+    const QImage image = window->grab().toImage();
+    if (image.isNull()) return nullptr;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return nullptr;
+    return std::make_shared<const FeedbackPicture>(FeedbackPicture{png.toStdString()});
+}
+
+// The feedback card in a state: "screen-feedback-written" on An idea with words and two pictures,
+// "-failed" after an offline Send, "-nomail" after a Send with no mail program, "-else" on Something
+// else; "-sent" and "-mailed" are the notices alone.
+void showFeedbackState(Screens& screens, QWidget* window, const std::string& suffix) {
+    if (suffix == "sent" || suffix == "mailed") {
+        if (suffix == "sent")
+            Toasts::shared().showNotice("Feedback sent", "Thank you");
+        else
+            Toasts::shared().showNotice("Ready in your mail program", "Press Send there");
+        return;
+    }
+    screens.showFeedback(suffix == "else" ? FeedbackKind::other : FeedbackKind::idea);
+    FeedbackState* state = screens.feedbackForStill();
+    if (!state) return;
+    const char* words = "Could a board have a cover picture that I choose myself?";
+    if (suffix == "written") {
+        state->setBody(words);
+        if (auto picture = windowPicture(window)) state->addPictures({picture, picture});
+    } else if (suffix == "failed") {
+        state->setBody(words);
+        state->online = [] { return false; };
+        state->submit();
+    } else if (suffix == "nomail") {
+        if (auto picture = windowPicture(window)) {
+            state->setBody(words);
+            state->addPictures({picture});
+            state->mail = [](const std::string&, const std::string&, const FeedbackState::Pictures&,
+                             FeedbackState::Answered) { return false; };
+            state->submit();
+            state->setBody(words);
+        }
+    }
+}
+
 } // namespace
 
 std::function<double(QWidget*, const std::string&)>& chatScreens() {
@@ -236,9 +284,13 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
         screens.showTrainer(false, 0, name == "screen-shortcuts-all");
     } else if (name.rfind("screen-shortcuts-", 0) == 0) {
         showTrainerState(screens, name);
+    } else if (name == "screen-feedback") {
+        screens.showFeedback(std::nullopt);
+    } else if (name.rfind("screen-feedback-", 0) == 0) {
+        showFeedbackState(screens, window, name.substr(std::string("screen-feedback-").size()));
     }
-    // The Ask AI rail's stills come from the self-tests' kit. The feedback card and the palette are
-    // opened here once they are built; until then their rows picture the window as it is.
+    // The Ask AI rail's stills come from the self-tests' kit. The palette is opened here once it is
+    // built; until then its rows picture the window as it is.
     double wait = 0.8;
     if (name.rfind("chat-", 0) == 0 && chatScreens()) wait = chatScreens()(window, name);
     QPointer<QWidget> held(window);

@@ -181,7 +181,7 @@ std::vector<MenuEntry> menuEntries(SidebarState& state) {
         }));
     }
     // The feedback sheet comes with the account settings; until then this is the support page.
-    out.emplace_back(row("Send feedback", IconDrawing::info(), [] { Command::perform(Command::support); }));
+    out.emplace_back(row("Send feedback", IconDrawing::info(), [] { Command::perform(Command::feedback); }));
     return out;
 }
 

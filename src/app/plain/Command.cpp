@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, Command::count> rawNames = {
     "settings",    "import",      "new-board", "group-boards", "capture-area",   "capture-screen",     "capture-window",
     "paste-image", "edit-delete", "search",    "reload",       "toggle-sidebar", "toggle-inspector",   "toggle-chat",
     "zoom-in",     "zoom-out",    "zoom-fit",  "go-back",      "go-forward",     "keyboard-shortcuts", "feature-tour",
-    "open",        "link",        "roadmap",   "support",      "quit",           "back-up-now"};
+    "open",        "link",        "roadmap",   "support",      "quit",           "back-up-now",        "feedback"};
 
 std::mutex busLock;
 std::vector<std::shared_ptr<CommandObserver::Entry>>& observers() {
@@ -55,6 +55,8 @@ void deliver(Command command) {
 
 } // namespace
 
+std::string_view Command::supportEmail() { return ROZA_SUPPORT_EMAIL; }
+
 std::string_view Command::rawValue() const { return rawNames[value_]; }
 
 std::optional<Command> Command::named(std::string_view rawName) {
@@ -86,6 +88,7 @@ void Command::perform(Command command) {
     case find:
     case importMedia:
     case saveLink:
+    case feedback:
         bringMainWindowForward();
         break;
     default:

@@ -47,8 +47,9 @@ public:
         support,
         quit,
         backUpNow,
+        feedback,
     };
-    static constexpr std::size_t count = 27;
+    static constexpr std::size_t count = 28;
 
     constexpr Command(Case value) : value_(value) {}
     constexpr Case value() const { return value_; }
@@ -77,6 +78,8 @@ public:
     // The maker's pages that `roadmap` and `support` open.
     static constexpr std::string_view roadmapAddress = "https://gantrelle.com/roza/roadmap";
     static constexpr std::string_view supportAddress = "https://gantrelle.com/roza/support";
+    // The maker's e-mail address that feedback with pictures goes to (the build's setting).
+    static std::string_view supportEmail();
     // The maker's terms, privacy and home pages, linked from the welcome.
     static constexpr std::string_view termsAddress = "https://gantrelle.com/roza/terms";
     static constexpr std::string_view privacyAddress = "https://gantrelle.com/roza/privacy";

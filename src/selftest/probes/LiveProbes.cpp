@@ -12,6 +12,8 @@
 #include "selftest/probes/GridEdgeScrollProbe.h"
 #include "selftest/probes/MotionCheck.h"
 #include "selftest/probes/MoveMenuSnapshot.h"
+#include "selftest/probes/ScreenClicksCheck.h"
+#include "selftest/probes/ScreenKeysCheck.h"
 #include "selftest/probes/ScrollProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
 #include "selftest/probes/SidebarLiveProbe.h"
@@ -39,6 +41,8 @@ void installFromEnvironment() {
         GridDragCheck::start(window, model, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
+    ScreenChecks::scriptedRuns()["screen-keys"] = ScreenKeysCheck::run;
+    ScreenChecks::scriptedRuns()["screen-clicks"] = ScreenClicksCheck::run;
     ScreenChecks::scriptedRuns()["screen-update-clicks"] = UpdateClicksCheck::run;
     ScreenChecks::scriptedRuns()["screen-track-clicks"] = UpdateClicksCheck::runTrack;
     SnapshotWindows::fullScreenCheckRun = [](QWidget* window, AppModel&, const QString& path,

@@ -1,6 +1,7 @@
 #include "support/KitClock.h"
 #include "support/TestHttpServer.h"
 
+#include "app/plain/Command.h"
 #include "app/plain/PrefKeys.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
@@ -126,24 +127,11 @@ TEST_F(AccountTabTest, TheSameTrackOrABusyRowDoesNothing) {
     EXPECT_EQ(account.trackNote(), "New things first. Sometimes rough.");
 }
 
-TEST_F(AccountTabTest, FeedbackSaysSentOnlyOnceTheServiceTookIt) {
-    AccountState& account = model->account();
-    std::vector<std::string> bodies;
-    bool delivers = true;
-    account.poster = [&](const std::string&, std::string body, Telemetry::Answered answered) {
-        bodies.push_back(std::move(body));
-        if (answered) answered(delivers);
-    };
-    account.sendFeedback(std::string("Speed, Menu bar"), "  quick  ");
-    EXPECT_EQ(toasts().back(), "Feedback sent");
-    ASSERT_EQ(bodies.size(), 1u);
-    EXPECT_NE(bodies[0].find("\"message\":\"quick\",\"topic\":\"Speed, Menu bar\""), std::string::npos);
-    delivers = false;
-    account.sendFeedback(std::nullopt, "slow");
-    EXPECT_EQ(toasts().back(), "Couldn't send feedback");
-    account.sendFeedback(std::nullopt, "  \n ");
-    EXPECT_EQ(bodies.size(), 2u) << "empty feedback is not sent";
-    EXPECT_EQ(toasts().back(), "Couldn't send feedback");
+TEST_F(AccountTabTest, SendFeedbackOpensTheFeedbackSheet) {
+    std::vector<Command> seen;
+    CommandObserver observer = Command::observe([&](Command command) { seen.push_back(command); });
+    model->account().openFeedback();
+    EXPECT_EQ(seen, std::vector<Command>{Command(Command::feedback)});
 }
 
 TEST_F(AccountTabTest, ThePaneFollowsTheUpdater) {

@@ -4,14 +4,17 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/MainActor.h"
+#include "chat/ChatSession.h"
 #include "design/Illustration.h"
 #include "design/Spring.h"
+#include "UI/Chat/ChatScreenModel.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/WindowDragArea.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
+#include "UI/Screens/Screens.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/LibraryShell.h"
 #include "UI/Shell/OverlayHostingView.h"
@@ -208,6 +211,21 @@ TEST_F(ShellTest, ToggleInspectorOpensClosesAndSaves) {
     EXPECT_FALSE(model->inspectorOpen());
     Command::perform(Command::toggleSidebar);
     EXPECT_TRUE(model->sidebarCollapsed());
+}
+
+// With Ask AI in the right-hand slot, the item panel's toggle takes the slot and opens the panel.
+TEST_F(ShellTest, ToggleInspectorTakesTheSlotFromAskAI) {
+    shell->show();
+    auto chat = std::make_shared<ChatScreenModel>(model->prefs(), nullptr, ChatSessionStore::forChannel());
+    Screens::shared().setChat(chat);
+    model->setInspectorOpen(true);
+    chat->setOpen(true);
+    Command::perform(Command::toggleInspector);
+    EXPECT_FALSE(chat->open());
+    EXPECT_TRUE(model->inspectorOpen());
+    Command::perform(Command::toggleInspector);
+    EXPECT_FALSE(model->inspectorOpen());
+    Screens::shared().setChat(nullptr);
 }
 
 TEST_F(ShellTest, ShownTwiceRegistersOnce) {

@@ -38,7 +38,7 @@ TEST(Command, rawNamesFollowTheTable) {
                            "toggle-inspector", "toggle-chat",    "zoom-in",        "zoom-out",
                            "zoom-fit",         "go-back",        "go-forward",     "keyboard-shortcuts",
                            "feature-tour",     "open",           "link",           "roadmap",
-                           "support",          "quit",           "back-up-now"};
+                           "support",          "quit",           "back-up-now",    "feedback"};
     ASSERT_EQ(Command::allCases().size(), std::size(names));
     std::set<std::string_view> seen;
     for (std::size_t i = 0; i < std::size(names); ++i) {

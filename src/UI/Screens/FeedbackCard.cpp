@@ -1,0 +1,361 @@
+#include "UI/Screens/FeedbackCard.h"
+
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
+#include "design/Illustration.h"
+#include "design/TextStyle.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Screens/FeedbackControls.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ScreenSpots.h"
+
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+constexpr double kBarHeight = 52, kFailureHeight = 36;
+
+QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), int(text.size())); }
+
+const TextStyle& headingStyle() {
+    static const TextStyle style{20, 26, TextStyle::Weight::bold, -0.01, TextStyle::Design::standard, false};
+    return style;
+}
+
+// The quiet text buttons of the sheet: a ghost capsule, 36 high, grey ink darkening on hover.
+ScreenButtonStyle quietButton() {
+    ScreenButtonStyle style;
+    style.kind = ScreenButtonStyle::Kind::ghost;
+    style.height = 36;
+    style.corner = 999;
+    style.text = TextStyle::bodyEmphasis;
+    style.sides = 16;
+    style.ink = ScreenButtonStyle::Ink{&Colours::gray10, &Colours::gray12};
+    style.bare = true;
+    return style;
+}
+
+ScreenButtonStyle sendButtonStyle() {
+    ScreenButtonStyle style;
+    style.kind = ScreenButtonStyle::Kind::primary;
+    style.height = 32;
+    style.corner = 999;
+    style.text = semibold(TextStyle::body);
+    style.sides = 16;
+    return style;
+}
+
+} // namespace
+
+// --- a kind's tile -------------------------------------------------------------------------------
+
+KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent) : HoverButton(parent), kind_(kind) {
+    setText(qtext(FeedbackKinds::title(kind)));
+    setAccessibleName(text());
+    connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] {
+        if (pick) pick();
+    });
+}
+
+void KindTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(tile, 12, 12);
+    painter.fillPath(shape, (hovered() ? Colours::blue3 : Colours::background).color());
+    const double line = hovered() ? 1.5 : 1;
+    painter.setPen(QPen((hovered() ? Colours::primary : Colours::divider).color(), line));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = line / 2;
+    painter.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12 - inset, 12 - inset);
+    const QColor glyphInk = (hovered() ? Colours::primary : Colours::gray11).color();
+    const QColor titleInk = (hovered() ? Colours::primary : Colours::gray12).color();
+    Icon{feedbackGlyph(kind_), 20, true}.paint(painter, QRectF(14, 14, 20, 20), glyphInk);
+    const TextStyle& style = TextStyle::headline;
+    painter.setFont(style.font());
+    painter.setPen(titleInk);
+    painter.drawText(QRectF(14, tile.height() - 14 - style.lineHeight, tile.width() - 28, style.lineHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// --- the kind pick -------------------------------------------------------------------------------
+
+FeedbackPick::FeedbackPick(std::shared_ptr<FeedbackState> state, QWidget* parent)
+    : QWidget(parent), state_(std::move(state)),
+      heading_(new ScreenText(QStringLiteral("What's it about?"), headingStyle(), Colours::gray12, this)),
+      line_(new ScreenText(QStringLiteral("To the person who makes Roza"), TextStyle::body, Colours::gray9, this)),
+      other_(new ScreenButton(QStringLiteral("Something else \u2192"), quietButton(), this)) {
+    heading_->setOneLine(true);
+    heading_->setAccessibleName(heading_->text());
+    line_->setOneLine(true);
+    std::weak_ptr<FeedbackState> weak = state_;
+    for (FeedbackKind kind : FeedbackKinds::tiles()) {
+        auto* tile = new KindTile(
+            kind,
+            [weak, kind] {
+                if (auto held = weak.lock()) held->pick(kind);
+            },
+            this);
+        ScreenSpots::mark(tile, "feedback-" + std::string(FeedbackKinds::rawValue(kind)));
+        tiles_.push_back(tile);
+    }
+    connect(other_, &QAbstractButton::clicked, this, [weak] {
+        if (auto held = weak.lock()) held->pick(FeedbackKind::other);
+    });
+    ScreenSpots::mark(other_, "feedback-other");
+}
+
+void FeedbackPick::resizeEvent(QResizeEvent*) {
+    const double pad = 24;
+    const double inner = width() - 2 * pad;
+    heading_->setGeometry(int(pad), int(pad), int(inner), int(headingStyle().lineHeight));
+    line_->setGeometry(int(pad), int(pad + headingStyle().lineHeight + 2), int(inner), int(TextStyle::body.lineHeight));
+    double y = pad + headingStyle().lineHeight + 2 + TextStyle::body.lineHeight + 16;
+    const double column = (inner - 10) / 2;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const double x = pad + double(i % 2) * (column + 10);
+        const double top = y + double(i / 2) * (92 + 10);
+        tiles_[i]->setGeometry(QRectF(x, top, column, 92).toRect());
+    }
+    y += 2 * 92 + 10 + 16;
+    const QSize hint = other_->sizeHint();
+    other_->setGeometry(int(pad), int(y), hint.width(), hint.height());
+}
+
+// --- the writing screen --------------------------------------------------------------------------
+
+FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* parent)
+    : QWidget(parent), state_(std::move(state)),
+      chip_(new KindChip(state_->kind().value_or(FeedbackKind::other), this)), text_(new PictureTextView(this)),
+      addPicture_(new ScreenButton(QStringLiteral("Add or paste a picture"), quietButton(), this)),
+      addAnother_(new AddPictureSquare(this)), send_(new ScreenButton(QString(), sendButtonStyle(), this)) {
+    std::weak_ptr<FeedbackState> weak = state_;
+    connect(chip_, &QAbstractButton::clicked, this, [weak] {
+        if (auto held = weak.lock()) held->back();
+    });
+    text_->pasted = [weak](const FeedbackState::Pictures& pictures) {
+        if (auto held = weak.lock()) held->addPictures(pictures);
+    };
+    text_->commandReturn = [weak] {
+        if (auto held = weak.lock()) held->submit();
+    };
+    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+        // Every change passes through the state's limit; a cut comes back at the next refresh.
+        state_->setBody(text_->toPlainText().toStdString());
+    });
+    addPicture_->setLeadingIcon(&IconDrawing::image(), 14, 0);
+    connect(addPicture_, &QAbstractButton::clicked, this, [this] { choosePictures(); });
+    connect(addAnother_, &QAbstractButton::clicked, this, [this] { choosePictures(); });
+    connect(send_, &QAbstractButton::clicked, this, [weak] {
+        if (auto held = weak.lock()) held->submit();
+    });
+    ScreenSpots::mark(chip_, "feedback-chip");
+    ScreenSpots::mark(addPicture_, "feedback-add-picture");
+    ScreenSpots::mark(addAnother_, "feedback-add-another");
+    ScreenSpots::mark(send_, "feedback-send");
+    refresh();
+}
+
+void FeedbackWrite::choosePictures() {
+    if (!state_->choose) return;
+    const FeedbackState::Pictures chosen = state_->choose();
+    state_->addPictures(chosen);
+}
+
+const QImage& FeedbackWrite::thumbnail(const FeedbackState::Picture& picture) {
+    auto found = thumbnails_.find(picture.get());
+    if (found != thumbnails_.end()) return found->second;
+    // The chip shows 36 × 24; two pixels a point, and room to crop.
+    return thumbnails_.emplace(picture.get(), thumbnailOf(*picture, 144)).first->second;
+}
+
+bool FeedbackWrite::showsFailure() const { return state_->failure().has_value(); }
+
+double FeedbackWrite::failureHeight() const {
+    const auto& failure = state_->failure();
+    if (!failure) return 0;
+    // At least 36 high; a long line (one naming the address to write to) wraps rather than being cut.
+    const QFontMetricsF metrics(TextStyle::bodyEmphasis.font());
+    const QRectF room(0, 0, std::max(1.0, double(width()) - 20 - 14 - 8 - 20), 1000);
+    const double text = metrics.boundingRect(room, Qt::TextWordWrap, QString::fromStdString(*failure)).height();
+    return std::max(kFailureHeight, std::ceil(text) + 16);
+}
+
+void FeedbackWrite::refresh() {
+    const FeedbackKind kind = state_->kind().value_or(FeedbackKind::other);
+    chip_->setKind(kind);
+    text_->setPrompt(qtext(FeedbackKinds::prompt(kind)));
+    {
+        const QSignalBlocker quiet(text_);
+        text_->showText(QString::fromStdString(state_->body()));
+    }
+    const FeedbackState::Pictures& pictures = state_->pictures();
+    if (pictures != chipped_) {
+        for (QWidget* chip : chips_) chip->deleteLater();
+        chips_.clear();
+        std::weak_ptr<FeedbackState> weak = state_;
+        std::map<const FeedbackPicture*, QImage> kept;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const QImage& image = thumbnail(pictures[i]);
+            kept.emplace(pictures[i].get(), image);
+            auto* chip = new PictureChip(
+                image,
+                [weak, i] {
+                    if (auto held = weak.lock()) held->removePicture(i);
+                },
+                this);
+            chip->show();
+            chips_.push_back(chip);
+        }
+        thumbnails_ = std::move(kept);
+        chipped_ = pictures;
+    }
+    addPicture_->setVisible(pictures.empty());
+    addAnother_->setVisible(!pictures.empty() && pictures.size() < FeedbackState::kMaxPictures);
+    send_->setText(QString::fromStdString(state_->sendTitle()));
+    send_->setAccessibleName(send_->text());
+    send_->setEnabled(state_->canSend());
+    send_->updateGeometry();
+    layOut();
+    update();
+}
+
+void FeedbackWrite::resizeEvent(QResizeEvent*) { layOut(); }
+
+void FeedbackWrite::layOut() {
+    const double w = width(), h = height();
+    chip_->move(20, 20);
+    const double barTop = h - kBarHeight;
+    const double failureTop = barTop - failureHeight();
+    const double textTop = 20 + 28 + 18;
+    text_->setGeometry(QRectF(24, textTop, std::max(0.0, w - 48), std::max(0.0, failureTop - textTop)).toRect());
+    double x = 20;
+    const double middle = barTop + kBarHeight / 2;
+    for (QWidget* chip : chips_) {
+        chip->move(int(x), int(middle - 16));
+        x += 66 + 6;
+    }
+    if (!chips_.empty() && ScreenSpots::isSnapshotRun())
+        ScreenSpots::recordPart(this, QTransform(), "feedback-pictures", QRectF(20, middle - 16, x - 6 - 20, 32));
+    if (addAnother_->isVisibleTo(this)) addAnother_->move(int(x), int(middle - 16));
+    if (addPicture_->isVisibleTo(this)) {
+        const QSize hint = addPicture_->sizeHint();
+        addPicture_->setGeometry(int(x), int(middle - hint.height() / 2.0), hint.width(), hint.height());
+    }
+    const QSize hint = send_->sizeHint();
+    send_->setGeometry(int(w - 12 - hint.width()), int(middle - hint.height() / 2.0), hint.width(), hint.height());
+    if (showsFailure() && ScreenSpots::isSnapshotRun())
+        ScreenSpots::recordPart(this, QTransform(), "feedback-failure", QRectF(0, failureTop, w, barTop - failureTop));
+}
+
+void FeedbackWrite::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = width(), h = height();
+    const QRectF bar(0, h - kBarHeight, w, kBarHeight);
+    painter.fillPath(bottomRoundedRectangle(bar, 16), Colours::background.color());
+    if (const auto& failure = state_->failure()) {
+        const double height = failureHeight();
+        const QRectF line(0, bar.top() - height, w, height);
+        painter.fillRect(line, Colours::red3.color());
+        const QColor ink = Colours::red11.color();
+        Icon{IconDrawing::warning(), 14, true}.paint(painter, QRectF(20, line.center().y() - 7, 14, 14), ink);
+        painter.setFont(TextStyle::bodyEmphasis.font());
+        painter.setPen(ink);
+        painter.drawText(QRectF(20 + 14 + 8, line.top(), w - 20 - 14 - 8 - 20, line.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString::fromStdString(*failure));
+    } else {
+        painter.fillRect(QRectF(0, bar.top(), w, 1), Colours::divider.color());
+    }
+}
+
+// --- the card ------------------------------------------------------------------------------------
+
+FeedbackCard::FeedbackCard(std::shared_ptr<FeedbackState> state, QWidget* parent)
+    : QWidget(parent), state_(std::move(state)), clip_(new QWidget(this)), pick_(new FeedbackPick(state_, clip_)),
+      write_(new FeedbackWrite(state_, clip_)), writing_(state_->kind().has_value()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Send feedback"));
+    ScreenSpots::mark(clip_, "card");
+    pick_->setVisible(!writing_);
+    write_->setVisible(writing_);
+    motion_.setStartValue(1.0);
+    motion_.setEndValue(0.0);
+    motion_.setDuration(200);
+    motion_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        slide_ = value.toDouble();
+        placeScreens();
+    });
+    QPointer<FeedbackCard> self(this);
+    state_->observe([self] {
+        if (self) self->refresh();
+    });
+}
+
+QSize FeedbackCard::sizeHint() const { return {int(kWidth + 2 * kShadowRoom), int(kHeight + 2 * kShadowRoom)}; }
+
+QRectF FeedbackCard::cardRect() const {
+    // The card keeps its size and sits in the middle of whatever it is given.
+    return QRectF((width() - kWidth) / 2, (height() - kHeight) / 2, kWidth, kHeight);
+}
+
+void FeedbackCard::refresh() {
+    const bool writing = state_->kind().has_value();
+    if (writing != writing_) {
+        writing_ = writing;
+        pick_->setVisible(!writing);
+        write_->setVisible(writing);
+        if (!Kit::drawsStill() && !IllustrationView::reduceMotion()) {
+            motion_.stop();
+            motion_.start();
+        }
+    }
+    write_->refresh();
+    placeScreens();
+}
+
+void FeedbackCard::placeScreens() {
+    // The coming screen moves in by 16 points: from the right once a kind is chosen, from the left
+    // when going back to the kinds.
+    const double shift = (writing_ ? 16 : -16) * slide_;
+    const QRect inside(int(std::lround(shift)), 0, int(kWidth), int(kHeight));
+    pick_->setGeometry(inside);
+    write_->setGeometry(inside);
+    QWidget* shown = writing_ ? static_cast<QWidget*>(write_) : pick_;
+    if (slide_ > 0) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(shown);
+            shown->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(1 - slide_);
+    } else {
+        pick_->setGraphicsEffect(nullptr);
+        write_->setGraphicsEffect(nullptr);
+    }
+}
+
+void FeedbackCard::resizeEvent(QResizeEvent*) {
+    clip_->setGeometry(cardRect().toRect());
+    placeScreens();
+}
+
+void FeedbackCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSheetCard(painter, cardRect());
+}
+
+} // namespace roza

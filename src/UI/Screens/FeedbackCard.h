@@ -1,0 +1,125 @@
+#pragma once
+
+// The feedback sheet: a 420 × 336 card over the main window showing one of the two screens of one
+// `FeedbackState`: the kind pick (four tiles and "Something else →") while no kind is chosen, the
+// writing screen (kind chip, text area, failure line, pictures and Send) once one is. Main thread.
+
+#include "UI/Screens/FeedbackControls.h"
+#include "UI/Screens/plain/FeedbackState.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace roza {
+
+class ScreenButton;
+class ScreenText;
+
+// One kind as a large tile: its glyph and title, blue under the pointer.
+class KindTile : public HoverButton {
+    Q_OBJECT
+public:
+    KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent = nullptr);
+    FeedbackKind kind() const { return kind_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    FeedbackKind kind_;
+};
+
+class FeedbackPick : public QWidget {
+    Q_OBJECT
+public:
+    FeedbackPick(std::shared_ptr<FeedbackState> state, QWidget* parent = nullptr);
+    const std::vector<KindTile*>& tiles() const { return tiles_; }
+    ScreenButton* otherButton() const { return other_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    std::shared_ptr<FeedbackState> state_;
+    ScreenText* heading_;
+    ScreenText* line_;
+    std::vector<KindTile*> tiles_;
+    ScreenButton* other_;
+};
+
+class FeedbackWrite : public QWidget {
+    Q_OBJECT
+public:
+    FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* parent = nullptr);
+    // Shows the state as it is now.
+    void refresh();
+
+    PictureTextView* textView() const { return text_; }
+    KindChip* kindChip() const { return chip_; }
+    ScreenButton* sendButton() const { return send_; }
+    ScreenButton* addPictureButton() const { return addPicture_; }
+    AddPictureSquare* addAnotherSquare() const { return addAnother_; }
+    int pictureChipCount() const { return int(chips_.size()); }
+    bool showsFailure() const;
+    // The red line's height: 0 without a failure.
+    double failureHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void layOut();
+    void choosePictures();
+    const QImage& thumbnail(const FeedbackState::Picture& picture);
+
+    std::shared_ptr<FeedbackState> state_;
+    KindChip* chip_;
+    PictureTextView* text_;
+    ScreenButton* addPicture_;
+    AddPictureSquare* addAnother_;
+    ScreenButton* send_;
+    std::vector<QWidget*> chips_;
+    FeedbackState::Pictures chipped_;
+    std::map<const FeedbackPicture*, QImage> thumbnails_;
+};
+
+class FeedbackCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kWidth = 420, kHeight = 336, kShadowRoom = 64;
+
+    FeedbackCard(std::shared_ptr<FeedbackState> state, QWidget* parent = nullptr);
+
+    const std::shared_ptr<FeedbackState>& state() const { return state_; }
+    FeedbackPick* pickScreen() const { return pick_; }
+    FeedbackWrite* writeScreen() const { return write_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QRectF cardRect() const;
+    void refresh();
+    void placeScreens();
+
+    std::shared_ptr<FeedbackState> state_;
+    QWidget* clip_;
+    FeedbackPick* pick_;
+    FeedbackWrite* write_;
+    bool writing_ = false;
+    // The screens' slide: 0 at rest, from 1 when one comes in.
+    double slide_ = 0;
+    QVariantAnimation motion_;
+};
+
+} // namespace roza

@@ -1,0 +1,125 @@
+#pragma once
+
+// The small controls of the feedback sheet's writing screen: the text area that turns a pasted
+// picture into an attachment (`PictureTextView`), a picture's chip with its cross
+// (`PictureChip`), the square that asks for more pictures (`AddPictureSquare`) and the chip of the
+// chosen kind that leads back to the kinds (`KindChip`). None of them holds feedback: each shows
+// what it is given and runs the action it is given. Main thread only.
+
+#include "design/IconDrawing.h"
+#include "design/TextStyle.h"
+#include "desktop/Pasteboard.h"
+#include "UI/Screens/plain/FeedbackState.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPlainTextEdit>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace roza {
+
+// The pictures a pasteboard carries: its picture data (PNG, JPEG or TIFF), else the picture files it
+// names, in its order; files that are no pictures are skipped.
+FeedbackState::Pictures picturesOn(const Pasteboard& board);
+// A picture file read for attaching (at most 64 MiB, a format the picture layer reads); else none.
+std::optional<FeedbackState::Picture> pictureFromFile(const std::filesystem::path& path);
+// A picture scaled down for a thumbnail of at most `maxSide` pixels a side (one scaled decode);
+// null when it does not read.
+QImage thumbnailOf(const FeedbackPicture& picture, int maxSide);
+
+// The glyph drawn for a kind.
+const IconDrawing& feedbackGlyph(FeedbackKind kind);
+// The style with its weight made semibold.
+TextStyle semibold(TextStyle style);
+
+// A button of the sheet's own look that takes no keyboard focus and knows whether the pointer is
+// over it; its hover look changes at once.
+class HoverButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit HoverButton(QWidget* parent = nullptr);
+    bool hovered() const { return hover_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool hover_ = false;
+};
+
+class PictureTextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit PictureTextView(QWidget* parent = nullptr);
+
+    // Where the pictures of a paste go.
+    std::function<void(const FeedbackState::Pictures&)> pasted = [](const FeedbackState::Pictures&) {};
+    // What Ctrl+Return does.
+    std::function<void()> commandReturn = [] {};
+    // The pasteboard a paste reads: the clipboard's, unless a check puts its own in.
+    std::function<Pasteboard()> board = [] { return Pasteboard::general(); };
+
+    void setPrompt(const QString& prompt);
+    const QString& prompt() const { return prompt_; }
+    // Sets the words when they differ (the selection and undo stay otherwise).
+    void showText(const QString& text);
+    // Words win over pictures; pictures go to `pasted`; neither does nothing.
+    void paste();
+    void pasteFrom(const Pasteboard& board);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString prompt_;
+    bool focused_ = false;
+};
+
+class PictureChip : public QWidget {
+    Q_OBJECT
+public:
+    PictureChip(QImage thumbnail, std::function<void()> remove, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {66, 32}; }
+    QAbstractButton* removeButton() const { return remove_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage thumbnail_;
+    QAbstractButton* remove_;
+};
+
+class AddPictureSquare : public HoverButton {
+    Q_OBJECT
+public:
+    explicit AddPictureSquare(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {32, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class KindChip : public HoverButton {
+    Q_OBJECT
+public:
+    KindChip(FeedbackKind kind, QWidget* parent = nullptr);
+    void setKind(FeedbackKind kind);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    FeedbackKind kind_;
+};
+
+} // namespace roza

@@ -1,0 +1,41 @@
+#include "desktop/NetworkWatch.h"
+
+#include <QNetworkInformation>
+#include <QObject>
+
+namespace roza::NetworkWatch {
+
+namespace {
+
+bool& lastOnline() {
+    static bool value = true;
+    return value;
+}
+
+bool started = false;
+
+} // namespace
+
+void report(bool satisfied) { lastOnline() = satisfied; }
+
+bool online() {
+    start();
+    return lastOnline();
+}
+
+void start() {
+    if (started) return;
+    started = true;
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
+    QNetworkInformation* information = QNetworkInformation::instance();
+    if (!information) return;
+    const auto store = [](QNetworkInformation::Reachability reachability) {
+        // An unknown state is no report: the backend has not said yet.
+        if (reachability == QNetworkInformation::Reachability::Unknown) return;
+        report(reachability == QNetworkInformation::Reachability::Online);
+    };
+    store(information->reachability());
+    QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);
+}
+
+} // namespace roza::NetworkWatch

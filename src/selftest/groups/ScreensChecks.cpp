@@ -1,0 +1,346 @@
+// The "screens" group: the rules behind the screens over the main window, driven through the
+// product's own types against throw-away state, nothing shown on screen: a click on a dialog lands
+// on the dialog and not on the page under it, the feedback card's steps and roads out (through
+// recorders, so nothing leaves this computer), and one path drawing keeps its bounds.
+
+#include "app/plain/Command.h"
+#include "base/Digest.h"
+#include "design/IconDrawing.h"
+#include "desktop/Pasteboard.h"
+#include "platform/Picture.h"
+#include "selftest/Fixtures.h"
+#include "selftest/Groups.h"
+#include "selftest/SelfTest.h"
+#include "UI/Kit/Toasts.h"
+#include "UI/Screens/FeedbackControls.h"
+#include "UI/Screens/plain/FeedbackState.h"
+#include "UI/Screens/plain/ReleaseNote.h"
+#include "UI/Screens/plain/SVGPath.h"
+#include "UI/Screens/ScreenKit.h"
+#include "UI/Shell/OverlayHostingView.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+namespace roza::SelfTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 4 × 4 picture with alpha, as the pasteboard and the chooser would hand one over.
+FeedbackState::Picture testPicture() {
+    Picture::Pixels pixels;
+    pixels.width = 4;
+    pixels.height = 4;
+    pixels.bands = 4;
+    pixels.data.assign(4 * 4 * 4, 200);
+    return std::make_shared<const FeedbackPicture>(FeedbackPicture{Picture::encodePNG(pixels).value_or("")});
+}
+
+bool contains(const std::optional<std::string>& text, std::string_view part) {
+    return text && text->find(part) != std::string::npos;
+}
+
+// Whether `widget` is `ancestor` or lies inside it.
+bool within(const QWidget* widget, const QWidget* ancestor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
+    return out;
+}
+
+std::vector<std::string> versionsOf(const std::vector<ReleaseNote>& notes) {
+    std::vector<std::string> out;
+    for (const auto& note : notes) out.push_back(note.version);
+    return out;
+}
+
+void writeText(const fs::path& file, std::string_view text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+}
+
+// What's New at launch, the mark its close writes, and the release files beside the program.
+void whatsNewChecks(const fs::path& scratch) {
+    using Launch = ReleaseNote::Launch;
+    const JSONValue absent = JSONValue::null();
+    const auto decide = [](const JSONValue& seen, const JSONValue& onboarded, const char* version) {
+        return ReleaseNote::launchDecision(seen, onboarded, version);
+    };
+    const JSONValue yes = JSONValue::boolean(true), no = JSONValue::boolean(false);
+    check("fresh install: the version is written quietly",
+          decide(absent, no, "1.0.4") == Launch::recordQuietly &&
+              decide(JSONValue::string(""), absent, "1.0.4") == Launch::recordQuietly);
+    check("never seen but onboarded: shown", decide(absent, yes, "1.0.4") == Launch::show);
+    check("an older version seen: shown after the update",
+          decide(JSONValue::string("1.0.3"), yes, "1.0.4") == Launch::show);
+    check("this version seen: not again", decide(JSONValue::string("1.0.4"), yes, "1.0.4") == Launch::nothing);
+    check("a beta with no notes of its own, after its stable was seen: not again",
+          decide(JSONValue::string("1.5.0"), yes, "1.5.0") == Launch::nothing &&
+              decide(JSONValue::string("1.5.1"), yes, "1.5.0") == Launch::nothing);
+    check("an old beta string seen: the next release shows",
+          decide(JSONValue::string("1.0.4-beta.100"), yes, "1.5.0") == Launch::show);
+    const auto mark = [](const std::string& build, const std::string& notes) {
+        return ReleaseNote::isNewer(ReleaseNote::numericPrefix(notes), ReleaseNote::numericPrefix(build)) ? notes
+                                                                                                          : build;
+    };
+    check("closing marks the build, or the release when it is newer (a dev build)",
+          mark("1.5.1", "1.5.0") == "1.5.1" && mark("0.1", "1.5.0") == "1.5.0");
+
+    const fs::path releases = repositoryRoot() / "releases";
+    const std::vector<ReleaseNote> loaded = ReleaseNote::load(releases);
+    std::vector<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator it(releases, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (ReleaseNote::isNoteFileName(name)) files.push_back(name.substr(0, name.size() - 3));
+    }
+    std::sort(files.begin(), files.end(),
+              [](const std::string& a, const std::string& b) { return ReleaseNote::isNewer(a, b); });
+    const std::vector<std::string> versions = versionsOf(loaded);
+    check("every stable release file, newest first: " + joined(versions), !loaded.empty() && versions == files);
+    check("betas and the README are left out",
+          std::none_of(versions.begin(), versions.end(),
+                       [](const std::string& v) { return v.find("beta") != std::string::npos; }) &&
+              loaded.size() == files.size());
+    if (!loaded.empty()) {
+        const ReleaseNote& newest = loaded.front();
+        bool changes = true;
+        for (const auto& change : newest.changes) changes = changes && !change.empty() && change.rfind("- ", 0) != 0;
+        check("the newest has its date, headline and every note",
+              newest.date.size() == 10 && !newest.headline.empty() && newest.headline.back() != '.' && changes);
+    }
+
+    const fs::path rel = scratch / "rel";
+    fs::create_directories(rel, error);
+    writeText(rel / "1.0.9.md", "# Roza 1.0.9\n\nNine.\n\n- **One:** a\n  wrapped line\n- Two\n");
+    writeText(rel / "1.0.10.md", "<!-- date: 2026-10-01 -->\n# Roza 1.0.10\n\nTen...\n");
+    writeText(rel / "1.1.0-beta.3.md", "# beta\n- x\n");
+    writeText(rel / "README.md", "# no");
+    const std::vector<ReleaseNote> own = ReleaseNote::load(rel);
+    check("1.0.10 comes before 1.0.9 (numbers, not letters)",
+          versionsOf(own) == std::vector<std::string>{"1.0.10", "1.0.9"});
+    check("a note's wrapped line joins it; the headline loses its full stops",
+          own.size() == 2 && own.back().changes == std::vector<std::string>{"**One:** a wrapped line", "Two"} &&
+              own.front().headline == "Ten" && own.front().date == "2026-10-01");
+}
+
+// How one release note reads and which one a build shows.
+void releaseNoteChecks() {
+    const ReleaseNote parsed =
+        ReleaseNote::parse("<!-- date: 2026-10-11 -->\n<!-- icons: search, image -->\n<!-- note: "
+                           "not shown -->\n# Roza 1.5.0\n\nLead.\n\n- **A:** one\n- **B,** "
+                           "two\n- Three\n",
+                           "1.5.0.md");
+    check("an icons line names each bullet's icon; other notes in the file are not shown",
+          parsed.icons == std::vector<std::string>{"search", "image"} && parsed.headline == "Lead" &&
+              parsed.changes.size() == 3);
+    using Pair = std::pair<std::string, std::string>;
+    check("a bullet shows as its bold lead over the rest",
+          ReleaseNote::titleAndLine("**More like this:** right-click a picture") ==
+                  Pair{"More like this", "Right-click a picture"} &&
+              ReleaseNote::titleAndLine("**One card,** not three") == Pair{"One card", "Not three"} &&
+              ReleaseNote::titleAndLine("Plain") == Pair{"Plain", ""});
+    std::vector<ReleaseNote> notes(3);
+    notes[0].version = "1.5.0";
+    notes[1].version = "1.4.0";
+    notes[2].version = "1.0.4";
+    const auto picked = [&notes](const char* version) {
+        const auto note = ReleaseNote::forVersion(version, notes);
+        return note ? note->version : std::string();
+    };
+    check("What's New shows the release this build brings, or the one before it",
+          picked("1.5.0") == "1.5.0" && picked("1.5.1") == "1.5.0" && picked("1.4.12") == "1.4.0" &&
+              picked("0.1") == "1.5.0");
+    check("1.5.0 is called 1.5; 1.5.1 keeps its number",
+          ReleaseNote::shortVersion("1.5.0") == "1.5" && ReleaseNote::shortVersion("1.5.1") == "1.5.1");
+    const auto runs = boldRuns("**Lead:** rest");
+    check("**lead** spans are bold, the rest plain",
+          runs.size() == 2 && runs[0].bold && !runs[1].bold && boldRuns("plain").size() == 1);
+}
+
+void clickThroughChecks() {
+    // A never-shown window: the page (standing for the grid of cards) fills it, a dialog lies over it.
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(400, 300);
+    auto* page = new QWidget(&window);
+    page->setGeometry(window.rect());
+    auto* dialog = new OverlayHostingView(&window);
+    dialog->setGeometry(window.rect());
+    dialog->setAutoFillBackground(true);
+    dialog->show();
+    page->show();
+    dialog->raise();
+    QCoreApplication::processEvents();
+    QThread::msleep(300);
+    QCoreApplication::processEvents();
+    const QPoint middle(200, 150);
+    const QWidget* hit = window.childAt(middle);
+    check("a click on a dialog over the grid lands on the dialog", hit && within(hit, dialog));
+    delete dialog;
+    QCoreApplication::processEvents();
+    hit = window.childAt(middle);
+    check("\u2026and on the page once the dialog is gone", hit && hit == page);
+}
+
+void feedbackChecks() {
+    struct Sent {
+        std::optional<std::string> topic, message;
+        bool answer = true;
+    };
+    struct Mailed {
+        std::optional<std::string> topic, words;
+        std::size_t pictures = 0;
+        bool answer = false;
+    };
+    auto sent = std::make_shared<Sent>();
+    auto closes = std::make_shared<int>(0);
+    FeedbackState state(
+        [sent](const std::optional<std::string>& topic, const std::string& message, FeedbackState::Answered answered) {
+            sent->topic = topic;
+            sent->message = message;
+            answered(sent->answer);
+            return true;
+        });
+    state.close = [closes] { ++*closes; };
+
+    check("feedback: starts on the kinds, Send waits for a kind and words", !state.kind() && !state.canSend());
+    state.pick(FeedbackKind::idea);
+    check("feedback: a kind goes to the writing, still waiting for words",
+          state.kind() == FeedbackKind::idea && !state.canSend());
+    state.setBody("  Cover pictures for boards  ");
+    state.back();
+    check("feedback: the chip goes back to the kinds and keeps the words",
+          !state.kind() && state.body().find("Cover") != std::string::npos);
+
+    state.pick(FeedbackKind::idea);
+    state.online = [] { return false; };
+    state.submit();
+    check("feedback: offline, nothing is sent, the card stays with a red line",
+          !sent->message && *closes == 0 && contains(state.failure(), "offline"));
+
+    state.online = [] { return true; };
+    sent->answer = false;
+    state.submit();
+    check("feedback: a failed send stays open with Try again",
+          *closes == 0 && state.failure() && state.sendTitle() == "Try again");
+
+    sent->answer = true;
+    state.submit();
+    check("feedback: it sends the kind and the trimmed words, then closes",
+          sent->topic == std::string("An idea") && sent->message == std::string("Cover pictures for boards") &&
+              *closes == 1);
+
+    state.setBody(std::string(1200, 'x'));
+    check("feedback: the words stop at 1,100 letters", state.body().size() == 1100);
+
+    state.addPictures({testPicture(), testPicture()});
+    state.addPictures({testPicture(), testPicture(), testPicture()});
+    check("feedback: pictures add up to four, no more", state.pictures().size() == 4);
+    state.removePicture(1);
+    check("feedback: a picture's cross takes off that one", state.pictures().size() == 3);
+
+    auto mailed = std::make_shared<Mailed>();
+    *sent = Sent{};
+    *closes = 0;
+    state.setFailure(std::nullopt);
+    state.setKind(FeedbackKind::broke);
+    state.setBody("Crashes on import");
+    state.mail = [mailed](const std::string& topic, const std::string& words, const FeedbackState::Pictures& pictures,
+                          FeedbackState::Answered answered) {
+        mailed->topic = topic;
+        mailed->words = words;
+        mailed->pictures = pictures.size();
+        answered(mailed->answer);
+        return true;
+    };
+    check("feedback: with pictures, Send says Send in Mail", state.sendTitle() == "Send by e-mail");
+
+    state.submit();
+    check("feedback: no Mail, nothing sent, the card stays and says how else",
+          mailed->topic && mailed->pictures == 3 && !sent->message && *closes == 0 &&
+              contains(state.failure(), std::string(Command::supportEmail())));
+
+    mailed->answer = true;
+    state.online = [] { return false; };
+    state.submit();
+    check("feedback: with pictures it goes to Mail even offline, kind, words and pictures, then closes",
+          mailed->topic == std::string("Something broke") && mailed->words == std::string("Crashes on import") &&
+              mailed->pictures == 3 && !sent->message && *closes == 1);
+
+    check("feedback: the email is to support, the kind in its subject",
+          FeedbackState::mailSubject(FeedbackKinds::title(FeedbackKind::idea)) == "Roza feedback: An idea");
+
+    const fs::path root = fs::temp_directory_path() / ("roza-selftest-screens-" + uuidString()) / "feedback";
+    const auto file = FeedbackState::pngFile(*testPicture(), "Picture 1.png", root);
+    std::error_code error;
+    check("feedback: a picture becomes a PNG file to attach", file && fs::exists(*file, error));
+    removeFolder(root.parent_path());
+
+    Toasts& toasts = Toasts::shared();
+    while (!toasts.stack().empty()) toasts.dismiss(toasts.stack().front().id);
+
+    // The text view pastes from a board of its own, never the desktop's clipboard.
+    auto board = std::make_shared<QMimeData>();
+    int pastedCount = 0;
+    PictureTextView view;
+    view.setUndoRedoEnabled(true);
+    view.board = [board] { return Pasteboard(board.get()); };
+    view.pasted = [&pastedCount](const FeedbackState::Pictures& pictures) { pastedCount += int(pictures.size()); };
+    board->setData(QStringLiteral("image/png"), QByteArray::fromStdString(testPicture()->bytes));
+    view.paste();
+    check("feedback: \u2318V with a picture adds it, typing nothing", pastedCount == 1 && view.toPlainText().isEmpty());
+    board->clear();
+    board->setText(QStringLiteral("Slow on big boards"));
+    view.paste();
+    check("feedback: \u2318V with words types them, as plain words",
+          view.toPlainText() == QStringLiteral("Slow on big boards") && pastedCount == 1);
+
+    bool texts = FeedbackKinds::tiles().size() == 4 && FeedbackKinds::all().size() == 5;
+    for (FeedbackKind kind : FeedbackKinds::all())
+        texts = texts && !FeedbackKinds::title(kind).empty() && !FeedbackKinds::prompt(kind).empty() &&
+                IconDrawing::byName(FeedbackKinds::glyphName(kind));
+    check("feedback: four tiles and Something else, each with its icon and prompt", texts);
+}
+
+void pathCheck() {
+    const QRectF bounds =
+        toPainterPath(pathFromSVG("M18 10h32a12 12 0 0 1 12 12v22a12 12 0 0 1-12 12H30l-14 12 4-12h-2A12 "
+                                  "12 0 0 1 6 44V22A12 12 0 0 1 18 10Z"))
+            .boundingRect();
+    const auto near = [](double a, double b) { return std::abs(a - b) < 0.01; };
+    check("an arc path (the old chat bubble) spans 6\u202662 by 10\u202668",
+          near(bounds.left(), 6) && near(bounds.right(), 62) && near(bounds.top(), 10) && near(bounds.bottom(), 68));
+}
+
+} // namespace
+
+void screens() {
+    const fs::path scratch = fs::temp_directory_path() / ("roza-selftest-screens-" + uuidString());
+    std::error_code error;
+    fs::create_directories(scratch, error);
+    whatsNewChecks(scratch);
+    clickThroughChecks();
+    releaseNoteChecks();
+    feedbackChecks();
+    pathCheck();
+    removeFolder(scratch);
+}
+
+} // namespace roza::SelfTest

@@ -1,0 +1,180 @@
+#include "UI/Screens/FeedbackCard.h"
+#include "support/QtApp.h"
+#include "support/TestPictures.h"
+#include "UI/Screens/FeedbackControls.h"
+#include "UI/Screens/ScreenKit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A text view pasting from a board of the test's own.
+struct Pasting {
+    QMimeData board;
+    PictureTextView view;
+    std::vector<std::size_t> pasted;
+
+    Pasting() {
+        qtApp();
+        view.board = [this] { return Pasteboard(&board); };
+        view.pasted = [this](const FeedbackState::Pictures& pictures) { pasted.push_back(pictures.size()); };
+    }
+};
+
+fs::path writePicture(const fs::path& folder, const std::string& name) {
+    const fs::path path = folder / name;
+    std::ofstream(path, std::ios::binary) << test::greyPNG(6, 4);
+    return path;
+}
+
+} // namespace
+
+TEST(PictureTextViewTest, PasteOrder) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-paste-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    QList<QUrl> five;
+    for (int i = 1; i <= 5; ++i)
+        five.push_back(QUrl::fromLocalFile(
+            QString::fromStdString(writePicture(folder, "p" + std::to_string(i) + ".png").string())));
+    std::ofstream(folder / "notes.txt") << "not a picture";
+
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+        std::vector<std::size_t> pasted;
+        QString text;
+    };
+    const QString png = QStringLiteral("image/png");
+    const Case cases[] = {
+        {"a picture and no words",
+         [&](QMimeData& m) { m.setData(png, QByteArray::fromStdString(test::greyPNG(4, 4))); },
+         {1},
+         QStringLiteral("before")},
+        {"words and a picture: the words win",
+         [&](QMimeData& m) {
+             m.setData(png, QByteArray::fromStdString(test::greyPNG(4, 4)));
+             m.setText(QStringLiteral(" typed"));
+         },
+         {},
+         QStringLiteral("before typed")},
+        {"neither",
+         [](QMimeData& m) { m.setData(QStringLiteral("application/x-other"), "x"); },
+         {},
+         QStringLiteral("before")},
+        {"data that is no picture", [&](QMimeData& m) { m.setData(png, "not a png"); }, {}, QStringLiteral("before")},
+        {"five picture files, as a file manager copies them (their paths as words too)",
+         [&](QMimeData& m) {
+             m.setUrls(five);
+             QStringList paths;
+             for (const QUrl& url : five) paths.push_back(url.toLocalFile());
+             m.setText(paths.join('\n'));
+         },
+         {5},
+         QStringLiteral("before")},
+        {"files that are no pictures are skipped",
+         [&](QMimeData& m) {
+             m.setUrls({QUrl::fromLocalFile(QString::fromStdString((folder / "notes.txt").string())), five[0]});
+         },
+         {1},
+         QStringLiteral("before")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pasting pasting;
+        pasting.view.setPlainText(QStringLiteral("before"));
+        pasting.view.moveCursor(QTextCursor::End);
+        c.fill(pasting.board);
+        pasting.view.paste();
+        EXPECT_EQ(pasting.pasted, c.pasted);
+        EXPECT_EQ(pasting.view.toPlainText(), c.text);
+    }
+    fs::remove_all(folder);
+}
+
+TEST(PictureTextViewTest, FivePastedPicturesLeaveFourInTheState) {
+    Pasting pasting;
+    FeedbackState state(nullptr);
+    pasting.view.pasted = [&](const FeedbackState::Pictures& pictures) { state.addPictures(pictures); };
+    FeedbackState::Pictures five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(std::make_shared<const FeedbackPicture>(FeedbackPicture{test::greyPNG(4, 4)}));
+    pasting.view.pasted(five);
+    EXPECT_EQ(state.pictures().size(), 4u);
+}
+
+TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
+    qtApp();
+    auto state = std::make_shared<FeedbackState>(
+        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    FeedbackCard card(state);
+    card.resize(card.sizeHint());
+    card.show();
+    EXPECT_TRUE(card.pickScreen()->isVisible());
+    ASSERT_EQ(card.pickScreen()->tiles().size(), 4u);
+    card.pickScreen()->tiles()[3]->click();
+    ASSERT_EQ(state->kind(), FeedbackKind::question);
+    FeedbackWrite* write = card.writeScreen();
+    EXPECT_TRUE(write->isVisible());
+    EXPECT_EQ(write->textView()->prompt(), QStringLiteral("What would you like to know?"));
+    EXPECT_FALSE(write->sendButton()->isEnabled());
+
+    // Typing goes to the state; only spaces keep Send greyed.
+    write->textView()->insertPlainText(QStringLiteral("   "));
+    EXPECT_FALSE(write->sendButton()->isEnabled());
+    write->textView()->insertPlainText(QStringLiteral("Why?"));
+    EXPECT_EQ(state->body(), "   Why?");
+    EXPECT_TRUE(write->sendButton()->isEnabled());
+
+    // One picture: a chip, the square and "Send by e-mail"; four: no square.
+    const auto one = std::make_shared<const FeedbackPicture>(FeedbackPicture{test::greyPNG(40, 10)});
+    state->addPictures({one});
+    EXPECT_EQ(write->pictureChipCount(), 1);
+    EXPECT_FALSE(write->addPictureButton()->isVisibleTo(write));
+    EXPECT_TRUE(write->addAnotherSquare()->isVisibleTo(write));
+    EXPECT_EQ(write->sendButton()->text(), QStringLiteral("Send by e-mail"));
+    state->addPictures({one, one, one});
+    EXPECT_EQ(write->pictureChipCount(), 4);
+    EXPECT_FALSE(write->addAnotherSquare()->isVisibleTo(write));
+
+    // A cut by the state reaches the view.
+    state->setBody(std::string(1200, 'y'));
+    EXPECT_EQ(write->textView()->toPlainText().size(), 1100);
+
+    // Ctrl+Return sends; the refused send shows the red line and Try again.
+    state->removePicture(0);
+    state->removePicture(0);
+    state->removePicture(0);
+    state->removePicture(0);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::sendEvent(write->textView(), &press);
+    EXPECT_TRUE(write->showsFailure());
+    EXPECT_EQ(write->sendButton()->text(), QStringLiteral("Try again"));
+
+    // The chip goes back to the kinds with the words kept.
+    write->kindChip()->click();
+    EXPECT_FALSE(state->kind());
+    EXPECT_FALSE(state->failure());
+    EXPECT_EQ(state->body().size(), 1100u);
+    EXPECT_TRUE(card.pickScreen()->isVisible());
+    card.pickScreen()->otherButton()->click();
+    EXPECT_EQ(state->kind(), FeedbackKind::other);
+}
+
+TEST(FeedbackCardTest, AThumbnailIsCroppedNeverStretched) {
+    qtApp();
+    const QImage wide = thumbnailOf(FeedbackPicture{test::greyPNG(400, 100)}, 144);
+    ASSERT_FALSE(wide.isNull());
+    EXPECT_EQ(wide.width(), 144);
+    EXPECT_EQ(wide.height(), 36);
+    EXPECT_TRUE(thumbnailOf(FeedbackPicture{"nope"}, 144).isNull());
+}
