@@ -29,14 +29,22 @@ TagChip::TagChip(QString tag, std::function<void()> remove, QWidget* parent) : Q
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(tag_);
     mark_ = new PanelButton(
-        [](QPainter& painter, const QRectF& rect, const PanelButton& button) {
+        [this](QPainter& painter, const QRectF& rect, const PanelButton&) {
             Icon{IconDrawing::circleXmark(), TagChip::markSize, true}.paint(
-                painter, rect, (button.hovering() ? Colours::primaryInk : Colours::secondaryInk).color());
+                painter, rect, (markHovered() ? Colours::primaryInk : Colours::secondaryInk).color());
         },
         std::move(remove), this);
     mark_->setAccessibleName(QStringLiteral("Remove ") + tag_);
     mark_->setCursor(Qt::PointingHandCursor);
     setFixedSize(int(std::ceil(widthFor(tag_))), int(chipHeight));
+}
+
+bool TagChip::markHovered() const { return forced_ ? forced_->mark : mark_->hovering(); }
+
+void TagChip::setForcedHover(std::optional<Hover> hover) {
+    forced_ = hover;
+    update();
+    mark_->update();
 }
 
 double TagChip::widthFor(const QString& tag) {
@@ -67,7 +75,7 @@ void TagChip::paintEvent(QPaintEvent*) {
     style.draw(painter,
                QRectF(leading, (frame.height() - style.lineHeight) / 2,
                       std::max(0.0, frame.width() - leading - markGap - markSize - trailing), style.lineHeight),
-               tag_, (hover_ ? Colours::gray12 : Colours::gray10).color());
+               tag_, (hovered() ? Colours::gray12 : Colours::gray10).color());
 }
 
 TagsSection::TagsSection(AppModel& model, TagPicker& picker, QWidget* parent)

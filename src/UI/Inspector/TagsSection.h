@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,19 @@ class TagChip : public QWidget {
 public:
     static constexpr double chipHeight = 24, leading = 8, trailing = 6, markSize = 12, markGap = 4;
 
+    // Where the pointer is, when a still decides it: on the chip, and on its cross mark.
+    struct Hover {
+        bool chip = false;
+        bool mark = false;
+    };
+
     TagChip(QString tag, std::function<void()> remove, QWidget* parent);
     const QString& tag() const { return tag_; }
     PanelButton* mark() const { return mark_; }
-    bool hovered() const { return hover_; }
+    // The pointer looks as drawn: the forced ones when given, else the live pointer's.
+    bool hovered() const { return forced_ ? forced_->chip : hover_; }
+    bool markHovered() const;
+    void setForcedHover(std::optional<Hover> hover);
     // The chip's width for its text.
     static double widthFor(const QString& tag);
 
@@ -46,6 +56,7 @@ private:
     QString tag_;
     PanelButton* mark_;
     bool hover_ = false;
+    std::optional<Hover> forced_;
 };
 
 class TagsSection : public QWidget {

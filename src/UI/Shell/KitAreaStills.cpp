@@ -4,11 +4,13 @@
 #include "UI/Kit/KitStills.h"
 #include "UI/Settings/KitSegmentedStill.h"
 #include "UI/Sidebar/KitBackupStill.h"
+#include "UI/Toolbar/KitToolbarStill.h"
 
 namespace roza::KitAreaStills {
 
 void install() {
     KitStillTable::add({"kit-segmented", [] { return new KitSegmentedStill; }});
+    KitStillTable::add({"kit-toolbar", [] { return new KitToolbarStill; }});
     KitStillTable::add({"kit-canvas-colours", [] { return new KitCanvasColoursStill; }});
     KitStillTable::add({"kit-backup", [] { return new KitBackupStill; }});
 }

@@ -17,6 +17,7 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/BackupButton.h"
+#include "UI/Sidebar/CollapseButton.h"
 #include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarAccessible.h"
 
@@ -833,22 +834,9 @@ void SidebarView::setButtonHover(bool hovering) {
 
 void SidebarView::paintCollapseButton(QPainter& painter) const {
     const QRectF button = collapseButtonFrame();
-    const double hover = pressedButton_ ? 1 : std::clamp(buttonHover_.value(FrameClock::now()), 0.0, 1.0);
-    if (pressedButton_) {
-        painter.fillPath(Shapes::continuousRect(button, kButton / 2), Colours::fillPressed.color());
-    } else if (hover > 0) {
-        painter.setOpacity(hover);
-        painter.fillPath(Shapes::continuousRect(button, kButton / 2), Colours::fillHover.color());
-        painter.setOpacity(1);
-    }
     const IconDrawing& glyph = model_.sidebarCollapsed() ? IconDrawing::sidebarRight() : IconDrawing::sidebarLeft();
-    const QRectF box(button.center().x() - 9, button.center().y() - 9, 18, 18);
-    const QColor rest = Colours::secondaryInk.color(), lit = Colours::primaryInk.color();
-    const auto mix = [hover](float a, float b) { return a + (b - a) * float(hover); };
-    const QColor ink = hover >= 1 ? lit
-                                  : QColor::fromRgbF(mix(rest.redF(), lit.redF()), mix(rest.greenF(), lit.greenF()),
-                                                     mix(rest.blueF(), lit.blueF()), mix(rest.alphaF(), lit.alphaF()));
-    Icon{glyph, 18, true}.paint(painter, box, ink);
+    CollapseButton::GhostIconStyle::paint(painter, button, glyph, buttonHover_.value(FrameClock::now()),
+                                          pressedButton_);
     if (KeyFocus::shared().showsRing("sidebar.collapse")) {
         painter.setPen(QPen(Colours::focusRing.color(), 2));
         painter.setBrush(Qt::NoBrush);

@@ -6,6 +6,7 @@
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Search/SearchFieldFace.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarTools.h"
@@ -21,7 +22,7 @@ namespace roza {
 
 namespace {
 
-constexpr double crossSide = 12;
+constexpr double crossSide = SearchClearStyle::side;
 constexpr double rowSpacing = 4;
 
 // A chip's host: takes its clicks and carries its tooltip and accessibility name.
@@ -236,8 +237,7 @@ void LibraryHeader::paintEvent(QPaintEvent*) {
         painter.drawText(
             QPointF(resultsBox_.left(), resultsBox_.center().y() + (metrics.ascent() - metrics.descent()) / 2),
             metrics.elidedText(results_, Qt::ElideRight, resultsBox_.width() + 0.5));
-        Icon{IconDrawing::circleXmark(), crossSide, true}.paint(
-            painter, cross_, (crossOver_ ? Colours::primaryInk : Colours::secondaryInk).color());
+        SearchClearStyle{}.paint(painter, cross_, crossOver_);
     }
     const double now = FrameClock::now();
     for (std::size_t i = 0; i < chips_.size(); ++i) {

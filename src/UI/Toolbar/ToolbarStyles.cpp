@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace roza {
 
@@ -114,6 +115,28 @@ void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonSty
         painter.drawText(QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2),
                          words);
     }
+    painter.restore();
+}
+
+double ToolLabel::buttonWidth(const ToolButtonStyle& style) const {
+    const auto insets = style.insets();
+    return std::ceil(
+        insets.leading +
+        ToolbarLayout::toolLabelWidth(compact || style.compact, toolWordsStyle(style.applied).width(title)) +
+        insets.trailing);
+}
+
+void paintClearCross(QPainter& painter, const QRectF& glyph, const ButtonLook& look) {
+    painter.save();
+    painter.translate(glyph.center());
+    painter.scale(look.scale, look.scale);
+    painter.translate(-glyph.center());
+    if (look.fill) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.fill->color());
+        painter.drawEllipse(ClearCrossStyle::circle(glyph));
+    }
+    Icon{IconDrawing::circleXmark(), 12, true}.paint(painter, glyph, look.ink->color());
     painter.restore();
 }
 

@@ -7,6 +7,7 @@
 // input decides.
 
 #include "design/Colours.h"
+#include "design/IconDrawing.h"
 #include "design/TextStyle.h"
 #include "UI/Kit/Fade.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
@@ -19,8 +20,6 @@
 class QPainter;
 
 namespace roza {
-
-struct IconDrawing;
 
 struct ToolbarShape {
     double corner = 999;
@@ -116,6 +115,22 @@ TextStyle toolWordsStyle(bool semibold);
 void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonStyle& style, const ButtonLook& look,
                      const IconDrawing& glyph, const QString& words, const ColourToken& glyphInk);
 
+// The label of a tool button: its glyph and words, lit while its card is open (`on`) and white on
+// an applied filter (`filterOn`); compact labels show the glyph alone.
+struct ToolLabel {
+    IconDrawing icon;
+    QString title;
+    bool compact = false;
+    bool on = false;
+    bool filterOn = false;
+    const ColourToken& ink() const { return toolLabelInk(on, filterOn); }
+    // The whole button's width in `style`: its insets around the label.
+    double buttonWidth(const ToolButtonStyle& style) const;
+    void paint(QPainter& painter, const QRectF& frame, const ToolButtonStyle& style, const ButtonLook& look) const {
+        paintToolButton(painter, frame, style, look, icon, compact ? QString() : title, ink());
+    }
+};
+
 struct ToolbarIconButtonStyle {
     bool on = false;
     std::optional<bool> hovered;
@@ -146,6 +161,9 @@ struct ClearCrossStyle {
     static QRectF circle(const QRectF& glyph) { return glyph.adjusted(-2, -2, 2, 2); }
     static QRectF hitArea(const QRectF& glyph) { return glyph.adjusted(-4, -4, 4, 4); }
 };
+// The clear cross in `look` on its 12-point glyph frame: scaled about its centre, its circle when the
+// look fills, the circled cross in the look's ink.
+void paintClearCross(QPainter& painter, const QRectF& glyph, const ButtonLook& look);
 
 // How a view that is not shown is drawn: faded, shrunk to 60 % and blurred by 2 points.
 struct Dissolve {

@@ -409,35 +409,24 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     }
 
     // Search, Sort and Filter: tool buttons.
-    const auto toolButton = [&](Control control, const IconDrawing& drawing, const QString& words, bool on,
-                                bool filterOn, const ColourToken* glyphInk) {
+    const auto toolButton = [&](Control control, const ToolLabel& label) {
         const ToolButtonStyle style = toolStyle(control);
-        paintToolButton(painter, rect(control), style, faded(control, style.look(pressed(control), over(control))),
-                        drawing, words, glyphInk ? *glyphInk : toolLabelInk(on, filterOn));
+        label.paint(painter, rect(control), style, faded(control, style.look(pressed(control), over(control))));
     };
-    toolButton(Control::search, IconDrawing::search(), {}, false, false, &Colours::secondaryInk);
-    toolButton(Control::sort, IconDrawing::sortButton(), sortWords(), tools.open() == ToolbarTool::sort, false,
-               nullptr);
+    toolButton(Control::search, {IconDrawing::search(), {}});
+    toolButton(Control::sort, {IconDrawing::sortButton(), sortWords(), false, tools.open() == ToolbarTool::sort});
     const bool applied = filterApplied();
     const bool filterOpen = tools.open() == ToolbarTool::filter;
-    toolButton(Control::filter, IconDrawing::navFilter(), QStringLiteral("Filter"), filterOpen || applied,
-               applied && !filterOpen, nullptr);
+    toolButton(Control::filter, {IconDrawing::navFilter(), QStringLiteral("Filter"), false, filterOpen || applied,
+                                 applied && !filterOpen});
 
     // The Filter button's clear cross.
     if (!frames_.filterClear.isZero()) {
         const QRectF frame = rect(Control::filterClear);
         const ClearCrossStyle style{std::nullopt, filterOpen && tools.attached()};
-        const ButtonLook look =
-            faded(Control::filterClear, style.look(pressed(Control::filterClear), over(Control::filterClear)));
-        painter.save();
-        scaled(frame, look.scale);
-        if (look.fill) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(look.fill->color());
-            painter.drawEllipse(ClearCrossStyle::circle(frame));
-        }
-        Icon{IconDrawing::circleXmark(), 12, true}.paint(painter, frame, look.ink->color());
-        painter.restore();
+        paintClearCross(
+            painter, frame,
+            faded(Control::filterClear, style.look(pressed(Control::filterClear), over(Control::filterClear))));
     }
 
     // Add: the accent capsule.

@@ -3,6 +3,7 @@
 #include "desktop/MacKeyCodes.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuGeometry.h"
@@ -52,7 +53,7 @@ void capture(const QString& path, bool opensFlyout) {
     MenuController& menus = MenuController::shared();
     int index = 0;
     for (const auto& level : menus.levels()) {
-        const QString file = index == 0 ? path : flyoutPath(path);
+        const QString file = index == 0 ? path : OverlaySnapshot::flyoutPicturePath(path);
         MenuPanel* panel = level->panel.data();
         if (panel) {
             const QRect bounds(QPoint(), panel->size());
@@ -145,11 +146,6 @@ Plan planFor(const std::string& name) {
     if (name == "sidebar-cards") return {Plan::Menu::cards, false};
     if (name.rfind("sidebar-card", 0) == 0) return {Plan::Menu::card, false};
     return {Plan::Menu::board, true};
-}
-
-QString flyoutPath(const QString& path) {
-    QString out = path;
-    return out.replace(QStringLiteral(".png"), QStringLiteral("-flyout.png"));
 }
 
 std::string sizeText(double width, double height) {

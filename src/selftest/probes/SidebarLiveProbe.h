@@ -26,8 +26,6 @@ struct Plan {
     bool opensFlyout = true;
 };
 Plan planFor(const std::string& name);
-// "out.png" → "out-flyout.png" (every ".png" replaced); unchanged without one.
-QString flyoutPath(const QString& path);
 // "(216.0, 300.0)".
 std::string sizeText(double width, double height);
 
