@@ -117,18 +117,22 @@ void FileEventStream::resolveWaiting(Batch* report) {
     std::vector<std::filesystem::path> still;
     for (const std::filesystem::path& path : waiting_) {
         std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
-            watchTree(path, report);
-            continue;
-        }
-        still.push_back(path);
-        for (std::filesystem::path parent = path.parent_path(); !parent.empty(); parent = parent.parent_path()) {
-            if (std::filesystem::is_directory(parent, error)) {
-                addWatch(parent, false);
-                break;
+        bool came = std::filesystem::is_directory(path, error);
+        if (!came) {
+            for (std::filesystem::path parent = path.parent_path(); !parent.empty(); parent = parent.parent_path()) {
+                if (std::filesystem::is_directory(parent, error)) {
+                    addWatch(parent, false);
+                    break;
+                }
+                if (parent == parent.parent_path()) break;
             }
-            if (parent == parent.parent_path()) break;
+            // It may have come between the look and the watch, which then saw nothing of it.
+            came = std::filesystem::is_directory(path, error);
         }
+        if (came)
+            watchTree(path, report);
+        else
+            still.push_back(path);
     }
     waiting_ = std::move(still);
 }

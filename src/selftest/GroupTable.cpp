@@ -75,6 +75,7 @@ const std::vector<Group>& groupTable() {
         {"screenthread", true, {{Form::awaited, screenThread}}},
         {"sync", true, {{Form::direct, syncGroup}}},
         {"syncfolder", true, {{Form::direct, syncFolder}}},
+        {"syncwake", true, {{Form::direct, syncWake}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},

@@ -6,8 +6,9 @@
 namespace roza {
 
 SyncWake::SyncWake(std::filesystem::path folder, std::vector<std::filesystem::path> also,
-                   std::vector<std::string> ignoring, Timing timing)
-    : folder(std::move(folder)), ignoring(std::move(ignoring)), also(std::move(also)), timing_(std::move(timing)) {
+                   std::vector<std::string> ignoring, Timing timing, double floor)
+    : folder(std::move(folder)), floor(floor), ignoring(std::move(ignoring)), also(std::move(also)),
+      timing_(std::move(timing)) {
     if (!timing_.now)
         timing_.now = [] {
             return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -23,7 +24,7 @@ SyncWake::~SyncWake() { stream_.reset(); }
 std::string SyncWake::ignoringOfCard(const std::filesystem::path& folder, const std::filesystem::path& card) {
     const std::string prefix = folder.string() + "/";
     const std::string path = card.string();
-    if (path.starts_with(prefix)) return path.substr(prefix.size());
+    if (path.starts_with(prefix)) return path.substr(prefix.size() - 1);
     return "/" + card.filename().string();
 }
 
@@ -37,6 +38,8 @@ bool SyncWake::start() {
     stream_ = std::move(stream);
     return true;
 }
+
+void SyncWake::stop() { stream_.reset(); }
 
 bool SyncWake::wakes(std::string_view path, bool isFolder) const {
     if (isFolder) return false;

@@ -34,17 +34,20 @@ public:
     static constexpr std::chrono::milliseconds kLatency{100};
 
     SyncWake(std::filesystem::path folder, std::vector<std::filesystem::path> also, std::vector<std::string> ignoring,
-             Timing timing = {});
+             Timing timing = {}, double floor = kFloor);
     // Stops the stream; a wait still in progress is not ended.
     ~SyncWake();
     SyncWake(const SyncWake&) = delete;
     SyncWake& operator=(const SyncWake&) = delete;
 
-    // What a machine's own card is ignored by: its path below `folder`, else "/" and its file name.
+    // What a machine's own card is ignored by: "/" and its path below `folder`, else "/" and its file
+    // name (so "cards/A.card" never leaves out "oldcards/A.card").
     static std::string ignoringOfCard(const std::filesystem::path& folder, const std::filesystem::path& card);
 
     // Starts watching; true when a stream runs (also when one already did).
     bool start();
+    // Stops and forgets the stream; waits then end by their timers alone.
+    void stop();
     // One wait at a time: `done` gets why it ended, on the wake queue (or the test's timer). `due` in
     // seconds since 1970.
     void next(std::optional<double> due, std::function<void(Why)> done);
@@ -61,7 +64,7 @@ public:
     const FileEventStream* stream() const { return stream_.get(); }
 
     const std::filesystem::path folder;
-    const double floor = kFloor;
+    const double floor;
     const std::vector<std::string> ignoring;
     const std::vector<std::filesystem::path> also;
 

@@ -20,7 +20,7 @@ namespace {
 // Waits on a virtual clock: what ended each and when.
 struct Waits {
     VirtualClock clock;
-    SyncWake wake{"/cloud/mail", {}, {"cards/A.card"}, SyncWake::Timing{clock.nowFunction(), clock.afterFunction()}};
+    SyncWake wake{"/cloud/mail", {}, {"/cards/A.card"}, SyncWake::Timing{clock.nowFunction(), clock.afterFunction()}};
     std::vector<std::pair<Why, double>> ended;
 
     void next(std::optional<double> due = {}) {
@@ -33,14 +33,12 @@ struct Waits {
 
 TEST(SyncWakeTest, whatWakes) {
     SyncWake wake("/cloud/mail", {}, {SyncWake::ignoringOfCard("/cloud/mail", "/cloud/mail/cards/A.card")});
-    EXPECT_EQ(wake.ignoring, std::vector<std::string>{"cards/A.card"});
+    EXPECT_EQ(wake.ignoring, std::vector<std::string>{"/cards/A.card"});
     EXPECT_EQ(SyncWake::ignoringOfCard("/cloud/mail", "/elsewhere/A.card"), "/A.card");
     const std::vector<std::tuple<const char*, bool, bool>> cases = {
-        {"/cloud/mail/cards/B.card", false, true},
-        {"/cloud/mail/cards/A.card", false, false},
-        {"/cloud/mail/notes/B/.roza-part-x1.note", false, false},
-        {"/cloud/mail/notes/B/x1.note", false, true},
-        {"/cloud/mail/notes/B", true, false},
+        {"/cloud/mail/cards/B.card", false, true},    {"/cloud/mail/cards/A.card", false, false},
+        {"/cloud/mail/oldcards/A.card", false, true}, {"/cloud/mail/notes/B/.roza-part-x1.note", false, false},
+        {"/cloud/mail/notes/B/x1.note", false, true}, {"/cloud/mail/notes/B", true, false},
         {"/cloud/mail/notes/B/.hidden", false, true},
     };
     for (const auto& [path, isFolder, wakes] : cases) EXPECT_EQ(wake.wakes(path, isFolder), wakes) << path;
