@@ -35,9 +35,11 @@ SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const 
     const std::string service = facts.cloud.serviceName();
     const std::string openTitle =
         facts.cloud.kind == SyncCloud::Kind::googleDrive ? "Open Google Drive" : "Open iCloud Settings";
-    const std::string waitingLine =
-        facts.waiting == 1 ? "1 change is waiting on this computer."
-                           : groupedWhole(facts.waiting, locale) + " changes are waiting on this computer.";
+    // Grouping a count asks the locale, so the line is made only where it is shown.
+    const auto waitingLine = [&] {
+        return facts.waiting == 1 ? std::string("1 change is waiting on this computer.")
+                                  : groupedWhole(facts.waiting, locale) + " changes are waiting on this computer.";
+    };
     const std::optional<Problem> problem =
         facts.problem ? std::optional<Problem>(facts.problem->kind) : std::optional<Problem>();
     const auto is = [&](Problem kind) { return problem == kind; };
@@ -54,23 +56,25 @@ SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const 
                 "Check for Updates"};
     if (is(Problem::signedOut))
         return {Mark::attention, service + " is signed out",
-                facts.waiting <= 0 ? "Sign in to keep syncing." : waitingLine, Action::openCloud, openTitle};
+                facts.waiting <= 0 ? std::string("Sign in to keep syncing.") : waitingLine(), Action::openCloud,
+                openTitle};
     if (is(Problem::notInstalled))
         return {
             Mark::attention, "Google Drive isn't on this computer", "Install it and sign in to keep syncing.", {}, {}};
     if (is(Problem::full))
-        return {Mark::attention, service + " is full", facts.waiting <= 0 ? facts.problem->text : waitingLine,
-                Action::openCloud, openTitle};
+        return {Mark::attention, service + " is full",
+                facts.waiting <= 0 ? facts.problem->text : std::optional<std::string>(waitingLine()), Action::openCloud,
+                openTitle};
     if (facts.holding > 0)
         return {Mark::attention,
                 "Holding " + groupedWhole(facts.holding, locale) + (facts.holding == 1 ? " delete" : " deletes"),
                 "Made all at once on this computer.", Action::sendHeld, "Review"};
     if (facts.paused)
-        return {Mark::waiting, "Sync is paused", facts.waiting <= 0 ? "Nothing is waiting." : waitingLine,
-                Action::resume, "Resume Sync"};
+        return {Mark::waiting, "Sync is paused",
+                facts.waiting <= 0 ? std::string("Nothing is waiting.") : waitingLine(), Action::resume, "Resume Sync"};
     if (is(Problem::cloudClosed))
-        return {Mark::waiting, service + " is closed", waitingLine, Action::openCloud, openTitle};
-    if (is(Problem::offline)) return {Mark::waiting, service + " is offline", waitingLine, {}, {}};
+        return {Mark::waiting, service + " is closed", waitingLine(), Action::openCloud, openTitle};
+    if (is(Problem::offline)) return {Mark::waiting, service + " is offline", waitingLine(), {}, {}};
     const auto progress = [&](const SyncFacts::Upload& upload) {
         return groupedWhole(upload.done, locale) + " of " + groupedWhole(upload.total, locale) + " pictures";
     };
