@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -535,11 +536,17 @@ std::vector<std::string_view> splitNonEmpty(std::string_view text, char separato
 }
 
 std::string groupedWhole(std::int64_t value, const std::string& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
-    if (U_FAILURE(status) || !format) return std::to_string(value);
-    format->setGroupingUsed(true);
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    // Making a formatter costs far more than formatting: each thread keeps one per locale it used.
+    thread_local std::map<std::string, std::unique_ptr<icu::NumberFormat>> formats;
+    std::unique_ptr<icu::NumberFormat>& format = formats[where.getName()];
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        format.reset(icu::NumberFormat::createInstance(where, status));
+        if (U_FAILURE(status)) format.reset();
+        if (!format) return std::to_string(value);
+        format->setGroupingUsed(true);
+    }
     icu::UnicodeString text;
     format->format(static_cast<int64_t>(value), text);
     std::string out;

@@ -75,4 +75,18 @@ std::function<bool()>& GoogleDrive::installedCheck() {
     return check;
 }
 
+bool GoogleDrive::isRunning() { return false; }
+
+std::function<bool()>& GoogleDrive::runningCheck() {
+    static std::function<bool()> check = &GoogleDrive::isRunning;
+    return check;
+}
+
+std::optional<GoogleDrive::Trouble> GoogleDrive::trouble(const std::filesystem::path& myDrive) {
+    std::error_code error;
+    if (std::filesystem::is_directory(myDrive, error))
+        return runningCheck()() ? std::nullopt : std::optional<Trouble>(Trouble::closed);
+    return installedCheck()() ? Trouble::signedOut : Trouble::notInstalled;
+}
+
 } // namespace roza

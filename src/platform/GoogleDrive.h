@@ -12,6 +12,9 @@ namespace roza {
 
 struct GoogleDrive {
     enum class Access { allowed, asking, refused };
+    // Why Google Drive carries nothing for a My Drive folder: not installed, installed but the folder
+    // is not there (signed out), or the folder there but the drive client not running.
+    enum class Trouble { notInstalled, signedOut, closed };
 
     // Lists the folder: `refused` when the system says the operation is not permitted (EPERM),
     // `allowed` when the listing works or fails for any other reason. Never `asking`; never throws.
@@ -27,6 +30,12 @@ struct GoogleDrive {
     static bool isInstalled();
     // The replaceable check the callers ask (checks put their own answer in place); isInstalled by default.
     static std::function<bool()>& installedCheck();
+    // Whether the drive client runs; it has no Linux build, so false.
+    static bool isRunning();
+    // The replaceable check of a running client; isRunning by default.
+    static std::function<bool()>& runningCheck();
+    // What keeps Google Drive from carrying the My Drive folder `myDrive`; none when nothing does.
+    static std::optional<Trouble> trouble(const std::filesystem::path& myDrive);
 };
 
 } // namespace roza

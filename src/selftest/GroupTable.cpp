@@ -76,6 +76,8 @@ const std::vector<Group>& groupTable() {
         {"screens", true, {{Form::mainActor, screens}}},
         {"sync", true, {{Form::direct, syncGroup}}},
         {"syncfolder", true, {{Form::direct, syncFolder}}},
+        {"syncwake", true, {{Form::direct, syncWake}}},
+        {"syncstatus", true, {{Form::mainActor, syncStatus}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},

@@ -66,6 +66,8 @@ void firstLibrary(); // the "firstlibrary" group
 void screenThread(); // the "screenthread" group
 void syncGroup();    // the "sync" group: the rule book, the clock and notes
 void syncFolder();   // the "syncfolder" group: the shared-folder engine through a real folder
+void syncWake();     // the "syncwake" group: the sync loop's wake-ups and when the card is written
+void syncStatus();   // the "syncstatus" group: the status words and the folder engine's facts
 void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
 // The writeline group's move section: a change made during a move, and the folder left behind.

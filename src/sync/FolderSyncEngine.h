@@ -11,6 +11,7 @@
 #include "sync/PreviewPacks.h"
 #include "sync/records/HybridClock.h"
 #include "sync/records/SyncChange.h"
+#include "sync/SyncFacts.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncReplica.h"
 
@@ -70,6 +71,21 @@ public:
         std::function<std::int64_t()> monotonicMillis;
     };
     using Preview = SyncPreview;
+    // Whether the cloud drive can carry this machine's changes: `sending` (with the outbox's count)
+    // and `idle` when nothing is wrong, `waiting` while the cloud cannot take them for now, `stopped`
+    // until the person acts; the last two say why in `text`.
+    struct Health {
+        enum class Kind { sending, waiting, stopped, idle };
+        Kind kind = Kind::idle;
+        std::size_t count = 0;
+        std::string text;
+        bool operator==(const Health&) const = default;
+    };
+    static constexpr const char* kMirrorText =
+        "Google Drive is set to Mirror files. Switch it to Stream files to sync.";
+    static constexpr const char* kNotInstalledText =
+        "Google Drive isn't on this computer. Install Google Drive for desktop and sign in.";
+    static constexpr const char* kSignedOutText = "Google Drive is signed out. Sign in to it to carry on.";
 
     static constexpr std::size_t kFirstSnapshotAt = 5000;
     static constexpr std::size_t kSnapshotEvery = 5000;
@@ -124,6 +140,11 @@ public:
     // Makes the mailbox again from this machine's state after it was lost.
     void uploadAgain();
     std::filesystem::path folderURL() const { return mailbox.root; }
+    // Looks at the cloud drive and the mailbox afresh for `home`, the person's home folder; never throws.
+    Health health(const std::filesystem::path& home) const;
+    // This engine's facts, with the health of its folder as the problem; on, unpaused, nothing held
+    // and no first upload or download (the bridge knows those).
+    SyncFacts facts(const SyncCloud& cloud, const std::filesystem::path& home) const;
     std::filesystem::path ownCardURL() const { return mailbox.cardURL(mac); }
 
     // Preview packs: posted into "packs/<mac>/" (the number of packs), read from every machine's.

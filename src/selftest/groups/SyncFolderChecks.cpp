@@ -2,6 +2,8 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/SplitMix64.h"
+#include "platform/CloudUploadErrors.h"
+#include "platform/GoogleDrive.h"
 #include "platform/Places.h"
 #include "selftest/BenchMac.h"
 #include "selftest/Fixtures.h"
@@ -9,9 +11,12 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/FolderSyncEngine.h"
+#include "sync/SyncCloudPlaces.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncSnapshot.h"
 #include "sync/SyncView.h"
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -537,11 +542,88 @@ void folderBench(const fs::path& root, std::int64_t runs) {
           fourthDifferences == 0 && openedNone == snapshotRuns && snapshotRuns > 0);
 }
 
+namespace {
+
+// The folder engine's health: sending, a deleted folder, Google Drive closed, open and mirrored, the
+// service named from where the folder lives, and a refused upload, all under a home of the check's own.
+void folderHealthChecks(const fs::path& root) {
+    using Health = FolderSyncEngine::Health;
+    const fs::path home = root / "states-home";
+    SyncMailbox mailbox;
+    mailbox.root = root / "states-cloud" / "Roza" / "Lib · 1";
+    FolderMac a(mailbox, "A", root / "states-A");
+    setsUp(a);
+    a.edit(Kind::item, "i1", titled("Kept"), 1000);
+    check("sync folder: with changes no other Mac has read, the status says sending",
+          a.engine->health(home) == Health{Health::Kind::sending, 1, {}});
+
+    std::error_code error;
+    fs::remove_all(mailbox.root, error);
+    bool refused = false;
+    try {
+        a.engine->postChanges();
+    } catch (const FolderSyncEngine::ProblemError& problem) {
+        refused = problem.problem == FolderSyncEngine::Problem::folderGone;
+    } catch (const std::exception&) {
+    }
+    const Health gone = a.engine->health(home);
+    if (gone.kind == Health::Kind::stopped)
+        check("sync folder: a deleted sync folder pauses sync and asks (" + gone.text + ")",
+              refused && gone.text.starts_with("The Roza folder is gone"));
+    else
+        check("sync folder: a deleted sync folder pauses sync and asks", false);
+    check("sync folder: …and is never made again or emptied here, and the changes stay waiting",
+          !fs::exists(mailbox.root, error) && a.engine->outbox.size() == 1);
+
+    const fs::path stream = home / "Library" / "CloudStorage" / "GoogleDrive-designer@example.com" / "My Drive";
+    fs::create_directories(stream, error);
+    FolderMac d(SyncMailbox::init(stream, "Lib", "2"), "D", root / "states-D");
+    setsUp(d);
+    d.edit(Kind::item, "i1", titled("Waiting"), 1000);
+    const std::function<bool()> installed = GoogleDrive::installedCheck();
+    const std::function<bool()> running = GoogleDrive::runningCheck();
+    GoogleDrive::installedCheck() = [] { return true; };
+    GoogleDrive::runningCheck() = [] { return false; };
+    check("sync folder: Google Drive closed: changes wait on this Mac, and it says so",
+          d.engine->health(home) ==
+              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes are waiting on this computer."});
+    GoogleDrive::runningCheck() = [] { return true; };
+    check("sync folder: Google Drive open: sending", d.engine->health(home) == Health{Health::Kind::sending, 1, {}});
+
+    check("sync folder: the service is named from where the folder lives",
+          syncPlaceName(d.engine->mailbox.root, home) == "Google Drive" &&
+              syncPlaceName(home / "Library" / "Mobile Documents" / "com~apple~CloudDocs" / "Roza" / "x", home) ==
+                  "iCloud");
+    check("sync folder: Drive full or refusing uploads gets its own words",
+          uploadRefusalText("Google Drive", {CloudUploadError::kFileSystemDomain, 4355, ""}) ==
+              "Google Drive is full or isn't taking files, so changes wait on this computer.");
+
+    const fs::path driveFS = home / "Library" / "Application Support" / "Google" / "DriveFS";
+    fs::create_directories(driveFS, error);
+    sqlite3* database = nullptr;
+    if (sqlite3_open((driveFS / "root_preference_sqlite.db").c_str(), &database) == SQLITE_OK)
+        sqlite3_exec(database,
+                     "CREATE TABLE roots (root_id INTEGER PRIMARY KEY, root_path TEXT, is_my_drive BOOLEAN);"
+                     "INSERT INTO roots VALUES (1, '/home/ann/My Drive', 1), (2, '/home/ann/Photos', 0);",
+                     nullptr, nullptr, nullptr);
+    sqlite3_close(database);
+    check("sync folder: Google Drive's Mirror mode is found from its own settings",
+          GoogleDrive::mirrorRoots(home) == std::vector<std::string>{"/home/ann/My Drive"});
+    fs::remove_all(stream, error);
+    check("sync folder: with My Drive mirrored and no Stream folder, it asks to switch to Stream files",
+          d.engine->health(home) == Health{Health::Kind::stopped, 0, FolderSyncEngine::kMirrorText});
+    GoogleDrive::installedCheck() = installed;
+    GoogleDrive::runningCheck() = running;
+}
+
+} // namespace
+
 void syncFolder() {
     const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncfolder-" + uuidString());
     folderNoteChecks(root);
     folderSnapshotChecks(root);
     folderCleanUpChecks(root);
+    folderHealthChecks(root);
     folderBench(root, folderBenchRuns());
     removeQuietly(root);
 }

@@ -1,0 +1,125 @@
+// What sync says and when it looks: the status words for one set of facts in 2 µs or less; the folder
+// engine's health with Google Drive's settings database to read in 1 ms or less; watching a mailbox of
+// 10,000 files starts in 50 ms or less, and a file written into it ends a waiting look within 150 ms
+// (the median of 100; the stream gathers events for 100 ms, its latency, which is the reference).
+
+#include "base/Digest.h"
+#include "platform/GoogleDrive.h"
+#include "sync/FolderSyncEngine.h"
+#include "sync/SyncWake.h"
+#include "UI/Model/plain/SyncStatusWords.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace roza;
+
+fs::path benchFolder(const std::string& name) {
+    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path root = base / ("roza-bench-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    return root;
+}
+
+double millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Arg 0: in sync, no count to write; arg 1: sending 10,404 changes, a count grouped by the locale.
+void statusWords(benchmark::State& state) {
+    const double now = 2'000'000'000;
+    SyncFacts facts;
+    facts.cloud = SyncCloud::googleDrive("designer@example.com");
+    facts.on = true;
+    facts.others = {
+        {"MacBook Air", "a", now - 3600, now}, {"Mac Studio", "b", now - 120, now}, {"Attic", "c", {}, now}};
+    if (state.range(0) == 1) facts.waiting = 10404;
+    for (auto _ : state) benchmark::DoNotOptimize(SyncStatusWords::make(facts, now, "en_US"));
+    state.counters["aim_us"] = 2;
+}
+BENCHMARK(statusWords)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void healthWithDriveDatabase(benchmark::State& state) {
+    const fs::path home = benchFolder("health");
+    const fs::path stream = home / "Library" / "CloudStorage" / "GoogleDrive-designer@example.com" / "My Drive";
+    fs::create_directories(stream);
+    const fs::path driveFS = home / "Library" / "Application Support" / "Google" / "DriveFS";
+    fs::create_directories(driveFS);
+    sqlite3* database = nullptr;
+    sqlite3_open((driveFS / "root_preference_sqlite.db").c_str(), &database);
+    sqlite3_exec(database,
+                 "CREATE TABLE roots (root_path TEXT, is_my_drive INTEGER);"
+                 "INSERT INTO roots VALUES ('/home/ann/My Drive', 1), ('/home/ann/Photos', 0);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(database);
+    GoogleDrive::installedCheck() = [] { return true; };
+    GoogleDrive::runningCheck() = [] { return true; };
+    {
+        FolderSyncEngine engine(SyncMailbox::init(stream, "Lib", "1"), "A", "Mac A", home / "state" / "engine.json");
+        engine.setUp();
+        for (int i = 0; i < 5; ++i)
+            engine.record(SyncTarget{SyncTarget::Kind::item, "i" + std::to_string(i)},
+                          SyncOp{SyncOp::Create{SyncFields{{"title", SyncValue::text("x")}}}}, 1000, 1000);
+        engine.postChanges();
+        for (auto _ : state) benchmark::DoNotOptimize(engine.health(home));
+    }
+    GoogleDrive::installedCheck() = &GoogleDrive::isInstalled;
+    GoogleDrive::runningCheck() = &GoogleDrive::isRunning;
+    state.counters["aim_ms"] = 1;
+    fs::remove_all(home);
+}
+BENCHMARK(healthWithDriveDatabase)->Unit(benchmark::kMillisecond);
+
+void wakeInTenThousandFiles(benchmark::State& state) {
+    const fs::path mail = benchFolder("wake") / "mail";
+    for (int folder = 0; folder < 100; ++folder) {
+        const fs::path notes = mail / "notes" / ("m" + std::to_string(folder));
+        fs::create_directories(notes);
+        for (int file = 0; file < 100; ++file) std::ofstream(notes / (std::to_string(file) + ".note")) << "note";
+    }
+    double startMillis = 0;
+    std::vector<double> wakes;
+    for (auto _ : state) {
+        SyncWake wake(mail, {}, {SyncWake::ignoringOfCard(mail, mail / "cards" / "A.card")});
+        const auto started = std::chrono::steady_clock::now();
+        wake.start();
+        startMillis = millisSince(started);
+        wakes.clear();
+        for (int round = 0; round < 100; ++round) {
+            std::chrono::steady_clock::time_point written;
+            std::thread writer([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                written = std::chrono::steady_clock::now();
+                std::ofstream(mail / "notes" / "m7" / ("new-" + std::to_string(round) + ".note")) << "note";
+            });
+            const SyncWake::Why why = wake.next(std::nullopt);
+            writer.join();
+            if (why == SyncWake::Why::changed) wakes.push_back(millisSince(written));
+        }
+    }
+    std::sort(wakes.begin(), wakes.end());
+    state.counters["start_ms"] = startMillis;
+    state.counters["start_aim_ms"] = 50;
+    state.counters["wake_median_ms"] = wakes.empty() ? -1 : wakes[wakes.size() / 2];
+    state.counters["wake_aim_ms"] = 150;
+    state.counters["latency_ms"] = 100;
+    fs::remove_all(mail.parent_path());
+}
+BENCHMARK(wakeInTenThousandFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
