@@ -52,7 +52,8 @@ private:
 class NameFieldRow {
 public:
     using Typing = std::function<void(const std::string&)>;
-    using Finish = std::function<void(std::optional<std::string> name, const std::string& colour)>;
+    // The colour comes as a copy: finishing may end the editing, and the row with it.
+    using Finish = std::function<void(std::optional<std::string> name, std::string colour)>;
 
     NameFieldRow(SidebarEditing editing, std::string initial, const std::optional<std::string>& initialColor,
                  double leading, double trailing, double iconGap, Typing typing, Finish finish, QWidget* host);

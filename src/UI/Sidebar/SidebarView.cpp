@@ -225,7 +225,7 @@ void SidebarView::rebuild() {
         QPointer<SidebarState> state(&state_);
         field_ = std::make_unique<NameFieldRow>(
             editing, initial, colour, leading, 12, 4, nullptr,
-            [state](std::optional<std::string> name, const std::string& dot) {
+            [state](std::optional<std::string> name, std::string dot) {
                 if (state) state->finish(std::move(name), dot);
             },
             this);

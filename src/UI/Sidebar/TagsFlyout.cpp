@@ -189,8 +189,7 @@ void TagsFlyout::rebuild() {
                 };
             field_ = std::make_unique<NameFieldRow>(
                 *editing, isNew ? state_.newTagText() : editing->name, std::string("purple"), 8, 17, 8, typing,
-                [state, self, live = fieldLive_, mine = *editing](std::optional<std::string> name,
-                                                                  const std::string& colour) {
+                [state, self, live = fieldLive_, mine = *editing](std::optional<std::string> name, std::string colour) {
                     if (state && self && *live && !self->closing_ && state->editing() == mine)
                         state->finish(std::move(name), colour);
                 },
