@@ -206,18 +206,13 @@ void Screens::showWelcome(bool still) {
     const std::string folder = model_->library() ? model_->library()->path.string() : std::string();
     welcomeShortcuts_ = std::make_unique<ShortcutsState>(model_->prefs(), std::nullopt, true);
     ShortcutsState* keys = welcomeShortcuts_.get();
-    WelcomeState::Shortcuts shortcuts;
-    shortcuts.stopRecording = [keys] { keys->stopRecording(); };
-    shortcuts.restore = [keys](const WelcomeState::SavedKeys& saved) { keys->restore({saved.keys, saved.off}); };
-    shortcuts.countOn = [keys] { return keys->onCount(); };
-    shortcuts.bumpRevision = [keys] { keys->applyAndAnnounce(); };
     WelcomeState::Track track;
     if (still)
         track = [](const std::string&, const JSONObject&) {};
     else
         track = [this](const std::string& event, const JSONObject& payload) { sendIfAllowed(event, payload); };
     delete view_;
-    welcome_ = std::make_unique<WelcomeState>(model_->prefs(), folder, std::move(shortcuts), std::move(track));
+    welcome_ = std::make_unique<WelcomeState>(model_->prefs(), folder, welcomeHooks(*keys), std::move(track));
     WelcomeState& state = *welcome_;
     state.still = still;
     QPointer<QWidget> window(mainWindow());
@@ -244,16 +239,21 @@ void Screens::showWelcome(bool still) {
     emit welcomeChanged();
 }
 
+WelcomeState::Shortcuts Screens::welcomeHooks(ShortcutsState& keys) {
+    ShortcutsState* state = &keys;
+    WelcomeState::Shortcuts shortcuts;
+    shortcuts.stopRecording = [state] { state->stopRecording(); };
+    shortcuts.restore = [state](const WelcomeState::SavedKeys& saved) { state->restore({saved.keys, saved.off}); };
+    shortcuts.countOn = [state] { return state->onCount(); };
+    shortcuts.bumpRevision = [state] { state->applyAndAnnounce(); };
+    return shortcuts;
+}
+
 void Screens::useStillShortcuts() {
     if (!welcome_ || !content_) return;
     welcomeShortcuts_ = ShortcutsState::still();
     ShortcutsState* keys = welcomeShortcuts_.get();
-    WelcomeState::Shortcuts shortcuts;
-    shortcuts.stopRecording = [keys] { keys->stopRecording(); };
-    shortcuts.restore = [keys](const WelcomeState::SavedKeys& saved) { keys->restore({saved.keys, saved.off}); };
-    shortcuts.countOn = [keys] { return keys->onCount(); };
-    shortcuts.bumpRevision = [keys] { keys->applyAndAnnounce(); };
-    welcome_->replaceShortcuts(std::move(shortcuts));
+    welcome_->replaceShortcuts(welcomeHooks(*keys));
     delete view_;
     view_ = new WelcomeView(*welcome_, *keys, content_);
     OverlayStack::place(view_, content_, OverlayStack::Level::welcome);
@@ -346,10 +346,14 @@ void Screens::offerGuides() {
     LaunchClock::shared().mark("whats-new");
 }
 
+bool Screens::tourDue(const JSONValue& onboardingComplete, const JSONValue& tourSeen) {
+    return isTrue(onboardingComplete) && !isTrue(tourSeen);
+}
+
 bool Screens::offerTour() {
     if (!model_ || welcome_ || isQuietRun()) return false;
     Prefs& stored = *prefs();
-    if (!isTrue(stored.value(PrefKeys::onboardingComplete)) || isTrue(stored.value(PrefKeys::tourSeen))) return false;
+    if (!tourDue(stored.value(PrefKeys::onboardingComplete), stored.value(PrefKeys::tourSeen))) return false;
     QTimer::singleShot(140, this, [this] {
         if (!ScreenSheet::anyOpen(mainWindow())) showTour(true, 0);
     });

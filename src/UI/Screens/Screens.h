@@ -60,6 +60,8 @@ public:
     void finishWelcome();
     // Snapshot renders: the welcome's shortcuts step over the fixed sample of shortcut states.
     void useStillShortcuts();
+    // What the welcome needs of the capture shortcut settings, over `keys` (which outlives it).
+    static WelcomeState::Shortcuts welcomeHooks(ShortcutsState& keys);
     // "Choose a folder for your library", when the first library got stuck.
     void askForLibraryFolder();
     // "Couldn't find “<name>”", when the current library's folder is gone.
@@ -70,6 +72,8 @@ public:
     void offerGuides();
     // Schedules the tour 0.14 s on when onboarding is complete and the tour was never seen.
     bool offerTour();
+    // The tour is due exactly when "onboardingComplete" is the boolean true and "tourSeen" is not.
+    static bool tourDue(const JSONValue& onboardingComplete, const JSONValue& tourSeen);
     // Schedules the next unseen tip 1.2 s on.
     void offerTip();
     // What's New from a page; with `record`, closing it stores the version as seen and offers the tour.

@@ -1,22 +1,32 @@
 // The "screens" group: the rules behind the screens over the main window, driven through the
-// product's own types against throw-away state, nothing shown on screen: a click on a dialog lands
-// on the dialog and not on the page under it, the feedback card's steps and roads out (through
-// recorders, so nothing leaves this computer), and one path drawing keeps its bounds.
+// product's own types against throw-away state, nothing shown on screen: the first-run welcome along
+// its ordinary and its skip roads, the tour's paging, the next tip and the shortcut trainer's lessons,
+// a click on a dialog lands on the dialog and not on the page under it, the feedback card's steps and
+// roads out (through recorders, so nothing leaves this computer), and one path drawing keeps its
+// bounds.
 
 #include "app/plain/Command.h"
+#include "app/plain/Prefs.h"
+#include "app/plain/ShortcutRules.h"
 #include "base/Digest.h"
 #include "design/IconDrawing.h"
 #include "desktop/Pasteboard.h"
+#include "platform/MacPermission.h"
 #include "platform/Picture.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "UI/Kit/ShortcutsState.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
+#include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ReleaseNote.h"
 #include "UI/Screens/plain/SVGPath.h"
+#include "UI/Screens/plain/Trainer.h"
+#include "UI/Screens/plain/WelcomeState.h"
 #include "UI/Screens/ScreenKit.h"
+#include "UI/Screens/Screens.h"
 #include "UI/Shell/OverlayHostingView.h"
 
 #include <QCoreApplication>
@@ -30,6 +40,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace roza::SelfTest {
 
@@ -73,6 +84,191 @@ std::vector<std::string> versionsOf(const std::vector<ReleaseNote>& notes) {
 void writeText(const fs::path& file, std::string_view text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
+}
+
+bool isTrue(const JSONValue& value) { return value.boolValue() == std::optional<bool>(true); }
+
+// What the preference file holds on disk under `key`, read afresh (not what a store keeps in memory).
+JSONValue storedOnDisk(const fs::path& file, std::string_view key) {
+    const JSONObject content = Prefs::fileContent(file);
+    const JSONValue* value = content.find(key);
+    return value ? *value : JSONValue::null();
+}
+
+std::string hotkeyOnDisk(const fs::path& file, std::string_view name) {
+    const JSONValue keys = storedOnDisk(file, PrefKeys::hotkeys.name);
+    const JSONValue* text = keys.valueForKey(name);
+    const std::string* string = text ? text->stringValue() : nullptr;
+    return string ? *string : std::string();
+}
+
+// A welcome over `prefs` as its buttons drive it, with no view: the capture shortcuts through a
+// state of their own that asks no one about conflicts and registers nothing with the desktop.
+struct WelcomeRoad {
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<ShortcutsState> keys;
+    std::unique_ptr<WelcomeState> welcome;
+
+    WelcomeRoad(const fs::path& file, WelcomeState::Track track)
+        : prefs(Prefs::open(file)), keys(std::make_unique<ShortcutsState>(prefs, ShortcutRules::Checks::none(), false)),
+          welcome(std::make_unique<WelcomeState>(prefs, "/tmp/Roza Library", Screens::welcomeHooks(*keys),
+                                                 std::move(track))) {
+        welcome->still = true;
+    }
+};
+
+// The first-run welcome twice: along the ordinary road, then along the skip roads.
+void welcomeChecks(const fs::path& scratch) {
+    using Step = WelcomeState::Step;
+    const fs::path file = scratch / "prefs.json";
+    auto events = std::make_shared<std::vector<std::string>>();
+    WelcomeRoad road(file, [events](const std::string& event, const JSONObject&) { events->push_back(event); });
+    Prefs& prefs = *road.prefs;
+    WelcomeState& welcome = *road.welcome;
+    check("a first run shows the Welcome", !isTrue(prefs.value(PrefKeys::welcomeCompleted)));
+
+    welcome.start();
+    check("Let's get started is the yes to usage counts, then the questions",
+          isTrue(prefs.value(PrefKeys::shareAnalytics)) && welcome.step() == Step::questions);
+    check("Continue waits for one answer, any group", !welcome.hasAnswer());
+    welcome.setSource("Web");
+    check("one answer is enough", welcome.hasAnswer());
+    const JSONObject answers = welcome.answers();
+    const auto answer = [&answers](std::string_view key) {
+        const JSONValue* value = answers.find(key);
+        const std::string* text = value ? value->stringValue() : nullptr;
+        return text ? *text : std::string();
+    };
+    check("missing answers go as unspecified", answer("role") == "unspecified" && answer("source") == "Web");
+    welcome.finishQuestions(); // the questions step's Continue: its event, then the folder
+    check("then the folder step", welcome.step() == Step::folder);
+    welcome.finishFolder();
+    check("then the shortcuts step", welcome.step() == Step::shortcuts);
+    road.keys->set("captureArea", "Control+Alt+Command+K");
+    welcome.finishShortcuts();
+    check("Continue keeps a new shortcut, in the setting Settings \u203a Capture reads, then the drop style step "
+          "(D307)",
+          welcome.step() == Step::dropStyle && hotkeyOnDisk(file, "captureArea") == "Control+Alt+Command+K");
+    const JSONValue style = prefs.value(PrefKeys::dropStyle);
+    check("drop style: the tab is picked until the box is",
+          welcome.dropStyle() == "tab" && !(style.stringValue() && *style.stringValue() == "box"));
+    welcome.pickDropStyle("box");
+    const JSONValue storedStyle = storedOnDisk(file, PrefKeys::dropStyle.name);
+    check("drop style: picking the box saves it at once, where Settings reads it",
+          storedStyle.stringValue() && *storedStyle.stringValue() == "box");
+    welcome.finishDropStyle();
+    check("drop style: Continue goes on to the permissions", welcome.step() == Step::permissions);
+    bool done = false;
+    welcome.done = [&done] { done = true; };
+    welcome.finish();
+    const JSONValue completedOnDisk = storedOnDisk(file, PrefKeys::welcomeCompleted.name);
+    check("Open Roza finishes: both marks written, gone for good",
+          done && isTrue(prefs.value(PrefKeys::welcomeCompleted)) &&
+              isTrue(prefs.value(PrefKeys::onboardingComplete)) && isTrue(completedOnDisk));
+    welcome.done = [] {};
+    check("each step is counted, in order",
+          *events == std::vector<std::string>{"Roza.onboarding.started", "Roza.onboarding.questions_done",
+                                              "Roza.onboarding.folder_done", "Roza.onboarding.shortcuts_done",
+                                              "Roza.onboarding.drop_style_done", "Roza.onboarding.permissions_shown",
+                                              "Roza.onboarding.permissions_finished", "Roza.onboarding.completed"});
+
+    WelcomeRoad skip(scratch / "p2.json", [](const std::string&, const JSONObject&) {});
+    WelcomeState& skipped = *skip.welcome;
+    skipped.start();
+    skipped.skipQuestions();
+    check("Skip for now still goes to the folder step", skipped.step() == Step::folder);
+    skipped.finishFolder();
+    skip.keys->set("captureScreen", "Control+Alt+Shift+Command+S");
+    skip.prefs->set(PrefKeys::menuBarDrop, JSONValue::boolean(false));
+    check("drop style: not asked with the drop off, or the menu bar icon hidden", !skipped.asksDropStyle());
+    skipped.skipShortcuts();
+    const std::optional<std::string> captureScreen = skip.prefs->hotkeyText("captureScreen");
+    check("Skip on the shortcuts step leaves a new Mac's shortcuts blank (D278), and goes past the drop style",
+          skipped.step() == Step::permissions && (!captureScreen || captureScreen->empty()) &&
+              !skip.prefs->hotkeyIsOn("pasteImage"));
+
+    using State = MacPermissions::State;
+    check("Ready means Screen Recording and Accessibility",
+          MacPermissions::allRequiredGranted({{MacPermission::screenRecording, State::granted},
+                                              {MacPermission::accessibility, State::granted},
+                                              {MacPermission::notifications, State::denied}}) &&
+              !MacPermissions::allRequiredGranted({{MacPermission::screenRecording, State::granted},
+                                                   {MacPermission::accessibility, State::notDetermined}}));
+}
+
+// The guides after the welcome: when the tour is due and how it pages, which tip comes next, and the
+// shortcut trainer's lessons against its drawn keyboard.
+void guideChecks() {
+    const JSONValue absent = JSONValue::null(), yes = JSONValue::boolean(true), no = JSONValue::boolean(false);
+    check("tour: due once for someone through the Welcome, never before it, never twice",
+          Screens::tourDue(yes, absent) && !Screens::tourDue(absent, absent) && !Screens::tourDue(yes, yes));
+
+    const std::vector<TourPage>& pages = TourPage::all();
+    std::vector<std::string> ids;
+    bool filled = true;
+    for (const TourPage& page : pages) {
+        ids.push_back(page.id);
+        filled = filled && !page.title.empty() && !page.accent.empty() && !page.line.empty() && page.line.back() != ' ';
+    }
+    check("tour: seven pages, each with its two-line title and its sentence, no two alike",
+          filled && std::set<std::string>(ids.begin(), ids.end()).size() == ids.size() &&
+              ids == std::vector<std::string>{"drop", "capture", "extension", "imports", "boards", "ai", "backup"});
+
+    TourState tour(pages, 0);
+    tour.still = true;
+    check("tour: starts on the first page, with nothing to go back to",
+          tour.index() == 0 && tour.isFirst() && !tour.isLast());
+    tour.back();
+    check("tour: Back on the first page stays there", tour.index() == 0);
+    tour.next();
+    check("tour: Next goes on a page", tour.index() == 1 && !tour.isFirst());
+    tour.go(5);
+    check("tour: a dot goes straight to its page", tour.index() == 5 && tour.page().id == "ai");
+    tour.go(99);
+    check("tour: the last page is the end", tour.index() == 6 && tour.isLast());
+    tour.next();
+    check("tour: Next on the last page stays there", tour.index() == 6);
+    const auto opened = [&pages](int start) {
+        TourState state(pages, start);
+        state.still = true;
+        return state;
+    };
+    check("tour: opened part way in, it starts there, kept inside its pages",
+          opened(3).page().id == "imports" && opened(-4).index() == 0 && opened(40).index() == 6);
+
+    const std::vector<Tip>& tips = Tip::all();
+    check("tip: none before the Welcome and the tour are done",
+          !Tip::next(absent, no, yes, tips) && !Tip::next(absent, yes, absent, tips));
+    const std::optional<Tip> first = Tip::next(absent, yes, yes, tips);
+    const bool firstOffered = !tips.empty() && first && first->id == tips.front().id;
+    check("tip: the first unseen one after them, and never one twice",
+          firstOffered && !Tip::next(Tip::markingSeen(tips.front().id, absent), yes, yes, {tips.front()}));
+    check("tip: marking twice keeps one",
+          Tip::seenIDs(Tip::markingSeen("a", Tip::markingSeen("a", absent))) == std::vector<std::string>{"a"});
+
+    const std::vector<TrainerShortcut>& lessons = TrainerShortcut::all();
+    std::set<std::string> keyboard;
+    for (const auto& row : TrainerKeyboard::rows())
+        for (const auto& key : row) keyboard.insert(key.id);
+    bool onKeyboard = true;
+    for (const TrainerShortcut& lesson : lessons)
+        for (const std::string& label : lesson.keys)
+            onKeyboard = onKeyboard && keyboard.count(TrainerKeyboard::keyId(label));
+    check("shortcuts: twelve, each key on the keyboard", lessons.size() == 12 && onKeyboard);
+    // Ctrl stands where the Mac's Command does, so ⇧⌘N is held as Shift, Ctrl and N.
+    const std::vector<std::string> newBoard = lessons.size() > 2 ? lessons[2].keys : std::vector<std::string>{};
+    check("shortcuts: \u21e7\u2318N is made by exactly \u21e7, \u2318 and N",
+          TrainerKeyboard::chordMatches({"ShiftL", "CtrlL", "N"}, newBoard) &&
+              !TrainerKeyboard::chordMatches({"CtrlL", "N"}, newBoard) &&
+              !TrainerKeyboard::chordMatches({"ShiftL", "CtrlL", "AltL", "N"}, newBoard));
+    TrainerState trainer(lessons, 0);
+    trainer.still = true;
+    trainer.goTo(2);
+    check("shortcuts: a page has a big key for each of its keys",
+          trainer.current().title == "Start a new board" && trainer.atSpot().size() == 3);
+    trainer.goTo(40);
+    check("shortcuts: the last one is the end",
+          trainer.isLast() && trainer.atSpot().size() == trainer.current().keys.size());
 }
 
 // What's New at launch, the mark its close writes, and the release files beside the program.
@@ -335,6 +531,8 @@ void screens() {
     const fs::path scratch = fs::temp_directory_path() / ("roza-selftest-screens-" + uuidString());
     std::error_code error;
     fs::create_directories(scratch, error);
+    welcomeChecks(scratch);
+    guideChecks();
     whatsNewChecks(scratch);
     clickThroughChecks();
     releaseNoteChecks();
