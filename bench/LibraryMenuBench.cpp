@@ -5,10 +5,10 @@
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"
+#include "ScratchFolder.h"
 #include "support/QtApp.h"
 
 #include "app/plain/Prefs.h"
-#include "base/Digest.h"
 #include "base/Files.h"
 #include "library/FolderPresence.h"
 #include "library/LibraryStore.h"
@@ -28,15 +28,6 @@ namespace {
 using namespace roza;
 namespace fs = std::filesystem;
 
-struct Home {
-    fs::path root = fs::temp_directory_path() / ("roza-library-menu-bench-" + uuidString());
-    Home() { fs::create_directories(root); }
-    ~Home() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
 // The stalled mount: a look under it blocks until the program ends.
 struct Stall {
     std::mutex lock;
@@ -51,7 +42,7 @@ struct Stall {
 
 void MenuEntries(benchmark::State& state) {
     qtApp();
-    Home home;
+    bench::ScratchFolder home("library-menu", bench::ScratchFolder::Kind::plain);
     const fs::path current = home.root / "Current";
     LibraryStore(current).ensureLibrary();
     JSONValue::Array list;

@@ -5,10 +5,10 @@
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"
+#include "ScratchFolder.h"
 #include "support/QtApp.h"
 
 #include "app/plain/Prefs.h"
-#include "base/Digest.h"
 #include "base/Files.h"
 #include "library/LibraryStore.h"
 #include "UI/Model/AppModel.h"
@@ -31,15 +31,6 @@ namespace {
 using namespace roza;
 namespace fs = std::filesystem;
 
-struct Home {
-    fs::path root = fs::temp_directory_path() / ("roza-library-tab-bench-" + uuidString());
-    Home() { fs::create_directories(root); }
-    ~Home() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-};
-
 void layOut(QWidget& pane) {
     pane.resize(576, 400);
     pane.layout()->activate();
@@ -49,7 +40,7 @@ void layOut(QWidget& pane) {
 
 void LibraryPane(benchmark::State& state) {
     qtApp();
-    Home home;
+    bench::ScratchFolder home("library-tab", bench::ScratchFolder::Kind::plain);
     const fs::path current = home.root / "Current";
     LibraryStore(current).ensureLibrary();
     JSONValue::Array list;

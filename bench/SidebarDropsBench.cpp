@@ -5,10 +5,10 @@
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"
+#include "ScratchFolder.h"
 #include "support/QtApp.h"
 
 #include "app/plain/Prefs.h"
-#include "base/Digest.h"
 #include "base/Files.h"
 #include "desktop/Pasteboard.h"
 #include "library/LibraryLine.h"
@@ -39,18 +39,9 @@ Manifest boardsLibrary(int items) {
     return manifest;
 }
 
-struct Home {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("roza-sidebar-drops-bench-" + uuidString());
-    Home() { std::filesystem::create_directories(root); }
-    ~Home() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
-
 void DragUpdate(benchmark::State& state) {
     qtApp();
-    Home home;
+    bench::ScratchFolder home("sidebar-drops", bench::ScratchFolder::Kind::plain);
     writeReplacing(home.root / "prefs.json", "{}");
     AppModel model(Prefs::open(home.root / "prefs.json"));
     model.setReading(LibraryReading(home.root, boardsLibrary(static_cast<int>(state.range(0))), {}));
@@ -94,7 +85,7 @@ BENCHMARK(DragUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void MoveItems(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    Home home;
+    bench::ScratchFolder home("sidebar-drops", bench::ScratchFolder::Kind::plain);
     LibraryStore store(home.root);
     Manifest manifest = boardsLibrary(count);
     store.save(manifest);

@@ -7,7 +7,7 @@
 #include "desktop/QtMainActor.h"
 #include "GeneratedLibrary.h"
 #include "library/LibraryStore.h"
-#include "platform/Places.h"
+#include "ScratchFolder.h"
 #include "support/QtApp.h"
 #include "UI/Model/AppModel.h"
 
@@ -18,17 +18,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The launch's own home: a generated library and the folders the program keeps beside it.
 struct Home {
-    fs::path root;
+    roza::bench::ScratchFolder folder{"reveal", roza::bench::ScratchFolder::Kind::plain};
     explicit Home(int count) {
-        root = roza::Places::temporary() / ("roza-bench-reveal-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        const fs::path& root = folder.root;
         fs::create_directories(root / "data");
         const fs::path library = root / "Library";
         fs::create_directories(library);
@@ -41,10 +40,6 @@ struct Home {
         ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
         ::setenv("ROZA_LIBRARY", library.c_str(), 1);
         ::unsetenv("ROZA_SNAPSHOT");
-    }
-    ~Home() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
 };
 

@@ -2,9 +2,8 @@
 
 #include "base/Digest.h"
 #include "library/JournalDiff.h"
+#include "sync/records/SyncCoding.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -42,42 +41,6 @@ std::vector<SyncChange> baseChanges(const Manifest& manifest, const NameIds::Cat
             SyncChange{std::move(id), Stamp{0, logic, "base"}, std::move(change.target), std::move(change.op)});
     }
     return changes;
-}
-
-std::string shortestNumberText(double value) {
-    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
-    const bool negative = std::signbit(value);
-    const double magnitude = std::fabs(value);
-    if (magnitude == 0) return negative ? "-0.0" : "0.0";
-
-    // The shortest round-trip digits and their decimal exponent: magnitude = d.ddd x 10^exponent.
-    char buffer[64];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
-    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const auto e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.') digits += c;
-    int exponent = 0;
-    std::string_view power = text.substr(e + 1);
-    if (!power.empty() && power.front() == '+') power.remove_prefix(1);
-    std::from_chars(power.data(), power.data() + power.size(), exponent);
-
-    std::string out = negative ? "-" : "";
-    if (exponent < -4 || magnitude > 18014398509481984.0 /* 2^54 */) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += exponent < 0 ? "e-" : "e+";
-        std::string count = std::to_string(exponent < 0 ? -exponent : exponent);
-        if (count.size() < 2) count.insert(0, "0");
-        return out + count;
-    }
-    if (exponent >= 0) {
-        const auto whole = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
-        return out + digits.substr(0, whole) + "." + digits.substr(whole);
-    }
-    return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
 }
 
 std::string commentId(const JSONValue& note, std::unordered_map<std::string, int>& repeats) {

@@ -31,9 +31,4 @@ std::vector<std::pair<std::string, JSONValue>> commentIds(const std::vector<JSON
 // A note as sync carries it: its compact JSON text.
 SyncValue commentValue(const JSONValue& note);
 
-// The shortest text that reads back as the same double, in the form the sync peers print numbers:
-// plain decimals with at least one fraction digit ("5.0", "0.0001") from 10^-4 up to 2^54, an
-// exponent of at least two digits outside that range ("1e-05", "1.8014398509481984e+16").
-std::string shortestNumberText(double value);
-
 } // namespace roza::Journal

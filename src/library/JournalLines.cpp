@@ -1,10 +1,8 @@
 #include "library/JournalLines.h"
 
 #include "base/JSONWriter.h"
-#include "library/JournalDerivedIds.h"
 #include "sync/records/SyncCoding.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace roza::Journal {
@@ -49,13 +47,6 @@ private:
 
 } // namespace
 
-void appendPeerNumber(std::string& out, double value) {
-    if (!std::isfinite(value)) throw std::invalid_argument("a sync number must be finite");
-    std::string text = shortestNumberText(value);
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
-    out += text;
-}
-
 void appendPeerJSON(std::string& out, const JSONValue& value) {
     switch (value.kind()) {
     case JSONValue::Kind::string:
@@ -68,7 +59,7 @@ void appendPeerJSON(std::string& out, const JSONValue& value) {
         if (!number.integerText.empty())
             out += number.integerText;
         else
-            appendPeerNumber(out, number.value);
+            PeerText::number(out, number.value);
         return;
     }
     case JSONValue::Kind::boolean:
@@ -113,7 +104,7 @@ std::optional<std::string> changeLine(const SyncChange& change) {
     try {
         std::string out;
         out.reserve(256);
-        appendPeerJSON(out, toJSON(change));
+        PeerText::change(out, change);
         return out;
     } catch (const std::invalid_argument&) {
         return std::nullopt;

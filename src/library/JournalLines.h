@@ -24,9 +24,6 @@ std::string changeIdText(const ChangeID& id);
 // their shortest form (a whole one without ".0"). Throws std::invalid_argument on a number that is
 // not finite.
 void appendPeerJSON(std::string& out, const JSONValue& value);
-// A number as the peers write it: the shortest form that reads back, a whole number without ".0".
-// Throws std::invalid_argument on a number that is not finite.
-void appendPeerNumber(std::string& out, double value);
 
 // A change as one line, or nothing when it has no JSON form (a number that is not finite).
 std::optional<std::string> changeLine(const SyncChange& change);

@@ -6,7 +6,6 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
-#include "library/JournalLines.h"
 #include "library/SyncIdentity.h"
 #include "platform/ExclusiveRename.h"
 #include "sync/records/SyncCoding.h"
@@ -76,11 +75,9 @@ void appendChanges(std::string& out, const std::vector<SyncChange>& changes) {
     out += '[';
     bool first = true;
     for (const auto& change : changes) {
-        std::optional<std::string> line = Journal::changeLine(change);
-        if (!line) throw std::invalid_argument("a sync change holds a number that is not finite");
         if (!first) out += ',';
         first = false;
-        out += *line;
+        PeerText::change(out, change);
     }
     out += ']';
 }

@@ -4,7 +4,6 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "base/Lzfse.h"
-#include "library/JournalLines.h"
 #include "sync/records/SyncCoding.h"
 #include "sync/SyncNotes.h"
 
@@ -52,75 +51,27 @@ template <class List, class Write> void writeList(std::string& out, const List& 
     out += ']';
 }
 
-// The parts of a change, written as the peers write them (the text `Journal::appendPeerJSON` gives
-// their JSON forms), straight into the body: a body holds hundreds of thousands of them.
+// The parts of a change, written as the peers write them, straight into the body: a body holds
+// hundreds of thousands of them.
 void writeDecimal(std::string& out, std::uint64_t value) {
     char digits[24];
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void writeSigned(std::string& out, std::int64_t value) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-void writeText(std::string& out, std::string_view text) { appendJSONString(out, text, true); }
-
-void writeID(std::string& out, const ChangeID& id) {
-    out += R"({"counter":)";
-    writeDecimal(out, id.counter);
-    out += R"(,"incarnation":)";
-    writeDecimal(out, id.incarnation);
-    out += R"(,"mac":)";
-    writeText(out, id.mac);
-    out += '}';
-}
+void writeText(std::string& out, std::string_view text) { PeerText::text(out, text); }
 
 void writeOrder(std::string& out, const SyncOrder& order) {
     out += R"({"id":)";
-    writeID(out, order.id);
-    out += R"(,"stamp":{"logic":)";
-    writeDecimal(out, order.stamp.logic);
-    out += R"(,"mac":)";
-    writeText(out, order.stamp.mac);
-    out += R"(,"wall":)";
-    writeSigned(out, order.stamp.wall);
-    out += "}}";
-}
-
-void writeTarget(std::string& out, const SyncTarget& target) {
-    out += R"({"id":)";
-    writeText(out, target.id);
-    out += R"(,"kind":)";
-    writeText(out, SyncTarget::kindName(target.kind));
+    PeerText::id(out, order.id);
+    out += R"(,"stamp":)";
+    PeerText::stamp(out, order.stamp);
     out += '}';
-}
-
-void writeValue(std::string& out, const SyncValue& value) {
-    std::visit(
-        [&](const auto& payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, SyncValue::None>) {
-                out += R"({"none":{}})";
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out += payload ? R"({"flag":{"_0":true}})" : R"({"flag":{"_0":false}})";
-            } else if constexpr (std::is_same_v<T, double>) {
-                out += R"({"number":{"_0":)";
-                Journal::appendPeerNumber(out, payload);
-                out += "}}";
-            } else {
-                out += R"({"text":{"_0":)";
-                writeText(out, payload);
-                out += "}}";
-            }
-        },
-        value.value);
 }
 
 template <class OrderedField> void writeField(std::string& out, const OrderedField& field) {
     Members members(out);
     writeOrder(members.key("order"), field.order);
-    writeValue(members.key("value"), field.value);
+    PeerText::value(members.key("value"), field.value);
 }
 
 template <class Fields> void writeFields(std::string& out, const Fields& fields) {
@@ -129,7 +80,7 @@ template <class Fields> void writeFields(std::string& out, const Fields& fields)
 }
 
 template <class IDs> void writeIDs(std::string& out, const IDs& ids) {
-    writeList(out, ids, [&](const ChangeID& id) { writeID(out, id); });
+    writeList(out, ids, [&](const ChangeID& id) { PeerText::id(out, id); });
 }
 
 // An entity's merge state, a snapshot's entity or the replica's own (whose sets are already in the
@@ -146,7 +97,7 @@ template <class AnyEntity> void writeEntity(std::string& out, const SyncTarget& 
             Members record(machine.key(mac));
             {
                 Members bundle(record.key("bundle"));
-                for (const auto& [name, value] : work.bundle) writeValue(bundle.key(name), value);
+                for (const auto& [name, value] : work.bundle) PeerText::value(bundle.key(name), value);
             }
             writeOrder(record.key("order"), work.order);
         }
@@ -161,7 +112,7 @@ template <class AnyEntity> void writeEntity(std::string& out, const SyncTarget& 
         Members tags(members.key("tagAdds"));
         for (const auto& [tag, ids] : entity.tagAdds) writeIDs(tags.key(tag), ids);
     }
-    writeTarget(members.key("target"), target);
+    PeerText::target(members.key("target"), target);
 }
 
 void writeSeen(std::string& out, const Seen& seen) {

@@ -1,7 +1,7 @@
 #include "sync/SyncView.h"
 
 #include "base/Digest.h"
-#include "library/JournalDerivedIds.h"
+#include "sync/records/SyncCoding.h"
 #include "sync/SyncReplica.h"
 
 #include <algorithm>
@@ -159,7 +159,7 @@ std::vector<std::string> SyncView::boardOrder() const {
 std::string digestValueText(const SyncValue& value) {
     if (value.isNone()) return "-";
     if (const bool* flag = std::get_if<bool>(&value.value)) return *flag ? "T" : "F";
-    if (const double* number = std::get_if<double>(&value.value)) return "#" + Journal::shortestNumberText(*number);
+    if (const double* number = std::get_if<double>(&value.value)) return "#" + shortestNumberText(*number);
     std::string out = "\"";
     for (char c : std::get<std::string>(value.value)) {
         if (c == '\\')

@@ -79,21 +79,3 @@ TEST(JournalCommentIds, aCommentIsItsCompactJSON) {
     EXPECT_EQ(Journal::commentValue(note(R"({ "text" : "a/b", "at" : 2 })")),
               SyncValue::text(R"({"at":2,"text":"a/b"})"));
 }
-
-TEST(JournalNumbers, theShortestFormOfTheSyncPeers) {
-    const std::pair<double, const char*> rows[] = {
-        {0, "0.0"},
-        {5, "5.0"},
-        {-2.5, "-2.5"},
-        {0.1, "0.1"},
-        {0.0001, "0.0001"},
-        {0.00001, "1e-05"},
-        {1.5e-7, "1.5e-07"},
-        {1734000000000, "1734000000000.0"},
-        {18014398509481984.0, "18014398509481984.0"},
-        {36028797018963968.0, "3.602879701896397e+16"},
-        {1e21, "1e+21"},
-        {123.456, "123.456"},
-    };
-    for (const auto& [value, text] : rows) EXPECT_EQ(Journal::shortestNumberText(value), text) << value;
-}

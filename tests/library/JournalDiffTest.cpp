@@ -1,6 +1,7 @@
 #include "library/JournalDiff.h"
 
 #include "library/JournalDerivedIds.h"
+#include "sync/records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ std::string valueText(const SyncValue& value) {
             else if constexpr (std::is_same_v<T, bool>)
                 return v ? "true" : "false";
             else if constexpr (std::is_same_v<T, double>) {
-                std::string text = Journal::shortestNumberText(v);
+                std::string text = shortestNumberText(v);
                 return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
             } else
                 return "'" + v + "'";

@@ -1,5 +1,7 @@
 #include "library/JournalLines.h"
 
+#include "sync/records/SyncCoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +38,43 @@ TEST(JournalLines, changeLines) {
          R"({"id":{"counter":7,"incarnation":18446744073709551615,"mac":"m1"},"op":{"forget":{}},"stamp":{"logic":2,"mac":"m1","wall":1734000000123},"target":{"id":"i\/1","kind":"item"}})"},
     };
     for (const auto& [op, line] : rows) EXPECT_EQ(Journal::changeLine(change(item, op)), line);
+}
+
+// A line is written straight from the change; it must be byte for byte the peers' text of the change's
+// JSON form, for every op, value and awkward text or number.
+TEST(JournalLines, aLineIsThePeersTextOfTheChangesJSON) {
+    SyncFields fields;
+    fields["z"] = SyncValue::number(-0.0);
+    fields["\u00e9t\u00e9"] = SyncValue::text("caf\u00e9 \xf0\x9f\x8e\xa8 \t\\ </b>");
+    fields["e\u0301a"] = SyncValue::number(1e300);
+    fields["Upper"] = SyncValue::number(-123.25);
+    fields["w"] = SyncValue::number(36028797018963968.0);
+    fields["_"] = SyncValue::none();
+    const SyncOp ops[] = {
+        {SyncOp::Create{fields}},
+        {SyncOp::Create{{}}},
+        {SyncOp::Set{"a/b", SyncValue::number(0.00001)}},
+        {SyncOp::Set{"flag", SyncValue::flag(false)}},
+        {SyncOp::TagAdd{"t\"1\""}},
+        {SyncOp::TagRemove{"k", {}}},
+        {SyncOp::TagRemove{"k", {ChangeID{"m2", 0, UINT64_MAX}, ChangeID{"m/1", 1, 2}}}},
+        {SyncOp::CommentAdd{"c~2", SyncValue::text(R"({"at":2,"text":"a/b"})")}},
+        {SyncOp::CommentRemove{"c1"}},
+        {SyncOp::Remove{}},
+        {SyncOp::Restore{}},
+        {SyncOp::Forget{}},
+        {SyncOp::Machine{fields}},
+    };
+    const SyncTarget targets[] = {
+        {SyncTarget::Kind::board, "b/\u00e9"}, {SyncTarget::Kind::thing, "Moods/1"}, {SyncTarget::Kind::group, ""}};
+    for (const auto& target : targets)
+        for (const auto& op : ops)
+            for (const Stamp& stamp : {Stamp{-5, 0, "m1"}, Stamp{INT64_MAX, UINT32_MAX, ""}}) {
+                SyncChange one{ChangeID{"m1", 3, 4}, stamp, target, op};
+                std::string expected;
+                Journal::appendPeerJSON(expected, toJSON(one));
+                EXPECT_EQ(Journal::changeLine(one), expected);
+            }
 }
 
 TEST(JournalLines, aNumberThatIsNotFiniteHasNoLine) {

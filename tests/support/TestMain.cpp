@@ -17,14 +17,14 @@
 #include "base/FatalTrace.h"
 #endif
 
+#include "support/PrivateHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace {
 
@@ -57,27 +57,13 @@ bool selectFolder(std::string_view folder) {
     return true;
 }
 
-// Points the four XDG folders at a fresh folder of this run's; empty when none could be made.
-std::filesystem::path makePrivateHome() {
-    std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "roza-test-home-XXXXXX").string();
-    if (error || !::mkdtemp(pattern.data())) return {};
-    const std::filesystem::path home(pattern);
-    for (const auto& [name, folder] : {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_STATE_HOME", "state"},
-                                       std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"}}) {
-        std::filesystem::create_directories(home / folder, error);
-        ::setenv(name, (home / folder).c_str(), 1);
-    }
-    return home;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
 #if !defined(__SANITIZE_ADDRESS__)
     roza::FatalTrace::install();
 #endif
-    const std::filesystem::path privateHome = makePrivateHome();
+    roza::PrivateHome privateHome;
 #if ROZA_TEST_QT_APP
     roza::qtApp();
 #endif
@@ -96,8 +82,7 @@ int main(int argc, char** argv) {
         }
     }
     const int failed = RUN_ALL_TESTS();
-    std::error_code ignored;
-    if (!privateHome.empty()) std::filesystem::remove_all(privateHome, ignored);
+    privateHome.remove();
     // As the application does, the program ends without running static destructors: the application
     // is never destroyed, and the statics that background work a test left behind still uses (a
     // queue's delayed write, a pass on a pool thread) must not go first.

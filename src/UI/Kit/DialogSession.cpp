@@ -1,14 +1,13 @@
 #include "UI/Kit/DialogSession.h"
 
+#include "desktop/TextFields.h"
+#include "UI/Kit/KitOverlay.h"
 #include "UI/Kit/Tooltips.h"
 #include "UI/Menu/MenuController.h"
 
 #include "base/Digest.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 #include <algorithm>
 
@@ -99,14 +98,7 @@ void DialogSession::close() {
         willChange(closeMotion());
         shown_ = false;
     }
-    QPointer<QWidget> host = host_;
-    if (host) {
-        KitTimers::after(closeMotion().seconds, [host] {
-            if (!host) return;
-            host->hide();
-            host->deleteLater();
-        });
-    }
+    OverlayFrame::leaveAfter(host_, closeMotion().seconds);
 }
 
 void DialogSession::cancel() {
@@ -196,9 +188,7 @@ bool DialogSession::handleKey(const QKeyEvent& event) {
     QWidget* window = host_ ? host_->window() : nullptr;
     situation.hostInKeyWindow = window && window->isActiveWindow();
     if (situation.hostInKeyWindow) {
-        QWidget* editing = window->focusWidget();
-        situation.editingText = qobject_cast<QLineEdit*>(editing) || qobject_cast<QTextEdit*>(editing) ||
-                                qobject_cast<QPlainTextEdit*>(editing);
+        situation.editingText = isTextField(window->focusWidget());
     }
     return handleKey(pressOf(event), situation);
 }

@@ -3,6 +3,7 @@
 #include "design/Colours.h"
 #include "design/Illustration.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/KitTimers.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/ToastView.h"
 
@@ -10,6 +11,7 @@
 #include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -28,6 +30,25 @@ OverlayFrame::OverlayFrame(QWidget* contentView) : OverlayClickStop(contentView)
 bool OverlayFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+bool OverlayFrame::frontmost(const QWidget* frame) {
+    const QWidget* parent = frame ? frame->parentWidget() : nullptr;
+    if (!parent) return false;
+    const QObjectList& children = parent->children();
+    const auto at = std::find(children.begin(), children.end(), frame);
+    for (auto above = at == children.end() ? at : at + 1; above != children.end(); ++above)
+        if (qobject_cast<const OverlayFrame*>(*above) && static_cast<const QWidget*>(*above)->isVisible()) return false;
+    return true;
+}
+
+void OverlayFrame::leaveAfter(QWidget* frame, double seconds) {
+    if (!frame) return;
+    KitTimers::after(seconds, [frame = QPointer<QWidget>(frame)] {
+        if (!frame) return;
+        frame->hide();
+        frame->deleteLater();
+    });
 }
 
 // --- the overlay ------------------------------------------------------------------------------------

@@ -20,6 +20,13 @@ public:
     // Covers `contentView` and follows its size.
     explicit OverlayFrame(QWidget* contentView);
 
+    // Whether no other overlay frame shows above `frame` among the frames of its content view: the
+    // one that answers keys when dialogs and sheets stand on one another.
+    static bool frontmost(const QWidget* frame);
+    // Takes a closing overlay's frame out of its window once its close motion of `seconds` is over
+    // (unless it went first).
+    static void leaveAfter(QWidget* frame, double seconds);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

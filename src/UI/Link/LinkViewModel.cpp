@@ -2,6 +2,7 @@
 
 #include "desktop/MacKeyCodes.h"
 #include "desktop/OpenInBrowser.h"
+#include "desktop/TextFields.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/DialogSession.h"
 #include "UI/Kit/MainWindowSlot.h"
@@ -10,10 +11,7 @@
 #include "UI/WebPage/WebPage.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 #include <QWebEngineView>
 
 namespace roza {
@@ -23,11 +21,6 @@ namespace {
 QPointer<LinkViewModel>& shownModel() {
     static QPointer<LinkViewModel> shown;
     return shown;
-}
-
-bool isTextView(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget);
 }
 
 std::string lowered(std::string text) {
@@ -113,7 +106,7 @@ LinkRules::KeyAction LinkViewModel::actionFor(const QKeyEvent& event) const {
     press.mainWindow = window && main && window == main->window();
     press.menuOpen = Dialogs::menuIsOpen();
     press.modal = QApplication::activeModalWidget() != nullptr || !Dialogs::openSessions().empty();
-    press.textFocus = focus && isTextView(focus);
+    press.textFocus = focus && isTextField(focus);
     if (QWebEngineView* view = page_->view(); view && focus)
         press.inPage = focus == view || view->isAncestorOf(focus) || focus == view->focusProxy();
     press.pageMode = pageMode();

@@ -4,6 +4,7 @@
 #include "design/DesignSystem.h"
 #include "design/ShadowStyle.h"
 #include "desktop/MacKeyCodes.h"
+#include "desktop/TextFields.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/Kit.h"
@@ -15,12 +16,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextEdit>
-
-#include <algorithm>
 
 namespace roza {
 
@@ -29,23 +25,6 @@ namespace {
 std::map<std::string, std::shared_ptr<ScreenSheet>>& table() {
     static auto* sheets = new std::map<std::string, std::shared_ptr<ScreenSheet>>;
     return *sheets;
-}
-
-// Whether another sheet or dialog frame was put above the host among its siblings.
-bool frontmost(const QWidget* host) {
-    const QWidget* parent = host ? host->parentWidget() : nullptr;
-    if (!parent) return false;
-    const QObjectList& children = parent->children();
-    const auto at = std::find(children.begin(), children.end(), host);
-    for (auto above = at == children.end() ? at : at + 1; above != children.end(); ++above)
-        if (qobject_cast<const OverlayFrame*>(*above) && static_cast<const QWidget*>(*above)->isVisible()) return false;
-    return true;
-}
-
-bool editingText(const QWidget* window) {
-    const QWidget* focus = window ? window->focusWidget() : nullptr;
-    return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
-           qobject_cast<const QPlainTextEdit*>(focus);
 }
 
 } // namespace
@@ -133,12 +112,7 @@ void ScreenSheet::close(bool quiet) {
     }
     if (auto found = table().find(id_); found != table().end() && found->second.get() == this) table().erase(found);
     if (shown_) setShown(false, closeMotion());
-    QPointer<QWidget> host = host_;
-    KitTimers::after(closeMotion().seconds, [host] {
-        if (!host) return;
-        host->hide();
-        host->deleteLater();
-    });
+    OverlayFrame::leaveAfter(host_, closeMotion().seconds);
     if (!quiet && onClose_) {
         auto onClose = std::move(onClose_);
         onClose_ = nullptr;
@@ -176,8 +150,8 @@ bool ScreenSheet::handleKey(const QKeyEvent& event) {
     QWidget* window = host_ ? host_->window() : nullptr;
     situation.hostInWindow = window && host_->parentWidget();
     situation.sameWindow = window && QApplication::activeWindow() == window;
-    situation.frontmost = frontmost(host_);
-    situation.editingText = editingText(window);
+    situation.frontmost = OverlayFrame::frontmost(host_);
+    situation.editingText = window && isTextField(window->focusWidget());
     return handleKey(int(key->code), situation);
 }
 

@@ -7,6 +7,7 @@
 #include "chat/Chat.h"
 #include "chat/ChatSession.h"
 #include "desktop/NetworkWatch.h"
+#include "desktop/TextFields.h"
 #include "library/FirstLibrary.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Dialogs/Dialogs.h"
@@ -35,9 +36,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -591,10 +589,7 @@ bool Screens::questionKey(const QKeyEvent& event) {
     if (event.isAutoRepeat() || welcome_ || MenuController::shared().isOpen()) return false;
     QWidget* window = mainWindow();
     if (!window || ScreenSheet::anyOpen(window) || QApplication::activeWindow() != window) return false;
-    const QWidget* focus = window->focusWidget();
-    if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
-        qobject_cast<const QPlainTextEdit*>(focus))
-        return false;
+    if (isTextField(window->focusWidget())) return false;
     showTrainer(false, 0, false);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "design/Colours.h"
+#include "desktop/TextFields.h"
 #include "UI/Kit/DialogSession.h"
 #include "UI/Kit/ScrollThumb.h"
 #include "UI/Kit/ToastView.h"
@@ -24,12 +25,9 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -223,9 +221,7 @@ void SettingsWindow::scrollToTarget() {
 }
 
 bool SettingsWindow::handleKey(const QKeyEvent& key) {
-    QWidget* focus = focusWidget();
-    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
-        return false;
+    if (isTextField(focusWidget())) return false;
     if (Dialogs::menuIsOpen()) return false;
     for (const auto& session : Dialogs::openSessions())
         if (session->host() && session->host()->window() == this) return false;

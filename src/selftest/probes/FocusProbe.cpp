@@ -1,6 +1,7 @@
 #include "selftest/probes/FocusProbe.h"
 
 #include "app/plain/Command.h"
+#include "desktop/TextFields.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Kit/KeyFocus.h"
@@ -10,10 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,10 +44,7 @@ bool isTextStop(const std::string& id) { return id == "panel.name" || id == "pan
 std::string areaOf(const std::string& id) { return id.substr(0, id.find('.')); }
 
 // The window's first responder when it is a text view.
-bool textViewHasCaret() {
-    QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus);
-}
+bool textViewHasCaret() { return isTextField(QApplication::focusWidget()); }
 
 std::string responderType() {
     QWidget* focus = QApplication::focusWidget();

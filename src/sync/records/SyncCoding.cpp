@@ -1,5 +1,8 @@
 #include "sync/records/SyncCoding.h"
 
+#include "base/JSONWriter.h"
+
+#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
@@ -184,6 +187,186 @@ JSONValue toJSON(const SyncChange& change) {
                      {"target", toJSON(change.target)},
                      {"op", toJSON(change.op)}});
 }
+
+std::string shortestNumberText(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+    const bool negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0) return negative ? "-0.0" : "0.0";
+
+    // The shortest round-trip digits and their decimal exponent: magnitude = d.ddd x 10^exponent.
+    char buffer[64];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific).ptr;
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const auto e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e))
+        if (c != '.') digits += c;
+    int exponent = 0;
+    std::string_view power = text.substr(e + 1);
+    if (!power.empty() && power.front() == '+') power.remove_prefix(1);
+    std::from_chars(power.data(), power.data() + power.size(), exponent);
+
+    std::string out = negative ? "-" : "";
+    if (exponent < -4 || magnitude > 18014398509481984.0 /* 2^54 */) {
+        out += digits[0];
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += exponent < 0 ? "e-" : "e+";
+        std::string count = std::to_string(exponent < 0 ? -exponent : exponent);
+        if (count.size() < 2) count.insert(0, "0");
+        return out + count;
+    }
+    if (exponent >= 0) {
+        const auto whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0') + ".0";
+        return out + digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+}
+
+namespace PeerText {
+
+void number(std::string& out, double value) {
+    if (!std::isfinite(value)) throw std::invalid_argument("a sync number must be finite");
+    std::string digits = shortestNumberText(value);
+    if (digits.size() > 2 && digits.compare(digits.size() - 2, 2, ".0") == 0) digits.resize(digits.size() - 2);
+    out += digits;
+}
+
+void text(std::string& out, std::string_view text) { appendJSONString(out, text, true); }
+
+namespace {
+
+template <class Integer> void whole(std::string& out, Integer value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+} // namespace
+
+void id(std::string& out, const ChangeID& id) {
+    out += R"({"counter":)";
+    whole(out, id.counter);
+    out += R"(,"incarnation":)";
+    whole(out, id.incarnation);
+    out += R"(,"mac":)";
+    text(out, id.mac);
+    out += '}';
+}
+
+void stamp(std::string& out, const Stamp& stamp) {
+    out += R"({"logic":)";
+    whole(out, stamp.logic);
+    out += R"(,"mac":)";
+    text(out, stamp.mac);
+    out += R"(,"wall":)";
+    whole(out, stamp.wall);
+    out += '}';
+}
+
+void target(std::string& out, const SyncTarget& target) {
+    out += R"({"id":)";
+    text(out, target.id);
+    out += R"(,"kind":)";
+    text(out, SyncTarget::kindName(target.kind));
+    out += '}';
+}
+
+void value(std::string& out, const SyncValue& value) {
+    std::visit(
+        [&](const auto& payload) {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, SyncValue::None>) {
+                out += R"({"none":{}})";
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out += payload ? R"({"flag":{"_0":true}})" : R"({"flag":{"_0":false}})";
+            } else if constexpr (std::is_same_v<T, double>) {
+                out += R"({"number":{"_0":)";
+                number(out, payload);
+                out += "}}";
+            } else {
+                out += R"({"text":{"_0":)";
+                text(out, payload);
+                out += "}}";
+            }
+        },
+        value.value);
+}
+
+void fields(std::string& out, const SyncFields& fields) {
+    out += '{';
+    bool first = true;
+    for (const auto& [name, field] : fields) {
+        if (!first) out += ',';
+        first = false;
+        text(out, name);
+        out += ':';
+        value(out, field);
+    }
+    out += '}';
+}
+
+void op(std::string& out, const SyncOp& op) {
+    out += '{';
+    text(out, op.caseName());
+    out += ':';
+    std::visit(
+        [&](const auto& p) {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, SyncOp::Create>) {
+                out += R"({"_0":)";
+                fields(out, p.fields);
+            } else if constexpr (std::is_same_v<T, SyncOp::Set>) {
+                out += R"({"_0":)";
+                text(out, p.field);
+                out += R"(,"_1":)";
+                value(out, p.value);
+            } else if constexpr (std::is_same_v<T, SyncOp::TagAdd>) {
+                out += R"({"_0":)";
+                text(out, p.tag);
+            } else if constexpr (std::is_same_v<T, SyncOp::TagRemove>) {
+                out += R"({"_0":)";
+                text(out, p.tag);
+                out += R"(,"seen":[)";
+                bool first = true;
+                for (const auto& seen : p.seen) {
+                    if (!first) out += ',';
+                    first = false;
+                    id(out, seen);
+                }
+                out += ']';
+            } else if constexpr (std::is_same_v<T, SyncOp::CommentAdd>) {
+                out += R"({"_0":)";
+                text(out, p.commentId);
+                out += R"(,"_1":)";
+                value(out, p.value);
+            } else if constexpr (std::is_same_v<T, SyncOp::CommentRemove>) {
+                out += R"({"_0":)";
+                text(out, p.commentId);
+            } else if constexpr (std::is_same_v<T, SyncOp::Machine>) {
+                out += R"({"_0":)";
+                fields(out, p.values);
+            } else {
+                out += '{';
+            }
+        },
+        op.value);
+    out += "}}";
+}
+
+void change(std::string& out, const SyncChange& change) {
+    out += R"({"id":)";
+    id(out, change.id);
+    out += R"(,"op":)";
+    op(out, change.op);
+    out += R"(,"stamp":)";
+    stamp(out, change.stamp);
+    out += R"(,"target":)";
+    target(out, change.target);
+    out += '}';
+}
+
+} // namespace PeerText
 
 SyncDecoded<ChangeID> readChangeID(const JSONElement& element) {
     return decoding<ChangeID>([&] {

@@ -32,6 +32,27 @@ JSONValue toJSON(const SyncChange& change);
 // An unsigned 64-bit number as a JSON value that writes its exact digits.
 JSONValue unsignedJSON(std::uint64_t value);
 
+// The shortest text that reads back as the same double, in the form the sync peers print numbers:
+// plain decimals with at least one fraction digit ("5.0", "0.0001") from 10^-4 up to 2^54, an
+// exponent of at least two digits outside that range ("1e-05", "1.8014398509481984e+16").
+std::string shortestNumberText(double value);
+
+// The peers' text of a change and of its parts, written straight into `out`: the bytes
+// `Journal::appendPeerJSON` gives for their JSON forms (keys in order, no spaces, "/" escaped, whole
+// numbers without a fraction), with no value built on the way. A number value that is not finite throws
+// std::invalid_argument, leaving part of the text in `out`.
+namespace PeerText {
+void number(std::string& out, double value);
+void text(std::string& out, std::string_view text);
+void id(std::string& out, const ChangeID& id);
+void stamp(std::string& out, const Stamp& stamp);
+void target(std::string& out, const SyncTarget& target);
+void value(std::string& out, const SyncValue& value);
+void fields(std::string& out, const SyncFields& fields);
+void op(std::string& out, const SyncOp& op);
+void change(std::string& out, const SyncChange& change);
+} // namespace PeerText
+
 SyncDecoded<ChangeID> readChangeID(const JSONElement& element);
 SyncDecoded<Stamp> readStamp(const JSONElement& element);
 SyncDecoded<SyncTarget> readSyncTarget(const JSONElement& element);

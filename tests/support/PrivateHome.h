@@ -1,0 +1,46 @@
+#pragma once
+
+// A home of the run's own under the temporary folder: while it stands, the four XDG folders point
+// into it, so what the code under test keeps beside the user's libraries (journal bases, logs, caches,
+// settings) never lands in the real home's; it is removed with all it holds when it goes.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace roza {
+
+class PrivateHome {
+public:
+    PrivateHome() {
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "roza-test-home-XXXXXX").string();
+        if (error || !::mkdtemp(pattern.data())) return;
+        root_ = pattern;
+        for (const auto& [name, folder] :
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_STATE_HOME", "state"},
+              std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"XDG_CONFIG_HOME", "config"}}) {
+            std::filesystem::create_directories(root_ / folder, error);
+            ::setenv(name, (root_ / folder).c_str(), 1);
+        }
+    }
+    ~PrivateHome() { remove(); }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    // Empty when no folder could be made: the run then keeps the real home.
+    const std::filesystem::path& root() const { return root_; }
+
+    void remove() {
+        std::error_code ignored;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+        root_.clear();
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+} // namespace roza
