@@ -57,16 +57,11 @@ PanelButton::PanelButton(Painter painter, std::function<void()> action, QWidget*
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    tick_.setInterval(16);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        if (!press_.isMoving(FrameClock::now())) tick_.stop();
-        update();
-    });
 }
 
 PanelButton::~PanelButton() = default;
 
-double PanelButton::pressAmount() const { return press_.value(FrameClock::now()); }
+double PanelButton::pressAmount() const { return press_.value(); }
 
 void PanelButton::press() {
     if (action_) action_();
@@ -109,9 +104,7 @@ void PanelButton::leaveEvent(QEvent*) {
 void PanelButton::setPressed(bool pressed) {
     if (pressed == pressed_) return;
     pressed_ = pressed;
-    const double now = FrameClock::now();
-    press_.tweenTo(pressed ? 1 : 0, 0.08, TimingCurve{0.22, 1, 0.36, 1}, now);
-    tick_.start();
+    press_.setLit(pressed);
     update();
 }
 

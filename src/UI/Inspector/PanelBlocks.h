@@ -6,13 +6,12 @@
 // painted control the panel's buttons are made of (hover, press, keyboard stop, tooltip). The
 // wrapping row of chips is `FlowRow` (plain/PanelLayout.h). Main thread only.
 
-#include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Fade.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/KeyFocus.h"
 
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -106,8 +105,7 @@ private:
     std::function<void()> action_;
     bool hover_ = false;
     bool pressed_ = false;
-    MotionValue press_{0};
-    QTimer tick_;
+    WidgetFade press_{this};
     FocusStop* stop_ = nullptr;
     std::unique_ptr<TooltipAnchor> tip_;
 };

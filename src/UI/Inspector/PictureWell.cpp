@@ -139,9 +139,7 @@ void PictureWell::startFrames() {
 void PictureWell::stopFrames() { gif_.reset(); }
 
 void PictureWell::setDiscHover(bool hover) {
-    const double target = hover ? 1.06 : 1.0;
-    if (disc_.target() == target) return;
-    disc_.tweenTo(target, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+    if (!disc_.to(hover ? 1 : 0)) return;
     if (changed_) changed_();
 }
 
@@ -200,7 +198,7 @@ void PictureWell::paint(QPainter& painter, QPointF origin) const {
         } else {
             picture_.paint(painter, content);
         }
-        if (item_->kind == "video") PlayDisc{}.paint(painter, area.center(), disc_.value(FrameClock::now()));
+        if (item_->kind == "video") PlayDisc{}.paint(painter, area.center(), 1 + 0.06 * disc_.value());
         painter.restore();
     }
     painter.restore();

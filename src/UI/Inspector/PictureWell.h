@@ -6,11 +6,11 @@
 // an icon sits on a plain tile; a link's cover spans the width. Light objects the column paints;
 // `changed` asks it to paint again. Main thread only.
 
-#include "design/Spring.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/FullView/LibraryPicture.h"
 #include "UI/FullView/MovingPicture.h"
+#include "UI/Kit/Fade.h"
 
 #include <QImage>
 #include <QRectF>
@@ -86,7 +86,7 @@ private:
     LibraryPicture picture_;
     QImage icon_;
     std::unique_ptr<MovingPicture> gif_;
-    MotionValue disc_{1};
+    Fade disc_; // the hover: the disc grows to 1.06 of its size
 };
 
 } // namespace roza

@@ -232,11 +232,6 @@ void ShortcutRecorder::paintEvent(QPaintEvent*) {
 ShortcutNoteLine::ShortcutNoteLine(std::string id, ShortcutsState& state, TextStyle text, QWidget* parent)
     : QWidget(parent), id_(std::move(id)), state_(state), text_(text) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    tick_.setInterval(16);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        update();
-        if (!opacity_.isMoving(FrameClock::now())) tick_.stop();
-    });
     connect(&state_, &ShortcutsState::revisionChanged, this, [this] { follow(); });
     connect(&state_, &ShortcutsState::recordingChanged, this, [this] { follow(); });
     follow();
@@ -246,16 +241,11 @@ void ShortcutNoteLine::follow() {
     auto text = line();
     const double target = text ? 1 : 0;
     if (text) shown_ = text;
-    if (Kit::drawsStill()) {
-        opacity_.set(target);
-    } else if (opacity_.target() != target) {
-        opacity_.tweenTo(target, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
-        tick_.start();
-    }
+    opacity_.setTarget(target);
     update();
 }
 
-double ShortcutNoteLine::opacity() const { return opacity_.value(FrameClock::now()); }
+double ShortcutNoteLine::opacity() const { return opacity_.value(); }
 
 std::optional<std::string> ShortcutNoteLine::line() const {
     if (auto note = state_.note(id_)) return note;

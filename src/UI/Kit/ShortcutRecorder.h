@@ -3,13 +3,12 @@
 // The control that shows one global shortcut's keys and records a new combination from the
 // keyboard, and the line under it that says why a combination was refused.
 
-#include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "UI/Kit/Fade.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/ShortcutsState.h"
 
 #include <QMetaObject>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -84,8 +83,7 @@ private:
     ShortcutsState& state_;
     TextStyle text_;
     std::optional<std::string> shown_; // the text drawn, kept while it fades out
-    MotionValue opacity_{0};
-    QTimer tick_;
+    WidgetFade opacity_{this};
 };
 
 } // namespace roza
