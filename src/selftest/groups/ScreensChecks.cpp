@@ -1,7 +1,8 @@
 // The "screens" group: the rules behind the screens over the main window, driven through the
 // product's own types against throw-away state, nothing shown on screen: the first-run welcome along
 // its ordinary and its skip roads, the tour's paging, the next tip and the shortcut trainer's lessons,
-// a click on a dialog lands on the dialog and not on the page under it, the feedback card's steps and
+// a click on a dialog lands on the dialog and not on the page under it, the Shortcuts screen's table
+// against the one checked in beside the program (ui/src/lib/shortcuts.ts), the feedback card's steps and
 // roads out (through recorders, so nothing leaves this computer), and one path drawing keeps its
 // bounds.
 
@@ -9,6 +10,7 @@
 #include "app/plain/Prefs.h"
 #include "app/plain/ShortcutRules.h"
 #include "base/Digest.h"
+#include "base/Files.h"
 #include "design/IconDrawing.h"
 #include "desktop/Pasteboard.h"
 #include "platform/MacPermission.h"
@@ -22,6 +24,7 @@
 #include "UI/Screens/plain/FeedbackState.h"
 #include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ReleaseNote.h"
+#include "UI/Screens/plain/Shortcuts.h"
 #include "UI/Screens/plain/SVGPath.h"
 #include "UI/Screens/plain/Trainer.h"
 #include "UI/Screens/plain/WelcomeState.h"
@@ -38,6 +41,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -370,6 +375,52 @@ void releaseNoteChecks() {
           runs.size() == 2 && runs[0].bold && !runs[1].bold && boldRuns("plain").size() == 1);
 }
 
+// The Shortcuts screen: its table against the one checked in beside the program, its capture rows
+// against Settings' capture keys, the user's own keys or "Not set" in them, and its two columns.
+void shortcutsScreenChecks(const fs::path& scratch) {
+    const std::vector<ShortcutGroup>& groups = ShortcutGroup::all();
+    if (const std::optional<std::string> text = readFile(repositoryRoot() / "ui" / "src" / "lib" / "shortcuts.ts")) {
+        const ShortcutGroup::Scan scan = ShortcutGroup::scan(*text);
+        std::size_t rows = 0;
+        for (const auto& group : scan.groups) rows += group.items.size();
+        check("Shortcuts match shortcuts.ts: " + std::to_string(scan.groups.size()) + " groups, " +
+                  std::to_string(rows) + " rows, keys and notes",
+              scan.groups == groups && rows == 61);
+        check("and its footnote",
+              scan.footnote == std::optional<std::string>("Capture keys can be changed in Settings."));
+
+        const auto& captureRows = Shortcut::captureKeyNames();
+        int known = 0;
+        for (const auto& group : groups)
+            for (const auto& item : group.items) known += captureRows.count(item.label) ? 1 : 0;
+        std::set<std::string> rowNames, settingsNames;
+        for (const auto& row : captureRows) rowNames.insert(row.second);
+        for (const auto& shortcut : ShortcutRules::shortcuts()) settingsNames.insert(shortcut.id);
+        check("all 4 capture rows are known by their capture", known == 4 && rowNames == settingsNames);
+
+        const auto prefs = Prefs::open(scratch / "shortcuts-screen.json");
+        prefs->set(PrefKeys::hotkeys, JSONValue::object(JSONObject::fromMembers(
+                                          {{"captureArea", JSONValue::string("Control+Alt+Command+K")}})));
+        prefs->set(PrefKeys::hotkeysOff, JSONValue::array({JSONValue::string("pasteImage")}));
+        using Keys = std::vector<std::vector<std::string>>;
+        std::map<std::string, Keys> shown; // a later row of the same label wins
+        for (const auto& group : ShortcutGroup::withCaptureKeys(*prefs, groups))
+            for (const auto& item : group.items) shown[item.label] = item.keys;
+        const Keys notSet = {{"Not set"}};
+        check("the Shortcuts screen shows this Mac's capture keys, and Not set",
+              shown["Capture area"] == Keys{{"Ctrl", "Alt", "Super", "K"}} && shown["Capture screen"] == notSet &&
+                  shown["Save the clipboard image"] == notSet && shown["Copy"] == Keys{{"Ctrl", "C"}});
+    } else {
+        check("shortcuts.ts is on disk", false);
+    }
+
+    std::vector<ShortcutGroup> noCanvas;
+    std::copy_if(groups.begin(), groups.end(), std::back_inserter(noCanvas),
+                 [](const ShortcutGroup& group) { return group.title != "Board canvas"; });
+    check("the groups split into two columns of near height, none broken",
+          ShortcutsLayout::columnSplit(groups) == 4 && ShortcutsLayout::columnSplit(noCanvas) == 3);
+}
+
 void clickThroughChecks() {
     // A never-shown window: the page (standing for the grid of cards) fills it, a dialog lies over it.
     QWidget window;
@@ -536,6 +587,7 @@ void screens() {
     whatsNewChecks(scratch);
     clickThroughChecks();
     releaseNoteChecks();
+    shortcutsScreenChecks(scratch);
     feedbackChecks();
     pathCheck();
     removeFolder(scratch);

@@ -100,8 +100,10 @@ TEST(ShortcutTableTest, CardSizeForItsRoom) {
     EXPECT_DOUBLE_EQ(ShortcutsLayout::scrollLimit(900), 836);
 }
 
-TEST(ShortcutScannerTest, TheFixtureReadsAsTheTable) {
-    std::ifstream file(fs::path(ROZA_TEST_DATA) / "shortcuts" / "shortcuts.ts");
+TEST(ShortcutScannerTest, TheCheckedInTableReadsAsTheTable) {
+    // The table checked in at the root of the tree, beside tests/.
+    std::ifstream file(fs::path(ROZA_TEST_DATA).parent_path().parent_path() / "ui" / "src" / "lib" / "shortcuts.ts");
+    ASSERT_TRUE(file);
     std::stringstream text;
     text << file.rdbuf();
     const auto scan = ShortcutGroup::scan(text.str());

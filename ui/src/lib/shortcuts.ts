@@ -1,4 +1,6 @@
-// The keyboard shortcut table in the scanner's grammar: one title line per group, one row per line.
+// The keyboard shortcut table as the Shortcuts screen shows it, with this desktop's key caps: one
+// title line per group and one row per line. The program's own table must not drift from it; the
+// "screens" self-test group compares the two.
 
 export const SHORTCUTS_FOOTNOTE = "Capture keys can be changed in Settings.";
 
