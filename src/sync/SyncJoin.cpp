@@ -1,0 +1,232 @@
+#include "sync/SyncJoin.h"
+
+#include "base/Digest.h"
+#include "intake/FilePrint.h"
+#include "intake/LinkKey.h"
+#include "library/JournalDerivedIds.h"
+#include "library/JournalDiff.h"
+#include "platform/CloudBackup.h"
+
+#include <functional>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace roza::SyncJoin {
+
+namespace {
+
+using KeySet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+bool isFingerprint(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// An address that normalises to nothing is no address: it would make every such item a copy of
+// the others.
+std::optional<std::string> addressOf(std::string_view address) {
+    std::string key = normalisedLinkKey(address);
+    if (key.empty()) return std::nullopt;
+    return key;
+}
+
+const std::string* textOf(const SyncFields& fields, std::string_view name) {
+    const auto found = fields.find(name);
+    if (found == fields.end()) return nullptr;
+    return std::get_if<std::string>(&found->second.value);
+}
+
+void addAddressKey(KeySet& keys, const std::string* address) {
+    if (!address) return;
+    if (auto key = addressOf(*address)) keys.insert("a:" + *key);
+}
+
+// The keys an item is matched by: its fingerprint first, then its address.
+std::vector<std::string> keysOf(const LocalItem& item) {
+    std::vector<std::string> keys;
+    if (item.fingerprint) keys.push_back("f:" + *item.fingerprint);
+    if (item.address) keys.push_back("a:" + *item.address);
+    return keys;
+}
+
+// Name key to id, for every entry with a text "name".
+std::unordered_map<std::string, std::string> idsByName(const CanonicalMap<SyncFields>& entries) {
+    std::unordered_map<std::string, std::string> out;
+    for (const auto& [id, fields] : entries)
+        if (const std::string* name = textOf(fields, "name")) out.emplace(SyncView::nameKey(*name), id);
+    return out;
+}
+
+} // namespace
+
+LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& files) {
+    LocalItem local;
+    local.id = item.id;
+    local.title = item.title;
+    local.tags = item.tags;
+    local.starred = item.starred;
+    local.inTrash = item.deleted;
+    local.board = item.folder;
+    if (item.hash && isFingerprint(*item.hash))
+        local.fingerprint = item.hash;
+    else if (!item.file.empty() && files)
+        local.fingerprint = sha256HexOfFileBelow(*files, item.file);
+    if (item.url)
+        local.address = addressOf(*item.url);
+    else if (item.kind == "link")
+        local.address = addressOf(item.source);
+    local.record = item;
+    return local;
+}
+
+Plan plan(const std::vector<LocalItem>& local, const CanonicalMap<SyncView::Item>& synced) {
+    KeySet syncedKeys;
+    syncedKeys.reserve(synced.size() * 2);
+    for (const auto& [id, item] : synced) {
+        if (const std::string* fingerprint = textOf(item.machine, "fingerprint"))
+            syncedKeys.insert("f:" + *fingerprint);
+        // A link saved by hand carries its address as "source"; one saved by a library as "url", or
+        // as the machine's "source" of a link.
+        addAddressKey(syncedKeys, textOf(item.fields, "source"));
+        addAddressKey(syncedKeys, textOf(item.fields, "url"));
+        const std::string* kind = textOf(item.machine, "kind");
+        if (kind && *kind == "link") addAddressKey(syncedKeys, textOf(item.machine, "source"));
+    }
+
+    Plan out;
+    KeySet adding;
+    for (const LocalItem& item : local) {
+        if (item.inTrash) {
+            ++out.leftOut[std::string(kInTrash)];
+            continue;
+        }
+        if (const auto same = synced.find(item.id); same != synced.end()) {
+            const std::string* fingerprint = textOf(same->second.machine, "fingerprint");
+            if (!item.fingerprint || (fingerprint && *fingerprint == *item.fingerprint)) {
+                ++out.leftOut[std::string(kAlreadySynced)];
+                continue;
+            }
+        }
+        const std::vector<std::string> keys = keysOf(item);
+        const auto anyIn = [&](const KeySet& set) {
+            for (const auto& key : keys)
+                if (set.count(key)) return true;
+            return false;
+        };
+        if (anyIn(syncedKeys)) {
+            ++out.leftOut[std::string(kAlreadySynced)];
+            continue;
+        }
+        if (anyIn(adding)) {
+            ++out.leftOut[std::string(kCopyOfOneAdded)];
+            continue;
+        }
+        out.add.push_back(item);
+        adding.insert(keys.begin(), keys.end());
+    }
+    return out;
+}
+
+std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const CanonicalMap<SyncView::Item>& items,
+                                const CanonicalMap<SyncFields>& boards, const CanonicalMap<SyncFields>& tags,
+                                const std::set<std::string, CanonicalLess>& knownItemIDs, SyncAuthor& author,
+                                std::int64_t now, std::int64_t mono) {
+    using Kind = SyncTarget::Kind;
+    std::unordered_map<std::string, std::string> boardIDs = idsByName(boards);
+    std::unordered_map<std::string, std::string> tagIDs = idsByName(tags);
+    const std::string prefix = author.mac().substr(0, 6);
+    std::vector<SyncChange> out;
+    KeySet madeBoards, madeTags, madeItems;
+
+    const auto append = [&](SyncTarget target, SyncOp op) {
+        out.push_back(author.make(std::move(target), std::move(op), now, mono));
+    };
+    // "b-" or "t-", the prefix and the number of changes so far; a number an entity of that kind
+    // already uses (a board made by an earlier add, say) is skipped.
+    const auto freshID = [&](std::string_view letter, const CanonicalMap<SyncFields>& existing, KeySet& made) {
+        for (std::size_t n = out.size();; ++n) {
+            std::string id = std::string(letter) + "-" + prefix + "-" + std::to_string(n);
+            if (!existing.count(id) && !made.count(id)) {
+                made.insert(id);
+                return id;
+            }
+        }
+    };
+    const auto idTaken = [&](const std::string& id) {
+        return items.count(id) || knownItemIDs.count(id) || madeItems.count(id);
+    };
+    const auto makeNamed = [&](Kind kind, const std::string& name, std::unordered_map<std::string, std::string>& ids,
+                               const CanonicalMap<SyncFields>& existing, KeySet& made) {
+        const std::string key = SyncView::nameKey(name);
+        if (const auto found = ids.find(key); found != ids.end()) return found->second;
+        std::string id = freshID(kind == Kind::board ? "b" : "t", existing, made);
+        append({kind, id}, SyncOp{SyncOp::Create{SyncFields{{"name", SyncValue::text(name)}}}});
+        ids.emplace(key, id);
+        return id;
+    };
+
+    for (const LocalItem& item : toAdd) {
+        std::optional<std::string> board;
+        if (item.board && !item.board->empty())
+            board = makeNamed(Kind::board, *item.board, boardIDs, boards, madeBoards);
+
+        std::string id = item.id;
+        if (idTaken(id)) {
+            const std::string renamed = item.id + "-" + prefix;
+            id = renamed;
+            for (int n = 2; idTaken(id); ++n) id = renamed + "-" + std::to_string(n);
+        }
+        madeItems.insert(id);
+        const SyncTarget target{Kind::item, id};
+
+        if (item.record) {
+            // What a save of this item journals, out of the Trash, with its board's synced id.
+            SyncFields fields = Journal::Diff::itemFields(*item.record, board);
+            fields["trash"] = SyncValue::flag(false);
+            fields["trashedAt"] = SyncValue::none();
+            append(target, SyncOp{SyncOp::Create{std::move(fields)}});
+            SyncFields machine = Journal::Diff::machineFields(*item.record);
+            machine["fingerprint"] = item.fingerprint ? SyncValue::text(*item.fingerprint) : SyncValue::none();
+            append(target, SyncOp{SyncOp::Machine{std::move(machine)}});
+        } else {
+            SyncFields fields{{"title", SyncValue::text(item.title)},
+                              {"board", board ? SyncValue::text(*board) : SyncValue::none()},
+                              {"starred", SyncValue::flag(item.starred)},
+                              {"trash", SyncValue::flag(false)}};
+            if (item.address) fields["source"] = SyncValue::text(*item.address);
+            append(target, SyncOp{SyncOp::Create{std::move(fields)}});
+            if (item.fingerprint)
+                append(target,
+                       SyncOp{SyncOp::Machine{SyncFields{{"fingerprint", SyncValue::text(*item.fingerprint)}}}});
+        }
+        for (const std::string& tag : item.tags) {
+            std::string tagID = makeNamed(Kind::tag, tag, tagIDs, tags, madeTags);
+            append(target, SyncOp{SyncOp::TagAdd{std::move(tagID)}});
+        }
+        if (item.record)
+            for (const auto& [commentID, note] : Journal::commentIds(item.record->notes))
+                append(target, SyncOp{SyncOp::CommentAdd{commentID, Journal::commentValue(note)}});
+    }
+    return out;
+}
+
+fs::path newFolder(std::string_view name, const fs::path& parent) {
+    const std::string safe = CloudBackup::safeName(name);
+    const auto taken = [](const fs::path& path) {
+        std::error_code error;
+        return fs::exists(fs::symlink_status(path, error));
+    };
+    if (!taken(parent / safe)) return parent / safe;
+    for (int n = 2; n <= 999; ++n) {
+        fs::path candidate = parent / (safe + " " + std::to_string(n));
+        if (!taken(candidate)) return candidate;
+    }
+    return parent / (safe + " " + uuidString());
+}
+
+} // namespace roza::SyncJoin
