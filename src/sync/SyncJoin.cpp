@@ -1,14 +1,13 @@
 #include "sync/SyncJoin.h"
 
-#include "base/Digest.h"
 #include "intake/FilePrint.h"
 #include "intake/LinkKey.h"
 #include "library/JournalDerivedIds.h"
 #include "library/JournalDiff.h"
 #include "platform/CloudBackup.h"
+#include "sync/SyncFolderFiles.h"
 
 #include <functional>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -216,17 +215,7 @@ std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const Canon
 }
 
 fs::path newFolder(std::string_view name, const fs::path& parent) {
-    const std::string safe = CloudBackup::safeName(name);
-    const auto taken = [](const fs::path& path) {
-        std::error_code error;
-        return fs::exists(fs::symlink_status(path, error));
-    };
-    if (!taken(parent / safe)) return parent / safe;
-    for (int n = 2; n <= 999; ++n) {
-        fs::path candidate = parent / (safe + " " + std::to_string(n));
-        if (!taken(candidate)) return candidate;
-    }
-    return parent / (safe + " " + uuidString());
+    return parent / freeFileName(CloudBackup::safeName(name), "", parent, 999);
 }
 
 } // namespace roza::SyncJoin
