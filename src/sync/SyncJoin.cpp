@@ -7,7 +7,10 @@
 #include "platform/CloudBackup.h"
 #include "sync/SyncFolderFiles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +21,8 @@ namespace roza::SyncJoin {
 namespace {
 
 using KeySet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+// Fingerprints or addresses held by the items they belong to, which outlive the set.
+using ViewSet = std::unordered_set<std::string_view, TextHash>;
 
 bool isFingerprint(std::string_view text) {
     if (text.size() != 64) return false;
@@ -40,17 +45,9 @@ const std::string* textOf(const SyncFields& fields, std::string_view name) {
     return std::get_if<std::string>(&found->second.value);
 }
 
-void addAddressKey(KeySet& keys, const std::string* address) {
+void addAddress(KeySet& addresses, const std::string* address) {
     if (!address) return;
-    if (auto key = addressOf(*address)) keys.insert("a:" + *key);
-}
-
-// The keys an item is matched by: its fingerprint first, then its address.
-std::vector<std::string> keysOf(const LocalItem& item) {
-    std::vector<std::string> keys;
-    if (item.fingerprint) keys.push_back("f:" + *item.fingerprint);
-    if (item.address) keys.push_back("a:" + *item.address);
-    return keys;
+    if (auto key = addressOf(*address)) addresses.insert(std::move(*key));
 }
 
 // Name key to id, for every entry with a text "name".
@@ -58,6 +55,63 @@ std::unordered_map<std::string, std::string> idsByName(const CanonicalMap<SyncFi
     std::unordered_map<std::string, std::string> out;
     for (const auto& [id, fields] : entries)
         if (const std::string* name = textOf(fields, "name")) out.emplace(SyncView::nameKey(*name), id);
+    return out;
+}
+
+// The fingerprints (read in place) and addresses of the synced items.
+struct SyncedKeys {
+    ViewSet prints;
+    KeySet addresses;
+
+    explicit SyncedKeys(const CanonicalMap<SyncView::Item>& synced) {
+        prints.reserve(synced.size());
+        for (const auto& [id, item] : synced) {
+            if (const std::string* fingerprint = textOf(item.machine, "fingerprint")) prints.insert(*fingerprint);
+            // A link saved by hand carries its address as "source"; one saved by a library as "url",
+            // or as the machine's "source" of a link.
+            addAddress(addresses, textOf(item.fields, "source"));
+            addAddress(addresses, textOf(item.fields, "url"));
+            const std::string* kind = textOf(item.machine, "kind");
+            if (kind && *kind == "link") addAddress(addresses, textOf(item.machine, "source"));
+        }
+    }
+};
+
+// For each local item, whether a synced item has its id, and that item's fingerprint: one walk of
+// the synced items beside the local ids put in the same order.
+std::vector<std::optional<const std::string*>> syncedOfIDs(const std::vector<LocalItem>& local,
+                                                           const CanonicalMap<SyncView::Item>& synced) {
+    // Plain ASCII ids order by their bytes; the first eight of them, held beside each id, settle most
+    // comparisons without reading the id itself.
+    struct Entry {
+        std::uint64_t head = 0;
+        std::string_view id;
+        std::size_t index = 0;
+    };
+    std::vector<Entry> order;
+    order.reserve(local.size());
+    bool ascii = true;
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        const std::string& id = local[i].id;
+        ascii = ascii && !hasNonAscii(id);
+        Entry entry{0, id, i};
+        for (std::size_t k = 0; k < 8; ++k)
+            entry.head = (entry.head << 8) | (k < id.size() ? static_cast<unsigned char>(id[k]) : 0u);
+        order.push_back(entry);
+    }
+    if (ascii)
+        std::sort(order.begin(), order.end(),
+                  [](const Entry& a, const Entry& b) { return a.head != b.head ? a.head < b.head : a.id < b.id; });
+    else
+        std::sort(order.begin(), order.end(),
+                  [](const Entry& a, const Entry& b) { return canonicalOrder(a.id, b.id) < 0; });
+    std::vector<std::optional<const std::string*>> out(local.size());
+    auto at = synced.begin();
+    for (const Entry& entry : order) {
+        while (at != synced.end() && canonicalOrder(at->first, entry.id) < 0) ++at;
+        if (at == synced.end()) break;
+        if (canonicalOrder(at->first, entry.id) == 0) out[entry.index] = textOf(at->second.machine, "fingerprint");
+    }
     return out;
 }
 
@@ -84,50 +138,48 @@ LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& file
 }
 
 Plan plan(const std::vector<LocalItem>& local, const CanonicalMap<SyncView::Item>& synced) {
-    KeySet syncedKeys;
-    syncedKeys.reserve(synced.size() * 2);
-    for (const auto& [id, item] : synced) {
-        if (const std::string* fingerprint = textOf(item.machine, "fingerprint"))
-            syncedKeys.insert("f:" + *fingerprint);
-        // A link saved by hand carries its address as "source"; one saved by a library as "url", or
-        // as the machine's "source" of a link.
-        addAddressKey(syncedKeys, textOf(item.fields, "source"));
-        addAddressKey(syncedKeys, textOf(item.fields, "url"));
-        const std::string* kind = textOf(item.machine, "kind");
-        if (kind && *kind == "link") addAddressKey(syncedKeys, textOf(item.machine, "source"));
-    }
+    const auto sameID = syncedOfIDs(local, synced);
+    // Gathered only once an item is not known by its id: adding a library that is already synced
+    // never needs them.
+    std::optional<SyncedKeys> keys;
 
     Plan out;
-    KeySet adding;
-    for (const LocalItem& item : local) {
+    std::int64_t inTrash = 0, alreadySynced = 0, copies = 0;
+    ViewSet addingPrints, addingAddresses;
+    addingPrints.reserve(local.size());
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        const LocalItem& item = local[i];
         if (item.inTrash) {
-            ++out.leftOut[std::string(kInTrash)];
+            ++inTrash;
             continue;
         }
-        if (const auto same = synced.find(item.id); same != synced.end()) {
-            const std::string* fingerprint = textOf(same->second.machine, "fingerprint");
+        if (const auto same = sameID[i]) {
+            const std::string* fingerprint = *same;
             if (!item.fingerprint || (fingerprint && *fingerprint == *item.fingerprint)) {
-                ++out.leftOut[std::string(kAlreadySynced)];
+                ++alreadySynced;
                 continue;
             }
         }
-        const std::vector<std::string> keys = keysOf(item);
-        const auto anyIn = [&](const KeySet& set) {
-            for (const auto& key : keys)
-                if (set.count(key)) return true;
-            return false;
+        const auto anyIn = [&](const auto& prints, const auto& addresses) {
+            return (item.fingerprint && prints.count(*item.fingerprint)) ||
+                   (item.address && addresses.count(*item.address));
         };
-        if (anyIn(syncedKeys)) {
-            ++out.leftOut[std::string(kAlreadySynced)];
+        if (!keys) keys.emplace(synced);
+        if (anyIn(keys->prints, keys->addresses)) {
+            ++alreadySynced;
             continue;
         }
-        if (anyIn(adding)) {
-            ++out.leftOut[std::string(kCopyOfOneAdded)];
+        if (anyIn(addingPrints, addingAddresses)) {
+            ++copies;
             continue;
         }
         out.add.push_back(item);
-        adding.insert(keys.begin(), keys.end());
+        if (item.fingerprint) addingPrints.insert(*item.fingerprint);
+        if (item.address) addingAddresses.insert(*item.address);
     }
+    for (const auto& [reason, count] :
+         {std::pair{kInTrash, inTrash}, std::pair{kAlreadySynced, alreadySynced}, std::pair{kCopyOfOneAdded, copies}})
+        if (count > 0) out.leftOut.emplace(reason, count);
     return out;
 }
 
