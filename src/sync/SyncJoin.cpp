@@ -116,6 +116,13 @@ std::vector<std::optional<const std::string*>> syncedOfIDs(const std::vector<Loc
 
 } // namespace
 
+bool LocalItem::operator==(const LocalItem& other) const {
+    const bool sameRecord = record == other.record || (record && other.record && *record == *other.record);
+    return id == other.id && title == other.title && fingerprint == other.fingerprint && address == other.address &&
+           board == other.board && tags == other.tags && starred == other.starred && inTrash == other.inTrash &&
+           sameRecord;
+}
+
 LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& files) {
     LocalItem local;
     local.id = item.id;
@@ -132,7 +139,7 @@ LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& file
         local.address = addressOf(*item.url);
     else if (item.kind == "link")
         local.address = addressOf(item.source);
-    local.record = item;
+    local.record = std::make_shared<const LibraryItem>(item);
     return local;
 }
 

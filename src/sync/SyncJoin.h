@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -31,10 +32,12 @@ struct LocalItem {
     std::vector<std::string> tags;          // tag names
     bool starred = false;
     bool inTrash = false;
-    // The library's record it was read from; its changes are then those a save of it journals.
-    std::optional<LibraryItem> record;
+    // The library's record it was read from, shared by the copies a plan makes; its changes are then
+    // those a save of it journals.
+    std::shared_ptr<const LibraryItem> record;
 
-    bool operator==(const LocalItem&) const = default;
+    // Member by member, the records by their content.
+    bool operator==(const LocalItem& other) const;
 };
 
 // Why an item is left out.

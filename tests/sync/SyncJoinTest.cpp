@@ -399,7 +399,13 @@ TEST(SyncJoinLocalItemTest, TheItemsOwnFieldsAndItsAddress) {
     EXPECT_TRUE(local.starred);
     EXPECT_TRUE(local.inTrash);
     EXPECT_EQ(local.address, "https://example.com/poster");
-    EXPECT_EQ(local.record, item);
+    ASSERT_TRUE(local.record);
+    EXPECT_EQ(*local.record, item);
+    // Items compare by their records' content.
+    EXPECT_EQ(local, localItem(item, std::nullopt));
+    LibraryItem other = item;
+    other.format = "JPG";
+    EXPECT_NE(local, localItem(other, std::nullopt));
 
     LibraryItem site;
     site.kind = "link";
