@@ -2,10 +2,14 @@
 // engine's health with Google Drive's settings database to read in 1 ms or less; watching a mailbox of
 // 10,000 files starts in 50 ms or less, and a file written into it ends a waiting look within 150 ms
 // (the median of 100; the stream gathers events for 100 ms, its latency, which is the reference).
+// Adding a library to a synced one that already holds it plans 10,404 items in 15 ms or less and
+// 100,000 in 150 ms or less.
 
 #include "base/Digest.h"
 #include "platform/GoogleDrive.h"
 #include "sync/FolderSyncEngine.h"
+#include "sync/SyncJoin.h"
+#include "sync/SyncReplica.h"
 #include "sync/SyncWake.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 
@@ -119,6 +123,47 @@ void wakeInTenThousandFiles(benchmark::State& state) {
     fs::remove_all(mail.parent_path());
 }
 BENCHMARK(wakeInTenThousandFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A library of `count` items, every fifth a link, the pictures on four boards with a tag on every
+// third, planned against a synced library made from it. Arg 1 = 0: the same library, every item
+// already synced; 1: another library of the same size, every item added.
+void planJoin(benchmark::State& state) {
+    const auto count = static_cast<int>(state.range(0));
+    const auto library = [&](const std::string& word) {
+        std::vector<SyncJoin::LocalItem> items;
+        items.reserve(static_cast<std::size_t>(count));
+        for (int j = 0; j < count; ++j) {
+            SyncJoin::LocalItem item;
+            item.id = uuidString();
+            item.title = "Item " + std::to_string(j);
+            if (j % 5 == 0) {
+                item.address = "https://" + word + std::to_string(j) + ".example.com/page";
+            } else {
+                item.fingerprint = sha256Hex(item.id);
+                item.board = "Board " + std::to_string(j % 4);
+                if (j % 3 == 0) item.tags = {"red"};
+            }
+            items.push_back(std::move(item));
+        }
+        return items;
+    };
+    const std::vector<SyncJoin::LocalItem> synced = library("site");
+    const std::vector<SyncJoin::LocalItem> local = state.range(1) == 0 ? synced : library("other");
+    SyncReplica replica;
+    SyncAuthor author("mA0000", 1);
+    for (const SyncChange& change : SyncJoin::changes(synced, {}, {}, {}, {}, author, 1000, 1000))
+        replica.apply(change);
+    const SyncView view = replica.view();
+    std::size_t added = 0;
+    for (auto _ : state) {
+        const SyncJoin::Plan plan = SyncJoin::plan(local, view.items);
+        added = plan.add.size();
+        benchmark::DoNotOptimize(plan);
+    }
+    if (added != (state.range(1) == 0 ? 0u : local.size())) state.SkipWithError("the plan added the wrong items");
+    state.counters["aim_ms"] = count > 10404 ? 150 : 15;
+}
+BENCHMARK(planJoin)->ArgsProduct({{10404, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -130,10 +130,10 @@ bool evictIfUploaded(const fs::path& file) {
     return true;
 }
 
-std::string freeFileName(std::string_view base, std::string_view extension, const fs::path& folder) {
+std::string freeFileName(std::string_view base, std::string_view extension, const fs::path& folder, int last) {
     const std::string stem = base.empty() ? std::string("Untitled") : std::string(base);
     const std::string ending = extension.empty() ? std::string() : "." + std::string(extension);
-    for (int n = 1; n <= 9999; ++n) {
+    for (int n = 1; n <= last; ++n) {
         std::string candidate = n == 1 ? stem + ending : stem + " " + std::to_string(n) + ending;
         std::error_code error;
         if (fs::symlink_status(folder / candidate, error).type() == fs::file_type::not_found) return candidate;

@@ -52,7 +52,8 @@ std::optional<std::string> readCloudFile(const std::filesystem::path& file, std:
 bool evictIfUploaded(const std::filesystem::path& file);
 
 // A file name free in the folder: base ("Untitled" when empty) with ".ext" when the extension is not
-// empty, else "base 2", "base 3", ... up to "base 9999", then base and a new UUID, unchecked.
-std::string freeFileName(std::string_view base, std::string_view extension, const std::filesystem::path& folder);
+// empty, else "base 2", "base 3", ... up to "base <last>", then base and a new UUID, unchecked.
+std::string freeFileName(std::string_view base, std::string_view extension, const std::filesystem::path& folder,
+                         int last = 9999);
 
 } // namespace roza

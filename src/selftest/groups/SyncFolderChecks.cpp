@@ -586,7 +586,7 @@ void folderHealthChecks(const fs::path& root) {
     GoogleDrive::runningCheck() = [] { return false; };
     check("sync folder: Google Drive closed: changes wait on this Mac, and it says so",
           d.engine->health(home) ==
-              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes are waiting on this computer."});
+              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes waiting on this computer."});
     GoogleDrive::runningCheck() = [] { return true; };
     check("sync folder: Google Drive open: sending", d.engine->health(home) == Health{Health::Kind::sending, 1, {}});
 

@@ -1,11 +1,14 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Text.h"
+#include "intake/LinkKey.h"
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/FolderSyncEngine.h"
+#include "sync/SyncJoin.h"
+#include "sync/SyncReplica.h"
 #include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 
@@ -13,7 +16,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,19 +98,19 @@ void statusTable() {
          {}},
         {"sending", factsOf(drive(), 3), Mark::sending, "Sending 3 changes", {}, {}},
         {"closed", factsOf(drive(), 12, problem(Problem::cloudClosed)), Mark::waiting, "Google Drive is closed",
-         "12 changes are waiting on this computer.", "Open Google Drive"},
+         "12 changes waiting on this computer.", "Open Google Drive"},
         {"offline",
          factsOf(SyncCloud::iCloud(), 1, problem(Problem::offline)),
          Mark::waiting,
          "iCloud is offline",
-         "1 change is waiting on this computer.",
+         "1 change waiting on this computer.",
          {}},
         {"paused", factsOf(drive(), 2, {}, true), Mark::waiting, "Sync is paused",
-         "2 changes are waiting on this computer.", "Resume Sync"},
+         "2 changes waiting on this computer.", "Resume Sync"},
         {"signed out", factsOf(drive(), 5, problem(Problem::signedOut)), Mark::attention, "Google Drive is signed out",
-         "5 changes are waiting on this computer.", "Open Google Drive"},
+         "5 changes waiting on this computer.", "Open Google Drive"},
         {"full", factsOf(SyncCloud::iCloud(), 5, SyncProblem::full(std::nullopt)), Mark::attention, "iCloud is full",
-         "5 changes are waiting on this computer.", "Open iCloud Settings"},
+         "5 changes waiting on this computer.", "Open iCloud Settings"},
         {"mirror", factsOf(drive(), 0, problem(Problem::mirror)), Mark::attention,
          "Google Drive is set to Mirror files", "Switch it to Stream files to sync.", "Open Google Drive"},
         {"folder gone", factsOf(drive(), 0, problem(Problem::folderGone)), Mark::attention, "Sync is paused",
@@ -284,11 +289,184 @@ void folderStatusChecks() {
     removeQuietly(root);
 }
 
+// The first library's n-th item: every fifth a link on a board of links, the others pictures, on
+// Posters when even, tagged red when divisible by 3.
+SyncJoin::LocalItem joinItem(int n) {
+    SyncJoin::LocalItem item;
+    const std::string number = std::to_string(n);
+    if (n % 5 == 0) {
+        item.id = "link-" + number;
+        item.title = "Site " + number;
+        item.address = normalisedLinkKey("https://site" + number + ".example.com/page");
+        item.board = "Links";
+    } else {
+        item.id = "pic-" + number;
+        item.title = "Picture " + number;
+        item.fingerprint = "fp" + number;
+        if (n % 2 == 0) item.board = "Posters";
+        if (n % 3 == 0) item.tags = {"red"};
+    }
+    return item;
+}
+
+SyncJoin::LocalItem joinPicture(std::string id, std::string title, std::optional<std::string> fingerprint,
+                                std::optional<std::string> board = {}, std::vector<std::string> tags = {}) {
+    SyncJoin::LocalItem item;
+    item.id = std::move(id);
+    item.title = std::move(title);
+    item.fingerprint = std::move(fingerprint);
+    item.board = std::move(board);
+    item.tags = std::move(tags);
+    return item;
+}
+
+SyncJoin::LocalItem joinLink(std::string id, std::string title, std::string address) {
+    SyncJoin::LocalItem item;
+    item.id = std::move(id);
+    item.title = std::move(title);
+    item.address = normalisedLinkKey(address);
+    return item;
+}
+
+// A join's author: incarnation 1, counter 0, an empty clock.
+SyncAuthor joinAuthor(const std::string& mac) { return SyncAuthor(mac, 1); }
+
+void applyAll(SyncReplica& replica, const std::vector<SyncChange>& changes) {
+    for (const SyncChange& change : changes) replica.apply(change);
+}
+
+// The items of `plan` added by `mac` to `replica` over its current view, at `at` milliseconds.
+void addPlanned(SyncReplica& replica, const SyncJoin::Plan& plan, const std::string& mac, std::int64_t at,
+                const std::set<std::string, CanonicalLess>& known = {}) {
+    const SyncView view = replica.view();
+    SyncAuthor author = joinAuthor(mac);
+    applyAll(replica, SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, at, at));
+}
+
+std::int64_t countOf(const SyncJoin::Plan& plan, std::string_view reason) {
+    const auto found = plan.leftOut.find(std::string(reason));
+    return found == plan.leftOut.end() ? 0 : found->second;
+}
+
+std::string joinedIDs(const std::vector<SyncJoin::LocalItem>& items) {
+    std::string out;
+    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item.id;
+    return out;
+}
+
+void syncJoinChecks() {
+    const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncjoin-" + uuidString());
+    {
+        std::error_code error;
+        fs::create_directories(root / "Inspiration", error);
+    }
+    bool freeFolders = SyncJoin::newFolder("Inspiration", root).filename() == "Inspiration 2";
+    freeFolders = freeFolders && SyncJoin::newFolder("Moodboards", root).filename() == "Moodboards";
+    check("sync join: joining makes a new library, never one that is there", freeFolders);
+
+    std::vector<SyncJoin::LocalItem> first;
+    for (int n = 0; n < 20; ++n) first.push_back(joinItem(n));
+    SyncReplica r1;
+    addPlanned(r1, SyncJoin::plan(first, {}), "mA0000", 1000);
+    const SyncView v1 = r1.view();
+    check("sync join: the first Mac's library becomes the synced one, whole (" + std::to_string(v1.items.size()) +
+              " items, " + std::to_string(v1.boards.size()) + " boards)",
+          v1.items.size() == 20 && v1.boards.size() == 2);
+
+    const SyncJoin::Plan again = SyncJoin::plan(first, v1.items);
+    const std::int64_t alreadySynced = countOf(again, SyncJoin::kAlreadySynced);
+    check("sync join: adding the same library on the other Mac adds 0 (" + std::to_string(alreadySynced) +
+              " already synced)",
+          again.add.empty() && alreadySynced == 20);
+
+    std::vector<SyncJoin::LocalItem> second = first;
+    second.push_back(joinPicture("pic-new", "New picture", "fp-new", "posters", {"Red", "blue"}));
+    second.push_back(joinPicture("pic-new-copy", "New picture copy", "fp-new"));
+    second.push_back(joinLink("link-new", "New site", "https://new.example.com/page"));
+    second.push_back(joinLink("link-again", "Site 0 again", "https://SITE0.EXAMPLE.COM/page#top"));
+    SyncJoin::LocalItem gone = joinPicture("pic-trash", "Gone", "fp-trash");
+    gone.inTrash = true;
+    second.push_back(gone);
+    second.push_back(joinPicture("pic-1", "Not the same picture", "fp-other"));
+    const SyncJoin::Plan lacking = SyncJoin::plan(second, v1.items);
+    const std::map<std::string, std::int64_t> expectedCounts{{std::string(SyncJoin::kAlreadySynced), 21},
+                                                             {std::string(SyncJoin::kCopyOfOneAdded), 1},
+                                                             {std::string(SyncJoin::kInTrash), 1}};
+    check("sync join: only what the synced library lacks is added (" + joinedIDs(lacking.add) + ")",
+          joinedIDs(lacking.add) == "pic-new, link-new, pic-1" && lacking.leftOut == expectedCounts);
+
+    SyncReplica r2 = r1;
+    addPlanned(r2, lacking, "mB0000", 2000);
+    const SyncView v2 = r2.view();
+    std::map<std::string, int> fingerprints;
+    for (const auto& [id, item] : v2.items)
+        if (auto fingerprint = item.fingerprint()) ++fingerprints[*fingerprint];
+    bool eachOnce = true;
+    for (const auto& [fingerprint, count] : fingerprints) eachOnce = eachOnce && count == 1;
+    check("sync join: 0 duplicates after adding: every picture once, every link once",
+          v2.items.size() == 23 && eachOnce && SyncView::fingerprintGroups(v2.items).empty());
+
+    bool unchanged = true;
+    for (const auto& [id, item] : v1.items) {
+        const auto found = v2.items.find(id);
+        unchanged = unchanged && found != v2.items.end() && found->second == item;
+    }
+    check("sync join: adding only adds: every synced item is as it was", unchanged);
+
+    const auto newPicture = v2.items.find("pic-new");
+    check("sync join: boards and tags are matched by name, any case (no second Posters, no second red)",
+          v2.boards.size() == 2 && v2.tags.size() == 2 && newPicture != v2.items.end() &&
+              newPicture->second.tags == std::set<std::string, CanonicalLess>{"red", "blue"});
+
+    const auto renamed = v2.items.find("pic-1-mB0000");
+    const auto kept = v2.items.find("pic-1");
+    check("sync join: an item whose id the synced library already uses gets an id of its own",
+          renamed != v2.items.end() && renamed->second.fingerprint() == "fp-other" && kept != v2.items.end() &&
+              kept->second.fingerprint() == "fp1");
+
+    const std::vector<SyncJoin::LocalItem> notes{joinPicture("note-1", "A note", std::nullopt),
+                                                 joinPicture("note-2", "Another", std::nullopt)};
+    SyncReplica noted;
+    addPlanned(noted, SyncJoin::plan(notes, {}), "mN0000", 1);
+    const std::size_t notesAdded = SyncJoin::plan(notes, noted.view().items).add.size();
+    check("sync join: a note restored from a backup, with no picture or link, is known by its id (" +
+              std::to_string(notesAdded) + " added)",
+          notesAdded == 0);
+
+    SyncReplica restored = r1;
+    restored.apply(SyncChange{ChangeID{"mA0000", 1, 999}, Stamp{5000, 0, "mA0000"},
+                              SyncTarget{SyncTarget::Kind::item, "pic-2"}, SyncOp{SyncOp::Forget{}}});
+    const SyncJoin::Plan comeBack = SyncJoin::plan({joinItem(2)}, restored.view().items);
+    addPlanned(restored, comeBack, "mR0000", 6000, SyncReplica::itemIDs(restored.entities));
+    const SyncView afterRestore = restored.view();
+    const auto back = afterRestore.items.find("pic-2-mR0000");
+    check("sync join: a picture deleted forever comes back from a backup under a new id, never lost to its old one",
+          comeBack.add.size() == 1 && !afterRestore.items.count("pic-2") && back != afterRestore.items.end() &&
+              back->second.fingerprint() == "fp2");
+
+    std::vector<SyncJoin::LocalItem> many;
+    many.reserve(10404);
+    for (int j = 0; j < 10404; ++j) many.push_back(joinPicture("i" + std::to_string(j), "", "f" + std::to_string(j)));
+    SyncReplica big;
+    addPlanned(big, SyncJoin::plan(many, {}), "mC0000", 1);
+    const SyncView bigView = big.view();
+    const auto start = std::chrono::steady_clock::now();
+    const SyncJoin::Plan same = SyncJoin::plan(many, bigView.items);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char label[128];
+    std::snprintf(label, sizeof label,
+                  "sync join: the same 10,404-item library on both Macs adds 0, worked out in %.2f s", seconds);
+    check(label, seconds < 5 && same.add.empty());
+
+    removeQuietly(root);
+}
+
 } // namespace
 
 void syncStatus() {
     statusCardChecks();
     folderStatusChecks();
+    syncJoinChecks();
 }
 
 } // namespace roza::SelfTest

@@ -37,8 +37,8 @@ SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const 
         facts.cloud.kind == SyncCloud::Kind::googleDrive ? "Open Google Drive" : "Open iCloud Settings";
     // Grouping a count asks the locale, so the line is made only where it is shown.
     const auto waitingLine = [&] {
-        return facts.waiting == 1 ? std::string("1 change is waiting on this computer.")
-                                  : groupedWhole(facts.waiting, locale) + " changes are waiting on this computer.";
+        return facts.waiting == 1 ? std::string("1 change waiting on this computer.")
+                                  : groupedWhole(facts.waiting, locale) + " changes waiting on this computer.";
     };
     const std::optional<Problem> problem =
         facts.problem ? std::optional<Problem>(facts.problem->kind) : std::optional<Problem>();
