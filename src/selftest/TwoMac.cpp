@@ -28,13 +28,6 @@ namespace {
 constexpr double kThreeDays = 259200;
 constexpr const char* kNoLibraryJoinYet = "not run: this build cannot add an existing library yet";
 
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-    }
-}
-
 std::uint64_t nowMillis() { return static_cast<std::uint64_t>(wallMillis()); }
 
 // A number field as whole milliseconds: nothing unless it is a finite number within a signed 64-bit count.
@@ -117,8 +110,8 @@ void TwoMacAsker::plan(const std::string& word, SyncFields fields) {
 }
 
 void TwoMacAsker::pass() {
-    attempt([&] { engine->readOthers(); });
-    attempt([&] { engine->postChanges(); });
+    dropFailure([&] { engine->readOthers(); });
+    dropFailure([&] { engine->postChanges(); });
     watch->look();
 }
 
@@ -157,7 +150,7 @@ bool TwoMacAsker::waitUntil(double seconds, const std::function<bool()>& test) {
 }
 
 void TwoMacAsker::run(const std::vector<std::string>& scenarios) {
-    attempt([&] { engine->setUp(); });
+    dropFailure([&] { engine->setUp(); });
     log(wake->start() ? "looking when the mailbox changes, and every 30 s"
                       : "the system refused file alerts: looking every 30 s");
     log("run " + engine->mailbox.root.filename().string() + ": waiting for the other Mac to join");
@@ -371,7 +364,7 @@ std::optional<std::uint64_t> TwoMacAnswerer::answer(const std::string& run) {
     }
     FolderSyncEngine& engine = *engines[run];
     if (!watches.contains(run)) watches[run] = std::make_unique<LegWatch>(engine);
-    attempt([&] { engine.readOthers(); });
+    dropFailure([&] { engine.readOthers(); });
     const SyncView view = engine.replica.view();
     for (const auto& [id, item] : view.items) {
         if (!id.starts_with("q-")) continue;
@@ -406,7 +399,7 @@ std::optional<std::uint64_t> TwoMacAnswerer::answer(const std::string& run) {
         }
         recordOn(engine, "done-" + word, create({}));
     }
-    attempt([&] { engine.postChanges(); });
+    dropFailure([&] { engine.postChanges(); });
     watches[run]->look();
     return next;
 }

@@ -23,13 +23,6 @@ namespace roza::SelfTest {
 
 namespace {
 
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-    }
-}
-
 std::set<std::string> syncLiveIDs(std::string_view prefix, const FolderSyncEngine& engine) {
     std::set<std::string> ids;
     for (const auto& [id, item] : engine.replica.view().items)
@@ -66,7 +59,7 @@ private:
 
 void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
     std::error_code missing;
-    if (!fs::exists(engine->mailbox.root, missing)) attempt([&] { engine->setUp(); });
+    if (!fs::exists(engine->mailbox.root, missing)) dropFailure([&] { engine->setUp(); });
     const auto made = static_cast<long long>(count("q-"));
     if (made > 0)
         log(liveFormat("started again with %lld questions already made, %zu waiting", made, engine->outbox.size()));
@@ -80,12 +73,12 @@ void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
             log("killing this process half way through writing question " + number);
             stopHalfway = true;
         }
-        attempt([&] { engine->postChanges(); });
+        dropFailure([&] { engine->postChanges(); });
         const std::string reply = "r-" + number;
         while (!syncLiveIDs("r-", *engine).contains(reply) && beforeDeadline()) {
             pause();
-            attempt([&] { engine->readOthers(); });
-            attempt([&] { engine->postChanges(); });
+            dropFailure([&] { engine->readOthers(); });
+            dropFailure([&] { engine->postChanges(); });
         }
         if (syncLiveIDs("r-", *engine).contains(reply)) trips.push_back(monotonicSeconds() - started);
         if (question % 10 == 9)
@@ -93,8 +86,8 @@ void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
     }
     while (!engine->outbox.empty() && beforeDeadline()) {
         pause();
-        attempt([&] { engine->readOthers(); });
-        attempt([&] { engine->postChanges(); });
+        dropFailure([&] { engine->readOthers(); });
+        dropFailure([&] { engine->postChanges(); });
     }
     const RoundTrips summary = roundTrips(trips);
     log(liveFormat("ROUND TRIPS %zu of %lld: median %.1f s, slowest %.1f s, under 60 s: %zu", summary.count,
@@ -113,7 +106,7 @@ void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
 void SyncLive::answer(long long n) {
     auto answered = static_cast<long long>(count("r-"));
     while (beforeDeadline()) {
-        attempt([&] { engine->readOthers(); });
+        dropFailure([&] { engine->readOthers(); });
         const std::set<std::string> replies = syncLiveIDs("r-", *engine);
         for (const std::string& question : syncLiveIDs("q-", *engine)) {
             const std::string number = question.substr(2);
@@ -121,7 +114,7 @@ void SyncLive::answer(long long n) {
             make("r-" + number, {{"title", SyncValue::text("Reply " + number)}});
             ++answered;
         }
-        attempt([&] { engine->postChanges(); });
+        dropFailure([&] { engine->postChanges(); });
         if (answered >= n && engine->outbox.empty()) break;
         pause();
     }
@@ -155,7 +148,8 @@ void syncLive() {
     rules.deletedBoardSave = SyncRuleBook::DeletedBoardSave::noBoard;
     auto engine = std::make_unique<FolderSyncEngine>(SyncMailbox::init(*cloud, "Live", *run), *role, "Process " + *role,
                                                      fs::path(*state) / "engine.json", rules);
-    SyncLive side(*role, std::move(engine), monotonicSeconds() + liveAmount("ROZA_SYNC_SECONDS", 3600));
+    SyncLive side(*role, std::move(engine),
+                  monotonicSeconds() + numberIn(Environment::value("ROZA_SYNC_SECONDS")).value_or(3600));
     if (*role == "A")
         side.ask(n, pad, dieAt);
     else

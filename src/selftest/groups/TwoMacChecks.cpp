@@ -31,7 +31,7 @@ void twoMac() {
     fs::create_directories(*cloud, ignored);
     if (*role == "answer") {
         // Past some 30 years the end would not fit the clock's count; no one waits that long.
-        const double seconds = std::min(liveAmount("ROZA_TWOMAC_SECONDS", 259200.0), 1e9);
+        const double seconds = std::min(numberIn(Environment::value("ROZA_TWOMAC_SECONDS")).value_or(259200), 1e9);
         TwoMacAnswerer(*cloud, *state, name, seconds).answerAll();
         return;
     }
