@@ -116,6 +116,11 @@ TEST_F(TwoMacRun, duePlansAreCarriedOutOnceAndTheEarliestToComeIsGiven) {
     EXPECT_FALSE(after.items.contains("done-noop"));
     EXPECT_FALSE(after.items.contains("done-textat"));
     EXPECT_TRUE(after.items.contains("done-other"));
+
+    // The next pass finds every due plan done and changes nothing.
+    const std::size_t changes = asker->replica.seen.size();
+    EXPECT_EQ(answerOnce(), static_cast<std::uint64_t>(now + 60000));
+    EXPECT_EQ(asker->replica.seen.size(), changes);
 }
 
 TEST_F(TwoMacRun, theLegsReportHoldsWhenEachQuestionWasSeenAndNoUploadOnAPlainFolder) {
