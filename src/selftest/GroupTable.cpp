@@ -78,6 +78,8 @@ const std::vector<Group>& groupTable() {
         {"syncfolder", true, {{Form::direct, syncFolder}}},
         {"syncwake", true, {{Form::direct, syncWake}}},
         {"syncstatus", true, {{Form::mainActor, syncStatus}}},
+        {"synclive", false, {{Form::direct, syncLive}}},
+        {"twomac", false, {{Form::direct, twoMac}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},
