@@ -204,6 +204,11 @@ std::optional<SyncBridge::Kept> SyncBridge::Kept::decode(std::string_view bytes)
     return kept;
 }
 
+std::optional<SyncBridge::Held> SyncBridge::Held::decode(const JSONElement& line) {
+    auto held = textMember(line, "held");
+    return held ? std::optional<Held>(Held{std::move(*held)}) : std::nullopt;
+}
+
 // MARK: - the bridge
 
 SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept kept,
@@ -354,11 +359,9 @@ SyncBridge::Read SyncBridge::readJournal() {
                     group.push_back(std::move(*made));
                     continue;
                 }
-                if (auto marker = root->member("held")) {
-                    if (auto text = marker->string()) {
-                        if (*text == "mass") hold = true;
-                        continue;
-                    }
+                if (auto marker = Held::decode(*root)) {
+                    if (marker->held == "mass") hold = true;
+                    continue;
                 }
             }
             place();

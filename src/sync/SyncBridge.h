@@ -10,6 +10,7 @@
 // so the queue's order is the first-come turn. Jobs may block on the engine; callers on the main
 // thread hand a job and get its completion back on the main actor, never waiting.
 
+#include "base/JSONParser.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryItem.h"
 #include "library/SyncIdentity.h"
@@ -53,6 +54,12 @@ public:
         std::int64_t total = 0;
         std::int64_t totalBytes = 0;
         bool operator==(const FirstUpload&) const = default;
+    };
+    // A marker line of the journal: "held" and why ("mass": one save moved very many items to Trash).
+    struct Held {
+        std::string held;
+        // Only "held", a text, counts; every other key is ignored.
+        static std::optional<Held> decode(const JSONElement& line);
     };
     // The saved state, "bridge.json".
     struct Kept {

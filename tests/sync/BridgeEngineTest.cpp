@@ -35,6 +35,12 @@ struct Cloud {
             std::make_unique<FolderSyncEngine>(mailbox, mac, "Mac " + mac, state));
     }
     fs::path library(const std::string& name) const { return root / name / "files"; }
+    // Puts bytes into the mailbox as the original of a fingerprint, under the stored name given.
+    void store(const std::string& fingerprint, const std::string& name, const std::string& bytes) const {
+        const fs::path box = mailbox.root / "files" / fingerprint.substr(0, 2);
+        fs::create_directories(box);
+        writeReplacing(box / name, bytes);
+    }
 };
 
 } // namespace
@@ -103,9 +109,7 @@ TEST(BridgeEngineTest, originalsAreFetchedCheckedAndRemembered) {
 
     // Bytes that do not hash to their fingerprint are refused, leaving nothing behind.
     const std::string forged = sha256Hex("something else");
-    const fs::path box = cloud.mailbox.root / "files" / forged.substr(0, 2);
-    fs::create_directories(box);
-    writeReplacing(box / (forged + ".png"), bytes);
+    cloud.store(forged, forged + ".png", bytes);
     const fs::path fresh = cloud.root / "fresh" / "files";
     try {
         b->fetchOriginal(forged, "png", fresh, "Forged");
@@ -117,9 +121,7 @@ TEST(BridgeEngineTest, originalsAreFetchedCheckedAndRemembered) {
 
     // An original stored without an extension is found under its bare fingerprint.
     const std::string bare = sha256Hex("bare");
-    const fs::path bareBox = cloud.mailbox.root / "files" / bare.substr(0, 2);
-    fs::create_directories(bareBox);
-    writeReplacing(bareBox / bare, "bare");
+    cloud.store(bare, bare, "bare");
     EXPECT_EQ(readFile(b->fetchOriginal(bare, "JPG", cloud.library("b"), "Bare")), "bare");
 
     try {

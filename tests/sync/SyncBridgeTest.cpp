@@ -441,37 +441,37 @@ TEST_F(SyncBridgeTest, newFilesQueueOnlyOnceTheyHaveAFingerprint) {
 // MARK: - original files
 
 TEST_F(SyncBridgeTest, postingOffersInBatchesOfTwenty) {
-    auto a = machine();
-    for (int n = 0; n < 45; ++n) {
-        const std::string bytes = "file " + std::to_string(n);
-        const fs::path file = a->root() / "files" / ("f" + std::to_string(n) + ".png");
-        writeReplacing(file, bytes);
-        a->bridge->kept().toPost.push_back({file.string(), sha256Hex(bytes), 6});
+    const struct {
+        const char* name;
+        int accepted; // the first this many pending files have fingerprints a mailbox takes
+        bool result;
+        std::vector<std::size_t> offers;
+        std::size_t left;
+    } cases[] = {
+        {"all taken: 20, 20 and 5, and the first upload is over", 45, false, {20, 20, 5}, 0},
+        {"a batch refused whole ends the step", 20, true, {20, 20}, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = machine();
+        auto& toPost = a->bridge->kept().toPost;
+        for (int n = 0; n < 45; ++n) {
+            const std::string bytes = "file " + std::to_string(n);
+            const fs::path file = a->root() / "files" / ("f" + std::to_string(n) + ".png");
+            writeReplacing(file, bytes);
+            toPost.push_back({file.string(), n < c.accepted ? sha256Hex(bytes) : "NOT-A-FINGERPRINT", 6});
+        }
+        if (c.accepted == 45) {
+            toPost.push_back(toPost.front()); // the same path twice: both go with it
+            toPost.push_back({(a->root() / "files" / "gone.png").string(), sha256Hex("gone"), 4}); // no file: goes
+        }
+        a->bridge->kept().firstUpload = SyncBridge::FirstUpload{45, 270};
+        EXPECT_EQ(a->bridge->postFiles(), c.result);
+        EXPECT_EQ(a->engine->offers, c.offers);
+        EXPECT_EQ(toPost.size(), c.left);
+        EXPECT_EQ(a->bridge->kept().firstUpload.has_value(), c.left > 0);
     }
-    a->bridge->kept().toPost.push_back(a->bridge->kept().toPost.front()); // the same path twice
-    a->bridge->kept().toPost.push_back({(a->root() / "files" / "gone.png").string(), sha256Hex("gone"), 4});
-    a->bridge->kept().firstUpload = SyncBridge::FirstUpload{46, 300};
-    EXPECT_FALSE(a->bridge->postFiles());
-    EXPECT_EQ(a->engine->offers, (std::vector<std::size_t>{20, 20, 5}));
-    EXPECT_TRUE(a->bridge->kept().toPost.empty());
-    EXPECT_FALSE(a->bridge->kept().firstUpload);
-    EXPECT_FALSE(a->bridge->postFiles());
-}
-
-TEST_F(SyncBridgeTest, aRefusedBatchEndsPostingForThisPass) {
-    auto a = machine();
-    for (int n = 0; n < 45; ++n) {
-        const std::string bytes = "file " + std::to_string(n);
-        const fs::path file = a->root() / "files" / ("f" + std::to_string(n) + ".png");
-        writeReplacing(file, bytes);
-        // After the first batch, fingerprints no mailbox takes.
-        a->bridge->kept().toPost.push_back({file.string(), n < 20 ? sha256Hex(bytes) : "NOT-A-FINGERPRINT", 6});
-    }
-    a->bridge->kept().firstUpload = SyncBridge::FirstUpload{45, 270};
-    EXPECT_TRUE(a->bridge->postFiles());
-    EXPECT_EQ(a->engine->offers, (std::vector<std::size_t>{20, 20}));
-    EXPECT_EQ(a->bridge->kept().toPost.size(), 25u);
-    EXPECT_TRUE(a->bridge->kept().firstUpload);
+    EXPECT_FALSE(machine()->bridge->postFiles()) << "nothing to post";
 }
 
 TEST_F(SyncBridgeTest, wishedNames) {
