@@ -3,6 +3,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
 #include "library/JournalDerivedIds.h"
+#include "sync/SyncOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,16 @@ bool neverSynced(const TextMap& catalogue, const SyncApply::IDSet& entityIds, st
     auto id = catalogue.find(name);
     return id == catalogue.end() || !entityIds.contains(id->second);
 }
+
+// Ids looked up by hash, canonically equal ones alike: a library's items are too many for tree lookups.
+struct CanonicalTextHash {
+    std::size_t operator()(std::string_view text) const { return canonicalHash(text); }
+};
+struct CanonicalTextEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return canonicallyEqual(a, b); }
+};
+template <class Value>
+using CanonicalHashMap = std::unordered_map<std::string_view, Value, CanonicalTextHash, CanonicalTextEqual>;
 
 } // namespace
 
@@ -300,18 +311,22 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
     // Existing items, in their order.
     bool itemsChanged = false;
     out.items = manifest.items;
-    std::set<std::string_view, CanonicalLess> present;
+    CanonicalHashMap<const SyncView::Item*> synced;
+    synced.reserve(view.items.size());
+    for (const auto& [id, item] : view.items) synced.emplace(id, &item);
+    CanonicalHashMap<bool> present;
+    present.reserve(manifest.items.size());
     for (std::size_t at = 0; at < out.items.size(); ++at) {
         const LibraryItem& item = out.items[at];
-        present.insert(manifest.items[at].id);
-        if (forgotten.contains(item.id)) {
+        present.emplace(manifest.items[at].id, true);
+        if (!forgotten.empty() && forgotten.contains(item.id)) {
             plan.forget.push_back(item.id);
             continue;
         }
-        auto synced = view.items.find(item.id);
-        if (synced == view.items.end()) continue;
+        auto from = synced.find(item.id);
+        if (from == synced.end()) continue;
         LibraryItem updated = item;
-        applyItem(synced->second, updated, boardNames, shared);
+        applyItem(*from->second, updated, boardNames, shared);
         if (updated.isEqual(item)) continue;
         out.items.changing(at) = std::move(updated);
         itemsChanged = true;
@@ -319,7 +334,7 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
 
     // New items, in ascending id order, after the existing ones.
     for (const auto& [id, synced] : view.items) {
-        if (present.contains(id) || forgotten.contains(id)) continue;
+        if (present.contains(id) || (!forgotten.empty() && forgotten.contains(id))) continue;
         LibraryItem item;
         item.id = id;
         item.size = "\u2014";

@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "boards/BoardCanvas.h"
 #include "intake/SaveThumbnails.h"
+#include "library/Journal.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -320,32 +321,37 @@ SyncBridge::Read SyncBridge::readJournal() {
         // the replica drops the changes it has seen.
         const bool restarted = offset > size;
         if (restarted) offset = 0;
-        std::string bytes;
-        if (size > offset) {
-            bytes.resize(size - offset);
-            std::size_t got = 0;
-            while (got < bytes.size()) {
-                const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(offset + got));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                got += std::size_t(n);
-            }
-            bytes.resize(got);
+        // Read into memory that is not cleared first: a pass may read many megabytes.
+        const std::size_t wanted = size > offset ? std::size_t(size - offset) : 0;
+        auto buffer = std::make_unique_for_overwrite<char[]>(wanted);
+        std::size_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::pread(fd, buffer.get() + got, wanted - got, off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += std::size_t(n);
         }
+        const std::string_view bytes(buffer.get(), got);
         const std::size_t lastNewline = bytes.rfind('\n');
-        if (lastNewline == std::string::npos) {
+        if (lastNewline == std::string_view::npos) {
             if (restarted) kept_.journal[name] = 0;
             continue;
         }
 
-        std::vector<SyncChange> group;
+        // A group's changes go straight to the send list; a group a mass move marks moves over after.
+        std::size_t groupStart = read.send.size();
         bool hold = false;
         const auto place = [&] {
-            auto& into = hold && !shared ? read.hold : read.send;
-            into.insert(into.end(), std::make_move_iterator(group.begin()), std::make_move_iterator(group.end()));
-            group.clear();
+            if (hold && !shared) {
+                read.hold.insert(read.hold.end(),
+                                 std::make_move_iterator(read.send.begin() + std::ptrdiff_t(groupStart)),
+                                 std::make_move_iterator(read.send.end()));
+                read.send.resize(groupStart);
+            }
+            groupStart = read.send.size();
             hold = false;
         };
+        read.send.reserve(read.send.size() + lastNewline / 160);
         std::size_t start = 0;
         while (start <= lastNewline) {
             const std::size_t end = bytes.find('\n', start);
@@ -356,7 +362,7 @@ SyncBridge::Read SyncBridge::readJournal() {
             if (root && root->isObject()) {
                 auto change = readSyncChange(*root);
                 if (auto* made = std::get_if<SyncChange>(&change)) {
-                    group.push_back(std::move(*made));
+                    read.send.push_back(std::move(*made));
                     continue;
                 }
                 if (auto marker = Held::decode(*root)) {
@@ -476,6 +482,12 @@ std::size_t SyncBridge::fetchWaiting(const std::vector<SyncApply::Waiting>& wait
 // MARK: - incoming
 
 bool SyncBridge::applyIncoming() {
+    const Path list = root_ / LibraryStore::kListName;
+    if (settled_ && settled_->seen == engine_->replica().seen.size() && settled_->held == kept_.held &&
+        settled_->listStamp == Journal::fileStamp(list))
+        return false;
+    settled_.reset();
+
     // This machine's held changes still count in its own library.
     std::optional<SyncReplica> mergedCopy;
     if (!kept_.held.empty()) {
@@ -487,7 +499,7 @@ bool SyncBridge::applyIncoming() {
     const SyncApply::IDSet forgotten = SyncApply::forgottenItems(merged.entities);
     const bool shared = kept_.isShared();
 
-    auto bytes = readFile(root_ / LibraryStore::kListName, JSONParser::padding());
+    auto bytes = readFile(list, JSONParser::padding());
     if (!bytes) return false;
     const Manifest plain = Manifest::parseInPlace(*bytes);
     // What could be rescued of a damaged list is no ground to fetch or to count progress on.
@@ -503,6 +515,7 @@ bool SyncBridge::applyIncoming() {
     const std::size_t fetched = fetchWaiting(first.waiting, files);
 
     bool written = false;
+    std::optional<std::string> settledStamp; // the list's stamp once this apply left nothing undone
     std::vector<std::pair<std::string, std::string>> renames;
     {
         LibraryLine::Guard line(root_);
@@ -531,6 +544,7 @@ bool SyncBridge::applyIncoming() {
                 if (!second.forget.empty())
                     store.removeItems(std::set<std::string>(second.forget.begin(), second.forget.end()));
                 written = second.changed || !second.forget.empty();
+                if (second.waiting.empty()) settledStamp = Journal::fileStamp(list);
             } catch (const std::exception&) {
                 written = false;
             }
@@ -561,8 +575,10 @@ bool SyncBridge::applyIncoming() {
 
     for (const auto& [from, to] : renames)
         withJournalAuthor("sync", [&] { BoardCanvas::renameCanvas(from, to, false, root_); });
-    if (writeCanvases) writeCanvases(*this, view, merged.entities);
+    const bool canvasesInLine = !writeCanvases || writeCanvases(*this, view, merged.entities);
 
+    if (settledStamp && first.waiting.empty() && canvasesInLine)
+        settled_ = Settled{engine_->replica().seen.size(), kept_.held, std::move(*settledStamp)};
     if (written && reloadLibrary) reloadLibrary();
     return fetched >= 1 && fetched < first.waiting.size();
 }

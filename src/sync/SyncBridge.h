@@ -87,8 +87,9 @@ public:
         bool operator==(const Kept&) const = default;
     };
 
-    // Draws the canvases of the view into the library's boards (installed by the bridge's makers).
-    using CanvasWriter = std::function<void(SyncBridge&, const SyncView&, const SyncEntities&)>;
+    // Brings the library's board canvases in line with the view (installed by the bridge's makers):
+    // false when a board is left to try again.
+    using CanvasWriter = std::function<bool(SyncBridge&, const SyncView&, const SyncEntities&)>;
 
     static constexpr std::size_t kOfferBatch = 20;
     static constexpr std::size_t kFetchLimit = 100;
@@ -173,7 +174,8 @@ public:
 
     // --- incoming ------------------------------------------------------------------------------
     // Writes the merged state of all machines into the library under the journal author "sync":
-    // true when it fetched originals and more still wait.
+    // true when it fetched originals and more still wait. While the replica, the held changes and
+    // library.json are as the last apply that left nothing undone saw them, it returns at once.
     bool applyIncoming();
 
     CanvasWriter writeCanvases;
@@ -191,6 +193,12 @@ private:
     std::unique_ptr<BridgeEngine> engine_;
     Path stateDir_;
     std::int64_t applied_ = -1;
+    struct Settled {
+        std::size_t seen = 0;
+        std::vector<SyncChange> held;
+        std::string listStamp;
+    };
+    std::optional<Settled> settled_;
     bool saidSave_ = false;
     bool saidEngineSave_ = false;
     // Last, so that it goes first: its remaining jobs still find the bridge whole.
