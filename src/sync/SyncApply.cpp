@@ -311,35 +311,42 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
     // Existing items, in their order.
     bool itemsChanged = false;
     out.items = manifest.items;
-    CanonicalHashMap<const SyncView::Item*> synced;
+    // The view's items by id, each with its place in the view's order, and whether the manifest has it.
+    struct Synced {
+        const SyncView::Item* item;
+        std::size_t place;
+    };
+    CanonicalHashMap<Synced> synced;
     synced.reserve(view.items.size());
-    for (const auto& [id, item] : view.items) synced.emplace(id, &item);
-    CanonicalHashMap<bool> present;
-    present.reserve(manifest.items.size());
+    for (const auto& [id, item] : view.items) synced.emplace(id, Synced{&item, synced.size()});
+    std::vector<char> present(view.items.size(), 0);
+    LibraryItem scratch;
     for (std::size_t at = 0; at < out.items.size(); ++at) {
         const LibraryItem& item = out.items[at];
-        present.emplace(manifest.items[at].id, true);
+        auto from = synced.find(item.id);
+        if (from != synced.end()) present[from->second.place] = 1;
         if (!forgotten.empty() && forgotten.contains(item.id)) {
             plan.forget.push_back(item.id);
             continue;
         }
-        auto from = synced.find(item.id);
         if (from == synced.end()) continue;
-        LibraryItem updated = item;
-        applyItem(*from->second, updated, boardNames, shared);
-        if (updated.isEqual(item)) continue;
-        out.items.changing(at) = std::move(updated);
+        // One scratch item for all: assigning into it reuses its texts' memory.
+        scratch = item;
+        applyItem(*from->second.item, scratch, boardNames, shared);
+        if (scratch.isEqual(item)) continue;
+        out.items.changing(at) = scratch;
         itemsChanged = true;
     }
 
     // New items, in ascending id order, after the existing ones.
-    for (const auto& [id, synced] : view.items) {
-        if (present.contains(id) || (!forgotten.empty() && forgotten.contains(id))) continue;
+    std::size_t place = 0;
+    for (const auto& [id, viewItem] : view.items) {
+        if (present[place++] || (!forgotten.empty() && forgotten.contains(id))) continue;
         LibraryItem item;
         item.id = id;
         item.size = "\u2014";
-        item.addedAt = wholeOf<std::uint64_t>(synced.fields, "addedAt").value_or(0);
-        applyItem(synced, item, boardNames, shared);
+        item.addedAt = wholeOf<std::uint64_t>(viewItem.fields, "addedAt").value_or(0);
+        applyItem(viewItem, item, boardNames, shared);
         if (!shared && item.hash && item.kind != "link") {
             auto file = files.find(*item.hash);
             if (file == files.end()) {
