@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchFolder.h"
 #include "library/JournalLines.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
@@ -26,18 +27,11 @@
 
 namespace fs = std::filesystem;
 using namespace roza;
+using bench::benchFolder;
 
 namespace {
 
 using Kind = SyncTarget::Kind;
-
-fs::path benchFolder(const std::string& name) {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const fs::path root = base / ("roza-bench-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    return root;
-}
 
 std::string itemID(std::int64_t n) {
     std::string digits = std::to_string(n);

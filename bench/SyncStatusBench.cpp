@@ -4,6 +4,7 @@
 // (the median of 100; the stream gathers events for 100 ms, its latency, which is the reference).
 
 #include "base/Digest.h"
+#include "BenchFolder.h"
 #include "platform/GoogleDrive.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncWake.h"
@@ -25,14 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace roza;
-
-fs::path benchFolder(const std::string& name) {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const fs::path root = base / ("roza-bench-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    return root;
-}
+using bench::benchFolder;
 
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -34,6 +34,12 @@ struct Cloud {
         return std::make_unique<FolderBridgeEngine>(
             std::make_unique<FolderSyncEngine>(mailbox, mac, "Mac " + mac, state));
     }
+    // An engine with its mailbox set up.
+    std::unique_ptr<FolderBridgeEngine> setUpEngine(const std::string& mac) {
+        auto made = engine(mac);
+        made->setUp("Inspiration");
+        return made;
+    }
     fs::path library(const std::string& name) const { return root / name / "files"; }
     // Puts bytes into the mailbox as the original of a fingerprint, under the stored name given.
     void store(const std::string& fingerprint, const std::string& name, const std::string& bytes) const {
@@ -47,10 +53,8 @@ struct Cloud {
 
 TEST(BridgeEngineTest, changesTravelBetweenTwoMachines) {
     Cloud cloud;
-    auto a = cloud.engine("A");
-    auto b = cloud.engine("B");
-    a->setUp("Inspiration");
-    b->setUp("Inspiration");
+    auto a = cloud.setUpEngine("A");
+    auto b = cloud.setUpEngine("B");
 
     const SyncChange made = a->make(Kind::item, "i1", titled("Hello"), 1'700'000'000'000, 10);
     EXPECT_EQ(made.id.mac, "A");
@@ -79,8 +83,7 @@ TEST(BridgeEngineTest, changesTravelBetweenTwoMachines) {
 
 TEST(BridgeEngineTest, theOwnFileIsThisMachinesCardInTheWatchedFolder) {
     Cloud cloud;
-    auto a = cloud.engine("A");
-    a->setUp("Inspiration");
+    auto a = cloud.setUpEngine("A");
     EXPECT_EQ(a->watched(), cloud.mailbox.root);
     EXPECT_EQ(a->ownFile(), cloud.mailbox.root / "cards" / "A.card");
     EXPECT_TRUE(fs::exists(a->ownFile()));
@@ -88,10 +91,8 @@ TEST(BridgeEngineTest, theOwnFileIsThisMachinesCardInTheWatchedFolder) {
 
 TEST(BridgeEngineTest, originalsAreFetchedCheckedAndRemembered) {
     Cloud cloud;
-    auto a = cloud.engine("A");
-    auto b = cloud.engine("B");
-    a->setUp("Inspiration");
-    b->setUp("Inspiration");
+    auto a = cloud.setUpEngine("A");
+    auto b = cloud.setUpEngine("B");
     fs::create_directories(cloud.library("a"));
     const std::string bytes = "picture bytes";
     const std::string fingerprint = sha256Hex(bytes);
