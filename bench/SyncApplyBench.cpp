@@ -168,7 +168,8 @@ void ApplyNothingNew(benchmark::State& state) {
                            before.st_mtim.tv_sec == after.st_mtim.tv_sec;
     state.SetLabel(std::to_string(items) + " items; " +
                    (untouched ? "library.json untouched" : "library.json WRITTEN") + "; aim 60 ms or less" +
-                   (items > 10000 ? " at 10,000 (a reference here)" : ""));
+                   (items > 10000 ? " at 10,000 (a reference here)" : "") +
+                   "; after a settled apply (a bridge's first apply plans in full)");
 }
 
 void ReadJournal(benchmark::State& state) {
