@@ -618,6 +618,26 @@ TEST_F(SyncBridgeTest, aRenamedBoardCarriesItsCanvas) {
     EXPECT_FALSE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Old")));
 }
 
+TEST_F(SyncBridgeTest, aRenameOntoANameThisLibraryHasLeavesTheCanvas) {
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) { manifest.folders.push_back("Old"); });
+    a->send();
+    b->bridge->engine().sync();
+    b->bridge->applyIncoming();
+    b->library.write("canvas/" + BoardCanvas::fileName("Old"), BoardCanvas::jsonObject("Old", {}, JSONObject()));
+    b->edit([](Manifest& manifest) { manifest.folders.push_back("Newer"); }); // made here, not sent yet
+    {
+        LibraryLine::Guard line(a->root());
+        LibraryStore(a->root()).renameBoard("Newer", "Old", true);
+    }
+    a->send();
+    b->bridge->engine().sync();
+    b->bridge->applyIncoming();
+    EXPECT_EQ(b->manifest().folders, std::vector<std::string>{"Newer"});
+    EXPECT_TRUE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Old"))) << "not carried onto a taken name";
+}
+
 TEST_F(SyncBridgeTest, aJoinedLibrarysFirstDownload) {
     auto a = machine();
     auto b = machine("lib1", true);
