@@ -6,6 +6,7 @@
 #include "sync/SyncOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -21,45 +22,131 @@ const SyncValue* valueOf(const SyncFields& fields, std::string_view key) {
     return found == fields.end() ? nullptr : &found->second;
 }
 
-const std::string* textOf(const SyncFields& fields, std::string_view key) {
-    const SyncValue* value = valueOf(fields, key);
-    return value ? std::get_if<std::string>(&value->value) : nullptr;
-}
+const std::string* textIn(const SyncValue* value) { return value ? std::get_if<std::string>(&value->value) : nullptr; }
 
-std::optional<bool> flagOf(const SyncFields& fields, std::string_view key) {
-    const SyncValue* value = valueOf(fields, key);
+std::optional<bool> flagIn(const SyncValue* value) {
     const bool* flag = value ? std::get_if<bool>(&value->value) : nullptr;
     return flag ? std::optional<bool>(*flag) : std::nullopt;
 }
 
-std::optional<double> numberOf(const SyncFields& fields, std::string_view key) {
-    const SyncValue* value = valueOf(fields, key);
+std::optional<double> numberIn(const SyncValue* value) {
     const double* number = value ? std::get_if<double>(&value->value) : nullptr;
     return number ? std::optional<double>(*number) : std::nullopt;
 }
 
-// A number truncated toward zero into an unsigned field of `limit` (2^64 or 2^32); one the field
-// cannot hold (not finite, at or below -1, at or above the limit) counts as absent.
-template <class Unsigned> std::optional<Unsigned> wholeOf(const SyncFields& fields, std::string_view key) {
-    std::optional<double> number = numberOf(fields, key);
+// A number truncated toward zero into an unsigned field; one the field cannot hold (not finite, at or
+// below -1, at or above 2^64 or 2^32) counts as absent.
+template <class Unsigned> std::optional<Unsigned> wholeIn(const SyncValue* value) {
+    std::optional<double> number = numberIn(value);
     if (!number || !std::isfinite(*number) || *number <= -1.0) return std::nullopt;
     const double limit = std::ldexp(1.0, std::numeric_limits<Unsigned>::digits);
     if (*number >= limit) return std::nullopt;
     return static_cast<Unsigned>(std::trunc(*number));
 }
 
-std::optional<std::string> optionalText(const SyncFields& fields, std::string_view key) {
-    const std::string* text = textOf(fields, key);
+std::optional<std::string> optionalTextIn(const SyncValue* value) {
+    const std::string* text = textIn(value);
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-void keepText(const SyncFields& fields, std::string_view key, std::string& into) {
-    if (const std::string* text = textOf(fields, key)) into = *text;
+void keepText(const SyncValue* value, std::string& into) {
+    if (const std::string* text = textIn(value)) into = *text;
 }
 
-void keepFlag(const SyncFields& fields, std::string_view key, bool& into) {
-    if (auto flag = flagOf(fields, key)) into = *flag;
+void keepFlag(const SyncValue* value, bool& into) {
+    if (auto flag = flagIn(value)) into = *flag;
 }
+
+const std::string* textOf(const SyncFields& fields, std::string_view key) { return textIn(valueOf(fields, key)); }
+std::optional<double> numberOf(const SyncFields& fields, std::string_view key) {
+    return numberIn(valueOf(fields, key));
+}
+
+// The keys an item's synced maps are read for: each map is walked once and its values put in place,
+// rather than looked up key by key (a library has many items).
+enum ItemKey : std::uint8_t {
+    kTitle,
+    kStarred,
+    kTrash,
+    kTrashedAt,
+    kUrl,
+    kBoard,
+    kAddedAt, // the person's fields
+    kKind,
+    kFile,
+    kFormat,
+    kSize,
+    kBytes,
+    kWidth,
+    kHeight,
+    kFingerprint,
+    kAnimated,
+    kPalette,
+    kWords,
+    kConverting,
+    kConvertError,
+    kLinkTitle,
+    kLinkDescription,
+    kSource,
+    kDate,
+    kFamily,
+    kFoundry,
+    kWeights,
+    kStyles,
+    kSet,
+    kDrawing,
+    kViewBox,
+    kStroke,
+    kColor, // the machine work
+    kItemKeyCount
+};
+
+struct ItemValues {
+    std::array<const SyncValue*, kItemKeyCount> slots{};
+
+    ItemValues(const SyncFields& fields, ItemKey first, ItemKey last) {
+        static const std::unordered_map<std::string_view, ItemKey> keys{{"title", kTitle},
+                                                                        {"starred", kStarred},
+                                                                        {"trash", kTrash},
+                                                                        {"trashedAt", kTrashedAt},
+                                                                        {"url", kUrl},
+                                                                        {"board", kBoard},
+                                                                        {"addedAt", kAddedAt},
+                                                                        {"kind", kKind},
+                                                                        {"file", kFile},
+                                                                        {"format", kFormat},
+                                                                        {"size", kSize},
+                                                                        {"bytes", kBytes},
+                                                                        {"width", kWidth},
+                                                                        {"height", kHeight},
+                                                                        {"fingerprint", kFingerprint},
+                                                                        {"animated", kAnimated},
+                                                                        {"palette", kPalette},
+                                                                        {"words", kWords},
+                                                                        {"converting", kConverting},
+                                                                        {"convertError", kConvertError},
+                                                                        {"linkTitle", kLinkTitle},
+                                                                        {"linkDescription", kLinkDescription},
+                                                                        {"source", kSource},
+                                                                        {"date", kDate},
+                                                                        {"family", kFamily},
+                                                                        {"foundry", kFoundry},
+                                                                        {"weights", kWeights},
+                                                                        {"styles", kStyles},
+                                                                        {"set", kSet},
+                                                                        {"drawing", kDrawing},
+                                                                        {"viewBox", kViewBox},
+                                                                        {"stroke", kStroke},
+                                                                        {"color", kColor}};
+        for (const auto& [name, value] : fields) {
+            // Keys are one when canonically equal: a key that is not ASCII is looked up composed.
+            const std::string composed = hasNonAscii(name) ? nfc(name) : std::string();
+            auto found = keys.find(composed.empty() ? std::string_view(name) : std::string_view(composed));
+            if (found != keys.end() && found->second >= first && found->second <= last) slots[found->second] = &value;
+        }
+    }
+    const SyncValue* operator[](ItemKey key) const { return slots[key]; }
+};
 
 bool containsCanonically(const std::vector<std::string>& list, std::string_view name) {
     return std::any_of(list.begin(), list.end(),
@@ -115,16 +202,16 @@ std::vector<std::string> SyncApply::commaList(const SyncValue& value) {
 }
 
 void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const TextMap& boardNames, bool shared) {
-    const SyncFields& fields = from.fields;
-    keepText(fields, "title", item.title);
-    keepFlag(fields, "starred", item.starred);
-    keepFlag(fields, "trash", item.deleted);
-    item.deletedAt = wholeOf<std::uint64_t>(fields, "trashedAt");
-    item.url = optionalText(fields, "url");
+    const ItemValues fields(from.fields, kTitle, kAddedAt);
+    keepText(fields[kTitle], item.title);
+    keepFlag(fields[kStarred], item.starred);
+    keepFlag(fields[kTrash], item.deleted);
+    item.deletedAt = wholeIn<std::uint64_t>(fields[kTrashedAt]);
+    item.url = optionalTextIn(fields[kUrl]);
     item.folder.reset();
-    if (const std::string* board = textOf(fields, "board"))
+    if (const std::string* board = textIn(fields[kBoard]))
         if (auto name = boardNames.find(*board); name != boardNames.end()) item.folder = name->second;
-    if (auto addedAt = wholeOf<std::uint64_t>(fields, "addedAt")) item.addedAt = *addedAt;
+    if (auto addedAt = wholeIn<std::uint64_t>(fields[kAddedAt])) item.addedAt = *addedAt;
 
     // Tags: those the item has that still count, in its order, then the new ones ascending.
     std::vector<std::string> tags;
@@ -153,41 +240,38 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
         item.notes = std::move(notes);
     }
 
-    const SyncFields& machine = from.machine;
-    if (machine.empty()) return;
-    keepText(machine, "kind", item.kind);
+    if (from.machine.empty()) return;
+    const ItemValues machine(from.machine, kKind, kColor);
+    keepText(machine[kKind], item.kind);
     if (shared)
-        if (const std::string* file = textOf(machine, "file");
+        if (const std::string* file = textIn(machine[kFile]);
             file && !file->empty() && LibraryItem::fileNameStaysInside(*file, item.kind))
             item.file = *file;
-    keepText(machine, "format", item.format);
-    keepText(machine, "size", item.size);
-    if (auto bytes = wholeOf<std::uint64_t>(machine, "bytes")) item.bytes = *bytes;
-    if (auto width = wholeOf<std::uint32_t>(machine, "width")) item.width = *width;
-    if (auto height = wholeOf<std::uint32_t>(machine, "height")) item.height = *height;
-    item.hash = optionalText(machine, "fingerprint");
-    keepFlag(machine, "animated", item.animated);
-    const SyncValue* palette = valueOf(machine, "palette");
-    item.palette = palette ? commaList(*palette) : std::vector<std::string>{};
-    item.ocr = optionalText(machine, "words");
-    keepFlag(machine, "converting", item.converting);
-    item.convertError = optionalText(machine, "convertError");
-    item.previewTitle = optionalText(machine, "linkTitle");
-    item.previewDescription = optionalText(machine, "linkDescription");
-    keepText(machine, "source", item.source);
-    keepText(machine, "date", item.date);
-    item.family = optionalText(machine, "family");
-    item.foundry = optionalText(machine, "foundry");
+    keepText(machine[kFormat], item.format);
+    keepText(machine[kSize], item.size);
+    if (auto bytes = wholeIn<std::uint64_t>(machine[kBytes])) item.bytes = *bytes;
+    if (auto width = wholeIn<std::uint32_t>(machine[kWidth])) item.width = *width;
+    if (auto height = wholeIn<std::uint32_t>(machine[kHeight])) item.height = *height;
+    item.hash = optionalTextIn(machine[kFingerprint]);
+    keepFlag(machine[kAnimated], item.animated);
+    item.palette = machine[kPalette] ? commaList(*machine[kPalette]) : std::vector<std::string>{};
+    item.ocr = optionalTextIn(machine[kWords]);
+    keepFlag(machine[kConverting], item.converting);
+    item.convertError = optionalTextIn(machine[kConvertError]);
+    item.previewTitle = optionalTextIn(machine[kLinkTitle]);
+    item.previewDescription = optionalTextIn(machine[kLinkDescription]);
+    keepText(machine[kSource], item.source);
+    keepText(machine[kDate], item.date);
+    item.family = optionalTextIn(machine[kFamily]);
+    item.foundry = optionalTextIn(machine[kFoundry]);
     item.weights.reset();
-    if (const SyncValue* weights = valueOf(machine, "weights");
-        weights && std::holds_alternative<std::string>(weights->value))
-        item.weights = commaList(*weights);
-    item.styles = wholeOf<std::uint32_t>(machine, "styles");
-    item.setId = optionalText(machine, "set");
-    item.path = optionalText(machine, "drawing");
-    item.viewBox = optionalText(machine, "viewBox");
-    item.stroke = numberOf(machine, "stroke");
-    item.color = optionalText(machine, "color");
+    if (textIn(machine[kWeights])) item.weights = commaList(*machine[kWeights]);
+    item.styles = wholeIn<std::uint32_t>(machine[kStyles]);
+    item.setId = optionalTextIn(machine[kSet]);
+    item.path = optionalTextIn(machine[kDrawing]);
+    item.viewBox = optionalTextIn(machine[kViewBox]);
+    item.stroke = numberIn(machine[kStroke]);
+    item.color = optionalTextIn(machine[kColor]);
 }
 
 SyncApply::Known SyncApply::known(const SyncEntities& entities, NameIds::Catalogue catalogue) {
@@ -345,7 +429,7 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
         LibraryItem item;
         item.id = id;
         item.size = "\u2014";
-        item.addedAt = wholeOf<std::uint64_t>(viewItem.fields, "addedAt").value_or(0);
+        item.addedAt = wholeIn<std::uint64_t>(valueOf(viewItem.fields, "addedAt")).value_or(0);
         applyItem(viewItem, item, boardNames, shared);
         if (!shared && item.hash && item.kind != "link") {
             auto file = files.find(*item.hash);
