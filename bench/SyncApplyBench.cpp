@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,25 @@ void ApplyNothingNew(benchmark::State& state) {
                    "; after a settled apply (a bridge's first apply plans in full)");
 }
 
+// The same when the last apply's settled state does not hold (a bridge's first apply after a start):
+// library.json's time is touched before each round, so the whole plan runs and finds nothing to write.
+void ApplyNothingNewPlannedInFull(benchmark::State& state) {
+    const std::int64_t items = state.range(0);
+    Landed landed(items);
+    const fs::path list = landed.bridge->root() / "library.json";
+    const auto before = statOf(list);
+    for (auto _ : state) {
+        ::utimensat(AT_FDCWD, list.c_str(), nullptr, 0);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(landed.bridge->applyIncoming());
+        state.SetIterationTime(millisSince(start) / 1000.0);
+    }
+    const bool sameFile = statOf(list).st_ino == before.st_ino;
+    state.SetLabel(std::to_string(items) + " items; " +
+                   (sameFile ? "library.json not rewritten" : "library.json WRITTEN") + "; aim 60 ms or less" +
+                   (items > 10000 ? " at 10,000 (a reference here)" : ""));
+}
+
 void ReadJournal(benchmark::State& state) {
     const fs::path folder = benchFolder("syncjournal");
     {
@@ -225,5 +245,6 @@ BENCHMARK(ApplyTenThousandChanged)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ApplyNothingNew)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyNothingNewPlannedInFull)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadJournal)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
