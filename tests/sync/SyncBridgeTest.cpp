@@ -593,27 +593,37 @@ TEST_F(SyncBridgeTest, anItemForgottenElsewhereIsRemovedWithItsFile) {
     EXPECT_EQ(b->reloads, 1);
 }
 
+namespace {
+
+// A board "Old" made on one machine and landed on the other, where it has a canvas; then the first
+// machine renames it "Newer" and the second takes the rename in (after `before` did its part there).
+void renameOldBoard(Machine& a, Machine& b, const std::function<void()>& before = {}) {
+    a.edit([](Manifest& manifest) { manifest.folders.push_back("Old"); });
+    a.send();
+    b.bridge->engine().sync();
+    b.bridge->applyIncoming();
+    ASSERT_EQ(b.manifest().folders, std::vector<std::string>{"Old"});
+    b.library.write("canvas/" + BoardCanvas::fileName("Old"), BoardCanvas::jsonObject("Old", {}, JSONObject()));
+    if (before) before();
+    {
+        LibraryLine::Guard line(a.root());
+        LibraryStore(a.root()).renameBoard("Newer", "Old", true);
+    }
+    a.send();
+    b.bridge->engine().sync();
+    b.bridge->applyIncoming();
+}
+
+} // namespace
+
 TEST_F(SyncBridgeTest, aRenamedBoardCarriesItsCanvas) {
     auto a = machine();
     auto b = machine();
-    a->edit([](Manifest& manifest) { manifest.folders.push_back("Old"); });
-    a->send();
-    b->bridge->engine().sync();
-    b->bridge->applyIncoming();
-    ASSERT_EQ(b->manifest().folders, std::vector<std::string>{"Old"});
-    b->library.write("canvas/" + BoardCanvas::fileName("Old"), BoardCanvas::jsonObject("Old", {}, JSONObject()));
-
-    {
-        LibraryLine::Guard line(a->root());
-        LibraryStore(a->root()).renameBoard("Newer", "Old", true);
-    }
+    renameOldBoard(*a, *b);
     const std::string boardId = NameIds::read(a->root())->boards.at("Newer");
-    ASSERT_EQ(NameIds::read(b->root())->boards.at("Old"), boardId) << "the rename keeps the board's id";
-    a->send();
-    b->bridge->engine().sync();
-    b->bridge->applyIncoming();
     EXPECT_EQ(b->manifest().folders, std::vector<std::string>{"Newer"});
-    EXPECT_EQ(NameIds::read(b->root())->boards.at("Newer"), boardId);
+    EXPECT_EQ(NameIds::read(b->root())->boards.at("Newer"), boardId) << "the same board, under its new name";
+    EXPECT_FALSE(NameIds::read(b->root())->boards.contains("Old"));
     EXPECT_TRUE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Newer")));
     EXPECT_FALSE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Old")));
 }
@@ -621,19 +631,8 @@ TEST_F(SyncBridgeTest, aRenamedBoardCarriesItsCanvas) {
 TEST_F(SyncBridgeTest, aRenameOntoANameThisLibraryHasLeavesTheCanvas) {
     auto a = machine();
     auto b = machine();
-    a->edit([](Manifest& manifest) { manifest.folders.push_back("Old"); });
-    a->send();
-    b->bridge->engine().sync();
-    b->bridge->applyIncoming();
-    b->library.write("canvas/" + BoardCanvas::fileName("Old"), BoardCanvas::jsonObject("Old", {}, JSONObject()));
-    b->edit([](Manifest& manifest) { manifest.folders.push_back("Newer"); }); // made here, not sent yet
-    {
-        LibraryLine::Guard line(a->root());
-        LibraryStore(a->root()).renameBoard("Newer", "Old", true);
-    }
-    a->send();
-    b->bridge->engine().sync();
-    b->bridge->applyIncoming();
+    // "Newer" made here, not sent yet.
+    renameOldBoard(*a, *b, [&] { b->edit([](Manifest& manifest) { manifest.folders.push_back("Newer"); }); });
     EXPECT_EQ(b->manifest().folders, std::vector<std::string>{"Newer"});
     EXPECT_TRUE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Old"))) << "not carried onto a taken name";
 }
