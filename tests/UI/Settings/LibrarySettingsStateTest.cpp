@@ -365,6 +365,21 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_FALSE(card.finding());
     EXPECT_FALSE(library().job());
     EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(card.restoreSub(), QStringLiteral("There's no backup in Nextcloud yet."));
+
+    // Another computer's backup in the place is the one offered: Restore asks, then restores it.
+    const fs::path backup = place / "Roza Backup" / "Studio Library (Studio)";
+    fs::create_directories(backup);
+    fs::copy_file(model->library()->path / "library.json", backup / "library.json");
+    writeFresh(backup / ".roza-backup", R"({"library": "/elsewhere/Studio Library", "mac": "Studio"})");
+    card.findAndRestore();
+    ASSERT_TRUE(until([&] { return !questions.empty(); }));
+    EXPECT_EQ(questions.back(), "Restore your backup in Nextcloud? / Everything in it is added to this library. "
+                                "Nothing here is replaced.");
+    ASSERT_TRUE(until([&] { return !library().job() && library().lastCloudRestore(); }));
+    EXPECT_FALSE(library().lastCloudRestoreFailed());
+    EXPECT_EQ(cloud.backups()->size(), 1u);
+    EXPECT_EQ(card.restoreSub(), QString::fromStdString(*library().lastCloudRestore()));
 
     // A running restore turns the restore row into its progress.
     LibrarySettingsState::Job restore;
