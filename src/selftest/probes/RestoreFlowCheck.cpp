@@ -9,6 +9,8 @@
 #include "selftest/probes/WindowCheck.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuLevel.h"
+#include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Screens/ScreenSheet.h"
@@ -17,6 +19,9 @@
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Shell/Snapshot.h"
+#include "UI/Sidebar/BackupButton.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -124,6 +129,25 @@ void picture(const Run& run, const char* name) {
     if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
 }
 
+// "<prefix>-<name>.png" of the open menu's card at `depth` (0: the root card).
+void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
+    const auto& levels = MenuController::shared().levels();
+    MenuPanel* panel = depth < levels.size() ? levels[depth]->panel.data() : nullptr;
+    if (!panel) {
+        say("[restore-flow] no menu to draw");
+        return;
+    }
+    const QRect bounds(QPoint(), panel->size());
+    QImage shot = Snapshot::makeSnapshotBitmap(*panel, bounds);
+    if (shot.isNull()) {
+        say("[restore-flow] no menu to draw");
+        return;
+    }
+    panel->render(&shot, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
+    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+}
+
 std::optional<QRectF> spot(const std::string& name) {
     ScreenSpots::refresh();
     const auto& spots = ScreenSpots::reportedFrames();
@@ -174,6 +198,38 @@ CheckTask<bool> waitUntil(int tries, std::function<bool()> condition) {
     co_return co_await std::move(wait);
 }
 
+// While the copy runs: the library menu and the backup button's card opened over the settings
+// window, each drawn twice 2 s apart (the second only while the copy still runs).
+CheckTask<void> drawMenusWhileCopying(std::shared_ptr<Run> run, std::string prefix) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    MenuController& menus = MenuController::shared();
+    const auto running = [&backup] { return backup.progress().has_value(); };
+    if (!run->settings || !running()) co_return;
+    if (SidebarState* sidebar = SidebarState::current()) {
+        const QRect frame = run->settings->frameGeometry();
+        menus.openAt(LibrarySwitcher::menuEntries(*sidebar), run->settings,
+                     QPointF(frame.left() + 24, frame.bottom() - 420), 216);
+        co_await pauseFor(0.6);
+        menuPicture(*run, prefix + "-menu-a", 0);
+        co_await pauseFor(2);
+        if (running()) menuPicture(*run, prefix + "-menu-b", 0);
+        menus.closeAll(false);
+        co_await pauseFor(0.3);
+    }
+    if (!run->settings || !running()) co_return;
+    const auto need = BackupButton::backupNeed(backup);
+    if (!need) co_return;
+    const QRect frame = run->settings->frameGeometry();
+    const bool stopping = backup.progress() && backup.progress()->stopping;
+    menus.openAt(BackupButton::cardEntries(*need, stopping, backup.isUploading(), BackupButton::stateActions()),
+                 run->settings, QPointF(frame.left() + 24, frame.bottom() - 300), 216);
+    co_await pauseFor(0.6);
+    menuPicture(*run, prefix + "-card-a", 0);
+    co_await pauseFor(2);
+    if (running()) menuPicture(*run, prefix + "-card-b", 0);
+    menus.closeAll(false);
+}
+
 CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     CloudBackupState& backup = CloudBackupState::shared();
     // The switch asks for a folder here; the user picks the one the run names.
@@ -190,6 +246,8 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     auto ticks = Ticks::start([&backup] { return backupPhaseWords(backup); });
     co_await pauseFor(1.5);
     picture(*run, "b3-running");
+    auto menusShot = drawMenusWhileCopying(run, "b3");
+    co_await std::move(menusShot);
     auto copied = waitUntil(6000, [&backup] { return !backup.progress(); });
     co_await std::move(copied);
     auto quiet = waitUntil(18000, [&backup] { return !backup.progress() && !backup.isUploading(); });
