@@ -193,6 +193,19 @@ std::string freezeLabel(const std::string& head, const MainWatch& watch) {
     return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms)";
 }
 
+// A phase sampled for more than 3 s is judged: its words never stood still `limitMs` or longer.
+void tickingStep(Run& run, const Ticks& ticks, const std::string& phaseName, const std::string& head, int limitMs) {
+    const auto phase = ticks.phases().find(phaseName);
+    if (phase == ticks.phases().end()) return;
+    const double length = std::chrono::duration<double>(phase->second.last - phase->second.first).count();
+    if (length <= 3) return;
+    const int longest = static_cast<int>(phase->second.longest * 1000);
+    step(run,
+         head + " (" + std::to_string(phase->second.changes) + " changes in " +
+             std::to_string(static_cast<int>(length)) + " s, longest still " + std::to_string(longest) + " ms)",
+         longest < limitMs);
+}
+
 CheckTask<bool> waitUntil(int tries, std::function<bool()> condition) {
     auto wait = Checks::waitUntil(tries, 0.1, std::move(condition));
     co_return co_await std::move(wait);
@@ -254,15 +267,7 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     const bool wasQuiet = co_await std::move(quiet);
     ticks->stop();
     ticks->report("copy");
-    if (const auto phase = ticks->phases().find("copy"); phase != ticks->phases().end()) {
-        const double length = std::chrono::duration<double>(phase->second.last - phase->second.first).count();
-        const int longest = static_cast<int>(phase->second.longest * 1000);
-        if (length > 3)
-            step(*run,
-                 "the copy's count ticks up as it goes (" + std::to_string(phase->second.changes) + " changes in " +
-                     std::to_string(static_cast<int>(length)) + " s, longest still " + std::to_string(longest) + " ms)",
-                 longest < 1000);
-    }
+    tickingStep(*run, *ticks, "copy", "the copy's count ticks up as it goes", 1000);
     const auto last = backup.lastRun();
     char label[512];
     std::snprintf(label, sizeof label, "the backup finishes: %s (%.0f s)", backup.buttonWords().second.c_str(),
@@ -323,15 +328,7 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     const bool finished = co_await std::move(ended);
     ticks->stop();
     ticks->report("restore");
-    if (const auto phase = ticks->phases().find("restore"); phase != ticks->phases().end()) {
-        const double length = std::chrono::duration<double>(phase->second.last - phase->second.first).count();
-        const int longest = static_cast<int>(phase->second.longest * 1000);
-        if (length > 3)
-            step(*run,
-                 "the restore's count ticks up as it goes (" + std::to_string(phase->second.changes) + " changes in " +
-                     std::to_string(static_cast<int>(length)) + " s, longest still " + std::to_string(longest) + " ms)",
-                 longest < 3000);
-    }
+    tickingStep(*run, *ticks, "restore", "the restore's count ticks up as it goes", 3000);
     say(progressLine(*lines));
     char label[256];
     std::snprintf(label, sizeof label, "the restore finishes (%.1f s)", seconds(start));
