@@ -253,7 +253,13 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     run->watch->reset();
     const auto start = std::chrono::steady_clock::now();
     clickSpot(*run, "cloud-place");
-    auto started = waitUntil(1200, [&backup] { return backup.progress() || backup.lastRun(); });
+    // A run recorded before the flow began proves nothing: only one from now on counts.
+    const double began = wallSeconds();
+    const auto ranSince = [&backup, began] {
+        const auto last = backup.lastRun();
+        return last && last->at >= began;
+    };
+    auto started = waitUntil(1200, [&backup, ranSince] { return backup.progress() || ranSince(); });
     const bool didStart = co_await std::move(started);
     step(*run, "the switch starts the copy, with no question", didStart && !dialogOpen(*run));
     auto ticks = Ticks::start([&backup] { return backupPhaseWords(backup); });
@@ -272,7 +278,7 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     char label[512];
     std::snprintf(label, sizeof label, "the backup finishes: %s (%.0f s)", backup.buttonWords().second.c_str(),
                   seconds(start));
-    step(*run, label, wasQuiet && last && last->ok);
+    step(*run, label, wasQuiet && last && last->at >= began && last->ok);
     step(*run, freezeLabel("the window never froze while it ran", *run->watch), run->watch->longestPause() < 0.25);
     picture(*run, "b4-done");
     run->watch->reset();
@@ -363,7 +369,10 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     co_await pauseFor(0.5);
     clickSpot(*run, "dialog-1");
     auto secondJob = waitUntil(30, [&library] { return library.job().has_value(); });
-    co_await std::move(secondJob);
+    const bool secondStarted = co_await std::move(secondJob);
+    // Cancelling proves nothing of a restore that never started.
+    step(*run, "the second restore starts", secondStarted);
+    if (!secondStarted) co_return;
     library.stopJob();
     step(*run, "Cancel shows Stopping\u2026 at once", !library.job() || library.job()->stopping);
     auto gone = waitUntil(100, [&library] { return !library.job(); });
@@ -391,11 +400,16 @@ CheckTask<void> runCheck(std::shared_ptr<Run> run) {
     co_await pauseFor(0.8);
     installSweepHarness();
     SweepHarness::pretendedKeyWindow = run->settings.data();
-    if (const auto folder = Environment::value("ROZA_BACKUP_TO"); folder && !folder->empty()) {
+    const auto folder = Environment::value("ROZA_BACKUP_TO");
+    const auto pick = Environment::value("ROZA_RESTORE_PICK");
+    const bool backs = folder && !folder->empty(), restores = pick && !pick->empty();
+    // A run that checks nothing must not pass as one that checked everything.
+    if (!backs && !restores) step(*run, "ROZA_BACKUP_TO or ROZA_RESTORE_PICK names a flow to check", false);
+    if (backs) {
         auto flow = backupFlow(run, *folder);
         co_await std::move(flow);
     }
-    if (const auto pick = Environment::value("ROZA_RESTORE_PICK"); pick && !pick->empty()) {
+    if (restores) {
         auto flow = restoreFlow(run, *pick);
         co_await std::move(flow);
     }
