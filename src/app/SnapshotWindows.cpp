@@ -32,8 +32,8 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-probe", "drop-clip",   "drop-live",    "restore-flow",
-                                  "icons",       "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-probe", "drop-clip",    "drop-live", "icons",
+                                  "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
@@ -56,6 +56,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> webPageRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> restoreFlowRun;
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "backup-flow") return Row::backupFlow;
@@ -77,6 +78,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "grid-drag") return Row::gridDrag;
     if (window == "fullscreen-check") return Row::fullScreenCheck;
     if (window == "motion-check") return Row::motionCheck;
+    if (window == "restore-flow") return Row::restoreFlow;
     if (startsWith(window, "settings")) return Row::settings;
     if (startsWith(window, "sidebar-")) return Row::sidebar;
     if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
@@ -177,6 +179,10 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::fullScreenCheck:
         startMainWindowRun(window, fullScreenCheckRun, path, environment, "[fs-check] no main window or no check");
+        return;
+    case Row::restoreFlow:
+        startMainWindowRun(window, restoreFlowRun, path, environment,
+                           "[restore-flow] \u2717 no main window or no check");
         return;
     case Row::sidebar:
         startMainWindowRun(window, sidebarRun, path, environment, "[sidebar] ✗ no sidebar");

@@ -50,6 +50,7 @@ enum class Row {
     gridDrag,
     fullScreenCheck,
     motionCheck,
+    restoreFlow,
     settings,
     sidebar,
     webPage,
@@ -75,6 +76,9 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
     fullScreenCheckRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     motionCheckRun;
+// The restore-flow check ("restore-flow"), installed at start like the toolbar run.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    restoreFlowRun;
 // The web page's picture and key runs, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> webPageRun;
 

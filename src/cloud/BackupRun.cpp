@@ -34,11 +34,22 @@ namespace {
 // How much is copied before one flush of the file system lands it.
 constexpr std::size_t kBatchFiles = 512;
 constexpr std::int64_t kBatchBytes = 256LL * 1024 * 1024;
+// Up to this many files a run flushes each one as it is copied: a flush of the whole file system
+// waits for everything any program has written to it, seconds on a busy disk, for a run of a few.
+constexpr std::size_t kFlushEachUpTo = 32;
 
 // Puts everything written on the folder's file system on the disk.
 void flushFileSystem(const fs::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool flushed = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!flushed) throw LibraryActionError("Couldn't finish the backup");
+}
+
+// Puts one file, its attributes included, on the disk.
+void flushFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
     if (!flushed) throw LibraryActionError("Couldn't finish the backup");
 }
@@ -337,6 +348,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     // always stands for a whole picture, as a flush per file would, at a fraction of its cost.
     std::vector<std::pair<std::string, fs::path>> batch;
     std::int64_t batchBytes = 0, copiedSoFar = 0; // copiedSoFar: landed or waiting in the batch
+    const bool flushEach = copyList.size() <= kFlushEachUpTo;
     const auto skip = [&](const std::string& name, const fs::path& source, const fs::path& part) {
         removeQuietly(part);
         if (FileHere::state(source.string()) == FileHere::State::here) {
@@ -349,7 +361,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     };
     const auto land = [&] {
         if (batch.empty()) return;
-        flushFileSystem(files);
+        if (!flushEach) flushFileSystem(files);
         for (const auto& [name, part] : batch) {
             if (::rename(part.c_str(), (files / name).c_str()) == 0) {
                 ++outcome.copied;
@@ -380,6 +392,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 copyExclusive(source, part, false);
                 // A picture's own attributes travel with it, so a restore can give them back.
                 ExtendedAttributes::copyAll(source, part);
+                if (flushEach) flushFile(part);
                 const std::optional<FileFacts> facts = factsOf(part);
                 copied = facts && facts->size == size;
             } catch (const FileError&) {

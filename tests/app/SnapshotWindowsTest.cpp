@@ -18,6 +18,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("grid-drag"), Row::gridDrag);
     EXPECT_EQ(SnapshotWindows::rowFor("fullscreen-check"), Row::fullScreenCheck);
     EXPECT_EQ(SnapshotWindows::rowFor("motion-check"), Row::motionCheck);
+    EXPECT_EQ(SnapshotWindows::rowFor("restore-flow"), Row::restoreFlow);
     for (const char* dialog : {"boardimport-url", "boardimport-name-error", "boardimport-progress"})
         EXPECT_EQ(SnapshotWindows::rowFor(dialog), Row::boardImport) << dialog;
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
@@ -31,8 +32,9 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("drop-overlay"), Row::dropOverlay);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-sheet"), Row::shelfSheet);
     // Every name no other row takes, an absent one included, is the plain window snapshot.
-    for (const char* other : {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag ",
-                              "fullscreen-check ", "Fullscreen-check", "motion-check ", "Motion-check"})
+    for (const char* other :
+         {"Tokens", "tokens ", "", "Kit-menu", " kit", "main", "window", "grid-drag ", "fullscreen-check ",
+          "Fullscreen-check", "motion-check ", "Motion-check", "restore-flow-x", "Restore-flow"})
         EXPECT_EQ(SnapshotWindows::rowFor(other), Row::window) << other;
     EXPECT_EQ(SnapshotWindows::rowFor("window", true), Row::toolbar); // a toolbar variable takes the run
     for (const char* still :

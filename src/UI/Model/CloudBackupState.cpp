@@ -6,6 +6,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "cloud/BackupPlaces.h"
+#include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
@@ -14,6 +15,10 @@
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -28,6 +33,11 @@ using namespace CloudBackupRules;
 constexpr int kTickMilliseconds = 60'000;
 constexpr int kFirstTickMilliseconds = 20'000;
 constexpr double kProgressInterval = 0.1;
+// A search rests this long before showing the card searches again.
+constexpr double kSearchRestSeconds = 60;
+// How long the restore waits for a search: 300 looks, 0.1 s apart.
+constexpr int kSearchLooks = 300;
+constexpr int kSearchLookMilliseconds = 100;
 
 void backupLog(const std::string& line) {
     std::printf("[backup] %s\n", line.c_str());
@@ -35,6 +45,12 @@ void backupLog(const std::string& line) {
 }
 
 std::string pathText(const fs::path& path) { return CloudBackup::standardized(path).string(); }
+
+// The machine's name, read once: the card's line asks for it on every redraw.
+const std::string& thisMachine() {
+    static const std::string name = CloudBackup::macName();
+    return name;
+}
 
 } // namespace
 
@@ -82,6 +98,7 @@ void CloudBackupState::attach(AppModel& model) {
     timer_->start();
     QTimer::singleShot(kFirstTickMilliseconds, this, [this] { tick(); });
     stageForSnapshot();
+    lookForBackups();
 }
 
 void CloudBackupState::stageForSnapshot() {
@@ -229,6 +246,8 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
     // whole once it is written; a cloud copy waits for its upload to be seen.
     last.uploaded = plainFolder;
     writeLast(last);
+    // What was just written may be the backup another library wants restored.
+    beginSearch();
     if (outcome->skipped > 0)
         backupLog(std::to_string(outcome->skipped) + " files weren't on this computer; they wait for the next run");
     if (plainFolder && loud) {
@@ -417,5 +436,135 @@ CloudBackupRules::Status CloudBackupState::status() {
 }
 
 CloudBackupState::Words CloudBackupState::buttonWords() { return cardWords(status(), now()); }
+
+// --- the restore search ----------------------------------------------------------------------------------
+
+std::function<bool(const CloudBackupState::Path&)>& CloudBackupState::mayRead() {
+    static std::function<bool(const Path&)> test = [](const Path& folder) {
+        // Only a refusal keeps a place out; a missing folder is searched and simply holds nothing.
+        if (::access(folder.c_str(), R_OK | X_OK) == 0) return true;
+        return errno != EACCES && errno != EPERM;
+    };
+    return test;
+}
+
+void CloudBackupState::lookForBackups() {
+    if (looking_ || now() - lookedAt_ <= kSearchRestSeconds) return;
+    beginSearch();
+}
+
+bool CloudBackupState::beginSearch() {
+    if (looking_) return false;
+    looking_ = true;
+    searchBackups(describedPlace());
+    return true;
+}
+
+void CloudBackupState::searchBackups(const std::optional<CloudBackup::Place>& place) {
+    QPointer<CloudBackupState> self(this);
+    const Path home = Places::homeFollowingOverride();
+    const auto readable = mayRead();
+    ThreadPool::utility().async([self, place, home, readable] {
+        std::vector<CloudBackup::Place> places;
+        for (const CloudBackup::Place& offered : CloudBackup::places(home))
+            if (offered.kind == CloudBackup::Place::Kind::icloud) places.push_back(offered);
+        // The backup place itself is searched whatever its kind: on this computer it is mostly a
+        // folder a sync client carries, and that is where this library's backup lies.
+        if (place && std::none_of(places.begin(), places.end(), [&](const CloudBackup::Place& listed) {
+                return pathText(listed.url) == pathText(place->url);
+            }))
+            places.push_back(*place);
+        std::vector<bool> allowed;
+        for (const CloudBackup::Place& listed : places) allowed.push_back(readable(listed.url));
+        MainActor::post([self, places, allowed] {
+            if (self) self->searchPlaces(places, allowed);
+        });
+    });
+}
+
+void CloudBackupState::searchPlaces(const std::vector<CloudBackup::Place>& places, const std::vector<bool>& readable) {
+    listed_ = places;
+    std::vector<CloudBackup::Found> kept;
+    for (const CloudBackup::Found& found : backups_.value_or(std::vector<CloudBackup::Found>{}))
+        if (std::any_of(places.begin(), places.end(),
+                        [&](const CloudBackup::Place& place) { return place.url == found.place.url; }))
+            kept.push_back(found);
+    backups_ = std::move(kept);
+    notAllowed_.clear();
+    stillLooking_.clear();
+    for (std::size_t index = 0; index < places.size(); ++index)
+        (readable[index] ? stillLooking_ : notAllowed_).push_back(places[index]);
+    emit changed();
+    if (stillLooking_.empty()) return endSearch();
+    answersDue_ = stillLooking_.size();
+    QPointer<CloudBackupState> self(this);
+    for (const CloudBackup::Place& place : stillLooking_)
+        ThreadPool::utility().async([self, place] {
+            std::vector<CloudBackup::Found> found = CloudBackup::findBackups({place});
+            MainActor::post([self, place, found = std::move(found)]() mutable {
+                if (self) self->placeAnswered(place, std::move(found));
+            });
+        });
+}
+
+void CloudBackupState::placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found) {
+    std::vector<CloudBackup::Found> list = backups_.value_or(std::vector<CloudBackup::Found>{});
+    std::erase_if(list, [&](const CloudBackup::Found& backup) { return backup.place.url == place.url; });
+    list.insert(list.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    sortNewestFirst(list);
+    backups_ = std::move(list);
+    std::erase_if(stillLooking_, [&](const CloudBackup::Place& left) { return left.url == place.url; });
+    emit changed();
+    if (answersDue_ > 0 && --answersDue_ == 0) endSearch();
+}
+
+void CloudBackupState::endSearch() {
+    lookedAt_ = now();
+    looking_ = false;
+    emit changed();
+}
+
+void CloudBackupState::waitForSearch(int looksLeft, std::function<void()> then) {
+    if (!looking_ || looksLeft <= 0) return then();
+    QPointer<CloudBackupState> self(this);
+    QTimer::singleShot(kSearchLookMilliseconds, this, [self, looksLeft, then = std::move(then)]() mutable {
+        if (self) self->waitForSearch(looksLeft - 1, std::move(then));
+    });
+}
+
+void CloudBackupState::findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer) {
+    findingBackup_ = true;
+    emit changed();
+    beginSearch();
+    QPointer<CloudBackupState> self(this);
+    // This desktop has no permission to ask for: a place it may not read stays out, and the card
+    // says why.
+    waitForSearch(kSearchLooks, [self, answer = std::move(answer)] {
+        if (!self) return;
+        const auto library = self->libraryFolder();
+        std::optional<CloudBackup::Found> picked =
+            pickBackup(self->backups_.value_or(std::vector<CloudBackup::Found>{}),
+                       library ? std::optional(pathText(*library)) : std::nullopt, thisMachine());
+        self->findingBackup_ = false;
+        emit self->changed();
+        answer(std::move(picked));
+    });
+}
+
+std::string CloudBackupState::restoreSearchText() {
+    std::optional<std::string> where;
+    if (storedPlace()) {
+        if (const auto place = describedPlace()) where = serviceName(*place);
+    } else if (std::any_of(listed_.begin(), listed_.end(), [](const CloudBackup::Place& place) {
+                   return place.kind == CloudBackup::Place::Kind::icloud;
+               })) {
+        where = "your iCloud";
+    }
+    std::optional<CloudBackup::Found> offered;
+    const auto library = libraryFolder();
+    if (backups_)
+        offered = pickBackup(*backups_, library ? std::optional(pathText(*library)) : std::nullopt, thisMachine());
+    return CloudBackupRules::restoreSearchText(where, backups_.has_value(), !stillLooking_.empty(), offered, now());
+}
 
 } // namespace roza

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -86,6 +87,29 @@ public:
     const std::optional<Upload>& upload() const { return upload_; }
     std::int64_t revision() const { return revision_; }
 
+    // --- the restore search ---
+    // Starts a search unless one runs or the last one ended 60 s ago or less.
+    void lookForBackups();
+    // A search of the places this computer offers and of `place` (the backup place); callers set
+    // `looking` first, through `beginSearch`.
+    void searchBackups(const std::optional<CloudBackup::Place>& place);
+    // Starts a search now unless one runs; false when one was running.
+    bool beginSearch();
+    // The backup to restore into the open library, after a fresh search (waited for at most 30 s);
+    // none when there is none.
+    void findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer);
+    // The restore row's line; it never starts a search.
+    std::string restoreSearchText();
+    // The backups found, newest first; none until a search has begun.
+    const std::optional<std::vector<CloudBackup::Found>>& backups() const { return backups_; }
+    const std::vector<CloudBackup::Place>& stillLooking() const { return stillLooking_; }
+    // The places of the last search this program may not read.
+    const std::vector<CloudBackup::Place>& notAllowed() const { return notAllowed_; }
+    bool isLooking() const { return looking_; }
+    bool findingBackup() const { return findingBackup_; }
+    // Whether the program may look into a place's folder; the checks put their own in place.
+    static std::function<bool(const Path& folder)>& mayRead();
+
     // The store read when no window model is attached (the checks set it).
     std::shared_ptr<Prefs> ownPrefs;
     // Where turning on asks for a folder; the checks put their own in place.
@@ -108,6 +132,10 @@ private:
                    const Path& library, const std::string& signature, bool plainFolder);
     void tellFailure(const std::string& message, bool loud);
     double now() const;
+    void searchPlaces(const std::vector<CloudBackup::Place>& places, const std::vector<bool>& readable);
+    void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
+    void endSearch();
+    void waitForSearch(int looksLeft, std::function<void()> then);
 
     QPointer<AppModel> app_;
     QMetaObject::Connection readings_;
@@ -118,6 +146,14 @@ private:
     std::optional<std::string> toldError_;
     std::optional<std::pair<std::string, CloudBackup::Place>> described_;
     std::int64_t revision_ = 0;
+    std::optional<std::vector<CloudBackup::Found>> backups_;
+    std::vector<CloudBackup::Place> stillLooking_;
+    std::vector<CloudBackup::Place> notAllowed_;
+    std::vector<CloudBackup::Place> listed_; // the places the last search listed
+    double lookedAt_ = -1e300;
+    bool looking_ = false;
+    bool findingBackup_ = false;
+    std::size_t answersDue_ = 0;
 };
 
 } // namespace roza

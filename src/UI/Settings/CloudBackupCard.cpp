@@ -14,6 +14,7 @@
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Model/LinkCoverProgress.h"
 #include "UI/Pick/FolderPanel.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibrarySettingsState.h"
@@ -111,6 +112,8 @@ CloudBackupCard::CloudBackupCard(SettingsModel& settings, LibrarySettingsState& 
     restore.subColour = &Colours::gray10;
     restore_ = new JobRow(&settings_, library_, LibraryJobKind::cloudRestore, restore, restoreButton_);
     card->addWidget(restore_);
+    ScreenSpots::mark(switch_, "cloud-place");
+    ScreenSpots::mark(restoreButton_, "cloud-restore");
 
     clock_.setInterval(1000);
     connect(&clock_, &QTimer::timeout, this, &CloudBackupCard::tickLine);
@@ -159,9 +162,16 @@ QString CloudBackupCard::stateButton() const { return stateButton_ ? stateButton
 QString CloudBackupCard::restoreSub() const {
     if (const auto& covers = LinkCoverProgress::shared().line()) return text(*covers);
     if (const auto& last = library_.lastCloudRestore()) return text(*last);
-    const QString service = serviceWords();
-    return service.isEmpty() ? QStringLiteral("Adds back what a backup folder holds. Nothing here is replaced.")
-                             : "Adds back what your backup in " + service + " holds. Nothing here is replaced.";
+    return text(const_cast<CloudBackupState&>(cloud_).restoreSearchText());
+}
+
+bool CloudBackupCard::finding() const { return finding_ || cloud_.findingBackup(); }
+
+void CloudBackupCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A backup another computer made turns up without the user asking; the state rests a minute
+    // between searches.
+    cloud_.lookForBackups();
 }
 
 void CloudBackupCard::refresh() {
@@ -174,8 +184,8 @@ void CloudBackupCard::refresh() {
     rebuildState();
     const bool failed = !LinkCoverProgress::shared().line() && library_.lastCloudRestoreFailed();
     restore_->setSub(restoreSub(), failed ? &Colours::red11 : &Colours::gray10);
-    restoreButton_->setText(finding_ ? QStringLiteral("Looking\u2026") : QStringLiteral("Restore"));
-    restoreButton_->setEnabled(!finding_ && !library_.isBusy());
+    restoreButton_->setText(finding() ? QStringLiteral("Looking\u2026") : QStringLiteral("Restore"));
+    restoreButton_->setEnabled(!finding() && !library_.isBusy());
     restoreButton_->updateGeometry();
 }
 
@@ -263,40 +273,49 @@ void CloudBackupCard::tickLine() {
 }
 
 void CloudBackupCard::findAndRestore() {
-    if (finding_ || library_.isBusy()) return;
+    if (finding() || library_.isBusy()) return;
     const auto libraryFolder = library_.currentFolder();
     if (!libraryFolder) return;
     QPointer<CloudBackupCard> held(this);
-    // Looks in the place for this library's backup (else the newest of another computer) and asks.
-    const auto lookIn = [held, libraryFolder](CloudBackup::Place place) {
-        if (!held) return;
-        held->finding_ = true;
-        held->refresh();
-        const QString service = QString::fromStdString(CloudBackupRules::serviceName(place));
-        ThreadPool::userInitiated().async([held, place, libraryFolder, service] {
-            std::optional<CloudBackup::Found> found = CloudBackupRules::pickBackup(
-                CloudBackup::findBackups({place}), libraryFolder->string(), CloudBackup::macName());
-            MainActor::post([held, found, service] {
-                if (!held) return;
-                held->finding_ = false;
-                held->refresh();
-                if (!found) {
-                    held->settings_.toasts().show("There's no backup in " + service.toStdString() + " yet",
-                                                  ToastTone::info, std::nullopt, 6);
-                    return;
-                }
-                held->library_.startCloudRestore(found->folder, std::nullopt,
-                                                 "your backup in " + service.toStdString());
-            });
-        });
-    };
     if (cloud_.storedPlace()) {
-        if (const auto place = cloud_.describedPlace()) return lookIn(*place);
+        const QString service = serviceWords();
+        cloud_.findBackupToRestore([held, service](std::optional<CloudBackup::Found> found) {
+            if (held) held->restoreFound(found, service.toStdString());
+        });
+        return;
     }
     // Without a backup place of its own, the backup is looked for in a folder the user picks.
-    library_.chooseFolder("Choose the folder that holds your backup", [lookIn](std::optional<std::string> chosen) {
-        if (chosen) lookIn(CloudBackup::placeForFolder(*chosen, Places::homeFollowingOverride()));
-    });
+    library_.chooseFolder(
+        "Choose the folder that holds your backup", [held, libraryFolder](std::optional<std::string> chosen) {
+            if (!held || !chosen) return;
+            const CloudBackup::Place place = CloudBackup::placeForFolder(*chosen, Places::homeFollowingOverride());
+            held->finding_ = true;
+            held->refresh();
+            ThreadPool::userInitiated().async([held, place, libraryFolder] {
+                std::optional<CloudBackup::Found> found = CloudBackupRules::pickBackup(
+                    CloudBackup::findBackups({place}), libraryFolder->string(), CloudBackup::macName());
+                MainActor::post([held, found, place] {
+                    if (!held) return;
+                    held->finding_ = false;
+                    held->refresh();
+                    held->restoreFound(found, CloudBackupRules::serviceName(place));
+                });
+            });
+        });
+}
+
+void CloudBackupCard::restoreFound(const std::optional<CloudBackup::Found>& found, const std::string& service) {
+    if (found) {
+        library_.startCloudRestore(found->folder, std::nullopt, "your backup in " + service);
+        return;
+    }
+    // A place this program may not read is the likelier reason than an empty one.
+    if (!cloud_.notAllowed().empty()) {
+        settings_.toasts().show(CloudBackup::privacyText(cloud_.notAllowed().front().url), ToastTone::error,
+                                std::nullopt, 8);
+        return;
+    }
+    settings_.toasts().show("There's no backup in " + service + " yet", ToastTone::info, std::nullopt, 6);
 }
 
 } // namespace roza

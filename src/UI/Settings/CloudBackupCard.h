@@ -6,9 +6,14 @@
 // that shows the running restore. Every word comes from the shared backup state and the library
 // settings state; the card keeps none of its own.
 
+#include "platform/CloudBackup.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
+#include <string>
 
 namespace roza {
 
@@ -43,9 +48,14 @@ public:
     RozaSwitch* placeSwitch() const { return switch_; }
     // "Restore": finds the backup to offer for this library and asks to restore it.
     void findAndRestore();
-    bool finding() const { return finding_; }
+    // Looking for the backup: the state's search, or the look into a folder the user picked.
+    bool finding() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void restoreFound(const std::optional<CloudBackup::Found>& found, const std::string& service);
     void refresh();
     void rebuildState();
     void tickLine();

@@ -12,6 +12,7 @@
 #include "selftest/probes/GridEdgeScrollProbe.h"
 #include "selftest/probes/MotionCheck.h"
 #include "selftest/probes/MoveMenuSnapshot.h"
+#include "selftest/probes/RestoreFlowCheck.h"
 #include "selftest/probes/ScreenClicksCheck.h"
 #include "selftest/probes/ScreenKeysCheck.h"
 #include "selftest/probes/ScrollProbe.h"
@@ -57,6 +58,8 @@ void installFromEnvironment() {
                            processEnvironmentValue("ROZA_MOTION_FRAMES", environment) == "1");
     };
     SnapshotWindows::webPageRun = WebPageSnapshot::run;
+    SnapshotWindows::restoreFlowRun = [](QWidget* window, AppModel& model, const QString& path,
+                                         const EnvironmentTable&) { RestoreFlowCheck::start(window, model, path); };
     AppDelegate::webPageMemoryProbe = [](MainWindow* window) { WebPageSnapshot::startMemoryProbe(window); };
     // The checks' pages stand in for the web in snapshot runs only.
     if (Environment::value("ROZA_WEBPAGE_TESTPAGES") == "1" && Environment::value("ROZA_SNAPSHOT"))

@@ -142,3 +142,63 @@ TEST_F(CloudBackupStateTest, TheStoredKeepChoiceReachesTheRun) {
     // Kept with "7", yesterday's list stays in the history.
     EXPECT_EQ(CloudBackup::historyDays(*backup).size(), 1u);
 }
+
+TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMinute) {
+    const auto wallClock = state.clock;
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(runs(false));
+    // A good run searches again at once: its own backup is what a restore here offers.
+    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 10000));
+    ASSERT_TRUE(state.backups());
+    ASSERT_EQ(state.backups()->size(), 1u);
+    EXPECT_EQ(state.backups()->front().mark.mac, CloudBackup::macName());
+    EXPECT_EQ(state.restoreSearchText(),
+              "A backup from just now is ready. It adds to this library and never replaces anything.");
+
+    // Another computer's newer backup is listed first, yet this library's own is the one offered.
+    const fs::path other = place / "Roza Backup" / "lib (Studio)";
+    fs::create_directories(other);
+    writeFresh(other / "library.json", readFileOrThrow(library.folder / "library.json"));
+    writeFresh(other / ".roza-backup", R"({"library":"/elsewhere/lib","mac":"Studio"})");
+    fs::last_write_time(other / "library.json", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    std::optional<CloudBackup::Found> offered;
+    bool answered = false;
+    state.findBackupToRestore([&](std::optional<CloudBackup::Found> found) {
+        offered = std::move(found);
+        answered = true;
+    });
+    EXPECT_TRUE(state.findingBackup());
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 10000));
+    EXPECT_FALSE(state.findingBackup());
+    ASSERT_EQ(state.backups()->size(), 2u);
+    EXPECT_EQ(state.backups()->front().mark.mac, "Studio");
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->mark.mac, CloudBackup::macName());
+
+    // Showing the card within a minute of the last search looks nowhere; a second later it does.
+    const double ended = state.clock();
+    state.clock = [ended] { return ended + 60; };
+    state.lookForBackups();
+    EXPECT_FALSE(state.isLooking());
+    state.clock = [ended] { return ended + 61; };
+    state.lookForBackups();
+    EXPECT_TRUE(state.isLooking());
+    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 10000));
+
+    // A place this program may not read is left out, so its backups go from the list.
+    const auto readable = CloudBackupState::mayRead();
+    CloudBackupState::mayRead() = [](const fs::path&) { return false; };
+    answered = false;
+    state.findBackupToRestore([&](std::optional<CloudBackup::Found> found) {
+        offered = std::move(found);
+        answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 10000));
+    CloudBackupState::mayRead() = readable;
+    state.clock = wallClock;
+    EXPECT_FALSE(offered);
+    ASSERT_EQ(state.notAllowed().size(), 1u);
+    EXPECT_EQ(state.notAllowed().front().url, place);
+    EXPECT_TRUE(state.backups() && state.backups()->empty());
+    EXPECT_EQ(state.restoreSearchText(), "There's no backup in Nextcloud yet.");
+}

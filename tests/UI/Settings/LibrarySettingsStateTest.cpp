@@ -9,6 +9,8 @@
 #include "library/LibraryMove.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Kit/Toasts.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuLevel.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
@@ -20,6 +22,9 @@
 #include "UI/Sidebar/LibrarySwitcher.h"
 
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <atomic>
@@ -327,6 +332,39 @@ TEST_F(LibrarySettingsStateTest, TheTabListsTheLibrariesAndAMergeShowsInTheMoveR
     library().pretendJob(std::nullopt);
 }
 
+TEST_F(LibrarySettingsStateTest, ARowsMenuOpensUpwardsNearTheScreensBottom) {
+    showLibrary({});
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget host;
+    host.resize(700, 900);
+    auto* tab = new LibraryTab(*settings, &host);
+    tab->setGeometry(host.rect());
+    host.show();
+    LibraryList* list = tab->list();
+    struct Case {
+        int buttonY; // where the row's button stands on the screen
+        bool above;
+    };
+    for (const Case c : {Case{screen.bottom() - 60, true}, Case{screen.top() + 40, false}}) {
+        const QPoint button = list->mapTo(&host, list->buttonFrame(0).topLeft().toPoint());
+        host.move(screen.left() + 40, c.buttonY - button.y());
+        spinFor(50);
+        MenuController::shared().closeAll(false);
+        ASSERT_TRUE(list->openMenu(0)) << c.buttonY;
+        ASSERT_FALSE(MenuController::shared().levels().empty());
+        const QRectF card = MenuController::shared().levels().front()->cardFrame;
+        const QRectF anchor = MenuController::toMenu(
+            &host, QRectF(list->mapTo(&host, list->buttonFrame(0).topLeft().toPoint()), list->buttonFrame(0).size()));
+        if (c.above)
+            EXPECT_LE(card.bottom(), anchor.top()) << "near the bottom the card opens above its button";
+        else
+            EXPECT_GE(card.top(), anchor.bottom()) << "with room below the card hangs under its button";
+        // Trailing: the card's right edge on the button's.
+        EXPECT_NEAR(card.right(), anchor.right(), 1);
+    }
+    MenuController::shared().closeAll(false);
+}
+
 TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     showLibrary({});
     CloudBackupState& cloud = CloudBackupState::shared();
@@ -365,6 +403,21 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_FALSE(card.finding());
     EXPECT_FALSE(library().job());
     EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(card.restoreSub(), QStringLiteral("There's no backup in Nextcloud yet."));
+
+    // Another computer's backup in the place is the one offered: Restore asks, then restores it.
+    const fs::path backup = place / "Roza Backup" / "Studio Library (Studio)";
+    fs::create_directories(backup);
+    fs::copy_file(model->library()->path / "library.json", backup / "library.json");
+    writeFresh(backup / ".roza-backup", R"({"library": "/elsewhere/Studio Library", "mac": "Studio"})");
+    card.findAndRestore();
+    ASSERT_TRUE(until([&] { return !questions.empty(); }));
+    EXPECT_EQ(questions.back(), "Restore your backup in Nextcloud? / Everything in it is added to this library. "
+                                "Nothing here is replaced.");
+    ASSERT_TRUE(until([&] { return !library().job() && library().lastCloudRestore(); }));
+    EXPECT_FALSE(library().lastCloudRestoreFailed());
+    EXPECT_EQ(cloud.backups()->size(), 1u);
+    EXPECT_EQ(card.restoreSub(), QString::fromStdString(*library().lastCloudRestore()));
 
     // A running restore turns the restore row into its progress.
     LibrarySettingsState::Job restore;

@@ -341,12 +341,25 @@ TickAction tickDecision(const TickFacts& facts) {
     return TickAction::backUp;
 }
 
-std::optional<CloudBackup::Found> pickBackup(std::vector<CloudBackup::Found> found,
-                                             const std::optional<std::string>& libraryPath, const std::string& mac) {
-    if (found.empty()) return std::nullopt;
+void sortNewestFirst(std::vector<CloudBackup::Found>& found) {
     std::stable_sort(found.begin(), found.end(), [](const CloudBackup::Found& a, const CloudBackup::Found& b) {
         return a.updated.value_or(-1e300) > b.updated.value_or(-1e300);
     });
+}
+
+std::string restoreSearchText(const std::optional<std::string>& where, bool searched, bool looking,
+                              const std::optional<CloudBackup::Found>& offered, double now) {
+    if (!where) return "Adds back what a backup folder holds. Nothing here is replaced.";
+    if (!searched || looking) return "Looks in " + *where + " for a backup.";
+    if (!offered) return "There's no backup in " + *where + " yet.";
+    const std::string from = offered->updated ? "from " + agoText(*offered->updated, now) : "in " + *where;
+    return "A backup " + from + " is ready. It adds to this library and never replaces anything.";
+}
+
+std::optional<CloudBackup::Found> pickBackup(std::vector<CloudBackup::Found> found,
+                                             const std::optional<std::string>& libraryPath, const std::string& mac) {
+    if (found.empty()) return std::nullopt;
+    sortNewestFirst(found);
     for (const CloudBackup::Found& backup : found)
         if (backup.mark.mac == mac && libraryPath && backup.mark.library == *libraryPath) return backup;
     for (const CloudBackup::Found& backup : found)

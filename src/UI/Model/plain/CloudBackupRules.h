@@ -170,6 +170,16 @@ std::optional<Last> lastOfLibrary(const std::optional<Last>& last, const std::st
 std::optional<CloudBackup::Found> pickBackup(std::vector<CloudBackup::Found> found,
                                              const std::optional<std::string>& libraryPath, const std::string& mac);
 
+// The found backups newest first by their date (an undated one as the oldest), equal dates keeping
+// their order.
+void sortNewestFirst(std::vector<CloudBackup::Found>& found);
+
+// The restore row's line while nothing runs. `where` names what is searched ("Nextcloud", "your
+// iCloud"); none when no place is searched, and the user picks the folder on Restore. `searched`:
+// a search has begun; `looking`: it still has places to answer.
+std::string restoreSearchText(const std::optional<std::string>& where, bool searched, bool looking,
+                              const std::optional<CloudBackup::Found>& offered, double now);
+
 // The progress throttle of one run: at most one step every `interval`, and the last one always.
 class ShownAt {
 public:

@@ -193,6 +193,47 @@ TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnOrAnotherComputers)
     EXPECT_FALSE(pickBackup({}, std::string("/L"), "Desk"));
 }
 
+TEST(CloudBackupRulesTest, FoundBackupsGoNewestFirstWithUndatedOnesLast) {
+    const auto found = [](const std::string& name, std::optional<double> updated) {
+        CloudBackup::Found backup;
+        backup.folder = "/B/" + name;
+        backup.updated = updated;
+        return backup;
+    };
+    std::vector<CloudBackup::Found> list = {found("undated", std::nullopt), found("old", 1), found("new", 9),
+                                            found("tie-a", 5), found("tie-b", 5)};
+    sortNewestFirst(list);
+    std::vector<std::string> names;
+    for (const auto& backup : list) names.push_back(backup.folder.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "tie-a", "tie-b", "old", "undated"}));
+}
+
+TEST(CloudBackupRulesTest, TheRestoreLineFollowsTheSearch) {
+    CloudBackup::Found dated;
+    dated.updated = kNow - 3 * 86400;
+    CloudBackup::Found undated;
+    const std::optional<std::string> place = "Nextcloud";
+    struct Case {
+        std::optional<std::string> where;
+        bool searched, looking;
+        std::optional<CloudBackup::Found> offered;
+        std::string line;
+    };
+    const Case cases[] = {
+        {place, false, false, std::nullopt, "Looks in Nextcloud for a backup."},
+        {place, true, true, dated, "Looks in Nextcloud for a backup."},
+        {place, true, false, std::nullopt, "There's no backup in Nextcloud yet."},
+        {place, true, false, dated,
+         "A backup from 3 days ago is ready. It adds to this library and never replaces anything."},
+        {place, true, false, undated,
+         "A backup in Nextcloud is ready. It adds to this library and never replaces anything."},
+        // No place is searched: Restore asks for the folder.
+        {std::nullopt, true, false, std::nullopt, "Adds back what a backup folder holds. Nothing here is replaced."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(restoreSearchText(c.where, c.searched, c.looking, c.offered, kNow), c.line) << c.line;
+}
+
 TEST(CloudBackupRulesTest, ShownAtLetsTheLastStepThroughAlways) {
     ShownAt shown;
     EXPECT_TRUE(shown.due(5, 10, 0.1, 100.00));

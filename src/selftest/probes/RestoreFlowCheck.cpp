@@ -1,0 +1,431 @@
+#include "selftest/probes/RestoreFlowCheck.h"
+
+#include "base/Clock.h"
+#include "base/Environment.h"
+#include "library/LibraryReading.h"
+#include "selftest/probes/MainWatch.h"
+#include "selftest/probes/SweepHarness.h"
+#include "selftest/probes/Ticks.h"
+#include "selftest/probes/WindowCheck.h"
+#include "UI/Dialogs/Dialogs.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Menu/MenuLevel.h"
+#include "UI/Menu/MenuPanel.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ScreenSpots.h"
+#include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
+#include "UI/Shell/Snapshot.h"
+#include "UI/Sidebar/BackupButton.h"
+#include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QWidget>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace roza::RestoreFlowCheck {
+
+using Checks::CheckTask;
+using Checks::pauseFor;
+
+std::optional<QRectF> settingsFrame(const std::string& value) {
+    std::vector<double> numbers;
+    std::stringstream pieces(value);
+    std::string piece;
+    while (std::getline(pieces, piece, ',')) {
+        if (piece.empty()) continue;
+        // The whole piece is the number: " 50" is not one.
+        double number = 0;
+        const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
+        if (error == std::errc() && end == piece.data() + piece.size()) numbers.push_back(number);
+    }
+    if (numbers.size() != 4) return std::nullopt;
+    return QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+std::string progressLine(const std::vector<std::string>& lines) {
+    std::string line = "[restore-flow] progress: ";
+    for (std::size_t index = 0; index < lines.size() && index < 6; ++index) line += (index ? " | " : "") + lines[index];
+    if (lines.size() >= 7) line += " | \u2026 " + std::to_string(lines.size()) + " lines";
+    return line;
+}
+
+std::string tallyLine(int passed, const std::vector<std::string>& failed) {
+    std::string line = "[restore-flow] " + std::to_string(passed) + " of " +
+                       std::to_string(passed + static_cast<int>(failed.size())) + " steps work";
+    if (!failed.empty()) {
+        line += "; failed: ";
+        for (std::size_t index = 0; index < failed.size(); ++index) line += (index ? "; " : "") + failed[index];
+    }
+    return line;
+}
+
+bool restoreEnded(const LibrarySettingsState& library, std::vector<std::string>& lines, double now) {
+    if (library.job()) {
+        std::string words = library.progressText(now);
+        if (lines.empty() || lines.back() != words) lines.push_back(std::move(words));
+    }
+    return !library.job().has_value();
+}
+
+std::pair<std::optional<std::string>, std::string> restoreWords(const LibrarySettingsState& library) {
+    if (!library.job()) return {std::nullopt, ""};
+    return {"restore", std::to_string(library.job()->done) + " of " + std::to_string(library.job()->total)};
+}
+
+std::pair<std::optional<std::string>, std::string> backupPhaseWords(CloudBackupState& backup) {
+    if (!backup.progress()) return {std::nullopt, ""};
+    const auto words = backup.buttonWords();
+    return {"copy", backup.progress()->lineText() + " | " + words.second + " | " + words.first};
+}
+
+std::string backupName(const std::string& mac, const std::string& folder) { return mac + " \u00B7 " + folder; }
+
+namespace {
+
+struct Run {
+    QPointer<QWidget> main;
+    QPointer<SettingsWindow> settings;
+    AppModel* model = nullptr;
+    QString prefix;
+    std::shared_ptr<MainWatch> watch;
+    int passed = 0;
+    std::vector<std::string> failed;
+};
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void step(Run& run, const std::string& label, bool passed) {
+    if (passed)
+        ++run.passed;
+    else
+        run.failed.push_back(label);
+    std::printf("[restore-flow] %s %s\n", passed ? "\u2713" : "\u2717", label.c_str());
+    std::fflush(stdout);
+}
+
+// "<prefix>-<name>.png" of the settings window; a picture that can't be made or written is skipped.
+void picture(const Run& run, const char* name) {
+    if (!run.settings) return;
+    const QImage shot = Snapshot::windowPicture(*run.settings);
+    if (shot.isNull()) return;
+    QFile file(run.prefix + "-" + name + ".png");
+    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+}
+
+// "<prefix>-<name>.png" of the open menu's card at `depth` (0: the root card).
+void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
+    const auto& levels = MenuController::shared().levels();
+    MenuPanel* panel = depth < levels.size() ? levels[depth]->panel.data() : nullptr;
+    if (!panel) {
+        say("[restore-flow] no menu to draw");
+        return;
+    }
+    const QRect bounds(QPoint(), panel->size());
+    QImage shot = Snapshot::makeSnapshotBitmap(*panel, bounds);
+    if (shot.isNull()) {
+        say("[restore-flow] no menu to draw");
+        return;
+    }
+    panel->render(&shot, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
+    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+}
+
+std::optional<QRectF> spot(const std::string& name) {
+    ScreenSpots::refresh();
+    const auto& spots = ScreenSpots::reportedFrames();
+    const auto found = spots.find(name);
+    if (found == spots.end()) return std::nullopt;
+    return found->second;
+}
+
+// Clicks the middle of a reported spot as the pointer would; says so when it is not on screen.
+void clickSpot(const Run& run, const std::string& name) {
+    QWidget* content = run.settings ? Dialogs::contentView(run.settings) : nullptr;
+    const auto frame = spot(name);
+    if (!frame || !content) {
+        say("[restore-flow] " + name + " is not on screen");
+        return;
+    }
+    sweepClick(run.settings, QPointF(content->mapTo(run.settings, QPoint(0, 0))) + frame->center());
+}
+
+bool restoreRowInView(const Run& run) {
+    QWidget* content = run.settings ? Dialogs::contentView(run.settings) : nullptr;
+    const auto frame = spot("cloud-restore");
+    if (!frame || !content) return false;
+    return frame->bottom() < content->height();
+}
+
+bool dialogOpen(const Run& run) { return run.settings && ScreenSheet::anyOpen(run.settings); }
+bool menuOpen() { return MenuController::shared().isOpen(); }
+
+std::int64_t saves(const AppModel& model) {
+    if (!model.reading()) return 0;
+    std::int64_t count = 0;
+    for (const auto& item : model.reading()->manifest().items)
+        if (!item.deleted) ++count;
+    return count;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string freezeLabel(const std::string& head, const MainWatch& watch) {
+    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms)";
+}
+
+// A phase sampled for more than 3 s is judged: its words never stood still `limitMs` or longer.
+void tickingStep(Run& run, const Ticks& ticks, const std::string& phaseName, const std::string& head, int limitMs) {
+    const auto phase = ticks.phases().find(phaseName);
+    if (phase == ticks.phases().end()) return;
+    const double length = std::chrono::duration<double>(phase->second.last - phase->second.first).count();
+    if (length <= 3) return;
+    const int longest = static_cast<int>(phase->second.longest * 1000);
+    step(run,
+         head + " (" + std::to_string(phase->second.changes) + " changes in " +
+             std::to_string(static_cast<int>(length)) + " s, longest still " + std::to_string(longest) + " ms)",
+         longest < limitMs);
+}
+
+CheckTask<bool> waitUntil(int tries, std::function<bool()> condition) {
+    auto wait = Checks::waitUntil(tries, 0.1, std::move(condition));
+    co_return co_await std::move(wait);
+}
+
+// While the copy runs: the library menu and the backup button's card opened over the settings
+// window, each drawn twice 2 s apart (the second only while the copy still runs).
+CheckTask<void> drawMenusWhileCopying(std::shared_ptr<Run> run, std::string prefix) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    MenuController& menus = MenuController::shared();
+    const auto running = [&backup] { return backup.progress().has_value(); };
+    if (!run->settings || !running()) co_return;
+    if (SidebarState* sidebar = SidebarState::current()) {
+        const QRect frame = run->settings->frameGeometry();
+        menus.openAt(LibrarySwitcher::menuEntries(*sidebar), run->settings,
+                     QPointF(frame.left() + 24, frame.bottom() - 420), 216);
+        co_await pauseFor(0.6);
+        menuPicture(*run, prefix + "-menu-a", 0);
+        co_await pauseFor(2);
+        if (running()) menuPicture(*run, prefix + "-menu-b", 0);
+        menus.closeAll(false);
+        co_await pauseFor(0.3);
+    }
+    if (!run->settings || !running()) co_return;
+    const auto need = BackupButton::backupNeed(backup);
+    if (!need) co_return;
+    const QRect frame = run->settings->frameGeometry();
+    const bool stopping = backup.progress() && backup.progress()->stopping;
+    menus.openAt(BackupButton::cardEntries(*need, stopping, backup.isUploading(), BackupButton::stateActions()),
+                 run->settings, QPointF(frame.left() + 24, frame.bottom() - 300), 216);
+    co_await pauseFor(0.6);
+    menuPicture(*run, prefix + "-card-a", 0);
+    co_await pauseFor(2);
+    if (running()) menuPicture(*run, prefix + "-card-b", 0);
+    menus.closeAll(false);
+}
+
+CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    // The switch asks for a folder here; the user picks the one the run names.
+    std::error_code ignored;
+    const std::string chosen = std::filesystem::absolute(folder, ignored).string();
+    std::filesystem::create_directories(chosen, ignored);
+    CloudBackupState::folderPanel() = [chosen](QWidget*, FolderPanel::Chosen answer) { answer(chosen); };
+    run->watch->reset();
+    const auto start = std::chrono::steady_clock::now();
+    clickSpot(*run, "cloud-place");
+    // A run recorded before the flow began proves nothing: only one from now on counts.
+    const double began = wallSeconds();
+    const auto ranSince = [&backup, began] {
+        const auto last = backup.lastRun();
+        return last && last->at >= began;
+    };
+    auto started = waitUntil(1200, [&backup, ranSince] { return backup.progress() || ranSince(); });
+    const bool didStart = co_await std::move(started);
+    step(*run, "the switch starts the copy, with no question", didStart && !dialogOpen(*run));
+    auto ticks = Ticks::start([&backup] { return backupPhaseWords(backup); });
+    co_await pauseFor(1.5);
+    picture(*run, "b3-running");
+    auto menusShot = drawMenusWhileCopying(run, "b3");
+    co_await std::move(menusShot);
+    auto copied = waitUntil(6000, [&backup] { return !backup.progress(); });
+    co_await std::move(copied);
+    auto quiet = waitUntil(18000, [&backup] { return !backup.progress() && !backup.isUploading(); });
+    const bool wasQuiet = co_await std::move(quiet);
+    ticks->stop();
+    ticks->report("copy");
+    tickingStep(*run, *ticks, "copy", "the copy's count ticks up as it goes", 1000);
+    const auto last = backup.lastRun();
+    char label[512];
+    std::snprintf(label, sizeof label, "the backup finishes: %s (%.0f s)", backup.buttonWords().second.c_str(),
+                  seconds(start));
+    step(*run, label, wasQuiet && last && last->at >= began && last->ok);
+    step(*run, freezeLabel("the window never froze while it ran", *run->watch), run->watch->longestPause() < 0.25);
+    picture(*run, "b4-done");
+    run->watch->reset();
+    clickSpot(*run, "cloud-place");
+    auto off = waitUntil(50, [&backup] { return !backup.storedPlace(); });
+    const bool turnedOff = co_await std::move(off);
+    step(*run, "Off turns it off again", turnedOff);
+    step(*run, freezeLabel("turning it off never froze the window", *run->watch), run->watch->longestPause() < 0.25);
+}
+
+CheckTask<void> picturesWhileRunning(std::shared_ptr<Run> run) {
+    co_await pauseFor(2.5);
+    if (run->settings && run->settings->settings().library().job()) picture(*run, "r4b-running");
+    co_await pauseFor(2);
+    if (run->settings && run->settings->settings().library().job()) picture(*run, "r4c-running");
+}
+
+CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
+    if (!run->settings) co_return;
+    LibrarySettingsState& library = run->settings->settings().library();
+    CloudBackupState& backup = CloudBackupState::shared();
+    const std::int64_t before = saves(*run->model);
+    run->settings->resize(run->settings->width(), 1100);
+    auto inView = waitUntil(30, [run] { return restoreRowInView(*run); });
+    co_await std::move(inView);
+    co_await pauseFor(0.4);
+    run->watch->reset();
+    auto clear = waitUntil(30, [run] { return !dialogOpen(*run) && !menuOpen(); });
+    co_await std::move(clear);
+    co_await pauseFor(0.4);
+    clickSpot(*run, "cloud-restore");
+    auto asked = waitUntil(3000, [run] { return dialogOpen(*run); });
+    const bool question = co_await std::move(asked);
+    step(*run, "Restore goes straight to its question, with no menu", question && !menuOpen());
+    co_await pauseFor(0.5);
+    picture(*run, "r3-question");
+    step(*run, freezeLabel("the menu and the question never froze the window", *run->watch),
+         run->watch->longestPause() < 0.25);
+
+    run->watch->reset();
+    const auto start = std::chrono::steady_clock::now();
+    clickSpot(*run, "dialog-1");
+    auto begun = waitUntil(
+        30, [&library] { return library.job() && library.job()->kind == LibrarySettingsState::JobKind::cloudRestore; });
+    const bool started = co_await std::move(begun);
+    step(*run, "Restore starts at once, its row showing a bar and Cancel", started);
+    co_await pauseFor(0.6);
+    picture(*run, "r4-running");
+    auto lines = std::make_shared<std::vector<std::string>>();
+    auto ticks = Ticks::start([&library] { return restoreWords(library); });
+    Checks::startCheck(picturesWhileRunning(run));
+    auto ended = waitUntil(18000, [&library, lines] { return restoreEnded(library, *lines, wallSeconds()); });
+    const bool finished = co_await std::move(ended);
+    ticks->stop();
+    ticks->report("restore");
+    tickingStep(*run, *ticks, "restore", "the restore's count ticks up as it goes", 3000);
+    say(progressLine(*lines));
+    char label[256];
+    std::snprintf(label, sizeof label, "the restore finishes (%.1f s)", seconds(start));
+    step(*run, label, finished);
+    const auto& said = library.lastCloudRestore();
+    step(*run, "it says " + said.value_or("nothing"), said && said->rfind("Restored", 0) == 0);
+    AppModel* model = run->model;
+    auto more = waitUntil(100, [model, before] { return saves(*model) > before; });
+    co_await std::move(more);
+    const std::int64_t after = saves(*model);
+    step(*run,
+         "the window shows the restored saves (" + std::to_string(before) + " \u2192 " + std::to_string(after) + ")",
+         after > before);
+    step(*run, freezeLabel("the window never froze while it ran", *run->watch), run->watch->longestPause() < 0.25);
+
+    co_await pauseFor(0.6);
+    picture(*run, "r5-done");
+    std::optional<CloudBackup::Found> again;
+    for (const CloudBackup::Found& found : backup.backups().value_or(std::vector<CloudBackup::Found>{}))
+        if (backupName(found.mark.mac, found.folder.filename().string()).find(pick) != std::string::npos) {
+            again = found;
+            break;
+        }
+    if (!again) {
+        step(*run, "the backup is still listed", false);
+        co_return;
+    }
+    run->watch->reset();
+    library.startCloudRestore(again->folder, std::nullopt, "the latest backup");
+    auto secondQuestion = waitUntil(30, [run] { return dialogOpen(*run); });
+    co_await std::move(secondQuestion);
+    co_await pauseFor(0.5);
+    clickSpot(*run, "dialog-1");
+    auto secondJob = waitUntil(30, [&library] { return library.job().has_value(); });
+    const bool secondStarted = co_await std::move(secondJob);
+    // Cancelling proves nothing of a restore that never started.
+    step(*run, "the second restore starts", secondStarted);
+    if (!secondStarted) co_return;
+    library.stopJob();
+    step(*run, "Cancel shows Stopping\u2026 at once", !library.job() || library.job()->stopping);
+    auto gone = waitUntil(100, [&library] { return !library.job(); });
+    const bool stopped = co_await std::move(gone);
+    step(*run, "Cancel stops it within 10 s", stopped);
+    step(*run, freezeLabel("stopping never froze the window", *run->watch), run->watch->longestPause() < 0.25);
+}
+
+CheckTask<void> runCheck(std::shared_ptr<Run> run) {
+    AppModel* model = run->model;
+    auto reading = waitUntil(100, [model] { return model->reading().has_value(); });
+    co_await std::move(reading);
+    co_await pauseFor(2);
+    run->watch = std::make_shared<MainWatch>();
+    run->watch->start();
+    run->settings = SettingsWindow::open(SettingsTab::library);
+    if (run->settings) {
+        run->settings->resize(run->settings->width(), 1100);
+        if (const auto frame = settingsFrame(Environment::value("ROZA_SETTINGS_FRAME").value_or("")))
+            run->settings->setGeometry(frame->toRect());
+        run->settings->placeWindowButtons();
+    }
+    auto card = waitUntil(50, [] { return spot("cloud-restore") && spot("cloud-place"); });
+    co_await std::move(card);
+    co_await pauseFor(0.8);
+    installSweepHarness();
+    SweepHarness::pretendedKeyWindow = run->settings.data();
+    const auto folder = Environment::value("ROZA_BACKUP_TO");
+    const auto pick = Environment::value("ROZA_RESTORE_PICK");
+    const bool backs = folder && !folder->empty(), restores = pick && !pick->empty();
+    // A run that checks nothing must not pass as one that checked everything.
+    if (!backs && !restores) step(*run, "ROZA_BACKUP_TO or ROZA_RESTORE_PICK names a flow to check", false);
+    if (backs) {
+        auto flow = backupFlow(run, *folder);
+        co_await std::move(flow);
+    }
+    if (restores) {
+        auto flow = restoreFlow(run, *pick);
+        co_await std::move(flow);
+    }
+    run->watch->stop();
+    say(tallyLine(run->passed, run->failed));
+    QCoreApplication::exit(run->failed.empty() ? 0 : 1);
+}
+
+} // namespace
+
+void start(QWidget* mainWindow, AppModel& model, const QString& picturePrefix) {
+    auto run = std::make_shared<Run>();
+    run->main = mainWindow;
+    run->model = &model;
+    run->prefix = picturePrefix;
+    Checks::startCheck(runCheck(run));
+}
+
+} // namespace roza::RestoreFlowCheck
