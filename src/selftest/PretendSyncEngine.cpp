@@ -12,26 +12,6 @@ std::atomic<bool> PretendSyncEngine::trace{false};
 
 namespace {
 
-void appendIDs(std::string& out, const std::vector<CloudRecord::ID>& ids) {
-    out += '[';
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) out += ',';
-        out += ids[i].json();
-    }
-    out += ']';
-}
-
-std::optional<std::vector<CloudRecord::ID>> readIDs(const JSONElement& element) {
-    if (!element.isArray()) return std::nullopt;
-    std::vector<CloudRecord::ID> ids;
-    for (JSONElement each : element.elements()) {
-        auto id = CloudRecord::ID::fromJSON(each);
-        if (!id) return std::nullopt;
-        ids.push_back(std::move(*id));
-    }
-    return ids;
-}
-
 void appendQueued(std::vector<CloudRecord::ID>& list, const std::vector<CloudRecord::ID>& ids) {
     for (const auto& id : ids)
         if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
@@ -63,9 +43,9 @@ PretendSyncEngine::PretendSyncEngine(PretendCloudKit& server, std::string mac, s
     auto tokenElement = root->member("token"), pending = root->member("pending");
     if (!tokenElement || !pending) return;
     auto tokenValue = tokenElement->signedInteger();
-    auto pendingIDs = readIDs(*pending);
+    auto pendingIDs = CloudRecord::ID::listFromJSON(*pending);
     std::optional<std::vector<CloudRecord::ID>> deleteIDs = std::vector<CloudRecord::ID>{};
-    if (auto waiting = root->member("deletes")) deleteIDs = readIDs(*waiting);
+    if (auto waiting = root->member("deletes")) deleteIDs = CloudRecord::ID::listFromJSON(*waiting);
     if (!tokenValue || !pendingIDs || !deleteIDs) return;
     token = *tokenValue;
     saves = std::move(*pendingIDs);
@@ -73,11 +53,8 @@ PretendSyncEngine::PretendSyncEngine(PretendCloudKit& server, std::string mac, s
 }
 
 std::string PretendSyncEngine::stateJSON() const {
-    std::string out = "{\"token\":" + std::to_string(token) + ",\"pending\":";
-    appendIDs(out, saves);
-    out += ",\"deletes\":";
-    appendIDs(out, deletes);
-    return out + "}";
+    return "{\"token\":" + std::to_string(token) + ",\"pending\":" + CloudRecord::ID::listJSON(saves) +
+           ",\"deletes\":" + CloudRecord::ID::listJSON(deletes) + "}";
 }
 
 void PretendSyncEngine::saveState() {
@@ -194,13 +171,7 @@ PretendSyncEngine::fetchRecords(const std::vector<CloudRecord::ID>& ids,
         if (zone == db.zones.end()) continue;
         auto at = zone->second.find(id.name);
         if (at == zone->second.end()) continue;
-        CloudRecord copy = at->second;
-        if (fields) {
-            copy.asset.reset();
-            std::erase_if(copy.fields, [&](const auto& entry) {
-                return std::find(fields->begin(), fields->end(), entry.first) == fields->end();
-            });
-        }
+        CloudRecord copy = fields ? at->second.withOnlyFields(*fields) : at->second;
         server.countFetch(copy, mac, true);
         found[id] = std::move(copy);
     }

@@ -4,6 +4,8 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 
+#include <algorithm>
+
 namespace roza {
 
 bool CloudField::operator==(const CloudField& other) const {
@@ -81,6 +83,33 @@ std::optional<CloudRecord::ID> CloudRecord::ID::fromJSON(const JSONElement& elem
     auto zoneText = zone->string(), nameText = name->string();
     if (!zoneText || !nameText) return std::nullopt;
     return ID{std::string(*zoneText), std::string(*nameText)};
+}
+
+std::string CloudRecord::ID::listJSON(const std::vector<ID>& ids) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) out += ',';
+        out += ids[i].json();
+    }
+    return out + "]";
+}
+
+std::optional<std::vector<CloudRecord::ID>> CloudRecord::ID::listFromJSON(const JSONElement& element) {
+    if (!element.isArray()) return std::nullopt;
+    std::vector<ID> ids;
+    for (JSONElement each : element.elements()) {
+        auto id = fromJSON(each);
+        if (!id) return std::nullopt;
+        ids.push_back(std::move(*id));
+    }
+    return ids;
+}
+
+CloudRecord CloudRecord::withOnlyFields(const std::vector<std::string>& names) const {
+    CloudRecord copy{id, kind, {}, std::nullopt, tag};
+    for (const auto& [fieldName, value] : fields)
+        if (std::find(names.begin(), names.end(), fieldName) != names.end()) copy.fields.emplace(fieldName, value);
+    return copy;
 }
 
 std::size_t CloudRecord::IDHash::operator()(const ID& id) const {

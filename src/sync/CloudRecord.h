@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace roza {
 
@@ -61,6 +62,9 @@ struct CloudRecord {
 
         std::string json() const;
         static std::optional<ID> fromJSON(const JSONElement& element);
+        // A JSON list of ids, and back; nothing when any element is not an id.
+        static std::string listJSON(const std::vector<ID>& ids);
+        static std::optional<std::vector<ID>> listFromJSON(const JSONElement& element);
     };
     struct IDHash {
         std::size_t operator()(const ID& id) const;
@@ -81,6 +85,9 @@ struct CloudRecord {
     std::optional<std::string> tag;
 
     bool operator==(const CloudRecord&) const = default;
+
+    // A copy with only the named fields and no asset: what a fetch of some fields gives.
+    CloudRecord withOnlyFields(const std::vector<std::string>& names) const;
 
     // Bodies up to this many bytes ride among the fields as "body"; larger ones as the asset.
     static constexpr std::size_t kLargestInlineBody = 786432;

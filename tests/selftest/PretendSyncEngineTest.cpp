@@ -2,6 +2,8 @@
 
 #include "sync/CloudKitSyncEngine.h"
 
+#include "support/RecordingCloudDelegate.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,21 +18,8 @@ const std::string kZone = "Library \u00b7 l1";
 const std::string kFiles = "Files \u00b7 l1";
 
 // A delegate that hands out the records it is given and keeps every event.
-struct Recorder : CloudKitDelegate {
-    std::map<CloudRecord::ID, CloudRecord> records;
-    std::vector<CloudEvent> events;
-    std::optional<CloudRecord> recordToSend(const CloudRecord::ID& id) override {
-        auto at = records.find(id);
-        return at == records.end() ? std::nullopt : std::optional(at->second);
-    }
-    void handle(const CloudEvent& event) override { events.push_back(event); }
-    std::vector<std::string> zonesFetchedByHand() override { return {kFiles}; }
-    template <class T> std::vector<T> all() const {
-        std::vector<T> out;
-        for (const auto& event : events)
-            if (auto* value = std::get_if<T>(&event.value)) out.push_back(*value);
-        return out;
-    }
+struct Recorder : RecordingCloudDelegate {
+    Recorder() : RecordingCloudDelegate(kFiles) {}
 };
 
 CloudRecord recordIn(const std::string& zone, const std::string& name) {

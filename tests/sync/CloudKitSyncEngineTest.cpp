@@ -85,14 +85,7 @@ public:
         for (const auto& id : ids) {
             auto at = stored.find(id);
             if (at == stored.end()) continue;
-            CloudRecord copy = at->second;
-            if (fields) {
-                copy.asset.reset();
-                std::erase_if(copy.fields, [&](const auto& entry) {
-                    return std::find(fields->begin(), fields->end(), entry.first) == fields->end();
-                });
-            }
-            found[id] = copy;
+            found[id] = fields ? at->second.withOnlyFields(*fields) : at->second;
         }
         return found;
     }
