@@ -908,8 +908,6 @@ void CloudKitSyncEngine::pruneOutbox() {
 std::size_t CloudKitSyncEngine::removeReadNotes() {
     if (!snapshotCovers || snapshotInFlight) return 0;
     const auto others = otherCards();
-    std::unordered_set<ChangeID, ChangeIDHash> outboxIDs;
-    for (const auto& change : outbox) outboxIDs.insert(change.id);
     std::vector<CloudRecord::ID> collected;
     for (auto noteName = posted.begin(); noteName != posted.end();) {
         const auto ranges = SyncMailbox::noteRanges({*noteName});
@@ -926,13 +924,13 @@ std::size_t CloudKitSyncEngine::removeReadNotes() {
         const bool readByAll = std::all_of(others.begin(), others.end(), [&](const MacCard* card) {
             return readUnder(*card, mac, incarnationText) >= top;
         });
-        bool needed = false;
-        for (const auto& [first, last] : pairs) {
-            if (outboxIDs.empty()) break;
-            for (std::uint64_t counter = first; counter <= last && !needed; ++counter)
-                needed = outboxIDs.contains(ChangeID{mac, incarnation, counter});
-            if (needed) break;
-        }
+        // Checked against the outbox rather than counter by counter, so a wide range costs nothing.
+        const bool needed = std::any_of(outbox.begin(), outbox.end(), [&](const SyncChange& change) {
+            return change.id.mac == mac && change.id.incarnation == incarnation &&
+                   std::any_of(pairs.begin(), pairs.end(), [&](const auto& range) {
+                       return range.first <= change.id.counter && change.id.counter <= range.second;
+                   });
+        });
         if (!inSnapshot || !readByAll || needed) {
             ++noteName;
             continue;
