@@ -712,6 +712,10 @@ TEST(CloudKitSyncEngineTest, originalsAreUploadedOnceAndFetchedCheckedByHand) {
     // A name hint never leaves the folder.
     machine->localNames.clear();
     EXPECT_EQ(machine->fetchOriginal(print, folder / "out", "../up").parent_path(), folder / "out");
+    // Nor does a kept name that is not one plain file name.
+    machine->localNames[print] = "../kept.png";
+    EXPECT_EQ(machine->fetchOriginal(print, folder / "out", "Kept").parent_path(), folder / "out");
+    EXPECT_FALSE(fs::exists(folder / "kept.png"));
 
     const auto problemOf = [&](CloudKitSyncEngine& engine, const std::string& fingerprint) {
         try {
