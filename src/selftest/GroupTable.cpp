@@ -77,6 +77,7 @@ const std::vector<Group>& groupTable() {
         {"sync", true, {{Form::direct, syncGroup}}},
         {"syncfolder", true, {{Form::direct, syncFolder}}},
         {"syncwake", true, {{Form::direct, syncWake}}},
+        {"syncbridge", true, {{Form::direct, syncBridge}}},
         {"syncstatus", true, {{Form::mainActor, syncStatus}}},
         {"synclive", false, {{Form::direct, syncLive}}},
         {"twomac", false, {{Form::direct, twoMac}}},

@@ -12,6 +12,7 @@
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncSnapshot.h"
+#include "sync/SyncStateCoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,59 +62,6 @@ void makeFolders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) throw FileError("could not make the folder", folder, error.value());
-}
-
-// The lower-case extension of a path, without its dot.
-std::string lowerExtension(const fs::path& path) {
-    std::string ext = path.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
-void appendChanges(std::string& out, const std::vector<SyncChange>& changes) {
-    out += '[';
-    bool first = true;
-    for (const auto& change : changes) {
-        if (!first) out += ',';
-        first = false;
-        PeerText::change(out, change);
-    }
-    out += ']';
-}
-
-void appendTexts(std::string& out, const std::set<std::string>& texts) {
-    out += '[';
-    bool first = true;
-    for (const auto& text : texts) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, text);
-    }
-    out += ']';
-}
-
-std::optional<std::vector<SyncChange>> readChanges(const JSONElement& element) {
-    if (!element.isArray()) return std::nullopt;
-    std::vector<SyncChange> changes;
-    for (JSONElement each : element.elements()) {
-        auto decoded = readSyncChange(each);
-        auto* change = std::get_if<SyncChange>(&decoded);
-        if (!change) return std::nullopt;
-        changes.push_back(std::move(*change));
-    }
-    return changes;
-}
-
-std::optional<std::set<std::string>> readTexts(const JSONElement& element) {
-    if (!element.isArray()) return std::nullopt;
-    std::set<std::string> texts;
-    for (JSONElement each : element.elements()) {
-        auto text = each.string();
-        if (!text) return std::nullopt;
-        texts.emplace(*text);
-    }
-    return texts;
 }
 
 std::int64_t systemWallMillis() { return wallMillis(); }
@@ -184,35 +132,15 @@ std::string FolderSyncEngine::stateText() const {
     appendChanges(out, applied);
     out += ",\"readNotes\":";
     appendTexts(out, readNotes);
-    out += ",\"localNames\":{";
-    bool first = true;
-    for (const auto& [fingerprint, localName] : localNames) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, fingerprint);
-        out += ':';
-        appendJSONString(out, localName);
-    }
-    out += "},\"ownOriginals\":{";
-    first = true;
-    for (const auto& [fingerprint, original] : ownOriginals) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, fingerprint);
-        out += ":{\"ext\":";
-        appendJSONString(out, original.ext);
-        out += ",\"path\":";
-        appendJSONString(out, original.path);
-        out += '}';
-    }
-    out += "},\"rootSeen\":";
+    out += ",\"localNames\":";
+    appendTextMap(out, localNames);
+    out += ",\"ownOriginals\":";
+    appendOriginals(out, ownOriginals);
+    out += ",\"rootSeen\":";
     out += rootSeen ? "true" : "false";
     out += ",\"readSnapshots\":";
     appendTexts(out, readSnapshots);
-    if (lastSnapshot) {
-        out += ",\"snapshotSeen\":" + std::to_string(lastSnapshot->seen) + ",\"snapshotAt\":";
-        appendShortestNumber(out, lastSnapshot->at);
-    }
+    appendLastSnapshot(out, lastSnapshot);
     out += ",\"snapshotCovers\":";
     JSONWriter covers(false);
     writeCounterTable(covers, snapshotCovers);
@@ -266,34 +194,13 @@ void FolderSyncEngine::loadState() {
         saved.applied = std::move(*appliedChanges);
         saved.readNotes = std::move(*notes);
         saved.rootSeen = *seenFlag;
-        for (auto [fingerprint, localName] : localNamesElement->members()) {
-            auto text = localName.string();
-            if (!text) return std::nullopt;
-            saved.localNames[std::string(fingerprint)] = std::string(*text);
-        }
-        for (auto [fingerprint, original] : originalsElement->members()) {
-            auto ext = original.member("ext"), path = original.member("path");
-            std::optional<std::string_view> extText = ext ? ext->string() : std::nullopt;
-            std::optional<std::string_view> pathText = path ? path->string() : std::nullopt;
-            if (!extText || !pathText) return std::nullopt;
-            saved.ownOriginals[std::string(fingerprint)] = Original{std::string(*extText), std::string(*pathText)};
-        }
-        if (auto snapshots = root->member("readSnapshots"); snapshots && !snapshots->isNull()) {
-            auto texts = readTexts(*snapshots);
-            if (!texts) return std::nullopt;
-            saved.readSnapshots = std::move(*texts);
-        }
-        if (auto seen = root->member("snapshotSeen"); seen && !seen->isNull()) {
-            auto count = seen->signedInteger();
-            if (!count) return std::nullopt;
-            double at = 0;
-            if (auto atElement = root->member("snapshotAt"); atElement && !atElement->isNull()) {
-                auto seconds = atElement->number();
-                if (!seconds) return std::nullopt;
-                at = *seconds;
-            }
-            saved.lastSnapshot = LastSnapshot{*count, at};
-        }
+        auto names = readTextMap(*localNamesElement);
+        if (!names) return std::nullopt;
+        saved.localNames = std::move(*names);
+        auto originals = readOriginals(*originalsElement);
+        if (!originals) return std::nullopt;
+        saved.ownOriginals = std::move(*originals);
+        if (!readSnapshotKeys(*root, saved.readSnapshots, saved.lastSnapshot)) return std::nullopt;
         if (auto covers = root->member("snapshotCovers"); covers && !covers->isNull()) {
             auto table = readCounterTable(*covers);
             if (!table) return std::nullopt;

@@ -55,6 +55,7 @@ public:
     struct LastSnapshot {
         std::int64_t seen = 0; // change ids held at the post
         double at = 0;         // seconds since 1970
+        bool operator==(const LastSnapshot&) const = default;
     };
     struct LastCard {
         MacCard card;

@@ -4,6 +4,7 @@
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncCloudPlaces.h"
 #include "sync/SyncFolderFiles.h"
+#include "sync/SyncStateCoding.h"
 
 #include <algorithm>
 
@@ -75,10 +76,7 @@ SyncFacts FolderSyncEngine::facts(const SyncCloud& cloud, const std::filesystem:
     facts.waiting = static_cast<std::int64_t>(outbox.size());
     facts.problem = problemOfHealth(health(home));
 
-    bool madeChanges = author.counter() > 0;
-    if (!madeChanges)
-        madeChanges =
-            std::any_of(replica.seen.begin(), replica.seen.end(), [&](const ChangeID& id) { return id.mac == mac; });
+    const bool madeChanges = madeOwnChanges(author, replica.seen, mac);
     std::vector<const MacCard*> others;
     for (const auto& [id, card] : cards)
         if (id != mac && card.mac != mac && !card.left.value_or(false)) others.push_back(&card);

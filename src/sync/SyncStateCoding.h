@@ -1,0 +1,51 @@
+#pragma once
+
+// The pieces of the saved state that both sync engines write the same way: change lists in their
+// journal form, sorted text lists, the originals offered from this machine, and the small facts both
+// read from their replicas.
+
+#include "sync/FolderSyncEngine.h"
+#include "sync/records/HybridClock.h"
+#include "sync/records/SyncChange.h"
+#include "sync/SyncReplica.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+class JSONElement;
+
+// Throws std::invalid_argument on a change holding a number that is not finite.
+void appendChanges(std::string& out, const std::vector<SyncChange>& changes);
+void appendTexts(std::string& out, const std::set<std::string>& texts);
+// An object of texts under text keys, keys sorted.
+void appendTextMap(std::string& out, const std::map<std::string, std::string>& texts);
+std::optional<std::map<std::string, std::string>> readTextMap(const JSONElement& element);
+// {"<fingerprint>":{"ext":...,"path":...},...}
+void appendOriginals(std::string& out, const std::map<std::string, FolderSyncEngine::Original>& originals);
+
+// Nothing when the element is not a list of changes, of texts, or an object of originals.
+std::optional<std::vector<SyncChange>> readChanges(const JSONElement& element);
+std::optional<std::set<std::string>> readTexts(const JSONElement& element);
+std::optional<std::map<std::string, FolderSyncEngine::Original>> readOriginals(const JSONElement& element);
+
+// ',"snapshotSeen":<n>,"snapshotAt":<seconds>' when there is a last snapshot; nothing otherwise.
+void appendLastSnapshot(std::string& out, const std::optional<FolderSyncEngine::LastSnapshot>& last);
+// The optional "readSnapshots" list and the last snapshot of a saved state's object (none without
+// "snapshotSeen"; at 1970 without "snapshotAt"). False when one of them is there but does not read.
+bool readSnapshotKeys(const JSONElement& root, std::set<std::string>& readSnapshots,
+                      std::optional<FolderSyncEngine::LastSnapshot>& last);
+
+// The lower-case extension of a path, without its dot; empty when it has none.
+std::string lowerExtension(const std::filesystem::path& path);
+
+// Whether this machine has made changes of its own: its author counted one, or the replica holds one.
+bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac);
+
+} // namespace roza
