@@ -6,10 +6,10 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
-#include "BenchFolder.h"
 #include "library/JournalLines.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
+#include "ScratchFolder.h"
 #include "sync/BridgeEngine.h"
 #include "sync/SyncApply.h"
 #include "sync/SyncBridge.h"
@@ -28,7 +28,6 @@
 
 namespace fs = std::filesystem;
 using namespace roza;
-using bench::benchFolder;
 
 namespace {
 
@@ -95,14 +94,14 @@ void Plan(benchmark::State& state) {
 
 // A library on this machine with its bridge over a folder engine, the other machine's library landed.
 struct Landed {
-    fs::path folder;
+    bench::ScratchFolder scratch{"syncapply", bench::ScratchFolder::Kind::inMemory};
+    fs::path folder = scratch.root;
     Environment::Override data;
     std::unique_ptr<SyncBridge> bridge;
     SyncAuthor other{"B", 7};
     std::int64_t wall = 1'800'000'000'000;
 
-    explicit Landed(std::int64_t items)
-        : folder(benchFolder("syncapply")), data("XDG_DATA_HOME", (folder / "data").string()) {
+    explicit Landed(std::int64_t items) : data("XDG_DATA_HOME", (folder / "data").string()) {
         const fs::path root = folder / "library";
         fs::create_directories(root);
         LibraryStore(root).ensureLibrary();
@@ -117,10 +116,7 @@ struct Landed {
         bridge->engine().take(libraryChanges(other, items), true);
         bridge->applyIncoming();
     }
-    ~Landed() {
-        bridge.reset();
-        fs::remove_all(folder);
-    }
+    ~Landed() { bridge.reset(); }
     // Another machine renames `count` items.
     void renameItems(std::int64_t count, std::int64_t items, int round) {
         std::vector<SyncChange> changes;
@@ -193,7 +189,8 @@ void ApplyNothingNewPlannedInFull(benchmark::State& state) {
 }
 
 void ReadJournal(benchmark::State& state) {
-    const fs::path folder = benchFolder("syncjournal");
+    const bench::ScratchFolder scratch("syncjournal", bench::ScratchFolder::Kind::inMemory);
+    const fs::path& folder = scratch.root;
     {
         Environment::Override data("XDG_DATA_HOME", (folder / "data").string());
         const fs::path root = folder / "library";
@@ -232,7 +229,6 @@ void ReadJournal(benchmark::State& state) {
         state.SetLabel(std::to_string(bytes >> 20) + " MB, " + std::to_string(read) + " of " + std::to_string(changes) +
                        " changes read; aim 300 ms or less");
     }
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 // 100,000 in 150 ms or less.
 
 #include "base/Digest.h"
-#include "BenchFolder.h"
 #include "platform/GoogleDrive.h"
+#include "ScratchFolder.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncJoin.h"
 #include "sync/SyncReplica.h"
@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace roza;
-using bench::benchFolder;
 
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -51,7 +50,8 @@ void statusWords(benchmark::State& state) {
 BENCHMARK(statusWords)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void healthWithDriveDatabase(benchmark::State& state) {
-    const fs::path home = benchFolder("health");
+    const bench::ScratchFolder scratch("health", bench::ScratchFolder::Kind::inMemory);
+    const fs::path& home = scratch.root;
     const fs::path stream = home / "Library" / "CloudStorage" / "GoogleDrive-designer@example.com" / "My Drive";
     fs::create_directories(stream);
     const fs::path driveFS = home / "Library" / "Application Support" / "Google" / "DriveFS";
@@ -77,12 +77,12 @@ void healthWithDriveDatabase(benchmark::State& state) {
     GoogleDrive::installedCheck() = &GoogleDrive::isInstalled;
     GoogleDrive::runningCheck() = &GoogleDrive::isRunning;
     state.counters["aim_ms"] = 1;
-    fs::remove_all(home);
 }
 BENCHMARK(healthWithDriveDatabase)->Unit(benchmark::kMillisecond);
 
 void wakeInTenThousandFiles(benchmark::State& state) {
-    const fs::path mail = benchFolder("wake") / "mail";
+    const bench::ScratchFolder scratch("wake", bench::ScratchFolder::Kind::inMemory);
+    const fs::path mail = scratch.root / "mail";
     for (int folder = 0; folder < 100; ++folder) {
         const fs::path notes = mail / "notes" / ("m" + std::to_string(folder));
         fs::create_directories(notes);
@@ -114,7 +114,6 @@ void wakeInTenThousandFiles(benchmark::State& state) {
     state.counters["wake_median_ms"] = wakes.empty() ? -1 : wakes[wakes.size() / 2];
     state.counters["wake_aim_ms"] = 150;
     state.counters["latency_ms"] = 100;
-    fs::remove_all(mail.parent_path());
 }
 BENCHMARK(wakeInTenThousandFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
