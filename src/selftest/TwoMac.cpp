@@ -7,6 +7,7 @@
 #include "selftest/SelfTest.h"
 #include "sync/SyncFolderFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +26,9 @@ namespace roza::SelfTest {
 namespace {
 
 constexpr double kThreeDays = 259200;
-constexpr const char* kNoLibraryJoinYet = "not run: this build cannot add an existing library yet";
+constexpr const char* kRejoinName = "restore the library from a backup, then rejoin";
+constexpr const char* kRestoreName = "100 deleted forever, then restored from backup";
+constexpr int kRestoreCount = 100;
 
 std::uint64_t nowMillis() { return static_cast<std::uint64_t>(wallMillis()); }
 
@@ -67,7 +69,83 @@ std::unique_ptr<SyncWake> makeWake(const fs::path& folder, std::vector<std::stri
     return std::make_unique<SyncWake>(folder, std::vector<fs::path>{}, std::move(ignoring));
 }
 
+// Records every change a join made, in order, each with a fresh id and stamp of the engine's own.
+void recordJoin(FolderSyncEngine& engine, const std::vector<SyncChange>& changes) {
+    for (const SyncChange& change : changes) {
+        engine.record(change.target, change.op, static_cast<std::int64_t>(nowMillis()),
+                      engine.clocks.monotonicMillis());
+    }
+}
+
+// The changes that add what `backup` holds and the engine's view lacks, planned as adding an
+// existing library does, made by a copy of the engine's author.
+std::vector<SyncChange> joinChanges(const FolderSyncEngine& engine, const std::vector<SyncJoin::LocalItem>& backup,
+                                    SyncJoin::Plan& plan) {
+    const SyncView view = engine.replica.view();
+    plan = SyncJoin::plan(backup, view.items);
+    SyncAuthor author = engine.author;
+    return SyncJoin::changes(plan.add, view.items, view.boards, view.tags,
+                             SyncReplica::itemIDs(engine.replica.entities), author,
+                             static_cast<std::int64_t>(nowMillis()), engine.clocks.monotonicMillis());
+}
+
+// {"reason": count, ...} as a dictionary is written, "[:]" when empty.
+std::string skippedText(const std::map<std::string, std::int64_t>& leftOut) {
+    if (leftOut.empty()) return "[:]";
+    std::string text = "[";
+    for (const auto& [reason, count] : leftOut) {
+        if (text.size() > 1) text += ", ";
+        text += "\"" + reason + "\": " + std::to_string(count);
+    }
+    return text + "]";
+}
+
 } // namespace
+
+std::vector<SyncJoin::LocalItem> localItemsFromView(const CanonicalMap<SyncView::Item>& items,
+                                                    const std::string& title) {
+    std::vector<SyncJoin::LocalItem> backup;
+    backup.reserve(items.size());
+    for (const auto& [id, item] : items) {
+        SyncJoin::LocalItem local;
+        local.id = id;
+        local.title = title;
+        local.fingerprint = item.fingerprint();
+        backup.push_back(std::move(local));
+    }
+    return backup;
+}
+
+std::string numberText(const std::optional<SyncFields>& fields, std::string_view name) {
+    if (!fields) return "?";
+    const auto number = wholeField(*fields, name);
+    return number ? std::to_string(*number) : "?";
+}
+
+TwoMacResult rejoinResult(const std::optional<SyncFields>& report, bool inStep, const SyncView& view) {
+    const auto isZero = [&](std::string_view name) {
+        if (!report) return false;
+        const auto found = report->find(std::string(name));
+        if (found == report->end()) return false;
+        const double* number = std::get_if<double>(&found->second.value);
+        return number && *number == 0;
+    };
+    const bool passed =
+        report && isZero("added") && isZero("duplicates") && inStep && SyncView::fingerprintGroups(view.items).empty();
+    return {kRejoinName, passed,
+            "added " + numberText(report, "added") + ", duplicates " + numberText(report, "duplicates") + ", Macs " +
+                (inStep ? "identical" : "differ")};
+}
+
+TwoMacResult restoreResult(const SyncView& view, bool inStep) {
+    int restored = 0;
+    for (const auto& [id, item] : view.items) {
+        const std::optional<std::string> print = item.fingerprint();
+        if (print && print->starts_with("restore-")) ++restored;
+    }
+    return {kRestoreName, restored == kRestoreCount && inStep,
+            std::to_string(restored) + " of 100 back on both Macs, under new ids"};
+}
 
 LegWatch::LegWatch(const FolderSyncEngine& engine) : dir(engine.mailbox.notesFolder(engine.mac)) {}
 
@@ -170,9 +248,9 @@ void TwoMacAsker::run(const std::vector<std::string>& scenarios) {
         else if (word == "delete")
             runEdit(false);
         else if (word == "rejoin")
-            results.push_back({"restore the library from a backup, then rejoin", false, kNoLibraryJoinYet});
+            runRejoin();
         else if (word == "restore")
-            results.push_back({"100 deleted forever, then restored from backup", false, kNoLibraryJoinYet});
+            runRestore();
         else if (word == "offline")
             runOffline();
         else
@@ -291,6 +369,54 @@ void TwoMacAsker::runOffline() {
          liveFormat("all 20 changes read %.1f hours after they were made", (monotonicSeconds() - started) / 3600)});
 }
 
+void TwoMacAsker::makeFingerprinted(const std::string& prefix, const std::string& title, const std::string& print,
+                                    int count) {
+    for (int n = 0; n < count; ++n) {
+        const std::string id = prefix + std::to_string(n);
+        record(id, create({{"title", SyncValue::text(title + std::to_string(n))}, {"trash", SyncValue::flag(false)}}));
+        record(id, {SyncOp::Machine{{{"fingerprint", SyncValue::text(print + std::to_string(n))}}}});
+    }
+}
+
+void TwoMacAsker::runRejoin() {
+    makeFingerprinted("keep-", "Kept ", "rejoin-", 20);
+    if (!waitUntil(900, [&] { return inStep(); })) {
+        results.push_back({kRejoinName, false, "the other Mac never had the 20 pictures"});
+        return;
+    }
+    plan("rejoin", {{"at", SyncValue::number(static_cast<double>(nowMillis()))}, {"op", SyncValue::text("rejoin")}});
+    const bool came = waitUntil(1800, [&] { return hasItem("report-rejoin"); });
+    const std::optional<SyncFields> report = came ? fieldsOf("report-rejoin") : std::nullopt;
+    const bool matched = waitUntil(900, [&] { return inStep(); });
+    results.push_back(rejoinResult(report, matched, engine->replica.view()));
+}
+
+void TwoMacAsker::runRestore() {
+    makeFingerprinted("d-", "Deleted ", "restore-", kRestoreCount);
+    if (!waitUntil(900, [&] { return inStep(); })) {
+        results.push_back({kRestoreName, false, "the other Mac never had the 100"});
+        return;
+    }
+    const SyncView made = engine->replica.view();
+    CanonicalMap<SyncView::Item> doomed;
+    for (const auto& [id, item] : made.items)
+        if (id.starts_with("d-")) doomed.emplace(id, item);
+    const std::vector<SyncJoin::LocalItem> backup = localItemsFromView(doomed, "Restored");
+    for (int n = 0; n < kRestoreCount; ++n) record("d-" + std::to_string(n), {SyncOp::Forget{}});
+    const bool deleted = waitUntil(900, [&] { return inStep(); });
+    const SyncView after = engine->replica.view();
+    const bool anyLeft = std::any_of(after.items.begin(), after.items.end(),
+                                     [](const auto& entry) { return entry.first.starts_with("d-"); });
+    if (!deleted || anyLeft) {
+        results.push_back({kRestoreName, false, "the delete never reached the other Mac"});
+        return;
+    }
+    SyncJoin::Plan restore;
+    recordJoin(*engine, joinChanges(*engine, backup, restore));
+    const bool matched = waitUntil(900, [&] { return inStep(); });
+    results.push_back(restoreResult(engine->replica.view(), matched));
+}
+
 void TwoMacAsker::report() {
     log("RESULTS");
     for (const Result& result : results) {
@@ -338,6 +464,31 @@ std::unique_ptr<FolderSyncEngine> TwoMacAnswerer::openEngine(const std::string& 
         return std::make_unique<FolderSyncEngine>(mailbox, "B2", name + " (restored)", rejoined / "engine.json");
     log("joined " + run);
     return std::make_unique<FolderSyncEngine>(mailbox, "B", name, state / run / "engine.json");
+}
+
+std::unique_ptr<FolderSyncEngine> TwoMacAnswerer::rejoinRestored(const std::string& run, FolderSyncEngine& old) {
+    const std::vector<SyncJoin::LocalItem> backup = localItemsFromView(old.replica.view().items, "From backup");
+    // What this pass made on the old engine (a done mark of an earlier plan, say) goes out before it
+    // leaves, or the asking side would wait for it for ever.
+    dropFailure([&] { old.postChanges(); });
+    old.leave();
+    const fs::path folder = state / (run + " rejoined");
+    auto engine = std::make_unique<FolderSyncEngine>(old.mailbox, "B2", name + " (restored)", folder / "engine.json");
+    dropFailure([&] { engine->readOthers(); });
+    SyncJoin::Plan join;
+    const std::vector<SyncChange> changes = joinChanges(*engine, backup, join);
+    recordJoin(*engine, changes);
+    std::int64_t duplicates = 0;
+    for (const auto& [print, count] : SyncView::fingerprintCounts(engine->replica.view().items))
+        if (count >= 2) ++duplicates;
+    recordOn(*engine, "report-rejoin",
+             create({{"added", SyncValue::number(static_cast<double>(join.add.size()))},
+                     {"duplicates", SyncValue::number(static_cast<double>(duplicates))}}));
+    recordOn(*engine, "done-rejoin", create({}));
+    dropFailure([&] { engine->postChanges(); });
+    log("rejoined " + run + " as a restored Mac: added " + std::to_string(join.add.size()) + ", skipped " +
+        skippedText(join.leftOut));
+    return engine;
 }
 
 SyncFields TwoMacAnswerer::legsReport(const std::string& run) const {
@@ -393,9 +544,10 @@ std::optional<std::uint64_t> TwoMacAnswerer::answer(const std::string& run) {
         } else if (*op == "legs") {
             recordOn(engine, "report-legs", create(legsReport(run)));
         } else if (*op == "rejoin") {
-            if (toldNoRejoin.insert(run).second)
-                log("cannot rejoin " + run + " as a restored Mac: " + kNoLibraryJoinYet);
-            continue;
+            // The rest of this pass's plans are taken up by the next pass, on the new engine.
+            engines[run] = rejoinRestored(run, engine);
+            watches[run] = std::make_unique<LegWatch>(*engines[run]);
+            return std::nullopt;
         }
         recordOn(engine, "done-" + word, create({}));
     }

@@ -7,6 +7,8 @@
 // folder under three days old from an engine of its own ("B"). They meet only through sync changes.
 
 #include "sync/FolderSyncEngine.h"
+#include "sync/SyncJoin.h"
+#include "sync/SyncView.h"
 #include "sync/SyncWake.h"
 
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,26 @@ struct LegWatch {
     std::map<std::string, std::uint64_t> uploaded;
 };
 
+// The backup of a restore: one join candidate per item, under `title`, with the item's machine
+// fingerprint and nothing else.
+std::vector<SyncJoin::LocalItem> localItemsFromView(const CanonicalMap<SyncView::Item>& items,
+                                                    const std::string& title);
+
+// A report's number as whole-number text, or "?" when the field is missing or not such a number.
+std::string numberText(const std::optional<SyncFields>& fields, std::string_view name);
+
+struct TwoMacResult {
+    std::string name;
+    bool passed = false;
+    std::string detail;
+};
+
+// The "rejoin" result: the other side's report (none when it never came), whether the two sides
+// matched again afterwards, and this side's view.
+TwoMacResult rejoinResult(const std::optional<SyncFields>& report, bool inStep, const SyncView& view);
+// The "restore" result: how many items carry a restored fingerprint, and whether the sides matched.
+TwoMacResult restoreResult(const SyncView& view, bool inStep);
+
 class TwoMacAsker {
 public:
     TwoMacAsker(const std::filesystem::path& cloud, const std::filesystem::path& state, const std::string& name,
@@ -48,11 +69,7 @@ public:
     void run(const std::vector<std::string>& scenarios);
 
 private:
-    struct Result {
-        std::string name;
-        bool passed = false;
-        std::string detail;
-    };
+    using Result = TwoMacResult;
 
     void log(std::string_view text) const;
     void record(const std::string& target, SyncOp op);
@@ -74,6 +91,12 @@ private:
     // "same" (both retitle one item at one agreed moment) or "delete" (a delete forever against an edit).
     void runEdit(bool same);
     void runOffline();
+    // The other side restores its copy from a backup and joins again; nothing comes back twice.
+    void runRejoin();
+    // 100 items deleted forever here, then added back from a backup under new ids.
+    void runRestore();
+    // Makes `count` items "<prefix><n>", each with its machine fingerprint "<print><n>".
+    void makeFingerprinted(const std::string& prefix, const std::string& title, const std::string& print, int count);
     void report();
 
     std::unique_ptr<FolderSyncEngine> engine;
@@ -101,6 +124,9 @@ public:
 private:
     void log(std::string_view text) const;
     std::unique_ptr<FolderSyncEngine> openEngine(const std::string& run, const SyncMailbox& mailbox);
+    // Leaves the run as if this computer's copy were lost, joins it again as "B2" from a backup of
+    // `old`'s items, and reports what the join added and how many fingerprints are doubled.
+    std::unique_ptr<FolderSyncEngine> rejoinRestored(const std::string& run, FolderSyncEngine& old);
     SyncFields legsReport(const std::string& run) const;
 
     std::filesystem::path cloud;
@@ -110,7 +136,6 @@ private:
     std::map<std::string, std::unique_ptr<FolderSyncEngine>> engines;
     std::map<std::string, std::unique_ptr<LegWatch>> watches;
     std::map<std::string, std::map<long long, std::uint64_t>> seen;
-    std::set<std::string> toldNoRejoin;
     std::unique_ptr<SyncWake> wake;
 };
 

@@ -147,3 +147,145 @@ TEST_F(TwoMacRun, aNoteCountsForAChangeWhenFirstSeenNoEarlierThanHalfASecondBefo
     watch.written["d.note"] = t - 400;
     EXPECT_EQ(watch.noteOf(t), "b.note");
 }
+
+TEST_F(TwoMacRun, aRejoinLeavesAndJoinsAgainAsARestoredComputerAddingNothingTwice) {
+    auto fingerprinted = [&](const std::string& id, const std::string& print) {
+        make(id, {{"title", SyncValue::text(id)}, {"trash", SyncValue::flag(false)}});
+        asker->record({SyncTarget::Kind::item, id}, {SyncOp::Machine{{{"fingerprint", SyncValue::text(print)}}}},
+                      wallMillis(), asker->clocks.monotonicMillis());
+    };
+    fingerprinted("keep-0", "rejoin-0");
+    fingerprinted("keep-1", "rejoin-1");
+    // Three items with one fingerprint count as one doubled fingerprint.
+    for (const char* id : {"twin-0", "twin-1", "twin-2"}) fingerprinted(id, "twin");
+    make("q-1", {{"title", SyncValue::text("Question 1")}});
+    answerOnce();
+    ASSERT_TRUE(view().items.contains("r-1"));
+
+    const std::int64_t now = wallMillis();
+    // "plan-other" comes before the rejoin in the pass and is done by "B"; "plan-zzz" after it
+    // waits for the next pass, on "B2".
+    plan("other", {{"at", number(now - 1)}, {"op", SyncValue::text("wave")}});
+    plan("rejoin", {{"at", number(now)}, {"op", SyncValue::text("rejoin")}});
+    plan("zzz", {{"at", number(now - 1)}, {"op", SyncValue::text("wave")}});
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(answerOnce(), std::nullopt);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("rejoined " + folder + " as a restored Mac: added 0, skipped [\"already synced\": "),
+              std::string::npos)
+        << said;
+
+    const SyncView after = view();
+    ASSERT_TRUE(after.items.contains("report-rejoin"));
+    const SyncFields& report = after.items.at("report-rejoin").fields;
+    EXPECT_EQ(report.at("added"), number(0));
+    EXPECT_EQ(report.at("duplicates"), number(1));
+    EXPECT_TRUE(after.items.contains("done-rejoin"));
+    EXPECT_TRUE(after.items.contains("done-other"));
+    EXPECT_FALSE(after.items.contains("done-zzz"));
+    ASSERT_TRUE(asker->cards.contains("B"));
+    EXPECT_EQ(asker->cards.at("B").left, std::optional<bool>(true));
+    ASSERT_TRUE(asker->cards.contains("B2"));
+    EXPECT_EQ(asker->cards.at("B2").name, "Answerer (restored)");
+    EXPECT_TRUE(fs::is_regular_file(root / "b" / (folder + " rejoined") / "engine.json"));
+
+    // The next pass answers as "B2", and so does an answering side started again.
+    answerOnce();
+    auto madeBy = [&](const std::string& id) {
+        std::string mac;
+        for (const SyncChange& change : asker->applied)
+            if (change.target.id == id) mac = change.id.mac;
+        return mac;
+    };
+    EXPECT_EQ(madeBy("done-zzz"), "B2");
+    answerer = std::make_unique<TwoMacAnswerer>(root / "cloud", root / "b", "Answerer", 0);
+    make("q-2", {{"title", SyncValue::text("Question 2")}});
+    answerOnce();
+    EXPECT_EQ(madeBy("r-2"), "B2");
+    EXPECT_EQ(madeBy("report-rejoin"), "B2");
+}
+
+namespace {
+
+SyncView::Item itemWith(std::optional<std::string> machinePrint, SyncFields fields = {}) {
+    SyncView::Item item;
+    item.fields = std::move(fields);
+    if (machinePrint) item.machine["fingerprint"] = SyncValue::text(*machinePrint);
+    return item;
+}
+
+} // namespace
+
+TEST(TwoMacBackup, eachItemBecomesACandidateWithItsMachineFingerprintOnly) {
+    CanonicalMap<SyncView::Item> items;
+    items.emplace("a", itemWith("print-a", {{"title", SyncValue::text("A")}, {"source", SyncValue::text("x.org")}}));
+    items.emplace("b", itemWith(std::nullopt, {{"fingerprint", SyncValue::text("in the fields")}}));
+    const std::vector<SyncJoin::LocalItem> backup = localItemsFromView(items, "From backup");
+    ASSERT_EQ(backup.size(), 2u);
+    EXPECT_EQ(backup[0].id, "a");
+    EXPECT_EQ(backup[0].title, "From backup");
+    EXPECT_EQ(backup[0].fingerprint, std::optional<std::string>("print-a"));
+    EXPECT_EQ(backup[0].address, std::nullopt);
+    EXPECT_EQ(backup[1].fingerprint, std::nullopt);
+    for (const SyncJoin::LocalItem& local : backup) {
+        EXPECT_FALSE(local.board || local.starred || local.inTrash || local.record) << local.id;
+        EXPECT_TRUE(local.tags.empty());
+    }
+}
+
+TEST(TwoMacBackup, theRejoinResultNeedsACleanReportMatchingSidesAndNoDoubledFingerprint) {
+    auto numbers = [](SyncValue added, SyncValue duplicates) {
+        return std::optional<SyncFields>(SyncFields{{"added", added}, {"duplicates", duplicates}});
+    };
+    const SyncValue zero = SyncValue::number(0);
+    SyncView clean;
+    clean.items.emplace("keep-0", itemWith("rejoin-0"));
+    clean.items.emplace("keep-1", itemWith("rejoin-1"));
+    SyncView doubled = clean;
+    doubled.items.emplace("keep-2", itemWith("rejoin-1"));
+    SyncView trashed = clean;
+    trashed.items.emplace("keep-2", itemWith("rejoin-1", {{"trash", SyncValue::flag(true)}}));
+    struct Case {
+        std::optional<SyncFields> report;
+        bool inStep;
+        const SyncView* view;
+        bool passed;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {numbers(zero, zero), true, &clean, true, "added 0, duplicates 0, Macs identical"},
+        {numbers(zero, zero), false, &clean, false, "added 0, duplicates 0, Macs differ"},
+        {numbers(SyncValue::number(1), zero), true, &clean, false, "added 1, duplicates 0, Macs identical"},
+        {numbers(SyncValue::text("0"), zero), true, &clean, false, "added ?, duplicates 0, Macs identical"},
+        {numbers(SyncValue::number(-0.5), SyncValue::number(2.9)), true, &clean, false,
+         "added 0, duplicates 2, Macs identical"},
+        {std::nullopt, true, &clean, false, "added ?, duplicates ?, Macs identical"},
+        {SyncFields{}, true, &clean, false, "added ?, duplicates ?, Macs identical"},
+        {numbers(zero, zero), true, &doubled, false, "added 0, duplicates 0, Macs identical"},
+        {numbers(zero, zero), true, &trashed, true, "added 0, duplicates 0, Macs identical"},
+    };
+    for (const Case& c : cases) {
+        const TwoMacResult result = rejoinResult(c.report, c.inStep, *c.view);
+        EXPECT_EQ(result.name, "restore the library from a backup, then rejoin");
+        EXPECT_EQ(result.passed, c.passed) << c.detail;
+        EXPECT_EQ(result.detail, c.detail);
+    }
+}
+
+TEST(TwoMacBackup, theRestoreResultCountsRestoredFingerprints) {
+    auto viewWith = [](int restored) {
+        SyncView view;
+        for (int n = 0; n < restored; ++n)
+            view.items.emplace("d-" + std::to_string(n) + "-A", itemWith("restore-" + std::to_string(n)));
+        view.items.emplace("keep-0", itemWith("rejoin-0"));
+        view.items.emplace("other", itemWith(std::nullopt));
+        return view;
+    };
+    EXPECT_TRUE(restoreResult(viewWith(100), true).passed);
+    EXPECT_EQ(restoreResult(viewWith(100), true).detail, "100 of 100 back on both Macs, under new ids");
+    EXPECT_FALSE(restoreResult(viewWith(100), false).passed);
+    const TwoMacResult short99 = restoreResult(viewWith(99), true);
+    EXPECT_FALSE(short99.passed);
+    EXPECT_EQ(short99.detail, "99 of 100 back on both Macs, under new ids");
+    EXPECT_EQ(short99.name, "100 deleted forever, then restored from backup");
+}
