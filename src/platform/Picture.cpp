@@ -1,6 +1,7 @@
 #include "platform/Picture.h"
 
 #include "platform/JpegReader.h"
+#include "platform/PageReader.h"
 
 #include <vips/vips.h>
 // After vips.h, which it needs.
@@ -24,9 +25,10 @@ void startVips() {
         // Loaders that their own authors do not trust with outside files (ImageMagick, the
         // scientific formats, ...) stay off: every picture here may come from the web.
         vips_block_untrusted_set(TRUE);
-        // Except poppler's PDF loader: design files (Illustrator's are PDF inside) are pictures here,
-        // and the full view draws their page. Its size is held by the same pixel cap as every other.
-        vips_operation_block_set("VipsForeignLoadPdf", FALSE);
+        // Poppler's PDF loader too, but in the page reader's child: design files (Illustrator's are
+        // PDF inside) are pictures here, and a hostile page can ask it for gigabytes, which only the
+        // child's own limits hold (PageReader.h).
+        if (PageReader::isReader()) vips_operation_block_set("VipsForeignLoadPdf", FALSE);
         // Thumbnails are made once per file; a large operation cache only holds memory.
         vips_cache_set_max(32);
         vips_cache_set_max_mem(64 * 1024 * 1024);
@@ -317,6 +319,7 @@ std::string typeOf(const fs::path& file) {
     startVips();
     const std::string type = familyOf(vips_foreign_find_load(file.c_str()));
     vips_error_clear();
+    if (type.empty() && !PageReader::isReader() && PageReader::looksLikePage(file)) return "pdf";
     return type;
 }
 
@@ -325,27 +328,32 @@ std::string typeOfData(std::string_view bytes) {
     if (bytes.empty()) return {};
     const std::string type = familyOf(vips_foreign_find_load_buffer(bytes.data(), bytes.size()));
     vips_error_clear();
+    if (type.empty() && !PageReader::isReader() && PageReader::looksLikePage(bytes)) return "pdf";
     return type;
 }
 
 std::optional<Size> pixelSize(const fs::path& file) {
     if (std::optional<Size> size = JpegReader::size(&file, {})) return size;
     Image image = openFile(file);
-    return image ? sizeOf(image.get()) : std::nullopt;
+    if (image) return sizeOf(image.get());
+    return PageReader::isReader() ? std::nullopt : PageReader::size(file);
 }
 
 std::optional<Size> pixelSizeOfData(std::string_view bytes) {
     if (std::optional<Size> size = JpegReader::size(nullptr, bytes)) return size;
     Image image = openData(bytes);
-    return image ? sizeOf(image.get()) : std::nullopt;
+    if (image) return sizeOf(image.get());
+    return PageReader::isReader() ? std::nullopt : PageReader::sizeOfData(bytes);
 }
 
 std::optional<Pixels> decode(const fs::path& file, const DecodeOptions& options) {
-    return decodeImpl(&file, {}, options);
+    if (auto pixels = decodeImpl(&file, {}, options)) return pixels;
+    return PageReader::isReader() ? std::nullopt : PageReader::read(file, options);
 }
 
 std::optional<Pixels> decodeData(std::string_view bytes, const DecodeOptions& options) {
-    return decodeImpl(nullptr, bytes, options);
+    if (auto pixels = decodeImpl(nullptr, bytes, options)) return pixels;
+    return PageReader::isReader() ? std::nullopt : PageReader::readData(bytes, options);
 }
 
 std::optional<std::string> encodeJPEG(const Pixels& pixels, int quality) {
@@ -386,15 +394,17 @@ std::optional<std::string> encodeTIFF(const Pixels& pixels) {
 }
 
 std::optional<std::string> thumbnailJPEG(const fs::path& file, int width, int height, int quality) {
-    Image image = thumbnailOf(&file, {}, width, height);
-    if (!image) return std::nullopt;
-    return jpegOf(image, quality);
+    if (Image image = thumbnailOf(&file, {}, width, height)) return jpegOf(image, quality);
+    if (PageReader::isReader()) return std::nullopt;
+    const auto page = PageReader::read(file, {.maxWidth = width, .maxHeight = height});
+    return page ? encodeJPEG(*page, quality) : std::nullopt;
 }
 
 std::optional<std::string> thumbnailJPEGOfData(std::string_view bytes, int width, int height, int quality) {
-    Image image = thumbnailOf(nullptr, bytes, width, height);
-    if (!image) return std::nullopt;
-    return jpegOf(image, quality);
+    if (Image image = thumbnailOf(nullptr, bytes, width, height)) return jpegOf(image, quality);
+    if (PageReader::isReader()) return std::nullopt;
+    const auto page = PageReader::readData(bytes, {.maxWidth = width, .maxHeight = height});
+    return page ? encodeJPEG(*page, quality) : std::nullopt;
 }
 
 } // namespace roza::Picture

@@ -10,6 +10,7 @@
 #include "desktop/OpenInBrowser.h"
 #include "library/PanelEdits.h"
 #include "UI/Inspector/CommentLinks.h"
+#include "UI/Inspector/CommentsAccessible.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Inspector/plain/LinkPage.h"
 #include "UI/Kit/FocusStop.h"
@@ -270,6 +271,7 @@ CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), field_(new CommentField(this)) {
     setObjectName("commentsSection");
     setAccessibleName("Comments");
+    CommentsAccessible::install();
     setMouseTracking(true);
     field_->send = [this] { sendDraft(); };
     field_->heightChanged = [this] {
@@ -536,8 +538,19 @@ void CommentsSection::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed || event->button() != Qt::LeftButton) return;
     const std::optional<QRectF> card = bubbleRect(*pressed);
     const LinkCardFace* face = linkCard(*pressed);
-    if (card && face && Shapes::continuousRect(*card, kCardRadius).contains(event->position()))
-        openInBrowser(face->address.text());
+    if (card && face && Shapes::continuousRect(*card, kCardRadius).contains(event->position())) openLink(*pressed);
+}
+
+bool CommentsSection::openLink(std::size_t index) const {
+    const LinkCardFace* face = linkCard(index);
+    if (!face) return false;
+    openInBrowser(face->address.text());
+    return true;
+}
+
+std::optional<QRectF> CommentsSection::entryRect(std::size_t position) const {
+    if (position >= placed_.size()) return std::nullopt;
+    return placed_[position].rect;
 }
 
 void CommentsSection::paintCard(QPainter& painter, const QRectF& rect, const LinkCardFace& card, bool tail) const {

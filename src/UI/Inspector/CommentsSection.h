@@ -125,6 +125,11 @@ public:
     // A row's delete button, in the section's coordinates; none for a row not laid out.
     std::optional<QRectF> deleteRect(std::size_t index) const;
     std::optional<QRectF> bubbleRect(std::size_t index) const;
+    // The place of the thread's line at `position` (in `thread()`'s order), in the section's coordinates.
+    std::optional<QRectF> entryRect(std::size_t position) const;
+    // Opens the page of that row's link card in the browser, as a click on the card does; whether
+    // the row is a link card.
+    bool openLink(std::size_t index) const;
 
     // What a row's link card shows, for a comment that is only a web address.
     struct LinkCardFace {

@@ -1,10 +1,12 @@
 #include "UI/Screens/WhatsNewCard.h"
 
+#include "design/Appearance.h"
 #include "design/Colours.h"
 #include "design/DesignSystem.h"
 #include "design/IconDrawing.h"
 #include "design/Illustration.h"
 #include "design/ShadowStyle.h"
+#include "UI/Drag/LoopingVideo.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSpots.h"
@@ -212,6 +214,7 @@ void WhatsNewCard::refresh() {
     primary_->updateGeometry();
     ScreenSpots::mark(primary_, last ? "got-it" : "next");
     pagePicture_ = note_ ? pagePicture(note_->version, pager_->index(), folder_) : QImage();
+    updateClip();
     updateGeometry();
     layoutCard();
     update();
@@ -219,6 +222,33 @@ void WhatsNewCard::refresh() {
 
 QRectF WhatsNewCard::cardRect() const {
     return QRectF(kShadowRoom, kShadowRoom, kWidth, std::max(0.0, height() - 2 * kShadowRoom));
+}
+
+WhatsNewCard::~WhatsNewCard() = default;
+
+void WhatsNewCard::updateClip() {
+    std::optional<std::filesystem::path> path;
+    if (note_ && !IllustrationView::reduceMotion() && !Kit::drawsStill() && !DesignSystem::readSnapshotFlag())
+        path = whatsNewClipPath(Kit::resourceFolder(), note_->version, pager_->index(),
+                                Appearances::effective() == Appearance::dark);
+    if (!path) {
+        clip_.reset();
+        return;
+    }
+    if (clip_ && clip_->url() == *path) return;
+    clip_ = std::make_unique<LoopingVideo>(*path);
+    connect(clip_.get(), &LoopingVideo::frameChanged, this, [this] { update(pictureRect().toAlignedRect()); });
+    if (isVisible() && window()->isVisible()) clip_->play();
+}
+
+void WhatsNewCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (clip_) clip_->play();
+}
+
+void WhatsNewCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (clip_) clip_->pause();
 }
 
 QRectF WhatsNewCard::pictureRect() const {
@@ -291,6 +321,7 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
         if (icon.isNull()) icon = QIcon(QString::fromStdString(Kit::resourceFolder() + "/Icons/roza.svg"));
         icon.paint(&painter, hero.toRect());
     }
+    if (clip_ && !clip_->frame().isNull()) clip_->paint(painter, picture);
     painter.restore();
     const QString counter = counterText();
     if (!counter.isEmpty()) {

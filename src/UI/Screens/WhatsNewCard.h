@@ -15,11 +15,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace roza {
 
+class LoopingVideo;
 class ScreenButton;
 class ScreenText;
 
@@ -42,6 +44,7 @@ public:
     WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersion, QImage picture,
                  std::shared_ptr<WhatsNewPager> pager, std::function<void()> close,
                  std::filesystem::path folder = releasesFolder(), QWidget* parent = nullptr);
+    ~WhatsNewCard() override;
 
     const WhatsNewPager& pager() const { return *pager_; }
     const WhatsNewPage& currentPage() const;
@@ -57,15 +60,22 @@ public:
     QString counterText() const;
     // What the picture area shows: the page's picture, the release's, or null for the app's icon.
     QImage shownPicture() const;
+    // The page's clip, playing over the picture once its first frame came.
+    LoopingVideo* clip() const { return clip_.get(); }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
+    // The page's clip: only when motion is allowed, not still and not a snapshot run, and the
+    // resources hold one for the page; the same file keeps its player.
+    void updateClip();
     void layoutCard();
     QRectF cardRect() const;
     QRectF pictureRect() const;
@@ -78,6 +88,7 @@ private:
     std::filesystem::path folder_;
     std::vector<WhatsNewPage> pages_;
     QImage pagePicture_;
+    std::unique_ptr<LoopingVideo> clip_;
     ScreenText* title_;
     ScreenText* line_;
     QAbstractButton* later_;

@@ -10,6 +10,7 @@
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Tags/TagPicker.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
@@ -19,6 +20,41 @@
 
 namespace roza {
 
+namespace {
+
+// A closed panel is not there for assistive technologies: no children and invisible, though its
+// content stays laid out while it settles.
+class SlotElement : public QAccessibleWidget {
+public:
+    explicit SlotElement(InspectorSlot* slot) : QAccessibleWidget(slot, QAccessible::Pane), slot_(slot) {}
+
+    int childCount() const override { return open() ? QAccessibleWidget::childCount() : 0; }
+    QAccessibleInterface* child(int index) const override { return open() ? QAccessibleWidget::child(index) : nullptr; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return open() ? QAccessibleWidget::indexOfChild(child) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return open() ? QAccessibleWidget::childAt(x, y) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!open()) state.invisible = true;
+        return state;
+    }
+
+private:
+    bool open() const { return slot_ && slot_->shown(); }
+
+    QPointer<InspectorSlot> slot_;
+};
+
+QAccessibleInterface* makeSlotElement(const QString&, QObject* object) {
+    if (auto* slot = dynamic_cast<InspectorSlot*>(object)) return new SlotElement(slot);
+    return nullptr;
+}
+
+} // namespace
+
 PanelAfter& InspectorSlot::after() {
     static PanelAfter later = [](double seconds, std::function<void()> work) {
         QTimer::singleShot(int(std::lround(seconds * 1000)), qApp, std::move(work));
@@ -26,8 +62,14 @@ PanelAfter& InspectorSlot::after() {
     return later;
 }
 
-InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent) : QWidget(parent), model_(model) {
+InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent)
+    : QWidget(parent), model_(model), shown_(model.inspectorOpen()) {
     setObjectName("inspectorSlot");
+    static const bool accessible = [] {
+        QAccessible::installFactory(&makeSlotElement);
+        return true;
+    }();
+    (void)accessible;
     view_ = new InspectorView(model_, model_.inspectorOpen(), this);
     edge_ = new SidebarEdgeLine(this);
     QPointer<InspectorSlot> self(this);
@@ -66,6 +108,7 @@ InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* pa
 InspectorSlot::~InspectorSlot() = default;
 
 void InspectorSlot::setShown(bool shown) {
+    shown_ = shown;
     view_->setShown(shown);
     settling_->setShown(shown);
     // Without motion the panel simply goes: nothing stays to settle, and it starts afresh next time.

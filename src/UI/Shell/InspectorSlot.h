@@ -37,8 +37,9 @@ public:
     const PanelSettling& settling() const { return *settling_; }
     bool itemPanelShown() const { return settling_->itemPanelShown(); }
 
-    // The window's open flag changed.
+    // The window's open flag changed. While closed, assistive technologies find nothing in the slot.
     void setShown(bool shown);
+    bool shown() const { return shown_; }
     // The body's width (the handle's range follows it), the panel's shown width and the width the
     // region has now, while it moves; the handle stands at `edgeX` in its parent.
     void place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top, double height);
@@ -56,6 +57,7 @@ private:
     ResizeHandle* handle_;
     QGraphicsOpacityEffect* fade_ = nullptr;
     std::unique_ptr<PanelSettling> settling_;
+    bool shown_;
 };
 
 } // namespace roza

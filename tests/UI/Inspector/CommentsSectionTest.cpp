@@ -1,10 +1,14 @@
 #include "UI/Inspector/CommentsSection.h"
 
+#include "desktop/OpenInBrowser.h"
+#include "UI/Inspector/CommentsAccessible.h"
+
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -139,6 +143,67 @@ TEST_F(CommentsSectionTest, DeleteButtonSitsFourPointsLeftOfTheBubble) {
     EXPECT_DOUBLE_EQ(button->right(), bubble->left() - 4);
     EXPECT_DOUBLE_EQ(bubble->height(), 34);
     EXPECT_DOUBLE_EQ(button->center().y(), bubble->center().y());
+}
+
+TEST_F(CommentsSectionTest, AScreenReaderReadsEachLineCommentAndLinkCardOfTheThread) {
+    section->setItems(items({"a"}));
+    for (const char* words : {"a comment", "https://example.com/page"}) {
+        type(words);
+        press(Qt::Key_Return);
+        settleEdits();
+    }
+    section->setItems(items({"a"}));
+    ASSERT_EQ(section->notes().size(), 2u);
+    ASSERT_TRUE(section->linkCard(1));
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(section.get());
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), QString("Comments"));
+    struct Heard {
+        QAccessible::Role role;
+        QString name;
+        QString description;
+        QStringList actions;
+    };
+    std::vector<Heard> heard;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        ASSERT_TRUE(child && child->isValid()) << i;
+        EXPECT_EQ(element->indexOfChild(child), i);
+        QAccessibleActionInterface* actions = child->actionInterface();
+        heard.push_back({child->role(), child->text(QAccessible::Name), child->text(QAccessible::Description),
+                         actions ? actions->actionNames() : QStringList()});
+    }
+    // The date line, the comment, the card, then the field.
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0].role, QAccessible::StaticText);
+    EXPECT_TRUE(heard[0].name.startsWith("Today ")) << heard[0].name.toStdString();
+    EXPECT_EQ(heard[1].role, QAccessible::StaticText);
+    EXPECT_EQ(heard[1].name, QString("a comment"));
+    EXPECT_EQ(heard[1].actions, QStringList{CommentsAccessible::deleteAction()});
+    EXPECT_EQ(heard[2].role, QAccessible::Link);
+    EXPECT_EQ(heard[2].name, section->linkCard(1)->label());
+    EXPECT_TRUE(heard[2].name.endsWith(", example.com")) << heard[2].name.toStdString();
+    EXPECT_EQ(heard[2].description, QString("Opens the link"));
+    EXPECT_EQ(heard[2].actions, (QStringList{QAccessibleActionInterface::pressAction(), "Delete note"}));
+    EXPECT_EQ(element->child(3), QAccessible::queryAccessibleInterface(section->field()));
+
+    std::vector<std::string> opened;
+    browserInterceptor = [&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    element->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    browserInterceptor = nullptr;
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/page"});
+
+    element->child(1)->actionInterface()->doAction(CommentsAccessible::deleteAction());
+    settleEdits();
+    const std::vector<PanelNote> left = PanelNote::decode(onDisk("a").notes);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].text, "https://example.com/page");
+    section->setItems(items({"a"}));
+    EXPECT_EQ(element->childCount(), 3) << "the line, the card and the field";
 }
 
 } // namespace

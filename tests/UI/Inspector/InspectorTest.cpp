@@ -21,6 +21,7 @@
 #include "UI/Shell/LibraryShell.h"
 #include "UI/Shell/ResizeHandle.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
@@ -164,6 +165,42 @@ TEST_F(InspectorTest, ReopeningWithinTheMomentKeepsThePanelAwake) {
     clock.runUntil(clock.now + 0.31);
     EXPECT_FALSE(shell->inspector().itemPanelShown());
     EXPECT_FALSE(view().awake());
+}
+
+// Every name an assistive technology finds under the element, at any depth.
+void namesUnder(QAccessibleInterface* element, QStringList& names, int depth = 0) {
+    if (!element || depth > 40) return;
+    for (int i = 0; i < element->childCount(); ++i) {
+        QAccessibleInterface* child = element->child(i);
+        if (!child) continue;
+        names << child->text(QAccessible::Name);
+        namesUnder(child, names, depth + 1);
+    }
+}
+
+TEST_F(InspectorTest, AClosedPanelIsHiddenFromAssistiveTechnologies) {
+    model->setSelection({"a"});
+    settleMotion();
+    QAccessibleInterface* slot = QAccessible::queryAccessibleInterface(&shell->inspector());
+    ASSERT_TRUE(slot);
+    QStringList open;
+    namesUnder(slot, open);
+    EXPECT_FALSE(slot->state().invisible);
+    EXPECT_TRUE(open.contains("Comments")) << open.join(" | ").toStdString();
+
+    model->setInspectorOpen(false);
+    // At once, while the panel still holds its content to settle.
+    EXPECT_TRUE(shell->inspector().itemPanelShown());
+    EXPECT_TRUE(slot->state().invisible);
+    EXPECT_EQ(slot->childCount(), 0);
+    EXPECT_EQ(slot->child(0), nullptr);
+    QStringList window;
+    namesUnder(QAccessible::queryAccessibleInterface(shell.get()), window);
+    EXPECT_FALSE(window.contains("Comments")) << window.join(" | ").toStdString();
+
+    model->setInspectorOpen(true);
+    EXPECT_FALSE(slot->state().invisible);
+    EXPECT_GT(slot->childCount(), 0);
 }
 
 TEST_F(InspectorTest, AClosingPanelKeepsItsPicksWhileTheSelectionClears) {

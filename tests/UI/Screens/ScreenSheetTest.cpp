@@ -236,6 +236,37 @@ TEST_F(SheetTest, WhatsNewPagesAndPictures) {
     EXPECT_EQ(none.primaryButton()->text(), "Got it");
 }
 
+// The clips scripts/record-guide-clips films from the window, as the cards find them among the resources.
+TEST_F(SheetTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b", "**C:** c", "**D:** d", "**E:** e", "**F:** f"};
+    const bool pageHasClip[] = {true, true, false, true, true, false};
+    auto pager = std::make_shared<WhatsNewPager>(6, 0);
+    auto* card = new WhatsNewCard(note, "0.1.0", QImage(), pager, [] {});
+    window.setCentralWidget(card);
+    window.show();
+    for (int page = 0; page < 6; ++page) {
+        ASSERT_EQ(pager->index(), page);
+        EXPECT_EQ(card->clip() != nullptr, pageHasClip[page]) << page;
+        if (card->clip()) {
+            EXPECT_EQ(card->clip()->url().filename().string().rfind("0.1.0-" + std::to_string(page + 1) + "-", 0), 0u)
+                << card->clip()->url();
+            EXPECT_TRUE(spinUntil([&] { return !card->clip()->frame().isNull(); }, 10000)) << page;
+            EXPECT_EQ(card->clip()->frame().width(), 848) << page;
+        }
+        if (page < 5) card->primaryAction();
+    }
+
+    auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("ai"));
+    FeatureTourCard tour(state, [] {});
+    ASSERT_TRUE(tour.clip());
+    EXPECT_EQ(tour.clip()->url().parent_path().filename(), "tour");
+    auto boards = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("boards"));
+    FeatureTourCard glyph(boards, [] {});
+    EXPECT_FALSE(glyph.clip()) << "a page without a clip keeps its glyph";
+}
+
 TEST_F(SheetTest, TheTourCardPagesAndFits) {
     auto state = std::make_shared<TourState>(TourPage::all(), 0);
     state->still = true;
