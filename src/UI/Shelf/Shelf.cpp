@@ -165,6 +165,8 @@ ShelfModel::Services shelfServices() {
 
 } // namespace
 
+ShelfModel::Services Shelf::services() { return shelfServices(); }
+
 Shelf::Shelf() : model_(std::make_unique<ShelfModel>(shelfServices())) {
     model_->services().holding = [this](bool held) { holding_ = held; };
     model_->services().hide = [this](std::function<void()> then) { hide(std::move(then)); };

@@ -24,6 +24,10 @@ public:
     // warm-up; once at launch.
     static void install();
 
+    // The program's own services of a shelf model: its timers, sounds, toasts, thumbnails, boards
+    // and the send through the drop importer; the controller's `holding` and `hide` are not in it.
+    static ShelfModel::Services services();
+
     ShelfModel& model() { return *model_; }
     ShelfPanel& panel();
     bool hasPanel() const { return panel_ != nullptr; }

@@ -122,6 +122,10 @@ public:
     bool isBusy() const { return phase_ == Phase::importing || phase_ == Phase::done || phase_ == Phase::failed; }
     // The card's main line: the failure, "Drop files here", or "3 images" / "1 item".
     std::string headline() const;
+    // "1 image", "3 images", "1 item", "3 items".
+    static std::string countText(std::size_t count, bool pictures);
+    // The key of a dropped file: its name, size and modification time.
+    static std::string fileKey(const std::string& path, const FileFacts& facts);
     struct Pill {
         std::string title;
         bool active = false;
