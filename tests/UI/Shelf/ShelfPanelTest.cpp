@@ -186,5 +186,21 @@ TEST_F(ShelfPanelTest, TheChevronOpensTheActionsMenuAndTheFolderButtonShowsOnlyW
     EXPECT_EQ(menus.levels().front()->entries().size(), 2u);
 }
 
+TEST_F(ShelfPanelTest, TheCardDrawsInTheDesktopsLightOrDarkWhateverTheProgramsOwn) {
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    // A point of the card's fill, clear of the pile, the buttons and the caption.
+    const QPoint fill = (ShelfPanel::cardRect().topLeft() + QPointF(30, 120)).toPoint();
+    const auto lightness = [&] { return panel->grab().toImage().pixelColor(fill).lightness(); };
+    panel->setAppearance(Appearance::dark);
+    EXPECT_EQ(panel->appearance(), Appearance::dark);
+    const int dark = lightness();
+    panel->setAppearance(Appearance::light);
+    const int light = lightness();
+    EXPECT_LT(dark, 100);
+    EXPECT_GT(light, 150);
+    Appearances::setApplicationOwn(kept);
+}
+
 } // namespace
 } // namespace roza
