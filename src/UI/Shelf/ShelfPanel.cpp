@@ -53,6 +53,43 @@ const QImage& drawable(const std::shared_ptr<const Picture::Pixels>& thumb) {
     return at->second.second;
 }
 
+// The scale the painter's device draws at.
+double deviceScale(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
+
+// A picture's tile as the pile shows it: the rounded thumbnail on its fill with its edge, drawn
+// once per thumbnail, scale and appearance into an image the pile then only turns and places.
+QImage tileImage(const std::shared_ptr<const Picture::Pixels>& thumb, const QRectF& tile, double scale) {
+    struct Made {
+        std::weak_ptr<const Picture::Pixels> thumb;
+        double scale;
+        Appearance appearance;
+        QImage image;
+    };
+    static std::vector<Made> made;
+    std::erase_if(made, [](const Made& entry) { return entry.thumb.expired(); });
+    const Appearance appearance = Appearances::current();
+    for (const Made& entry : made)
+        if (entry.thumb.lock() == thumb && entry.scale == scale && entry.appearance == appearance) return entry.image;
+    const QRectF bounds = tile.adjusted(-1, -1, 1, 1);
+    QImage image((bounds.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.translate(-bounds.topLeft());
+        const QPainterPath shape = Shapes::continuousRect(tile, 10);
+        painter.fillPath(shape, Colours::shelfPictureFill.color());
+        painter.setClipPath(shape);
+        painter.drawImage(tile, drawable(thumb));
+        painter.setClipping(false);
+        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
+        painter.drawPath(shape);
+    }
+    made.push_back({thumb, scale, appearance, std::move(image)});
+    return made.back().image;
+}
+
 // The pile: up to four pictures fanned about the card's middle, the newest on top, and "+N" for the
 // rest; a drawn tile where a picture has no thumbnail.
 void paintPile(QPainter& painter, const ShelfModel& model, const QRectF& card) {
@@ -60,6 +97,7 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QRectF& card) {
     const QPointF centre(card.center().x(), card.top() + pileMiddle);
     static constexpr double angles[] = {-9, 6, -4, 0};
     const std::size_t first = 4 - pile.size();
+    const double scale = deviceScale(painter);
     for (std::size_t at = 0; at < pile.size(); ++at) {
         const ShelfItem& item = *pile[at];
         painter.save();
@@ -70,22 +108,19 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QRectF& card) {
             const double ratio = double(item.thumb->width) / item.thumb->height;
             tile = ratio >= 112.0 / 88 ? QRectF(-56, -56 / ratio, 112, 112 / ratio)
                                        : QRectF(-44 * ratio, -44, 88 * ratio, 88);
-        }
-        const QPainterPath shape = Shapes::continuousRect(tile, 10);
-        painter.fillPath(shape, Colours::shelfPictureFill.color());
-        if (item.thumb && item.thumb->width > 0) {
-            painter.setClipPath(shape);
-            painter.drawImage(tile, drawable(item.thumb));
-            painter.setClipping(false);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(tile.adjusted(-1, -1, 1, 1), tileImage(item.thumb, tile, scale));
         } else {
+            const QPainterPath shape = Shapes::continuousRect(tile, 10);
+            painter.fillPath(shape, Colours::shelfPictureFill.color());
             painter.setPen(Colours::shelfMutedText.color());
             painter.setFont(TextStyle::callout.font());
             painter.drawText(tile.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWrapAnywhere,
                              QString::fromStdString(item.name));
+            painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(shape);
         }
-        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
         painter.restore();
     }
     if (const int more = model.moreCount(); more > 0) {
@@ -97,6 +132,42 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QRectF& card) {
         painter.setFont(TextStyle::calloutEmphasis.font());
         painter.drawText(badge, Qt::AlignCenter, QStringLiteral("+%1").arg(more));
     }
+}
+
+// The card's fill, its glow while a drag is over it, and its rim: drawn once per state, scale and
+// appearance.
+QImage cardImage(bool over, double scale) {
+    struct Made {
+        bool over;
+        double scale;
+        Appearance appearance;
+        QImage image;
+    };
+    static std::vector<Made> made;
+    const Appearance appearance = Appearances::current();
+    for (const Made& entry : made)
+        if (entry.over == over && entry.scale == scale && entry.appearance == appearance) return entry.image;
+    const QRectF card(1, 1, ShelfPlace::cardWidth, ShelfPlace::cardHeight);
+    QImage image((QSizeF(card.width() + 2, card.height() + 2) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
+        painter.fillPath(shape, Colours::popover.color());
+        painter.fillPath(shape, Colours::shelfShade.color());
+        if (over) {
+            painter.fillPath(shape, Colours::shelfGlowFill.color());
+            painter.setPen(QPen(Colours::shelfGlowEdge.color(), 1.5));
+            painter.drawPath(Shapes::continuousRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cardRadius - 0.75));
+        }
+        painter.setPen(QPen(Colours::shelfBorder.color(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
+    }
+    made.push_back({over, scale, appearance, std::move(image)});
+    return made.back().image;
 }
 
 // The send pill with its ring while a send runs, and its tick once it is done.
@@ -200,16 +271,9 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
         painter.scale(scale, scale);
         painter.translate(-card.center());
     }
-    const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
     // Without a compositor nothing can show through the card: it always draws its own fill.
     (void)standIn;
-    painter.fillPath(shape, Colours::popover.color());
-    painter.fillPath(shape, Colours::shelfShade.color());
-    if (model.over()) {
-        painter.fillPath(shape, Colours::shelfGlowFill.color());
-        painter.setPen(QPen(Colours::shelfGlowEdge.color(), 1.5));
-        painter.drawPath(Shapes::continuousRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cardRadius - 0.75));
-    }
+    painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(model.over(), deviceScale(painter)));
     const bool sending = model.phase() == ShelfModel::Phase::importing || model.phase() == ShelfModel::Phase::done;
     if (!sending) paintPile(painter, model, card);
 
@@ -238,9 +302,6 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
                          QString::fromStdString(model.headline()));
     }
     paintPill(painter, model, pill, hovered == Part::send);
-    painter.setPen(QPen(Colours::shelfBorder.color(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
 
     if (const auto& toast = model.toast()) {
         painter.setFont(TextStyle::callout.font());
