@@ -25,6 +25,14 @@ void openFolders(const std::vector<std::filesystem::path>& paths) {
 
 } // namespace
 
+void openFile(const std::filesystem::path& path) {
+    if (openInterceptor) {
+        openInterceptor(path);
+        return;
+    }
+    QDesktopServices::openUrl(fileUrl(path));
+}
+
 void showItems(const std::vector<std::filesystem::path>& paths) {
     if (paths.empty()) return;
     if (interceptor) {

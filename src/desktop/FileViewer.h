@@ -16,4 +16,10 @@ void showItems(const std::vector<std::filesystem::path>& paths);
 // While set, it is called instead of asking the file manager (a scripted sweep's safety).
 inline std::function<void(const std::vector<std::filesystem::path>&)> interceptor;
 
+// Opens a file in the desktop's default program for its type, the look at a file this desktop
+// offers; main thread, never blocks.
+void openFile(const std::filesystem::path& path);
+// While set, it is called instead of asking the desktop.
+inline std::function<void(const std::filesystem::path&)> openInterceptor;
+
 } // namespace roza::FileViewer

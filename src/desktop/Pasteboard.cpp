@@ -174,6 +174,8 @@ bool putGeneral(std::unique_ptr<QMimeData> data) {
 
 } // namespace
 
+void Pasteboard::writeGeneral(const std::vector<Written>& items) { putGeneral(mimeData(items)); }
+
 void Pasteboard::writeGeneralText(const std::string& text) {
     auto data = std::make_unique<QMimeData>();
     data->setText(QString::fromStdString(text));

@@ -88,6 +88,8 @@ public:
     };
     // The data of items written to a drag or the clipboard.
     static std::unique_ptr<QMimeData> mimeData(const std::vector<Written>& items);
+    // Empties the clipboard and puts these items on it.
+    static void writeGeneral(const std::vector<Written>& items);
 
     // The MIME type behind an identifier of the table (the identifier itself for any other type).
     static std::string mimeFor(std::string_view type);

@@ -51,6 +51,7 @@ const std::vector<Group>& groupTable() {
         {"drag", true, {{Form::direct, drag}}},
         {"notch", true, {{Form::mainActor, notch}}},
         {"shelf", true, {{Form::mainActor, shelf}}},
+        {"shelf-timing", false, {{Form::mainActor, shelfTiming}}},
         {"boards", true, {{Form::direct, boards}}},
         {"mcp", true, {{Form::awaited, mcp}}},
         {"video-timing", false, {{Form::awaited, videoTiming}}},

@@ -45,6 +45,7 @@ void drag();
 void notch();
 // The drop shelf: the shake detector and the drag watch's decision.
 void shelf();
+void shelfTiming(); // the "shelf-timing" group
 void boards();
 void mcp();
 void boardLive();   // the "board-live" group

@@ -4,7 +4,10 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "bridge/CaptureCommands.h"
+#include "design/Spring.h"
+#include "desktop/DesktopAppearance.h"
 #include "intake/Importer.h"
+#include "library/LibraryReading.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"
@@ -50,6 +53,7 @@ DropSnapshot snapshotOf(const ShelfDrop& drop) {
         snapshot.read.uris = drop.uris;
         snapshot.read.html = drop.html;
         snapshot.read.types = drop.types;
+        snapshot.read.text = drop.text;
         snapshot.imagePath = drop.imagePath;
     }
     return snapshot;
@@ -110,6 +114,15 @@ ShelfModel::Services shelfServices() {
         Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
     };
     services.library = [] { return writableLibraryRoot(); };
+    services.boards = []() -> std::vector<std::string> {
+        const auto root = writableLibraryRoot();
+        if (!root) return {};
+        try {
+            return LibraryReading(*root).manifest().folders;
+        } catch (const std::exception&) {
+            return {};
+        }
+    };
     services.fileFacts = ShelfModel::FileFacts::of;
     services.drawThumb = [](const std::string& picture,
                             std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
@@ -152,6 +165,8 @@ ShelfModel::Services shelfServices() {
 
 } // namespace
 
+ShelfModel::Services Shelf::services() { return shelfServices(); }
+
 Shelf::Shelf() : model_(std::make_unique<ShelfModel>(shelfServices())) {
     model_->services().holding = [this](bool held) { holding_ = held; };
     model_->services().hide = [this](std::function<void()> then) { hide(std::move(then)); };
@@ -170,21 +185,51 @@ void Shelf::install() {
 
 ShelfPanel& Shelf::panel() {
     if (!panel_) {
-        panel_ = new ShelfPanel(*model_, [this] {
-            model_->services().holding(false);
-            hide([this] { model_->reset(); });
+        panel_ = new ShelfPanel(*model_, [this] { movedByHand_ = true; });
+        // The desktop's setting is read once here and again at each change it announces, never at a
+        // show: asking the portal may take half a second, and a show comes in the middle of a drag.
+        dark_ = macAppearanceIsDark();
+        applyAppearance();
+        appearanceWatch_ = observeMacAppearance([this] {
+            dark_ = macAppearanceIsDark();
+            applyAppearance();
+        });
+        auto* ticker = new QTimer(panel_);
+        ticker->setObjectName(QStringLiteral("shelf-fade"));
+        ticker->setInterval(16);
+        QObject::connect(ticker, &QTimer::timeout, panel_, [this, ticker] {
+            if (!springFade_.running()) {
+                ticker->stop();
+                return;
+            }
+            const double now = FrameClock::now();
+            panel_->setWindowOpacity(springFade_.step(now, now + ticker->interval() / 1000.0));
         });
     }
     return *panel_;
 }
 
-void Shelf::fadeTo(double opacity, double seconds, std::function<void()> done) {
+void Shelf::applyAppearance() {
+    if (panel_) panel_->setAppearance(dark_ ? Appearance::dark : Appearance::light);
+}
+
+void Shelf::fadeIn() {
+    ++fadeTurn_; // a fade out still running stops here
+    springFade_.fadeIn(panel_->windowOpacity(), 0.14, nullptr);
+    if (auto* ticker = panel_->findChild<QTimer*>(QStringLiteral("shelf-fade"))) ticker->start();
+}
+
+void Shelf::fadeOut(double seconds, std::function<void()> done) {
+    springFade_.stop();
     const long turn = ++fadeTurn_;
     auto* fade = new QVariantAnimation(panel_);
     fade->setStartValue(panel_->windowOpacity());
-    fade->setEndValue(opacity);
+    fade->setEndValue(0.0);
     fade->setDuration(int(seconds * 1000));
-    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    const TimingCurve dismiss = TimingCurve::dismiss();
+    curve.addCubicBezierSegment(QPointF(dismiss.x1, dismiss.y1), QPointF(dismiss.x2, dismiss.y2), QPointF(1, 1));
+    fade->setEasingCurve(curve);
     QObject::connect(fade, &QVariantAnimation::valueChanged, panel_, [this, turn](const QVariant& value) {
         if (turn == fadeTurn_) panel_->setWindowOpacity(value.toDouble());
     });
@@ -198,10 +243,12 @@ void Shelf::show(double x, double y) {
     ++generation_;
     if (afterHide_) std::exchange(afterHide_, nullptr)();
     ShelfPanel& shown = panel();
+    applyAppearance();
     model_->prepareToShow();
     QScreen* screen = QGuiApplication::screenAt(QPoint(int(x), int(y)));
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
+    if (screen && (!shown.isVisible() || !movedByHand_)) {
+        movedByHand_ = false;
         // The shelf's arithmetic counts upwards from the bottom of the main screen.
         const double mainHeight = QGuiApplication::primaryScreen()->geometry().height();
         const NotchRules::Frame visible = NotchRules::flipped(frameOf(screen->availableGeometry()), mainHeight);
@@ -213,11 +260,12 @@ void Shelf::show(double x, double y) {
     shown.takeMouse(true);
     if (!shown.isVisible()) {
         shown.setWindowOpacity(0);
+        shown.scaleCard(1, 0);
         shown.show();
     } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         shown.raise();
     }
-    fadeTo(1, 0.14, nullptr);
+    if (shown.windowOpacity() < 1) fadeIn();
 }
 
 void Shelf::hide(std::function<void()> then) {
@@ -229,10 +277,14 @@ void Shelf::hide(std::function<void()> then) {
     const long generation = generation_;
     afterHide_ = std::move(then);
     const bool done = model_->phase() == ShelfModel::Phase::done;
-    fadeTo(0, done ? 0.14 : 0.1, [this, generation] {
+    // A finished send shrinks the card a little as it goes.
+    if (done) panel_->scaleCard(0.94, 0.14, TimingCurve::dismiss());
+    fadeOut(done ? 0.14 : 0.1, [this, generation] {
         if (generation != generation_) return; // shown again meanwhile: that show ran the follow-up
         panel_->hide();
         panel_->takeMouse(false);
+        panel_->scaleCard(1, 0);
+        movedByHand_ = false;
         if (afterHide_) std::exchange(afterHide_, nullptr)();
     });
 }
@@ -241,8 +293,10 @@ void Shelf::hideNow() {
     holding_ = false;
     if (panel_) {
         ++fadeTurn_;
+        springFade_.stop();
         panel_->hide();
         panel_->takeMouse(false);
+        panel_->scaleCard(1, 0);
     }
     if (afterHide_) std::exchange(afterHide_, nullptr)();
 }
@@ -250,7 +304,7 @@ void Shelf::hideNow() {
 void Shelf::dragEnded() {
     if (!panel_ || !panel_->isVisible()) return;
     const long generation = generation_;
-    KitTimers::after(0.8, [this, generation] {
+    KitTimers::after(emptyStays, [this, generation] {
         if (generation == generation_ && !holding_) hide();
     });
 }

@@ -6,12 +6,14 @@
 // program's timers, sounds, toasts, thumbnails and the drop importer that sends. Main thread only.
 
 #include "UI/Shelf/plain/ShelfModel.h"
+#include "UI/Shelf/plain/SpringFade.h"
 
 #include <functional>
 #include <memory>
 
 namespace roza {
 
+class AppearanceObserver;
 class ShelfPanel;
 
 class Shelf {
@@ -22,11 +24,20 @@ public:
     // warm-up; once at launch.
     static void install();
 
+    // The program's own services of a shelf model: its timers, sounds, toasts, thumbnails, boards
+    // and the send through the drop importer; the controller's `holding` and `hide` are not in it.
+    static ShelfModel::Services services();
+
     ShelfModel& model() { return *model_; }
     ShelfPanel& panel();
     bool hasPanel() const { return panel_ != nullptr; }
     bool holding() const { return holding_; }
     long generation() const { return generation_; }
+    // The user moved the shown panel by its handle: showing it again leaves it where it is.
+    bool movedByHand() const { return movedByHand_; }
+    void setMovedByHand(bool moved) { movedByHand_ = moved; }
+    // How long an empty shelf stays after the drag that summoned it ended elsewhere.
+    static constexpr double emptyStays = 0.8;
 
     // Shows the shelf under the pointer at (x, y), desktop coordinates.
     void show(double x, double y);
@@ -41,11 +52,17 @@ public:
 
 private:
     Shelf();
-    void fadeTo(double opacity, double seconds, std::function<void()> done);
+    void fadeOut(double seconds, std::function<void()> done);
+    void fadeIn();
+    void applyAppearance();
 
     std::unique_ptr<ShelfModel> model_;
     ShelfPanel* panel_ = nullptr;
     bool holding_ = false;
+    bool movedByHand_ = false;
+    bool dark_ = false; // the desktop is dark, as last heard
+    SpringFade springFade_;
+    AppearanceObserver* appearanceWatch_ = nullptr;
     long generation_ = 0;
     long fadeTurn_ = 0;
     std::function<void()> afterHide_;

@@ -3,8 +3,11 @@
 #include "design/Colours.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Kit/StateSheet.h"
+#include "UI/Menu/MenuLevel.h"
+#include "UI/Menu/MenuPanel.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 #include "UI/Shelf/plain/ShelfPlace.h"
+#include "UI/Shelf/ShelfActions.h"
 #include "UI/Shelf/ShelfPanel.h"
 
 #include <QPainter>
@@ -79,6 +82,7 @@ struct Staged {
 struct State {
     std::string label;
     std::unique_ptr<Staged> staged;
+    bool menu = false; // the actions menu of the shelf, open
 };
 
 std::vector<State> states() {
@@ -134,6 +138,9 @@ std::vector<State> states() {
     partly->runTimers(1); // "Sent" for what went in
     partly->runTimers(1); // then what failed stays, with why
     all.push_back({"One file left behind", std::move(partly)});
+    auto menu = make();
+    menu->files({"a.png", "b.png"});
+    all.push_back({"Its actions menu", std::move(menu), true});
     return all;
 }
 
@@ -149,6 +156,14 @@ void render(const QString& path) {
     grid.pictureHeight = viewHeight;
     grid.background = &Colours::gray4;
     StateSheet sheet(grid, std::move(labels), [&all](QPainter& painter, std::size_t index, const QRectF& picture) {
+        if (all[index].menu) {
+            // The card as the menu opens it, at rest.
+            MenuLevel level(ShelfActions::menuEntries(*all[index].staged->model), 0, nullptr, 216, 300);
+            level.cardFrame = QRectF(0, 0, level.width(), level.layout().height);
+            level.setShown(true, MenuLevel::glide, 0);
+            MenuPanel::paintCard(painter, level, picture.topLeft(), FrameClock::now() + 60);
+            return;
+        }
         // The card sits at the panel's (40, 8); move it to the picture's top left.
         const QRectF card = ShelfPanel::cardRect();
         painter.translate(picture.left() - card.left(), picture.top() - card.top());

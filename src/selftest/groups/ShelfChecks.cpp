@@ -1,8 +1,9 @@
-// The "shelf" group, its first two scenarios: the shake detector fed with made-up pointer tracks
-// (sines and zigzags), then the drag watch's decision stepped through whole drags, and the screen
-// the shelf opens on.
+// The "shelf" group: the shake detector fed with made-up pointer tracks (sines and zigzags), then
+// the drag watch's decision stepped through whole drags and the screen the shelf opens on, then the
+// card, staging and sending scenarios of ShelfCardChecks.cpp.
 
 #include "selftest/Groups.h"
+#include "selftest/groups/ShelfCardChecks.h"
 #include "selftest/SelfTest.h"
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Shelf/plain/ShakeDetector.h"
@@ -223,6 +224,7 @@ void shelf() {
     NotchCenter::shared().showsWindow = false;
     shakeChecks();
     dragWatchChecks();
+    shelfCardChecks();
     NotchCenter::shared().showsWindow = true;
     NotchCenter::shared().endDropOffer();
 }

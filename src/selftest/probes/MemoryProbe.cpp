@@ -15,6 +15,7 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Shelf/Shelf.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -156,7 +157,7 @@ CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
     auto settled = step("scroll settled");
     co_await std::move(settled);
 
-    // The other windows, opened and shut. The drop shelf is not part of this program.
+    // The other windows, opened and shut: settings, the Ask AI rail, the drop shelf.
     if (window) {
         QPointer<SettingsWindow> settings(SettingsWindow::showQuietly(&window->model()));
         auto open = during(2);
@@ -168,6 +169,14 @@ CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
         auto chatting = during(3);
         co_await std::move(chatting);
         Screens::shared().toggleChat();
+    }
+    {
+        const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        const QPointF middle = screen ? QRectF(screen->availableGeometry()).center() : QPointF(600, 400);
+        Shelf::shared().show(middle.x(), middle.y());
+        auto shelved = during(2);
+        co_await std::move(shelved);
+        Shelf::shared().hide();
     }
     auto shut = during(5);
     co_await std::move(shut);

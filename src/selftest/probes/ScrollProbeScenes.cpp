@@ -1,6 +1,5 @@
 // The scroll probe's scenes: fourteen ordinary things that happen over the main window, each shown
-// the way the program itself shows it and taken away again, with its own short waits. The shelf's
-// scene is left out while the program has no drop shelf.
+// the way the program itself shows it and taken away again, with its own short waits.
 
 #include "selftest/probes/ScrollProbe.h"
 
@@ -16,6 +15,7 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSheet.h"
+#include "UI/Shelf/Shelf.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QPointer>
@@ -123,6 +123,15 @@ CheckTask<void> tooltip(Window window) {
     Tooltips::shared().hide();
 }
 
+CheckTask<void> shelf(Window window) {
+    if (window) {
+        const QPointF centre = gridCentre(window);
+        Shelf::shared().show(centre.x(), centre.y());
+    }
+    co_await pauseFor(0.6);
+    Shelf::shared().hide();
+}
+
 CheckTask<void> toast() {
     const std::string id = Toasts::shared().show("Saved to Roza", Toasts::Tone::success, std::nullopt, 30.0);
     co_await pauseFor(0.6);
@@ -155,6 +164,7 @@ std::vector<Scene> scenes(MainWindow* window, AppModel&, const std::optional<std
         {"the item panel opened and closed", [held] { return itemPanel(held); }},
         {"the sidebar folded and unfolded", [] { return sidebar(); }},
         {"Ask AI opened and closed", [] { return askAI(); }},
+        {"the shelf shown over the grid and hidden", [held] { return shelf(held); }},
         {"a tooltip shown and hidden", [held] { return tooltip(held); }},
         {"a toast shown and hidden", [] { return toast(); }},
         {"Roza hidden and shown again", [] { return hidden(); }},

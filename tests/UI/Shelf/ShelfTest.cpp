@@ -120,6 +120,25 @@ TEST_F(ShelfTest, AnEmptyShelfGoesAfterTheDragEndsAndOneThatHoldsSomethingStays)
     EXPECT_TRUE(shelf.panel().isVisible());
 }
 
+TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
+    Shelf& shelf = Shelf::shared();
+    shelf.show(300, 300);
+    ShelfPanel& panel = shelf.panel();
+    EXPECT_LT(panel.windowOpacity(), 1);
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 1000));
+
+    const QPoint placed = panel.pos();
+    shelf.setMovedByHand(true);
+    shelf.show(500, 400);
+    EXPECT_EQ(panel.pos(), placed);
+    // Once hidden it is placed at the pointer again.
+    shelf.hide();
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 1000));
+    EXPECT_FALSE(shelf.movedByHand());
+    shelf.show(500, 400);
+    EXPECT_NE(panel.pos(), placed);
+}
+
 // On a real X server: another client's drag, shaken, brings the shelf up at its pointer.
 TEST_F(ShelfTest, AShakenDragOfAnotherProgramBringsTheShelfUpOnX11) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";

@@ -81,7 +81,15 @@ std::string ShelfModel::headline() const {
     if (staged_.empty()) return std::string(dropFilesHere);
     const bool pictures =
         std::all_of(staged_.begin(), staged_.end(), [&](const ShelfItem& item) { return isPicture(item); });
-    return std::to_string(staged_.size()) + (pictures ? " image" : " item") + (staged_.size() == 1 ? "" : "s");
+    return countText(staged_.size(), pictures);
+}
+
+std::string ShelfModel::countText(std::size_t count, bool pictures) {
+    return std::to_string(count) + (pictures ? " image" : " item") + (count == 1 ? "" : "s");
+}
+
+std::string ShelfModel::fileKey(const std::string& path, const FileFacts& facts) {
+    return "file:" + lastComponent(path) + ":" + std::to_string(facts.bytes) + ":" + std::to_string(facts.modifiedMs);
 }
 
 ShelfModel::Pill ShelfModel::sendPill() const {
@@ -126,8 +134,7 @@ void ShelfModel::takeDrop(const ShelfDrop& drop) {
         narrowed.paths.clear();
         for (const std::string& path : drop.paths) {
             const FileFacts facts = services_.fileFacts ? services_.fileFacts(path) : FileFacts{};
-            std::string key = "file:" + lastComponent(path) + ":" + std::to_string(facts.bytes) + ":" +
-                              std::to_string(facts.modifiedMs);
+            std::string key = fileKey(path, facts);
             if (!keys.insert(key).second) {
                 repeat = true;
                 continue;

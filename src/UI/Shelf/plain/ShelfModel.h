@@ -32,6 +32,7 @@ struct ShelfDrop {
     std::vector<std::string> uris;
     std::optional<std::string> html;
     std::vector<std::string> types;
+    std::optional<std::string> text;      // the drag's plain text
     std::optional<std::string> imagePath; // the picture file the drag's bytes were written to
     std::shared_ptr<const std::any> whole;
 };
@@ -88,6 +89,9 @@ public:
         std::function<void()> reload;
         std::function<void(int)> bumpBadge;
         std::function<void(const LibraryItem&, const std::filesystem::path&)> showSaved;
+        // The board names a send may target, in their stored order: the writable library's, read
+        // afresh at every call; none when there is no such library.
+        std::function<std::vector<std::string>()> boards;
         // Keep the shelf up (true) or let it go (false); hide it, then run the follow-up.
         std::function<void(bool)> holding;
         std::function<void(std::function<void()>)> hide;
@@ -99,6 +103,8 @@ public:
     ~ShelfModel();
 
     Services& services() { return services_; }
+    // False once the model is gone: for follow-ups that may outlive it.
+    std::weak_ptr<bool> lifetime() const { return alive_; }
     // Called after every change of what the card shows.
     void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
@@ -116,6 +122,10 @@ public:
     bool isBusy() const { return phase_ == Phase::importing || phase_ == Phase::done || phase_ == Phase::failed; }
     // The card's main line: the failure, "Drop files here", or "3 images" / "1 item".
     std::string headline() const;
+    // "1 image", "3 images", "1 item", "3 items".
+    static std::string countText(std::size_t count, bool pictures);
+    // The key of a dropped file: its name, size and modification time.
+    static std::string fileKey(const std::string& path, const FileFacts& facts);
     struct Pill {
         std::string title;
         bool active = false;
