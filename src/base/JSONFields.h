@@ -12,6 +12,7 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
+#include "base/OptionalText.h"
 
 #include <array>
 #include <cstdint>
@@ -38,12 +39,13 @@ template <class T> bool readRequired(const JSONMemberSlot& member, T& out) {
     return member && !member->isNull() && readValue(*member, out);
 }
 
-template <class T> bool readOptional(const JSONMemberSlot& member, std::optional<T>& out) {
+// Into a std::optional or an OptionalText.
+template <class Optional> bool readOptional(const JSONMemberSlot& member, Optional& out) {
     if (!member || member->isNull()) {
         out.reset();
         return true;
     }
-    T value{};
+    typename Optional::value_type value{};
     if (!readValue(*member, value)) return false;
     out = std::move(value);
     return true;

@@ -34,7 +34,8 @@ SyncTarget::Kind targetKind(Kind kind) {
 
 std::string kindName(Kind kind) { return std::string(NameIds::rawValue(kind)); }
 
-SyncValue optionalText(const std::optional<std::string>& text) {
+// A standard optional or an item's OptionalText.
+template <class Optional> SyncValue optionalText(const Optional& text) {
     return text ? SyncValue::text(*text) : SyncValue::none();
 }
 

@@ -57,6 +57,11 @@ bool textsEqual(const std::optional<std::string>& a, const std::optional<std::st
     return !a || canonicallyEqual(*a, *b);
 }
 
+bool textsEqual(const OptionalText& a, const OptionalText& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || canonicallyEqual(*a, *b);
+}
+
 bool textsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });

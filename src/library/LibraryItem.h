@@ -2,9 +2,11 @@
 
 // One saved thing of a library (picture, video, link, font, icon; design files are pictures), as
 // `library.json` stores it. The field order is the record's order, the order in which items compare
-// and the order of their members in the file.
+// and the order of their members in the file. The texts most items lack are `OptionalText`s, so a
+// library of 100,000 items does not hold 40 bytes for each of them in every item.
 
 #include "base/JSONValue.h"
+#include "base/OptionalText.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,24 +43,24 @@ struct LibraryItem {
     std::vector<std::string> palette; // "#rrggbb"
     bool animated = false;
     bool converting = false;
-    std::optional<std::string> convertError;
-    std::optional<std::string> originalFile;         // relative to "files": the file as it came in
-    std::optional<std::string> ocr;                  // the words read from the picture, once read
-    std::optional<std::string> path;                 // an icon's SVG markup
-    std::optional<std::string> originPath;           // where the file was imported or dropped from
-    std::optional<std::string> viewBox;              // an icon's SVG view box
+    OptionalText convertError;
+    OptionalText originalFile;                       // relative to "files": the file as it came in
+    OptionalText ocr;                                // the words read from the picture, once read
+    OptionalText path;                               // an icon's SVG markup
+    OptionalText originPath;                         // where the file was imported or dropped from
+    OptionalText viewBox;                            // an icon's SVG view box
     std::optional<double> stroke;                    // an icon's stroke width
-    std::optional<std::string> color;                // an icon's colour
+    OptionalText color;                              // an icon's colour
     std::optional<std::vector<std::string>> weights; // a font's weights
     std::optional<std::uint32_t> styles;             // a font's number of styles
-    std::optional<std::string> family;
-    std::optional<std::string> foundry;
-    std::optional<std::string> url;
-    std::optional<std::string> setId;
-    std::optional<std::string> previewTitle;
-    std::optional<std::string> previewDescription;
-    std::optional<std::string> previewImage; // a link's preview picture, in "thumbs"
-    std::optional<std::string> hash;         // the digest of the file's content
+    OptionalText family;
+    OptionalText foundry;
+    OptionalText url;
+    OptionalText setId;
+    OptionalText previewTitle;
+    OptionalText previewDescription;
+    OptionalText previewImage;       // a link's preview picture, in "thumbs"
+    std::optional<std::string> hash; // the digest of the file's content
 
     // Reads one item from one JSON object, or nothing when the object cannot be an item: a required
     // member missing, null or of another type, an optional one of another type, or a file name that

@@ -240,7 +240,7 @@ public:
         number(text.size());
         number(std::hash<std::string_view>()(text));
     }
-    void optionalText(const std::optional<std::string>& value) {
+    template <class Optional> void optionalText(const Optional& value) {
         number(value.has_value());
         if (value) text(*value);
     }

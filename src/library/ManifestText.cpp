@@ -12,7 +12,8 @@ namespace {
 
 void writeItem(JSONWriter& writer, const LibraryItem& item) {
     writer.writeObject([&](ObjectWriter& o) {
-        auto text = [&](std::string_view key, const std::optional<std::string>& value) {
+        // `hash` and `folder` are standard optionals, the rarer texts OptionalText.
+        auto text = [&](std::string_view key, const auto& value) {
             if (value) o.key(key).writeString(*value);
         };
         o.key("id").writeString(item.id);
