@@ -127,7 +127,7 @@ struct Sample {
     SyncPhase phase;
 };
 inline constexpr double kSampleNow = 1'792'800'000;
-inline constexpr const char* kSampleAccount = "oskel.studio@gmail.com";
+inline constexpr const char* kSampleAccount = "oskel@example.com";
 // The names `sample` knows, in the order the pictures are listed.
 const std::vector<std::string>& sampleNames();
 Sample sample(const std::string& name);
