@@ -18,6 +18,7 @@
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/ProgressBarView.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/BackupButton.h"
@@ -31,31 +32,6 @@
 namespace roza {
 
 namespace {
-
-// The backups' blue bar.
-class BackupBarView : public QWidget {
-public:
-    explicit BackupBarView(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(6);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setFraction(double fraction) {
-        if (fraction == fraction_) return;
-        fraction_ = fraction;
-        update();
-    }
-    QSize sizeHint() const override { return {120, 6}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        BackupButton::paintBar(painter, QRectF(rect()), fraction_);
-    }
-
-private:
-    double fraction_ = 0;
-};
 
 double stepFraction(const CloudBackupState::Progress& progress) {
     if (progress.step.totalBytes <= 0) return 0;
@@ -221,7 +197,7 @@ void CloudBackupCard::rebuildState() {
                 lines->setSpacing(6);
                 auto* line = new QHBoxLayout;
                 line->setSpacing(8);
-                bar_ = new BackupBarView(control);
+                bar_ = new ProgressBarView(control);
                 line->addWidget(bar_, 1, Qt::AlignVCenter);
                 if (kind == "run") {
                     stateButton_ =
@@ -260,7 +236,7 @@ void CloudBackupCard::tickLine() {
         const std::string left = progress->timeLeftText(now);
         if (!left.empty()) words += " \u00B7 " + left;
         line_->setText(text(words));
-        if (auto* bar = static_cast<BackupBarView*>(bar_)) bar->setFraction(stepFraction(*progress));
+        if (auto* bar = static_cast<ProgressBarView*>(bar_)) bar->setFraction(stepFraction(*progress));
         if (stateButton_) {
             stateButton_->setText(progress->stopping ? QStringLiteral("Stopping\u2026") : QStringLiteral("Cancel"));
             stateButton_->setEnabled(!progress->stopping);
@@ -268,7 +244,7 @@ void CloudBackupCard::tickLine() {
         }
     } else if (const auto& upload = cloud_.upload(); upload && line_) {
         line_->setText(text(CloudBackupRules::uploadDetail(*upload, now)));
-        if (auto* bar = static_cast<BackupBarView*>(bar_)) bar->setFraction(uploadFraction(*upload, now));
+        if (auto* bar = static_cast<ProgressBarView*>(bar_)) bar->setFraction(uploadFraction(*upload, now));
     }
 }
 

@@ -15,6 +15,8 @@
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SyncCard.h"
+#include "UI/Settings/SyncSettingsState.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -100,7 +102,13 @@ LibraryTab::LibraryTab(SettingsModel& settings, QWidget* parent)
     moveSection_ = new SettingsSection(std::nullopt, nullptr, std::nullopt, moveCard);
     stack->addWidget(moveSection_);
 
-    // The sync card's section comes here once sync is offered.
+    // Sync shows only while it is offered; the state follows the window's library from here on.
+    if (SyncSettingsState::syncPreviewOn()) {
+        SyncSettingsState& sync = SyncSettingsState::shared();
+        if (settings_.app()) sync.watch(*settings_.app());
+        sync_ = new SyncCard(settings_, sync);
+        stack->addWidget(new SettingsSection(QStringLiteral("Sync"), &IconDrawing::cloudUpload(), std::nullopt, sync_));
+    }
     backup_ = new CloudBackupCard(settings_, library_, CloudBackupState::shared());
     stack->addWidget(new SettingsSection(QStringLiteral("Cloud backup"), &IconDrawing::cloud(), std::nullopt, backup_));
     stack->addStretch(1);

@@ -16,6 +16,7 @@ class LibraryList;
 class LibrarySettingsState;
 class SettingsCard;
 class SettingsModel;
+class SyncCard;
 
 class LibraryTab : public QWidget {
 public:
@@ -26,6 +27,8 @@ public:
     // The move card's row; none when the open library is shared and is not moved from here.
     JobRow* moveRow() const { return move_; }
     CloudBackupCard* backupCard() const { return backup_; }
+    // The sync card; none while sync is not offered.
+    SyncCard* syncCard() const { return sync_; }
 
 private:
     void fillList();
@@ -38,6 +41,7 @@ private:
     QWidget* moveSection_ = nullptr;
     JobRow* move_ = nullptr;
     CloudBackupCard* backup_ = nullptr;
+    SyncCard* sync_ = nullptr;
     long long shownRevision_ = -1;
 };
 

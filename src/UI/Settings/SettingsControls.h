@@ -76,6 +76,8 @@ public:
     double highlightOpacity() const { return highlight_; }
     void setSub(const std::optional<QString>& sub);
     void setTitle(const QString& title);
+    const QString& title() const { return title_; }
+    const std::optional<QString>& sub() const { return options_.sub; }
     QWidget* control() const { return control_; }
 
 protected:

@@ -19,6 +19,7 @@
 #include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Settings/SyncSettingsState.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -189,15 +190,16 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         after(0.3, [held, anchor = *anchor] {
             if (held) held->settings().reveal(anchor, false);
         });
-    const struct {
-        const char* variable;
-        const char* area;
-    } later[] = {{"ROZA_SETTINGS_SYNC", "the sync settings"}, {"ROZA_SETTINGS_TYPE", "a pane with a field"}};
+    if (const auto sample = value("ROZA_SETTINGS_SYNC")) {
+        if (SyncSettingsState::syncPreviewOn())
+            SyncSettingsState::shared().showSample(*sample);
+        else
+            say("[settings] \u00B7 ROZA_SETTINGS_SYNC shows only while sync is offered (ROZA_SYNC=1)");
+    }
     stageLibrary(model, value("ROZA_SETTINGS_JOB"), value("ROZA_SETTINGS_CLOUD").has_value());
     if (const auto update = value("ROZA_SETTINGS_UPDATE"); update && model.app())
         pretendUpdate(model.app()->updater(), *update);
-    for (const auto& step : later)
-        if (value(step.variable)) say(std::string("[settings] \u00B7 ") + step.variable + " needs " + step.area);
+    if (value("ROZA_SETTINGS_TYPE")) say("[settings] \u00B7 ROZA_SETTINGS_TYPE needs a pane with a field");
     const auto menu = value("ROZA_SETTINGS_MENU");
     if (menu && menu->rfind("sync-", 0) == 0) say("[settings] \u00B7 ROZA_SETTINGS_MENU needs the sync settings");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))

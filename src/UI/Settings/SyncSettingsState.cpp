@@ -1,0 +1,274 @@
+#include "UI/Settings/SyncSettingsState.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/Prefs.h"
+#include "base/Clock.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "cloud/BackupPlaces.h"
+#include "desktop/FileViewer.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryReading.h"
+#include "library/Manifest.h"
+#include "platform/MachineFacts.h"
+#include "platform/Places.h"
+#include "UI/Grid/KeepOnMacCard.h"
+#include "UI/Model/AppModel.h"
+#include "UI/Settings/SettingsWindow.h"
+
+#include <QWidget>
+
+#include <system_error>
+
+namespace roza {
+
+namespace {
+
+using Path = SyncSettingsState::Path;
+
+bool sameFolder(const std::optional<Path>& a, const std::optional<Path>& b) {
+    if (!a || !b) return !a && !b;
+    return CloudBackup::standardized(*a) == CloudBackup::standardized(*b);
+}
+
+struct Look {
+    SyncUploadSize size;
+    std::vector<KnownLibrary> known;
+};
+
+// One look at the disk for the followed folder: what it would upload and the other libraries this
+// computer knows that are still there.
+Look lookAt(const Path& folder) {
+    Look look;
+    look.size = SyncRules::uploadSize(LibraryReading(folder).manifest().items);
+    const Path self = CloudBackup::standardized(folder);
+    for (KnownLibrary& known : KnownLibrary::all(false)) {
+        std::error_code missing;
+        if (CloudBackup::standardized(known.path) == self) continue;
+        if (!std::filesystem::is_regular_file(known.path / LibraryReading::kListName, missing)) continue;
+        look.known.push_back(std::move(known));
+    }
+    return look;
+}
+
+} // namespace
+
+SyncSettingsState& SyncSettingsState::shared() {
+    static SyncSettingsState* state = new SyncSettingsState;
+    return *state;
+}
+
+SyncSettingsState::SyncSettingsState() {
+    thisMac_ = MachineFacts::computerName();
+    if (thisMac_.empty()) thisMac_ = "This computer";
+}
+
+void SyncSettingsState::watch(AppModel& app) {
+    disconnect(appEar_);
+    QPointer<AppModel> held(&app);
+    appEar_ = connect(&app, &AppModel::changed, this, [this, held](AppModel::Field field) {
+        if (field != AppModel::Field::library || !held) return;
+        follow(held->library() ? std::optional(held->library()->path) : std::nullopt, held);
+    });
+    follow(app.library() ? std::optional(app.library()->path) : std::nullopt, &app);
+}
+
+void SyncSettingsState::follow(const std::optional<Path>& folder, AppModel* app) {
+    if (!syncPreviewOn() || now_) return;
+    app_ = app;
+    if (sameFolder(folder, root_)) return;
+    root_ = folder;
+    cloud_.reset();
+    facts_.reset();
+    phase_ = SyncPhase::off();
+    emit changed();
+    if (!root_) return;
+    lookAround();
+}
+
+void SyncSettingsState::lookAround() {
+    if (!syncPreviewOn() || now_ || !root_) return;
+    const Path folder = *root_;
+    QPointer<SyncSettingsState> held(this);
+    ThreadPool::utility().async([held, folder] {
+        Look look = lookAt(folder);
+        MainActor::post([held, folder, look = std::move(look)] {
+            if (!held || !sameFolder(held->root_, folder)) return;
+            held->size_ = look.size;
+            // Synced libraries come from the bridge's search of the places once it is there.
+            held->otherPaths_.clear();
+            held->others_.clear();
+            for (const KnownLibrary& known : look.known) {
+                held->otherPaths_.emplace(known.name, known.path); // the first of a name wins
+                held->others_.push_back(known.name);
+            }
+            emit held->changed();
+        });
+    });
+}
+
+void SyncSettingsState::takeFacts(const SyncFacts& facts) {
+    facts_ = facts;
+    phase_ = SyncRules::phaseFor(facts);
+    emit changed();
+}
+
+void SyncSettingsState::showSample(const std::string& name) {
+    SyncRules::Sample sample = SyncRules::sample(name);
+    now_ = sample.now;
+    stillClouds_ = std::move(sample.stillClouds);
+    size_ = sample.size;
+    joinable_ = std::move(sample.joinable);
+    others_ = std::move(sample.others);
+    cloud_ = std::move(sample.cloud);
+    if (sample.facts) facts_ = std::move(sample.facts);
+    phase_ = sample.phase;
+    emit changed();
+}
+
+std::vector<SyncCloud> SyncSettingsState::clouds() const {
+    if (stillClouds_) return *stillClouds_;
+    return SyncRules::cloudsOf(CloudBackup::places(Places::home()));
+}
+
+std::vector<SyncPlace> SyncSettingsState::placesWithFolders() {
+    return SyncRules::placesOf(CloudBackup::places(Places::home()));
+}
+
+bool SyncSettingsState::syncPreviewOn() {
+    const JSONObject prefs = Prefs::fileContent(Prefs::fileURL(Channel::current()));
+    const JSONValue* preference = prefs.find("syncPreview");
+    return SyncRules::offered(Environment::value("ROZA_SYNC"), preference ? *preference : JSONValue());
+}
+
+double SyncSettingsState::moment() const { return now_.value_or(wallSeconds()); }
+
+std::string SyncSettingsState::sizeText(std::int64_t bytes) { return KeepOnMacCard::fileSizeText(bytes); }
+
+SyncStatusWords SyncSettingsState::words() const {
+    return SyncStatusWords::make(SyncRules::factsOrOff(facts_, cloud_), moment());
+}
+
+std::string SyncSettingsState::offLine() const { return SyncRules::offLine(cloud_, size_, sizeText(size_.bytes)); }
+
+std::string SyncSettingsState::macLine(const SyncFacts::OtherMac& other) const {
+    return SyncRules::macLine(other, moment());
+}
+
+std::vector<MenuEntry> SyncSettingsState::entries(const std::vector<SyncMenuRow>& rows,
+                                                  std::function<void(const SyncMenuRow&)> choose) {
+    std::vector<MenuEntry> made;
+    QPointer<SyncSettingsState> held(this);
+    for (const SyncMenuRow& row : rows) {
+        if (row.kind == SyncMenuRow::Kind::header) {
+            made.push_back(MenuEntry::header(QString::fromStdString(row.title)));
+            continue;
+        }
+        MenuItem item(QString::fromStdString(row.title));
+        item.isOn = row.ticked;
+        item.isEnabled = row.enabled;
+        if (row.value) item.value = QString::fromStdString(*row.value);
+        if (row.destructive) {
+            item.role = MenuItem::Role::destructive;
+            item.icon = IconDrawing::trash();
+        }
+        if (row.choice != SyncMenuRow::Choice::none)
+            item.action = [held, row, choose] {
+                if (held) choose(row);
+            };
+        made.emplace_back(std::move(item));
+    }
+    return made;
+}
+
+std::vector<MenuEntry> SyncSettingsState::placesMenu() {
+    const std::vector<SyncCloud> offered = clouds();
+    return entries(SyncRules::placesMenu(offered, cloud_), [this, offered](const SyncMenuRow& row) {
+        setCloud(row.choice == SyncMenuRow::Choice::pickCloud ? std::optional(offered[row.index]) : std::nullopt);
+    });
+}
+
+std::vector<MenuEntry> SyncSettingsState::joinMenu() {
+    const std::vector<SyncJoinable> libraries = joinable_;
+    return entries(SyncRules::joinMenu(libraries), [this, libraries](const SyncMenuRow& row) {
+        if (flows_.join) flows_.join(libraries[row.index]);
+    });
+}
+
+std::vector<MenuEntry> SyncSettingsState::addMenu() {
+    const std::vector<std::string> names = others_;
+    return entries(SyncRules::addMenu(names), [this, names](const SyncMenuRow& row) {
+        const auto found = otherPaths_.find(names[row.index]);
+        if (found != otherPaths_.end() && flows_.add) flows_.add(found->second);
+    });
+}
+
+std::vector<MenuEntry> SyncSettingsState::macMenu(const SyncFacts::OtherMac& other, QWidget* window) {
+    QPointer<QWidget> shownOn(window);
+    return entries(SyncRules::macMenu(), [this, other, shownOn](const SyncMenuRow&) {
+        if (flows_.forget) flows_.forget(other, shownOn);
+    });
+}
+
+void SyncSettingsState::setCloud(std::optional<SyncCloud> cloud) {
+    if (cloud_ == cloud) return;
+    cloud_ = std::move(cloud);
+    emit changed();
+}
+
+void SyncSettingsState::setPhase(SyncPhase phase) {
+    if (phase_ == phase) return;
+    phase_ = phase;
+    emit changed();
+}
+
+void SyncSettingsState::turnOn() {
+    if (!cloud_ || !root_ || !flows_.turnOn || phase_.kind != SyncPhase::Kind::off) return;
+    const auto place = SyncRules::folderOf(placesWithFolders(), *cloud_);
+    if (!place) return;
+    setPhase(SyncPhase::uploading({0, size_.pictures, 0, size_.bytes}));
+    flows_.turnOn(*root_, *cloud_, *place);
+}
+
+void SyncSettingsState::pause() {
+    if (facts_) facts_->paused = true;
+    phase_ = SyncPhase::on();
+    emit changed();
+    if (flows_.setPaused) flows_.setPaused(true);
+}
+
+void SyncSettingsState::leave(QWidget* window) {
+    if (flows_.leave) flows_.leave(window);
+}
+
+void SyncSettingsState::perform(SyncStatusWords::Action action) {
+    using Action = SyncStatusWords::Action;
+    switch (action) {
+    case Action::openCloud: {
+        // No drive app or account pane here: the place's folder opens in the file manager.
+        const SyncCloud cloud = SyncRules::factsOrOff(facts_, cloud_).cloud;
+        if (const auto place = SyncRules::folderOf(placesWithFolders(), cloud)) FileViewer::showItems({*place});
+        break;
+    }
+    case Action::update:
+        SettingsWindow::open(SettingsTab::account);
+        break;
+    case Action::resume:
+        if (flows_.setPaused) flows_.setPaused(false);
+        break;
+    case Action::chooseAfterFolderGone:
+        if (flows_.folderGone) flows_.folderGone();
+        break;
+    case Action::sendHeld:
+        if (flows_.sendHeld) flows_.sendHeld();
+        break;
+    }
+}
+
+void SyncSettingsState::installFlows(Flows flows) {
+    flows_ = std::move(flows);
+    emit changed();
+}
+
+} // namespace roza

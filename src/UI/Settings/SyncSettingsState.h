@@ -1,0 +1,129 @@
+#pragma once
+
+// The one model behind what the settings window shows of sync for the library open in the main
+// window: the place picked for it, the phase (off, on, uploading, downloading), the facts its bridge
+// last reported, what turning sync on would upload, the synced libraries that could be joined and
+// the other libraries this computer knows. It makes the card's words, texts and four menus, and can
+// be filled with a named sample for the window's pictures. Looking around reads disks on the utility
+// pool; a result that comes back after the followed folder changed is dropped. The bridge and the
+// flows behind the card's buttons (turning on, joining, adding, pausing, leaving, forgetting) install
+// themselves through `Flows`; until they do, the card's action buttons are disabled. Main thread.
+
+#include "sync/SyncFacts.h"
+#include "UI/Menu/MenuEntry.h"
+#include "UI/Model/plain/SyncStatusWords.h"
+#include "UI/Settings/plain/SyncSettingsRules.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace roza {
+
+class AppModel;
+
+class SyncSettingsState : public QObject {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+
+    // What the card's buttons start, once the bridge is there to carry it out.
+    struct Flows {
+        std::function<void(const Path& library, const SyncCloud& cloud, const Path& place)> turnOn;
+        std::function<void(bool paused)> setPaused;
+        std::function<void(QWidget* window)> leave;
+        std::function<void(const SyncJoinable& library)> join;
+        std::function<void(const Path& other)> add;
+        std::function<void(const SyncFacts::OtherMac& mac, QWidget* window)> forget;
+        std::function<void()> sendHeld;
+        std::function<void()> folderGone;
+    };
+
+    static SyncSettingsState& shared();
+
+    // Follows the window model's library now and after every switch of library.
+    void watch(AppModel& app);
+    // Follows a library folder: the same folder again (however written) changes nothing; another
+    // one drops the place, the facts and the phase and looks around.
+    void follow(const std::optional<Path>& folder, AppModel* app);
+    // Refreshes the upload size, the joinable libraries and the other libraries, off the main thread.
+    void lookAround();
+    // A report of the bridge: its facts and the phase they give.
+    void takeFacts(const SyncFacts& facts);
+    // Fills the state with a named sample; while one is shown following and looking around do nothing.
+    void showSample(const std::string& name);
+
+    // The places offered: the sample's, else iCloud and the Google Drive accounts of this home.
+    std::vector<SyncCloud> clouds() const;
+    static std::vector<SyncPlace> placesWithFolders();
+    // Whether sync is offered at all: ROZA_SYNC=1, else the "syncPreview" preference.
+    static bool syncPreviewOn();
+
+    SyncStatusWords words() const;
+    std::string offLine() const;
+    std::string macLine(const SyncFacts::OtherMac& other) const;
+    std::vector<MenuEntry> placesMenu();
+    std::vector<MenuEntry> joinMenu();
+    std::vector<MenuEntry> addMenu();
+    std::vector<MenuEntry> macMenu(const SyncFacts::OtherMac& other, QWidget* window);
+    // The card's buttons: they run only once the flows are installed (a sample draws them as if).
+    bool canAct() const { return flows_.turnOn != nullptr || now_.has_value(); }
+    void turnOn();
+    void pause();
+    void leave(QWidget* window);
+    void perform(SyncStatusWords::Action action);
+    void installFlows(Flows flows);
+
+    const std::optional<SyncCloud>& cloud() const { return cloud_; }
+    void setCloud(std::optional<SyncCloud> cloud);
+    const SyncPhase& phase() const { return phase_; }
+    void setPhase(SyncPhase phase);
+    const std::optional<SyncFacts>& facts() const { return facts_; }
+    const std::vector<SyncJoinable>& joinable() const { return joinable_; }
+    const std::vector<std::string>& others() const { return others_; }
+    const SyncUploadSize& size() const { return size_; }
+    const std::string& thisMac() const { return thisMac_; }
+    const std::optional<Path>& root() const { return root_; }
+    const std::optional<double>& sampleNow() const { return now_; }
+    // The moment words are made for: the sample's clock, else now.
+    double moment() const;
+
+    // A size the way file sizes are shown: "7.1 GB".
+    static std::string sizeText(std::int64_t bytes);
+
+signals:
+    // A published field changed.
+    void changed();
+
+private:
+    SyncSettingsState();
+    std::vector<MenuEntry> entries(const std::vector<SyncMenuRow>& rows,
+                                   std::function<void(const SyncMenuRow&)> choose);
+
+    std::optional<SyncCloud> cloud_;
+    SyncPhase phase_;
+    std::optional<SyncFacts> facts_;
+    std::vector<SyncJoinable> joinable_;
+    std::vector<std::string> others_;
+    SyncUploadSize size_;
+    std::optional<double> now_;
+    std::optional<std::vector<SyncCloud>> stillClouds_;
+    std::string thisMac_;
+    std::optional<Path> root_;
+    QPointer<AppModel> app_;
+    std::map<std::string, Path> otherPaths_;
+    QMetaObject::Connection appEar_;
+    Flows flows_;
+};
+
+} // namespace roza

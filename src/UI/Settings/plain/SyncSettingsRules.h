@@ -1,0 +1,137 @@
+#pragma once
+
+// The window-free rules of the sync settings: what the card shows for a bridge's report (its phase),
+// the places sync may use, whether sync is offered at all, what turning it on would upload, the
+// card's texts, its four menus as plain rows, and the named samples the window pictures are made
+// from. The sync settings state applies them; nothing here reads a disk or the clock.
+
+#include "base/JSONValue.h"
+#include "platform/CloudBackup.h"
+#include "sync/SyncFacts.h"
+#include "UI/Model/plain/SyncStatusWords.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+class ItemList;
+
+// What the sync card shows: off, on (the words tell the rest), or this computer's whole upload or
+// first download with its counts.
+struct SyncPhase {
+    enum class Kind { uploading, downloading, off, on };
+    Kind kind = Kind::off;
+    SyncFacts::Upload progress; // pictures and bytes done of total; zero while off or on
+
+    static SyncPhase off() { return {Kind::off, {}}; }
+    static SyncPhase on() { return {Kind::on, {}}; }
+    static SyncPhase uploading(SyncFacts::Upload progress) { return {Kind::uploading, progress}; }
+    static SyncPhase downloading(SyncFacts::Upload progress) { return {Kind::downloading, progress}; }
+    bool operator==(const SyncPhase&) const = default;
+};
+
+// A synced library in one of this computer's cloud places that this library could join.
+struct SyncJoinable {
+    std::string name;
+    std::string fromMac;
+    SyncCloud cloud;
+
+    // The place title, " · " and the name: "iCloud · Inspiration".
+    std::string id() const;
+    bool operator==(const SyncJoinable&) const = default;
+};
+
+// What turning sync on would upload: the items that have a stored file and the sum of their sizes.
+struct SyncUploadSize {
+    std::int64_t pictures = 0;
+    std::int64_t bytes = 0;
+    bool operator==(const SyncUploadSize&) const = default;
+};
+
+// One row of a sync menu, with what choosing it does; `index` points into the list the menu was made
+// from (the places, the joinable libraries or the other libraries).
+struct SyncMenuRow {
+    enum class Kind { item, header };
+    enum class Choice { none, pickOff, pickCloud, join, add, forget };
+    Kind kind = Kind::item;
+    std::string title;
+    std::optional<std::string> value; // shown at the row's end
+    bool ticked = false;
+    bool enabled = true;
+    bool destructive = false;
+    Choice choice = Choice::none;
+    std::size_t index = 0;
+    bool operator==(const SyncMenuRow&) const = default;
+};
+
+using SyncPlace = std::pair<SyncCloud, std::filesystem::path>;
+
+namespace SyncRules {
+
+// "iCloud", or "Google Drive · " and the account.
+std::string placeTitle(const SyncCloud& cloud);
+// The phase a report of the attached bridge gives: its upload unless paused (even with a problem),
+// else its download unless paused or in trouble, else on.
+SyncPhase phaseFor(const SyncFacts& facts);
+// The backup places sync may use, in their order, with their folders: iCloud and each Google Drive
+// account; a plain folder is never one.
+std::vector<SyncPlace> placesOf(const std::vector<CloudBackup::Place>& places);
+std::vector<SyncCloud> cloudsOf(const std::vector<CloudBackup::Place>& places);
+// The folder of a place: the same service and, for Google Drive, the same account.
+std::optional<std::filesystem::path> folderOf(const std::vector<SyncPlace>& places, const SyncCloud& cloud);
+// Sync is offered when ROZA_SYNC is exactly "1", else when the "syncPreview" preference is true.
+bool offered(const std::optional<std::string>& environmentValue, const JSONValue& preference);
+// The items that would upload and their sizes. The sum saturates: it never wraps or fails.
+SyncUploadSize uploadSize(const ItemList& items);
+std::int64_t addBytes(std::int64_t sum, std::uint64_t bytes);
+
+// The facts the words are made from: the reported ones, else "off" facts for the picked place.
+SyncFacts factsOrOff(const std::optional<SyncFacts>& facts, const std::optional<SyncCloud>& cloud);
+// "1 picture", "0 pictures", "10,404 pictures".
+std::string picturesText(std::int64_t pictures, const std::string& locale = "");
+// The line under "Sync this library with" while sync is off; `sizeText` is the size's file-style text.
+std::string offLine(const std::optional<SyncCloud>& cloud, const SyncUploadSize& size, const std::string& sizeText,
+                    const std::string& locale = "");
+// "Not heard from yet", or "Last here " and how long ago (`now` in seconds since 1970).
+std::string macLine(const SyncFacts::OtherMac& other, double now);
+// "Uploading to iCloud", "Downloading from Google Drive", "… the cloud" when no place is picked.
+std::string progressTitle(SyncPhase::Kind kind, const std::optional<SyncCloud>& cloud);
+// "2,140 of 10,404 pictures · 1.2 GB of 7.1 GB", from the byte sizes' texts.
+std::string progressLine(const SyncFacts::Upload& progress, const std::string& bytesText,
+                         const std::string& totalBytesText, const std::string& locale = "");
+// How full the bar is: bytes of total, 0 without a total.
+double progressFraction(const SyncFacts::Upload& progress);
+// This computer's row: "Syncs with " and the reported place, or "the cloud" before any report.
+std::string thisMacLine(const std::optional<SyncFacts>& facts);
+
+std::vector<SyncMenuRow> placesMenu(const std::vector<SyncCloud>& clouds, const std::optional<SyncCloud>& cloud);
+std::vector<SyncMenuRow> joinMenu(const std::vector<SyncJoinable>& joinable);
+std::vector<SyncMenuRow> addMenu(const std::vector<std::string>& others);
+std::vector<SyncMenuRow> macMenu();
+
+// A named sample for the window's pictures: the fixed clock, places, size, libraries and, by name,
+// the place, the facts (when the sample sets them) and the phase.
+struct Sample {
+    double now = 0;
+    std::vector<SyncCloud> stillClouds;
+    SyncUploadSize size;
+    std::vector<SyncJoinable> joinable;
+    std::vector<std::string> others;
+    std::optional<SyncCloud> cloud;
+    std::optional<SyncFacts> facts; // none: the facts stay as they were
+    SyncPhase phase;
+};
+inline constexpr double kSampleNow = 1'792'800'000;
+inline constexpr const char* kSampleAccount = "oskel@example.com";
+// The names `sample` knows, in the order the pictures are listed.
+const std::vector<std::string>& sampleNames();
+Sample sample(const std::string& name);
+
+} // namespace SyncRules
+
+} // namespace roza

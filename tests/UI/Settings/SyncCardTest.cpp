@@ -1,0 +1,164 @@
+#include "support/KitClock.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "platform/Places.h"
+#include "UI/Menu/MenuController.h"
+#include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SyncCard.h"
+#include "UI/Settings/SyncSettingsState.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+namespace roza {
+namespace {
+
+// A sync card over the shared state filled with a sample, in a settings model of a throw-away prefs file.
+class SyncCardTest : public KitClockTest {
+protected:
+    void SetUp() override {
+        KitClockTest::SetUp();
+        qtApp();
+        folder = Places::temporary() / ("roza-sync-card-" + uuidString());
+        prefs = Prefs::open(folder / "prefs.json");
+        model = std::make_unique<SettingsModel>(prefs, Channel::current(), nullptr);
+        model->effects = {};
+    }
+    void TearDown() override {
+        MenuController::shared().closeAll(false);
+        card.reset();
+        model.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        KitClockTest::TearDown();
+    }
+    SyncCard& cardFor(const std::string& sample) {
+        SyncSettingsState::shared().showSample(sample);
+        card = std::make_unique<SyncCard>(*model, SyncSettingsState::shared());
+        card->resize(576, 600);
+        return *card;
+    }
+    static std::vector<QString> titles(const SyncCard& shown) {
+        std::vector<QString> found;
+        for (const SyncCard::Shown& row : shown.shown()) found.push_back(row.title);
+        return found;
+    }
+
+    std::filesystem::path folder;
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<SettingsModel> model;
+    std::unique_ptr<SyncCard> card;
+};
+
+const QString kThisComputer = QString::fromStdString(SyncSettingsState::shared().thisMac());
+const QString kAir = QStringLiteral("MacBook Air");
+const QString kPro = QStringLiteral("Oskel\u2019s MacBook Pro");
+
+TEST_F(SyncCardTest, RowsFollowThePhase) {
+    const QString add = QStringLiteral("Add my existing library");
+    const QString leave = QStringLiteral("Leave sync");
+    const struct {
+        const char* sample;
+        std::vector<QString> rows;
+        std::vector<QString> buttons;
+    } cases[] = {
+        {"nonsense", {"Sync this library with", "Join a synced library"}, {"Off", "Join"}},
+        {"chosen", {"Sync this library with", "Join a synced library"}, {"iCloud", "Turn on sync", "Join"}},
+        {"uploading", {"Uploading to iCloud"}, {"Pause"}},
+        {"downloading", {"Downloading from iCloud"}, {"Pause"}},
+        {"alone", {"In sync", kThisComputer, add, leave}, {"Pause", "Add", "Leave"}},
+        {"synced", {"In sync", kThisComputer, kAir, kPro, add, leave}, {"Pause", "Add", "Leave"}},
+    };
+    for (const auto& c : cases) {
+        SyncCard& shown = cardFor(c.sample);
+        std::vector<QString> rows = titles(shown);
+        // The status title comes from the shared status words; only its place is checked here.
+        if (c.rows.size() > 2 && !rows.empty()) rows[0] = c.rows[0];
+        EXPECT_EQ(rows, c.rows) << c.sample;
+        EXPECT_EQ(shown.buttonTitles(), c.buttons) << c.sample;
+    }
+}
+
+TEST_F(SyncCardTest, LinesOfTheComputersAndTheOffRow) {
+    SyncCard& off = cardFor("nonsense");
+    EXPECT_EQ(off.shown()[0].line, QStringLiteral("Off. This library is only on this computer."));
+    SyncCard& chosen = cardFor("chosen");
+    EXPECT_TRUE(chosen.shown()[0].line.startsWith(QStringLiteral("Uploads 10")));
+    EXPECT_TRUE(chosen.shown()[0].line.endsWith(QStringLiteral(", 7.1 GB, to iCloud.")));
+
+    SyncCard& synced = cardFor("synced");
+    const std::vector<SyncMacRow*> macs = synced.macRows();
+    ASSERT_EQ(macs.size(), 3u);
+    EXPECT_TRUE(macs[0]->thisMac());
+    EXPECT_EQ(macs[0]->line(), QStringLiteral("Syncs with iCloud"));
+    EXPECT_EQ(macs[0]->menuButton(), nullptr);
+    EXPECT_EQ(macs[1]->line(), QStringLiteral("Last here 2 minutes ago"));
+    EXPECT_EQ(macs[2]->line(), QStringLiteral("Last here 5 days ago"));
+    ASSERT_NE(macs[2]->menuButton(), nullptr);
+    EXPECT_EQ(macs[2]->menuButton()->accessibleName(), QStringLiteral("Actions for ") + kPro);
+
+    SyncCard& closed = cardFor("closed");
+    EXPECT_EQ(closed.macRows()[0]->line(),
+              QStringLiteral("Syncs with Google Drive \u00B7 ") + QString::fromStdString(SyncRules::kSampleAccount));
+}
+
+TEST_F(SyncCardTest, AProblemOffersItsActionInPlaceOfPause) {
+    for (const char* sample : {"closed", "gone", "holding", "paused"}) {
+        SyncCard& shown = cardFor(sample);
+        const SyncStatusWords words = SyncSettingsState::shared().words();
+        ASSERT_TRUE(words.actionTitle) << sample;
+        EXPECT_EQ(shown.buttonTitles().front(), QString::fromStdString(*words.actionTitle)) << sample;
+    }
+}
+
+TEST_F(SyncCardTest, PickingAPlaceOffersTurningSyncOn) {
+    SyncCard& shown = cardFor("nonsense");
+    std::vector<MenuEntry> places = SyncSettingsState::shared().placesMenu();
+    ASSERT_EQ(places.size(), 3u);
+    auto& drive = std::get<MenuItem>(places[2].value);
+    EXPECT_TRUE(drive.title.startsWith(QStringLiteral("Google Drive \u00B7 ")));
+    drive.action();
+    EXPECT_EQ(shown.buttonTitles(), (std::vector<QString>{drive.title, QStringLiteral("Turn on sync"), "Join"}));
+    EXPECT_TRUE(shown.shown()[0].line.endsWith(QStringLiteral(", to Google Drive.")));
+    std::get<MenuItem>(SyncSettingsState::shared().placesMenu()[0].value).action();
+    EXPECT_EQ(SyncSettingsState::shared().cloud(), std::nullopt);
+}
+
+TEST_F(SyncCardTest, AComputersMenuOpensUnderItsButtonRightEdgesAligned) {
+    SyncCard& shown = cardFor("synced");
+    shown.show();
+    spinFor(50);
+    SyncMacRow* row = shown.macRows()[1];
+    ASSERT_TRUE(row->openMenu());
+    MenuController& menus = MenuController::shared();
+    ASSERT_FALSE(menus.levels().empty());
+    const QRectF menu = menus.levels().front()->cardFrame;
+    const QRectF button(QPointF(row->menuButton()->mapToGlobal(QPoint(0, 0))), QSizeF(row->menuButton()->size()));
+    // Below the button with a 6-point gap, unless the screen's room pushed it above; right edges lined up
+    // unless the screen's edge, 12 points in, pushes it left.
+    EXPECT_TRUE(menu.top() == button.bottom() + 6 || menu.bottom() + 6 == button.top())
+        << menu.top() << " " << button.bottom();
+    const QRectF room = QRectF(QGuiApplication::primaryScreen()->availableGeometry()).adjusted(12, 12, -12, -12);
+    EXPECT_EQ(menu.right(), std::min(button.right(), room.right())) << menu.right() << " " << button.right();
+    const auto& forget = std::get<MenuItem>(menus.levels().front()->entries().front().value);
+    EXPECT_EQ(forget.title, QStringLiteral("Forget this computer"));
+    EXPECT_EQ(forget.role, MenuItem::Role::destructive);
+}
+
+TEST(SyncSettingsStateTest, OfferedWhileRozaSyncIsOne) {
+    Environment::Override on("ROZA_SYNC", "1");
+    EXPECT_TRUE(SyncSettingsState::syncPreviewOn());
+}
+
+} // namespace
+} // namespace roza

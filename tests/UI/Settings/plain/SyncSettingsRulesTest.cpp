@@ -1,0 +1,278 @@
+#include "UI/Settings/plain/SyncSettingsRules.h"
+
+#include "library/ItemList.h"
+#include "library/LibraryItem.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace roza;
+
+namespace {
+
+using Upload = SyncFacts::Upload;
+using Kind = SyncPhase::Kind;
+
+const SyncCloud kDrive = SyncCloud::googleDrive("ada@studio.example");
+
+SyncFacts factsWith(std::optional<Upload> upload, std::optional<Upload> download, bool paused,
+                    std::optional<SyncProblem> problem) {
+    SyncFacts facts;
+    facts.on = true;
+    facts.upload = upload;
+    facts.download = download;
+    facts.paused = paused;
+    facts.problem = problem;
+    return facts;
+}
+
+TEST(SyncSettingsRulesTest, PhaseOfAReport) {
+    const Upload up{1, 4, 10, 40};
+    const Upload down{2, 8, 20, 80};
+    const SyncProblem offline{SyncProblem::Kind::offline, std::nullopt};
+    const struct {
+        const char* name;
+        SyncFacts facts;
+        SyncPhase phase;
+    } cases[] = {
+        {"nothing moving", factsWith(std::nullopt, std::nullopt, false, std::nullopt), SyncPhase::on()},
+        {"upload", factsWith(up, std::nullopt, false, std::nullopt), SyncPhase::uploading(up)},
+        {"upload while paused", factsWith(up, std::nullopt, true, std::nullopt), SyncPhase::on()},
+        {"upload with a problem", factsWith(up, std::nullopt, false, offline), SyncPhase::uploading(up)},
+        {"upload before download", factsWith(up, down, false, std::nullopt), SyncPhase::uploading(up)},
+        {"download", factsWith(std::nullopt, down, false, std::nullopt), SyncPhase::downloading(down)},
+        {"download while paused", factsWith(std::nullopt, down, true, std::nullopt), SyncPhase::on()},
+        {"download with a problem", factsWith(std::nullopt, down, false, offline), SyncPhase::on()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SyncRules::phaseFor(c.facts), c.phase) << c.name;
+}
+
+TEST(SyncSettingsRulesTest, PhasesDifferByEveryNumber) {
+    EXPECT_NE(SyncPhase::uploading({1, 2, 3, 4}), SyncPhase::uploading({1, 2, 3, 5}));
+    EXPECT_NE(SyncPhase::uploading({1, 2, 3, 4}), SyncPhase::downloading({1, 2, 3, 4}));
+    EXPECT_EQ(SyncPhase::on(), SyncPhase::on());
+}
+
+TEST(SyncSettingsRulesTest, PlacesAreTheCloudsOfTheBackupPlacesAndNeverAPlainFolder) {
+    using Place = CloudBackup::Place;
+    const std::vector<Place> places = {
+        {Place::Kind::folder, "Dropbox", "/home/ada/Dropbox"},
+        {Place::Kind::icloud, "iCloud", "/home/ada/iCloud"},
+        {Place::Kind::google, "Google Drive \u00B7 ada@studio.example", "/home/ada/drive/ada"},
+        {Place::Kind::google, "Google Drive \u00B7 bo@home.example", "/home/ada/drive/bo"},
+    };
+    const std::vector<SyncPlace> found = SyncRules::placesOf(places);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0], SyncPlace(SyncCloud::iCloud(), "/home/ada/iCloud"));
+    EXPECT_EQ(found[1], SyncPlace(kDrive, "/home/ada/drive/ada"));
+    EXPECT_EQ(found[2].first, SyncCloud::googleDrive("bo@home.example"));
+    EXPECT_EQ(SyncRules::cloudsOf(places),
+              (std::vector<SyncCloud>{SyncCloud::iCloud(), kDrive, SyncCloud::googleDrive("bo@home.example")}));
+    // A folder is looked up by service and account.
+    EXPECT_EQ(SyncRules::folderOf(found, SyncCloud::googleDrive("bo@home.example")),
+              std::filesystem::path("/home/ada/drive/bo"));
+    EXPECT_EQ(SyncRules::folderOf(found, SyncCloud::googleDrive("cy@home.example")), std::nullopt);
+    EXPECT_TRUE(SyncRules::cloudsOf({}).empty());
+}
+
+TEST(SyncSettingsRulesTest, OfferedByTheEnvironmentOrThePreference) {
+    const struct {
+        std::optional<std::string> environment;
+        JSONValue preference;
+        bool offered;
+    } cases[] = {
+        {std::nullopt, JSONValue(), false},
+        {"1", JSONValue(), true},
+        {"1", JSONValue::boolean(false), true},
+        {"0", JSONValue::boolean(true), true},
+        {"true", JSONValue(), false},
+        {" 1", JSONValue(), false},
+        {std::nullopt, JSONValue::boolean(true), true},
+        {std::nullopt, JSONValue::string("yes"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SyncRules::offered(c.environment, c.preference), c.offered) << c.environment.value_or("unset");
+}
+
+TEST(SyncSettingsRulesTest, UploadSizeCountsFiledItemsAndNeverOverflows) {
+    const auto item = [](std::string file, std::uint64_t bytes, bool deleted = false) {
+        LibraryItem made;
+        made.file = std::move(file);
+        made.bytes = bytes;
+        made.deleted = deleted;
+        return made;
+    };
+    EXPECT_EQ(SyncRules::uploadSize(ItemList{}), (SyncUploadSize{0, 0}));
+    EXPECT_EQ(SyncRules::uploadSize(ItemList{item("a.png", 10), item("", 99), item("b.png", 5, true)}),
+              (SyncUploadSize{2, 15}));
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    EXPECT_EQ(SyncRules::uploadSize(ItemList{item("a.png", std::uint64_t(most)), item("b.png", 1)}).bytes, most);
+    EXPECT_EQ(SyncRules::uploadSize(ItemList{item("a.png", std::numeric_limits<std::uint64_t>::max())}).bytes, most);
+    EXPECT_EQ(SyncRules::addBytes(-5, 3), 3);
+}
+
+TEST(SyncSettingsRulesTest, Texts) {
+    EXPECT_EQ(SyncRules::offLine(std::nullopt, {10, 10}, "10 bytes", "en_US"),
+              "Off. This library is only on this computer.");
+    EXPECT_EQ(SyncRules::offLine(SyncCloud::iCloud(), {0, 0}, "Zero KB", "en_US"),
+              "Uploads 0 pictures, Zero KB, to iCloud.");
+    EXPECT_EQ(SyncRules::offLine(SyncCloud::iCloud(), {1, 412}, "412 bytes", "en_US"),
+              "Uploads 1 picture, 412 bytes, to iCloud.");
+    EXPECT_EQ(SyncRules::offLine(kDrive, {10'404, 7'100'000'000}, "7.1 GB", "en_US"),
+              "Uploads 10,404 pictures, 7.1 GB, to Google Drive.");
+
+    const double now = SyncRules::kSampleNow;
+    EXPECT_EQ(SyncRules::macLine({"Air", "a", std::nullopt, std::nullopt}, now), "Not heard from yet");
+    EXPECT_EQ(SyncRules::macLine({"Air", "a", std::nullopt, now - 300}, now), "Last here 5 minutes ago");
+    EXPECT_EQ(shortAgo(SyncRules::macLine({"Air", "a", std::nullopt, now - 300}, now)),
+              "Last here 5\u00A0minutes\u00A0ago");
+
+    EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, SyncCloud::iCloud()), "Uploading to iCloud");
+    EXPECT_EQ(SyncRules::progressTitle(Kind::downloading, kDrive), "Downloading from Google Drive");
+    EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, std::nullopt), "Uploading to the cloud");
+    EXPECT_EQ(SyncRules::progressLine({2'140, 10'404, 0, 0}, "1.2 GB", "7.1 GB", "en_US"),
+              "2,140 of 10,404 pictures \u00B7 1.2 GB of 7.1 GB");
+    EXPECT_EQ(SyncRules::progressLine({1, 1, 0, 0}, "a", "b", "en_US"), "1 of 1 pictures \u00B7 a of b");
+    EXPECT_EQ(SyncRules::progressFraction({0, 0, 5, 0}), 0);
+    EXPECT_EQ(SyncRules::progressFraction({0, 0, 5, 20}), 0.25);
+    EXPECT_EQ(SyncRules::progressFraction({0, 0, 50, 20}), 1);
+
+    EXPECT_EQ(SyncRules::thisMacLine(std::nullopt), "Syncs with the cloud");
+    SyncFacts drive;
+    drive.cloud = kDrive;
+    EXPECT_EQ(SyncRules::thisMacLine(drive), "Syncs with Google Drive \u00B7 ada@studio.example");
+    EXPECT_EQ((SyncJoinable{"Inspiration", "Air", SyncCloud::iCloud()}.id()), "iCloud \u00B7 Inspiration");
+}
+
+TEST(SyncSettingsRulesTest, WordsWithoutFactsAreOffForThePickedPlace) {
+    EXPECT_EQ(SyncRules::factsOrOff(std::nullopt, std::nullopt).cloud, SyncCloud::iCloud());
+    const SyncFacts off = SyncRules::factsOrOff(std::nullopt, kDrive);
+    EXPECT_EQ(off.cloud, kDrive);
+    EXPECT_FALSE(off.on);
+    EXPECT_TRUE(off.others.empty());
+    SyncFacts reported;
+    reported.waiting = 3;
+    EXPECT_EQ(SyncRules::factsOrOff(reported, kDrive), reported);
+}
+
+SyncMenuRow row(std::string title, SyncMenuRow::Choice choice, std::size_t index = 0, bool ticked = false,
+                bool enabled = true, std::optional<std::string> value = std::nullopt) {
+    SyncMenuRow made;
+    made.title = std::move(title);
+    made.choice = choice;
+    made.index = index;
+    made.ticked = ticked;
+    made.enabled = enabled;
+    made.value = std::move(value);
+    return made;
+}
+
+SyncMenuRow header(std::string title) {
+    SyncMenuRow made;
+    made.kind = SyncMenuRow::Kind::header;
+    made.title = std::move(title);
+    return made;
+}
+
+using Choice = SyncMenuRow::Choice;
+
+TEST(SyncSettingsRulesTest, PlacesMenu) {
+    EXPECT_EQ(
+        SyncRules::placesMenu({}, std::nullopt),
+        (std::vector<SyncMenuRow>{row("Off", Choice::pickOff, 0, true),
+                                  row("Turn on iCloud Drive or Google Drive first", Choice::none, 0, false, false)}));
+    EXPECT_EQ(SyncRules::placesMenu({SyncCloud::iCloud(), kDrive}, kDrive),
+              (std::vector<SyncMenuRow>{row("Off", Choice::pickOff), row("iCloud", Choice::pickCloud, 0),
+                                        row("Google Drive \u00B7 ada@studio.example", Choice::pickCloud, 1, true)}));
+}
+
+TEST(SyncSettingsRulesTest, JoinMenuGroupsByPlaceInOrderOfFirstAppearance) {
+    EXPECT_EQ(SyncRules::joinMenu({}),
+              (std::vector<SyncMenuRow>{row("No synced library found yet", Choice::none, 0, false, false)}));
+    const std::vector<SyncJoinable> joinable = {
+        {"Inspiration", "Air", kDrive},
+        {"Refs", "Studio", SyncCloud::iCloud()},
+        {"Moods", "Studio", kDrive},
+    };
+    EXPECT_EQ(SyncRules::joinMenu(joinable), (std::vector<SyncMenuRow>{
+                                                 header("Google Drive \u00B7 ada@studio.example"),
+                                                 row("Inspiration", Choice::join, 0, false, true, "Air"),
+                                                 row("Moods", Choice::join, 2, false, true, "Studio"),
+                                                 header("iCloud"),
+                                                 row("Refs", Choice::join, 1, false, true, "Studio"),
+                                             }));
+}
+
+TEST(SyncSettingsRulesTest, AddAndMacMenus) {
+    EXPECT_EQ(SyncRules::addMenu({}),
+              (std::vector<SyncMenuRow>{row("No other library on this computer", Choice::none, 0, false, false)}));
+    EXPECT_EQ(SyncRules::addMenu({"Old", "Old"}),
+              (std::vector<SyncMenuRow>{row("Old", Choice::add, 0), row("Old", Choice::add, 1)}));
+    const std::vector<SyncMenuRow> mac = SyncRules::macMenu();
+    ASSERT_EQ(mac.size(), 1u);
+    EXPECT_EQ(mac[0].title, "Forget this computer");
+    EXPECT_TRUE(mac[0].destructive);
+    EXPECT_EQ(mac[0].choice, Choice::forget);
+}
+
+TEST(SyncSettingsRulesTest, Samples) {
+    const Upload progress{2'140, 10'404, 1'200'000'000, 7'100'000'000};
+    const SyncCloud drive = SyncCloud::googleDrive(SyncRules::kSampleAccount);
+    const struct {
+        const char* name;
+        std::optional<SyncCloud> cloud;
+        SyncPhase phase;
+        bool facts;
+        std::int64_t waiting;
+        std::size_t others;
+        std::optional<SyncProblem::Kind> problem;
+    } cases[] = {
+        {"chosen", SyncCloud::iCloud(), SyncPhase::off(), false, 0, 0, std::nullopt},
+        {"uploading", SyncCloud::iCloud(), SyncPhase::uploading(progress), false, 0, 0, std::nullopt},
+        {"downloading", SyncCloud::iCloud(), SyncPhase::downloading(progress), false, 0, 0, std::nullopt},
+        {"alone", SyncCloud::iCloud(), SyncPhase::on(), true, 0, 0, std::nullopt},
+        {"synced", SyncCloud::iCloud(), SyncPhase::on(), true, 0, 2, std::nullopt},
+        {"sending", SyncCloud::iCloud(), SyncPhase::on(), true, 3, 2, std::nullopt},
+        {"closed", drive, SyncPhase::on(), true, 12, 2, SyncProblem::Kind::cloudClosed},
+        {"full", SyncCloud::iCloud(), SyncPhase::on(), true, 12, 2, SyncProblem::Kind::full},
+        {"paused", SyncCloud::iCloud(), SyncPhase::on(), true, 4, 2, std::nullopt},
+        {"holding", SyncCloud::iCloud(), SyncPhase::on(), true, 0, 2, std::nullopt},
+        {"gone", drive, SyncPhase::on(), true, 0, 2, SyncProblem::Kind::folderGone},
+        {"nonsense", std::nullopt, SyncPhase::off(), false, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const SyncRules::Sample made = SyncRules::sample(c.name);
+        EXPECT_EQ(made.now, SyncRules::kSampleNow) << c.name;
+        EXPECT_EQ(made.stillClouds, (std::vector<SyncCloud>{SyncCloud::iCloud(), drive})) << c.name;
+        EXPECT_EQ(made.size, (SyncUploadSize{10'404, 7'100'000'000})) << c.name;
+        ASSERT_EQ(made.joinable.size(), 2u) << c.name;
+        EXPECT_EQ(made.joinable[1].id(),
+                  "Google Drive \u00B7 " + std::string(SyncRules::kSampleAccount) + " \u00B7 Studio refs");
+        EXPECT_EQ(made.others, (std::vector<std::string>{"Type specimens", "Old library"})) << c.name;
+        EXPECT_EQ(made.cloud, c.cloud) << c.name;
+        EXPECT_EQ(made.phase, c.phase) << c.name;
+        ASSERT_EQ(made.facts.has_value(), c.facts) << c.name;
+        if (!made.facts) continue;
+        EXPECT_TRUE(made.facts->on) << c.name;
+        EXPECT_EQ(made.facts->cloud, *c.cloud) << c.name;
+        EXPECT_EQ(made.facts->waiting, c.waiting) << c.name;
+        EXPECT_EQ(made.facts->others.size(), c.others) << c.name;
+        EXPECT_EQ(made.facts->problem ? std::optional(made.facts->problem->kind) : std::nullopt, c.problem) << c.name;
+        EXPECT_EQ(made.facts->paused, std::string(c.name) == "paused") << c.name;
+        EXPECT_EQ(made.facts->holding, std::string(c.name) == "holding" ? 60 : 0) << c.name;
+        EXPECT_FALSE(made.facts->upload || made.facts->download) << c.name;
+    }
+    const SyncFacts synced = *SyncRules::sample("synced").facts;
+    EXPECT_EQ(synced.others[0].lastHeard, SyncRules::kSampleNow - 120);
+    EXPECT_EQ(synced.others[0].sawLatest, SyncRules::kSampleNow - 120);
+    EXPECT_EQ(synced.others[1].lastHeard, SyncRules::kSampleNow - 432'000);
+    EXPECT_EQ(synced.others[1].sawLatest, std::nullopt);
+    // The words each sample shows, through the status words the sidebar shares.
+    EXPECT_EQ(SyncStatusWords::make(*SyncRules::sample("gone").facts, SyncRules::kSampleNow, "en_US").action,
+              SyncStatusWords::Action::chooseAfterFolderGone);
+    EXPECT_EQ(SyncStatusWords::make(*SyncRules::sample("holding").facts, SyncRules::kSampleNow, "en_US").action,
+              SyncStatusWords::Action::sendHeld);
+}
+
+} // namespace
