@@ -1,7 +1,9 @@
 #include "sync/records/SyncCoding.h"
 
+#include "base/JSONFields.h"
 #include "base/JSONWriter.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -17,11 +19,26 @@ struct Failure {
 
 [[noreturn]] void fail(std::string message) { throw Failure{{{}, std::move(message)}}; }
 
-template <class Read> auto within(std::string key, Read&& read) -> decltype(read()) {
+[[noreturn]] void failAt(std::string_view key, std::string message) {
+    throw Failure{{{std::string(key)}, std::move(message)}};
+}
+
+// The key is copied only when the read fails.
+template <class Read> auto within(std::string_view key, Read&& read) -> decltype(read()) {
     try {
         return read();
     } catch (Failure& failure) {
-        failure.error.path.insert(failure.error.path.begin(), std::move(key));
+        failure.error.path.insert(failure.error.path.begin(), std::string(key));
+        throw;
+    }
+}
+
+// The same for a list's element, whose place is named "Index <n>".
+template <class Read> auto atIndex(std::size_t index, Read&& read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (Failure& failure) {
+        failure.error.path.insert(failure.error.path.begin(), "Index " + std::to_string(index));
         throw;
     }
 }
@@ -30,54 +47,53 @@ void requireObject(const JSONElement& element) {
     if (!element.isObject()) fail("Expected an object.");
 }
 
-JSONElement required(const JSONElement& object, std::string_view key) {
-    auto member = object.member(key);
-    if (!member) throw Failure{{{std::string(key)}, "No value associated with key \"" + std::string(key) + "\"."}};
+// The member collected under `key`, which must be there.
+JSONElement required(const JSONMemberSlot& member, std::string_view key) {
+    if (!member) failAt(key, "No value associated with key \"" + std::string(key) + "\".");
     return *member;
 }
 
-std::string readText(const JSONElement& object, std::string_view key) {
-    auto member = required(object, key);
-    auto text = member.string();
-    if (!text) throw Failure{{{std::string(key)}, "Expected a string."}};
+std::string readText(const JSONMemberSlot& member, std::string_view key) {
+    auto text = required(member, key).string();
+    if (!text) failAt(key, "Expected a string.");
     return std::string(*text);
 }
 
-std::uint64_t readUnsigned(const JSONElement& object, std::string_view key) {
-    auto value = required(object, key).unsignedInteger();
-    if (!value) throw Failure{{{std::string(key)}, "Expected an unsigned 64-bit integer."}};
+std::uint64_t readUnsigned(const JSONMemberSlot& member, std::string_view key) {
+    auto value = required(member, key).unsignedInteger();
+    if (!value) failAt(key, "Expected an unsigned 64-bit integer.");
     return *value;
 }
 
 // The one key of an op or value object that names a case the reader knows.
-std::pair<std::string, JSONElement> caseOf(const JSONElement& element, std::initializer_list<std::string_view> cases) {
+std::pair<std::string_view, JSONElement> caseOf(const JSONElement& element,
+                                                std::initializer_list<std::string_view> cases) {
     requireObject(element);
-    std::optional<std::pair<std::string, JSONElement>> found;
+    std::optional<std::pair<std::string_view, JSONElement>> found;
     std::size_t named = 0;
     for (auto [key, value] : element.members()) {
         for (auto name : cases) {
             if (key == name) {
                 ++named;
-                found.emplace(std::string(key), value);
+                found.emplace(key, value);
             }
         }
     }
     if (named != 1) fail("Invalid number of keys found, expected one.");
-    if (!found->second.isObject()) throw Failure{{{found->first}, "Expected an object."}};
+    if (!found->second.isObject()) failAt(found->first, "Expected an object.");
     return *found;
 }
 
-SyncFields readFields(const JSONElement& object, std::string_view key) {
-    auto member = required(object, key);
-    if (!member.isObject()) throw Failure{{{std::string(key)}, "Expected an object."}};
+SyncFields readFields(const JSONMemberSlot& slot, std::string_view key) {
+    auto member = required(slot, key);
+    if (!member.isObject()) failAt(key, "Expected an object.");
     SyncFields fields;
     for (auto [name, value] : member.members()) {
-        std::string field(name);
-        fields[field] = within(std::string(key), [&] {
-            return within(field, [&] {
+        fields[std::string(name)] = within(key, [&, &name = name, &value = value] {
+            return within(name, [&] {
                 auto read = readSyncValue(value);
-                if (auto* error = std::get_if<SyncDecodeError>(&read)) throw Failure{*error};
-                return std::get<SyncValue>(read);
+                if (auto* error = std::get_if<SyncDecodeError>(&read)) throw Failure{std::move(*error)};
+                return std::get<SyncValue>(std::move(read));
             });
         });
     }
@@ -371,29 +387,36 @@ void change(std::string& out, const SyncChange& change) {
 SyncDecoded<ChangeID> readChangeID(const JSONElement& element) {
     return decoding<ChangeID>([&] {
         requireObject(element);
-        return ChangeID{readText(element, "mac"), readUnsigned(element, "incarnation"),
-                        readUnsigned(element, "counter")};
+        // Keys in the order the peers write them, so one walk finds each at the next place looked.
+        static constexpr std::array<std::string_view, 3> keys{"counter", "incarnation", "mac"};
+        const auto m = collectMembers(element, keys);
+        return ChangeID{readText(m[2], "mac"), readUnsigned(m[1], "incarnation"), readUnsigned(m[0], "counter")};
     });
 }
 
 SyncDecoded<Stamp> readStamp(const JSONElement& element) {
     return decoding<Stamp>([&] {
         requireObject(element);
-        auto wall = required(element, "wall").signedInteger();
-        if (!wall) throw Failure{{{"wall"}, "Expected a signed 64-bit integer."}};
-        auto logic = required(element, "logic").unsignedInteger();
-        if (!logic || *logic > UINT32_MAX) throw Failure{{{"logic"}, "Expected an unsigned 32-bit integer."}};
-        return Stamp{*wall, static_cast<std::uint32_t>(*logic), readText(element, "mac")};
+        static constexpr std::array<std::string_view, 3> keys{"logic", "mac", "wall"};
+        const auto m = collectMembers(element, keys);
+        auto wall = required(m[2], "wall").signedInteger();
+        if (!wall) failAt("wall", "Expected a signed 64-bit integer.");
+        auto logic = required(m[0], "logic").unsignedInteger();
+        if (!logic || *logic > UINT32_MAX) failAt("logic", "Expected an unsigned 32-bit integer.");
+        return Stamp{*wall, static_cast<std::uint32_t>(*logic), readText(m[1], "mac")};
     });
 }
 
 SyncDecoded<SyncTarget> readSyncTarget(const JSONElement& element) {
     return decoding<SyncTarget>([&] {
         requireObject(element);
-        std::string kindText = readText(element, "kind");
-        auto kind = SyncTarget::kindNamed(kindText);
-        if (!kind) throw Failure{{{"kind"}, "Cannot initialize Kind from invalid String value " + kindText}};
-        return SyncTarget{*kind, readText(element, "id")};
+        static constexpr std::array<std::string_view, 2> keys{"id", "kind"};
+        const auto m = collectMembers(element, keys);
+        auto kindText = required(m[1], "kind").string();
+        if (!kindText) failAt("kind", "Expected a string.");
+        auto kind = SyncTarget::kindNamed(*kindText);
+        if (!kind) failAt("kind", "Cannot initialize Kind from invalid String value " + std::string(*kindText));
+        return SyncTarget{*kind, readText(m[0], "id")};
     });
 }
 
@@ -402,19 +425,19 @@ SyncDecoded<SyncValue> readSyncValue(const JSONElement& element) {
         auto [name, payload] = caseOf(element, {"none", "flag", "number", "text"});
         return within(name, [&, &name = name, &payload = payload]() -> SyncValue {
             if (name == "none") return SyncValue::none();
-            auto inner = required(payload, "_0");
+            auto inner = required(payload.member("_0"), "_0");
             if (name == "flag") {
                 auto flag = inner.boolean();
-                if (!flag) throw Failure{{{"_0"}, "Expected a boolean."}};
+                if (!flag) failAt("_0", "Expected a boolean.");
                 return SyncValue::flag(*flag);
             }
             if (name == "number") {
                 auto number = inner.number();
-                if (!number) throw Failure{{{"_0"}, "Expected a number."}};
+                if (!number) failAt("_0", "Expected a number.");
                 return SyncValue::number(*number);
             }
             auto text = inner.string();
-            if (!text) throw Failure{{{"_0"}, "Expected a string."}};
+            if (!text) failAt("_0", "Expected a string.");
             return SyncValue::text(std::string(*text));
         });
     });
@@ -425,33 +448,36 @@ SyncDecoded<SyncOp> readSyncOp(const JSONElement& element) {
         auto [name, payload] = caseOf(element, {"create", "set", "tagAdd", "tagRemove", "commentAdd", "commentRemove",
                                                 "remove", "restore", "forget", "machine"});
         return within(name, [&, &name = name, &p = payload]() -> SyncOp {
-            const auto value = [&](std::string_view key) {
-                auto member = required(p, key);
-                return within(std::string(key), [&] { return unwrap(readSyncValue(member)); });
+            // Every case's payload holds at most "_0" and one of "_1" or "seen".
+            static constexpr std::array<std::string_view, 3> keys{"_0", "_1", "seen"};
+            const auto m = collectMembers(p, keys);
+            const auto value = [&](const JSONMemberSlot& slot, std::string_view key) {
+                auto member = required(slot, key);
+                return within(key, [&] { return unwrap(readSyncValue(member)); });
             };
-            if (name == "create") return {SyncOp::Create{readFields(p, "_0")}};
-            if (name == "set") return {SyncOp::Set{readText(p, "_0"), value("_1")}};
-            if (name == "tagAdd") return {SyncOp::TagAdd{readText(p, "_0")}};
+            if (name == "create") return {SyncOp::Create{readFields(m[0], "_0")}};
+            if (name == "set") return {SyncOp::Set{readText(m[0], "_0"), value(m[1], "_1")}};
+            if (name == "tagAdd") return {SyncOp::TagAdd{readText(m[0], "_0")}};
             if (name == "tagRemove") {
-                std::string tag = readText(p, "_0");
-                auto seenList = required(p, "seen");
-                if (!seenList.isArray()) throw Failure{{{"seen"}, "Expected an array."}};
+                std::string tag = readText(m[0], "_0");
+                auto seenList = required(m[2], "seen");
+                if (!seenList.isArray()) failAt("seen", "Expected an array.");
                 std::vector<ChangeID> seen;
+                seen.reserve(seenList.count());
                 std::size_t index = 0;
                 for (auto id : seenList.elements()) {
-                    seen.push_back(within("seen", [&] {
-                        return within("Index " + std::to_string(index), [&] { return unwrap(readChangeID(id)); });
-                    }));
+                    seen.push_back(
+                        within("seen", [&] { return atIndex(index, [&] { return unwrap(readChangeID(id)); }); }));
                     ++index;
                 }
                 return {SyncOp::TagRemove{std::move(tag), std::move(seen)}};
             }
-            if (name == "commentAdd") return {SyncOp::CommentAdd{readText(p, "_0"), value("_1")}};
-            if (name == "commentRemove") return {SyncOp::CommentRemove{readText(p, "_0")}};
+            if (name == "commentAdd") return {SyncOp::CommentAdd{readText(m[0], "_0"), value(m[1], "_1")}};
+            if (name == "commentRemove") return {SyncOp::CommentRemove{readText(m[0], "_0")}};
             if (name == "remove") return {SyncOp::Remove{}};
             if (name == "restore") return {SyncOp::Restore{}};
             if (name == "forget") return {SyncOp::Forget{}};
-            return {SyncOp::Machine{readFields(p, "_0")}};
+            return {SyncOp::Machine{readFields(m[0], "_0")}};
         });
     });
 }
@@ -459,14 +485,16 @@ SyncDecoded<SyncOp> readSyncOp(const JSONElement& element) {
 SyncDecoded<SyncChange> readSyncChange(const JSONElement& element) {
     return decoding<SyncChange>([&] {
         requireObject(element);
-        const auto part = [&](const char* key, auto read) {
-            auto member = required(element, key);
+        static constexpr std::array<std::string_view, 4> keys{"id", "op", "stamp", "target"};
+        const auto m = collectMembers(element, keys);
+        const auto part = [&](const JSONMemberSlot& slot, std::string_view key, auto read) {
+            auto member = required(slot, key);
             return within(key, [&] { return unwrap(read(member)); });
         };
-        auto id = part("id", readChangeID);
-        auto stamp = part("stamp", readStamp);
-        auto target = part("target", readSyncTarget);
-        auto op = part("op", readSyncOp);
+        auto id = part(m[0], "id", readChangeID);
+        auto stamp = part(m[2], "stamp", readStamp);
+        auto target = part(m[3], "target", readSyncTarget);
+        auto op = part(m[1], "op", readSyncOp);
         return SyncChange{std::move(id), std::move(stamp), std::move(target), std::move(op)};
     });
 }

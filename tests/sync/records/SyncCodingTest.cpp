@@ -118,6 +118,16 @@ TEST(SyncCoding, refusalsCarryThePathToTheFault) {
          "op.create._0.a.flag._0: No value associated with key \"_0\"."},
         {"{\"id\":" + id + ",\"stamp\":" + stamp + ",\"target\":" + target + "}",
          "op: No value associated with key \"op\"."},
+        // The first fault in reading order is the one said, wherever the members stand in the text.
+        {"{\"target\":" + target + ",\"op\":{\"remove\":{}},\"id\":{\"counter\":\"x\",\"incarnation\":1,\"mac\":5}}",
+         "id.mac: Expected a string."},
+        {change(id, "{\"mac\":\"m\",\"logic\":-1}", target, "{\"remove\":{}}"),
+         "stamp.wall: No value associated with key \"wall\"."},
+        {change(id, stamp, "{\"kind\":\"item\",\"id\":\"i1\",\"kind\":\"folder\"}", "{\"remove\":{}}"),
+         "target.kind: Cannot initialize Kind from invalid String value folder"},
+        {change(id, stamp, target,
+                "{\"tagRemove\":{\"seen\":[" + id + ",{\"mac\":\"m\",\"incarnation\":1}],\"_0\":\"red\"}}"),
+         "op.tagRemove.seen.Index 1.counter: No value associated with key \"counter\"."},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(decodeChange(c.text)), c.error) << c.text;
 }
