@@ -67,8 +67,10 @@ void AITab::follow() {
     }
     shownShape_ = now;
     if (servicesCard_) {
+        // The card leaves the layout at once and is deleted later, but stays a child of the pane: a
+        // pane that goes first takes its rows with it while the chat state they watch is still there.
+        servicesHolder_->layout()->removeWidget(servicesCard_);
         servicesCard_->hide();
-        servicesCard_->setParent(nullptr);
         servicesCard_->deleteLater();
     }
     rows_.clear();

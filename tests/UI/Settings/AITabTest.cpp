@@ -19,6 +19,7 @@
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -79,6 +80,22 @@ TEST_F(AITabTest, theServicesListShowsChatGPTAndClaudeWithMoreServicesClosed) {
     EXPECT_EQ(tab.serviceRows()[3]->id(), "openrouter");
     EXPECT_EQ(tab.moreFold()->button()->accessibleName(), "More services: Gemini, OpenRouter");
     EXPECT_EQ(tab.moreFold()->button()->accessibleDescription(), "Open");
+}
+
+// Opening a fold rebuilds the services card; the old card's rows watch the chat state, so they must go
+// with the pane, not linger for a later turn of the loop after the settings model has gone.
+TEST_F(AITabTest, theRowsOfARebuiltCardGoWithThePane) {
+    const auto serviceRowsAlive = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets()) count += dynamic_cast<ServiceRow*>(widget) ? 1 : 0;
+        return count;
+    };
+    {
+        AITab tab(*model);
+        tab.moreFold()->button()->click();
+        ASSERT_EQ(tab.serviceRows().size(), 4u);
+    }
+    EXPECT_EQ(serviceRowsAlive(), 0);
 }
 
 TEST_F(AITabTest, revealingARowInAFoldOpensItsFold) {
