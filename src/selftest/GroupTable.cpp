@@ -78,6 +78,7 @@ const std::vector<Group>& groupTable() {
         {"syncfolder", true, {{Form::direct, syncFolder}}},
         {"syncwake", true, {{Form::direct, syncWake}}},
         {"syncbridge", true, {{Form::direct, syncBridge}}},
+        {"synccloudkit", true, {{Form::direct, syncCloudKit}}},
         {"syncstatus", true, {{Form::mainActor, syncStatus}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},

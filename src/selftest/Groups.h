@@ -68,6 +68,7 @@ void syncGroup();    // the "sync" group: the rule book, the clock and notes
 void syncFolder();   // the "syncfolder" group: the shared-folder engine through a real folder
 void syncWake();     // the "syncwake" group: the sync loop's wake-ups and when the card is written
 void syncBridge();   // the "syncbridge" group: two computers sharing a folder-kept record database
+void syncCloudKit(); // the "synccloudkit" group: the record-database engine over the pretend cloud
 void syncStatus();   // the "syncstatus" group: the status words and the folder engine's facts
 void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
