@@ -36,8 +36,10 @@ SyncChange CloudKitMac::localChange(const std::string& id, const std::string& ti
 }
 
 void CloudKitMac::restart(const std::string& saved) {
+    // Copies: the old engine and layer are gone before the new ones are made.
+    const std::string id = engine->mac;
     const std::optional<std::string> account = cloud->signedIn;
-    start(engine->mac, account, cloud->offline, saved);
+    start(id, account, cloud->offline, saved);
 }
 
 void CloudKitMac::push() {
@@ -70,6 +72,10 @@ std::optional<std::string> titleOf(const CloudKitMac& mac, const std::string& id
 }
 
 bool hasItem(const CloudKitMac& mac, const std::string& id) { return mac.engine->replica.view().items.contains(id); }
+
+bool viewMatches(const CloudKitMac& one, const CloudKitMac& other) {
+    return one.engine->replica.view() == other.engine->replica.view();
+}
 
 std::vector<SyncPreview> zeroBlobs(int start, int end, const std::string& prefix, std::size_t size) {
     std::vector<SyncPreview> blobs;

@@ -67,6 +67,8 @@ SyncOp titledItem(const std::string& title);
 // The text of field "title" of item `id` in the machine's view, if any.
 std::optional<std::string> titleOf(const CloudKitMac& mac, const std::string& id);
 bool hasItem(const CloudKitMac& mac, const std::string& id);
+// Whether the two machines' views are equal.
+bool viewMatches(const CloudKitMac& one, const CloudKitMac& other);
 // For each i in [start, end): (prefix + i, size zero bytes).
 std::vector<SyncPreview> zeroBlobs(int start, int end, const std::string& prefix, std::size_t size);
 // The records of a zone of the test account's database whose names begin with `prefix`.
@@ -76,5 +78,7 @@ const CloudRecord* storedRecord(const PretendCloudKit& server, const std::string
 
 // The record-database checks of the "synccloudkit" group.
 void cloudKitChecks();
+void cloudKitSnapshotChecks();
+void cloudKitCleanUpChecks();
 
 } // namespace roza::SelfTest

@@ -344,6 +344,10 @@ void cloudKitChecks() {
     fs::remove_all(run.folder, error);
 }
 
-void syncCloudKit() { cloudKitChecks(); }
+void syncCloudKit() {
+    cloudKitChecks();
+    cloudKitSnapshotChecks();
+    cloudKitCleanUpChecks();
+}
 
 } // namespace roza::SelfTest
