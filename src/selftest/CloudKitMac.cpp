@@ -2,20 +2,25 @@
 
 #include "base/Clock.h"
 
+#include <algorithm>
+
 namespace roza::SelfTest {
 
-CloudKitMac::CloudKitMac(PretendCloudKit& server, const std::string& id, SyncRuleBook rules)
+CloudKitMac::CloudKitMac(PretendCloudKit& server, const std::string& id, SyncRuleBook rules,
+                         std::optional<std::uint64_t> incarnation)
     : server(server), rules(std::move(rules)) {
-    start(id, std::string(kTestAccount), false, std::nullopt);
+    start(id, std::string(kTestAccount), false, std::nullopt, incarnation);
 }
 
 void CloudKitMac::start(const std::string& id, std::optional<std::string> account, bool offline,
-                        std::optional<std::string> saved) {
+                        std::optional<std::string> saved, std::optional<std::uint64_t> incarnation) {
     engine.reset();
     // The engine reads the layer's state out of its own saved state, so a stand-in layer carries it
     // until that state is known; the machine's layer is then made from it.
     auto standIn = std::make_shared<PretendSyncEngine>(server, id, account);
-    auto next = std::make_unique<CloudKitSyncEngine>("L1", id, "Mac " + id, standIn, rules, std::move(saved));
+    auto next = std::make_unique<CloudKitSyncEngine>("L1", id, "Mac " + id, standIn, rules, std::move(saved),
+                                                     CloudKitSyncEngine::Clocks{{}, [now = now_] { return *now; }},
+                                                     incarnation);
     cloud = std::make_shared<PretendSyncEngine>(server, id, account, next->engineState);
     cloud->offline = offline;
     next->cloud = cloud;
@@ -24,6 +29,7 @@ void CloudKitMac::start(const std::string& id, std::optional<std::string> accoun
 }
 
 SyncChange CloudKitMac::edit(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t at) {
+    *now_ = at;
     SyncChange change = engine->make(kind, std::move(id), std::move(op), at + offset, at);
     ++made;
     return change;
@@ -57,6 +63,30 @@ void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c) {
             mac->push();
             mac->sync();
         }
+}
+
+void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<CloudKitMac*>& clouds) {
+    for (int pass = 0; pass < 8; ++pass) {
+        for (FolderMac* mac : folders) {
+            try {
+                mac->engine->postChanges();
+            } catch (const std::exception&) {
+            }
+            try {
+                mac->engine->readOthers();
+            } catch (const std::exception&) {
+            }
+        }
+        for (CloudKitMac* mac : clouds) {
+            mac->push();
+            mac->sync();
+        }
+        const bool folderEmpty =
+            std::all_of(folders.begin(), folders.end(), [](FolderMac* mac) { return mac->engine->outbox.empty(); });
+        const bool cloudEmpty =
+            std::all_of(clouds.begin(), clouds.end(), [](CloudKitMac* mac) { return mac->engine->outbox.empty(); });
+        if (folderEmpty && cloudEmpty) return;
+    }
 }
 
 SyncOp titledItem(const std::string& title) { return {SyncOp::Create{SyncFields{{"title", SyncValue::text(title)}}}}; }

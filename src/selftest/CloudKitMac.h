@@ -3,9 +3,12 @@
 // A machine of the record-database checks: a real record-database engine whose cloud layer is the
 // machine's own pretend layer over the scenario's shared pretend database. Around the engine it keeps
 // its clock offset, the count of changes it made, a way to make a change at a chosen moment and a
-// way to quit and start again from saved state.
+// way to quit and start again from saved state. Like the folder machines, its engine reads the
+// monotonic clock from the check's own time line (the moment of the latest edit), so the same edits
+// are stamped alike through either engine.
 
 #include "selftest/BenchMac.h"
+#include "selftest/FolderMac.h"
 #include "selftest/PretendCloudKit.h"
 #include "selftest/PretendSyncEngine.h"
 #include "sync/CloudKitSyncEngine.h"
@@ -24,8 +27,10 @@ inline constexpr const char* kOtherAccount = "roza-other";
 
 class CloudKitMac final : public BenchMac {
 public:
-    // Machine `id` ("A"), named "Mac A", of library "L1", signed in to the test account, online.
-    CloudKitMac(PretendCloudKit& server, const std::string& id, SyncRuleBook rules = {});
+    // Machine `id` ("A"), named "Mac A", of library "L1", signed in to the test account, online; its
+    // author's incarnation random unless one is given.
+    CloudKitMac(PretendCloudKit& server, const std::string& id, SyncRuleBook rules = {},
+                std::optional<std::uint64_t> incarnation = std::nullopt);
 
     // One change at moment `at` on the check's own time line (the wall time at + offset), applied
     // and queued for the next push.
@@ -56,11 +61,15 @@ public:
 
 private:
     void start(const std::string& id, std::optional<std::string> account, bool offline,
-               std::optional<std::string> saved);
+               std::optional<std::string> saved, std::optional<std::uint64_t> incarnation = std::nullopt);
+    std::shared_ptr<std::int64_t> now_ = std::make_shared<std::int64_t>(0);
 };
 
 // Three passes in which machines a, b and c, in that order, each push and then sync.
 void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c);
+// At most eight passes in which every folder machine posts and reads and every record-database
+// machine pushes and syncs, ending early once no outbox on either side holds a change.
+void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<CloudKitMac*>& clouds);
 
 // An op that makes an item titled `title`.
 SyncOp titledItem(const std::string& title);
@@ -80,5 +89,8 @@ const CloudRecord* storedRecord(const PretendCloudKit& server, const std::string
 void cloudKitChecks();
 void cloudKitSnapshotChecks();
 void cloudKitCleanUpChecks();
+// The same seeded changes through three folder machines and three record-database machines: its
+// line and one check.
+void driftCheck();
 
 } // namespace roza::SelfTest

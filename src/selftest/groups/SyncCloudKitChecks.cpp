@@ -348,6 +348,7 @@ void syncCloudKit() {
     cloudKitChecks();
     cloudKitSnapshotChecks();
     cloudKitCleanUpChecks();
+    driftCheck();
 }
 
 } // namespace roza::SelfTest
