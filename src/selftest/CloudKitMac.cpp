@@ -89,7 +89,20 @@ void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<Cloud
     }
 }
 
-SyncOp titledItem(const std::string& title) { return {SyncOp::Create{SyncFields{{"title", SyncValue::text(title)}}}}; }
+SyncOp createOp(SyncFields fields) { return {SyncOp::Create{std::move(fields)}}; }
+
+void makeBoardsTagsAndGroup(BenchMac& mac, std::int64_t at) {
+    using Kind = SyncTarget::Kind;
+    const char* boards[] = {"Posters", "Type", "Colour"};
+    for (int n = 0; n < 3; ++n)
+        mac.make(Kind::board, "b" + std::to_string(n),
+                 createOp({{"name", SyncValue::text(boards[n])}, {"place", SyncValue::number(n)}}), at);
+    mac.make(Kind::tag, "t0", createOp({{"name", SyncValue::text("red")}}), at);
+    mac.make(Kind::tag, "t1", createOp({{"name", SyncValue::text("film")}}), at);
+    mac.make(Kind::group, "g0", createOp({{"name", SyncValue::text("Work")}}), at);
+}
+
+SyncOp titledItem(const std::string& title) { return createOp({{"title", SyncValue::text(title)}}); }
 
 std::optional<std::string> titleOf(const CloudKitMac& mac, const std::string& id) {
     const SyncView view = mac.engine->replica.view();

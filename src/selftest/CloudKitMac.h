@@ -71,6 +71,11 @@ void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c);
 // machine pushes and syncs, ending early once no outbox on either side holds a change.
 void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<CloudKitMac*>& clouds);
 
+// An op that creates an entity with `fields`.
+SyncOp createOp(SyncFields fields);
+// Six changes at `at`: boards b0-b2 ("Posters", "Type", "Colour" at places 0-2), tags t0 "red" and
+// t1 "film", and group g0 "Work".
+void makeBoardsTagsAndGroup(BenchMac& mac, std::int64_t at);
 // An op that makes an item titled `title`.
 SyncOp titledItem(const std::string& title);
 // The text of field "title" of item `id` in the machine's view, if any.
@@ -92,5 +97,10 @@ void cloudKitCleanUpChecks();
 // The same seeded changes through three folder machines and three record-database machines: its
 // line and one check.
 void driftCheck();
+// ROZA_SYNC_CLOUDKIT_RUNS as a whole number, else (unset, not a number, negative) 2000.
+std::int64_t cloudKitBenchRuns();
+// `runs` seeded runs of three machines through one pretend cloud (or only the run that
+// ROZA_SYNC_CLOUDKIT_ONLY names, traced): its line and six checks.
+void cloudKitBench(std::int64_t runs);
 
 } // namespace roza::SelfTest

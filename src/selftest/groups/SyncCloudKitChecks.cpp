@@ -349,6 +349,7 @@ void syncCloudKit() {
     cloudKitSnapshotChecks();
     cloudKitCleanUpChecks();
     driftCheck();
+    cloudKitBench(cloudKitBenchRuns());
 }
 
 } // namespace roza::SelfTest

@@ -18,22 +18,14 @@ namespace {
 
 using Kind = SyncTarget::Kind;
 
-SyncOp created(SyncFields fields) { return {SyncOp::Create{std::move(fields)}}; }
-
 // Nine changes at 1,000 ms: three boards, two tags, a group and an item on each board.
 void setUp(BenchMac& mac) {
-    const char* boards[] = {"Posters", "Type", "Colour"};
-    for (int n = 0; n < 3; ++n)
-        mac.make(Kind::board, "b" + std::to_string(n),
-                 created({{"name", SyncValue::text(boards[n])}, {"place", SyncValue::number(n)}}), 1000);
-    mac.make(Kind::tag, "t0", created({{"name", SyncValue::text("red")}}), 1000);
-    mac.make(Kind::tag, "t1", created({{"name", SyncValue::text("film")}}), 1000);
-    mac.make(Kind::group, "g0", created({{"name", SyncValue::text("Work")}}), 1000);
+    makeBoardsTagsAndGroup(mac, 1000);
     for (int n = 0; n < 3; ++n)
         mac.make(Kind::item, "start-" + std::to_string(n),
-                 created({{"title", SyncValue::text("Start " + std::to_string(n))},
-                          {"board", SyncValue::text("b" + std::to_string(n))},
-                          {"trash", SyncValue::flag(false)}}),
+                 createOp({{"title", SyncValue::text("Start " + std::to_string(n))},
+                           {"board", SyncValue::text("b" + std::to_string(n))},
+                           {"trash", SyncValue::flag(false)}}),
                  1000);
 }
 
