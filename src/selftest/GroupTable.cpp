@@ -79,6 +79,7 @@ const std::vector<Group>& groupTable() {
         {"syncfolder", true, {{Form::direct, syncFolder}}},
         {"syncwake", true, {{Form::direct, syncWake}}},
         {"syncbridge", true, {{Form::direct, syncBridge}}},
+        {"synccloudkit", true, {{Form::direct, syncCloudKit}}},
         {"syncstatus", true, {{Form::mainActor, syncStatus}}},
         {"synclive", false, {{Form::direct, syncLive}}},
         {"twomac", false, {{Form::direct, twoMac}}},

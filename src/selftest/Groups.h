@@ -69,6 +69,7 @@ void syncGroup();    // the "sync" group: the rule book, the clock and notes
 void syncFolder();   // the "syncfolder" group: the shared-folder engine through a real folder
 void syncWake();     // the "syncwake" group: the sync loop's wake-ups and when the card is written
 void syncBridge();   // the "syncbridge" group: two computers sharing a folder-kept record database
+void syncCloudKit(); // the "synccloudkit" group: the record-database engine over the pretend cloud
 void syncStatus();   // the "syncstatus" group: the status words and the folder engine's facts
 void syncLive();     // the "synclive" run: one side of two processes asking and answering through a folder
 void twoMac();       // the "twomac" run: the asking or the answering computer of two through one shared folder

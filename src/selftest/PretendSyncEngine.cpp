@@ -17,6 +17,8 @@ void appendQueued(std::vector<CloudRecord::ID>& list, const std::vector<CloudRec
         if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
 }
 
+} // namespace
+
 std::string traceList(const std::vector<std::string>& texts) {
     std::string out = "[";
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -30,8 +32,6 @@ std::string traceList(const std::vector<std::string>& texts) {
     }
     return out + "]";
 }
-
-} // namespace
 
 PretendSyncEngine::PretendSyncEngine(PretendCloudKit& server, std::string mac, std::optional<std::string> account,
                                      std::optional<std::string> saved)

@@ -55,4 +55,7 @@ private:
     void saveState();
 };
 
+// A list as trace lines write it: ["a", "b"].
+std::string traceList(const std::vector<std::string>& texts);
+
 } // namespace roza::SelfTest
