@@ -6,6 +6,7 @@
 // 100,000 in 150 ms or less.
 
 #include "base/Digest.h"
+#include "BenchFolder.h"
 #include "platform/GoogleDrive.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncJoin.h"
@@ -29,14 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace roza;
-
-fs::path benchFolder(const std::string& name) {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    const fs::path root = base / ("roza-bench-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    return root;
-}
+using bench::benchFolder;
 
 double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -1,0 +1,586 @@
+#include "sync/SyncBridge.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/Command.h"
+#include "base/Files.h"
+#include "base/JSONParser.h"
+#include "base/JSONValue.h"
+#include "base/MainActor.h"
+#include "base/Text.h"
+#include "boards/BoardCanvas.h"
+#include "intake/SaveThumbnails.h"
+#include "library/Journal.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/Manifest.h"
+#include "library/NameIds.h"
+#include "platform/Places.h"
+#include "sync/records/SyncCoding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <system_error>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+JSONValue firstUploadJSON(const SyncBridge::FirstUpload& totals) {
+    JSONObject object;
+    object.set("total", JSONValue::integer(totals.total));
+    object.set("totalBytes", JSONValue::integer(totals.totalBytes));
+    return JSONValue::object(std::move(object));
+}
+
+std::optional<std::string> textMember(const JSONElement& object, std::string_view key) {
+    auto member = object.member(key);
+    if (!member) return std::nullopt;
+    auto text = member->string();
+    return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
+}
+
+std::optional<bool> flagMember(const JSONElement& object, std::string_view key) {
+    auto member = object.member(key);
+    return member ? member->boolean() : std::nullopt;
+}
+
+std::optional<std::int64_t> integerMember(const JSONElement& object, std::string_view key) {
+    auto member = object.member(key);
+    return member ? member->signedInteger() : std::nullopt;
+}
+
+// A key that may be left out (or null): nothing when absent, false when present but not totals.
+bool readFirstUpload(const JSONElement& object, std::string_view key, std::optional<SyncBridge::FirstUpload>& into) {
+    auto member = object.member(key);
+    if (!member || member->isNull()) return true;
+    if (!member->isObject()) return false;
+    auto total = integerMember(*member, "total");
+    auto totalBytes = integerMember(*member, "totalBytes");
+    if (!total || !totalBytes) return false;
+    into = SyncBridge::FirstUpload{*total, *totalBytes};
+    return true;
+}
+
+// A file name of one part: not empty, not "." or "..", no "/" and no NUL.
+bool isSingleName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+bool isHorizontalSpace(Scalar c) {
+    return c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+bool isControl(Scalar c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::uint64_t fileSize(const fs::path& file) {
+    struct stat facts {};
+    if (::stat(file.c_str(), &facts) != 0) return 0;
+    return static_cast<std::uint64_t>(facts.st_size);
+}
+
+} // namespace
+
+// MARK: - saved state
+
+std::string SyncBridge::Kept::encode() const {
+    JSONObject object;
+    object.set("cloud", JSONValue::string(cloud));
+    object.set("place", JSONValue::string(place));
+    object.set("name", JSONValue::string(name));
+    object.set("paused", JSONValue::boolean(paused));
+    JSONObject offsets;
+    for (const auto& [file, offset] : journal) offsets.set(file, unsignedJSON(offset));
+    object.set("journal", JSONValue::object(std::move(offsets)));
+    JSONValue::Array changes;
+    changes.reserve(held.size());
+    for (const SyncChange& change : held) changes.push_back(toJSON(change));
+    object.set("held", JSONValue::array(std::move(changes)));
+    JSONValue::Array pending;
+    pending.reserve(toPost.size());
+    for (const Pending& entry : toPost) {
+        JSONObject one;
+        one.set("path", JSONValue::string(entry.path));
+        one.set("fingerprint", JSONValue::string(entry.fingerprint));
+        one.set("bytes", JSONValue::integer(entry.bytes));
+        pending.push_back(JSONValue::object(std::move(one)));
+    }
+    object.set("toPost", JSONValue::array(std::move(pending)));
+    if (firstUpload) object.set("firstUpload", firstUploadJSON(*firstUpload));
+    object.set("filling", JSONValue::boolean(filling));
+    if (firstDownload) object.set("firstDownload", firstUploadJSON(*firstDownload));
+    object.set("downloadLeft", JSONValue::integer(downloadLeft));
+    object.set("downloadLeftBytes", JSONValue::integer(downloadLeftBytes));
+    JSONValue::Array tried;
+    for (const std::string& id : coversTried) tried.push_back(JSONValue::string(id));
+    object.set("coversTried", JSONValue::array(std::move(tried)));
+    JSONObject digests;
+    for (const auto& [board, digest] : canvases) digests.set(board, JSONValue::string(digest));
+    object.set("canvases", JSONValue::object(std::move(digests)));
+    if (shared) object.set("shared", JSONValue::boolean(*shared));
+    return JSONValue::object(std::move(object)).encoded();
+}
+
+std::optional<SyncBridge::Kept> SyncBridge::Kept::decode(std::string_view bytes) {
+    JSONParser parser;
+    auto root = parser.parse(bytes);
+    if (!root || !root->isObject()) return std::nullopt;
+    Kept kept;
+    auto cloud = textMember(*root, "cloud");
+    auto place = textMember(*root, "place");
+    auto name = textMember(*root, "name");
+    auto paused = flagMember(*root, "paused");
+    auto filling = flagMember(*root, "filling");
+    auto left = integerMember(*root, "downloadLeft");
+    auto leftBytes = integerMember(*root, "downloadLeftBytes");
+    if (!cloud || !place || !name || !paused || !filling || !left || !leftBytes) return std::nullopt;
+    kept.cloud = std::move(*cloud);
+    kept.place = std::move(*place);
+    kept.name = std::move(*name);
+    kept.paused = *paused;
+    kept.filling = *filling;
+    kept.downloadLeft = *left;
+    kept.downloadLeftBytes = *leftBytes;
+
+    auto journal = root->member("journal");
+    if (!journal || !journal->isObject()) return std::nullopt;
+    for (auto [file, offset] : journal->members()) {
+        auto value = offset.unsignedInteger();
+        if (!value) return std::nullopt;
+        kept.journal[std::string(file)] = *value;
+    }
+    auto held = root->member("held");
+    if (!held || !held->isArray()) return std::nullopt;
+    for (JSONElement element : held->elements()) {
+        auto change = readSyncChange(element);
+        if (auto* read = std::get_if<SyncChange>(&change))
+            kept.held.push_back(std::move(*read));
+        else
+            return std::nullopt;
+    }
+    auto toPost = root->member("toPost");
+    if (!toPost || !toPost->isArray()) return std::nullopt;
+    for (JSONElement element : toPost->elements()) {
+        if (!element.isObject()) return std::nullopt;
+        auto path = textMember(element, "path");
+        auto fingerprint = textMember(element, "fingerprint");
+        auto entryBytes = integerMember(element, "bytes");
+        if (!path || !fingerprint || !entryBytes) return std::nullopt;
+        kept.toPost.push_back({std::move(*path), std::move(*fingerprint), std::max<std::int64_t>(0, *entryBytes)});
+    }
+    if (!readFirstUpload(*root, "firstUpload", kept.firstUpload)) return std::nullopt;
+    if (!readFirstUpload(*root, "firstDownload", kept.firstDownload)) return std::nullopt;
+    auto tried = root->member("coversTried");
+    if (!tried || !tried->isArray()) return std::nullopt;
+    for (JSONElement element : tried->elements()) {
+        auto id = element.string();
+        if (!id) return std::nullopt;
+        kept.coversTried.emplace(*id);
+    }
+    auto canvases = root->member("canvases");
+    if (!canvases || !canvases->isObject()) return std::nullopt;
+    for (auto [board, digest] : canvases->members()) {
+        auto text = digest.string();
+        if (!text) return std::nullopt;
+        kept.canvases[std::string(board)] = std::string(*text);
+    }
+    if (auto shared = root->member("shared"); shared && !shared->isNull()) {
+        auto flag = shared->boolean();
+        if (!flag) return std::nullopt;
+        kept.shared = *flag;
+    }
+    return kept;
+}
+
+std::optional<SyncBridge::Held> SyncBridge::Held::decode(const JSONElement& line) {
+    auto held = textMember(line, "held");
+    return held ? std::optional<Held>(Held{std::move(*held)}) : std::nullopt;
+}
+
+// MARK: - the bridge
+
+SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept kept,
+                       std::unique_ptr<BridgeEngine> engine, Path stateFolder)
+    : root_(std::move(root)), identity_(std::move(identity)), cloud_(std::move(cloud)), kept_(std::move(kept)),
+      engine_(std::move(engine)), stateDir_(std::move(stateFolder) / identity_.library / identity_.mac) {
+    reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
+}
+
+SyncBridge::~SyncBridge() = default;
+
+SyncBridge::Path SyncBridge::stateFolder() {
+    static const Path folder = Places::supportFolder(Channel::current().id) / "sync";
+    return folder;
+}
+
+void SyncBridge::turn(std::function<void(SyncBridge&)> job) {
+    queue_.async([this, job = std::move(job)] { job(*this); });
+}
+
+bool SyncBridge::waitForTurns(std::chrono::milliseconds most) { return queue_.waitForQueued(most); }
+
+void SyncBridge::postToMain(std::function<void()> work) { MainActor::post(std::move(work)); }
+
+void SyncBridge::sayOnce(bool& said, const std::string& text) {
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "[sync] ✗ %s\n", text.c_str());
+}
+
+void SyncBridge::beginPass() {
+    saidSave_ = false;
+    saidEngineSave_ = false;
+}
+
+bool SyncBridge::save() {
+    const Path file = stateDir_ / "bridge.json";
+    try {
+        std::error_code ignored;
+        fs::create_directories(stateDir_, ignored);
+        writeReplacing(file, kept_.encode());
+        return true;
+    } catch (const std::exception& error) {
+        sayOnce(saidSave_, "Couldn't save " + file.string() + ": " + error.what());
+        return false;
+    }
+}
+
+bool SyncBridge::saveEngine() {
+    if (auto failure = engine_->save()) {
+        sayOnce(saidEngineSave_, "Couldn't save the sync engine's state: " + *failure);
+        return false;
+    }
+    return true;
+}
+
+std::optional<SyncBridge::Kept> SyncBridge::readKept(const Path& stateDir) {
+    auto bytes = readFile(stateDir / "bridge.json");
+    return bytes ? Kept::decode(*bytes) : std::nullopt;
+}
+
+// MARK: - this machine's journal
+
+SyncBridge::Path SyncBridge::journalFolder() const {
+    return SyncIdentity::syncFolder(root_) / "journal" / identity_.mac;
+}
+
+std::vector<std::pair<std::string, SyncBridge::Path>> SyncBridge::journalFiles() const {
+    std::vector<std::pair<std::string, Path>> found;
+    const Path folder = journalFolder();
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, error);
+    if (error) return found;
+    const std::string prefix = folder.string() + "/";
+    for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
+        if (error) break;
+        const Path& path = walk->path();
+        if (path.extension() != ".jsonl") continue;
+        std::string name = path.string();
+        if (name.rfind(prefix, 0) == 0) name.erase(0, prefix.size());
+        found.emplace_back(std::move(name), path);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return found;
+}
+
+std::map<std::string, std::uint64_t> SyncBridge::journalEnds() const {
+    std::map<std::string, std::uint64_t> ends;
+    for (const auto& [name, path] : journalFiles()) ends[name] = fileSize(path);
+    return ends;
+}
+
+SyncBridge::Read SyncBridge::readJournal() {
+    Read read;
+    JSONParser parser;
+    const bool shared = kept_.isShared();
+    for (const auto& [name, path] : journalFiles()) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        struct stat facts {};
+        const std::uint64_t size = ::fstat(fd, &facts) == 0 ? static_cast<std::uint64_t>(facts.st_size) : 0;
+        std::uint64_t offset = 0;
+        if (auto kept = kept_.journal.find(name); kept != kept_.journal.end()) offset = kept->second;
+        // A file replaced, cut or restored shorter than what was read starts again from its start;
+        // the replica drops the changes it has seen.
+        const bool restarted = offset > size;
+        if (restarted) offset = 0;
+        // Read into memory that is not cleared first: a pass may read many megabytes.
+        const std::size_t wanted = size > offset ? std::size_t(size - offset) : 0;
+        auto buffer = std::make_unique_for_overwrite<char[]>(wanted);
+        std::size_t got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::pread(fd, buffer.get() + got, wanted - got, off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        const std::string_view bytes(buffer.get(), got);
+        const std::size_t lastNewline = bytes.rfind('\n');
+        if (lastNewline == std::string_view::npos) {
+            if (restarted) kept_.journal[name] = 0;
+            continue;
+        }
+
+        // A group's changes go straight to the send list; a group a mass move marks moves over after.
+        std::size_t groupStart = read.send.size();
+        bool hold = false;
+        const auto place = [&] {
+            if (hold && !shared) {
+                read.hold.insert(read.hold.end(),
+                                 std::make_move_iterator(read.send.begin() + std::ptrdiff_t(groupStart)),
+                                 std::make_move_iterator(read.send.end()));
+                read.send.resize(groupStart);
+            }
+            groupStart = read.send.size();
+            hold = false;
+        };
+        read.send.reserve(read.send.size() + lastNewline / 160);
+        std::size_t start = 0;
+        while (start <= lastNewline) {
+            const std::size_t end = bytes.find('\n', start);
+            const std::string_view line(bytes.data() + start, end - start);
+            start = end + 1;
+            if (line.empty()) continue;
+            auto root = parser.parse(line);
+            if (root && root->isObject()) {
+                auto change = readSyncChange(*root);
+                if (auto* made = std::get_if<SyncChange>(&change)) {
+                    read.send.push_back(std::move(*made));
+                    continue;
+                }
+                if (auto marker = Held::decode(*root)) {
+                    if (marker->held == "mass") hold = true;
+                    continue;
+                }
+            }
+            place();
+        }
+        place();
+        kept_.journal[name] = offset + lastNewline + 1;
+    }
+    return read;
+}
+
+std::vector<SyncBridge::Pending> SyncBridge::files(const std::vector<LibraryItem>& items, const Path& library) const {
+    std::vector<Pending> pending;
+    if (kept_.isShared()) return pending;
+    const Path folder = library / "files";
+    for (const LibraryItem& item : items) {
+        // Only a name of the files folder itself: a list naming "../x" never offers a file from outside.
+        if (!item.hash || !isSingleName(item.file)) continue;
+        const std::int64_t bytes = item.bytes > std::uint64_t(std::numeric_limits<std::int64_t>::max())
+                                       ? std::numeric_limits<std::int64_t>::max()
+                                       : static_cast<std::int64_t>(item.bytes);
+        pending.push_back({(folder / item.file).string(), *item.hash, bytes});
+    }
+    return pending;
+}
+
+void SyncBridge::queueNewFiles(const std::vector<SyncChange>& changes) {
+    std::set<std::string, CanonicalLess> ids;
+    for (const SyncChange& change : changes) {
+        if (change.target.kind != SyncTarget::Kind::item) continue;
+        const auto* machine = std::get_if<SyncOp::Machine>(&change.op.value);
+        if (!machine) continue;
+        auto fingerprint = machine->values.find("fingerprint");
+        if (fingerprint != machine->values.end() && std::holds_alternative<std::string>(fingerprint->second.value))
+            ids.insert(change.target.id);
+    }
+    if (ids.empty()) return;
+    auto bytes = readFile(root_ / LibraryStore::kListName);
+    if (!bytes) return;
+    const Manifest manifest = Manifest::parse(*bytes);
+    std::vector<LibraryItem> items;
+    for (const LibraryItem& item : manifest.items)
+        if (ids.contains(item.id)) items.push_back(item);
+    std::vector<Pending> pending = files(items, root_);
+    kept_.toPost.insert(kept_.toPost.end(), pending.begin(), pending.end());
+}
+
+// MARK: - original files
+
+bool SyncBridge::postFiles() {
+    if (kept_.toPost.empty()) return false;
+    const auto started = Clock::now();
+    std::size_t done = 0;
+    while (true) {
+        const std::size_t count = std::min(kOfferBatch, kept_.toPost.size());
+        const std::vector<Pending> batch(kept_.toPost.begin(), kept_.toPost.begin() + std::ptrdiff_t(count));
+        BridgeEngine::Offer offer;
+        for (const Pending& entry : batch) {
+            std::error_code error;
+            if (fs::exists(entry.path, error)) offer.emplace_back(entry.path, entry.fingerprint);
+        }
+        const std::set<std::string> stored = engine_->sendOriginals(offer);
+        std::set<std::string> finished;
+        for (const Pending& entry : batch) {
+            std::error_code error;
+            if (stored.contains(entry.fingerprint) || !fs::exists(entry.path, error)) finished.insert(entry.path);
+        }
+        std::erase_if(kept_.toPost, [&](const Pending& entry) { return finished.contains(entry.path); });
+        done += finished.size();
+        if (finished.empty() || kept_.toPost.empty() || Clock::now() - started >= kStepBudget) break;
+    }
+    if (kept_.toPost.empty()) kept_.firstUpload.reset();
+    return !kept_.toPost.empty() && done > 0;
+}
+
+std::string SyncBridge::wishedName(std::string_view title) {
+    std::string name = replacingAll(replacingAll(title, "/", "-"), ":", "-");
+    name = trimmedWhere(name, isHorizontalSpace);
+    std::string clean;
+    clean.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const Scalar c = decodeUtf8At(name, at);
+        if (isControl(c))
+            clean += '-';
+        else
+            appendUtf8(clean, c);
+    }
+    if (clean.find_first_not_of('.') == std::string::npos) return "Untitled";
+    return clippedCharacters(clean, kWishedNameLength);
+}
+
+std::size_t SyncBridge::fetchWaiting(const std::vector<SyncApply::Waiting>& waiting, TextMap& files) {
+    const auto started = Clock::now();
+    std::size_t fetched = 0;
+    const Path folder = root_ / "files";
+    for (const SyncApply::Waiting& entry : waiting) {
+        if (files.contains(entry.fingerprint)) continue;
+        if (fetched >= kFetchLimit || Clock::now() - started >= kStepBudget) break;
+        try {
+            const Path local = engine_->fetchOriginal(entry.fingerprint, entry.format, folder, wishedName(entry.title));
+            const std::string fileName = local.filename().string();
+            files[entry.fingerprint] = fileName;
+            SaveThumbnails::makeThumbnails(root_, fileName);
+            ++fetched;
+        } catch (const std::exception&) {
+            // Not there yet, or not what it claims: tried again on a later pass.
+        }
+    }
+    if (fetched > 0) saveEngine();
+    return fetched;
+}
+
+// MARK: - incoming
+
+bool SyncBridge::applyIncoming() {
+    const Path list = root_ / LibraryStore::kListName;
+    if (settled_ && settled_->seen == engine_->replica().seen.size() && settled_->held == kept_.held &&
+        settled_->listStamp == Journal::fileStamp(list))
+        return false;
+    settled_.reset();
+
+    // This machine's held changes still count in its own library.
+    std::optional<SyncReplica> mergedCopy;
+    if (!kept_.held.empty()) {
+        mergedCopy = engine_->replica();
+        for (const SyncChange& change : kept_.held) mergedCopy->apply(change);
+    }
+    const SyncReplica& merged = mergedCopy ? *mergedCopy : engine_->replica();
+    const SyncView view = merged.view();
+    const SyncApply::IDSet forgotten = SyncApply::forgottenItems(merged.entities);
+    const bool shared = kept_.isShared();
+
+    auto bytes = readFile(list, JSONParser::padding());
+    if (!bytes) return false;
+    const Manifest plain = Manifest::parseInPlace(*bytes);
+    // What could be rescued of a damaged list is no ground to fetch or to count progress on.
+    if (plain.fileUnreadable) return false;
+
+    TextMap files;
+    for (const LibraryItem& item : plain.items)
+        if (!item.file.empty() && item.hash) files[*item.hash] = item.file;
+
+    const SyncApply::Plan first =
+        SyncApply::plan(view, forgotten, plain, files, shared,
+                        SyncApply::known(merged.entities, NameIds::read(root_).value_or(NameIds::Catalogue{})));
+    const std::size_t fetched = fetchWaiting(first.waiting, files);
+
+    bool written = false;
+    std::optional<std::string> settledStamp; // the list's stamp once this apply left nothing undone
+    std::vector<std::pair<std::string, std::string>> renames;
+    {
+        LibraryLine::Guard line(root_);
+        withJournalAuthor("sync", [&] {
+            const LibraryStore store(root_);
+            Manifest current;
+            try {
+                current = store.readManifest();
+            } catch (const std::exception&) {
+                return;
+            }
+            const NameIds::Catalogue catalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
+            const SyncApply::Plan second =
+                SyncApply::plan(view, forgotten, current, files, shared, SyncApply::known(merged.entities, catalogue));
+            std::map<std::string, std::string, CanonicalLess> boardNameOfId;
+            for (const auto& [name, id] : catalogue.boards) boardNameOfId.emplace(id, name);
+            for (const SyncApply::Adopt& adopt : second.adopt) {
+                if (adopt.kind != NameIds::Kind::board) continue;
+                auto was = boardNameOfId.find(adopt.id);
+                if (was == boardNameOfId.end() || canonicallyEqual(was->second, adopt.name)) continue;
+                if (!catalogue.boards.contains(adopt.name)) renames.emplace_back(was->second, adopt.name);
+            }
+            for (const SyncApply::Adopt& adopt : second.adopt) NameIds::adopt(adopt.kind, adopt.name, adopt.id, root_);
+            try {
+                if (second.changed) store.writeManifest(second.manifest, true);
+                if (!second.forget.empty())
+                    store.removeItems(std::set<std::string>(second.forget.begin(), second.forget.end()));
+                written = second.changed || !second.forget.empty();
+                if (second.waiting.empty()) settledStamp = Journal::fileStamp(list);
+            } catch (const std::exception&) {
+                written = false;
+            }
+        });
+    }
+
+    if (first.waiting.empty()) applied_ = static_cast<std::int64_t>(engine_->replica().seen.size());
+
+    if (kept_.filling) {
+        if (!kept_.firstDownload && !first.waiting.empty()) {
+            FirstUpload totals{static_cast<std::int64_t>(first.waiting.size()), 0};
+            for (const SyncApply::Waiting& entry : first.waiting) totals.totalBytes += entry.bytes;
+            kept_.firstDownload = totals;
+        }
+        std::int64_t left = 0, leftBytes = 0;
+        for (const SyncApply::Waiting& entry : first.waiting)
+            if (!files.contains(entry.fingerprint)) {
+                ++left;
+                leftBytes += entry.bytes;
+            }
+        kept_.downloadLeft = left;
+        kept_.downloadLeftBytes = leftBytes;
+        if (left == 0 && !view.items.empty()) {
+            kept_.filling = false;
+            kept_.firstDownload.reset();
+        }
+    }
+
+    for (const auto& [from, to] : renames)
+        withJournalAuthor("sync", [&] { BoardCanvas::renameCanvas(from, to, false, root_); });
+    const bool canvasesInLine = !writeCanvases || writeCanvases(*this, view, merged.entities);
+
+    if (settledStamp && first.waiting.empty() && canvasesInLine)
+        settled_ = Settled{engine_->replica().seen.size(), kept_.held, std::move(*settledStamp)};
+    if (written && reloadLibrary) reloadLibrary();
+    return fetched >= 1 && fetched < first.waiting.size();
+}
+
+} // namespace roza

@@ -1,0 +1,208 @@
+#pragma once
+
+// The one object per synced library on this machine that joins the library folder with its sync
+// engine: it reads this machine's journal and hands the new changes to the engine, moves original
+// files through it, and writes what all machines agreed on back into library.json, the id catalogue
+// and the files folder. Its progress is kept in "bridge.json" in a state folder of its own outside
+// the library, so a restart resumes where it stopped.
+//
+// Its state lives on its serial queue ("roza.sync.bridge"): a command or a pass is one job there,
+// so the queue's order is the first-come turn. Jobs may block on the engine; callers on the main
+// thread hand a job and get its completion back on the main actor, never waiting.
+
+#include "base/JSONParser.h"
+#include "library/JournalTurn.h"
+#include "library/LibraryItem.h"
+#include "library/SyncIdentity.h"
+#include "sync/BridgeEngine.h"
+#include "sync/records/SyncBridgeProblem.h"
+#include "sync/records/SyncChange.h"
+#include "sync/SyncApply.h"
+#include "sync/SyncFacts.h"
+
+#include "base/SerialQueue.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+class SyncBridge {
+public:
+    using Path = std::filesystem::path;
+    using Problem = SyncBridgeProblem;
+
+    // One original file still to post.
+    struct Pending {
+        std::string path; // the whole path, inside the library's "files"
+        std::string fingerprint;
+        std::int64_t bytes = 0; // never negative
+        bool operator==(const Pending&) const = default;
+    };
+    // The totals of a first upload or download.
+    struct FirstUpload {
+        std::int64_t total = 0;
+        std::int64_t totalBytes = 0;
+        bool operator==(const FirstUpload&) const = default;
+    };
+    // A marker line of the journal: "held" and why ("mass": one save moved very many items to Trash).
+    struct Held {
+        std::string held;
+        // Only "held", a text, counts; every other key is ignored.
+        static std::optional<Held> decode(const JSONElement& line);
+    };
+    // The saved state, "bridge.json".
+    struct Kept {
+        std::string cloud; // "icloud", or "drive:" and the Google Drive account
+        std::string place; // the cloud folder holding the mailbox
+        std::string name;
+        bool paused = false;
+        std::map<std::string, std::uint64_t> journal; // journal file (relative name) to the offset read
+        std::vector<SyncChange> held;                 // this machine's changes held back for the person
+        std::vector<Pending> toPost;
+        std::optional<FirstUpload> firstUpload;
+        bool filling = false;
+        std::optional<FirstUpload> firstDownload;
+        std::int64_t downloadLeft = 0;
+        std::int64_t downloadLeftBytes = 0;
+        std::set<std::string> coversTried;
+        std::map<std::string, std::string> canvases; // board id to the digest of its synced canvas
+        std::optional<bool> shared;
+
+        bool isShared() const { return shared.value_or(false); }
+        // One compact JSON object; "firstUpload", "firstDownload" and "shared" left out when none.
+        std::string encode() const;
+        // Every key but those three is required, each of its JSON type; nothing otherwise.
+        static std::optional<Kept> decode(std::string_view bytes);
+        bool operator==(const Kept&) const = default;
+    };
+
+    // Brings the library's board canvases in line with the view (installed by the bridge's makers):
+    // false when a board is left to try again.
+    using CanvasWriter = std::function<bool(SyncBridge&, const SyncView&, const SyncEntities&)>;
+
+    static constexpr std::size_t kOfferBatch = 20;
+    static constexpr std::size_t kFetchLimit = 100;
+    static constexpr std::chrono::seconds kStepBudget{10};
+    static constexpr std::size_t kWishedNameLength = 80;
+
+    // `stateFolder` is where every bridge keeps its folder ("sync" in the support folder).
+    SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept kept, std::unique_ptr<BridgeEngine> engine,
+               Path stateFolder = SyncBridge::stateFolder());
+    // Runs the jobs already handed over, then stops.
+    ~SyncBridge();
+    SyncBridge(const SyncBridge&) = delete;
+    SyncBridge& operator=(const SyncBridge&) = delete;
+
+    // "<support folder>/sync", worked out once per process.
+    static Path stateFolder();
+
+    const Path& root() const { return root_; }
+    const SyncIdentity& identity() const { return identity_; }
+    const SyncCloud& cloud() const { return cloud_; }
+    const Path& stateDir() const { return stateDir_; }
+    // What only jobs on the bridge's queue touch.
+    Kept& kept() { return kept_; }
+    BridgeEngine& engine() { return *engine_; }
+    std::int64_t applied() const { return applied_; }
+
+    // --- the turn ------------------------------------------------------------------------------
+    // Queues a job; jobs run one at a time, first come first served.
+    void turn(std::function<void(SyncBridge&)> job);
+    // The same, with the job's result handed to `completion` on the main actor.
+    template <class Result> void turn(std::function<Result(SyncBridge&)> job, std::function<void(Result)> completion) {
+        turn([job = std::move(job), completion = std::move(completion)](SyncBridge& bridge) mutable {
+            auto result = std::make_shared<Result>(job(bridge));
+            postToMain([completion = std::move(completion), result] { completion(std::move(*result)); });
+        });
+    }
+    // Waits until the jobs handed over so far have run, at most `most`; whether they have.
+    bool waitForTurns(std::chrono::milliseconds most);
+
+    // Runs `body` with this thread's journal author set to `author`, putting back the one before on
+    // every way out.
+    template <class Body> static auto withJournalAuthor(std::string author, Body&& body) {
+        Journal::AuthorScope scope(std::move(author));
+        return std::forward<Body>(body)();
+    }
+
+    // --- saved state ---------------------------------------------------------------------------
+    // Writes `kept` whole as "bridge.json"; false when it could not. A failure is said once a pass
+    // (the next pass writes the state, still in memory, again), as is one of the engine's state.
+    bool save();
+    bool saveEngine();
+    // A new pass: failures are said again.
+    void beginPass();
+    static std::optional<Kept> readKept(const Path& stateDir);
+
+    // --- this machine's journal ----------------------------------------------------------------
+    Path journalFolder() const;
+    // The journal files below the folder ("jsonl"), by relative name ascending.
+    std::vector<std::pair<std::string, Path>> journalFiles() const;
+    // Each file's size now (0 when it cannot be read).
+    std::map<std::string, std::uint64_t> journalEnds() const;
+    struct Read {
+        std::vector<SyncChange> send;
+        std::vector<SyncChange> hold;
+    };
+    // The change lines appended since the last read, split into those to send and those of mass
+    // moves to Trash held back for the person (in an unshared library); advances `kept.journal`.
+    Read readJournal();
+    // The originals of the items to post (their file inside `library`'s "files").
+    std::vector<Pending> files(const std::vector<LibraryItem>& items, const Path& library) const;
+    // Queues the originals of the items that the changes gave a fingerprint.
+    void queueNewFiles(const std::vector<SyncChange>& changes);
+
+    // --- original files ------------------------------------------------------------------------
+    // Offers the waiting originals in batches: true when some left the list and some remain.
+    bool postFiles();
+    // Fetches what the waiting items lack into "files" (at most kFetchLimit, within the budget);
+    // each fetched file joins `files` under its fingerprint. The number fetched.
+    std::size_t fetchWaiting(const std::vector<SyncApply::Waiting>& waiting, TextMap& files);
+    // The name an original is asked for under: the title cleaned for a file name.
+    static std::string wishedName(std::string_view title);
+
+    // --- incoming ------------------------------------------------------------------------------
+    // Writes the merged state of all machines into the library under the journal author "sync":
+    // true when it fetched originals and more still wait. While the replica, the held changes and
+    // library.json are as the last apply that left nothing undone saw them, it returns at once.
+    bool applyIncoming();
+
+    CanvasWriter writeCanvases;
+    // What a write of the library asks of the window (by default the reload command, posted).
+    std::function<void()> reloadLibrary;
+
+private:
+    static void postToMain(std::function<void()> work);
+    void sayOnce(bool& said, const std::string& text);
+
+    Path root_;
+    SyncIdentity identity_;
+    SyncCloud cloud_;
+    Kept kept_;
+    std::unique_ptr<BridgeEngine> engine_;
+    Path stateDir_;
+    std::int64_t applied_ = -1;
+    struct Settled {
+        std::size_t seen = 0;
+        std::vector<SyncChange> held;
+        std::string listStamp;
+    };
+    std::optional<Settled> settled_;
+    bool saidSave_ = false;
+    bool saidEngineSave_ = false;
+    // Last, so that it goes first: its remaining jobs still find the bridge whole.
+    SerialQueue queue_{"roza.sync.bridge"};
+};
+
+} // namespace roza

@@ -1,0 +1,710 @@
+#include "sync/SyncBridge.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "boards/BoardCanvas.h"
+#include "intake/SaveThumbnails.h"
+#include "library/JournalLines.h"
+#include "library/JournalReading.h"
+#include "library/JournalTurn.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/NameIds.h"
+#include "library/SyncIdentity.h"
+#include "library/TempLibrary.h"
+#include "sync/records/SyncCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using namespace roza;
+using Kind = SyncTarget::Kind;
+
+namespace {
+
+SyncValue text(std::string value) { return SyncValue::text(std::move(value)); }
+
+// The real folder engine, with the sizes of the offers it was handed noted on the way through.
+class NotingEngine final : public BridgeEngine {
+public:
+    explicit NotingEngine(std::unique_ptr<FolderBridgeEngine> engine) : engine_(std::move(engine)) {}
+    std::vector<std::size_t> offers;
+    FolderBridgeEngine& folder() { return *engine_; }
+
+    const SyncReplica& replica() const override { return engine_->replica(); }
+    const SyncAuthor& author() const override { return engine_->author(); }
+    void setUp(const std::string& name) override { engine_->setUp(name); }
+    void take(const std::vector<SyncChange>& changes, bool asBase) override { engine_->take(changes, asBase); }
+    SyncChange make(Kind kind, const std::string& id, SyncOp op, std::uint64_t wall, std::uint64_t uptime) override {
+        return engine_->make(kind, id, std::move(op), wall, uptime);
+    }
+    void sync() override { engine_->sync(); }
+    void send() override { engine_->send(); }
+    bool snapshotDue(double now) const override { return engine_->snapshotDue(now); }
+    void postSnapshot() override { engine_->postSnapshot(); }
+    std::set<std::string> sendOriginals(const Offer& files) override {
+        offers.push_back(files.size());
+        return engine_->sendOriginals(files);
+    }
+    fs::path fetchOriginal(std::string_view fingerprint, std::string_view ext, const fs::path& folder,
+                           std::string_view name) override {
+        return engine_->fetchOriginal(fingerprint, ext, folder, name);
+    }
+    std::optional<std::string> save() override { return engine_->save(); }
+    SyncFacts facts(const SyncCloud& cloud) const override { return engine_->facts(cloud); }
+    void forget(const std::string& mac) override { engine_->forget(mac); }
+    void leave() override { engine_->leave(); }
+    void startOver(const std::string& name) override { engine_->startOver(name); }
+    fs::path watched() const override { return engine_->watched(); }
+    fs::path ownFile() const override { return engine_->ownFile(); }
+
+private:
+    std::unique_ptr<FolderBridgeEngine> engine_;
+};
+
+// One machine's library with its bridge over a folder engine in the shared cloud folder.
+struct Machine {
+    TempLibrary library;
+    SyncIdentity identity;
+    NotingEngine* engine = nullptr;
+    std::unique_ptr<SyncBridge> bridge;
+    int reloads = 0;
+
+    Machine(const fs::path& cloud, const fs::path& stateFolder, const std::string& libraryId, bool filling = false) {
+        LibraryStore(library.root).ensureLibrary();
+        identity = *SyncIdentity::ofLibrary(library.root, true);
+        const SyncMailbox mailbox = SyncMailbox::init(cloud, "Inspiration", libraryId);
+        const fs::path stateDir = stateFolder / identity.library / identity.mac;
+        auto folder = std::make_unique<FolderBridgeEngine>(
+            std::make_unique<FolderSyncEngine>(mailbox, identity.mac, "Mac", stateDir / "engine" / "engine.json"));
+        auto noting = std::make_unique<NotingEngine>(std::move(folder));
+        engine = noting.get();
+        SyncBridge::Kept kept;
+        kept.cloud = "icloud";
+        kept.place = cloud.string();
+        kept.name = "Inspiration";
+        kept.filling = filling;
+        bridge = std::make_unique<SyncBridge>(library.root, identity, SyncCloud::iCloud(), kept, std::move(noting),
+                                              stateFolder);
+        bridge->reloadLibrary = [this] { ++reloads; };
+        bridge->engine().setUp("Inspiration");
+        bridge->kept().journal = bridge->journalEnds();
+    }
+
+    fs::path root() const { return library.root; }
+    Manifest manifest() const { return Manifest::parse(readFile(root() / "library.json").value_or("")); }
+    void edit(const std::function<void(Manifest&)>& change) const {
+        LibraryLine::Guard line(root());
+        const LibraryStore store(root());
+        Manifest manifest = store.readManifest();
+        change(manifest);
+        store.save(manifest);
+    }
+    // The journal's new changes taken by the engine and posted.
+    void send() {
+        const SyncBridge::Read read = bridge->readJournal();
+        bridge->engine().take(read.send, false);
+        bridge->engine().send();
+    }
+    // This machine's engine makes a change itself, as another machine's journal would have.
+    SyncChange make(Kind kind, const std::string& id, SyncOp op) {
+        static std::uint64_t wall = 1'700'000'000'000;
+        ++wall;
+        return bridge->engine().make(kind, id, std::move(op), wall, wall % 100000);
+    }
+    // Posts an original of these bytes: its fingerprint.
+    std::string post(const std::string& bytes, const std::string& name) {
+        const fs::path file = root() / "files" / name;
+        writeReplacing(file, bytes);
+        const std::string fingerprint = sha256Hex(bytes);
+        bridge->engine().sendOriginals({{file, fingerprint}});
+        return fingerprint;
+    }
+};
+
+struct SyncBridgeTest : ::testing::Test {
+    TempLibrary home;
+    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    Environment::Override logs{"XDG_STATE_HOME", (home.root / "state").string()};
+    fs::path cloud = home.root / "cloud";
+    fs::path stateFolder = home.root / "data" / "sync";
+
+    static void forget() {
+        Journal::resetState();
+        SyncIdentity::forgetCached();
+        NameIds::forgetCached();
+    }
+    void SetUp() override {
+        forget();
+        fs::create_directories(cloud);
+    }
+    void TearDown() override { forget(); }
+
+    std::unique_ptr<Machine> machine(const std::string& libraryId = "lib1", bool filling = false) {
+        return std::make_unique<Machine>(cloud, stateFolder, libraryId, filling);
+    }
+    // A bridge over a library folder that only the test writes into.
+    std::unique_ptr<SyncBridge> bareBridge(const fs::path& root, SyncBridge::Kept kept = {}) {
+        const SyncMailbox mailbox = SyncMailbox::init(cloud, "Inspiration", "lib1");
+        auto engine = std::make_unique<FolderBridgeEngine>(
+            std::make_unique<FolderSyncEngine>(mailbox, "mA", "Mac", home.root / "engine" / "engine.json"));
+        return std::make_unique<SyncBridge>(root, SyncIdentity{"lib1", "mA", "1"}, SyncCloud::iCloud(), std::move(kept),
+                                            std::move(engine), stateFolder);
+    }
+};
+
+SyncChange change(std::uint64_t counter, Kind kind = Kind::item) {
+    return SyncChange{ChangeID{"mA", 1, counter}, Stamp{1000 + std::int64_t(counter), 0, "mA"},
+                      SyncTarget{kind, "i" + std::to_string(counter)}, SyncOp{SyncOp::Remove{}}};
+}
+std::string line(const SyncChange& c) { return *Journal::changeLine(c) + "\n"; }
+const std::string turnLine = "{\"by\":\"window\",\"wall\":5}\n";
+const std::string massLine = "{\"held\":\"mass\",\"ids\":[]}\n";
+
+std::string counters(const std::vector<SyncChange>& changes) {
+    std::string out;
+    for (const auto& c : changes) out += (out.empty() ? "" : " ") + std::to_string(c.id.counter);
+    return out;
+}
+
+LibraryItem picture(const std::string& id, const std::string& file, std::optional<std::string> hash) {
+    LibraryItem item;
+    item.id = id;
+    item.kind = "image";
+    item.title = "Picture " + id;
+    item.file = file;
+    item.bytes = 10;
+    item.hash = std::move(hash);
+    return item;
+}
+
+SyncOp created(std::string title) { return {SyncOp::Create{SyncFields{{"title", text(std::move(title))}}}}; }
+SyncOp machineWork(const std::string& fingerprint, const std::string& format = "png", double bytes = 4) {
+    return {SyncOp::Machine{SyncFields{{"kind", text("image")},
+                                       {"format", text(format)},
+                                       {"fingerprint", text(fingerprint)},
+                                       {"bytes", SyncValue::number(bytes)}}}};
+}
+
+} // namespace
+
+// MARK: - saved state
+
+TEST_F(SyncBridgeTest, keptRoundTrips) {
+    SyncBridge::Kept kept;
+    kept.cloud = "drive:me@example.com";
+    kept.place = "/home/me/Google Drive";
+    kept.name = "Inspiration";
+    kept.journal = {{"a.jsonl", 18446744073709551615ull}, {"sub/b.jsonl", 12}};
+    kept.held = {change(1), change(2)};
+    kept.toPost = {{"/lib/files/a.png", std::string(64, 'a'), 9}};
+    kept.coversTried = {"i1"};
+    kept.canvases = {{"b1", "abc"}};
+    kept.downloadLeftBytes = 9'000'000'000'000;
+    const std::string encoded = kept.encode();
+    EXPECT_EQ(encoded.find("firstUpload"), std::string::npos);
+    EXPECT_EQ(encoded.find("firstDownload"), std::string::npos);
+    EXPECT_EQ(encoded.find("shared"), std::string::npos);
+    EXPECT_NE(encoded.find("18446744073709551615"), std::string::npos);
+    EXPECT_EQ(SyncBridge::Kept::decode(encoded), kept);
+
+    kept.firstUpload = SyncBridge::FirstUpload{3, 30};
+    kept.firstDownload = SyncBridge::FirstUpload{4, 40};
+    kept.shared = true;
+    EXPECT_EQ(SyncBridge::Kept::decode(kept.encode()), kept);
+
+    // Every key but the three optional ones is required, and of its own type.
+    auto object = JSONValue::decode(SyncBridge::Kept{}.encode());
+    ASSERT_TRUE(object);
+    for (const char* key : {"cloud", "place", "name", "paused", "journal", "held", "toPost", "filling", "downloadLeft",
+                            "downloadLeftBytes", "coversTried", "canvases"}) {
+        JSONValue without = *object;
+        without.objectValue()->erase(key);
+        EXPECT_FALSE(SyncBridge::Kept::decode(without.encoded())) << "decoded without " << key;
+        JSONValue wrong = *object;
+        wrong.objectValue()->set(key, JSONValue::string("x"));
+        if (std::string(key) != "cloud" && std::string(key) != "place" && std::string(key) != "name") {
+            EXPECT_FALSE(SyncBridge::Kept::decode(wrong.encoded())) << "decoded a text under " << key;
+        }
+    }
+    EXPECT_FALSE(SyncBridge::Kept::decode(R"({"cloud":"icloud"})"));
+    EXPECT_FALSE(SyncBridge::Kept::decode("not json"));
+}
+
+TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOncePerPassAndWrittenAgainLater) {
+    TempLibrary library;
+    // The state folder cannot be made while a file stands in its place.
+    fs::create_directories(stateFolder.parent_path());
+    writeReplacing(stateFolder, "in the way");
+    auto bridge = bareBridge(library.root);
+    bridge->kept().name = "Kept in memory";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bridge->save());
+    EXPECT_FALSE(bridge->save());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("[sync] ✗"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[sync] ✗"), said.rfind("[sync] ✗")) << "said once a pass: " << said;
+    bridge->beginPass();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bridge->save());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[sync] ✗"), std::string::npos) << "a new pass says it again";
+
+    fs::remove(stateFolder);
+    EXPECT_TRUE(bridge->save());
+    auto read = SyncBridge::readKept(bridge->stateDir());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "Kept in memory");
+    EXPECT_EQ(bridge->stateDir(), stateFolder / "lib1" / "mA");
+}
+
+TEST_F(SyncBridgeTest, turnsRunOneAtATimeFirstComeFirstServed) {
+    MainLoop loop;
+    TempLibrary library;
+    auto bridge = bareBridge(library.root);
+    std::mutex lock;
+    std::condition_variable wake;
+    bool passMayEnd = false;
+    bool passStarted = false;
+    std::vector<std::string> order;
+    bridge->turn([&](SyncBridge&) {
+        std::unique_lock held(lock);
+        passStarted = true;
+        wake.notify_all();
+        wake.wait(held, [&] { return passMayEnd; }); // a pass blocked on the engine
+        order.push_back("pass");
+    });
+    {
+        std::unique_lock held(lock);
+        wake.wait(held, [&] { return passStarted; });
+    }
+    std::vector<int> completed;
+    bridge->turn(std::function<int(SyncBridge&)>([&](SyncBridge&) {
+                     std::lock_guard held(lock);
+                     order.push_back("first command");
+                     return 1;
+                 }),
+                 std::function<void(int)>([&](int result) { completed.push_back(result); }));
+    bridge->turn(std::function<int(SyncBridge&)>([&](SyncBridge&) {
+                     std::lock_guard held(lock);
+                     order.push_back("second command");
+                     return 2;
+                 }),
+                 std::function<void(int)>([&](int result) { completed.push_back(result); }));
+    {
+        std::lock_guard held(lock);
+        EXPECT_TRUE(order.empty()) << "the commands wait for the pass";
+        passMayEnd = true;
+    }
+    wake.notify_all();
+    EXPECT_TRUE(loop.runUntil([&] { return completed.size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_EQ(order, (std::vector<std::string>{"pass", "first command", "second command"}));
+    EXPECT_EQ(completed, (std::vector<int>{1, 2}));
+}
+
+TEST_F(SyncBridgeTest, theJournalAuthorComesBackOnEveryWayOut) {
+    Journal::setThreadAuthor(std::string("window"));
+    EXPECT_EQ(SyncBridge::withJournalAuthor("sync", [] { return Journal::threadAuthor(); }), "sync");
+    EXPECT_EQ(Journal::threadAuthor(), "window");
+    EXPECT_THROW(SyncBridge::withJournalAuthor("sync", []() -> int { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+    EXPECT_EQ(Journal::threadAuthor(), "window");
+    Journal::setThreadAuthor(std::nullopt);
+    SyncBridge::withJournalAuthor("sync", [] {});
+    EXPECT_EQ(Journal::threadAuthor(), "app") << "no author before, none after";
+}
+
+// MARK: - reading the journal
+
+TEST_F(SyncBridgeTest, readingTheJournal) {
+    const struct {
+        const char* name;
+        bool shared;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string send, hold;
+    } cases[] = {
+        {"a save's changes are sent", false, {{"s.jsonl", line(change(1)) + line(change(2)) + turnLine}}, "1 2", ""},
+        {"a mass move to Trash is held; the next save's changes are sent",
+         false,
+         {{"s.jsonl", line(change(1)) + line(change(2)) + massLine + turnLine + line(change(3)) + turnLine}},
+         "3",
+         "1 2"},
+        {"a shared library sends a mass move too", true, {{"s.jsonl", line(change(1)) + massLine + turnLine}}, "1", ""},
+        {"a mark does not cross into the next file",
+         false,
+         {{"a.jsonl", line(change(1)) + massLine}, {"b.jsonl", line(change(2)) + turnLine}},
+         "2",
+         "1"},
+        {"damaged lines and other markers only end a group",
+         false,
+         {{"s.jsonl", line(change(1)) + "{broken\n" + "{\"held\":\"absent\"}\n" + line(change(2)) + turnLine}},
+         "1 2",
+         ""},
+        {"files in sub-folders, in name order; others are not journal files",
+         false,
+         {{"z.jsonl", line(change(3))}, {"deep/a.jsonl", line(change(1))}, {"m.json", line(change(2))}},
+         "1 3",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempLibrary library;
+        SyncBridge::Kept kept;
+        if (c.shared) kept.shared = true;
+        auto bridge = bareBridge(library.root, kept);
+        for (const auto& [name, content] : c.files) library.write(".roza-sync/journal/mA/" + name, content);
+        const SyncBridge::Read read = bridge->readJournal();
+        EXPECT_EQ(counters(read.send), c.send);
+        EXPECT_EQ(counters(read.hold), c.hold);
+        const SyncBridge::Read again = bridge->readJournal();
+        EXPECT_TRUE(again.send.empty() && again.hold.empty()) << "read twice";
+    }
+}
+
+TEST_F(SyncBridgeTest, aPartialLineWaitsAndAShorterFileStartsAgain) {
+    TempLibrary library;
+    auto bridge = bareBridge(library.root);
+    const std::string first = line(change(1));
+    const std::string second = line(change(2));
+    const std::string file = ".roza-sync/journal/mA/s.jsonl";
+    library.write(file, first + second.substr(0, 10));
+    EXPECT_EQ(counters(bridge->readJournal().send), "1");
+    EXPECT_EQ(bridge->kept().journal.at("s.jsonl"), first.size());
+    library.write(file, first + second + turnLine);
+    EXPECT_EQ(counters(bridge->readJournal().send), "2");
+
+    // Replaced by a shorter file (restored, cut): read again from its start.
+    library.write(file, line(change(7)));
+    EXPECT_EQ(counters(bridge->readJournal().send), "7");
+    EXPECT_EQ(bridge->kept().journal.at("s.jsonl"), line(change(7)).size());
+
+    // No journal folder: nothing, and the offsets stay.
+    fs::remove_all(library.root / ".roza-sync");
+    const auto before = bridge->kept().journal;
+    EXPECT_TRUE(bridge->readJournal().send.empty());
+    EXPECT_EQ(bridge->kept().journal, before);
+    EXPECT_TRUE(bridge->journalFiles().empty());
+}
+
+// MARK: - choosing files
+
+TEST_F(SyncBridgeTest, filesToPost) {
+    TempLibrary library;
+    auto bridge = bareBridge(library.root);
+    const std::string hash(64, 'a');
+    const std::vector<LibraryItem> items{
+        picture("i1", "one.png", hash),
+        picture("i2", "", hash),
+        picture("i3", "three.png", std::nullopt),
+        picture("i4", "../outside", hash),
+        picture("i5", "sub/five.png", hash),
+        picture("i6", "..", hash),
+        picture("i7", ".", hash),
+    };
+    const auto pending = bridge->files(items, library.root);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0], (SyncBridge::Pending{(library.root / "files" / "one.png").string(), hash, 10}));
+
+    SyncBridge::Kept shared;
+    shared.shared = true;
+    EXPECT_TRUE(bareBridge(library.root, shared)->files(items, library.root).empty());
+}
+
+TEST_F(SyncBridgeTest, newFilesQueueOnlyOnceTheyHaveAFingerprint) {
+    TempLibrary library;
+    Manifest manifest;
+    manifest.items.push_back(picture("i1", "one.png", std::string(64, 'a')));
+    manifest.items.push_back(picture("i2", "two.png", std::string(64, 'b')));
+    LibraryStore(library.root).ensureLibrary();
+    {
+        LibraryLine::Guard line(library.root);
+        LibraryStore(library.root).writeManifest(manifest, true);
+    }
+    auto bridge = bareBridge(library.root);
+    auto machine = [](const std::string& id, SyncValue fingerprint) {
+        return SyncChange{ChangeID{"mA", 1, 1}, Stamp{1, 0, "mA"}, SyncTarget{Kind::item, id},
+                          SyncOp{SyncOp::Machine{SyncFields{{"fingerprint", std::move(fingerprint)}}}}};
+    };
+    bridge->queueNewFiles({machine("i2", SyncValue::number(3))});
+    EXPECT_TRUE(bridge->kept().toPost.empty()) << "a fingerprint that is a number";
+    bridge->queueNewFiles({machine("i2", text(std::string(64, 'b'))), change(1)});
+    ASSERT_EQ(bridge->kept().toPost.size(), 1u);
+    EXPECT_EQ(bridge->kept().toPost[0].fingerprint, std::string(64, 'b'));
+}
+
+// MARK: - original files
+
+TEST_F(SyncBridgeTest, postingOffersInBatchesOfTwenty) {
+    const struct {
+        const char* name;
+        int accepted; // the first this many pending files have fingerprints a mailbox takes
+        bool result;
+        std::vector<std::size_t> offers;
+        std::size_t left;
+    } cases[] = {
+        {"all taken: 20, 20 and 5, and the first upload is over", 45, false, {20, 20, 5}, 0},
+        {"a batch refused whole ends the step", 20, true, {20, 20}, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = machine();
+        auto& toPost = a->bridge->kept().toPost;
+        for (int n = 0; n < 45; ++n) {
+            const std::string bytes = "file " + std::to_string(n);
+            const fs::path file = a->root() / "files" / ("f" + std::to_string(n) + ".png");
+            writeReplacing(file, bytes);
+            toPost.push_back({file.string(), n < c.accepted ? sha256Hex(bytes) : "NOT-A-FINGERPRINT", 6});
+        }
+        if (c.accepted == 45) {
+            toPost.push_back(toPost.front()); // the same path twice: both go with it
+            toPost.push_back({(a->root() / "files" / "gone.png").string(), sha256Hex("gone"), 4}); // no file: goes
+        }
+        a->bridge->kept().firstUpload = SyncBridge::FirstUpload{45, 270};
+        EXPECT_EQ(a->bridge->postFiles(), c.result);
+        EXPECT_EQ(a->engine->offers, c.offers);
+        EXPECT_EQ(toPost.size(), c.left);
+        EXPECT_EQ(a->bridge->kept().firstUpload.has_value(), c.left > 0);
+    }
+    EXPECT_FALSE(machine()->bridge->postFiles()) << "nothing to post";
+}
+
+TEST_F(SyncBridgeTest, wishedNames) {
+    const std::string long200(200, 'x');
+    const struct {
+        std::string title, name;
+    } cases[] = {
+        {"Moodboard: 2024/25", "Moodboard- 2024-25"},
+        {"   ", "Untitled"},
+        {"", "Untitled"},
+        {long200, std::string(80, 'x')},
+        {"\tTabbed in\t", "Tabbed in"},
+        {"a\nb\x7f", "a-b-"},
+        {"..", "Untitled"},
+        {" ... ", "Untitled"},
+        {"Caf\xc3\xa9", "Caf\xc3\xa9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SyncBridge::wishedName(c.title), c.name) << c.title;
+}
+
+TEST_F(SyncBridgeTest, fetchingTakesAtMostAHundredAndEachContentOnce) {
+    auto a = machine();
+    auto b = machine();
+    std::vector<SyncApply::Waiting> waiting;
+    for (int n = 0; n < 101; ++n) {
+        const std::string fingerprint = a->post("picture " + std::to_string(n), "p" + std::to_string(n) + ".png");
+        waiting.push_back({"i" + std::to_string(n), fingerprint, "png", "Picture " + std::to_string(n), 9});
+    }
+    waiting.insert(waiting.begin() + 1, SyncApply::Waiting{"copy", waiting[0].fingerprint, "png", "Copy", 9});
+
+    TextMap files;
+    EXPECT_EQ(b->bridge->fetchWaiting(waiting, files), 100u);
+    EXPECT_EQ(files.size(), 100u);
+    EXPECT_FALSE(files.contains(waiting.back().fingerprint)) << "the 101st waits for the next pass";
+    EXPECT_EQ(files.at(waiting[0].fingerprint), "Picture 0.png");
+    EXPECT_EQ(readFile(b->root() / "files" / "Picture 0.png"), "picture 0");
+    std::size_t stored = 0;
+    for (const auto& entry : fs::directory_iterator(b->root() / "files")) stored += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(stored, 100u) << "a copy's content is fetched once";
+    EXPECT_EQ(b->bridge->fetchWaiting(waiting, files), 1u);
+
+    const std::string svgPrint = a->post("<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "icon.svg");
+    EXPECT_EQ(b->bridge->fetchWaiting({{"svg", svgPrint, "svg", "Icon: small", 40}}, files), 1u);
+    EXPECT_EQ(files.at(svgPrint), "Icon- small.svg");
+    EXPECT_FALSE(SaveThumbnails::existingThumbnail(b->root(), "Icon- small.svg")) << "an SVG gets no thumbnail here";
+}
+
+// MARK: - applying incoming changes
+
+TEST_F(SyncBridgeTest, anotherMachinesSaveLandsAndIsNotSentBack) {
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) {
+        LibraryItem link;
+        link.id = "i1";
+        link.kind = "link";
+        link.title = "A page";
+        link.url = "https://example.com/page";
+        link.tags = {"found"};
+        link.folder = "Moodboard";
+        link.addedAt = 1736035200000ULL;
+        manifest.items.push_back(link);
+        manifest.folders.push_back("Moodboard");
+        manifest.tags.push_back("found");
+    });
+    a->send();
+    b->bridge->engine().sync();
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_EQ(b->reloads, 1);
+    const Manifest landed = b->manifest();
+    ASSERT_EQ(landed.items.size(), 1u);
+    EXPECT_EQ(landed.items[0].title, "A page");
+    EXPECT_EQ(landed.items[0].url, "https://example.com/page");
+    EXPECT_EQ(landed.items[0].folder, "Moodboard");
+    EXPECT_EQ(landed.items[0].tags, std::vector<std::string>{"found"});
+    EXPECT_EQ(landed.folders, std::vector<std::string>{"Moodboard"});
+    EXPECT_EQ(landed.tags, std::vector<std::string>{"found"});
+    auto idsA = NameIds::read(a->root());
+    auto idsB = NameIds::read(b->root());
+    ASSERT_TRUE(idsA && idsB);
+    EXPECT_EQ(idsB->boards.at("Moodboard"), idsA->boards.at("Moodboard"));
+    EXPECT_EQ(b->bridge->applied(), std::int64_t(b->bridge->engine().replica().seen.size()));
+
+    const SyncBridge::Read echo = b->bridge->readJournal();
+    EXPECT_TRUE(echo.send.empty() && echo.hold.empty()) << "what sync wrote is not journalled as a change";
+
+    // Nothing new: nothing written, no reload.
+    const std::string before = readFile(b->root() / "library.json").value_or("");
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_EQ(b->reloads, 1);
+    EXPECT_EQ(readFile(b->root() / "library.json"), before);
+}
+
+TEST_F(SyncBridgeTest, heldDeletesStayInThisTrash) {
+    auto a = machine();
+    a->make(Kind::item, "i1", created("Kept"));
+    ASSERT_FALSE(a->bridge->applyIncoming());
+    ASSERT_FALSE(a->manifest().items.at(0).deleted);
+    const SyncChange trashed =
+        SyncChange{ChangeID{a->identity.mac, 77, 1}, Stamp{1'800'000'000'000, 0, a->identity.mac},
+                   SyncTarget{Kind::item, "i1"}, SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}}};
+    a->bridge->kept().held = {trashed};
+    a->bridge->applyIncoming();
+    EXPECT_TRUE(a->manifest().items.at(0).deleted);
+    EXPECT_FALSE(a->bridge->engine().replica().seen.contains(trashed.id)) << "the engine's replica is not touched";
+    a->bridge->applyIncoming();
+    EXPECT_TRUE(a->manifest().items.at(0).deleted) << "on every pass";
+}
+
+TEST_F(SyncBridgeTest, anItemForgottenElsewhereIsRemovedWithItsFile) {
+    auto b = machine();
+    const std::string fingerprint = b->post("picture", "kept.png");
+    b->edit([&](Manifest& manifest) { manifest.items.push_back(picture("i1", "kept.png", fingerprint)); });
+    b->make(Kind::item, "i1", created("Picture"));
+    b->make(Kind::item, "i1", SyncOp{SyncOp::Forget{}});
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_TRUE(b->manifest().items.empty());
+    EXPECT_FALSE(fs::exists(b->root() / "files" / "kept.png"));
+    EXPECT_EQ(b->reloads, 1);
+}
+
+namespace {
+
+// A board "Old" made on one machine and landed on the other, where it has a canvas; then the first
+// machine renames it "Newer" and the second takes the rename in (after `before` did its part there).
+void renameOldBoard(Machine& a, Machine& b, const std::function<void()>& before = {}) {
+    a.edit([](Manifest& manifest) { manifest.folders.push_back("Old"); });
+    a.send();
+    b.bridge->engine().sync();
+    b.bridge->applyIncoming();
+    ASSERT_EQ(b.manifest().folders, std::vector<std::string>{"Old"});
+    b.library.write("canvas/" + BoardCanvas::fileName("Old"), BoardCanvas::jsonObject("Old", {}, JSONObject()));
+    if (before) before();
+    {
+        LibraryLine::Guard line(a.root());
+        LibraryStore(a.root()).renameBoard("Newer", "Old", true);
+    }
+    a.send();
+    b.bridge->engine().sync();
+    b.bridge->applyIncoming();
+}
+
+} // namespace
+
+TEST_F(SyncBridgeTest, aRenamedBoardCarriesItsCanvas) {
+    auto a = machine();
+    auto b = machine();
+    renameOldBoard(*a, *b);
+    const std::string boardId = NameIds::read(a->root())->boards.at("Newer");
+    EXPECT_EQ(b->manifest().folders, std::vector<std::string>{"Newer"});
+    EXPECT_EQ(NameIds::read(b->root())->boards.at("Newer"), boardId) << "the same board, under its new name";
+    EXPECT_FALSE(NameIds::read(b->root())->boards.contains("Old"));
+    EXPECT_TRUE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Newer")));
+    EXPECT_FALSE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Old")));
+}
+
+TEST_F(SyncBridgeTest, aRenameOntoANameThisLibraryHasLeavesTheCanvas) {
+    auto a = machine();
+    auto b = machine();
+    // "Newer" made here, not sent yet.
+    renameOldBoard(*a, *b, [&] { b->edit([](Manifest& manifest) { manifest.folders.push_back("Newer"); }); });
+    EXPECT_EQ(b->manifest().folders, std::vector<std::string>{"Newer"});
+    EXPECT_TRUE(fs::exists(b->root() / "canvas" / BoardCanvas::fileName("Old"))) << "not carried onto a taken name";
+}
+
+TEST_F(SyncBridgeTest, aJoinedLibrarysFirstDownload) {
+    auto a = machine();
+    auto b = machine("lib1", true);
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_TRUE(b->bridge->kept().filling) << "an empty view: nothing has arrived yet";
+
+    std::vector<std::string> prints;
+    for (int n = 0; n < 3; ++n) {
+        const std::string id = "i" + std::to_string(n);
+        const std::string bytes = "content " + std::to_string(n);
+        a->make(Kind::item, id, created("Picture " + std::to_string(n)));
+        a->make(Kind::item, id, machineWork(sha256Hex(bytes), "png", double(bytes.size())));
+        prints.push_back(sha256Hex(bytes));
+        if (n < 2) a->post(bytes, id + ".png");
+    }
+    a->bridge->engine().send();
+    b->bridge->engine().sync();
+    const std::int64_t appliedBefore = b->bridge->applied();
+    EXPECT_TRUE(b->bridge->applyIncoming()) << "fetched some, and one more waits";
+    ASSERT_TRUE(b->bridge->kept().firstDownload);
+    EXPECT_EQ(*b->bridge->kept().firstDownload, (SyncBridge::FirstUpload{3, 27}));
+    EXPECT_EQ(b->bridge->kept().downloadLeft, 1);
+    EXPECT_EQ(b->bridge->kept().downloadLeftBytes, 9);
+    EXPECT_TRUE(b->bridge->kept().filling);
+    EXPECT_EQ(b->manifest().items.size(), 2u) << "the one still coming waits outside the list";
+    EXPECT_EQ(b->bridge->applied(), appliedBefore) << "not applied while an original waits";
+
+    a->post("content 2", "i2.png");
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_EQ(b->bridge->kept().downloadLeft, 0);
+    EXPECT_FALSE(b->bridge->kept().filling);
+    EXPECT_FALSE(b->bridge->kept().firstDownload);
+    EXPECT_EQ(b->manifest().items.size(), 3u);
+    EXPECT_EQ(b->bridge->applied(), appliedBefore) << "it waited when the pass began";
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_EQ(b->bridge->applied(), std::int64_t(b->bridge->engine().replica().seen.size()));
+}
+
+TEST_F(SyncBridgeTest, aHundredAndFiftyOriginalsComeInTwoPasses) {
+    auto a = machine();
+    auto b = machine();
+    for (int n = 0; n < 150; ++n) {
+        const std::string id = "i" + std::to_string(1000 + n);
+        const std::string fingerprint = a->post("content " + std::to_string(n), id + ".png");
+        a->make(Kind::item, id, created("Picture"));
+        a->make(Kind::item, id, machineWork(fingerprint));
+    }
+    a->bridge->engine().send();
+    b->bridge->engine().sync();
+    EXPECT_TRUE(b->bridge->applyIncoming()) << "more to come";
+    EXPECT_EQ(b->manifest().items.size(), 100u);
+    EXPECT_FALSE(b->bridge->applyIncoming());
+    EXPECT_EQ(b->manifest().items.size(), 150u);
+}
+
+TEST_F(SyncBridgeTest, anUnreadableListChangesNothing) {
+    auto b = machine("lib1", true);
+    b->make(Kind::item, "i1", created("Picture"));
+    b->make(Kind::item, "i1", machineWork(sha256Hex("not posted")));
+    const SyncBridge::Kept before = b->bridge->kept();
+    for (const std::string& content : {std::string("{\"items\": [ broken"), std::string()}) {
+        if (content.empty())
+            fs::remove(b->root() / "library.json");
+        else
+            writeReplacing(b->root() / "library.json", content);
+        EXPECT_FALSE(b->bridge->applyIncoming());
+        EXPECT_EQ(b->bridge->kept(), before);
+        EXPECT_EQ(b->bridge->applied(), -1);
+        EXPECT_EQ(b->reloads, 0);
+    }
+}
