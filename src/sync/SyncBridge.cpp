@@ -18,6 +18,7 @@
 #include "library/NameIds.h"
 #include "platform/Places.h"
 #include "sync/records/SyncCoding.h"
+#include "sync/SyncJoin.h"
 #include "sync/SyncWake.h"
 
 #include <fcntl.h>
@@ -878,6 +879,39 @@ void SyncBridge::setPaused(bool paused) {
         else
             pass();
     });
+}
+
+std::size_t SyncBridge::addExisting(const Path& from) {
+    return inTurn([&] { return addExistingInTurn(from); });
+}
+
+std::size_t SyncBridge::addExistingInTurn(const Path& from) {
+    auto bytes = readFile(from / LibraryStore::kListName);
+    if (!bytes) return 0;
+    const Manifest other = Manifest::parse(*bytes);
+    const Path files = from / "files";
+    std::vector<SyncJoin::LocalItem> local;
+    local.reserve(other.items.size());
+    for (const LibraryItem& item : other.items) local.push_back(SyncJoin::localItem(item, files));
+    const SyncView view = engine_->replica().view();
+    const SyncJoin::Plan plan = SyncJoin::plan(local, view.items);
+    SyncAuthor author = engine_->author();
+    const auto known = SyncReplica::itemIDs(engine_->replica().entities);
+    const std::vector<SyncChange> changes =
+        SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, wallMillis(),
+                          static_cast<std::int64_t>(rawMonotonicMillis()));
+    for (const SyncChange& change : changes)
+        engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
+                      rawMonotonicMillis());
+    std::set<std::string, CanonicalLess> added;
+    for (const SyncJoin::LocalItem& item : plan.add) added.insert(item.id);
+    std::vector<LibraryItem> posted;
+    for (const LibraryItem& item : other.items)
+        if (added.contains(item.id)) posted.push_back(item);
+    std::vector<Pending> pending = this->files(posted, from);
+    kept_.toPost.insert(kept_.toPost.end(), pending.begin(), pending.end());
+    pass();
+    return plan.add.size();
 }
 
 void SyncBridge::forget(const std::string& mac) {

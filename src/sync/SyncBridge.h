@@ -213,6 +213,11 @@ public:
     // Lets the held changes go, and sends them.
     void sendHeld();
     void setPaused(bool paused);
+    // Adds what another library folder on this computer has and the synced one lacks, as this
+    // machine's own changes, its originals posted from that folder (only read): the number added.
+    std::size_t addExisting(const Path& from);
+    // The same, for a job already on the bridge's queue.
+    std::size_t addExistingInTurn(const Path& from);
     // Stops waiting for another machine that was sold or wiped.
     void forget(const std::string& mac);
     // Ends sync here: the loop stops, the others learn of it, and the saved state goes.

@@ -961,3 +961,86 @@ TEST_F(SyncBridgeTest, forgettingAMachineAndLeaving) {
     a->bridge->look();
     EXPECT_TRUE(othersOf(a->bridge->facts()).empty()) << "the others learn this machine left";
 }
+
+namespace {
+
+// A picture with its file written into the library's files folder.
+LibraryItem storedPicture(const fs::path& root, const std::string& id, const std::string& bytes) {
+    writeReplacing(root / "files" / (id + ".png"), bytes);
+    LibraryItem item = picture(id, id + ".png", sha256Hex(bytes));
+    item.bytes = bytes.size();
+    return item;
+}
+
+} // namespace
+
+TEST_F(SyncBridgeTest, addingAnExistingLibraryAddsOnlyWhatIsMissing) {
+    auto a = machine();
+    a->edit([&](Manifest& manifest) {
+        LibraryItem item = storedPicture(a->root(), "one", "one picture");
+        item.folder = "Moodboard";
+        manifest.items.push_back(item);
+        manifest.folders.push_back("Moodboard");
+    });
+    a->bridge->start();
+    a->bridge->look();
+
+    TempLibrary other;
+    LibraryStore(other.root).ensureLibrary();
+    {
+        LibraryLine::Guard line(other.root);
+        const LibraryStore store(other.root);
+        Manifest manifest = store.readManifest();
+        manifest.items.push_back(storedPicture(other.root, "same", "one picture")); // already synced
+        LibraryItem fresh = storedPicture(other.root, "fresh", "a new picture");
+        fresh.folder = "moodboard"; // the synced board but for case
+        manifest.items.push_back(fresh);
+        manifest.items.push_back(storedPicture(other.root, "twice", "a new picture")); // a copy of it
+        LibraryItem trashed = storedPicture(other.root, "trashed", "in the trash");
+        trashed.deleted = true;
+        manifest.items.push_back(trashed);
+        manifest.folders.push_back("moodboard");
+        store.save(manifest);
+    }
+    const std::string otherList = readFile(other.root / "library.json").value_or("");
+
+    EXPECT_EQ(a->bridge->addExisting(other.root), 1u);
+    const Manifest landed = a->manifest();
+    ASSERT_EQ(landed.items.size(), 2u);
+    EXPECT_EQ(landed.items[1].title, "Picture fresh");
+    EXPECT_EQ(landed.items[1].folder, "Moodboard") << "on the synced board";
+    EXPECT_EQ(landed.folders, std::vector<std::string>{"Moodboard"}) << "no second board";
+    EXPECT_EQ(readFile(other.root / "library.json").value_or(""), otherList) << "the other library is only read";
+    EXPECT_TRUE(a->bridge->kept().toPost.empty()) << "its original was posted from the other folder";
+
+    auto b = machine();
+    b->bridge->begin(0, true);
+    const Manifest joined = b->manifest();
+    ASSERT_EQ(joined.items.size(), 2u);
+    for (const LibraryItem& item : joined.items)
+        EXPECT_EQ(readFile(b->root() / "files" / item.file),
+                  item.title == "Picture fresh" ? "a new picture" : "one picture");
+
+    EXPECT_EQ(a->bridge->addExisting(other.root), 0u) << "again: nothing is missing";
+    EXPECT_EQ(a->bridge->addExisting(home.root / "nowhere"), 0u);
+}
+
+TEST_F(SyncBridgeTest, uploadingAgainAfterTheSyncFolderWasDeleted) {
+    auto a = machine();
+    a->edit([&](Manifest& manifest) { manifest.items.push_back(storedPicture(a->root(), "one", "one picture")); });
+    a->bridge->start();
+    a->bridge->look();
+    fs::remove_all(a->bridge->engine().watched());
+
+    EXPECT_TRUE(a->bridge->uploadAgain());
+    EXPECT_TRUE(a->bridge->kept().toPost.empty()) << "every original posted again by the pass";
+    auto b = machine();
+    b->bridge->begin(0, true);
+    ASSERT_EQ(b->manifest().items.size(), 1u);
+    EXPECT_EQ(readFile(b->root() / "files" / b->manifest().items[0].file), "one picture");
+
+    fs::remove(a->root() / "library.json");
+    const SyncBridge::Kept before = a->bridge->kept();
+    EXPECT_FALSE(a->bridge->uploadAgain());
+    EXPECT_EQ(a->bridge->kept(), before);
+}
