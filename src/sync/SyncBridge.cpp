@@ -9,6 +9,8 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "boards/BoardCanvas.h"
+#include "intake/LinkSaves.h"
+#include "intake/LiveWeb.h"
 #include "intake/SaveThumbnails.h"
 #include "library/Journal.h"
 #include "library/JournalDerivedIds.h"
@@ -682,6 +684,7 @@ bool SyncBridge::pass() {
     }
     bool incomingLeft = false;
     if (static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_) incomingLeft = applyIncoming();
+    fetchCovers();
     saveEngine();
     save();
     report();
@@ -779,6 +782,87 @@ SyncFacts SyncBridge::makeFacts() const {
                                            std::max<std::int64_t>(0, first->totalBytes - kept_.downloadLeftBytes),
                                            first->totalBytes};
     return facts;
+}
+
+// MARK: - covers
+
+namespace {
+
+std::mutex coverFetcherLock;
+SyncBridge::CoverFetcher& coverFetcherInUse() {
+    static SyncBridge::CoverFetcher fetcher = &SyncBridge::fetchLinkCover;
+    return fetcher;
+}
+
+} // namespace
+
+SyncBridge::CoverFetcher SyncBridge::coverFetcher() {
+    std::lock_guard held(coverFetcherLock);
+    return coverFetcherInUse();
+}
+
+SyncBridge::CoverFetcher SyncBridge::setCoverFetcher(CoverFetcher fetcher) {
+    std::lock_guard held(coverFetcherLock);
+    return std::exchange(coverFetcherInUse(), std::move(fetcher));
+}
+
+std::optional<std::string> SyncBridge::fetchLinkCover(const Path& library, const std::string& id,
+                                                      const std::string& address) {
+    // The address came from another machine: every hop goes through the guard.
+    auto page = LiveWeb::get(address, {{"User-Agent", std::string(LiveWeb::kBrowserUserAgent)}}, LiveWeb::kPageBytes,
+                             LiveWeb::kPageSeconds);
+    const auto* reply = std::get_if<LiveWeb::Reply>(&page);
+    if (!reply || reply->status < 200 || reply->status > 299 || !isValidUtf8(reply->body)) return std::nullopt;
+    for (const std::string& candidate : LiveWeb::coverCandidates(reply->body, address))
+        if (auto name = LinkSaves::saveLinkCover(library, id, candidate, address)) return name;
+    return std::nullopt;
+}
+
+bool SyncBridge::applyCovers(const LibraryStore& store, const std::map<std::string, std::string>& names) {
+    Manifest manifest = store.readManifest();
+    bool changed = false;
+    for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at) {
+        if (at->previewImage) continue;
+        auto name = names.find(at->id);
+        if (name == names.end()) continue;
+        manifest.items.writable(at)->previewImage = name->second;
+        changed = true;
+    }
+    if (changed) store.save(manifest);
+    return changed;
+}
+
+void SyncBridge::fetchCovers() {
+    auto bytes = readFile(root_ / LibraryStore::kListName);
+    if (!bytes) return;
+    const Manifest manifest = Manifest::parse(*bytes);
+    std::vector<std::pair<std::string, std::string>> candidates;
+    for (const LibraryItem& item : manifest.items) {
+        if (candidates.size() == kCoversPerPass) break;
+        if (item.kind == "link" && item.url && !item.previewImage && !item.deleted &&
+            !kept_.coversTried.contains(item.id))
+            candidates.emplace_back(item.id, *item.url);
+    }
+    if (candidates.empty()) return;
+    const CoverFetcher fetcher = coverFetcher();
+    std::map<std::string, std::string> names;
+    for (const auto& [id, address] : candidates) {
+        kept_.coversTried.insert(id);
+        if (!fetcher) continue;
+        if (auto name = fetcher(root_, id, address)) names[id] = std::move(*name);
+    }
+    if (!names.empty()) {
+        bool changed = false;
+        try {
+            const LibraryStore store(root_);
+            LibraryLine::Guard line(root_);
+            changed = withJournalAuthor("sync", [&] { return applyCovers(store, names); });
+        } catch (const std::exception&) {
+            // The pictures stay in the library's folders; the items keep no cover.
+        }
+        if (changed && reloadLibrary) reloadLibrary();
+    }
+    save();
 }
 
 // MARK: - commands

@@ -13,6 +13,7 @@
 #include "base/JSONParser.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryItem.h"
+#include "library/LibraryStore.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
 #include "sync/BridgeEngine.h"
@@ -199,6 +200,24 @@ public:
     // The status, inside the turn; makeFacts() within one.
     SyncFacts facts();
     SyncFacts makeFacts() const;
+
+    // --- covers of links saved elsewhere ---------------------------------------------------------
+    // (library folder, item id, link address) to the cover's name in "thumbs", or none.
+    using CoverFetcher = std::function<std::optional<std::string>(const Path& library, const std::string& id,
+                                                                  const std::string& address)>;
+    static constexpr std::size_t kCoversPerPass = 10;
+    // The process-wide fetcher (fetchLinkCover unless replaced); readable and replaceable from any
+    // thread. setCoverFetcher gives the one it replaces.
+    static CoverFetcher coverFetcher();
+    static CoverFetcher setCoverFetcher(CoverFetcher fetcher);
+    // The link's page through the network guard, then the first of its cover candidates that stores.
+    static std::optional<std::string> fetchLinkCover(const Path& library, const std::string& id,
+                                                     const std::string& address);
+    // Gives the items without a cover the names fetched for them: whether library.json changed.
+    // Throws the store's read error.
+    static bool applyCovers(const LibraryStore& store, const std::map<std::string, std::string>& names);
+    // Fetches the covers of up to kCoversPerPass links that arrived without one, each once.
+    void fetchCovers();
 
     // --- commands ------------------------------------------------------------------------------
     // Turns sync on for the library: base changes seeded, a snapshot posted, every original queued.

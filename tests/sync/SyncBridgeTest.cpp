@@ -14,6 +14,8 @@
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
 #include "library/TempLibrary.h"
+#include "support/LoopbackWeb.h"
+#include "support/TestPictures.h"
 #include "sync/records/SyncCoding.h"
 
 #include <gtest/gtest.h>
@@ -1043,4 +1045,85 @@ TEST_F(SyncBridgeTest, uploadingAgainAfterTheSyncFolderWasDeleted) {
     const SyncBridge::Kept before = a->bridge->kept();
     EXPECT_FALSE(a->bridge->uploadAgain());
     EXPECT_EQ(a->bridge->kept(), before);
+}
+
+// MARK: - covers
+
+namespace {
+
+LibraryItem linkItem(const std::string& id, std::optional<std::string> url) {
+    LibraryItem item;
+    item.id = id;
+    item.kind = "link";
+    item.title = "Page " + id;
+    item.url = std::move(url);
+    return item;
+}
+
+// Puts a cover fetcher in place for one test.
+struct FetcherInPlace {
+    SyncBridge::CoverFetcher previous;
+    explicit FetcherInPlace(SyncBridge::CoverFetcher fetcher)
+        : previous(SyncBridge::setCoverFetcher(std::move(fetcher))) {}
+    ~FetcherInPlace() { SyncBridge::setCoverFetcher(previous); }
+};
+
+} // namespace
+
+TEST_F(SyncBridgeTest, aLinkSavedElsewhereGetsItsCoverHere) {
+    test::LoopbackWeb web([](const test::HttpExchange& exchange) {
+        if (exchange.target == "/page")
+            return test::HttpReply{200,
+                                   {{"Content-Type", "text/html; charset=utf-8"}},
+                                   R"(<meta property="og:image" content="/pic.png">)"};
+        return test::HttpReply{200, {{"Content-Type", "image/png"}}, test::greyPNG(12, 12)};
+    });
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) { manifest.items.push_back(linkItem("l1", test::LoopbackWeb::at("/page"))); });
+    a->bridge->look();
+    b->bridge->look();
+    const Manifest landed = b->manifest();
+    ASSERT_EQ(landed.items.size(), 1u);
+    ASSERT_TRUE(landed.items[0].previewImage);
+    EXPECT_TRUE(fs::exists(b->root() / "thumbs" / *landed.items[0].previewImage));
+    EXPECT_EQ(b->reloads, 2) << "once for the link, once for its cover";
+    EXPECT_TRUE(b->bridge->readJournal().send.empty()) << "the cover's write is no change of this machine";
+    EXPECT_TRUE(b->bridge->kept().coversTried.contains("l1"));
+}
+
+TEST_F(SyncBridgeTest, coversAreTriedTenAPassAndEachOnce) {
+    std::mutex lock;
+    std::vector<std::string> tried;
+    FetcherInPlace fetcher([&](const fs::path&, const std::string& id, const std::string&) {
+        std::lock_guard held(lock);
+        tried.push_back(id);
+        return std::optional<std::string>();
+    });
+    auto a = machine();
+    a->edit([](Manifest& manifest) {
+        for (int n = 0; n < 25; ++n)
+            manifest.items.push_back(linkItem("l" + std::to_string(100 + n), "https://a.example/"));
+        LibraryItem covered = linkItem("covered", "https://a.example/");
+        covered.previewImage = "covered.jpg";
+        LibraryItem trashed = linkItem("trashed", "https://a.example/");
+        trashed.deleted = true;
+        manifest.items.push_back(covered);
+        manifest.items.push_back(trashed);
+        manifest.items.push_back(linkItem("nowhere", std::nullopt));
+    });
+    const std::string list = readFile(a->root() / "library.json").value_or("");
+    std::vector<std::size_t> perPass;
+    for (int pass = 0; pass < 4; ++pass) {
+        const std::size_t before = tried.size();
+        a->bridge->look();
+        perPass.push_back(tried.size() - before);
+    }
+    EXPECT_EQ(perPass, (std::vector<std::size_t>{10, 10, 5, 0}));
+    EXPECT_EQ(std::set<std::string>(tried.begin(), tried.end()).size(), 25u) << "none twice";
+    EXPECT_FALSE(std::count(tried.begin(), tried.end(), "covered") ||
+                 std::count(tried.begin(), tried.end(), "trashed") ||
+                 std::count(tried.begin(), tried.end(), "nowhere"));
+    EXPECT_EQ(readFile(a->root() / "library.json").value_or(""), list) << "nothing found, nothing written";
+    EXPECT_EQ(SyncBridge::readKept(a->bridge->stateDir())->coversTried.size(), 25u) << "the tried ids are saved";
 }
