@@ -833,7 +833,11 @@ bool SyncBridge::applyCovers(const LibraryStore& store, const std::map<std::stri
 }
 
 void SyncBridge::fetchCovers() {
-    auto bytes = readFile(root_ / LibraryStore::kListName);
+    // A list unchanged since it held no link to try still holds none: the tried ids only grow.
+    const Path list = root_ / LibraryStore::kListName;
+    std::string stamp = Journal::fileStamp(list);
+    if (!stamp.empty() && stamp == coversSettledStamp_) return;
+    auto bytes = readFile(list);
     if (!bytes) return;
     const Manifest manifest = Manifest::parse(*bytes);
     std::vector<std::pair<std::string, std::string>> candidates;
@@ -843,7 +847,10 @@ void SyncBridge::fetchCovers() {
             !kept_.coversTried.contains(item.id))
             candidates.emplace_back(item.id, *item.url);
     }
-    if (candidates.empty()) return;
+    if (candidates.empty()) {
+        coversSettledStamp_ = std::move(stamp);
+        return;
+    }
     const CoverFetcher fetcher = coverFetcher();
     std::map<std::string, std::string> names;
     for (const auto& [id, address] : candidates) {

@@ -275,6 +275,7 @@ private:
         std::string listStamp;
     };
     std::optional<Settled> settled_;
+    std::string coversSettledStamp_; // library.json's stamp when it last held no cover to try
     mutable std::mutex reportLock_;
     Report report_;
     mutable std::mutex loopLock_;
