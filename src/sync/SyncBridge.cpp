@@ -2,20 +2,26 @@
 
 #include "app/plain/Channel.h"
 #include "app/plain/Command.h"
+#include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "boards/BoardCanvas.h"
+#include "intake/LinkSaves.h"
+#include "intake/LiveWeb.h"
 #include "intake/SaveThumbnails.h"
 #include "library/Journal.h"
+#include "library/JournalDerivedIds.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
 #include "platform/Places.h"
 #include "sync/records/SyncCoding.h"
+#include "sync/SyncJoin.h"
+#include "sync/SyncWake.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,11 +29,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace roza {
 
@@ -90,6 +99,22 @@ std::uint64_t fileSize(const fs::path& file) {
     struct stat facts {};
     if (::stat(file.c_str(), &facts) != 0) return 0;
     return static_cast<std::uint64_t>(facts.st_size);
+}
+
+// Milliseconds on the raw monotonic clock, which only the engine's clock logic reads.
+std::uint64_t rawMonotonicMillis() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+std::int64_t sumOfBytes(const std::vector<SyncBridge::Pending>& entries, std::size_t count) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < std::min(count, entries.size()); ++i)
+        sum = entries[i].bytes > std::numeric_limits<std::int64_t>::max() - sum
+                  ? std::numeric_limits<std::int64_t>::max()
+                  : sum + entries[i].bytes;
+    return sum;
 }
 
 } // namespace
@@ -219,7 +244,43 @@ SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept k
     reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
 }
 
-SyncBridge::~SyncBridge() = default;
+// The loop of passes: a thread of its own that passes, then waits for the wake-up. It never outlives
+// the bridge: the bridge's end cancels it and waits for the pass under way.
+struct SyncBridge::Loop {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool cancelled = false;
+    bool woken = false;
+    bool finished = false;
+    std::shared_ptr<SyncWake> wake;
+
+    void cancel() {
+        std::shared_ptr<SyncWake> ending;
+        {
+            std::lock_guard held(lock);
+            cancelled = true;
+            ending = std::move(wake);
+        }
+        changed.notify_all();
+        if (ending) ending->stop();
+    }
+    bool isCancelled() {
+        std::lock_guard held(lock);
+        return cancelled;
+    }
+};
+
+SyncBridge::~SyncBridge() {
+    std::shared_ptr<Loop> loop;
+    {
+        std::lock_guard held(loopLock_);
+        loop = std::move(loop_);
+    }
+    if (!loop) return;
+    loop->cancel();
+    std::unique_lock held(loop->lock);
+    loop->changed.wait(held, [&] { return loop->finished; });
+}
 
 SyncBridge::Path SyncBridge::stateFolder() {
     static const Path folder = Places::supportFolder(Channel::current().id) / "sync";
@@ -581,6 +642,385 @@ bool SyncBridge::applyIncoming() {
         settled_ = Settled{engine_->replica().seen.size(), kept_.held, std::move(*settledStamp)};
     if (written && reloadLibrary) reloadLibrary();
     return fetched >= 1 && fetched < first.waiting.size();
+}
+
+} // namespace roza
+
+namespace roza {
+
+// MARK: - passes and the run loop
+
+void SyncBridge::report() const {
+    Report listener;
+    {
+        std::lock_guard held(reportLock_);
+        listener = report_;
+    }
+    if (listener) listener(makeFacts());
+}
+
+bool SyncBridge::pass() {
+    beginPass();
+    if (kept_.paused) {
+        report();
+        return false;
+    }
+    Read read = readJournal();
+    kept_.held.insert(kept_.held.end(), std::make_move_iterator(read.hold.begin()),
+                      std::make_move_iterator(read.hold.end()));
+    if (!read.send.empty()) {
+        engine_->take(read.send, false);
+        queueNewFiles(read.send);
+    }
+    const bool filesLeft = postFiles();
+    engine_->sync();
+    engine_->send();
+    if (engine_->snapshotDue(wallSeconds())) {
+        try {
+            engine_->postSnapshot();
+        } catch (const std::exception&) {
+            // The engine asks for it again on a later pass.
+        }
+    }
+    bool incomingLeft = false;
+    if (static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_) incomingLeft = applyIncoming();
+    fetchCovers();
+    saveEngine();
+    save();
+    report();
+    return filesLeft || incomingLeft;
+}
+
+bool SyncBridge::look() {
+    return inTurn([&] { return pass(); });
+}
+
+bool SyncBridge::running() const {
+    std::lock_guard held(loopLock_);
+    return loop_ != nullptr;
+}
+
+void SyncBridge::run(Report listener) {
+    {
+        std::lock_guard held(reportLock_);
+        report_ = std::move(listener);
+    }
+    std::lock_guard held(loopLock_);
+    if (loop_) return;
+    std::error_code ignored;
+    fs::create_directories(journalFolder(), ignored);
+    const Path folder = engine_->watched();
+    auto wake = std::make_shared<SyncWake>(
+        folder, std::vector<Path>{journalFolder()},
+        std::vector<std::string>{SyncWake::ignoringOfCard(folder, engine_->ownFile())}, SyncWake::Timing{}, kWakeFloor);
+    // Without a stream the loop still looks on the floor's interval.
+    wake->start();
+    auto loop = std::make_shared<Loop>();
+    loop->wake = std::move(wake);
+    loop_ = loop;
+    std::thread([this, loop] {
+        while (!loop->isCancelled()) {
+            if (look()) continue;
+            std::weak_ptr<Loop> weak = loop;
+            {
+                std::shared_ptr<SyncWake> wake;
+                {
+                    std::lock_guard held(loop->lock);
+                    if (loop->cancelled) break;
+                    loop->woken = false;
+                    wake = loop->wake;
+                }
+                wake->next(std::nullopt, [weak](SyncWake::Why) {
+                    if (auto waiting = weak.lock()) {
+                        {
+                            std::lock_guard held(waiting->lock);
+                            waiting->woken = true;
+                        }
+                        waiting->changed.notify_all();
+                    }
+                });
+            }
+            std::unique_lock held(loop->lock);
+            loop->changed.wait(held, [&] { return loop->woken || loop->cancelled; });
+        }
+        // Said under the lock, after the last touch of the bridge: its end may go on from here.
+        std::lock_guard held(loop->lock);
+        loop->finished = true;
+        loop->changed.notify_all();
+    }).detach();
+}
+
+void SyncBridge::stop() {
+    std::shared_ptr<Loop> loop;
+    {
+        std::lock_guard held(loopLock_);
+        loop = std::move(loop_);
+    }
+    if (loop) loop->cancel();
+}
+
+SyncFacts SyncBridge::facts() {
+    return inTurn([&] { return makeFacts(); });
+}
+
+SyncFacts SyncBridge::makeFacts() const {
+    SyncFacts facts = engine_->facts(cloud_);
+    facts.paused = kept_.paused;
+    std::set<std::string> items;
+    for (const SyncChange& change : kept_.held)
+        if (change.target.kind == SyncTarget::Kind::item) items.insert(change.target.id);
+    facts.holding = static_cast<std::int64_t>(items.size());
+    if (const auto& first = kept_.firstUpload) {
+        const std::size_t total = first->total > 0 ? static_cast<std::size_t>(first->total) : 0;
+        const std::size_t left = std::min(total, kept_.toPost.size());
+        facts.upload = SyncFacts::Upload{first->total - static_cast<std::int64_t>(left), first->total,
+                                         std::max<std::int64_t>(0, first->totalBytes - sumOfBytes(kept_.toPost, total)),
+                                         first->totalBytes};
+    }
+    if (const auto& first = kept_.firstDownload)
+        facts.download = SyncFacts::Upload{std::max<std::int64_t>(0, first->total - kept_.downloadLeft), first->total,
+                                           std::max<std::int64_t>(0, first->totalBytes - kept_.downloadLeftBytes),
+                                           first->totalBytes};
+    return facts;
+}
+
+// MARK: - covers
+
+namespace {
+
+std::mutex coverFetcherLock;
+SyncBridge::CoverFetcher& coverFetcherInUse() {
+    static SyncBridge::CoverFetcher fetcher = &SyncBridge::fetchLinkCover;
+    return fetcher;
+}
+
+} // namespace
+
+SyncBridge::CoverFetcher SyncBridge::coverFetcher() {
+    std::lock_guard held(coverFetcherLock);
+    return coverFetcherInUse();
+}
+
+SyncBridge::CoverFetcher SyncBridge::setCoverFetcher(CoverFetcher fetcher) {
+    std::lock_guard held(coverFetcherLock);
+    return std::exchange(coverFetcherInUse(), std::move(fetcher));
+}
+
+std::optional<std::string> SyncBridge::fetchLinkCover(const Path& library, const std::string& id,
+                                                      const std::string& address) {
+    // The address came from another machine: every hop goes through the guard.
+    auto page = LiveWeb::get(address, {{"User-Agent", std::string(LiveWeb::kBrowserUserAgent)}}, LiveWeb::kPageBytes,
+                             LiveWeb::kPageSeconds);
+    const auto* reply = std::get_if<LiveWeb::Reply>(&page);
+    if (!reply || reply->status < 200 || reply->status > 299 || !isValidUtf8(reply->body)) return std::nullopt;
+    for (const std::string& candidate : LiveWeb::coverCandidates(reply->body, address))
+        if (auto name = LinkSaves::saveLinkCover(library, id, candidate, address)) return name;
+    return std::nullopt;
+}
+
+bool SyncBridge::applyCovers(const LibraryStore& store, const std::map<std::string, std::string>& names) {
+    Manifest manifest = store.readManifest();
+    bool changed = false;
+    for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at) {
+        if (at->previewImage) continue;
+        auto name = names.find(at->id);
+        if (name == names.end()) continue;
+        manifest.items.writable(at)->previewImage = name->second;
+        changed = true;
+    }
+    if (changed) store.save(manifest);
+    return changed;
+}
+
+void SyncBridge::fetchCovers() {
+    // A list unchanged since it held no link to try still holds none: the tried ids only grow.
+    const Path list = root_ / LibraryStore::kListName;
+    std::string stamp = Journal::fileStamp(list);
+    if (!stamp.empty() && stamp == coversSettledStamp_) return;
+    auto bytes = readFile(list);
+    if (!bytes) return;
+    const Manifest manifest = Manifest::parse(*bytes);
+    std::vector<std::pair<std::string, std::string>> candidates;
+    for (const LibraryItem& item : manifest.items) {
+        if (candidates.size() == kCoversPerPass) break;
+        if (item.kind == "link" && item.url && !item.previewImage && !item.deleted &&
+            !kept_.coversTried.contains(item.id))
+            candidates.emplace_back(item.id, *item.url);
+    }
+    if (candidates.empty()) {
+        coversSettledStamp_ = std::move(stamp);
+        return;
+    }
+    const CoverFetcher fetcher = coverFetcher();
+    std::map<std::string, std::string> names;
+    for (const auto& [id, address] : candidates) {
+        kept_.coversTried.insert(id);
+        if (!fetcher) continue;
+        if (auto name = fetcher(root_, id, address)) names[id] = std::move(*name);
+    }
+    if (!names.empty()) {
+        bool changed = false;
+        try {
+            const LibraryStore store(root_);
+            LibraryLine::Guard line(root_);
+            changed = withJournalAuthor("sync", [&] { return applyCovers(store, names); });
+        } catch (const std::exception&) {
+            // The pictures stay in the library's folders; the items keep no cover.
+        }
+        if (changed && reloadLibrary) reloadLibrary();
+    }
+    save();
+}
+
+// MARK: - commands
+
+void SyncBridge::start() {
+    engine_->setUp(root_.filename().string());
+    Manifest manifest;
+    NameIds::Catalogue ids;
+    std::map<std::string, std::uint64_t> ends;
+    {
+        LibraryLine::Guard line(root_);
+        auto bytes = readFile(root_ / LibraryStore::kListName);
+        if (!bytes) throw Problem(Problem::Case::noLibrary);
+        manifest = Manifest::parse(*bytes);
+        SyncIdentity::renewIncarnation(root_);
+        ids = NameIds::read(root_).value_or(NameIds::Catalogue{});
+        ends = journalEnds();
+    }
+    std::vector<SyncChange> base = Journal::baseChanges(manifest, ids);
+    if (canvasBaseChanges) {
+        std::vector<SyncChange> canvases = canvasBaseChanges(root_, ids);
+        base.insert(base.end(), std::make_move_iterator(canvases.begin()), std::make_move_iterator(canvases.end()));
+    }
+    engine_->take(base, true);
+    kept_.journal = std::move(ends);
+    engine_->postSnapshot();
+    kept_.toPost = files({manifest.items.begin(), manifest.items.end()}, root_);
+    kept_.firstUpload =
+        FirstUpload{static_cast<std::int64_t>(kept_.toPost.size()), sumOfBytes(kept_.toPost, kept_.toPost.size())};
+    engine_->send();
+    saveEngine();
+    save();
+}
+
+void SyncBridge::begin(std::int64_t since, bool fresh) {
+    inTurnDo([&] {
+        if (!kept_.isShared()) kept_.filling = true;
+        std::vector<SyncChange> replay;
+        if (!fresh) {
+            Read read = readJournal();
+            for (SyncChange& change : read.send)
+                if (change.stamp.wall >= since) replay.push_back(std::move(change));
+            // This machine's held moves to Trash stay held until the person sends them: dropped,
+            // the next apply would bring the items back out of the Trash.
+            for (SyncChange& change : read.hold)
+                if (change.stamp.wall >= since) kept_.held.push_back(std::move(change));
+        }
+        {
+            LibraryLine::Guard line(root_);
+            SyncIdentity::renewIncarnation(root_);
+            kept_.journal = journalEnds();
+        }
+        save();
+        if (!fresh) engine_->sync();
+        for (const SyncChange& change : replay)
+            engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
+                          rawMonotonicMillis());
+        pass();
+    });
+}
+
+bool SyncBridge::uploadAgain() {
+    return inTurn([&] {
+        try {
+            engine_->startOver(kept_.name);
+        } catch (const std::exception&) {
+            return false;
+        }
+        auto bytes = readFile(root_ / LibraryStore::kListName);
+        if (!bytes) return false;
+        const Manifest manifest = Manifest::parse(*bytes);
+        kept_.toPost = files({manifest.items.begin(), manifest.items.end()}, root_);
+        kept_.firstUpload =
+            FirstUpload{static_cast<std::int64_t>(kept_.toPost.size()), sumOfBytes(kept_.toPost, kept_.toPost.size())};
+        applied_ = -1;
+        settled_.reset();
+        save();
+        pass();
+        return true;
+    });
+}
+
+void SyncBridge::sendHeld() {
+    inTurnDo([&] {
+        engine_->take(kept_.held, false);
+        kept_.held.clear();
+        save();
+        pass();
+    });
+}
+
+void SyncBridge::setPaused(bool paused) {
+    inTurnDo([&] {
+        kept_.paused = paused;
+        save();
+        if (paused)
+            report();
+        else
+            pass();
+    });
+}
+
+std::size_t SyncBridge::addExisting(const Path& from) {
+    return inTurn([&] { return addExistingInTurn(from); });
+}
+
+std::size_t SyncBridge::addExistingInTurn(const Path& from) {
+    auto bytes = readFile(from / LibraryStore::kListName);
+    if (!bytes) return 0;
+    const Manifest other = Manifest::parse(*bytes);
+    const Path files = from / "files";
+    std::vector<SyncJoin::LocalItem> local;
+    local.reserve(other.items.size());
+    for (const LibraryItem& item : other.items) local.push_back(SyncJoin::localItem(item, files));
+    const SyncView view = engine_->replica().view();
+    const SyncJoin::Plan plan = SyncJoin::plan(local, view.items);
+    SyncAuthor author = engine_->author();
+    const auto known = SyncReplica::itemIDs(engine_->replica().entities);
+    const std::vector<SyncChange> changes =
+        SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, wallMillis(),
+                          static_cast<std::int64_t>(rawMonotonicMillis()));
+    for (const SyncChange& change : changes)
+        engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
+                      rawMonotonicMillis());
+    std::set<std::string, CanonicalLess> added;
+    for (const SyncJoin::LocalItem& item : plan.add) added.insert(item.id);
+    std::vector<LibraryItem> posted;
+    for (const LibraryItem& item : other.items)
+        if (added.contains(item.id)) posted.push_back(item);
+    std::vector<Pending> pending = this->files(posted, from);
+    kept_.toPost.insert(kept_.toPost.end(), pending.begin(), pending.end());
+    pass();
+    return plan.add.size();
+}
+
+void SyncBridge::forget(const std::string& mac) {
+    inTurnDo([&] {
+        engine_->forget(mac);
+        saveEngine();
+        report();
+    });
+}
+
+void SyncBridge::leave() {
+    stop();
+    inTurnDo([&] {
+        engine_->leave();
+        saveEngine();
+        std::error_code ignored;
+        fs::remove(stateDir_ / "bridge.json", ignored);
+    });
 }
 
 } // namespace roza

@@ -13,6 +13,8 @@
 #include "base/JSONParser.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryItem.h"
+#include "library/LibraryStore.h"
+#include "library/NameIds.h"
 #include "library/SyncIdentity.h"
 #include "sync/BridgeEngine.h"
 #include "sync/records/SyncBridgeProblem.h"
@@ -28,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -178,11 +181,84 @@ public:
     // library.json are as the last apply that left nothing undone saw them, it returns at once.
     bool applyIncoming();
 
+    // --- passes, the run loop and status ----------------------------------------------------------
+    using Report = std::function<void(const SyncFacts&)>;
+    static constexpr double kWakeFloor = 30.0;
+
+    // One pass, inside the turn: this machine's new changes to the engine, originals posted, the
+    // other machines' notes read, ours posted, a snapshot when due, what arrived applied. True when
+    // there is more to do at once.
+    bool pass();
+    // Takes the turn for one pass and waits for it (not from the main thread).
+    bool look();
+    // Stores the listener (called on the bridge's queue after each pass; it must not block) and,
+    // unless it already runs, starts the loop of passes on file events or every 30 seconds.
+    void run(Report report);
+    // Ends the loop after the pass under way; returns at once.
+    void stop();
+    bool running() const;
+    // The status, inside the turn; makeFacts() within one.
+    SyncFacts facts();
+    SyncFacts makeFacts() const;
+
+    // --- covers of links saved elsewhere ---------------------------------------------------------
+    // (library folder, item id, link address) to the cover's name in "thumbs", or none.
+    using CoverFetcher = std::function<std::optional<std::string>(const Path& library, const std::string& id,
+                                                                  const std::string& address)>;
+    static constexpr std::size_t kCoversPerPass = 10;
+    // The process-wide fetcher (fetchLinkCover unless replaced); readable and replaceable from any
+    // thread. setCoverFetcher gives the one it replaces.
+    static CoverFetcher coverFetcher();
+    static CoverFetcher setCoverFetcher(CoverFetcher fetcher);
+    // The link's page through the network guard, then the first of its cover candidates that stores.
+    static std::optional<std::string> fetchLinkCover(const Path& library, const std::string& id,
+                                                     const std::string& address);
+    // Gives the items without a cover the names fetched for them: whether library.json changed.
+    // Throws the store's read error.
+    static bool applyCovers(const LibraryStore& store, const std::map<std::string, std::string>& names);
+    // Fetches the covers of up to kCoversPerPass links that arrived without one, each once.
+    void fetchCovers();
+
+    // --- commands ------------------------------------------------------------------------------
+    // Turns sync on for the library: base changes seeded, a snapshot posted, every original queued.
+    // Throws the engine's errors, or Problem noLibrary. Before the loop runs; takes no turn.
+    void start();
+    // A bridge for a joined library (fresh) or a shared library folder opened without saved state
+    // (not fresh: this machine's journal changes from `since`, milliseconds since 1970, sent again).
+    void begin(std::int64_t since, bool fresh);
+    // Sets the transport up again after the sync folder was lost: false when it could not be, or
+    // library.json could not be read.
+    bool uploadAgain();
+    // Lets the held changes go, and sends them.
+    void sendHeld();
+    void setPaused(bool paused);
+    // Adds what another library folder on this computer has and the synced one lacks, as this
+    // machine's own changes, its originals posted from that folder (only read): the number added.
+    std::size_t addExisting(const Path& from);
+    // The same, for a job already on the bridge's queue.
+    std::size_t addExistingInTurn(const Path& from);
+    // Stops waiting for another machine that was sold or wiped.
+    void forget(const std::string& mac);
+    // Ends sync here: the loop stops, the others learn of it, and the saved state goes.
+    void leave();
+
     CanvasWriter writeCanvases;
+    // The changes describing every board canvas, for a start (installed by the bridge's makers).
+    std::function<std::vector<SyncChange>(const Path& library, const NameIds::Catalogue&)> canvasBaseChanges;
     // What a write of the library asks of the window (by default the reload command, posted).
     std::function<void()> reloadLibrary;
 
 private:
+    struct Loop;
+    template <class Work> auto inTurn(Work&& work) {
+        decltype(work()) result{};
+        queue_.sync([&] { result = work(); });
+        return result;
+    }
+    void inTurnDo(const std::function<void()>& work) { queue_.sync(work); }
+    void report() const;
+    void replayAndPass(std::vector<SyncChange> replay, bool fresh);
+
     static void postToMain(std::function<void()> work);
     void sayOnce(bool& said, const std::string& text);
 
@@ -199,6 +275,11 @@ private:
         std::string listStamp;
     };
     std::optional<Settled> settled_;
+    std::string coversSettledStamp_; // library.json's stamp when it last held no cover to try
+    mutable std::mutex reportLock_;
+    Report report_;
+    mutable std::mutex loopLock_;
+    std::shared_ptr<Loop> loop_;
     bool saidSave_ = false;
     bool saidEngineSave_ = false;
     // Last, so that it goes first: its remaining jobs still find the bridge whole.

@@ -14,6 +14,8 @@
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
 #include "library/TempLibrary.h"
+#include "support/LoopbackWeb.h"
+#include "support/TestPictures.h"
 #include "sync/records/SyncCoding.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace roza;
@@ -707,4 +710,420 @@ TEST_F(SyncBridgeTest, anUnreadableListChangesNothing) {
         EXPECT_EQ(b->bridge->applied(), -1);
         EXPECT_EQ(b->reloads, 0);
     }
+}
+
+// MARK: - passes, the loop and the commands
+
+namespace {
+
+// The reports a bridge's listener received, waited for across threads.
+struct Reports {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::vector<SyncFacts> seen;
+
+    SyncBridge::Report listener() {
+        return [this](const SyncFacts& facts) {
+            {
+                std::lock_guard held(lock);
+                seen.push_back(facts);
+            }
+            arrived.notify_all();
+        };
+    }
+    std::size_t count() {
+        std::lock_guard held(lock);
+        return seen.size();
+    }
+    // Whether the count reached `at_least` within `most`.
+    bool waitFor(std::size_t at_least, std::chrono::milliseconds most) {
+        std::unique_lock held(lock);
+        return arrived.wait_for(held, most, [&] { return seen.size() >= at_least; });
+    }
+};
+
+bool hasItem(const Machine& machine, const std::string& id) {
+    return machine.bridge->engine().replica().entities.contains(SyncTarget{Kind::item, id});
+}
+
+SyncChange ownChange(const std::string& mac, std::uint64_t counter, std::int64_t wall, SyncOp op) {
+    return SyncChange{ChangeID{mac, 1, counter}, Stamp{wall, 0, mac},
+                      SyncTarget{Kind::item, "i" + std::to_string(counter)}, std::move(op)};
+}
+
+} // namespace
+
+TEST_F(SyncBridgeTest, turningOnAndJoiningCarryEveryPictureBothWays) {
+    auto a = machine();
+    auto b = machine();
+    a->edit([&](Manifest& manifest) {
+        for (const std::string name : {"one", "two"}) {
+            const std::string bytes = name + std::string(" picture");
+            writeReplacing(a->root() / "files" / (name + ".png"), bytes);
+            LibraryItem item = picture(name, name + ".png", sha256Hex(bytes));
+            item.bytes = bytes.size();
+            manifest.items.push_back(item);
+        }
+        manifest.folders.push_back("Moodboard");
+        manifest.items.changing(0).folder = "Moodboard";
+        manifest.items.changing(0).tags = {"found"};
+        manifest.tags.push_back("found");
+    });
+    a->bridge->start();
+    EXPECT_TRUE(a->engine->folder().folderEngine().outbox.empty()) << "the base travels in the snapshot";
+    EXPECT_EQ(a->bridge->kept().toPost.size(), 2u);
+    EXPECT_EQ(a->bridge->facts().upload, (SyncFacts::Upload{0, 2, 0, 22}));
+    EXPECT_TRUE(a->bridge->readJournal().send.empty()) << "what was saved before turning on counts as read";
+
+    EXPECT_FALSE(a->bridge->look());
+    EXPECT_TRUE(a->bridge->kept().toPost.empty());
+    EXPECT_FALSE(a->bridge->kept().firstUpload);
+
+    b->bridge->begin(0, true);
+    Manifest landed = b->manifest();
+    ASSERT_EQ(landed.items.size(), 2u);
+    EXPECT_EQ(readFile(b->root() / "files" / landed.items[0].file), "one picture");
+    EXPECT_EQ(landed.folders, std::vector<std::string>{"Moodboard"});
+    EXPECT_EQ(landed.tags, std::vector<std::string>{"found"});
+    EXPECT_FALSE(b->bridge->kept().filling) << "everything came";
+    EXPECT_TRUE(b->bridge->readJournal().send.empty()) << "what arrived is not journalled as a change";
+
+    // Edits both ways.
+    b->edit([](Manifest& manifest) { manifest.items.changing(1).title = "Edited on B"; });
+    b->bridge->look();
+    a->bridge->look();
+    a->edit([](Manifest& manifest) { manifest.items.changing(0).title = "Edited on A"; });
+    a->bridge->look();
+    b->bridge->look();
+    EXPECT_EQ(a->manifest().items[1].title, "Edited on B");
+    EXPECT_EQ(b->manifest().items[0].title, "Edited on A");
+    EXPECT_EQ(b->manifest().items[1].title, "Edited on B");
+}
+
+TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {
+    auto a = machine();
+    auto b = machine();
+    a->bridge->setPaused(true);
+    a->edit([](Manifest& manifest) { manifest.items.push_back(picture("i1", "", std::nullopt)); });
+    const auto offsets = a->bridge->kept().journal;
+    Reports reports;
+    a->bridge->run(reports.listener());
+    ASSERT_TRUE(reports.waitFor(1, std::chrono::seconds(10)));
+    a->bridge->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(reports.count(), 1u) << "one report, then the loop waits";
+    EXPECT_TRUE(reports.seen[0].paused);
+    EXPECT_EQ(a->bridge->kept().journal, offsets) << "the journal is read after resuming";
+    EXPECT_FALSE(a->bridge->look());
+    EXPECT_FALSE(hasItem(*a, "i1"));
+
+    a->bridge->setPaused(false);
+    EXPECT_TRUE(hasItem(*a, "i1"));
+    b->bridge->look();
+    EXPECT_EQ(b->manifest().items.size(), 1u);
+}
+
+TEST_F(SyncBridgeTest, sixtyMovesToTrashAreHeldUntilSent) {
+    auto a = machine();
+    std::string lines;
+    std::vector<SyncChange> trashed;
+    for (std::uint64_t n = 1; n <= 60; ++n) {
+        trashed.push_back(ownChange(a->identity.mac, n, 2000, SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}}));
+        lines += line(trashed.back());
+    }
+    a->library.write(".roza-sync/journal/" + a->identity.mac + "/held.jsonl", lines + massLine + turnLine);
+    ASSERT_EQ(a->bridge->journalFolder(), a->root() / ".roza-sync" / "journal" / a->identity.mac);
+    a->bridge->look();
+    EXPECT_EQ(a->bridge->facts().holding, 60);
+    for (const SyncChange& change : trashed) ASSERT_FALSE(a->bridge->engine().replica().seen.contains(change.id));
+
+    a->bridge->sendHeld();
+    EXPECT_EQ(a->bridge->facts().holding, 0);
+    EXPECT_TRUE(a->bridge->kept().held.empty());
+    for (const SyncChange& change : trashed) EXPECT_TRUE(a->bridge->engine().replica().seen.contains(change.id));
+}
+
+TEST_F(SyncBridgeTest, theFirstUploadAndDownloadFigures) {
+    auto a = machine();
+    const auto entries = [](std::size_t count, std::int64_t bytes) {
+        return std::vector<SyncBridge::Pending>(count, SyncBridge::Pending{"/x", "f", bytes});
+    };
+    const struct {
+        const char* name;
+        std::vector<SyncBridge::Pending> left;
+        SyncFacts::Upload upload;
+    } cases[] = {
+        {"4 left holding 300", entries(4, 75), {6, 10, 700, 1000}},
+        {"only the first 10 of 12 count", entries(12, 50), {0, 10, 500, 1000}},
+        {"bytes never below 0", entries(2, 900), {8, 10, 0, 1000}},
+    };
+    for (const auto& c : cases) {
+        a->bridge->kept().firstUpload = SyncBridge::FirstUpload{10, 1000};
+        a->bridge->kept().toPost = c.left;
+        EXPECT_EQ(a->bridge->makeFacts().upload, c.upload) << c.name;
+    }
+    a->bridge->kept().firstDownload = SyncBridge::FirstUpload{5, 500};
+    a->bridge->kept().downloadLeft = 7;
+    a->bridge->kept().downloadLeftBytes = 900;
+    EXPECT_EQ(a->bridge->makeFacts().download, (SyncFacts::Upload{0, 5, 0, 500}));
+}
+
+TEST_F(SyncBridgeTest, turningOnAFolderWithoutALibraryThrowsAndReleasesTheLine) {
+    const fs::path root = home.root / "empty";
+    fs::create_directories(root);
+    auto bridge = bareBridge(root);
+    try {
+        bridge->start();
+        FAIL() << "no library";
+    } catch (const SyncBridge::Problem& problem) {
+        EXPECT_EQ(problem.which(), SyncBridge::Problem::Case::noLibrary);
+    }
+    EXPECT_FALSE(LibraryLine::isHeld(root));
+}
+
+TEST_F(SyncBridgeTest, twoRunsMakeOneLoopThatWakesOnANoteButNotOnItsOwnCard) {
+    auto a = machine();
+    Reports first, second;
+    a->bridge->run(first.listener());
+    a->bridge->run(second.listener());
+    ASSERT_TRUE(second.waitFor(1, std::chrono::seconds(10)) || first.count() == 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(first.count() + second.count(), 1u) << "one loop: one first pass";
+    EXPECT_TRUE(a->bridge->running());
+    const std::size_t before = second.count();
+
+    std::ofstream(a->bridge->engine().ownFile(), std::ios::app) << " ";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(second.count(), before) << "this machine's own card wakes nothing";
+
+    const auto written = std::chrono::steady_clock::now();
+    writeReplacing(a->bridge->engine().watched() / "another.note", "{}");
+    ASSERT_TRUE(second.waitFor(before + 1, std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - written, std::chrono::seconds(10)) << "well before 30 seconds";
+    EXPECT_EQ(first.count() + second.count(), before + 1);
+
+    a->bridge->stop();
+    EXPECT_FALSE(a->bridge->running());
+    writeReplacing(a->bridge->engine().watched() / "one.more", "{}");
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(second.count(), before + 1) << "no pass after stop";
+}
+
+TEST_F(SyncBridgeTest, beginningAgainFromASharedRecordKeepsHeldChanges) {
+    auto a = machine();
+    const std::string mac = a->identity.mac;
+    const SyncChange earlier = ownChange(mac, 90, 1000, SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}});
+    a->bridge->kept().held = {earlier};
+    const SyncChange old = ownChange(mac, 1, 1000, created("Before"));
+    const SyncChange recent = ownChange(mac, 2, 5000, created("After"));
+    const SyncChange heldRecent = ownChange(mac, 3, 6000, SyncOp{SyncOp::Set{"trash", SyncValue::flag(true)}});
+    a->library.write(".roza-sync/journal/" + mac + "/s.jsonl",
+                     line(old) + line(recent) + turnLine + line(heldRecent) + massLine + turnLine);
+    a->bridge->kept().journal.clear();
+    a->bridge->begin(2000, false);
+    EXPECT_FALSE(hasItem(*a, "i1")) << "stamped before the shared record";
+    EXPECT_TRUE(hasItem(*a, "i2"));
+    EXPECT_FALSE(a->bridge->engine().replica().seen.contains(recent.id)) << "sent with a new stamp";
+    ASSERT_EQ(a->bridge->kept().held.size(), 2u);
+    EXPECT_EQ(a->bridge->kept().held[0].id, earlier.id);
+    EXPECT_EQ(a->bridge->kept().held[1].id, heldRecent.id);
+}
+
+TEST_F(SyncBridgeTest, forgettingAMachineAndLeaving) {
+    auto a = machine();
+    auto b = machine();
+    a->bridge->look();
+    b->bridge->look();
+    a->bridge->look();
+    const auto othersOf = [](const SyncFacts& facts) {
+        std::vector<std::string> ids;
+        for (const auto& other : facts.others) ids.push_back(other.id);
+        return ids;
+    };
+    ASSERT_EQ(othersOf(a->bridge->facts()), std::vector<std::string>{b->identity.mac});
+
+    Reports reports;
+    a->bridge->run(reports.listener());
+    ASSERT_TRUE(reports.waitFor(1, std::chrono::seconds(10)));
+    a->bridge->stop();
+    a->bridge->waitForTurns(std::chrono::seconds(10));
+    const std::size_t before = reports.count();
+    a->bridge->forget(b->identity.mac);
+    EXPECT_EQ(reports.count(), before + 1) << "the card's list updates at once";
+    EXPECT_TRUE(othersOf(reports.seen.back()).empty());
+
+    const std::string list = readFile(b->root() / "library.json").value_or("");
+    ASSERT_TRUE(fs::exists(b->bridge->stateDir() / "bridge.json"));
+    b->bridge->run({});
+    b->bridge->leave();
+    EXPECT_FALSE(b->bridge->running());
+    EXPECT_FALSE(fs::exists(b->bridge->stateDir() / "bridge.json"));
+    EXPECT_EQ(readFile(b->root() / "library.json").value_or(""), list) << "the library stays as it is";
+    b->bridge->leave(); // a second time finds nothing to delete
+    a->bridge->look();
+    EXPECT_TRUE(othersOf(a->bridge->facts()).empty()) << "the others learn this machine left";
+}
+
+namespace {
+
+// A picture with its file written into the library's files folder.
+LibraryItem storedPicture(const fs::path& root, const std::string& id, const std::string& bytes) {
+    writeReplacing(root / "files" / (id + ".png"), bytes);
+    LibraryItem item = picture(id, id + ".png", sha256Hex(bytes));
+    item.bytes = bytes.size();
+    return item;
+}
+
+} // namespace
+
+TEST_F(SyncBridgeTest, addingAnExistingLibraryAddsOnlyWhatIsMissing) {
+    auto a = machine();
+    a->edit([&](Manifest& manifest) {
+        LibraryItem item = storedPicture(a->root(), "one", "one picture");
+        item.folder = "Moodboard";
+        manifest.items.push_back(item);
+        manifest.folders.push_back("Moodboard");
+    });
+    a->bridge->start();
+    a->bridge->look();
+
+    TempLibrary other;
+    LibraryStore(other.root).ensureLibrary();
+    {
+        LibraryLine::Guard line(other.root);
+        const LibraryStore store(other.root);
+        Manifest manifest = store.readManifest();
+        manifest.items.push_back(storedPicture(other.root, "same", "one picture")); // already synced
+        LibraryItem fresh = storedPicture(other.root, "fresh", "a new picture");
+        fresh.folder = "moodboard"; // the synced board but for case
+        manifest.items.push_back(fresh);
+        manifest.items.push_back(storedPicture(other.root, "twice", "a new picture")); // a copy of it
+        LibraryItem trashed = storedPicture(other.root, "trashed", "in the trash");
+        trashed.deleted = true;
+        manifest.items.push_back(trashed);
+        manifest.folders.push_back("moodboard");
+        store.save(manifest);
+    }
+    const std::string otherList = readFile(other.root / "library.json").value_or("");
+
+    EXPECT_EQ(a->bridge->addExisting(other.root), 1u);
+    const Manifest landed = a->manifest();
+    ASSERT_EQ(landed.items.size(), 2u);
+    EXPECT_EQ(landed.items[1].title, "Picture fresh");
+    EXPECT_EQ(landed.items[1].folder, "Moodboard") << "on the synced board";
+    EXPECT_EQ(landed.folders, std::vector<std::string>{"Moodboard"}) << "no second board";
+    EXPECT_EQ(readFile(other.root / "library.json").value_or(""), otherList) << "the other library is only read";
+    EXPECT_TRUE(a->bridge->kept().toPost.empty()) << "its original was posted from the other folder";
+
+    auto b = machine();
+    b->bridge->begin(0, true);
+    const Manifest joined = b->manifest();
+    ASSERT_EQ(joined.items.size(), 2u);
+    for (const LibraryItem& item : joined.items)
+        EXPECT_EQ(readFile(b->root() / "files" / item.file),
+                  item.title == "Picture fresh" ? "a new picture" : "one picture");
+
+    EXPECT_EQ(a->bridge->addExisting(other.root), 0u) << "again: nothing is missing";
+    EXPECT_EQ(a->bridge->addExisting(home.root / "nowhere"), 0u);
+}
+
+TEST_F(SyncBridgeTest, uploadingAgainAfterTheSyncFolderWasDeleted) {
+    auto a = machine();
+    a->edit([&](Manifest& manifest) { manifest.items.push_back(storedPicture(a->root(), "one", "one picture")); });
+    a->bridge->start();
+    a->bridge->look();
+    fs::remove_all(a->bridge->engine().watched());
+
+    EXPECT_TRUE(a->bridge->uploadAgain());
+    EXPECT_TRUE(a->bridge->kept().toPost.empty()) << "every original posted again by the pass";
+    auto b = machine();
+    b->bridge->begin(0, true);
+    ASSERT_EQ(b->manifest().items.size(), 1u);
+    EXPECT_EQ(readFile(b->root() / "files" / b->manifest().items[0].file), "one picture");
+
+    fs::remove(a->root() / "library.json");
+    const SyncBridge::Kept before = a->bridge->kept();
+    EXPECT_FALSE(a->bridge->uploadAgain());
+    EXPECT_EQ(a->bridge->kept(), before);
+}
+
+// MARK: - covers
+
+namespace {
+
+LibraryItem linkItem(const std::string& id, std::optional<std::string> url) {
+    LibraryItem item;
+    item.id = id;
+    item.kind = "link";
+    item.title = "Page " + id;
+    item.url = std::move(url);
+    return item;
+}
+
+// Puts a cover fetcher in place for one test.
+struct FetcherInPlace {
+    SyncBridge::CoverFetcher previous;
+    explicit FetcherInPlace(SyncBridge::CoverFetcher fetcher)
+        : previous(SyncBridge::setCoverFetcher(std::move(fetcher))) {}
+    ~FetcherInPlace() { SyncBridge::setCoverFetcher(previous); }
+};
+
+} // namespace
+
+TEST_F(SyncBridgeTest, aLinkSavedElsewhereGetsItsCoverHere) {
+    test::LoopbackWeb web([](const test::HttpExchange& exchange) {
+        if (exchange.target == "/page")
+            return test::HttpReply{200,
+                                   {{"Content-Type", "text/html; charset=utf-8"}},
+                                   R"(<meta property="og:image" content="/pic.png">)"};
+        return test::HttpReply{200, {{"Content-Type", "image/png"}}, test::greyPNG(12, 12)};
+    });
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) { manifest.items.push_back(linkItem("l1", test::LoopbackWeb::at("/page"))); });
+    a->bridge->look();
+    b->bridge->look();
+    const Manifest landed = b->manifest();
+    ASSERT_EQ(landed.items.size(), 1u);
+    ASSERT_TRUE(landed.items[0].previewImage);
+    EXPECT_TRUE(fs::exists(b->root() / "thumbs" / *landed.items[0].previewImage));
+    EXPECT_EQ(b->reloads, 2) << "once for the link, once for its cover";
+    EXPECT_TRUE(b->bridge->readJournal().send.empty()) << "the cover's write is no change of this machine";
+    EXPECT_TRUE(b->bridge->kept().coversTried.contains("l1"));
+}
+
+TEST_F(SyncBridgeTest, coversAreTriedTenAPassAndEachOnce) {
+    std::mutex lock;
+    std::vector<std::string> tried;
+    FetcherInPlace fetcher([&](const fs::path&, const std::string& id, const std::string&) {
+        std::lock_guard held(lock);
+        tried.push_back(id);
+        return std::optional<std::string>();
+    });
+    auto a = machine();
+    a->edit([](Manifest& manifest) {
+        for (int n = 0; n < 25; ++n)
+            manifest.items.push_back(linkItem("l" + std::to_string(100 + n), "https://a.example/"));
+        LibraryItem covered = linkItem("covered", "https://a.example/");
+        covered.previewImage = "covered.jpg";
+        LibraryItem trashed = linkItem("trashed", "https://a.example/");
+        trashed.deleted = true;
+        manifest.items.push_back(covered);
+        manifest.items.push_back(trashed);
+        manifest.items.push_back(linkItem("nowhere", std::nullopt));
+    });
+    const std::string list = readFile(a->root() / "library.json").value_or("");
+    std::vector<std::size_t> perPass;
+    for (int pass = 0; pass < 4; ++pass) {
+        const std::size_t before = tried.size();
+        a->bridge->look();
+        perPass.push_back(tried.size() - before);
+    }
+    EXPECT_EQ(perPass, (std::vector<std::size_t>{10, 10, 5, 0}));
+    EXPECT_EQ(std::set<std::string>(tried.begin(), tried.end()).size(), 25u) << "none twice";
+    EXPECT_FALSE(std::count(tried.begin(), tried.end(), "covered") ||
+                 std::count(tried.begin(), tried.end(), "trashed") ||
+                 std::count(tried.begin(), tried.end(), "nowhere"));
+    EXPECT_EQ(readFile(a->root() / "library.json").value_or(""), list) << "nothing found, nothing written";
+    EXPECT_EQ(SyncBridge::readKept(a->bridge->stateDir())->coversTried.size(), 25u) << "the tried ids are saved";
 }

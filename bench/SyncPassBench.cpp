@@ -1,0 +1,116 @@
+// The sync bridge's passes: an idle pass (nothing new in the journal or from the other machines) on a
+// synced library of 10,000 items (aim 10 ms) and 100,000 (aim 100 ms), and turning on a library of
+// 2,000 pictures (base changes, snapshot, queue; aim 2 s, file copies aside). Each prints its aim
+// beside the figure.
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "BenchFolder.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/SyncIdentity.h"
+#include "sync/BridgeEngine.h"
+#include "sync/SyncBridge.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace roza;
+using bench::benchFolder;
+
+namespace {
+
+// A library of `items` links (or pictures with their files) on this machine, with a bridge over a
+// folder engine in a throw-away cloud folder.
+struct Synced {
+    fs::path folder;
+    Environment::Override data;
+    fs::path root;
+    std::unique_ptr<SyncBridge> bridge;
+
+    Synced(std::int64_t items, bool pictures)
+        : folder(benchFolder("syncpass")), data("XDG_DATA_HOME", (folder / "data").string()), root(folder / "library") {
+        fs::create_directories(root);
+        LibraryStore store(root);
+        store.ensureLibrary();
+        {
+            LibraryLine::Guard line(root);
+            Manifest manifest = store.readManifest();
+            for (std::int64_t n = 0; n < items; ++n) {
+                LibraryItem item;
+                item.id = "i" + std::to_string(100000000 + n);
+                item.title = "Thing " + std::to_string(n);
+                if (pictures) {
+                    const std::string bytes = "picture " + std::to_string(n);
+                    item.kind = "image";
+                    item.file = item.id + ".png";
+                    item.hash = sha256Hex(bytes);
+                    item.bytes = bytes.size();
+                    writeReplacing(root / "files" / item.file, bytes);
+                } else {
+                    item.kind = "link";
+                    item.url = "https://example.com/page/" + std::to_string(n);
+                }
+                manifest.items.push_back(item);
+            }
+            store.save(manifest, false);
+        }
+        const SyncIdentity identity = *SyncIdentity::ofLibrary(root, true);
+        fs::create_directories(folder / "cloud");
+        const SyncMailbox mailbox = SyncMailbox::init(folder / "cloud", "Bench", identity.library);
+        auto engine = std::make_unique<FolderBridgeEngine>(std::make_unique<FolderSyncEngine>(
+            mailbox, identity.mac, "Mac", folder / "state" / "engine" / "engine.json"));
+        bridge = std::make_unique<SyncBridge>(root, identity, SyncCloud::iCloud(), SyncBridge::Kept{},
+                                              std::move(engine), folder / "state");
+        bridge->reloadLibrary = [] {};
+    }
+    ~Synced() {
+        bridge.reset();
+        fs::remove_all(folder);
+    }
+};
+
+double millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void IdlePass(benchmark::State& state) {
+    const std::int64_t items = state.range(0);
+    Synced synced(items, false);
+    auto previous = SyncBridge::setCoverFetcher({});
+    synced.bridge->start();
+    // Every cover tried already, the first upload done and the first pass run.
+    for (std::int64_t n = 0; n < items; ++n)
+        synced.bridge->kept().coversTried.insert("i" + std::to_string(100000000 + n));
+    while (synced.bridge->look()) {
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(synced.bridge->look());
+    SyncBridge::setCoverFetcher(previous);
+    state.SetLabel(std::to_string(items) + " links; aim " + (items > 10000 ? "100" : "10") + " ms or less");
+}
+
+void TurnOn(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto synced = std::make_unique<Synced>(2000, true);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        synced->bridge->start();
+        state.SetIterationTime(millisSince(start) / 1000.0);
+        state.PauseTiming();
+        synced.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("2,000 pictures: base changes, snapshot, queue; aim 2000 ms or less");
+}
+
+} // namespace
+
+BENCHMARK(IdlePass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnOn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
