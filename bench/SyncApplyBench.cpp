@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "FolderBridge.h"
 #include "library/JournalLines.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
@@ -105,14 +106,7 @@ struct Landed {
         const fs::path root = folder / "library";
         fs::create_directories(root);
         LibraryStore(root).ensureLibrary();
-        const SyncIdentity identity = *SyncIdentity::ofLibrary(root, true);
-        fs::create_directories(folder / "cloud");
-        const SyncMailbox mailbox = SyncMailbox::init(folder / "cloud", "Bench", identity.library);
-        auto engine = std::make_unique<FolderBridgeEngine>(std::make_unique<FolderSyncEngine>(
-            mailbox, identity.mac, "Mac", folder / "state" / "engine" / "engine.json"));
-        bridge = std::make_unique<SyncBridge>(root, identity, SyncCloud::iCloud(), SyncBridge::Kept{},
-                                              std::move(engine), folder / "state");
-        bridge->reloadLibrary = [] {};
+        bridge = bench::folderBridge(folder, root);
         bridge->engine().take(libraryChanges(other, items), true);
         bridge->applyIncoming();
     }

@@ -6,10 +6,11 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
-#include "BenchFolder.h"
+#include "FolderBridge.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
+#include "ScratchFolder.h"
 #include "sync/BridgeEngine.h"
 #include "sync/SyncBridge.h"
 
@@ -21,20 +22,20 @@
 
 namespace fs = std::filesystem;
 using namespace roza;
-using bench::benchFolder;
 
 namespace {
 
 // A library of `items` links (or pictures with their files) on this machine, with a bridge over a
 // folder engine in a throw-away cloud folder.
 struct Synced {
-    fs::path folder;
+    bench::ScratchFolder scratch{"syncpass", bench::ScratchFolder::Kind::inMemory};
+    fs::path folder = scratch.root;
     Environment::Override data;
     fs::path root;
     std::unique_ptr<SyncBridge> bridge;
 
     Synced(std::int64_t items, bool pictures)
-        : folder(benchFolder("syncpass")), data("XDG_DATA_HOME", (folder / "data").string()), root(folder / "library") {
+        : data("XDG_DATA_HOME", (folder / "data").string()), root(folder / "library") {
         fs::create_directories(root);
         LibraryStore store(root);
         store.ensureLibrary();
@@ -60,19 +61,9 @@ struct Synced {
             }
             store.save(manifest, false);
         }
-        const SyncIdentity identity = *SyncIdentity::ofLibrary(root, true);
-        fs::create_directories(folder / "cloud");
-        const SyncMailbox mailbox = SyncMailbox::init(folder / "cloud", "Bench", identity.library);
-        auto engine = std::make_unique<FolderBridgeEngine>(std::make_unique<FolderSyncEngine>(
-            mailbox, identity.mac, "Mac", folder / "state" / "engine" / "engine.json"));
-        bridge = std::make_unique<SyncBridge>(root, identity, SyncCloud::iCloud(), SyncBridge::Kept{},
-                                              std::move(engine), folder / "state");
-        bridge->reloadLibrary = [] {};
+        bridge = bench::folderBridge(folder, root);
     }
-    ~Synced() {
-        bridge.reset();
-        fs::remove_all(folder);
-    }
+    ~Synced() { bridge.reset(); }
 };
 
 double millisSince(std::chrono::steady_clock::time_point start) {
