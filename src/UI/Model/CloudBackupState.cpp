@@ -484,11 +484,15 @@ void CloudBackupState::searchBackups(const std::optional<CloudBackup::Place>& pl
 
 void CloudBackupState::searchPlaces(const std::vector<CloudBackup::Place>& places, const std::vector<bool>& readable) {
     listed_ = places;
+    // What was found before stays while its place is listed and may still be read; a place this
+    // program may not read takes its backups from the list.
     std::vector<CloudBackup::Found> kept;
     for (const CloudBackup::Found& found : backups_.value_or(std::vector<CloudBackup::Found>{}))
-        if (std::any_of(places.begin(), places.end(),
-                        [&](const CloudBackup::Place& place) { return place.url == found.place.url; }))
-            kept.push_back(found);
+        for (std::size_t index = 0; index < places.size(); ++index)
+            if (readable[index] && places[index].url == found.place.url) {
+                kept.push_back(found);
+                break;
+            }
     backups_ = std::move(kept);
     notAllowed_.clear();
     stillLooking_.clear();

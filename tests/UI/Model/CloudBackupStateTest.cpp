@@ -161,6 +161,10 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
     writeFresh(other / "library.json", readFileOrThrow(library.folder / "library.json"));
     writeFresh(other / ".roza-backup", R"({"library":"/elsewhere/lib","mac":"Studio"})");
     fs::last_write_time(other / "library.json", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    // The clock stands still from here: the minute's rest below counts from the end of this search,
+    // however long a loaded machine takes to answer after it.
+    const double frozen = wallClock();
+    state.clock = [frozen] { return frozen; };
     std::optional<CloudBackup::Found> offered;
     bool answered = false;
     state.findBackupToRestore([&](std::optional<CloudBackup::Found> found) {
