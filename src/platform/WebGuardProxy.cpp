@@ -588,7 +588,9 @@ int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port
             }
         }
         if (error == 0) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            // A fresh socket's only status flag is the one it was made with: clearing them all makes
+            // it blocking again without asking for them first.
+            ::fcntl(fd, F_SETFL, 0);
             noDelay(fd);
             ++serverConnections_;
             return fd;
@@ -667,8 +669,8 @@ void WebGuardProxy::serve(Worker& self, int client) {
             self.server = -1;
             again = again && !stopping_;
         }
-        // Closed only once no one else can see it, as the worker's sockets are.
-        ::shutdown(server, SHUT_RDWR);
+        // Closed only once no one else can see it, as the worker's sockets are; a stop's shutdown
+        // cannot reach it any more, so closing it is all that is left.
         ::close(server);
         if (!again) return;
     }
