@@ -1,5 +1,6 @@
 #include "UI/Dialogs/DialogAccessibility.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "UI/Dialogs/DialogText.h"
 #include "UI/Dialogs/RepeatSaveBody.h"
 #include "UI/Dialogs/RozaDialog.h"
@@ -152,11 +153,6 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
 
 } // namespace
 
-void install() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    QAccessible::installFactory(factory);
-}
+void install() { installAccessibleFactory(factory); }
 
 } // namespace roza::DialogAccessibility

@@ -1,5 +1,6 @@
 #include "UI/FullView/LibraryMiddle.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/CanvasScreen.h"
 #include "UI/FullView/FullView.h"
@@ -81,11 +82,7 @@ QAccessibleInterface* makeElement(const QString&, QObject* object) {
 
 LibraryMiddle::LibraryMiddle(AppModel& model, GridView* grid, Viewer& viewer, QWidget* parent)
     : QWidget(parent), model_(model), viewer_(viewer), grid_(grid), query_(model.query()) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(&makeElement);
-        return true;
-    }();
-    (void)accessible;
+    installAccessibleFactory(&makeElement);
     grid_->setParent(this);
     gridOpacity_ = new QGraphicsOpacityEffect(grid_);
     gridOpacity_->setOpacity(1);

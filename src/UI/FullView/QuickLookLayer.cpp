@@ -14,6 +14,7 @@
 #include "design/Shapes.h"
 #include "design/Spring.h"
 #include "design/TextStyle.h"
+#include "desktop/AccessibleFactories.h"
 #include "library/LibraryReading.h"
 #include "library/PanelText.h"
 #include "UI/FullView/FullCanvasView.h"
@@ -235,11 +236,7 @@ private:
 
 QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
     : QWidget(parent), viewer_(viewer), face_(new QuickLookFace(this)) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(&accessibleElement);
-        return true;
-    }();
-    (void)accessible;
+    installAccessibleFactory(&accessibleElement);
     setObjectName("quickLook");
     hide();
     tick_.setInterval(16);

@@ -1,5 +1,6 @@
 #include "UI/Inspector/CommentsAccessible.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "UI/Inspector/CommentsSection.h"
 #include "UI/Kit/PaintedElement.h"
 
@@ -153,12 +154,6 @@ QAccessibleInterface* make(const QString&, QObject* object) {
     return nullptr;
 }
 
-void install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&make);
-        return true;
-    }();
-    (void)installed;
-}
+void install() { installAccessibleFactory(&make); }
 
 } // namespace roza::CommentsAccessible

@@ -1,5 +1,6 @@
 #include "UI/Kit/ToastAccessible.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "UI/Kit/ToastView.h"
 
 #include <QAccessibleWidget>
@@ -59,12 +60,6 @@ QAccessibleInterface* make(const QString&, QObject* object) {
     return nullptr;
 }
 
-void install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&make);
-        return true;
-    }();
-    (void)installed;
-}
+void install() { installAccessibleFactory(&make); }
 
 } // namespace roza::ToastAccessible

@@ -7,6 +7,7 @@
 #include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "desktop/AccessibleFactories.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Kit/FieldCommands.h"
@@ -298,11 +299,7 @@ void CommandPaletteField::focusOutEvent(QFocusEvent* event) {
 
 CommandPaletteCard::CommandPaletteCard(AppModel& model, CommandPalette& palette, QWidget* parent)
     : QWidget(parent), model_(model), palette_(palette), field_(new CommandPaletteField(this)) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(&makeElement);
-        return true;
-    }();
-    (void)accessible;
+    installAccessibleFactory(&makeElement);
     setObjectName("paletteCard");
     setMouseTracking(true);
     field_->setText(qt(palette_.text()));

@@ -7,6 +7,7 @@
 #include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "desktop/AccessibleFactories.h"
 #include "UI/Kit/Kit.h"
 #include "UI/Kit/PaintedElement.h"
 #include "UI/Menu/MenuRows.h"
@@ -140,11 +141,7 @@ void PickCard::press(std::size_t index) {
 PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::function<void(std::size_t)> pick,
                    QWidget* parent)
     : QWidget(parent), light_(std::move(light)), pick_(std::move(pick)) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(&makeElement);
-        return true;
-    }();
-    (void)accessible;
+    installAccessibleFactory(&makeElement);
     setAccessibleName(label);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 #include "UI/Shell/InspectorSlot.h"
 
 #include "design/Illustration.h"
+#include "desktop/AccessibleFactories.h"
 #include "UI/Inspector/CommentsSection.h"
 #include "UI/Inspector/InspectorView.h"
 #include "UI/Inspector/PanelSections.h"
@@ -65,11 +66,7 @@ PanelAfter& InspectorSlot::after() {
 InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent)
     : QWidget(parent), model_(model), shown_(model.inspectorOpen()) {
     setObjectName("inspectorSlot");
-    static const bool accessible = [] {
-        QAccessible::installFactory(&makeSlotElement);
-        return true;
-    }();
-    (void)accessible;
+    installAccessibleFactory(&makeSlotElement);
     view_ = new InspectorView(model_, model_.inspectorOpen(), this);
     edge_ = new SidebarEdgeLine(this);
     QPointer<InspectorSlot> self(this);

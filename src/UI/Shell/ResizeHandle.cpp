@@ -2,6 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "desktop/AccessibleFactories.h"
 #include "desktop/WheelDelivery.h"
 #include "UI/Kit/Kit.h"
 
@@ -73,11 +74,7 @@ ResizeHandle::ResizeHandle(Binding width, Range range, double defaultWidth, QStr
                            std::function<void()> save, QWidget* parent)
     : QWidget(parent), width_(std::move(width)), range_(range), defaultWidth_(defaultWidth), label_(std::move(label)),
       grows_(grows), save_(std::move(save)) {
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleHandle);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(accessibleHandle);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     // The strip takes drags only: a scroll over it goes to the view it lies over (the grid's edge).

@@ -6,6 +6,7 @@
 #include "design/TextStyle.h"
 #include "UI/Sidebar/SidebarState.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "UI/Kit/PaintedElement.h"
 
 #include <QAccessibleWidget>
@@ -141,11 +142,7 @@ BoardFacePicker::BoardFacePicker(const std::optional<std::string>& colour, const
     if (face)
         for (const IconDrawing& glyph : IconDrawing::boardIcons())
             if (glyph.name == *face) chosenFace_ = *face;
-    static const bool accessible = [] {
-        QAccessible::installFactory(&makeElement);
-        return true;
-    }();
-    (void)accessible;
+    installAccessibleFactory(&makeElement);
     setAccessibleName("Colour and icon");
     glow_.resize(IconDrawing::boardIcons().size());
     tick_.setInterval(16);

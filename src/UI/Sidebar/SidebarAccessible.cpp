@@ -1,5 +1,6 @@
 #include "UI/Sidebar/SidebarAccessible.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "UI/Kit/KeyFocus.h"
 #include "UI/Kit/PaintedElement.h"
 #include "UI/Model/AppModel.h"
@@ -254,12 +255,6 @@ QAccessibleInterface* rowElement(SidebarView& view, const SidebarRowID& id) {
     return column ? column->element(id) : nullptr;
 }
 
-void install() {
-    static const bool installed = [] {
-        QAccessible::installFactory(&make);
-        return true;
-    }();
-    (void)installed;
-}
+void install() { installAccessibleFactory(&make); }
 
 } // namespace roza::SidebarAccessible

@@ -3,6 +3,7 @@
 #include "design/Colours.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
+#include "desktop/AccessibleFactories.h"
 #include "desktop/MacKeyCodes.h"
 #include "UI/Kit/ChoiceChip.h"
 #include "UI/Kit/FocusStop.h"
@@ -209,11 +210,7 @@ private:
 // --- the hue bar ---------------------------------------------------------------------------------------
 
 ColourBarView::ColourBarView(FilterPanel& panel) : QWidget(&panel), panel_(panel) {
-    static const bool installed = [] {
-        QAccessible::installFactory(&makeBarElement);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleFactory(&makeBarElement);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Filter by colour"));
     resize(int(barRect().width() + 2 * margin), int(barRect().height()));
