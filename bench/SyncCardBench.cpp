@@ -1,14 +1,19 @@
-// The sync card: laying it out again from its state, shown, with the layout its new rows ask for, in
-// 2 ms or less (each sample's rows, the two other computers' rows included), and what turning sync on would upload,
-// summed over the library's items, at 10,000 and 100,000 items (the reference: 1 ms per 10,000).
+// The sync card following a change of its state, shown, with the layout it asks for, in 2 ms or less:
+// once while the set of rows stays (texts updated in place) and once when the rows are made anew
+// (each sample's rows, the two other computers' rows included); and what turning sync on would
+// upload, summed over the library's items, at 10,000 and 100,000 items (the reference: 1 ms per 10,000).
 
 #include "support/QtApp.h"
 
 #include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
+#include "base/Files.h"
 #include "Figures.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
+#include "library/LibraryStore.h"
+#include "library/Manifest.h"
+#include "sync/SyncMailbox.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SyncCard.h"
@@ -28,33 +33,114 @@ namespace {
 using namespace roza;
 
 // Arg: the index of the sample in `SyncRules::sampleNames()`.
-void cardRebuild(benchmark::State& state) {
-    qtApp();
-    const std::filesystem::path folder =
+std::string sampleAt(std::int64_t index) { return SyncRules::sampleNames()[std::size_t(index)]; }
+
+struct ShownCard {
+    std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("roza-bench-sync-card-" + std::to_string(::getpid()));
-    auto prefs = Prefs::open(folder / "prefs.json");
-    SettingsModel model(prefs, Channel::current(), nullptr);
-    const std::string name = SyncRules::sampleNames()[std::size_t(state.range(0))];
-    SyncSettingsState::shared().showSample(name);
-    SyncCard card(model, SyncSettingsState::shared());
-    card.resize(576, 600);
-    card.show();
-    QCoreApplication::sendPostedEvents();
-    for (auto _ : state) {
-        card.rebuild();
-        // The layout the new rows ask for is part of the figure; the old rows go when the loop turns,
-        // here outside the figure.
+    std::shared_ptr<Prefs> prefs = Prefs::open(folder / "prefs.json");
+    SettingsModel model{prefs, Channel::current(), nullptr};
+    std::unique_ptr<SyncCard> card;
+
+    explicit ShownCard(const std::string& sample) {
+        qtApp();
+        SyncSettingsState::shared().showSample(sample);
+        card = std::make_unique<SyncCard>(model, SyncSettingsState::shared());
+        card->resize(576, 600);
+        card->show();
+        QCoreApplication::sendPostedEvents();
+    }
+    ~ShownCard() {
+        card.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    // The state changes to `sample`: the card follows through its signal, and the layout that asks
+    // for is part of the figure. Rows made anew go when the loop turns, outside the figure.
+    void turnTo(benchmark::State& state, const std::string& sample) {
+        SyncSettingsState::shared().showSample(sample);
         QCoreApplication::sendPostedEvents();
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.SetLabel(name + ", aim 2 ms");
+};
+
+// Another sample that keeps the card's set of rows (their texts differ), else the sample itself.
+std::string sameRowsAs(ShownCard& shown, const std::string& sample) {
+    for (const std::string& other : SyncRules::sampleNames()) {
+        if (other == sample) continue;
+        SyncSettingsState::shared().showSample(sample);
+        const int before = shown.card->layouts();
+        SyncSettingsState::shared().showSample(other);
+        if (shown.card->layouts() == before) return other;
+    }
+    return sample;
+}
+
+// The state changes while the card keeps its rows: the texts are updated in place.
+void cardRefill(benchmark::State& state) {
+    const std::string name = sampleAt(state.range(0));
+    ShownCard shown(name);
+    const std::string partner = sameRowsAs(shown, name);
+    SyncSettingsState::shared().showSample(name);
+    QCoreApplication::sendPostedEvents();
+    const int layouts = shown.card->layouts();
+    bool flip = false;
+    for (auto _ : state) shown.turnTo(state, (flip = !flip) ? partner : name);
+    if (shown.card->layouts() != layouts) state.SkipWithError("the rows were made anew");
+    state.SetLabel(name + " <-> " + partner + ", same rows, aim 2 ms");
     state.counters["aim_ms"] = 2;
+}
+BENCHMARK(cardRefill)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// The set of rows changes every time (the sample and sync off with no place): the rows are made anew.
+void cardRebuild(benchmark::State& state) {
+    const std::string name = sampleAt(state.range(0));
+    const std::string off = "off";
+    ShownCard shown(name);
+    bool flip = false;
+    for (auto _ : state) shown.turnTo(state, (flip = !flip) ? off : name);
+    state.SetLabel(name + " <-> off, rows made anew, aim 2 ms");
+    state.counters["aim_ms"] = 2;
+}
+BENCHMARK(cardRebuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// The look around a 10,404-item library with two places holding 20 mailboxes, off the main thread, in
+// 60 ms or less. What it reads today: the library's list for the upload size and the known libraries'
+// folders. The places' mailboxes are laid out for the figure but not yet searched: the search of the
+// places for synced libraries belongs to the bridge's makers, not in this build.
+void lookAround(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("roza-bench-sync-look-" + std::to_string(::getpid()));
+    const std::filesystem::path library = folder / "Library";
+    std::filesystem::create_directories(library);
+    LibraryStore store(library);
+    store.ensureLibrary();
+    Manifest manifest = store.readManifest(false);
+    std::vector<LibraryItem> items(10'404);
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        items[at].id = "item-" + std::to_string(at);
+        items[at].title = "Picture " + std::to_string(at);
+        items[at].file = "picture-" + std::to_string(at) + ".png";
+        items[at].bytes = 700'000 + std::int64_t(at);
+    }
+    manifest.items = ItemList(std::move(items));
+    store.writeManifest(manifest, false);
+    for (const char* place : {"iCloud", "Drive"})
+        for (int at = 0; at < 10; ++at) {
+            const SyncMailbox mailbox = SyncMailbox::init(folder / place, "Library " + std::to_string(at),
+                                                          "l" + std::to_string(at) + std::string(place));
+            std::filesystem::create_directories(mailbox.cardsFolder());
+            writeFresh(mailbox.root / ".roza-library", *mailbox.libraryID);
+        }
+    for (auto _ : state) benchmark::DoNotOptimize(SyncSettingsState::lookAt(library));
+    state.SetLabel("10,404 items, 2 places of 10 mailboxes (not searched yet), aim 60 ms");
+    state.counters["aim_ms"] = 60;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
-BENCHMARK(cardRebuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(lookAround)->Unit(benchmark::kMillisecond);
 
 void uploadSize(benchmark::State& state) {
     std::vector<LibraryItem> made(std::size_t(state.range(0)));

@@ -16,6 +16,7 @@
 #include "UI/Kit/WindowRoomReader.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Notch/NotchWindow.h"
+#include "UI/Settings/SyncSettingsState.h"
 #include "UI/Shell/LibraryShell.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarView.h"
@@ -99,6 +100,8 @@ MainWindow::MainWindow() {
     connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
 
     model_->openAtLaunch();
+    // Sync follows the window's library from launch, so the sidebar hears of it before settings open.
+    SyncSettingsState::shared().watch(*model_);
     restoreFrame();
 }
 

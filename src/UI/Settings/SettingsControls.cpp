@@ -195,6 +195,7 @@ void SettingsRow::setTitle(const QString& title) {
 }
 
 void SettingsRow::setSub(const std::optional<QString>& sub) {
+    if (sub == options_.sub) return;
     options_.sub = sub;
     subText_->setText(sub.value_or(QString()));
     subText_->setVisible(sub && !sub->isEmpty());

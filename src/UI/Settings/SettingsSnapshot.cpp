@@ -201,7 +201,6 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         pretendUpdate(model.app()->updater(), *update);
     if (value("ROZA_SETTINGS_TYPE")) say("[settings] \u00B7 ROZA_SETTINGS_TYPE needs a pane with a field");
     const auto menu = value("ROZA_SETTINGS_MENU");
-    if (menu && menu->rfind("sync-", 0) == 0) say("[settings] \u00B7 ROZA_SETTINGS_MENU needs the sync settings");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
         after(0.4, [held] {
             if (held)
@@ -222,12 +221,20 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         MenuController& menus = MenuController::shared();
         menus.closeAll(false);
         const QRect frame = held->frameGeometry();
-        if (*menu == "ai-access") {
-            menus.openAt(aiAccessMenu(settings), held, QPointF(frame.center()));
-        } else if (menu->rfind("sync-", 0) != 0) {
-            std::vector<MenuEntry> entries = libraryMenu(settings, *menu == "current");
-            if (!entries.empty()) menus.openAt(std::move(entries), held, QPointF(frame.center()));
-        }
+        SyncSettingsState& sync = SyncSettingsState::shared();
+        const auto& facts = sync.facts();
+        std::vector<MenuEntry> entries;
+        if (*menu == "ai-access")
+            entries = aiAccessMenu(settings);
+        else if (*menu == "sync-cloud")
+            entries = sync.placesMenu();
+        else if (*menu == "sync-join")
+            entries = sync.joinMenu();
+        else if (*menu == "sync-mac" && facts && !facts->others.empty())
+            entries = sync.macMenu(facts->others.front(), held);
+        else
+            entries = libraryMenu(settings, *menu == "current");
+        if (!entries.empty()) menus.openAt(std::move(entries), held, QPointF(frame.center()));
         after(0.5, [held, path, draw] {
             if (held) drawMenu(held, path, draw);
         });

@@ -38,11 +38,13 @@ SyncMacRow::SyncMacRow(QString name, QString line, bool thisMac, Menu menu, Sett
     column->setSpacing(2);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(new ElidedText(name_, TextStyle::bodyEmphasis, Colours::gray12, Qt::ElideRight, this), 0);
+    nameText_ = new ElidedText(name_, TextStyle::bodyEmphasis, Colours::gray12, Qt::ElideRight, this);
+    top->addWidget(nameText_, 0);
     if (thisMac_) top->addWidget(new SettingsBadge(QStringLiteral("This computer"), SettingsBadge::Tone::info, this));
     top->addStretch(1);
     column->addLayout(top);
-    column->addWidget(new ElidedText(line_, TextStyle::caption, Colours::gray10, Qt::ElideRight, this));
+    lineText_ = new ElidedText(line_, TextStyle::caption, Colours::gray10, Qt::ElideRight, this);
+    column->addWidget(lineText_);
     row->addLayout(column, 1);
     if (menu_) {
         button_ = new SettingsButton(QString(), SettingsButton::Kind::ghost, true, this);
@@ -51,6 +53,20 @@ SyncMacRow::SyncMacRow(QString name, QString line, bool thisMac, Menu menu, Sett
         connect(button_, &QAbstractButton::clicked, this, [this] { openMenu(); });
         row->addWidget(button_, 0, Qt::AlignVCenter);
     }
+}
+
+void SyncMacRow::setName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    nameText_->setText(name_);
+    if (button_) button_->setAccessibleName(QStringLiteral("Actions for ") + name_);
+    update(); // the picture follows the name
+}
+
+void SyncMacRow::setLine(const QString& line) {
+    if (line == line_) return;
+    line_ = line;
+    lineText_->setText(line_);
 }
 
 bool SyncMacRow::openMenu() {
@@ -91,29 +107,73 @@ void SyncCard::showEvent(QShowEvent* event) {
 
 void SyncCard::addRow(QWidget* row) { rows_->layout()->addWidget(row); }
 
+SettingsRow* SyncCard::addSettingsRow(const char* anchor, bool first, QWidget* control, const ColourToken* colour,
+                                      QString title, std::optional<QString> sub) {
+    SettingsRow::Options options;
+    options.sub = std::move(sub);
+    options.subColour = colour;
+    options.anchor = anchor;
+    options.first = first;
+    auto* row = new SettingsRow(&settings_, std::move(title), options, control);
+    addRow(row);
+    return row;
+}
+
+SettingsButton* SyncCard::actionButton(const QString& title, SettingsButton::Kind kind, std::function<void()> action) {
+    auto* button = new SettingsButton(title, kind);
+    connect(button, &QAbstractButton::clicked, this, std::move(action));
+    actsButtons_.push_back(button);
+    return button;
+}
+
+SyncCard::Rows SyncCard::rowsNow() const {
+    Rows rows;
+    // An upload and a download show the same progress row.
+    const SyncPhase::Kind kind = sync_.phase().kind;
+    rows.phase = kind == SyncPhase::Kind::downloading ? SyncPhase::Kind::uploading : kind;
+    switch (rows.phase) {
+    case SyncPhase::Kind::uploading:
+    case SyncPhase::Kind::downloading:
+        break;
+    case SyncPhase::Kind::off:
+        rows.placePicked = sync_.cloud().has_value();
+        break;
+    case SyncPhase::Kind::on: {
+        const SyncStatusWords words = sync_.words();
+        rows.statusAction = words.action && words.actionTitle;
+        rows.attention = words.mark == SyncStatusWords::Mark::attention;
+        rows.otherMacs = sync_.facts() ? sync_.facts()->others.size() : 0;
+        break;
+    }
+    }
+    return rows;
+}
+
 void SyncCard::rebuild() {
+    const Rows rows = rowsNow();
+    if (laidOut_ != rows) makeRows(rows);
+    fill();
+}
+
+// Makes the rows of a set, their texts left to `fill`.
+void SyncCard::makeRows(const Rows& rows) {
     discardLayoutWidgets(rows_->layout());
+    laidOut_ = rows;
+    ++layouts_;
+    topRow_ = nullptr;
+    bar_ = nullptr;
+    progressLine_ = nullptr;
+    placeButton_ = nullptr;
+    statusButton_ = nullptr;
+    macRows_.clear();
+    actsButtons_.clear();
     SettingsModel* settings = &settings_;
     SyncSettingsState* sync = &sync_;
-    const bool acts = sync_.canAct();
-    const auto row = [&](const std::string& title, std::optional<std::string> sub, const char* anchor, bool first,
-                         QWidget* control, const ColourToken* colour = &Colours::gray10) {
-        SettingsRow::Options options;
-        if (sub) options.sub = text(*sub);
-        options.subColour = colour;
-        options.anchor = anchor;
-        options.first = first;
-        addRow(new SettingsRow(settings, text(title), options, control));
-    };
     const auto pauseButton = [&] {
-        auto* pause = new SettingsButton(QStringLiteral("Pause"), SettingsButton::Kind::secondary);
-        pause->setEnabled(acts);
-        connect(pause, &QAbstractButton::clicked, this, [sync] { sync->pause(); });
-        return pause;
+        return actionButton(QStringLiteral("Pause"), SettingsButton::Kind::secondary, [sync] { sync->pause(); });
     };
 
-    const SyncPhase& phase = sync_.phase();
-    switch (phase.kind) {
+    switch (rows.phase) {
     case SyncPhase::Kind::uploading:
     case SyncPhase::Kind::downloading: {
         auto* control = new QWidget;
@@ -123,21 +183,19 @@ void SyncCard::rebuild() {
         lines->setSpacing(6);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        auto* bar = new ProgressBarView(control);
-        bar->setFraction(SyncRules::progressFraction(phase.progress));
-        line->addWidget(bar, 1, Qt::AlignVCenter);
+        bar_ = new ProgressBarView(control);
+        line->addWidget(bar_, 1, Qt::AlignVCenter);
         line->addWidget(pauseButton(), 0, Qt::AlignVCenter);
         lines->addLayout(line);
-        lines->addWidget(new ElidedText(
-            text(SyncRules::progressLine(phase.progress, SyncSettingsState::sizeText(phase.progress.bytes),
-                                         SyncSettingsState::sizeText(phase.progress.totalBytes))),
-            TextStyle::caption, Colours::gray10, Qt::ElideRight, control));
+        progressLine_ = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideRight, control);
+        lines->addWidget(progressLine_);
         SettingsRow::Options options;
         options.anchor = "sync";
         options.first = true;
         options.stacked = true;
         options.stackGap = 8;
-        addRow(new SettingsRow(settings, text(SyncRules::progressTitle(phase.kind, sync_.cloud())), options, control));
+        topRow_ = new SettingsRow(settings, QString(), options, control);
+        addRow(topRow_);
         break;
     }
     case SyncPhase::Kind::off: {
@@ -145,52 +203,89 @@ void SyncCard::rebuild() {
         auto* line = new QHBoxLayout(control);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        const QString place = sync_.cloud() ? text(SyncRules::placeTitle(*sync_.cloud())) : QStringLiteral("Off");
-        line->addWidget(new SettingsMenuButton(settings, place, nullptr, QStringLiteral("Sync this library with"),
-                                               SettingsButton::Kind::secondary, [sync] { return sync->placesMenu(); }));
-        if (sync_.cloud()) {
-            auto* turnOn = new SettingsButton(QStringLiteral("Turn on sync"), SettingsButton::Kind::primary);
-            turnOn->setEnabled(acts);
-            connect(turnOn, &QAbstractButton::clicked, this, [sync] { sync->turnOn(); });
-            line->addWidget(turnOn);
-        }
-        row("Sync this library with", sync_.offLine(), "sync", true, control);
+        placeButton_ = new SettingsMenuButton(settings, QString(), nullptr, QStringLiteral("Sync this library with"),
+                                              SettingsButton::Kind::secondary, [sync] { return sync->placesMenu(); });
+        line->addWidget(placeButton_);
+        if (rows.placePicked)
+            line->addWidget(actionButton(QStringLiteral("Turn on sync"), SettingsButton::Kind::primary,
+                                         [sync] { sync->turnOn(); }));
+        topRow_ = addSettingsRow("sync", true, control, &Colours::gray10, QStringLiteral("Sync this library with"));
         auto* join =
             new SettingsMenuButton(settings, QStringLiteral("Join"), nullptr, QStringLiteral("Join a synced library"),
                                    SettingsButton::Kind::primary, [sync] { return sync->joinMenu(); });
-        row("Join a synced library", "Opens a library from another of your computers here, as a new library.",
-            "syncJoin", false, join);
+        addSettingsRow("syncJoin", false, join, &Colours::gray10, QStringLiteral("Join a synced library"),
+                       QStringLiteral("Opens a library from another of your computers here, as a new library."));
         break;
     }
     case SyncPhase::Kind::on: {
-        const SyncStatusWords words = sync_.words();
         QWidget* control = nullptr;
-        if (words.action && words.actionTitle) {
-            auto* action = new SettingsButton(text(*words.actionTitle), SettingsButton::Kind::primary);
-            action->setEnabled(acts);
-            connect(action, &QAbstractButton::clicked, this, [sync, what = *words.action] { sync->perform(what); });
-            control = action;
+        if (rows.statusAction) {
+            statusButton_ =
+                actionButton(QString(), SettingsButton::Kind::primary, [this, sync] { sync->perform(statusAction_); });
+            control = statusButton_;
         } else {
             control = pauseButton();
         }
-        row(words.title, words.detail, "sync", true, control,
-            words.mark == SyncStatusWords::Mark::attention ? &Colours::red11 : &Colours::gray10);
-        addRow(new SyncMacRow(text(sync_.thisMac()), text(SyncRules::thisMacLine(sync_.facts())), true, nullptr,
-                              settings));
-        if (const auto& facts = sync_.facts())
-            for (const SyncFacts::OtherMac& other : facts->others)
-                addRow(new SyncMacRow(
-                    text(other.name), text(sync_.macLine(other)), false,
-                    [sync, other](QWidget* window) { return sync->macMenu(other, window); }, settings));
+        topRow_ = addSettingsRow("sync", true, control, rows.attention ? &Colours::red11 : &Colours::gray10);
+        macRows_.push_back(new SyncMacRow(QString(), QString(), true, nullptr, settings));
+        addRow(macRows_.back());
+        for (std::size_t at = 0; at < rows.otherMacs; ++at) {
+            macRows_.push_back(new SyncMacRow(
+                QString(), QString(), false, [](QWidget*) { return std::vector<MenuEntry>(); }, settings));
+            addRow(macRows_.back());
+        }
         auto* add =
             new SettingsMenuButton(settings, QStringLiteral("Add"), nullptr, QStringLiteral("Add my existing library"),
                                    SettingsButton::Kind::primary, [sync] { return sync->addMenu(); });
-        row("Add my existing library", "Adds what another library on this computer has that this one lacks.", "syncAdd",
-            false, add);
-        auto* leave = new SettingsButton(QStringLiteral("Leave"), SettingsButton::Kind::secondary);
-        leave->setEnabled(acts);
-        connect(leave, &QAbstractButton::clicked, this, [sync, settings] { sync->leave(settings->window()); });
-        row("Leave sync", "This computer stops syncing. The library stays here as it is.", "syncLeave", false, leave);
+        addSettingsRow("syncAdd", false, add, &Colours::gray10, QStringLiteral("Add my existing library"),
+                       QStringLiteral("Adds what another library on this computer has that this one lacks."));
+        auto* leave = actionButton(QStringLiteral("Leave"), SettingsButton::Kind::secondary,
+                                   [sync, settings] { sync->leave(settings->window()); });
+        addSettingsRow("syncLeave", false, leave, &Colours::gray10, QStringLiteral("Leave sync"),
+                       QStringLiteral("This computer stops syncing. The library stays here as it is."));
+        break;
+    }
+    }
+}
+
+// Puts the state's texts into the rows made for it.
+void SyncCard::fill() {
+    const bool acts = sync_.canAct();
+    for (SettingsButton* button : actsButtons_) button->setEnabled(acts);
+    const SyncPhase& phase = sync_.phase();
+    switch (phase.kind) {
+    case SyncPhase::Kind::uploading:
+    case SyncPhase::Kind::downloading:
+        topRow_->setTitle(text(SyncRules::progressTitle(phase.kind, sync_.cloud())));
+        bar_->setFraction(SyncRules::progressFraction(phase.progress));
+        progressLine_->setText(
+            text(SyncRules::progressLine(phase.progress, SyncSettingsState::sizeText(phase.progress.bytes),
+                                         SyncSettingsState::sizeText(phase.progress.totalBytes))));
+        break;
+    case SyncPhase::Kind::off:
+        placeButton_->setTitle(sync_.cloud() ? text(SyncRules::placeTitle(*sync_.cloud())) : QStringLiteral("Off"));
+        topRow_->setSub(text(sync_.offLine()));
+        break;
+    case SyncPhase::Kind::on: {
+        const SyncStatusWords words = sync_.words();
+        topRow_->setTitle(text(words.title));
+        topRow_->setSub(words.detail ? std::optional(text(*words.detail)) : std::nullopt);
+        if (statusButton_ && words.action && words.actionTitle) {
+            statusAction_ = *words.action;
+            statusButton_->setText(text(*words.actionTitle));
+        }
+        macRows_.front()->setName(text(sync_.thisMac()));
+        macRows_.front()->setLine(text(SyncRules::thisMacLine(sync_.facts())));
+        SyncSettingsState* sync = &sync_;
+        const std::vector<SyncFacts::OtherMac> others =
+            sync_.facts() ? sync_.facts()->others : std::vector<SyncFacts::OtherMac>();
+        for (std::size_t at = 0; at < others.size() && at + 1 < macRows_.size(); ++at) {
+            SyncMacRow* row = macRows_[at + 1];
+            const SyncFacts::OtherMac& other = others[at];
+            row->setName(text(other.name));
+            row->setLine(text(sync_.macLine(other)));
+            row->setMenu([sync, other](QWidget* window) { return sync->macMenu(other, window); });
+        }
         break;
     }
     }

@@ -13,8 +13,12 @@
 #include "library/Manifest.h"
 #include "platform/MachineFacts.h"
 #include "platform/Places.h"
+#include "platform/SystemLog.h"
+#include "sync/SyncBridge.h"
 #include "UI/Grid/KeepOnMacCard.h"
+#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QWidget>
@@ -32,14 +36,9 @@ bool sameFolder(const std::optional<Path>& a, const std::optional<Path>& b) {
     return CloudBackup::standardized(*a) == CloudBackup::standardized(*b);
 }
 
-struct Look {
-    SyncUploadSize size;
-    std::vector<KnownLibrary> known;
-};
+} // namespace
 
-// One look at the disk for the followed folder: what it would upload and the other libraries this
-// computer knows that are still there.
-Look lookAt(const Path& folder) {
+SyncSettingsState::Look SyncSettingsState::lookAt(const Path& folder) {
     Look look;
     look.size = SyncRules::uploadSize(LibraryReading(folder).manifest().items);
     const Path self = CloudBackup::standardized(folder);
@@ -52,8 +51,6 @@ Look lookAt(const Path& folder) {
     return look;
 }
 
-} // namespace
-
 SyncSettingsState& SyncSettingsState::shared() {
     static SyncSettingsState* state = new SyncSettingsState;
     return *state;
@@ -62,6 +59,11 @@ SyncSettingsState& SyncSettingsState::shared() {
 SyncSettingsState::SyncSettingsState() {
     thisMac_ = MachineFacts::computerName();
     if (thisMac_.empty()) thisMac_ = "This computer";
+}
+
+SyncSettingsState::~SyncSettingsState() {
+    stopBridge(std::move(bridge_));
+    stopBridge(std::move(joined_));
 }
 
 void SyncSettingsState::watch(AppModel& app) {
@@ -78,6 +80,8 @@ void SyncSettingsState::follow(const std::optional<Path>& folder, AppModel* app)
     if (!syncPreviewOn() || now_) return;
     app_ = app;
     if (sameFolder(folder, root_)) return;
+    stopBridge(std::move(bridge_));
+    bridge_.reset();
     root_ = folder;
     cloud_.reset();
     facts_.reset();
@@ -85,6 +89,59 @@ void SyncSettingsState::follow(const std::optional<Path>& folder, AppModel* app)
     emit changed();
     if (!root_) return;
     lookAround();
+    std::shared_ptr<SyncBridge> joined = std::move(joined_);
+    joined_.reset();
+    if (joined && !sameFolder(joined->root(), root_)) joined.reset();
+    if (!joined && !flows_.open) return;
+    const Path followed = *root_;
+    QPointer<SyncSettingsState> held(this);
+    ThreadPool::utility().async([held, followed, joined = std::move(joined), open = flows_.open]() mutable {
+        std::shared_ptr<SyncBridge> bridge = joined ? std::move(joined) : open(followed);
+        if (!bridge) return;
+        MainActor::post([held, bridge = std::move(bridge)]() mutable {
+            if (held)
+                held->attach(std::move(bridge));
+            else
+                stopBridge(std::move(bridge));
+        });
+    });
+}
+
+void SyncSettingsState::attach(std::shared_ptr<SyncBridge> bridge) {
+    if (!bridge) return;
+    if (bridge_ || !sameFolder(bridge->root(), root_)) {
+        stopBridge(std::move(bridge));
+        return;
+    }
+    bridge_ = bridge;
+    cloud_ = bridge->cloud();
+    phase_ = SyncPhase::on();
+    emit changed();
+    // Sync and a backup into a cloud folder would both write there: backup goes off, said once.
+    CloudBackupState& backup = CloudBackupState::shared();
+    if (backup.storedPlace()) {
+        backup.turnOff();
+        const std::string notice = "Cloud backup is off while this library syncs.";
+        SystemLog::notice(notice);
+        Toasts::shared().show(notice, ToastTone::info);
+    }
+    // Reports hold the bridge weakly and by address: a live bridge's address is its own, and no
+    // report ever holds the last reference on the main thread.
+    const std::weak_ptr<SyncBridge> reporting = bridge;
+    const SyncBridge* address = bridge.get();
+    QPointer<SyncSettingsState> held(this);
+    bridge->run([held, reporting, address](const SyncFacts& facts) {
+        MainActor::post([held, reporting, address, facts] {
+            if (held && !reporting.expired()) held->takeFacts(facts, address);
+        });
+    });
+}
+
+void SyncSettingsState::stopBridge(std::shared_ptr<SyncBridge> bridge) {
+    if (!bridge) return;
+    bridge->stop();
+    // The bridge's last reference goes where waiting for its queue keeps no window still.
+    ThreadPool::utility().async([bridge = std::move(bridge)]() mutable { bridge.reset(); });
 }
 
 void SyncSettingsState::lookAround() {
@@ -94,7 +151,7 @@ void SyncSettingsState::lookAround() {
     ThreadPool::utility().async([held, folder] {
         Look look = lookAt(folder);
         MainActor::post([held, folder, look = std::move(look)] {
-            if (!held || !sameFolder(held->root_, folder)) return;
+            if (!held || held->now_ || !sameFolder(held->root_, folder)) return;
             held->size_ = look.size;
             // Synced libraries come from the bridge's search of the places once it is there.
             held->otherPaths_.clear();
@@ -108,13 +165,16 @@ void SyncSettingsState::lookAround() {
     });
 }
 
-void SyncSettingsState::takeFacts(const SyncFacts& facts) {
+void SyncSettingsState::takeFacts(const SyncFacts& facts, const SyncBridge* from) {
+    if (!from || from != bridge_.get()) return;
     facts_ = facts;
     phase_ = SyncRules::phaseFor(facts);
     emit changed();
 }
 
 void SyncSettingsState::showSample(const std::string& name) {
+    stopBridge(std::move(bridge_));
+    bridge_.reset();
     SyncRules::Sample sample = SyncRules::sample(name);
     now_ = sample.now;
     stillClouds_ = std::move(sample.stillClouds);
@@ -224,7 +284,7 @@ void SyncSettingsState::setPhase(SyncPhase phase) {
 }
 
 void SyncSettingsState::turnOn() {
-    if (!cloud_ || !root_ || !flows_.turnOn || phase_.kind != SyncPhase::Kind::off) return;
+    if (!cloud_ || !root_ || bridge_ || !flows_.turnOn || phase_.kind != SyncPhase::Kind::off) return;
     const auto place = SyncRules::folderOf(placesWithFolders(), *cloud_);
     if (!place) return;
     setPhase(SyncPhase::uploading({0, size_.pictures, 0, size_.bytes}));

@@ -3,12 +3,14 @@
 // The one model behind what the settings window shows of sync for the library open in the main
 // window: the place picked for it, the phase (off, on, uploading, downloading), the facts its bridge
 // last reported, what turning sync on would upload, the synced libraries that could be joined and
-// the other libraries this computer knows. It makes the card's words, texts and four menus, and can
-// be filled with a named sample for the window's pictures. Looking around reads disks on the utility
-// pool; a result that comes back after the followed folder changed is dropped. The bridge and the
-// flows behind the card's buttons (turning on, joining, adding, pausing, leaving, forgetting) install
-// themselves through `Flows`; until they do, the card's action buttons are disabled. Main thread.
+// the other libraries this computer knows. It owns the followed library's running bridge: only that
+// bridge's reports change the facts and the phase, and attaching one turns cloud backup off. It makes the card's words,
+// texts and four menus, and can be filled with a named sample for the window's pictures. Looking around reads disks on
+// the utility pool; a result that comes back after the followed folder changed is dropped. The bridge and the flows
+// behind the card's buttons (turning on, joining, adding, pausing, leaving, forgetting) install themselves through
+// `Flows`; until they do, the card's action buttons are disabled. Main thread.
 
+#include "library/KnownLibrary.h"
 #include "sync/SyncFacts.h"
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/plain/SyncStatusWords.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@ class QWidget;
 namespace roza {
 
 class AppModel;
+class SyncBridge;
 
 class SyncSettingsState : public QObject {
     Q_OBJECT
@@ -39,6 +43,8 @@ public:
 
     // What the card's buttons start, once the bridge is there to carry it out.
     struct Flows {
+        // The bridge saved for a library folder, or none; called on the utility pool.
+        std::function<std::shared_ptr<SyncBridge>(const Path& library)> open;
         std::function<void(const Path& library, const SyncCloud& cloud, const Path& place)> turnOn;
         std::function<void(bool paused)> setPaused;
         std::function<void(QWidget* window)> leave;
@@ -49,17 +55,36 @@ public:
         std::function<void()> folderGone;
     };
 
+    // The program's one state; checks make states of their own.
     static SyncSettingsState& shared();
+    SyncSettingsState();
+    ~SyncSettingsState() override;
 
     // Follows the window model's library now and after every switch of library.
     void watch(AppModel& app);
     // Follows a library folder: the same folder again (however written) changes nothing; another
-    // one drops the place, the facts and the phase and looks around.
+    // one stops the attached bridge, drops the place, the facts and the phase, looks around and
+    // attaches the bridge saved for it (or the one just joined there), opened off the main thread.
     void follow(const std::optional<Path>& folder, AppModel* app);
+    // Adopts an opened or started bridge of the followed folder and runs it; a bridge of another
+    // folder, or a second one, is stopped instead. Cloud backup goes off while the library syncs.
+    void attach(std::shared_ptr<SyncBridge> bridge);
+    // Keeps the bridge a join made until the state follows its folder.
+    void holdJoined(std::shared_ptr<SyncBridge> bridge) { joined_ = std::move(bridge); }
+    const std::shared_ptr<SyncBridge>& bridge() const { return bridge_; }
     // Refreshes the upload size, the joinable libraries and the other libraries, off the main thread.
     void lookAround();
-    // A report of the bridge: its facts and the phase they give.
-    void takeFacts(const SyncFacts& facts);
+    // One look at the disk for a library folder (off the main thread): what it would upload and the
+    // other libraries this computer knows that are still there.
+    struct Look {
+        SyncUploadSize size;
+        std::vector<KnownLibrary> known;
+    };
+    static Look lookAt(const Path& folder);
+    // A report of a bridge: its facts and the phase they give, taken only from the attached bridge.
+    void takeFacts(const SyncFacts& facts, const SyncBridge* from);
+    // Stops a bridge off the main thread, where its last jobs then run out.
+    static void stopBridge(std::shared_ptr<SyncBridge> bridge);
     // Fills the state with a named sample; while one is shown following and looking around do nothing.
     void showSample(const std::string& name);
 
@@ -106,7 +131,6 @@ signals:
     void changed();
 
 private:
-    SyncSettingsState();
     std::vector<MenuEntry> entries(const std::vector<SyncMenuRow>& rows,
                                    std::function<void(const SyncMenuRow&)> choose);
 
@@ -124,6 +148,8 @@ private:
     std::map<std::string, Path> otherPaths_;
     QMetaObject::Connection appEar_;
     Flows flows_;
+    std::shared_ptr<SyncBridge> bridge_;
+    std::shared_ptr<SyncBridge> joined_;
 };
 
 } // namespace roza

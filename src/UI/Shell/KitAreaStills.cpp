@@ -3,6 +3,7 @@
 #include "UI/Canvas/KitCanvasColoursStill.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Settings/KitSegmentedStill.h"
+#include "UI/Shell/KitSyncStill.h"
 #include "UI/Sidebar/KitBackupStill.h"
 #include "UI/Toolbar/KitToolbarStill.h"
 
@@ -13,6 +14,7 @@ void install() {
     KitStillTable::add({"kit-toolbar", [] { return new KitToolbarStill; }});
     KitStillTable::add({"kit-canvas-colours", [] { return new KitCanvasColoursStill; }});
     KitStillTable::add({"kit-backup", [] { return new KitBackupStill; }});
+    KitStillTable::add({"kit-sync", [] { return new KitSyncStill; }});
 }
 
 } // namespace roza::KitAreaStills

@@ -17,6 +17,7 @@
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
+#include "UI/Settings/SyncSettingsState.h"
 #include "UI/Sidebar/CloudLoop.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
@@ -160,9 +161,20 @@ MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()
     return item;
 }
 
-void openBackupSettings() {
-    if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library))
-        window->settings().reveal("cloudBackup", true);
+void openSettingsAt(const std::string& anchor) {
+    if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library)) window->settings().reveal(anchor, true);
+}
+
+void openBackupSettings() { openSettingsAt("cloudBackup"); }
+
+// The backup's row of a card: stop while running (greyed while stopping, or while only the upload is
+// watched), turn on while off, else back up now.
+MenuItem backupActionRow(Need need, bool stopping, bool uploadOnly, const BackupButton::Actions& actions) {
+    if (need == Need::running && stopping) return row("Stopping…", IconDrawing::circleXmark(), {}, false);
+    if (need == Need::running && uploadOnly) return row("Back up now", IconDrawing::cloudUpload(), {}, false);
+    if (need == Need::running) return row("Stop backup", IconDrawing::circleXmark(), actions.stop);
+    if (need == Need::off) return row("Turn on backup", IconDrawing::cloudUpload(), actions.turnOn);
+    return row("Back up now", IconDrawing::cloudUpload(), actions.backUpNow);
 }
 
 } // namespace
@@ -183,6 +195,7 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
         settings.shape = FocusRingShape::circle();
         stop_ = FocusStop::attach(this, std::move(settings));
         connect(&CloudBackupState::shared(), &CloudBackupState::changed, this, [this] { refresh(); });
+        connect(&SyncSettingsState::shared(), &SyncSettingsState::changed, this, [this] { refresh(); });
     }
     refresh();
 }
@@ -203,10 +216,21 @@ std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
     return CloudBackupRules::shownNeed(false, on, nudge, failedLast(state), on && state.needsBackup());
 }
 
+bool BackupButton::syncInPlay(const SyncSettingsState& sync) {
+    return sync.phase().kind != SyncPhase::Kind::off && SyncSettingsState::syncPreviewOn();
+}
+
+std::optional<Need> BackupButton::shownNeed(CloudBackupState& backup, const SyncSettingsState& sync) {
+    const std::optional<Need> need = backupNeed(backup);
+    if (!syncInPlay(sync)) return need;
+    return SyncRules::mergedNeed(need, sync.words().mark);
+}
+
 std::optional<Need> BackupButton::shown() const { return shown_; }
 
 void BackupButton::refresh() {
-    const std::optional<Need> need = preview_ ? preview_ : backupNeed(CloudBackupState::shared());
+    SyncSettingsState& sync = SyncSettingsState::shared();
+    const std::optional<Need> need = preview_ ? preview_ : shownNeed(CloudBackupState::shared(), sync);
     if (open_ && need != openedAt_) MenuController::shared().closeAll(false);
     shown_ = need;
     setVisible(need.has_value());
@@ -214,11 +238,13 @@ void BackupButton::refresh() {
     if (moving && !frames_.isActive()) frames_.start();
     if (!moving) frames_.stop();
     if (stop_) stop_->setEnabled(need.has_value());
-    setAccessibleName(QString::fromStdString(spokenWords(CloudBackupState::shared(), need)));
+    setAccessibleName(
+        QString::fromStdString(spokenWords(CloudBackupState::shared(), need, preview_ ? nullptr : &sync)));
     update();
 }
 
-std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need) {
+std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need,
+                                      const SyncSettingsState* sync) {
     std::string text;
     switch (need.value_or(Need::off)) {
     case Need::off:
@@ -242,6 +268,8 @@ std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Nee
         text = "Couldn't back up";
         break;
     }
+    if (sync && syncInPlay(*sync))
+        text = sync->words().title + " \u00b7 " + (backupNeed(state) ? text : std::string("Backup is off"));
     std::string spoken;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 4, " \u00b7 ") == 0) {
@@ -270,18 +298,46 @@ std::vector<MenuEntry> BackupButton::cardEntries(Need need, bool stopping, bool 
     std::vector<MenuEntry> entries;
     entries.push_back(statusRow("backup-status", need));
     entries.push_back(MenuEntry::separator());
-    if (need == Need::running && stopping)
-        entries.push_back(row("Stopping…", IconDrawing::circleXmark(), {}, false));
-    else if (need == Need::running && uploadOnly)
-        entries.push_back(row("Back up now", IconDrawing::cloudUpload(), {}, false));
-    else if (need == Need::running)
-        entries.push_back(row("Stop backup", IconDrawing::circleXmark(), actions.stop));
-    else if (need == Need::off)
-        entries.push_back(row("Turn on backup", IconDrawing::cloudUpload(), actions.turnOn));
-    else
-        entries.push_back(row("Back up now", IconDrawing::cloudUpload(), actions.backUpNow));
+    entries.push_back(backupActionRow(need, stopping, uploadOnly, actions));
     entries.push_back(row("Backup settings", IconDrawing::settings(), actions.settings));
     return entries;
+}
+
+std::vector<MenuEntry> BackupButton::syncAndBackupCard(const SyncAndBackup& card) {
+    std::vector<MenuEntry> entries;
+    entries.push_back(statusRow("sync-status", SyncRules::buttonNeed(card.sync.mark),
+                                StatusWords{card.sync.title, shortAgo(card.sync.detail).value_or(""), std::nullopt}, 2,
+                                false));
+    entries.push_back(statusRow("backup-status", card.backupNeed, card.backupWords, card.backupLines));
+    entries.push_back(MenuEntry::separator());
+    if (card.sync.action)
+        entries.push_back(row(QString::fromStdString(card.sync.actionTitle.value_or("")), IconDrawing::cloud(),
+                              [perform = card.perform, action = *card.sync.action] {
+                                  if (perform) perform(action);
+                              }));
+    entries.push_back(card.backupAction);
+    entries.push_back(row("Sync and backup settings", IconDrawing::settings(), card.settings));
+    return entries;
+}
+
+std::vector<MenuEntry> BackupButton::syncAndBackupEntries(SyncSettingsState& sync, CloudBackupState& backup,
+                                                          const Actions& actions) {
+    const Need need = backupNeed(backup).value_or(Need::off);
+    std::optional<StatusWords> backupWords;
+    if (need == Need::off) {
+        backupWords = StatusWords{"Backup is off", "Sync isn't a backup. Deletes sync too.", std::nullopt};
+    } else if (need != Need::running) {
+        const auto [title, detail] = backup.buttonWords();
+        backupWords = StatusWords{title, detail, std::nullopt};
+    }
+    const bool stopping = backup.progress() && backup.progress()->stopping;
+    QPointer<SyncSettingsState> held(&sync);
+    return syncAndBackupCard({sync.words(), need, backupWords, 1,
+                              backupActionRow(need, stopping, backup.isUploading(), actions),
+                              [held](SyncStatusWords::Action action) {
+                                  if (held) held->perform(action);
+                              },
+                              [] { openSettingsAt("sync"); }});
 }
 
 BackupButton::Actions BackupButton::stateActions() {
@@ -300,7 +356,10 @@ void BackupButton::openMenu() {
     if (preview_ || !shown_) return;
     CloudBackupState& state = CloudBackupState::shared();
     const bool stopping = state.progress() && state.progress()->stopping;
-    std::vector<MenuEntry> entries = cardEntries(*shown_, stopping, state.isUploading(), stateActions());
+    SyncSettingsState& sync = SyncSettingsState::shared();
+    std::vector<MenuEntry> entries = syncInPlay(sync)
+                                         ? syncAndBackupEntries(sync, state, stateActions())
+                                         : cardEntries(*shown_, stopping, state.isUploading(), stateActions());
     QWidget* window = MainWindowSlot::window();
     if (!window) window = QApplication::activeWindow();
     if (!window) return;

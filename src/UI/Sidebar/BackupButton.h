@@ -9,6 +9,7 @@
 
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/plain/CloudBackupRules.h"
+#include "UI/Model/plain/SyncStatusWords.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@ namespace roza {
 
 class CloudBackupState;
 class FocusStop;
+class SyncSettingsState;
 
 class BackupButton : public QWidget {
 public:
@@ -49,6 +51,11 @@ public:
 
     // The need the backup state alone gives: none hides the button.
     static std::optional<Need> backupNeed(CloudBackupState& state);
+    // Whether sync has its say: it is offered and on (or moving) for the open library.
+    static bool syncInPlay(const SyncSettingsState& sync);
+    // The need the button shows: the backup's, or while sync is in play the more urgent of the
+    // sync's and the backup's.
+    static std::optional<Need> shownNeed(CloudBackupState& backup, const SyncSettingsState& sync);
     std::optional<Need> shown() const;
 
     // What the card's rows do.
@@ -66,9 +73,28 @@ public:
     static std::vector<MenuEntry> cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions);
     // The actions of the sidebar's card, on the shared state.
     static Actions stateActions();
+    // The card while sync is in play, from its words: sync's status row ("sync-status", its detail's
+    // trailing "… ago" kept on one line, at most 2 lines, no bar), the backup's ("backup-status", the
+    // live state's while `backupWords` is none), the sync words' action when they carry one, the
+    // backup's action row and "Sync and backup settings".
+    struct SyncAndBackup {
+        SyncStatusWords sync;
+        Need backupNeed = Need::off;
+        std::optional<StatusWords> backupWords;
+        std::optional<int> backupLines = 1;
+        MenuItem backupAction;
+        std::function<void(SyncStatusWords::Action)> perform;
+        std::function<void()> settings;
+    };
+    static std::vector<MenuEntry> syncAndBackupCard(const SyncAndBackup& card);
+    // That card over the shared states.
+    static std::vector<MenuEntry> syncAndBackupEntries(SyncSettingsState& sync, CloudBackupState& backup,
+                                                       const Actions& actions);
 
-    // The words read aloud: "Backup is off · Turn on", "Backed up just now to Dropbox", ...
-    static std::string spokenWords(CloudBackupState& state, std::optional<Need> need);
+    // The words read aloud: "Backup is off · Turn on", "Backed up just now to Dropbox", ...; while
+    // sync is in play the sync words' title comes first ("In sync, Backup is off").
+    static std::string spokenWords(CloudBackupState& state, std::optional<Need> need,
+                                   const SyncSettingsState* sync = nullptr);
 
     // Draws the 16-point glyph of a need in `ink`; the running cloud at `phase`.
     static void paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);

@@ -11,6 +11,7 @@
 #include "sync/SyncReplica.h"
 #include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Model/plain/SyncStatusWords.h"
+#include "UI/Settings/plain/SyncSettingsRules.h"
 
 #include "design/TextStyle.h"
 
@@ -188,24 +189,6 @@ void statusCardChecks() {
           twoLines <= 472);
 
     // The sidebar button shows the more pressing of sync's need and backup's.
-    const auto syncNeed = [](Mark mark) {
-        switch (mark) {
-        case Mark::sending:
-            return Need::running;
-        case Mark::waiting:
-            return Need::waiting;
-        case Mark::attention:
-            return Need::failed;
-        case Mark::inSync:
-        case Mark::off:
-            break;
-        }
-        return Need::backedUp;
-    };
-    const auto shown = [&](Mark mark, std::optional<Need> backup) {
-        const Need sync = syncNeed(mark);
-        return backup ? std::max(sync, *backup) : sync;
-    };
     struct Pair {
         Mark mark;
         std::optional<Need> backup;
@@ -219,7 +202,7 @@ void statusCardChecks() {
         {Mark::waiting, Need::backedUp, Need::waiting}, {Mark::attention, Need::running, Need::failed},
         {Mark::attention, Need::backedUp, Need::failed}};
     int wrong = 0;
-    for (const Pair& pair : pairs) wrong += shown(pair.mark, pair.backup) != pair.shown ? 1 : 0;
+    for (const Pair& pair : pairs) wrong += SyncRules::mergedNeed(pair.backup, pair.mark) != pair.shown ? 1 : 0;
     check("sync button: it shows the more pressing of sync and backup, in all " + std::to_string(pairs.size()) +
               " pairs (" + std::to_string(wrong) + " wrong)",
           wrong == 0);

@@ -155,9 +155,37 @@ TEST_F(SyncCardTest, AComputersMenuOpensUnderItsButtonRightEdgesAligned) {
     EXPECT_EQ(forget.role, MenuItem::Role::destructive);
 }
 
-TEST(SyncSettingsStateTest, OfferedWhileRozaSyncIsOne) {
-    Environment::Override on("ROZA_SYNC", "1");
-    EXPECT_TRUE(SyncSettingsState::syncPreviewOn());
+// A card that follows the state from one sample to another shows what a card made for the second
+// shows; while the set of rows stays, it keeps its rows and updates their texts.
+TEST_F(SyncCardTest, FollowingTheStateShowsWhatAFreshCardShows) {
+    std::vector<std::string> samples = SyncRules::sampleNames();
+    samples.push_back("nonsense");
+    SyncSettingsState& sync = SyncSettingsState::shared();
+    for (const std::string& from : samples) {
+        for (const std::string& to : samples) {
+            SyncCard& following = cardFor(from);
+            const int made = following.layouts();
+            const std::vector<SyncMacRow*> macs = following.macRows();
+            sync.showSample(to);
+            SyncCard fresh(*model, sync);
+            EXPECT_EQ(following.shown(), fresh.shown()) << from << " to " << to;
+            EXPECT_EQ(following.buttonTitles(), fresh.buttonTitles()) << from << " to " << to;
+            if (following.layouts() == made) {
+                EXPECT_EQ(following.macRows(), macs) << from << " to " << to;
+            }
+        }
+    }
+    // Same rows, other texts: kept. Another set of rows: made anew.
+    SyncCard& card = cardFor("synced");
+    const int made = card.layouts();
+    sync.showSample("sending");
+    EXPECT_EQ(card.layouts(), made);
+    sync.showSample("closed");
+    EXPECT_EQ(card.layouts(), made + 1);
+    sync.showSample("uploading");
+    sync.showSample("downloading");
+    EXPECT_EQ(card.layouts(), made + 2);
+    EXPECT_EQ(titles(card).front(), QStringLiteral("Downloading from iCloud"));
 }
 
 } // namespace

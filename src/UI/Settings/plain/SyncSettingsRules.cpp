@@ -147,6 +147,55 @@ std::string thisMacLine(const std::optional<SyncFacts>& facts) {
     return "Syncs with " + (facts ? placeTitle(facts->cloud) : std::string("the cloud"));
 }
 
+SyncQuestion forgetQuestion(const std::string& mac) {
+    return {
+        "Forget " + mac + "?",
+        "For a computer that was sold or wiped. What it sent stays. If it syncs again, it joins as a new computer."};
+}
+
+SyncQuestion leaveQuestion() {
+    return {"Leave sync on this computer?",
+            "This computer stops syncing this library. It stays here as it is, and your other computers keep theirs."};
+}
+
+std::string heldTitle(std::int64_t count, const std::string& locale) {
+    if (count == 1) return "Send 1 delete to your other computers?";
+    return "Send " + groupedWhole(count, locale) + " deletes to your other computers?";
+}
+
+SyncQuestion heldQuestion(std::int64_t count, const std::string& locale) {
+    return {heldTitle(count, locale), "They were made all at once on this computer, so sync held them. Put back from "
+                                      "Trash anything you meant to keep first."};
+}
+
+SyncQuestion folderGoneQuestion(const std::optional<SyncFacts>& facts) {
+    const std::string place = facts ? facts->cloud.serviceName() : std::string("the cloud");
+    return {"The sync folder is gone", "It was deleted from " + place +
+                                           ", so this computer stopped syncing. This library is still here, as it is."};
+}
+
+CloudBackupRules::Need buttonNeed(SyncStatusWords::Mark mark) {
+    using Need = CloudBackupRules::Need;
+    using Mark = SyncStatusWords::Mark;
+    switch (mark) {
+    case Mark::sending:
+        return Need::running;
+    case Mark::waiting:
+        return Need::waiting;
+    case Mark::attention:
+        return Need::failed;
+    case Mark::inSync:
+    case Mark::off:
+        break;
+    }
+    return Need::backedUp;
+}
+
+CloudBackupRules::Need mergedNeed(const std::optional<CloudBackupRules::Need>& backup, SyncStatusWords::Mark mark) {
+    const CloudBackupRules::Need sync = buttonNeed(mark);
+    return backup ? std::max(*backup, sync) : sync;
+}
+
 std::vector<SyncMenuRow> placesMenu(const std::vector<SyncCloud>& clouds, const std::optional<SyncCloud>& cloud) {
     std::vector<SyncMenuRow> rows;
     SyncMenuRow off = item("Off", SyncMenuRow::Choice::pickOff);

@@ -8,6 +8,7 @@
 #include "base/JSONValue.h"
 #include "platform/CloudBackup.h"
 #include "sync/SyncFacts.h"
+#include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 
 #include <cstdint>
@@ -108,6 +109,26 @@ std::string progressLine(const SyncFacts::Upload& progress, const std::string& b
 double progressFraction(const SyncFacts::Upload& progress);
 // This computer's row: "Syncs with " and the reported place, or "the cloud" before any report.
 std::string thisMacLine(const std::optional<SyncFacts>& facts);
+
+// The backup button's look for a sync mark: in sync (or off) as backed up, sending as running,
+// waiting as waiting, attention as failed.
+CloudBackupRules::Need buttonNeed(SyncStatusWords::Mark mark);
+// What the button shows while sync is on: the sync need, or the more urgent of it and the backup's.
+CloudBackupRules::Need mergedNeed(const std::optional<CloudBackupRules::Need>& backup, SyncStatusWords::Mark mark);
+
+// The questions asked before sync acts: forgetting another computer, leaving, sending held deletes
+// and the sync folder gone.
+struct SyncQuestion {
+    std::string title;
+    std::string message;
+};
+SyncQuestion forgetQuestion(const std::string& mac);
+SyncQuestion leaveQuestion();
+// "Send 1 delete to your other computers?", else the count grouped by `locale` (the user's when empty).
+std::string heldTitle(std::int64_t count, const std::string& locale = "");
+SyncQuestion heldQuestion(std::int64_t count, const std::string& locale = "");
+// Names the place the folder was deleted from: "the cloud" without facts, else iCloud or Google Drive.
+SyncQuestion folderGoneQuestion(const std::optional<SyncFacts>& facts);
 
 std::vector<SyncMenuRow> placesMenu(const std::vector<SyncCloud>& clouds, const std::optional<SyncCloud>& cloud);
 std::vector<SyncMenuRow> joinMenu(const std::vector<SyncJoinable>& joinable);

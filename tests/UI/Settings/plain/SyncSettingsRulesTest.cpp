@@ -275,4 +275,29 @@ TEST(SyncSettingsRulesTest, Samples) {
               SyncStatusWords::Action::sendHeld);
 }
 
+TEST(SyncSettingsRulesTest, TheQuestionsName) {
+    const struct {
+        std::int64_t count;
+        const char* title;
+    } held[] = {{1, "Send 1 delete to your other computers?"},
+                {60, "Send 60 deletes to your other computers?"},
+                {0, "Send 0 deletes to your other computers?"},
+                {10404, "Send 10,404 deletes to your other computers?"}};
+    for (const auto& c : held) EXPECT_EQ(SyncRules::heldQuestion(c.count, "en_US").title, c.title);
+    EXPECT_EQ(SyncRules::forgetQuestion("MacBook Air").title, "Forget MacBook Air?");
+    EXPECT_EQ(SyncRules::leaveQuestion().title, "Leave sync on this computer?");
+
+    const auto gone = [](std::optional<SyncCloud> cloud) {
+        std::optional<SyncFacts> facts;
+        if (cloud) {
+            facts.emplace();
+            facts->cloud = *cloud;
+        }
+        return SyncRules::folderGoneQuestion(facts).message;
+    };
+    EXPECT_TRUE(gone(std::nullopt).starts_with("It was deleted from the cloud, so"));
+    EXPECT_TRUE(gone(SyncCloud::iCloud()).starts_with("It was deleted from iCloud, so"));
+    EXPECT_TRUE(gone(SyncCloud::googleDrive("a@example.com")).starts_with("It was deleted from Google Drive, so"));
+}
+
 } // namespace

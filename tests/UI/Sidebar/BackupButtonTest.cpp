@@ -1,0 +1,89 @@
+#include "UI/Sidebar/BackupButton.h"
+
+#include "app/plain/Prefs.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "platform/Places.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Settings/SyncSettingsState.h"
+
+#include <gtest/gtest.h>
+
+#include "support/QtApp.h"
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+using Need = BackupButton::Need;
+
+// The button beside a sync state of its own showing a sample, over a backup state with no place and
+// no nudge (a fresh preferences file).
+class BackupButtonSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        folder = Places::temporary() / ("roza-backup-button-" + uuidString());
+        CloudBackupState::shared().ownPrefs = Prefs::open(folder / "prefs.json");
+    }
+    void TearDown() override {
+        CloudBackupState::shared().ownPrefs.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::vector<QString> titles(const std::vector<MenuEntry>& entries) {
+        std::vector<QString> found;
+        for (const MenuEntry& entry : entries) {
+            if (const auto* item = std::get_if<MenuItem>(&entry.value)) found.push_back(item->title);
+            if (const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value)) found.push_back(custom->id);
+        }
+        return found;
+    }
+
+    Environment::Override offered{"ROZA_SYNC", "1"};
+    std::filesystem::path folder;
+    SyncSettingsState sync;
+};
+
+TEST_F(BackupButtonSyncTest, SyncOnShowsItsNeedAndOffLeavesTheBackupAlone) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    const std::optional<Need> alone = BackupButton::backupNeed(backup);
+    const struct {
+        const char* sample;
+        std::optional<Need> shown;
+    } cases[] = {
+        {"chosen", alone},             // sync off: the backup's need alone
+        {"uploading", Need::backedUp}, // moving, its words in sync
+        {"synced", Need::backedUp},
+        {"sending", Need::running},
+        {"closed", Need::waiting},
+        {"full", Need::failed},
+    };
+    for (const auto& c : cases) {
+        sync.showSample(c.sample);
+        EXPECT_EQ(BackupButton::shownNeed(backup, sync), c.shown) << c.sample;
+    }
+    sync.showSample("synced");
+    const std::string spoken = BackupButton::spokenWords(backup, BackupButton::shownNeed(backup, sync), &sync);
+    EXPECT_TRUE(spoken.starts_with(sync.words().title + ", ")) << spoken;
+    if (!alone) {
+        EXPECT_TRUE(spoken.ends_with(", Backup is off")) << spoken;
+    }
+}
+
+TEST_F(BackupButtonSyncTest, TheCardPutsSyncFirstThenTheBackupItsActionsAndSettings) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    sync.showSample("synced");
+    EXPECT_EQ(titles(BackupButton::syncAndBackupEntries(sync, backup, {})),
+              (std::vector<QString>{"sync-status", "backup-status", "Turn on backup", "Sync and backup settings"}));
+    sync.showSample("paused");
+    const SyncStatusWords words = sync.words();
+    ASSERT_TRUE(words.actionTitle);
+    EXPECT_EQ(titles(BackupButton::syncAndBackupEntries(sync, backup, {})),
+              (std::vector<QString>{"sync-status", "backup-status", QString::fromStdString(*words.actionTitle),
+                                    "Turn on backup", "Sync and backup settings"}));
+}
+
+} // namespace
+} // namespace roza
