@@ -21,7 +21,10 @@
 #include "selftest/ChatScreens.h"
 #include "selftest/probes/LiveProbes.h"
 #include "selftest/SelfTestMode.h"
+#include "sync/SharedFolderRunner.h"
+#include "sync/SyncBridge.h"
 #include "UI/Canvas/BoardCanvasModel.h"
+#include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/PreparedReading.h"
 #include "UI/Shell/KitAreaStills.h"
@@ -88,6 +91,12 @@ int main(int argc, char** argv) {
     // The areas that keep files beside a library's hear of the store's changes in every mode.
     BoardCanvas::installStoreHooks();
     MotionPreviews::installStoreHooks();
+    // Joining a shared library folder runs through sync's bridges; the runner of such a library
+    // refreshes the grid the window shows.
+    SyncBridge::installSharedCopies();
+    SharedFolderRunner::shared().refreshGrid = [] {
+        if (GridController* grid = GridController::current()) grid->refresh(false);
+    };
     // A board route opens its canvas model.
     BoardCanvasModel::installInAppModel();
     // The kit's stills of the window areas' components, by their snapshot names.

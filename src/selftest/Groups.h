@@ -75,6 +75,8 @@ void syncLive();     // the "synclive" run: one side of two processes asking and
 void twoMac();       // the "twomac" run: the asking or the answering computer of two through one shared folder
 void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
+// The syncbridge group's second half: two libraries' bridges, turned on and joined, over both clouds.
+void syncBridgeChecks();
 // The writeline group's move section: a change made during a move, and the folder left behind.
 void writeLineMove();
 void writeLine();  // the "writeline" group

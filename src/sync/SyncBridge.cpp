@@ -282,9 +282,28 @@ SyncBridge::~SyncBridge() {
     loop->changed.wait(held, [&] { return loop->finished; });
 }
 
+namespace {
+
+std::mutex stateFolderLock;
+std::optional<SyncBridge::Path>& stateFolderSet() {
+    static std::optional<SyncBridge::Path> folder;
+    return folder;
+}
+
+} // namespace
+
 SyncBridge::Path SyncBridge::stateFolder() {
+    {
+        std::lock_guard held(stateFolderLock);
+        if (const auto& set = stateFolderSet()) return *set;
+    }
     static const Path folder = Places::supportFolder(Channel::current().id) / "sync";
     return folder;
+}
+
+std::optional<SyncBridge::Path> SyncBridge::setStateFolder(std::optional<Path> folder) {
+    std::lock_guard held(stateFolderLock);
+    return std::exchange(stateFolderSet(), std::move(folder));
 }
 
 void SyncBridge::turn(std::function<void(SyncBridge&)> job) {

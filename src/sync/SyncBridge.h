@@ -107,8 +107,11 @@ public:
     SyncBridge(const SyncBridge&) = delete;
     SyncBridge& operator=(const SyncBridge&) = delete;
 
-    // "<support folder>/sync", worked out once per process.
+    // "<support folder>/sync", worked out once per process, unless a check set another folder.
     static Path stateFolder();
+    // Makes `folder` the state folder of the bridges made from now on (none: the support folder's
+    // again); gives the one it replaces.
+    static std::optional<Path> setStateFolder(std::optional<Path> folder);
 
     const Path& root() const { return root_; }
     const SyncIdentity& identity() const { return identity_; }
@@ -241,6 +244,54 @@ public:
     void forget(const std::string& mac);
     // Ends sync here: the loop stops, the others learn of it, and the saved state goes.
     void leave();
+
+    // --- making bridges (SyncBridgeOpen.cpp) ----------------------------------------------------
+    // A synced library a scan of a cloud folder found.
+    struct Found {
+        std::string name;    // as shown: the mailbox's folder name without " · <library id>"
+        std::string library; // the library id the mailbox's marker holds
+        SyncCloud cloud;
+        Path place;          // the cloud folder scanned
+        std::string fromMac; // the machine that wrote to it last, or "another computer"
+        bool operator==(const Found&) const = default;
+    };
+    using PlaceList = std::vector<std::pair<SyncCloud, Path>>;
+    static constexpr const char* kAnotherMachine = "another computer";
+
+    // "drive:<account>" or "icloud", and back: a text that begins with "drive:" is Google Drive.
+    static std::string cloudText(const SyncCloud& cloud);
+    static SyncCloud cloudOfText(std::string_view text);
+    // The saved state of a bridge made now.
+    static Kept freshKept(const SyncCloud& cloud, const Path& place, std::string name, std::optional<bool> shared);
+
+    // The synced libraries in the places' "Roza" folders, in the order found. A mailbox whose marker
+    // cannot be read, or holds no id that begins with "l" and can name a folder, is left out.
+    static std::vector<Found> findSyncedLibraries(const PlaceList& places);
+    // The bridge over a folder engine that every way below ends in; not started.
+    static std::unique_ptr<SyncBridge> makeFolderBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept kept);
+    // The saved state of that library and machine in the state folder; none when missing or bad.
+    static std::optional<Kept> readKept(const std::string& libraryId, const std::string& macId);
+    // Makes the folder of a joined library under `parent` ("files", "thumbs", ".roza-sync", its
+    // identity written whole, an empty list) and gives its bridge, already filling. Throws the first
+    // failure; what was made before it stays.
+    static std::unique_ptr<SyncBridge> join(const Found& found, const Path& parent);
+    // The first steps of a join, in `folder`: the folders, identity.json and the empty list.
+    static void makeJoinedFolder(const Path& folder, const std::string& libraryId);
+    // The started bridge of a library that begins syncing through `place`. Throws Problem or the
+    // engine's errors.
+    static std::unique_ptr<SyncBridge> turnOn(const Path& library, const SyncCloud& cloud, const Path& place,
+                                              std::optional<std::string> name = std::nullopt);
+    // The bridge of a library synced here before, from its saved state; not started. None when the
+    // library has no identity or saved state, or that state is a shared folder's.
+    static std::unique_ptr<SyncBridge> open(const Path& library);
+    // The bridge of a library kept in a shared folder: from its saved state, else joined through
+    // its "files" link, else begun from "shared.json"; none when it is not shared or cannot be.
+    static std::unique_ptr<SyncBridge> openShared(const Path& library);
+    // A shared library's bridge, started (the first machine) or already filling (a later one).
+    static std::unique_ptr<SyncBridge> startShared(const Path& library, const Path& place);
+    static std::unique_ptr<SyncBridge> joinShared(const Path& library, const Path& place);
+    // Lets the library store join shared folders through these bridges.
+    static void installSharedCopies();
 
     CanvasWriter writeCanvases;
     // The changes describing every board canvas, for a start (installed by the bridge's makers).

@@ -27,6 +27,7 @@
 #include "library/OwnWrites.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
+#include "sync/SharedFolderRunner.h"
 #include "UI/Kit/Sounds.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Model/KeepOnMacState.h"
@@ -434,6 +435,7 @@ void AppModel::openAtLaunch() {
     updater_.start();
     // The backup state and the sync settings start here with the first library.
     CloudBackupState::shared().attach(*this);
+    SharedFolderRunner::shared().update(library_->path);
 }
 
 void AppModel::switchLibrary(const KnownLibrary& next) {
@@ -457,6 +459,7 @@ void AppModel::switchLibrary(const KnownLibrary& next) {
     // The settings window's library pane, the sync settings and the shared-folder runner hear of the
     // new folder here; a first opening also starts the updater and the backup state.
     if (first) CloudBackupState::shared().attach(*this);
+    SharedFolderRunner::shared().update(library_ ? std::optional(library_->path) : std::nullopt);
 }
 
 void AppModel::tidyOpenedLibrary() {

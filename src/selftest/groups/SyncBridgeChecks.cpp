@@ -126,8 +126,8 @@ void cloudStandInChecks() {
 } // namespace
 
 void syncBridge() {
-    // The bridge's own checks over both clouds join this group when the bridge's makers are built.
     cloudStandInChecks();
+    syncBridgeChecks();
 }
 
 } // namespace roza::SelfTest
