@@ -106,8 +106,9 @@ TEST(FolderCloudKitTest, changeTagsDecideEverySave) {
     }
     EXPECT_EQ(failureOf(kit.saveRecord(noteNamed("never", "t"), lines)), Kind::unknownItem);
     // A stored record without a tag takes saves without one and refuses one with a tag.
-    writeFileInPieces(FolderCloudKit::Stored{{kZone, "bare"}, CloudRecord::Kind::note, {}, std::nullopt, false}.json(),
-                      place.root / "zones" / kZone / "bare.rec");
+    writeFileInPieces(
+        FolderCloudKit::Stored{{kZone, "bare"}, CloudRecord::Kind::note, {}, std::nullopt, false, {}, {}}.json(),
+        place.root / "zones" / kZone / "bare.rec");
     auto tagged = kit.saveRecord(noteNamed("bare", "x"), lines);
     EXPECT_EQ(failureOf(tagged), Kind::serverRecordChanged);
     EXPECT_EQ(std::get<CloudFailure>(tagged).serverTag, "");
@@ -162,8 +163,9 @@ TEST(FolderCloudKitTest, namesThatAreNotOnePlainPathPartAreRefused) {
     // A log line naming such a path is skipped; the log still counts as read.
     Writer reader(place.root, "mb");
     fs::create_directories(place.root / "zones" / "x");
-    writeFileInPieces(FolderCloudKit::Stored{{"x", "y"}, CloudRecord::Kind::note, {}, std::nullopt, false}.json(),
-                      place.root / "zones" / "x" / "y.rec");
+    writeFileInPieces(
+        FolderCloudKit::Stored{{"x", "y"}, CloudRecord::Kind::note, {}, std::nullopt, false, {}, {}}.json(),
+        place.root / "zones" / "x" / "y.rec");
     writeFileInPieces("{\"z\":\"..\",\"n\":\"zones/x/y\"}\n{\"z\":\"" + kZone + "\",\"n\":\"../../x/y\"}\n",
                       place.root / "log" / "ma" / "000000001.log");
     EXPECT_TRUE(reader.fetch().modified.empty());
