@@ -411,7 +411,8 @@ void WebDavCloudKit::fetchChanges() {
     std::map<std::string, std::string> readFolders = readFolders_;
     FolderCloudKit::Gathered gathered;
     for (const Entry& writer : list("log/").value_or(std::vector<Entry>{})) {
-        if (!writer.etag.empty() && readFolders[writer.name] == writer.etag) continue;
+        const std::string folderTag = tagOfETag(writer.etag);
+        if (!folderTag.empty() && readFolders[writer.name] == folderTag) continue;
         auto logs = list(logFolder(writer.name));
         if (!logs) continue;
         std::vector<std::pair<std::int64_t, std::string>> numbered;
@@ -445,7 +446,7 @@ void WebDavCloudKit::fetchChanges() {
             }
             done = number;
         }
-        if (through) readFolders[writer.name] = writer.etag;
+        if (through) readFolders[writer.name] = folderTag;
     }
     CloudEvent::Fetched fetched = gathered.take();
     if ((!fetched.modified.empty() || !fetched.deleted.empty()) && delegate) delegate->handle({std::move(fetched)});
