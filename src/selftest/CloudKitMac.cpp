@@ -1,6 +1,7 @@
 #include "selftest/CloudKitMac.h"
 
 #include "base/Clock.h"
+#include "sync/CloudKitBridgeEngine.h"
 
 #include <algorithm>
 
@@ -54,14 +55,7 @@ void CloudKitMac::restart(const std::string& saved) {
     start(id, account, cloud->offline, saved);
 }
 
-void RecordMac::push() {
-    if (!engine->checkAccount() || !engine->joined) return;
-    engine->postNotes();
-    engine->removeReadNotes();
-    engine->writeCard(std::nullopt);
-    engine->sendNow();
-    engine->uploadOriginals();
-}
+void RecordMac::push() { sendRound(*engine); }
 
 void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c) {
     for (int pass = 0; pass < 3; ++pass)

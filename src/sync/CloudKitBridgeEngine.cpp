@@ -29,14 +29,16 @@ SyncChange CloudKitBridgeEngine::make(SyncTarget::Kind kind, const std::string& 
 
 void CloudKitBridgeEngine::sync() { engine_->sync(); }
 
-void CloudKitBridgeEngine::send() {
-    if (!engine_->checkAccount() || !engine_->joined) return;
-    engine_->postNotes();
-    engine_->removeReadNotes();
-    engine_->writeCard(std::nullopt);
-    engine_->sendNow();
-    engine_->uploadOriginals();
+void sendRound(CloudKitSyncEngine& engine) {
+    if (!engine.checkAccount() || !engine.joined) return;
+    engine.postNotes();
+    engine.removeReadNotes();
+    engine.writeCard(std::nullopt);
+    engine.sendNow();
+    engine.uploadOriginals();
 }
+
+void CloudKitBridgeEngine::send() { sendRound(*engine_); }
 
 void CloudKitBridgeEngine::postSnapshot() {
     engine_->postSnapshot(static_cast<double>(engine_->clocks.wallMillis()) / 1000.0);

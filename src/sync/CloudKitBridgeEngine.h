@@ -13,6 +13,11 @@
 
 namespace roza {
 
+// The bridge's send over an engine: nothing while the account check fails or the library is not
+// joined; else its notes, the clean-up of read notes, its card, the send of what is queued (a
+// failure becomes the engine's problem), then the originals waiting to go up.
+void sendRound(CloudKitSyncEngine& engine);
+
 class CloudKitBridgeEngine final : public BridgeEngine {
 public:
     // The engine and the layer it talks through, the file of its saved state, and the folder whose

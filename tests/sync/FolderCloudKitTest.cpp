@@ -31,32 +31,10 @@ struct Place {
     }
 };
 
-struct Recorder : RecordingCloudDelegate {
-    Recorder() : RecordingCloudDelegate(kFiles) {}
-    std::string lastState() const { return all<CloudEvent::StateUpdate>().back().bytes; }
-};
-
-struct Writer {
-    Recorder recorder;
-    FolderCloudKit kit;
+// A writer over the folder: (root, mac, state).
+struct Writer : RecordingWriter<FolderCloudKit> {
     Writer(const fs::path& root, std::string mac, std::optional<std::string> state = std::nullopt)
-        : kit(root, std::move(mac), std::move(state)) {
-        kit.delegate = &recorder;
-    }
-    // Queues and sends one record; the event of the send.
-    CloudEvent::Sent save(CloudRecord record) {
-        const CloudRecord::ID id = record.id;
-        recorder.records[id] = std::move(record);
-        kit.addPendingSaves({id});
-        kit.sendChanges();
-        return recorder.all<CloudEvent::Sent>().back();
-    }
-    CloudEvent::Fetched fetch() {
-        const auto before = recorder.all<CloudEvent::Fetched>().size();
-        kit.fetchChanges();
-        auto fetched = recorder.all<CloudEvent::Fetched>();
-        return fetched.size() > before ? fetched.back() : CloudEvent::Fetched{};
-    }
+        : RecordingWriter(kFiles, root, std::move(mac), std::move(state)) {}
 };
 
 CloudRecord noteNamed(std::string name, std::optional<std::string> tag = std::nullopt, std::string zone = kZone) {

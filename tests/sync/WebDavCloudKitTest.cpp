@@ -36,27 +36,10 @@ struct Store {
     }
 };
 
-struct Writer {
-    RecordingCloudDelegate recorder{kFiles};
-    WebDavCloudKit kit;
+// A writer on the store: (place, mac, state).
+struct Writer : RecordingWriter<WebDavCloudKit> {
     Writer(const WebDavCloudKit::Place& place, std::string mac, std::optional<std::string> state = std::nullopt)
-        : kit(place, std::move(mac), std::move(state)) {
-        kit.delegate = &recorder;
-    }
-    CloudEvent::Sent save(CloudRecord record) {
-        const CloudRecord::ID id = record.id;
-        recorder.records[id] = std::move(record);
-        kit.addPendingSaves({id});
-        kit.sendChanges();
-        return recorder.all<CloudEvent::Sent>().back();
-    }
-    CloudEvent::Fetched fetch() {
-        const auto before = recorder.all<CloudEvent::Fetched>().size();
-        kit.fetchChanges();
-        auto fetched = recorder.all<CloudEvent::Fetched>();
-        return fetched.size() > before ? fetched.back() : CloudEvent::Fetched{};
-    }
-    std::string lastState() const { return recorder.all<CloudEvent::StateUpdate>().back().bytes; }
+        : RecordingWriter(kFiles, place, std::move(mac), std::move(state)) {}
 };
 
 CloudRecord note(const std::string& name, const std::string& body, std::optional<std::string> tag = std::nullopt) {
@@ -202,7 +185,7 @@ TEST_F(WebDavCloudKitTest, SendReachesTheOtherWriterAndADeleteAfterIt) {
     EXPECT_EQ(mb.kit.requests() - before, 1) << "an idle fetch asks the server once";
 
     // Started again from its last state, a writer fetches nothing it had read.
-    Writer mbAgain(store.place, "mb", mb.lastState());
+    Writer mbAgain(store.place, "mb", mb.recorder.lastState());
     const auto restarted = mbAgain.fetch();
     EXPECT_TRUE(restarted.modified.empty());
     EXPECT_TRUE(restarted.deleted.empty());
