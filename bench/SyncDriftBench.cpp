@@ -1,4 +1,4 @@
-// The drift check's changes (seed 2026, 1,000 after the set-up) through three machines of each
+// The drift check's changes (seed 2026, 1,000 after the set-up, and 10,000) through three machines of each
 // transport: the folder engine over a mailbox on tmpfs, the record-database engine over the pretend
 // cloud, and over a real WebDAV record store (Apache httpd with mod_dav on loopback), each side
 // timed alone and settled; then one idle fetch against the store, and the peak memory. Aims: 0.3 ms
@@ -40,9 +40,10 @@ struct SideFigure {
 };
 
 // Runs the drift changes through one side and times them, settling included.
-template <class Setting> void timeSide(SideFigure& figure, std::vector<BenchMac*> side, Setting&& settle) {
+template <class Setting>
+void timeSide(SideFigure& figure, std::vector<BenchMac*> side, Setting&& settle, std::int64_t changes) {
     const auto start = std::chrono::steady_clock::now();
-    const auto outcome = driftRun({std::move(side)}, settle);
+    const auto outcome = driftRun({std::move(side)}, settle, changes);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     figure.changes = outcome[0].changes;
     figure.digest = outcome[0].digest.substr(0, 12);
@@ -58,6 +59,7 @@ void driftThroughEveryTransport(benchmark::State& state) {
     SideFigure folder{"folder engine, mailbox on tmpfs", 1.0}, pretend{"pretend cloud", 0.3},
         store{"WebDAV store on loopback", 5.0};
     std::int64_t idleRequests = -1;
+    const std::int64_t changes = state.range(0);
     for (auto _ : state) {
         const fs::path root = scratch();
         fs::create_directories(root / "cloud");
@@ -74,7 +76,8 @@ void driftThroughEveryTransport(benchmark::State& state) {
             folderSide.push_back(folders.back().get());
         }
         folders[0]->engine->setUp();
-        timeSide(folder, folderSide, [&] { settleMixed(folderList, {}); });
+        timeSide(
+            folder, folderSide, [&] { settleMixed(folderList, {}); }, changes);
 
         PretendCloudKit server;
         std::vector<std::unique_ptr<CloudKitMac>> clouds;
@@ -86,7 +89,8 @@ void driftThroughEveryTransport(benchmark::State& state) {
             cloudSide.push_back(clouds.back().get());
         }
         clouds[0]->engine->setUp("Drift");
-        timeSide(pretend, cloudSide, [&] { settleMixed({}, cloudList); });
+        timeSide(
+            pretend, cloudSide, [&] { settleMixed({}, cloudList); }, changes);
 
         test::WebDavServer httpd;
         Environment::Override secrets{"ROZA_SECRETS_FILE", (root / "secrets.json").string()};
@@ -103,7 +107,8 @@ void driftThroughEveryTransport(benchmark::State& state) {
         }
         if (httpd.running()) {
             stores[0]->engine->setUp("Drift");
-            timeSide(store, storeSide, [&] { settleMixed({}, storeList); });
+            timeSide(
+                store, storeSide, [&] { settleMixed({}, storeList); }, changes);
             // Once everything is read, a fetch finds nothing new.
             auto* kit = static_cast<WebDavCloudKit*>(stores[0]->cloud.get());
             kit->fetchChanges();
@@ -126,7 +131,8 @@ void driftThroughEveryTransport(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(driftThroughEveryTransport)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The drift check's 1,000 changes, and ten times as many.
+BENCHMARK(driftThroughEveryTransport)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -134,8 +134,9 @@ struct DriftSide {
 };
 // The drift check's changes: nine set-up changes on each side's first machine (already set up),
 // `settle`, then seeded edits (2026) on the same machines of every side until the first side made
-// 1000, and `settle` again.
-std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides, const std::function<void()>& settle);
+// `changes` (the check's 1000), and `settle` again.
+std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides, const std::function<void()>& settle,
+                                std::int64_t changes = 1000);
 // ROZA_SYNC_CLOUDKIT_RUNS as a whole number, else (unset, not a number, negative) 2000.
 std::int64_t cloudKitBenchRuns();
 // `runs` seeded runs of three machines through one pretend cloud (or only the run that

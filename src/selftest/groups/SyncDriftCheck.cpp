@@ -39,7 +39,8 @@ std::int64_t madeTotal(const std::vector<BenchMac*>& macs) {
 
 } // namespace
 
-std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides, const std::function<void()>& settle) {
+std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides, const std::function<void()>& settle,
+                                std::int64_t changes) {
     std::vector<DriftSide> out(sides.size());
     for (const auto& side : sides) setUp(*side.front());
     settle();
@@ -52,7 +53,7 @@ std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides
     std::int64_t clock = 1000;
     // The first side's generator draws the moment and the machine; the others pass over those draws,
     // so every side makes the same edits.
-    while (madeTotal(sides[0]) - setUpCounts[0] < 1000) {
+    while (madeTotal(sides[0]) - setUpCounts[0] < changes) {
         clock += std::int64_t(generators[0].next() % 2000);
         const std::size_t picked = std::size_t(generators[0].next() % sides[0].size());
         for (std::size_t k = 0; k < sides.size(); ++k) {
