@@ -1,6 +1,7 @@
 #include "selftest/CloudKitMac.h"
 
 #include "base/Clock.h"
+#include "sync/CloudKitBridgeEngine.h"
 
 #include <algorithm>
 
@@ -18,8 +19,7 @@ void CloudKitMac::start(const std::string& id, std::optional<std::string> accoun
     // The engine reads the layer's state out of its own saved state, so a stand-in layer carries it
     // until that state is known; the machine's layer is then made from it.
     auto standIn = std::make_shared<PretendSyncEngine>(server, id, account);
-    auto next = std::make_unique<CloudKitSyncEngine>("L1", id, "Mac " + id, standIn, rules, std::move(saved),
-                                                     CloudKitSyncEngine::Clocks{{}, [now = now_] { return *now; }},
+    auto next = std::make_unique<CloudKitSyncEngine>("L1", id, "Mac " + id, standIn, rules, std::move(saved), clocks(),
                                                      incarnation);
     cloud = std::make_shared<PretendSyncEngine>(server, id, account, next->engineState);
     cloud->offline = offline;
@@ -28,7 +28,14 @@ void CloudKitMac::start(const std::string& id, std::optional<std::string> accoun
     engine = std::move(next);
 }
 
-SyncChange CloudKitMac::edit(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t at) {
+RecordStoreMac::RecordStoreMac(const LayerMaker& makeLayer, const std::string& id,
+                               std::optional<std::uint64_t> incarnation)
+    : cloud(makeLayer(id)) {
+    engine = std::make_unique<CloudKitSyncEngine>("L1", id, "Mac " + id, cloud, SyncRuleBook{}, std::nullopt, clocks(),
+                                                  incarnation);
+}
+
+SyncChange RecordMac::edit(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t at) {
     *now_ = at;
     SyncChange change = engine->make(kind, std::move(id), std::move(op), at + offset, at);
     ++made;
@@ -48,14 +55,7 @@ void CloudKitMac::restart(const std::string& saved) {
     start(id, account, cloud->offline, saved);
 }
 
-void CloudKitMac::push() {
-    if (!engine->checkAccount() || !engine->joined) return;
-    engine->postNotes();
-    engine->removeReadNotes();
-    engine->writeCard(std::nullopt);
-    engine->sendNow();
-    engine->uploadOriginals();
-}
+void RecordMac::push() { sendRound(*engine); }
 
 void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c) {
     for (int pass = 0; pass < 3; ++pass)
@@ -65,7 +65,7 @@ void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c) {
         }
 }
 
-void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<CloudKitMac*>& clouds) {
+void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<RecordMac*>& clouds) {
     for (int pass = 0; pass < 8; ++pass) {
         for (FolderMac* mac : folders) {
             try {
@@ -77,14 +77,14 @@ void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<Cloud
             } catch (const std::exception&) {
             }
         }
-        for (CloudKitMac* mac : clouds) {
+        for (RecordMac* mac : clouds) {
             mac->push();
             mac->sync();
         }
         const bool folderEmpty =
             std::all_of(folders.begin(), folders.end(), [](FolderMac* mac) { return mac->engine->outbox.empty(); });
         const bool cloudEmpty =
-            std::all_of(clouds.begin(), clouds.end(), [](CloudKitMac* mac) { return mac->engine->outbox.empty(); });
+            std::all_of(clouds.begin(), clouds.end(), [](RecordMac* mac) { return mac->engine->outbox.empty(); });
         if (folderEmpty && cloudEmpty) return;
     }
 }

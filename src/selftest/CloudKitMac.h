@@ -14,6 +14,7 @@
 #include "sync/CloudKitSyncEngine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,21 +26,12 @@ namespace roza::SelfTest {
 inline constexpr const char* kTestAccount = "roza-test";
 inline constexpr const char* kOtherAccount = "roza-other";
 
-class CloudKitMac final : public BenchMac {
+// A machine whose engine is the record-database engine, over whichever cloud layer.
+class RecordMac : public BenchMac {
 public:
-    // Machine `id` ("A"), named "Mac A", of library "L1", signed in to the test account, online; its
-    // author's incarnation random unless one is given.
-    CloudKitMac(PretendCloudKit& server, const std::string& id, SyncRuleBook rules = {},
-                std::optional<std::uint64_t> incarnation = std::nullopt);
-
     // One change at moment `at` on the check's own time line (the wall time at + offset), applied
     // and queued for the next push.
     SyncChange edit(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t at);
-    // A new item `id` titled `title`, made now by the real clocks.
-    SyncChange localChange(const std::string& id, const std::string& title);
-    // Quits and starts again from `saved` with a new incarnation; the layer's token and queues come
-    // from the state the saved engine kept, its account and offline switch from the old layer.
-    void restart(const std::string& saved);
     // The account check; when joined: notes, clean-up, the card, the send, then waiting originals.
     void push();
     // The engine's round with the cloud.
@@ -52,24 +44,57 @@ public:
         edit(kind, std::move(id), std::move(op), t);
     }
 
-    PretendCloudKit& server;
-    SyncRuleBook rules;
-    std::shared_ptr<PretendSyncEngine> cloud;
     std::unique_ptr<CloudKitSyncEngine> engine;
     std::int64_t offset = 0;
     std::size_t made = 0;
 
+protected:
+    // The real wall clock, and the monotonic clock read from the check's time line.
+    CloudKitSyncEngine::Clocks clocks() const {
+        return {{}, [now = now_] { return *now; }};
+    }
+
+private:
+    std::shared_ptr<std::int64_t> now_ = std::make_shared<std::int64_t>(0);
+};
+
+class CloudKitMac final : public RecordMac {
+public:
+    // Machine `id` ("A"), named "Mac A", of library "L1", signed in to the test account, online; its
+    // author's incarnation random unless one is given.
+    CloudKitMac(PretendCloudKit& server, const std::string& id, SyncRuleBook rules = {},
+                std::optional<std::uint64_t> incarnation = std::nullopt);
+
+    // A new item `id` titled `title`, made now by the real clocks.
+    SyncChange localChange(const std::string& id, const std::string& title);
+    // Quits and starts again from `saved` with a new incarnation; the layer's token and queues come
+    // from the state the saved engine kept, its account and offline switch from the old layer.
+    void restart(const std::string& saved);
+
+    PretendCloudKit& server;
+    SyncRuleBook rules;
+    std::shared_ptr<PretendSyncEngine> cloud;
+
 private:
     void start(const std::string& id, std::optional<std::string> account, bool offline,
                std::optional<std::string> saved, std::optional<std::uint64_t> incarnation = std::nullopt);
-    std::shared_ptr<std::int64_t> now_ = std::make_shared<std::int64_t>(0);
+};
+
+// A machine of library "L1" over a real record store (the WebDAV one, or the folder-kept one): its
+// layer is made by `makeLayer` for the machine's id.
+class RecordStoreMac final : public RecordMac {
+public:
+    using LayerMaker = std::function<std::shared_ptr<SyncCloudKit>(const std::string& id)>;
+    RecordStoreMac(const LayerMaker& makeLayer, const std::string& id, std::optional<std::uint64_t> incarnation);
+
+    std::shared_ptr<SyncCloudKit> cloud;
 };
 
 // Three passes in which machines a, b and c, in that order, each push and then sync.
 void settleCloudKitMacs(CloudKitMac& a, CloudKitMac& b, CloudKitMac& c);
 // At most eight passes in which every folder machine posts and reads and every record-database
 // machine pushes and syncs, ending early once no outbox on either side holds a change.
-void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<CloudKitMac*>& clouds);
+void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<RecordMac*>& clouds);
 
 // An op that creates an entity with `fields`.
 SyncOp createOp(SyncFields fields);
@@ -91,12 +116,27 @@ std::vector<CloudRecord> recordsNamed(PretendCloudKit& server, const std::string
 const CloudRecord* storedRecord(const PretendCloudKit& server, const std::string& zone, const std::string& name);
 
 // The record-database checks of the "synccloudkit" group.
+void realCloudKitChecks();
 void cloudKitChecks();
 void cloudKitSnapshotChecks();
 void cloudKitCleanUpChecks();
 // The same seeded changes through three folder machines and three record-database machines: its
 // line and one check.
 void driftCheck();
+// What one side of machines ended with after the drift check's changes.
+struct DriftSide {
+    std::int64_t changes = 0; // made after the set-up
+    IDSet saved, forgotten;
+    bool selfAgreeing = false; // every machine of the side has the first one's library
+    SyncView library;
+    SyncSeen seen;
+    std::string digest;
+};
+// The drift check's changes: nine set-up changes on each side's first machine (already set up),
+// `settle`, then seeded edits (2026) on the same machines of every side until the first side made
+// `changes` (the check's 1000), and `settle` again.
+std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides, const std::function<void()>& settle,
+                                std::int64_t changes = 1000);
 // ROZA_SYNC_CLOUDKIT_RUNS as a whole number, else (unset, not a number, negative) 2000.
 std::int64_t cloudKitBenchRuns();
 // `runs` seeded runs of three machines through one pretend cloud (or only the run that

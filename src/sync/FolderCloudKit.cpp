@@ -43,11 +43,6 @@ std::optional<std::string> optionalText(const JSONElement& root, const char* key
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-void appendQueued(std::vector<CloudRecord::ID>& list, const std::vector<CloudRecord::ID>& ids) {
-    for (const auto& id : ids)
-        if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
-}
-
 } // namespace
 
 // MARK: - lines, records and state
@@ -91,8 +86,15 @@ std::string FolderCloudKit::Stored::json() const {
         appendJSONString(out, *tag);
     }
     out += ",\"hasFile\":";
-    out += hasFile ? "true}" : "false}";
-    return out;
+    out += hasFile ? "true" : "false";
+    const auto add = [&](const char* key, const std::optional<std::string>& value) {
+        if (!value) return;
+        out += ",\"" + std::string(key) + "\":";
+        appendJSONString(out, *value);
+    };
+    add("write", write);
+    add("file", file);
+    return out + "}";
 }
 
 std::optional<FolderCloudKit::Stored> FolderCloudKit::Stored::fromJSON(std::string_view text) {
@@ -107,7 +109,8 @@ std::optional<FolderCloudKit::Stored> FolderCloudKit::Stored::fromJSON(std::stri
     auto kind = kindText ? CloudRecord::kindOfRecordType(*kindText) : std::nullopt;
     auto hasFile = fileElement->boolean();
     if (!id || !kind || !hasFile) return std::nullopt;
-    Stored stored{std::move(*id), *kind, {}, std::nullopt, *hasFile};
+    Stored stored{
+        std::move(*id), *kind, {}, std::nullopt, *hasFile, optionalText(*root, "write"), optionalText(*root, "file")};
     for (auto [fieldName, value] : fieldsElement->members()) {
         auto field = CloudField::fromJSON(value);
         auto* read = std::get_if<CloudField>(&field);
@@ -122,42 +125,36 @@ std::optional<FolderCloudKit::Stored> FolderCloudKit::Stored::fromJSON(std::stri
     return stored;
 }
 
-FolderCloudKit::FolderCloudKit(fs::path root, std::string mac, std::optional<std::string> state)
-    : root(std::move(root)), mac(std::move(mac)) {
-    if (!state) return;
+std::optional<FolderCloudKit::State> FolderCloudKit::State::fromJSON(std::string_view text) {
     JSONParser parser;
-    auto parsed = parser.parse(*state);
-    if (!parsed || !parsed->isObject()) return;
+    auto parsed = parser.parse(text);
+    if (!parsed || !parsed->isObject()) return std::nullopt;
     auto pending = parsed->member("pending"), waiting = parsed->member("deletes"), readElement = parsed->member("read");
-    if (!pending || !waiting || !readElement || !readElement->isObject()) return;
+    if (!pending || !waiting || !readElement || !readElement->isObject()) return std::nullopt;
     auto pendingIDs = CloudRecord::ID::listFromJSON(*pending), deleteIDs = CloudRecord::ID::listFromJSON(*waiting);
-    if (!pendingIDs || !deleteIDs) return;
-    std::map<std::string, std::int64_t> readLogs;
+    if (!pendingIDs || !deleteIDs) return std::nullopt;
+    State state;
     for (auto [writer, number] : readElement->members()) {
         auto value = number.signedInteger();
-        if (!value) return;
-        readLogs[std::string(writer)] = *value;
+        if (!value) return std::nullopt;
+        state.read[std::string(writer)] = *value;
     }
-    std::int64_t last = 0;
     if (auto next = parsed->member("nextLog"); next && !next->isNull()) {
         auto value = next->signedInteger();
-        if (!value) return;
-        last = *value;
+        if (!value) return std::nullopt;
+        state.nextLog = *value;
     }
-    std::vector<CloudRecord::ID> unlogged;
     if (auto element = parsed->member("unlogged")) {
         auto ids = CloudRecord::ID::listFromJSON(*element);
-        if (!ids) return;
-        unlogged = std::move(*ids);
+        if (!ids) return std::nullopt;
+        state.unloggedDeletes = std::move(*ids);
     }
-    saves = std::move(*pendingIDs);
-    deletes = std::move(*deleteIDs);
-    read = std::move(readLogs);
-    nextLog = last;
-    unloggedDeletes = std::move(unlogged);
+    state.saves = std::move(*pendingIDs);
+    state.deletes = std::move(*deleteIDs);
+    return state;
 }
 
-std::string FolderCloudKit::stateJSON() const {
+std::string FolderCloudKit::State::json() const {
     std::string out = "{\"pending\":" + CloudRecord::ID::listJSON(saves) +
                       ",\"deletes\":" + CloudRecord::ID::listJSON(deletes) + ",\"read\":{";
     bool first = true;
@@ -171,6 +168,19 @@ std::string FolderCloudKit::stateJSON() const {
     if (!unloggedDeletes.empty()) out += ",\"unlogged\":" + CloudRecord::ID::listJSON(unloggedDeletes);
     return out + "}";
 }
+
+FolderCloudKit::FolderCloudKit(fs::path root, std::string mac, std::optional<std::string> state)
+    : root(std::move(root)), mac(std::move(mac)) {
+    auto restored = state ? State::fromJSON(*state) : std::nullopt;
+    if (!restored) return;
+    saves = std::move(restored->saves);
+    deletes = std::move(restored->deletes);
+    read = std::move(restored->read);
+    nextLog = restored->nextLog;
+    unloggedDeletes = std::move(restored->unloggedDeletes);
+}
+
+std::string FolderCloudKit::stateJSON() const { return State{saves, deletes, read, nextLog, unloggedDeletes}.json(); }
 
 void FolderCloudKit::saveState() {
     if (delegate) delegate->handle({CloudEvent::StateUpdate{stateJSON()}});
@@ -230,7 +240,7 @@ std::variant<CloudRecord, CloudFailure> FolderCloudKit::saveRecord(CloudRecord r
     std::string tag = newTag();
     try {
         if (record.asset) writeFileInPieces(*record.asset, assetFile(zone, name));
-        writeFileInPieces(Stored{record.id, record.kind, record.fields, tag, record.asset.has_value()}.json(),
+        writeFileInPieces(Stored{record.id, record.kind, record.fields, tag, record.asset.has_value(), {}, {}}.json(),
                           recordFile(zone, name));
     } catch (const std::exception&) {
         return CloudFailure(CloudFailure::Kind::networkUnavailable);
@@ -284,11 +294,30 @@ bool FolderCloudKit::appendLog(const std::vector<Line>& lines) {
     return true;
 }
 
-struct FolderCloudKit::Gathered {
-    std::map<CloudRecord::ID, CloudRecord> modified;
-    std::vector<CloudRecord::ID> order;
-    std::vector<CloudRecord::ID> deleted;
-};
+void FolderCloudKit::appendQueued(std::vector<CloudRecord::ID>& list, const std::vector<CloudRecord::ID>& ids) {
+    for (const auto& id : ids)
+        if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+}
+
+void FolderCloudKit::Gathered::found(const CloudRecord::ID& id, CloudRecord record) {
+    if (!modified.contains(id)) order.push_back(id);
+    modified[id] = std::move(record);
+    std::erase(deleted, id);
+}
+
+void FolderCloudKit::Gathered::gone(const CloudRecord::ID& id) {
+    modified.erase(id);
+    std::erase(order, id);
+    if (std::find(deleted.begin(), deleted.end(), id) == deleted.end()) deleted.push_back(id);
+}
+
+CloudEvent::Fetched FolderCloudKit::Gathered::take() {
+    CloudEvent::Fetched fetched;
+    for (const auto& id : order) fetched.modified.push_back(std::move(modified.at(id)));
+    fetched.deleted = std::move(deleted);
+    *this = {};
+    return fetched;
+}
 
 bool FolderCloudKit::applyLine(const Line& line, bool othersLog, const std::set<std::string>& skipped,
                                Gathered& gathered) {
@@ -309,14 +338,9 @@ bool FolderCloudKit::applyLine(const Line& line, bool othersLog, const std::set<
         }
         auto record = loadRecord(id.zone, id.name, true);
         if (!record) return false;
-        if (!gathered.modified.contains(id)) gathered.order.push_back(id);
-        gathered.modified[id] = std::move(*record);
-        std::erase(gathered.deleted, id);
+        gathered.found(id, std::move(*record));
     } else {
-        gathered.modified.erase(id);
-        std::erase(gathered.order, id);
-        if (std::find(gathered.deleted.begin(), gathered.deleted.end(), id) == gathered.deleted.end())
-            gathered.deleted.push_back(id);
+        gathered.gone(id);
     }
     return true;
 }
@@ -356,9 +380,7 @@ void FolderCloudKit::fetchChanges() {
             done = number;
         }
     }
-    CloudEvent::Fetched fetched;
-    for (const auto& id : gathered.order) fetched.modified.push_back(std::move(gathered.modified.at(id)));
-    fetched.deleted = std::move(gathered.deleted);
+    CloudEvent::Fetched fetched = gathered.take();
     if ((!fetched.modified.empty() || !fetched.deleted.empty()) && delegate) delegate->handle({std::move(fetched)});
     saveState();
 }
@@ -394,26 +416,30 @@ void FolderCloudKit::sendChanges() {
     }
     sent.deleted = takenDeletes;
     if (!appendLog(lines)) {
-        // No other writer would ever hear of these records: the saves count as not sent (the engine
-        // queues them again and meets its own new tag), and the deletes' lines go with the next send.
         std::fprintf(stderr, "✗ [sync] a send log in %s could not be written; its %zu records go again\n", root.c_str(),
                      lines.size());
-        for (auto& record : sent.saved) sent.failed[record.id] = CloudFailure(CloudFailure::Kind::networkUnavailable);
-        sent.saved.clear();
-        for (const auto& line : lines)
-            if (line.zone && line.name) {
-                const CloudRecord::ID id{*line.zone, *line.name};
-                if (std::find(takenDeletes.begin(), takenDeletes.end(), id) != takenDeletes.end()) {
-                    appendQueued(unloggedDeletes, {id});
-                    appendQueued(deletes, {id});
-                }
-            }
-        std::erase_if(sent.deleted, [&](const CloudRecord::ID& id) {
-            return std::find(unloggedDeletes.begin(), unloggedDeletes.end(), id) != unloggedDeletes.end();
-        });
+        holdUnlogged(lines, takenDeletes, sent, deletes, unloggedDeletes);
     }
     if (delegate) delegate->handle({std::move(sent)});
     saveState();
+}
+
+void FolderCloudKit::holdUnlogged(const std::vector<Line>& lines, const std::vector<CloudRecord::ID>& takenDeletes,
+                                  CloudEvent::Sent& sent, std::vector<CloudRecord::ID>& deletes,
+                                  std::vector<CloudRecord::ID>& unlogged) {
+    for (auto& record : sent.saved) sent.failed[record.id] = CloudFailure(CloudFailure::Kind::networkUnavailable);
+    sent.saved.clear();
+    for (const auto& line : lines)
+        if (line.zone && line.name) {
+            const CloudRecord::ID id{*line.zone, *line.name};
+            if (std::find(takenDeletes.begin(), takenDeletes.end(), id) != takenDeletes.end()) {
+                appendQueued(unlogged, {id});
+                appendQueued(deletes, {id});
+            }
+        }
+    std::erase_if(sent.deleted, [&](const CloudRecord::ID& id) {
+        return std::find(unlogged.begin(), unlogged.end(), id) != unlogged.end();
+    });
 }
 
 std::map<CloudRecord::ID, CloudFailure> FolderCloudKit::saveRecords(const std::vector<CloudRecord>& records) {

@@ -40,8 +40,33 @@ public:
         std::map<std::string, CloudField> fields;
         std::optional<std::string> tag;
         bool hasFile = false;
+        // Kept by a store on a server, whose change tags are its own: the write that put the record
+        // there, and the name of its asset file beside it.
+        std::optional<std::string> write;
+        std::optional<std::string> file;
         std::string json() const;
         static std::optional<Stored> fromJSON(std::string_view text);
+    };
+    // A writer's progress, handed to its owner as opaque bytes: its queues, the last log read of each
+    // writer, the number of its own last log, and deletes done whose log could not be written.
+    struct State {
+        std::vector<CloudRecord::ID> saves;
+        std::vector<CloudRecord::ID> deletes;
+        std::map<std::string, std::int64_t> read;
+        std::int64_t nextLog = 0;
+        std::vector<CloudRecord::ID> unloggedDeletes;
+        std::string json() const;
+        static std::optional<State> fromJSON(std::string_view text);
+    };
+
+    // What one fetch found: each record once, with the content read last, in the order first seen.
+    struct Gathered {
+        std::map<CloudRecord::ID, CloudRecord> modified;
+        std::vector<CloudRecord::ID> order;
+        std::vector<CloudRecord::ID> deleted;
+        void found(const CloudRecord::ID& id, CloudRecord record);
+        void gone(const CloudRecord::ID& id);
+        CloudEvent::Fetched take();
     };
 
     static constexpr std::int64_t kLargestRecord = 1'000'000;
@@ -77,6 +102,14 @@ public:
     // Whether a zone or record name can be one path part here: not empty, not "." or "..", no "/" or
     // NUL, not beginning with ".".
     static bool isSafeName(std::string_view name);
+    // Appends the ids the list does not hold yet, in order.
+    static void appendQueued(std::vector<CloudRecord::ID>& list, const std::vector<CloudRecord::ID>& ids);
+    // After a send whose log could not be written: no other writer would ever hear of its records, so
+    // its saves count as not sent (the engine queues them again and meets its own new tag), and its
+    // deletes wait in `deletes` and `unlogged` so the next send writes their lines.
+    static void holdUnlogged(const std::vector<Line>& lines, const std::vector<CloudRecord::ID>& takenDeletes,
+                             CloudEvent::Sent& sent, std::vector<CloudRecord::ID>& deletes,
+                             std::vector<CloudRecord::ID>& unlogged);
 
     std::filesystem::path root;
     std::string mac;
@@ -98,7 +131,6 @@ private:
     std::string newTag() const;
     void saveState();
     void deleteRecord(const CloudRecord::ID& id, std::vector<Line>& lines);
-    struct Gathered;
     // False when the writer's logs must wait for the next fetch.
     bool applyLine(const Line& line, bool othersLog, const std::set<std::string>& skipped, Gathered& gathered);
 };

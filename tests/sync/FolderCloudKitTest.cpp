@@ -31,32 +31,10 @@ struct Place {
     }
 };
 
-struct Recorder : RecordingCloudDelegate {
-    Recorder() : RecordingCloudDelegate(kFiles) {}
-    std::string lastState() const { return all<CloudEvent::StateUpdate>().back().bytes; }
-};
-
-struct Writer {
-    Recorder recorder;
-    FolderCloudKit kit;
+// A writer over the folder: (root, mac, state).
+struct Writer : RecordingWriter<FolderCloudKit> {
     Writer(const fs::path& root, std::string mac, std::optional<std::string> state = std::nullopt)
-        : kit(root, std::move(mac), std::move(state)) {
-        kit.delegate = &recorder;
-    }
-    // Queues and sends one record; the event of the send.
-    CloudEvent::Sent save(CloudRecord record) {
-        const CloudRecord::ID id = record.id;
-        recorder.records[id] = std::move(record);
-        kit.addPendingSaves({id});
-        kit.sendChanges();
-        return recorder.all<CloudEvent::Sent>().back();
-    }
-    CloudEvent::Fetched fetch() {
-        const auto before = recorder.all<CloudEvent::Fetched>().size();
-        kit.fetchChanges();
-        auto fetched = recorder.all<CloudEvent::Fetched>();
-        return fetched.size() > before ? fetched.back() : CloudEvent::Fetched{};
-    }
+        : RecordingWriter(kFiles, root, std::move(mac), std::move(state)) {}
 };
 
 CloudRecord noteNamed(std::string name, std::optional<std::string> tag = std::nullopt, std::string zone = kZone) {
@@ -106,8 +84,9 @@ TEST(FolderCloudKitTest, changeTagsDecideEverySave) {
     }
     EXPECT_EQ(failureOf(kit.saveRecord(noteNamed("never", "t"), lines)), Kind::unknownItem);
     // A stored record without a tag takes saves without one and refuses one with a tag.
-    writeFileInPieces(FolderCloudKit::Stored{{kZone, "bare"}, CloudRecord::Kind::note, {}, std::nullopt, false}.json(),
-                      place.root / "zones" / kZone / "bare.rec");
+    writeFileInPieces(
+        FolderCloudKit::Stored{{kZone, "bare"}, CloudRecord::Kind::note, {}, std::nullopt, false, {}, {}}.json(),
+        place.root / "zones" / kZone / "bare.rec");
     auto tagged = kit.saveRecord(noteNamed("bare", "x"), lines);
     EXPECT_EQ(failureOf(tagged), Kind::serverRecordChanged);
     EXPECT_EQ(std::get<CloudFailure>(tagged).serverTag, "");
@@ -162,8 +141,9 @@ TEST(FolderCloudKitTest, namesThatAreNotOnePlainPathPartAreRefused) {
     // A log line naming such a path is skipped; the log still counts as read.
     Writer reader(place.root, "mb");
     fs::create_directories(place.root / "zones" / "x");
-    writeFileInPieces(FolderCloudKit::Stored{{"x", "y"}, CloudRecord::Kind::note, {}, std::nullopt, false}.json(),
-                      place.root / "zones" / "x" / "y.rec");
+    writeFileInPieces(
+        FolderCloudKit::Stored{{"x", "y"}, CloudRecord::Kind::note, {}, std::nullopt, false, {}, {}}.json(),
+        place.root / "zones" / "x" / "y.rec");
     writeFileInPieces("{\"z\":\"..\",\"n\":\"zones/x/y\"}\n{\"z\":\"" + kZone + "\",\"n\":\"../../x/y\"}\n",
                       place.root / "log" / "ma" / "000000001.log");
     EXPECT_TRUE(reader.fetch().modified.empty());

@@ -345,6 +345,7 @@ void cloudKitChecks() {
 }
 
 void syncCloudKit() {
+    realCloudKitChecks();
     cloudKitChecks();
     cloudKitSnapshotChecks();
     cloudKitCleanUpChecks();

@@ -3,9 +3,11 @@
 #include "selftest/SelfTest.h"
 #include "sync/SyncMailbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,20 +31,51 @@ void setUp(BenchMac& mac) {
                  1000);
 }
 
-template <class Mac> std::int64_t madeTotal(const std::vector<std::unique_ptr<Mac>>& macs) {
+std::int64_t madeTotal(const std::vector<BenchMac*>& macs) {
     std::int64_t total = 0;
-    for (const auto& mac : macs) total += std::int64_t(mac->made);
+    for (const auto* mac : macs) total += std::int64_t(mac->madeCount());
     return total;
 }
 
-template <class Mac> bool agreesWithItself(const std::vector<std::unique_ptr<Mac>>& macs) {
-    const SyncView library = macs.front()->replica().view();
-    for (const auto& mac : macs)
-        if (mac->replica().view() != library) return false;
-    return true;
-}
-
 } // namespace
+
+std::vector<DriftSide> driftRun(const std::vector<std::vector<BenchMac*>>& sides, const std::function<void()>& settle,
+                                std::int64_t changes) {
+    std::vector<DriftSide> out(sides.size());
+    for (const auto& side : sides) setUp(*side.front());
+    settle();
+    std::vector<std::int64_t> setUpCounts;
+    std::vector<SplitMix64> generators;
+    for (const auto& side : sides) {
+        setUpCounts.push_back(madeTotal(side));
+        generators.push_back(SplitMix64{2026});
+    }
+    std::int64_t clock = 1000;
+    // The first side's generator draws the moment and the machine; the others pass over those draws,
+    // so every side makes the same edits.
+    while (madeTotal(sides[0]) - setUpCounts[0] < changes) {
+        clock += std::int64_t(generators[0].next() % 2000);
+        const std::size_t picked = std::size_t(generators[0].next() % sides[0].size());
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            if (k > 0) {
+                generators[k].next();
+                generators[k].next();
+            }
+            randomStep(*sides[k][picked], clock, generators[k], out[k].saved, out[k].forgotten);
+        }
+    }
+    settle();
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+        DriftSide& result = out[k];
+        result.changes = madeTotal(sides[k]) - setUpCounts[k];
+        result.library = sides[k].front()->replica().view();
+        result.seen = sides[k].front()->replica().seen;
+        result.digest = result.library.digest();
+        result.selfAgreeing = std::all_of(sides[k].begin(), sides[k].end(),
+                                          [&](const BenchMac* mac) { return mac->replica().view() == result.library; });
+    }
+    return out;
+}
 
 void driftCheck() {
     const auto began = std::chrono::steady_clock::now();
@@ -61,52 +94,39 @@ void driftCheck() {
     for (std::uint64_t i = 0; i < 3; ++i)
         clouds.push_back(std::make_unique<CloudKitMac>(server, ids[i], SyncRuleBook{}, i + 1));
     std::vector<FolderMac*> folderList;
-    std::vector<CloudKitMac*> cloudList;
-    for (auto& mac : folders) folderList.push_back(mac.get());
-    for (auto& mac : clouds) cloudList.push_back(mac.get());
+    std::vector<RecordMac*> cloudList;
+    std::vector<BenchMac*> folderSide, cloudSide;
+    for (auto& mac : folders) {
+        folderList.push_back(mac.get());
+        folderSide.push_back(mac.get());
+    }
+    for (auto& mac : clouds) {
+        cloudList.push_back(mac.get());
+        cloudSide.push_back(mac.get());
+    }
 
     try {
         folders[0]->engine->setUp();
     } catch (const std::exception&) {
     }
     clouds[0]->engine->setUp("Drift");
-    setUp(*folders[0]);
-    setUp(*clouds[0]);
-    settleMixed(folderList, cloudList);
-
-    const std::int64_t setUpCount = madeTotal(folders);
-    SplitMix64 folderGenerator{2026}, cloudGenerator{2026};
-    IDSet folderSaved, folderForgotten, cloudSaved, cloudForgotten;
-    std::int64_t clock = 1000;
-    while (madeTotal(folders) - setUpCount < 1000) {
-        clock += std::int64_t(folderGenerator.next() % 2000);
-        const std::size_t picked = std::size_t(folderGenerator.next() % 3);
-        cloudGenerator.next();
-        cloudGenerator.next();
-        randomStep(*folders[picked], clock, folderGenerator, folderSaved, folderForgotten);
-        randomStep(*clouds[picked], clock, cloudGenerator, cloudSaved, cloudForgotten);
-    }
-    const std::int64_t changes = madeTotal(folders) - setUpCount;
-    const bool sameChanges =
-        madeTotal(clouds) - setUpCount == changes && folderSaved == cloudSaved && folderForgotten == cloudForgotten;
-
-    settleMixed(folderList, cloudList);
-    const SyncView folderLibrary = folders[0]->replica().view();
-    const SyncView cloudLibrary = clouds[0]->replica().view();
-    const bool selfAgreeing = agreesWithItself(folders) && agreesWithItself(clouds);
-    const bool seenMatch = folders[0]->replica().seen == clouds[0]->replica().seen;
-    const std::string folderDigest = folderLibrary.digest(), cloudDigest = cloudLibrary.digest();
+    const auto sides = driftRun({folderSide, cloudSide}, [&] { settleMixed(folderList, cloudList); });
+    const DriftSide& onFolders = sides[0];
+    const DriftSide& onClouds = sides[1];
+    const bool sameChanges = onClouds.changes == onFolders.changes && onFolders.saved == onClouds.saved &&
+                             onFolders.forgotten == onClouds.forgotten;
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     char line[256];
     std::snprintf(line, sizeof line, "[sync] drift check: %lld changes through both engines, %.1f s; digest %s and %s",
-                  static_cast<long long>(changes), seconds, folderDigest.substr(0, 12).c_str(),
-                  cloudDigest.substr(0, 12).c_str());
+                  static_cast<long long>(onFolders.changes), seconds, onFolders.digest.substr(0, 12).c_str(),
+                  onClouds.digest.substr(0, 12).c_str());
     printLine(line);
-    check("cloudkit drift: the same " + std::to_string(changes) +
+    check("cloudkit drift: the same " + std::to_string(onFolders.changes) +
               " changes through Google Drive's engine and iCloud's end with identical libraries",
-          changes >= 1000 && sameChanges && selfAgreeing && seenMatch && folderLibrary == cloudLibrary &&
-              folderDigest == cloudDigest);
+          onFolders.changes >= 1000 && sameChanges && onFolders.selfAgreeing && onClouds.selfAgreeing &&
+              onFolders.seen == onClouds.seen && onFolders.library == onClouds.library &&
+              onFolders.digest == onClouds.digest);
     fs::remove_all(root, error);
 }
 
