@@ -2,8 +2,9 @@
 // machine, and 100,000 items and 300,005 changes): encode and decode each in 100 ms and 1 s or less,
 // the 10,000-item one under 4,000,000 bytes. Its body's compression (src/base/Lzfse) side by side with
 // zstd (levels 1 and 3) and xz (presets 0 and 6) compressing and decompressing the same JSON bytes:
-// LZVN encoding at least half zstd-3's speed and within 1.5 times its size, decoding at least half
-// zstd-3's speed. Each size's figures are printed beside their references at the end.
+// our encoding (LZFSE blocks) at least half zstd-3's speed and within 1.5 times its size, decoding at
+// least half zstd-3's speed and at least three times xz-6's. Each size's figures are printed beside
+// their references at the end.
 
 #include "base/Lzfse.h"
 #include "Figures.h"
@@ -75,17 +76,17 @@ void snapshot(benchmark::State& state) {
 }
 BENCHMARK(snapshot)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 
-void lzvn(benchmark::State& state) {
+void lzfse(benchmark::State& state) {
     const long count = state.range(0);
     const std::string& bytes = jsonBytes(count);
     std::string stream;
-    for (auto _ : state) timeRound("lzvn encode", count, [&] { stream = roza::Lzfse::encode(bytes); });
-    sizes()[{"lzvn", count}] = stream.size();
+    for (auto _ : state) timeRound("lzfse encode", count, [&] { stream = roza::Lzfse::encode(bytes); });
+    sizes()[{"lzfse", count}] = stream.size();
     for (int i = 0; i < 5; ++i)
-        timeRound("lzvn decode", count, [&] { benchmark::DoNotOptimize(roza::Lzfse::decode(stream)); });
+        timeRound("lzfse decode", count, [&] { benchmark::DoNotOptimize(roza::Lzfse::decode(stream)); });
     if (roza::Lzfse::decode(stream) != bytes) state.SkipWithError("the stream does not decode to its bytes");
 }
-BENCHMARK(lzvn)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(lzfse)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 
 void zstd(benchmark::State& state) {
     const long count = state.range(0);
@@ -135,7 +136,7 @@ void printFigures() {
             decode, aim, encode <= aim && decode <= aim ? "" : "  <- above the aim");
         const double raw = double(jsonBytes(count).size());
         std::printf("[snapshot-body] %ld items: %.0f bytes of JSON\n", count, raw);
-        for (const char* name : {"lzvn", "zstd-1", "zstd-3", "xz-0", "xz-6"}) {
+        for (const char* name : {"lzfse", "zstd-1", "zstd-3", "xz-0", "xz-6"}) {
             const double size = double(sizes()[{name, count}]);
             const double encode = figure(std::string(name) + " encode", count);
             const double decode = figure(std::string(name) + " decode", count);
@@ -144,14 +145,19 @@ void printFigures() {
                         "decode %6.1f ms (%6.0f MB/s)\n",
                         count, name, size, raw / size, encode, raw / encode / 1e3, decode, raw / decode / 1e3);
         }
-        const double lzvnSize = double(sizes()[{"lzvn", count}]), zstdSize = double(sizes()[{"zstd-3", count}]);
-        const double encodeSpeed = figure("zstd-3 encode", count) / figure("lzvn encode", count);
-        const double decodeSpeed = figure("zstd-3 decode", count) / figure("lzvn decode", count);
-        std::printf("[snapshot-body] %ld items: LZVN encodes at %.2fx zstd-3's speed (aim at least 0.5)%s, its size "
+        const double ourSize = double(sizes()[{"lzfse", count}]), zstdSize = double(sizes()[{"zstd-3", count}]);
+        const double encodeSpeed = figure("zstd-3 encode", count) / figure("lzfse encode", count);
+        const double decodeSpeed = figure("zstd-3 decode", count) / figure("lzfse decode", count);
+        std::printf("[snapshot-body] %ld items: LZFSE encodes at %.2fx zstd-3's speed (aim at least 0.5)%s, its size "
                     "%.2fx zstd-3's (aim at most 1.5)%s, decodes at %.2fx zstd-3's speed (aim at least 0.5)%s\n",
-                    count, encodeSpeed, encodeSpeed >= 0.5 ? "" : "  <- below the aim", lzvnSize / zstdSize,
-                    lzvnSize / zstdSize <= 1.5 ? "" : "  <- above the aim", decodeSpeed,
+                    count, encodeSpeed, encodeSpeed >= 0.5 ? "" : "  <- below the aim", ourSize / zstdSize,
+                    ourSize / zstdSize <= 1.5 ? "" : "  <- above the aim", decodeSpeed,
                     decodeSpeed >= 0.5 ? "" : "  <- below the aim");
+        if (const double xz = figure("xz-6 decode", count); xz > 0) {
+            const double againstXz = xz / figure("lzfse decode", count);
+            std::printf("[snapshot-body] %ld items: LZFSE decodes at %.2fx xz-6's speed (aim at least 3)%s\n", count,
+                        againstXz, againstXz >= 3 ? "" : "  <- below the aim");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace roza::Lzfse {
@@ -303,6 +304,7 @@ struct Sink {
 
     // `count` bytes from `from`, where `readable` bytes may be read.
     bool literals(const Byte* from, std::size_t count, std::size_t readable) {
+        if (count == 0) return true; // a block of matches alone has no literals to copy from
         if (count > std::size_t(end - at)) return false;
         if (count <= 16 && readable >= 16 && end - at >= 16)
             std::memcpy(at, from, 16); // one fixed-size copy; what lies past `count` is written over next
@@ -612,9 +614,12 @@ private:
 
 std::uint32_t hashOf(const Byte* at) { return (read32(at) * 2654435761u) >> (32 - kHashBits); }
 
-// One block of LZVN operations for [block, block + size): greedy, the last distance tried first.
-void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::string& out) {
-    LzvnWriter writer(out);
+// Greedy matches in [block, block + size), the last distance tried first, none further back than
+// `maxDistance`: `onMatch(anchor, at, distance, length)` for each, the literals [anchor, at) before it.
+// Answers where the literals after the last match start.
+template <typename OnMatch>
+std::size_t findMatches(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::size_t maxDistance,
+                        OnMatch onMatch) {
     std::fill(table.begin(), table.end(), -1);
     std::size_t at = 0, anchor = 0, last = 0;
     const auto extend = [&](std::size_t from, std::size_t to) {
@@ -636,7 +641,7 @@ void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& 
         const std::uint32_t hash = hashOf(block + at);
         const std::int32_t candidate = table[hash];
         table[hash] = std::int32_t(at);
-        if (!found && candidate >= 0 && at - std::size_t(candidate) <= kMaxDistance &&
+        if (!found && candidate >= 0 && at - std::size_t(candidate) <= maxDistance &&
             read32(block + candidate) == read32(block + at)) {
             found = extend(std::size_t(candidate), at);
             distance = at - std::size_t(candidate);
@@ -647,7 +652,7 @@ void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& 
         }
         // Grow the match back over the literals before it.
         while (at > anchor && at > distance && block[at - 1] == block[at - 1 - distance]) --at, ++found;
-        writer.match(block + anchor, at - anchor, distance, found);
+        onMatch(anchor, at, distance, found);
         last = distance;
         const std::size_t next = at + found;
         // Remember a few places inside the match, so that what follows finds them.
@@ -655,8 +660,331 @@ void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& 
             table[hashOf(block + p)] = std::int32_t(p);
         at = anchor = next;
     }
+    return anchor;
+}
+
+// One block of LZVN operations for [block, block + size).
+void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::string& out) {
+    LzvnWriter writer(out);
+    const std::size_t anchor =
+        findMatches(block, size, table, kMaxDistance,
+                    [&](std::size_t from, std::size_t at, std::size_t distance, std::size_t length) {
+                        writer.match(block + from, at - from, distance, length);
+                    });
     writer.literals(block + anchor, size - anchor);
     writer.end();
+}
+
+// --- LZFSE blocks ----------------------------------------------------------------------------------
+
+// The farthest a distance symbol reaches.
+constexpr std::size_t kMostDistance = std::size_t(kDBase[kDSymbols - 1]) + (std::size_t(1) << 15) - 1;
+constexpr std::uint32_t kMostL = std::uint32_t(kLBase[kLSymbols - 1]) + (1u << kLExtraBits[kLSymbols - 1]) - 1;
+constexpr std::uint32_t kMostM = std::uint32_t(kMBase[kMSymbols - 1]) + (1u << kMExtraBits[kMSymbols - 1]) - 1;
+
+// The symbol whose range holds `value`: the last one whose base is not above it.
+template <std::size_t Symbols>
+std::uint8_t symbolOf(const std::array<std::int32_t, Symbols>& base, std::uint32_t value) {
+    return std::uint8_t(std::upper_bound(base.begin(), base.end(), std::int32_t(value)) - base.begin() - 1);
+}
+
+// The same for every L and M value, looked up.
+template <std::size_t Symbols, std::size_t Values>
+std::array<std::uint8_t, Values> symbolTable(const std::array<std::int32_t, Symbols>& base) {
+    std::array<std::uint8_t, Values> table{};
+    for (std::size_t v = 0; v < Values; ++v) table[v] = symbolOf(base, std::uint32_t(v));
+    return table;
+}
+
+// Counts scaled to frequencies that add up to `states`, every counted symbol keeping at least one.
+template <std::size_t Symbols>
+std::array<std::uint16_t, Symbols> normalized(const std::array<std::uint32_t, Symbols>& counts, int states) {
+    std::array<std::uint16_t, Symbols> freq{};
+    std::uint64_t total = 0;
+    for (const std::uint32_t c : counts) total += c;
+    if (total == 0) return freq;
+    int sum = 0;
+    std::size_t largest = 0;
+    for (std::size_t s = 0; s < Symbols; ++s) {
+        if (counts[s] == 0) continue;
+        const auto f =
+            std::uint16_t(std::max<std::uint64_t>(1, (std::uint64_t(counts[s]) * states + total / 2) / total));
+        freq[s] = f;
+        sum += f;
+        if (counts[s] > counts[largest]) largest = s;
+    }
+    // What rounding left over goes to, or comes from, the symbols that can best bear it.
+    while (sum != states) {
+        if (sum < states) {
+            ++freq[largest];
+            ++sum;
+            continue;
+        }
+        std::size_t most = largest;
+        for (std::size_t s = 0; s < Symbols; ++s)
+            if (freq[s] > freq[most]) most = s;
+        --freq[most];
+        --sum;
+    }
+    return freq;
+}
+
+// How a symbol is written: the decoder's table reversed. From the state the decoder reaches after the
+// symbol, the state it must be in before it and the bits that lead from one to the other.
+struct SymbolCoder {
+    int frequency = 0, shift = 0, threshold = 0, wide = 0, first = 0;
+};
+
+template <std::size_t Symbols>
+std::array<SymbolCoder, Symbols> coders(const std::array<std::uint16_t, Symbols>& freq, int states) {
+    std::array<SymbolCoder, Symbols> made{};
+    int used = 0;
+    for (std::size_t s = 0; s < Symbols; ++s) {
+        const int f = freq[s];
+        if (f == 0) continue;
+        const int k = std::countl_zero(std::uint32_t(f)) - std::countl_zero(std::uint32_t(states));
+        made[s] = {f, k, (f << k) - states, ((2 * states) >> k) - f, used};
+        used += f;
+    }
+    return made;
+}
+
+// Bits written forwards, each value above those before it: the decoder reads them from the end.
+class ForwardBits {
+public:
+    explicit ForwardBits(std::string& out) : out_(out) {
+        out_.append(8, '\0'); // what the decoder's last top-ups may read before the stream's first bits
+    }
+    void put(std::uint64_t value, int count) {
+        accum_ |= value << bits_;
+        bits_ += count;
+    }
+    void flush() {
+        while (bits_ >= 8) {
+            out_.push_back(char(accum_ & 0xff));
+            accum_ >>= 8;
+            bits_ -= 8;
+        }
+    }
+    // Writes what is left; answers the start bits the header records (0, or minus the unused top
+    // bits of the last byte).
+    int finish() {
+        flush();
+        if (bits_ == 0) return 0;
+        out_.push_back(char(accum_ & 0xff));
+        return bits_ - 8;
+    }
+
+private:
+    std::string& out_;
+    std::uint64_t accum_ = 0;
+    int bits_ = 0;
+};
+
+// Writes `symbol` taking the coder's state back over it: the bits into `bits`, their count answered.
+int encodeSymbol(const SymbolCoder& coder, int states, std::uint32_t& state, std::uint64_t& bits) {
+    const int x = int(state);
+    int j = 0, count = 0;
+    if (x >= coder.threshold) {
+        j = ((x + states) >> coder.shift) - coder.frequency;
+        count = coder.shift;
+        bits = std::uint64_t(x + states) & ((std::uint64_t(1) << count) - 1);
+    } else {
+        j = coder.wide + (x >> (coder.shift - 1));
+        count = coder.shift - 1;
+        bits = std::uint64_t(x) & ((std::uint64_t(1) << count) - 1);
+    }
+    state = std::uint32_t(coder.first + j);
+    return count;
+}
+
+// An L, M or D value: its symbol's state bits above its extra bits.
+void putValue(ForwardBits& out, const SymbolCoder& coder, int extraBits, std::int32_t base, int states,
+              std::uint32_t& state, std::uint32_t value) {
+    std::uint64_t bits = 0;
+    const int count = encodeSymbol(coder, states, state, bits);
+    out.put(bits << extraBits | (value - std::uint32_t(base)), count + extraBits);
+}
+
+struct Triple {
+    std::uint32_t literals = 0, match = 0, distance = 0; // the match's own distance, 0 with no match
+    std::uint8_t lSymbol = 0, mSymbol = 0;
+};
+
+// What one LZFSE block holds at most, as every decoder reads them (some keep a block's literals in a
+// buffer of this size).
+constexpr std::size_t kBlockLiterals = 40000;
+constexpr std::size_t kBlockMatches = 10000;
+
+void appendPacked(std::string& out, std::uint64_t& accum, int& bits, int value) {
+    // The inverse of packedFrequency: 0 to 7 in 2 to 5 bits, then 8 and 14 bits.
+    static constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 8> small = {
+        {{0, 2}, {2, 2}, {1, 3}, {5, 3}, {3, 5}, {11, 5}, {19, 5}, {27, 5}}};
+    std::uint32_t code = 0;
+    int length = 0;
+    if (value < 8)
+        code = small[std::size_t(value)].first, length = small[std::size_t(value)].second;
+    else if (value < 24)
+        code = 7u | std::uint32_t(value - 8) << 4, length = 8;
+    else
+        code = 15u | std::uint32_t(value - 24) << 4, length = 14;
+    accum |= std::uint64_t(code) << bits;
+    bits += length;
+    while (bits >= 8) {
+        out.push_back(char(accum & 0xff));
+        accum >>= 8;
+        bits -= 8;
+    }
+}
+
+// One "bvx2" block of `triples` and their `literals`, decoding to `rawBytes`; none when its payloads
+// would not fit the header's fields. Its first match names its distance: a block starts with none.
+std::optional<std::string> lzfseBlock(std::span<const Triple> triples, std::vector<Byte>& literals,
+                                      std::size_t rawBytes) {
+    literals.resize((literals.size() + 3) & ~std::size_t(3), literals.empty() ? Byte(0) : literals.back());
+    std::vector<std::uint32_t> distances(triples.size());
+    std::vector<std::uint8_t> dSymbols(triples.size());
+    std::uint32_t lastDistance = 0;
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+        const Triple& t = triples[i];
+        distances[i] = t.match == 0 || t.distance == lastDistance ? 0 : t.distance;
+        if (t.match) lastDistance = t.distance;
+        dSymbols[i] = symbolOf(kDBase, distances[i]);
+    }
+
+    std::array<std::uint32_t, kLiteralSymbols> literalCounts{};
+    for (const Byte b : literals) ++literalCounts[b];
+    std::array<std::uint32_t, kLSymbols> lCounts{};
+    std::array<std::uint32_t, kMSymbols> mCounts{};
+    std::array<std::uint32_t, kDSymbols> dCounts{};
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+        ++lCounts[triples[i].lSymbol];
+        ++mCounts[triples[i].mSymbol];
+        ++dCounts[dSymbols[i]];
+    }
+    Header header;
+    header.rawBytes = std::uint32_t(rawBytes);
+    header.literals = std::uint32_t(literals.size());
+    header.matches = std::uint32_t(triples.size());
+    header.literalFreq = normalized(literalCounts, kLiteralStates);
+    header.lFreq = normalized(lCounts, kLStates);
+    header.mFreq = normalized(mCounts, kMStates);
+    header.dFreq = normalized(dCounts, kDStates);
+
+    std::string payload;
+    payload.reserve(literals.size() + 4 * triples.size() + 64);
+    {
+        const auto literalCoders = coders(header.literalFreq, kLiteralStates);
+        std::array<std::uint32_t, 4> states{};
+        ForwardBits out(payload);
+        for (std::size_t i = literals.size(); i > 0; i -= 4) {
+            for (int j = 3; j >= 0; --j) {
+                std::uint64_t bits = 0;
+                const int count = encodeSymbol(literalCoders[literals[i - 4 + std::size_t(j)]], kLiteralStates,
+                                               states[std::size_t(j)], bits);
+                out.put(bits, count);
+            }
+            out.flush();
+        }
+        header.literalBits = out.finish();
+        for (int j = 0; j < 4; ++j) header.literalState[std::size_t(j)] = std::uint16_t(states[std::size_t(j)]);
+    }
+    header.literalPayload = std::uint32_t(payload.size());
+    {
+        const auto lCoders = coders(header.lFreq, kLStates);
+        const auto mCoders = coders(header.mFreq, kMStates);
+        const auto dCoders = coders(header.dFreq, kDStates);
+        std::uint32_t lState = 0, mState = 0, dState = 0;
+        ForwardBits out(payload);
+        for (std::size_t i = triples.size(); i > 0; --i) {
+            const Triple& t = triples[i - 1];
+            const std::uint8_t d = dSymbols[i - 1];
+            putValue(out, dCoders[d], kDExtraBits[d], kDBase[d], kDStates, dState, distances[i - 1]);
+            putValue(out, mCoders[t.mSymbol], kMExtraBits[t.mSymbol], kMBase[t.mSymbol], kMStates, mState, t.match);
+            putValue(out, lCoders[t.lSymbol], kLExtraBits[t.lSymbol], kLBase[t.lSymbol], kLStates, lState, t.literals);
+            out.flush();
+        }
+        header.lmdBits = out.finish();
+        header.lState = std::uint16_t(lState);
+        header.mState = std::uint16_t(mState);
+        header.dState = std::uint16_t(dState);
+    }
+    header.lmdPayload = std::uint32_t(payload.size() - header.literalPayload);
+    if (header.literalPayload > kMostCount || header.lmdPayload > kMostCount) return std::nullopt;
+
+    std::string tables;
+    std::uint64_t accum = 0;
+    int bits = 0;
+    for (const auto f : header.lFreq) appendPacked(tables, accum, bits, f);
+    for (const auto f : header.mFreq) appendPacked(tables, accum, bits, f);
+    for (const auto f : header.dFreq) appendPacked(tables, accum, bits, f);
+    for (const auto f : header.literalFreq) appendPacked(tables, accum, bits, f);
+    if (bits > 0) tables.push_back(char(accum & 0xff));
+
+    const std::uint64_t v0 = std::uint64_t(header.literals) | std::uint64_t(header.literalPayload) << 20 |
+                             std::uint64_t(header.matches) << 40 | std::uint64_t(header.literalBits + 7) << 60;
+    std::uint64_t v1 = std::uint64_t(header.lmdPayload) << 40 | std::uint64_t(header.lmdBits + 7) << 60;
+    for (int j = 0; j < 4; ++j) v1 |= std::uint64_t(header.literalState[std::size_t(j)]) << (10 * j);
+    const std::uint64_t v2 = std::uint64_t(kPackedHeaderFixed + tables.size()) | std::uint64_t(header.lState) << 32 |
+                             std::uint64_t(header.mState) << 42 | std::uint64_t(header.dState) << 52;
+    std::string made;
+    made.reserve(kPackedHeaderFixed + tables.size() + payload.size());
+    append32(made, kPackedMark);
+    append32(made, header.rawBytes);
+    for (const std::uint64_t v : {v0, v1, v2}) {
+        append32(made, std::uint32_t(v));
+        append32(made, std::uint32_t(v >> 32));
+    }
+    made += tables;
+    made += payload;
+    return made;
+}
+
+// LZFSE blocks for [chunk, chunk + size), matches reaching back inside the chunk only, each block as
+// full as a decoder takes; none when a block would not fit its header's fields.
+std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, std::vector<std::int32_t>& table) {
+    static const auto lSymbols = symbolTable<kLSymbols, kMostL + 1>(kLBase);
+    static const auto mSymbols = symbolTable<kMSymbols, kMostM + 1>(kMBase);
+    std::vector<Triple> triples;
+    triples.reserve(size / 16);
+    const auto triple = [&](std::size_t l, std::size_t m, std::size_t d) {
+        triples.push_back({std::uint32_t(l), std::uint32_t(m), std::uint32_t(d), lSymbols[l], mSymbols[m]});
+    };
+    const auto run = [&](std::size_t count, std::size_t distance, std::size_t length) {
+        for (; count > kMostL; count -= kMostL) triple(kMostL, 0, 0);
+        const std::size_t first = std::min<std::size_t>(length, kMostM);
+        triple(count, first, first ? distance : 0);
+        for (length -= first; length > 0; length -= std::min<std::size_t>(length, kMostM))
+            triple(0, std::min<std::size_t>(length, kMostM), distance);
+    };
+    const std::size_t anchor = findMatches(chunk, size, table, kMostDistance,
+                                           [&](std::size_t from, std::size_t at, std::size_t distance,
+                                               std::size_t length) { run(at - from, distance, length); });
+    if (anchor < size || triples.empty()) run(size - anchor, 0, 0);
+
+    std::string out;
+    std::vector<Byte> literals;
+    const Byte* at = chunk;
+    for (std::size_t first = 0; first < triples.size();) {
+        std::size_t last = first, literalCount = 0, rawBytes = 0;
+        while (last < triples.size() && last - first < kBlockMatches &&
+               literalCount + triples[last].literals <= kBlockLiterals - 3) {
+            literalCount += triples[last].literals;
+            rawBytes += triples[last].literals + triples[last].match;
+            ++last;
+        }
+        literals.clear();
+        for (std::size_t i = first; i < last; ++i) {
+            literals.insert(literals.end(), at, at + triples[i].literals);
+            at += triples[i].literals + triples[i].match;
+        }
+        const auto block =
+            lzfseBlock(std::span<const Triple>(triples).subspan(first, last - first), literals, rawBytes);
+        if (!block) return std::nullopt;
+        out += *block;
+        first = last;
+    }
+    return out;
 }
 
 } // namespace
@@ -669,6 +997,10 @@ std::string encode(std::string_view bytes) {
     std::string payload;
     for (std::size_t at = 0; at < bytes.size(); at += kEncodeBlock) {
         const std::size_t size = std::min(kEncodeBlock, bytes.size() - at);
+        if (auto blocks = encodeLzfse(source + at, size, table); blocks && blocks->size() < 8 + size) {
+            out += *blocks;
+            continue;
+        }
         payload.clear();
         encodeLzvn(source + at, size, table, payload);
         if (12 + payload.size() < 8 + size) {

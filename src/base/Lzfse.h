@@ -5,8 +5,9 @@
 // end mark "bvx$".
 //
 // The decoder reads every block a stream may hold: uncompressed ("bvx-"), LZVN ("bvxn") and LZFSE with
-// its tables written out ("bvx1") or packed ("bvx2"). The encoder writes LZVN blocks, and an
-// uncompressed block wherever LZVN would not make a block smaller.
+// its tables written out ("bvx1") or packed ("bvx2"). The encoder writes LZFSE blocks with packed
+// tables, an LZVN block where a block's counts would not fit those tables' fields, and an
+// uncompressed block wherever neither would make a block smaller.
 //
 // Bad input is refused, never followed past its end: every block's sizes are checked against the
 // input left and summed before anything is allocated, and every count, state and match distance is

@@ -153,6 +153,35 @@ TEST(Lzfse, roundTripsEveryKindOfContentAtEverySize) {
     }
 }
 
+// What the encoder makes of content that compresses: LZFSE blocks with packed tables, which read
+// back whole, past every limit of the L, M and D values (literal runs of 1,000 bytes, matches of
+// 64 KiB, distances from 1 to 200,000) and with a single literal filling its whole table.
+TEST(Lzfse, writesPackedLzfseBlocksThatReadBack) {
+    const std::string noise = content("random", 1000, 11);
+    const std::string far = content("random", 5000, 12) + std::string(195000, '\0') + content("random", 5000, 12);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t most = 0; // the stream's most, when smaller than the bytes is not enough
+    } cases[] = {
+        {"zeros", content("zeros", 65536, 1)},
+        {"one literal, then matches", "x" + std::string(70000, 'y')},
+        {"text", content("text", 65536, 2)},
+        {"json, a block and a bit", content("json", (std::size_t(1) << 20) + 4097, 3)},
+        {"long literal runs", noise + noise.substr(0, 10) + content("random", 999, 13) + noise},
+        {"a distance of 200,000", far, 7000}, // the second 5,000 noise bytes as one match
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stream = Lzfse::encode(c.bytes);
+        EXPECT_EQ(stream.substr(0, 4), "bvx2");
+        EXPECT_LT(stream.size(), c.most ? c.most : c.bytes.size());
+        const auto decoded = Lzfse::decode(stream);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, c.bytes);
+    }
+}
+
 // Streams cut and with bytes changed: each is refused or decodes within the limit, never read or
 // written past its bounds (the row under the sanitizers makes the second half of that a check).
 TEST(Lzfse, survivesCutAndChangedStreams) {
