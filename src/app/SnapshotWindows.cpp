@@ -6,6 +6,7 @@
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Notch/DropBoxSheet.h"
+#include "UI/Notch/DropStyleShots.h"
 #include "UI/Notch/NotchSheet.h"
 #include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
@@ -32,8 +33,7 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-probe", "drop-clip",    "drop-live", "icons",
-                                  "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-probe", "drop-live", "icons", "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
@@ -66,6 +66,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "notch-sheet") return Row::notchSheet;
     if (window == "notice-shot") return Row::noticeShot;
     if (window == "drop-box-sheet") return Row::dropBoxSheet;
+    if (window == "drop-clip") return Row::dropClip;
     if (window == "drop-overlay") return Row::dropOverlay;
     if (window == "shelf-sheet") return Row::shelfSheet;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
@@ -154,6 +155,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::shelfSheet:
         QTimer::singleShot(300, [path] { ShelfSheet::render(path); });
+        return;
+    case Row::dropClip:
+        DropStyleShots::startClip(held.data(), path, environment);
         return;
     case Row::dropOverlay:
         // The main window with its drop overlay up, as while a drag is over it.

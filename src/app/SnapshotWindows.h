@@ -30,7 +30,8 @@ namespace roza::SnapshotWindows {
 // its lit row walked and its flyout opened, each card written.
 // `webPage`: the web page's picture and key runs over a saved link (names beginning "webpage").
 // `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save
-// notice in the notch window over a backdrop ("notice-shot").
+// notice in the notch window over a backdrop ("notice-shot"); `dropClip`: the drop target's film in one
+// drop style ("drop-clip").
 enum class Row {
     backupFlow,
     librarySwitch,
@@ -40,6 +41,7 @@ enum class Row {
     notchSheet,
     noticeShot,
     dropBoxSheet,
+    dropClip,
     shelfSheet,
     dropOverlay,
     screens,

@@ -1,6 +1,8 @@
 #include "app/StatusItem.h"
 
+#include "desktop/DesktopAppearance.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Notch/NotchSheet.h"
 
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
@@ -56,8 +59,17 @@ std::optional<std::string> hotkeyShown(const Prefs& prefs, std::string_view name
 QIcon trayPicture() {
     const std::filesystem::path folder = resourceFolder();
     std::error_code error;
-    if (std::filesystem::is_regular_file(folder / "tray-template.png", error))
-        return QIcon(QString::fromStdString((folder / "tray-template.png").string()));
+    if (std::filesystem::is_regular_file(folder / "tray-template.png", error)) {
+        // The tray picture is a template, a shape on clear that trays here do not tint: it is drawn in
+        // white on a dark desktop and in black on a light one.
+        QImage picture(36, 36, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        NotchSheet::paintTrayPicture(painter, QPointF(9, 9), macAppearanceIsDark() ? Qt::white : Qt::black);
+        painter.end();
+        return QIcon(QPixmap::fromImage(picture));
+    }
     // Without a tray picture of its own the icon is the program's.
     return applicationIcon();
 }

@@ -30,6 +30,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("notice-shot"), Row::noticeShot);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-box-sheet"), Row::dropBoxSheet);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-overlay"), Row::dropOverlay);
+    EXPECT_EQ(SnapshotWindows::rowFor("drop-clip"), Row::dropClip);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-sheet"), Row::shelfSheet);
     // Every name no other row takes, an absent one included, is the plain window snapshot.
     for (const char* other :

@@ -1,18 +1,22 @@
 #include "UI/Kit/OverlaySnapshot.h"
 
 #include "design/Colours.h"
+#include "desktop/ScreenCapture.h"
 #include "UI/Kit/TokenSheet.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace roza::OverlaySnapshot {
 
@@ -57,6 +61,34 @@ QImage samplePicture() {
     drawSamplePicture(painter, QRectF(0, 0, 160, 120));
     painter.end();
     return image;
+}
+
+QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // One connection for the process: a film asks for a picture every frame.
+        static ScreenCapture screen;
+        if (!screen.connected()) return {};
+        const QScreen* first = QGuiApplication::primaryScreen();
+        const double scale = first ? first->devicePixelRatio() : 1.0;
+        const QRect pixels =
+            QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale).toAlignedRect();
+        return screen.grab(screen.ownWindows({}), pixels);
+    }
+    const std::set<const QWidget*> later(topmost.begin(), topmost.end());
+    QImage picture = ScreenCapture::grabWidgets(rect, later);
+    bool any = !picture.isNull();
+    if (!any) {
+        picture = QImage(rect.size(), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+    }
+    QPainter painter(&picture);
+    for (QWidget* widget : topmost) {
+        if (!widget || !widget->isVisible() || !widget->geometry().intersects(rect)) continue;
+        painter.drawPixmap(QRect(widget->geometry().topLeft() - rect.topLeft(), widget->size()), widget->grab());
+        any = true;
+    }
+    painter.end();
+    return any ? picture : QImage();
 }
 
 void drawSamplePicture(QPainter& painter, const QRectF& rect) {

@@ -4,7 +4,10 @@
 // still frame; the picture is written as PNG, one line tells its size, and the application ends.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
+
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -27,6 +30,12 @@ QImage renderImage(QWidget& view, double width);
 void drawSamplePicture(QPainter& painter, const QRectF& rect);
 // The same picture as an image of 160 x 120 points at scale 2.
 QImage samplePicture();
+
+// What the screen shows of this program's windows over `rect` (the desktop's logical coordinates),
+// or a null picture when nothing could be read. Under X11 the windows as the X server stacks and
+// draws them; without an X server (offscreen) every visible top-level window drawn by itself, with
+// `topmost` last in its order, since such a platform stacks nothing. Main thread.
+QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost = {});
 
 // Where a flyout card's picture goes beside the picture at `path`: the file name's trailing ".png"
 // becomes "-flyout.png" ("out.png" → "out-flyout.png"); a folder whose name holds ".png" is left as

@@ -155,16 +155,20 @@ double menuBarThickness() {
     return NotchRules::defaultBarHeight;
 }
 
-void paintMenuBarStrip(QPainter& painter, const QRectF& strip) {
-    painter.fillRect(strip, Colours::gray6.color());
+void paintTrayPicture(QPainter& painter, const QPointF& centre, const QColor& tint) {
     const QString tray = QString::fromStdString(Kit::resourceFolder()) + "/tray-template.png";
     if (!QFileInfo(tray).isFile()) return;
     QImage tinted = QIcon(tray).pixmap(36, 36).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter tint(&tinted);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(tinted.rect(), Colours::textPrimary.color());
-    tint.end();
-    painter.drawImage(QRectF(strip.center().x() - 9, strip.center().y() - 9, 18, 18), tinted);
+    QPainter tinter(&tinted);
+    tinter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tinter.fillRect(tinted.rect(), tint);
+    tinter.end();
+    painter.drawImage(QRectF(centre.x() - 9, centre.y() - 9, 18, 18), tinted);
+}
+
+void paintMenuBarStrip(QPainter& painter, const QRectF& strip) {
+    painter.fillRect(strip, Colours::gray6.color());
+    paintTrayPicture(painter, strip.center(), Colours::textPrimary.color());
 }
 
 std::string measurementLine(const std::string& label, double contentWidth) {

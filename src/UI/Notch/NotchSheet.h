@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QColor;
 class QPainter;
 
 namespace roza::NotchSheet {
@@ -35,5 +36,8 @@ NotchMessage sampleMessage(NotchMessage::Kind kind, std::string title, std::stri
                            bool undone = false);
 double menuBarThickness();
 void paintMenuBarStrip(QPainter& painter, const QRectF& strip);
+// The tray picture ("tray-template.png" of the resources) as a template, 18 x 18 points around
+// `centre`, in `tint`; nothing when the resources have none.
+void paintTrayPicture(QPainter& painter, const QPointF& centre, const QColor& tint);
 
 } // namespace roza::NotchSheet

@@ -494,10 +494,11 @@ public:
         choice_ = new PictureChoice(
             {{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
             [this](const std::string& id) { state_.pickDropStyle(id); }, QSizeF(272, 175),
-            [](QPainter& painter, const QRectF& rect, const std::string& id) {
-                DropStyleClip::paint(painter, rect, id);
+            [this](QPainter& painter, const QRectF& rect, const std::string& id) {
+                if (samples_) samples_->paint(painter, rect, id);
             },
             content());
+        samples_ = new DropStyleSamples(choice_);
         ScreenSpots::mark(choice_, "drop-style");
         column()->addWidget(choice_);
         auto* go = continueButton("Continue", content());
@@ -510,6 +511,7 @@ public:
 
 private:
     PictureChoice* choice_;
+    DropStyleSamples* samples_ = nullptr;
 };
 
 // --- permissions -------------------------------------------------------------------------------------

@@ -204,7 +204,10 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
             if (held) held->set(PrefKeys::dropStyle, JSONValue::string(id));
         },
         QSizeF(168, 108),
-        [](QPainter& painter, const QRectF& rect, const std::string& id) { DropStyleClip::paint(painter, rect, id); });
+        [this](QPainter& painter, const QRectF& rect, const std::string& id) {
+            if (dropSamples_) dropSamples_->paint(painter, rect, id);
+        });
+    dropSamples_ = new DropStyleSamples(dropStyle_);
     dropHolder_ = new QWidget;
     auto* holderLayout = new QVBoxLayout(dropHolder_);
     holderLayout->setContentsMargins(0, 0, 0, 0);

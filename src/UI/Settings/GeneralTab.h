@@ -22,6 +22,7 @@ class QGraphicsOpacityEffect;
 namespace roza {
 
 class PictureChoice;
+class DropStyleSamples;
 class RozaSwitch;
 class SettingsModel;
 class SettingsRow;
@@ -62,6 +63,7 @@ public:
     std::string chosenDropStyle() const;
     std::string chosenNoticeShape() const;
     bool dropStyleLive() const { return dropLive_; }
+    DropStyleSamples* dropSamples() const { return dropSamples_; }
     QString dropSub() const;
     SoundsCard* soundsCard() const { return sounds_; }
     PictureChoice* themeChoice() const { return theme_; }
@@ -73,6 +75,7 @@ private:
     PictureChoice* theme_ = nullptr;
     SettingsSegmented* sensitivity_ = nullptr;
     PictureChoice* dropStyle_ = nullptr;
+    DropStyleSamples* dropSamples_ = nullptr; // the drop style picker's moving samples
     QWidget* dropHolder_ = nullptr;
     QGraphicsOpacityEffect* dropDim_ = nullptr;
     PictureChoice* notice_ = nullptr;

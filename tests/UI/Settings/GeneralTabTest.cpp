@@ -3,6 +3,9 @@
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "platform/Places.h"
+#include "support/QtApp.h"
+#include "UI/Drag/DropStyleClip.h"
+#include "UI/Drag/LoopingVideo.h"
 #include "UI/Settings/ChoiceControls.h"
 #include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/SettingsModel.h"
@@ -86,6 +89,19 @@ TEST_F(GeneralTabTest, PickingATileStoresItsWordOnce) {
     const auto revision = model->revision();
     tab->themeChoice()->clickAt(tab->themeChoice()->pictureRect(0).center()); // the chosen tile
     EXPECT_EQ(model->revision(), revision);
+}
+
+// The drop style picker plays each style's movie while the pane shows.
+TEST_F(GeneralTabTest, TheDropStylePickerPlaysBothClips) {
+    auto tab = pane();
+    ASSERT_TRUE(tab->dropSamples());
+    ASSERT_TRUE(tab->dropSamples()->video("tab"));
+    ASSERT_TRUE(tab->dropSamples()->video("box"));
+    tab->show();
+    EXPECT_TRUE(spinUntil([&] { return tab->dropSamples()->video("box")->playing(); }));
+    EXPECT_TRUE(tab->dropSamples()->video("tab")->playing());
+    tab->hide();
+    EXPECT_TRUE(spinUntil([&] { return !tab->dropSamples()->video("box")->playing(); }));
 }
 
 } // namespace
