@@ -3,12 +3,16 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "enrichment/DrawnPictures.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -136,4 +140,28 @@ TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
     // Without a classifier no labels are written, and the pass says so.
     EXPECT_EQ(LooksReader::writeLabelsNow(reading), 0u);
     EXPECT_FALSE(fs::exists(LooksReader::labelsURL(library.root)));
+}
+
+TEST(LooksReader, theBackgroundPassCallsBackOnlyWhenItAddedPrints) {
+    qtApp();
+    TempLibrary home;
+    Environment::Override data("XDG_DATA_HOME", (home.root / "data").string());
+    TempLibrary library;
+    fs::create_directories(library.root / "files");
+    savePNG(scene(200, 150), library.root / "files" / "a.png");
+    const auto item = [](const char* id, const char* file) {
+        return std::string(R"({"id":")") + id + R"(","kind":"image","title":"t","file":")" + file +
+               R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false})";
+    };
+    library.write("library.json", "{\"items\":[" + item("a", "a.png") + "," + item("gone", "gone.png") + "]}");
+    const LibraryReading reading(library.root);
+    std::atomic<int> calls{0};
+    LooksReader::shared().readLibrary(reading, [&calls] { ++calls; });
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(calls, 1);
+    // Every print known and the missing picture still missing: the window, which reloads on the
+    // call and then starts this pass again, would otherwise reload on and on with nothing new.
+    LooksReader::shared().readLibrary(reading, [&calls] { ++calls; });
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(calls, 1);
 }
