@@ -41,6 +41,25 @@ void saveJPEG(const QImage& image, const fs::path& file, int quality) {
     writeReplacing(file, *Picture::encodeJPEG(pixelsOf(image), quality));
 }
 
+// A library with the picture "files/a.png", whose looks file lies in a support folder of its own.
+struct PassLibrary {
+    TempLibrary home;
+    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    TempLibrary library;
+    PassLibrary() {
+        qtApp();
+        fs::create_directories(library.root / "files");
+        fs::create_directories(library.root / "thumbs");
+        savePNG(scene(200, 150), library.root / "files" / "a.png");
+    }
+};
+
+std::string itemText(const char* id, const char* kind, const char* file, bool deleted = false) {
+    return std::string(R"({"id":")") + id + R"(","kind":")" + kind + R"(","title":"t","file":")" + file +
+           R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":)" +
+           (deleted ? "true" : "false") + "}";
+}
+
 LooksReader::Print printOfFile(const fs::path& file) {
     auto analysis = LooksReader::analyse(file, true, false);
     EXPECT_TRUE(analysis.print) << file;
@@ -112,23 +131,14 @@ TEST(LooksReader, analyseWorksOutOnlyWhatIsAsked) {
 }
 
 TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
-    qtApp();
-    TempLibrary home;
-    Environment::Override data("XDG_DATA_HOME", (home.root / "data").string());
-    TempLibrary library;
-    fs::create_directories(library.root / "files");
-    fs::create_directories(library.root / "thumbs");
-    savePNG(scene(200, 150), library.root / "files" / "a.png");
+    PassLibrary pass;
+    const TempLibrary& home = pass.home;
+    const TempLibrary& library = pass.library;
     savePNG(checkerPicture(64), library.root / "files" / "b.png");
     savePNG(scene(100, 80), library.root / "thumbs" / "clip.mp4.thumb.v2.jpg");
-    const auto item = [](const char* id, const char* kind, const char* file, bool deleted = false) {
-        return std::string(R"({"id":")") + id + R"(","kind":")" + kind + R"(","title":"t","file":")" + file +
-               R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":)" +
-               (deleted ? "true" : "false") + "}";
-    };
-    library.write("library.json", "{\"items\":[" + item("a", "image", "a.png") + "," + item("b", "image", "b.png") +
-                                      "," + item("v", "video", "clip.mp4") + "," + item("t", "image", "a.png", true) +
-                                      "," + item("l", "link", "") + "]}");
+    library.write("library.json", "{\"items\":[" + itemText("a", "image", "a.png") + "," +
+                                      itemText("b", "image", "b.png") + "," + itemText("v", "video", "clip.mp4") + "," +
+                                      itemText("t", "image", "a.png", true) + "," + itemText("l", "link", "") + "]}");
     const LibraryReading reading(library.root);
     EXPECT_EQ(LooksReader::readLooksNow(reading), 3u);
     const auto table = LooksReader::readPrintFile(LooksReader::cacheURL(library.root));
@@ -143,18 +153,10 @@ TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
 }
 
 TEST(LooksReader, theBackgroundPassCallsBackOnlyWhenItAddedPrints) {
-    qtApp();
-    TempLibrary home;
-    Environment::Override data("XDG_DATA_HOME", (home.root / "data").string());
-    TempLibrary library;
-    fs::create_directories(library.root / "files");
-    savePNG(scene(200, 150), library.root / "files" / "a.png");
-    const auto item = [](const char* id, const char* file) {
-        return std::string(R"({"id":")") + id + R"(","kind":"image","title":"t","file":")" + file +
-               R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false})";
-    };
-    library.write("library.json", "{\"items\":[" + item("a", "a.png") + "," + item("gone", "gone.png") + "]}");
-    const LibraryReading reading(library.root);
+    PassLibrary pass;
+    pass.library.write("library.json", "{\"items\":[" + itemText("a", "image", "a.png") + "," +
+                                           itemText("gone", "image", "gone.png") + "]}");
+    const LibraryReading reading(pass.library.root);
     std::atomic<int> calls{0};
     LooksReader::shared().readLibrary(reading, [&calls] { ++calls; });
     ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
