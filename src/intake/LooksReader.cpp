@@ -332,37 +332,38 @@ std::size_t LooksReader::writeLabelsNow(const LibraryReading& reading) {
     return found.size();
 }
 
-bool LooksReader::startOnce(std::set<std::string>& running, const std::string& root, std::function<void()> work,
+bool LooksReader::startOnce(std::set<std::string>& running, const std::string& root, std::function<bool()> work,
                             std::function<void()> completion) {
     {
         std::lock_guard guard(lock_);
         if (!running.insert(root).second) return false;
     }
     ThreadPool::utility().async([this, &running, root, work = std::move(work), completion = std::move(completion)] {
-        work();
+        const bool addedSome = work();
         {
             std::lock_guard guard(lock_);
             running.erase(root);
         }
-        if (completion) completion();
+        if (addedSome && completion) completion();
     });
     return true;
 }
 
-void LooksReader::readLibrary(const LibraryReading& reading, std::function<void()> completion) {
+void LooksReader::readLibrary(const LibraryReading& reading, std::function<void()> added) {
     const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
     startOnce(
         readingLooks_, root,
         [reading] {
-            readLooksNow(reading);
+            const bool addedSome = readLooksNow(reading) > 0;
             LaunchClock::shared().mark("looks-done");
+            return addedSome;
         },
-        std::move(completion));
+        std::move(added));
 }
 
 void LooksReader::ensureLabels(const LibraryReading& reading) {
     const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
-    startOnce(labelling_, root, [reading] { writeLabelsNow(reading); }, {});
+    startOnce(labelling_, root, [reading] { return writeLabelsNow(reading) > 0; }, {});
 }
 
 } // namespace roza

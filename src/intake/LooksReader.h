@@ -90,8 +90,10 @@ public:
 
     // The library pass on a utility thread: reads the prints of the reading's pictures that have
     // none in the looks file and adds them to it; a request while a pass for the same library runs
-    // is dropped. Marks "looks-done" on the launch clock and calls `completion` (on any thread).
-    void readLibrary(const LibraryReading& reading, std::function<void()> completion = {});
+    // is dropped. Marks "looks-done" on the launch clock and, when the pass added a print, calls
+    // `added` (on any thread). A pass that finds nothing new calls nothing, so a caller that reloads
+    // on it does not start the same pass over again.
+    void readLibrary(const LibraryReading& reading, std::function<void()> added = {});
     // Works out the labels of the library's pictures that have none and writes the labels file, at
     // most once at a time per library path.
     void ensureLabels(const LibraryReading& reading);
@@ -101,9 +103,9 @@ public:
     static std::size_t writeLabelsNow(const LibraryReading& reading);
 
 private:
-    // Starts `work` for the library unless one of that set runs, then `completion` once the library
-    // may start again; false when it was dropped.
-    bool startOnce(std::set<std::string>& running, const std::string& root, std::function<void()> work,
+    // Starts `work` for the library unless one of that set runs, then, when the work says it added
+    // something, `completion` once the library may start again; false when it was dropped.
+    bool startOnce(std::set<std::string>& running, const std::string& root, std::function<bool()> work,
                    std::function<void()> completion);
 
     std::mutex lock_;

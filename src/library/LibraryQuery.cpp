@@ -401,6 +401,8 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             if (made.fresh) fresh.push_back(data->entries.size());
             data->entries.push_back(std::move(made.entry));
         }
+    // The emptied slices go before the text and the dictionary are made beside the entries.
+    std::vector<std::vector<Made>>().swap(slices);
     data->fresh = fresh.size();
     finishEntries(*data);
 
@@ -439,6 +441,7 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             own.entries.reserve(all.size());
             for (auto& slice : slices)
                 for (Entry& entry : slice) own.entries.push_back(std::move(entry));
+            std::vector<std::vector<Entry>>().swap(slices);
             finishEntries(own);
         });
     return data;

@@ -79,12 +79,15 @@ void letGoOfParser(std::unique_ptr<JSONParser> parser, std::size_t textBytes) {
     ThreadPool::userInitiated().async([parser = std::shared_ptr<JSONParser>(std::move(parser))] {});
 }
 
-Manifest readParsed(const std::optional<JSONElement>& root, std::string_view bytes) {
+// `text`, when given, is the text `bytes` views, read only for this parse: the parse holds every
+// value of a list that reads whole, so the text is let go of before the items are decoded beside it.
+Manifest readParsed(const std::optional<JSONElement>& root, std::string_view bytes, std::string* text = nullptr) {
     if (!root || !root->isObject()) return unreadableManifest(bytes);
     static constexpr std::array<std::string_view, 8> keys = {
         "version", "items", "tags", "folders", "folder_colors", "folder_icons", "board_groups", "board_imports"};
     auto m = collectMembers(*root, keys);
     if (!m[1] || !m[1]->isArray()) return unreadableManifest(bytes);
+    if (text) std::string().swap(*text);
 
     Manifest manifest;
     Manifest::readItems(*m[1], manifest);
@@ -118,11 +121,16 @@ Manifest Manifest::parse(std::string_view bytes) {
     return manifest;
 }
 
+// A list that reads whole lets go of its text once parsed (the bytes are left empty), before its
+// items are decoded: the text and the items are never held at once.
 Manifest Manifest::parseInPlace(std::string& bytes) {
     if (isBlank(bytes)) return empty();
     auto parser = std::make_unique<JSONParser>(JSONShape::manyValues);
-    Manifest manifest = readParsed(parser->parseInPlace(bytes), bytes);
-    letGoOfParser(std::move(parser), bytes.size());
+    const std::size_t size = bytes.size();
+    // Parsed before the text is viewed: the parse may move the bytes to make room for its padding.
+    const std::optional<JSONElement> root = parser->parseInPlace(bytes);
+    Manifest manifest = readParsed(root, bytes, &bytes);
+    letGoOfParser(std::move(parser), size);
     return manifest;
 }
 

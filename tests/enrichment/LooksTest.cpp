@@ -3,12 +3,16 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "enrichment/DrawnPictures.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -35,6 +39,25 @@ void savePNG(const QImage& image, const fs::path& file) { writeReplacing(file, *
 
 void saveJPEG(const QImage& image, const fs::path& file, int quality) {
     writeReplacing(file, *Picture::encodeJPEG(pixelsOf(image), quality));
+}
+
+// A library with the picture "files/a.png", whose looks file lies in a support folder of its own.
+struct PassLibrary {
+    TempLibrary home;
+    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    TempLibrary library;
+    PassLibrary() {
+        qtApp();
+        fs::create_directories(library.root / "files");
+        fs::create_directories(library.root / "thumbs");
+        savePNG(scene(200, 150), library.root / "files" / "a.png");
+    }
+};
+
+std::string itemText(const char* id, const char* kind, const char* file, bool deleted = false) {
+    return std::string(R"({"id":")") + id + R"(","kind":")" + kind + R"(","title":"t","file":")" + file +
+           R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":)" +
+           (deleted ? "true" : "false") + "}";
 }
 
 LooksReader::Print printOfFile(const fs::path& file) {
@@ -108,23 +131,14 @@ TEST(LooksReader, analyseWorksOutOnlyWhatIsAsked) {
 }
 
 TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
-    qtApp();
-    TempLibrary home;
-    Environment::Override data("XDG_DATA_HOME", (home.root / "data").string());
-    TempLibrary library;
-    fs::create_directories(library.root / "files");
-    fs::create_directories(library.root / "thumbs");
-    savePNG(scene(200, 150), library.root / "files" / "a.png");
+    PassLibrary pass;
+    const TempLibrary& home = pass.home;
+    const TempLibrary& library = pass.library;
     savePNG(checkerPicture(64), library.root / "files" / "b.png");
     savePNG(scene(100, 80), library.root / "thumbs" / "clip.mp4.thumb.v2.jpg");
-    const auto item = [](const char* id, const char* kind, const char* file, bool deleted = false) {
-        return std::string(R"({"id":")") + id + R"(","kind":")" + kind + R"(","title":"t","file":")" + file +
-               R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":)" +
-               (deleted ? "true" : "false") + "}";
-    };
-    library.write("library.json", "{\"items\":[" + item("a", "image", "a.png") + "," + item("b", "image", "b.png") +
-                                      "," + item("v", "video", "clip.mp4") + "," + item("t", "image", "a.png", true) +
-                                      "," + item("l", "link", "") + "]}");
+    library.write("library.json", "{\"items\":[" + itemText("a", "image", "a.png") + "," +
+                                      itemText("b", "image", "b.png") + "," + itemText("v", "video", "clip.mp4") + "," +
+                                      itemText("t", "image", "a.png", true) + "," + itemText("l", "link", "") + "]}");
     const LibraryReading reading(library.root);
     EXPECT_EQ(LooksReader::readLooksNow(reading), 3u);
     const auto table = LooksReader::readPrintFile(LooksReader::cacheURL(library.root));
@@ -136,4 +150,20 @@ TEST(LooksReader, theLibraryPassKeepsThePrintsOfPicturesThatLackThem) {
     // Without a classifier no labels are written, and the pass says so.
     EXPECT_EQ(LooksReader::writeLabelsNow(reading), 0u);
     EXPECT_FALSE(fs::exists(LooksReader::labelsURL(library.root)));
+}
+
+TEST(LooksReader, theBackgroundPassCallsBackOnlyWhenItAddedPrints) {
+    PassLibrary pass;
+    pass.library.write("library.json", "{\"items\":[" + itemText("a", "image", "a.png") + "," +
+                                           itemText("gone", "image", "gone.png") + "]}");
+    const LibraryReading reading(pass.library.root);
+    std::atomic<int> calls{0};
+    LooksReader::shared().readLibrary(reading, [&calls] { ++calls; });
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(calls, 1);
+    // Every print known and the missing picture still missing: the window, which reloads on the
+    // call and then starts this pass again, would otherwise reload on and on with nothing new.
+    LooksReader::shared().readLibrary(reading, [&calls] { ++calls; });
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(calls, 1);
 }

@@ -136,6 +136,31 @@ TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem)
     EXPECT_EQ(Manifest::salvageItems(R"("items" : [)" + item("y")).size(), 1u);
 }
 
+// A reading in place lets go of the text of a list that reads whole before it decodes the items,
+// which then hold nothing of that text; a damaged list keeps its text, as its items are rescued from it.
+TEST(ManifestReading, aReadingInPlaceLetsGoOfAWholeListsTextButRescuesADamagedOne) {
+    std::string entries;
+    for (int i = 0; i < 3000; ++i)
+        entries +=
+            (i ? "," : "") + item("id-" + std::to_string(i), R"("ocr": "caf\u00e9 \"n\" )" + std::to_string(i) + "\"");
+    const std::string whole = list(entries, R"("board_groups": [{"name": "G", "boards": ["a"]}])");
+    std::string bytes = whole;
+    const Manifest inPlace = Manifest::parseInPlace(bytes);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(bytes.capacity(), std::string().capacity());
+    ASSERT_FALSE(inPlace.fileUnreadable);
+    EXPECT_EQ(manifestText(inPlace, true), manifestText(Manifest::parse(whole), true));
+    EXPECT_EQ(inPlace.items[2999].ocr, std::optional<std::string>("caf\u00e9 \"n\" 2999"));
+
+    for (std::string damaged : {whole.substr(0, whole.size() - 40), R"({"items": {"a": 1}})" + item("x")}) {
+        const std::string text = damaged;
+        const Manifest rescued = Manifest::parseInPlace(damaged);
+        EXPECT_TRUE(rescued.fileUnreadable);
+        EXPECT_EQ(damaged, text);
+        EXPECT_EQ(rescued.items.size(), Manifest::parse(text).items.size());
+    }
+}
+
 TEST(ManifestReading, groupsAndImportsReadEntryByEntry) {
     Manifest manifest = Manifest::parse(list(item("a"), R"("board_groups": [{"name": "G", "boards": ["a"]},
         {"name": "H"}, {"name": 1, "boards": []}], "board_imports": [{"id": "x"}])"));

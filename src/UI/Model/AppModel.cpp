@@ -183,8 +183,6 @@ void AppModel::reloadLibrary() {
     }
     const std::uint64_t generation = generations_.begin();
     ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation] {
-        // A stamp taken before the read, so a change made during it is seen by the next look.
-        std::string stamp = launchRead ? std::string() : LibraryStore(read.path).changeStamp();
         if (beforeRead) beforeRead(read.path);
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
@@ -196,6 +194,8 @@ void AppModel::reloadLibrary() {
         } catch (const std::exception&) {
             return; // a read always yields a reading; a failed launch-time read is simply not shown
         }
+        // The stamp the read took before it began, so a change made during it is seen by the next look.
+        std::string stamp = prepared->stamp;
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          setAside = std::move(setAside)]() mutable {
             if (AppModel* model = *alive)

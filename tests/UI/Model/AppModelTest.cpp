@@ -14,11 +14,13 @@
 #include "library/LibraryWriteError.h"
 #include "UI/Model/LinkCoverProgress.h"
 #include "UI/Model/plain/LookAlikeSearch.h"
+#include "UI/Model/plain/PreparedReading.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace roza;
@@ -391,6 +393,20 @@ TEST_F(AppModelTest, anOutsideSaveShowsWithinTheWatchPeriod) {
     manifest.items.push_back(item);
     LibraryStore(folder).save(manifest); // another program saves the list
     EXPECT_TRUE(waitForReading(model, 3));
+}
+
+TEST_F(AppModelTest, theReadingStartedAtLaunchIsNotReadAgainWhileNothingChanges) {
+    AppModel::timings.look = std::chrono::milliseconds(50);
+    fs::path folder = libraryWith("lib", 2);
+    FirstReading::shared().start(folder);
+    AppModel model(prefsWith("{}"));
+    std::atomic<int> reads{0};
+    AppModel::beforeRead = [&](const fs::path&) { ++reads; };
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary(); // takes the launch's reading
+    ASSERT_TRUE(waitForReading(model, 2));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(reads, 1); // every look since finds the folder as it was read
 }
 
 TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {

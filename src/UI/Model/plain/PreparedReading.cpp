@@ -4,6 +4,7 @@
 #include "base/ThreadPool.h"
 #include "chat/AskSearch.h"
 #include "intake/LooksReader.h"
+#include "library/LibraryStore.h"
 
 #include <atomic>
 #include <chrono>
@@ -23,13 +24,14 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 } // namespace
 
 PreparedReading PreparedReading::make(const fs::path& folder) {
+    std::string stamp = LibraryStore(folder).changeStamp();
     auto started = std::chrono::steady_clock::now();
     LibraryReading reading(folder);
     const std::int64_t readMillis = millisSince(started);
     LaunchClock::shared().mark("library-read");
     LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
                         LibraryQuery::Depth::orders);
-    return {std::move(reading), std::move(orders), readMillis};
+    return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
 }
 
 LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,

@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace roza {
 
@@ -21,6 +22,10 @@ struct PreparedReading {
     LibraryReading reading;
     LibraryQuery query; // without words
     std::int64_t readMilliseconds = 0;
+    // The folder's change stamp (LibraryStore::changeStamp) taken before the read, so that a change
+    // made during it is seen by the next look at the disk, and a look that finds the folder as it was
+    // read does not read it again.
+    std::string stamp;
 
     // Reads the folder and indexes its orders. Blocks for the length of the read.
     static PreparedReading make(const std::filesystem::path& folder);
