@@ -20,6 +20,7 @@
 #include "library/NameIds.h"
 #include "platform/Places.h"
 #include "sync/records/SyncCoding.h"
+#include "sync/SyncCanvases.h"
 #include "sync/SyncJoin.h"
 #include "sync/SyncWake.h"
 
@@ -242,6 +243,14 @@ SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept k
     : root_(std::move(root)), identity_(std::move(identity)), cloud_(std::move(cloud)), kept_(std::move(kept)),
       engine_(std::move(engine)), stateDir_(std::move(stateFolder) / identity_.library / identity_.mac) {
     reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
+    writeCanvases = [](SyncBridge& bridge, const SyncView& view, const SyncEntities& known) {
+        return SyncCanvases::write(bridge.root(), view.boards,
+                                   SyncApply::canvasThings(view.boards, view.things, view.thingMade), known,
+                                   bridge.kept().canvases);
+    };
+    canvasBaseChanges = [](const Path& library, const NameIds::Catalogue& ids) {
+        return SyncCanvases::baseChanges(library, ids.boards);
+    };
 }
 
 // The loop of passes: a thread of its own that passes, then waits for the wake-up. It never outlives

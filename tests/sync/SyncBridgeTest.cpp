@@ -800,6 +800,34 @@ TEST_F(SyncBridgeTest, turningOnAndJoiningCarryEveryPictureBothWays) {
     EXPECT_EQ(b->manifest().items[1].title, "Edited on B");
 }
 
+TEST_F(SyncBridgeTest, boardCanvasesTravelThingByThing) {
+    const auto note = [](std::string id, double x) {
+        BoardCanvas::Thing thing = BoardCanvas::noteThing("gold", "", {x, 0, 200, 200});
+        thing.fields.set("id", JSONValue::string(std::move(id)));
+        return thing;
+    };
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) { manifest.folders.push_back("Moodboard"); });
+    a->library.write("canvas/" + BoardCanvas::fileName("Moodboard"),
+                     BoardCanvas::jsonObject("Moodboard", {note("t1", 0), note("t2", 300)}, JSONObject()));
+    a->bridge->start();
+    b->bridge->begin(0, true);
+    const auto thingsOnB = [&] {
+        auto read = BoardCanvas::readFile(b->root(), "Moodboard");
+        return read.document ? read.document->things : std::vector<BoardCanvas::Thing>{};
+    };
+    EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 300)}));
+    EXPECT_TRUE(b->bridge->kept().canvases.contains(NameIds::read(a->root())->boards.at("Moodboard")));
+    EXPECT_TRUE(b->bridge->readJournal().send.empty()) << "a canvas written by sync is not sent back";
+
+    BoardCanvas::save(a->root(), "Moodboard", {note("t1", 0), note("t2", 40), note("t3", 600)}, JSONObject(), {},
+                      std::nullopt);
+    a->bridge->look();
+    b->bridge->look();
+    EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 40), note("t3", 600)}));
+}
+
 TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {
     auto a = machine();
     auto b = machine();
