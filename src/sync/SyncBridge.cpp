@@ -245,7 +245,7 @@ SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept k
     reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
     writeCanvases = [](SyncBridge& bridge, const SyncView& view, const SyncEntities& known) {
         return SyncCanvases::write(bridge.root(), view.boards,
-                                   SyncApply::canvasThings(view.boards, view.things, view.thingMade), known,
+                                   SyncApply::canvasThingRefs(view.boards, view.things, view.thingMade), known,
                                    bridge.kept().canvases);
     };
     canvasBaseChanges = [](const Path& library, const NameIds::Catalogue& ids) {

@@ -2,14 +2,15 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/JSONWriter.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
-#include "sync/SyncView.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -53,36 +54,76 @@ std::vector<SyncChange> SyncCanvases::baseChanges(const fs::path& library, const
     return changes;
 }
 
-std::string SyncCanvases::boardDigest(const SyncApply::Things& things) {
-    Sha256Hasher hasher;
+namespace {
+
+// A field's text in a digest line: its name, "=" and its value (T, F, #number, a JSON string or -).
+void appendFieldText(std::string& out, const std::string& name, const SyncValue& value) {
+    out += name;
+    out += '=';
+    if (value.isNone()) {
+        out += '-';
+    } else if (const bool* flag = std::get_if<bool>(&value.value)) {
+        out += *flag ? 'T' : 'F';
+    } else if (const double* number = std::get_if<double>(&value.value)) {
+        char digits[32];
+        out += '#';
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, *number).ptr);
+    } else {
+        appendJSONString(out, std::get<std::string>(value.value));
+    }
+}
+
+// Whether a field text of name `a` sorts before one of name `b`: `a` + "=" against `b` + "=".
+bool fieldTextBefore(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    if (int order = a.substr(0, common).compare(b.substr(0, common)); order != 0) return order < 0;
+    if (a.size() == b.size()) return false;
+    return a.size() < b.size() ? '=' < b[common] : a[common] < '=';
+}
+
+} // namespace
+
+std::string SyncCanvases::boardDigest(const SyncApply::ThingRefs& things) {
+    std::string text;
     std::vector<std::string> texts;
-    bool firstLine = true;
     for (const auto& [key, fields] : things) {
-        if (!firstLine) hasher.add("\n");
-        firstLine = false;
-        hasher.add(key);
-        hasher.add(" ");
-        texts.clear();
-        for (const auto& [name, value] : fields) {
-            std::string text = name;
-            text += '=';
-            text += digestValueText(value);
-            texts.push_back(std::move(text));
+        if (!text.empty()) text += '\n';
+        text += key;
+        text += ' ';
+        // The map's name order gives the texts in ascending order, but where a name is followed by a
+        // longer one it begins whose next byte sorts before "=": those few are sorted here.
+        const std::size_t start = text.size();
+        const std::string* previous = nullptr;
+        bool inOrder = true;
+        for (const auto& [name, value] : *fields) {
+            if (previous) {
+                if (!fieldTextBefore(*previous, name)) {
+                    inOrder = false;
+                    break;
+                }
+                text += ',';
+            }
+            previous = &name;
+            appendFieldText(text, name, value);
         }
+        if (inOrder) continue;
+        text.resize(start);
+        texts.clear();
+        for (const auto& [name, value] : *fields) appendFieldText(texts.emplace_back(), name, value);
         std::sort(texts.begin(), texts.end());
         for (std::size_t at = 0; at < texts.size(); ++at) {
-            if (at) hasher.add(",");
-            hasher.add(texts[at]);
+            if (at) text += ',';
+            text += texts[at];
         }
     }
-    return hexLower(hasher.finish());
+    return sha256Hex(text);
 }
 
 namespace {
 
 // Whether one board's canvas is in line with its things: false when it is left to try again.
 bool writeBoard(const fs::path& library, const std::string& boardID, const CanonicalMap<SyncFields>& boards,
-                const SyncApply::Things& things, const SyncEntities& known,
+                const SyncApply::ThingRefs& things, const SyncEntities& known,
                 std::map<std::string, std::string>& canvases) {
     auto board = boards.find(boardID);
     if (board == boards.end()) return true;
@@ -107,7 +148,7 @@ bool writeBoard(const fs::path& library, const std::string& boardID, const Canon
 
         std::vector<BoardCanvas::Thing> next;
         next.reserve(things.size());
-        for (const auto& [key, fields] : things) next.push_back({CanvasJournal::decodeThing(key, fields)});
+        for (const auto& [key, fields] : things) next.push_back({CanvasJournal::decodeThing(key, *fields)});
         // Things only this file holds stay.
         for (const auto& [key, fields] : CanvasJournal::thingsByID(fileThings))
             if (!known.contains(SyncTarget{SyncTarget::Kind::thing, boardID + "/" + key})) next.push_back({*fields});
@@ -130,7 +171,7 @@ bool writeBoard(const fs::path& library, const std::string& boardID, const Canon
 } // namespace
 
 bool SyncCanvases::write(const fs::path& library, const CanonicalMap<SyncFields>& boards,
-                         const CanonicalMap<SyncApply::Things>& grouped, const SyncEntities& known,
+                         const CanonicalMap<SyncApply::ThingRefs>& grouped, const SyncEntities& known,
                          std::map<std::string, std::string>& canvases) {
     bool inLine = true;
     for (const auto& [boardID, things] : grouped)
@@ -139,7 +180,7 @@ bool SyncCanvases::write(const fs::path& library, const CanonicalMap<SyncFields>
     std::vector<std::string> emptied;
     for (const auto& [boardID, digest] : canvases)
         if (!grouped.contains(boardID) && boards.contains(boardID)) emptied.push_back(boardID);
-    static const SyncApply::Things none;
+    static const SyncApply::ThingRefs none;
     for (const std::string& boardID : emptied)
         if (!writeBoard(library, boardID, boards, none, known, canvases)) inLine = false;
     return inLine;

@@ -30,7 +30,7 @@ struct SyncCanvases {
 
     // The lower-case hexadecimal SHA-256 of the board's things: a line per thing, its key, a space
     // and its "name=value" field texts in ascending order joined by ",".
-    static std::string boardDigest(const SyncApply::Things& things);
+    static std::string boardDigest(const SyncApply::ThingRefs& things);
 
     // Writes the things of every board the grouping lists (and of every board `canvases` holds that
     // has none left) into its canvas file, keeping the things of the file the replica does not know.
@@ -38,7 +38,7 @@ struct SyncCanvases {
     // line; false when one was left to try again (the library open in the other flavour, a failed
     // save). Never throws.
     static bool write(const std::filesystem::path& library, const CanonicalMap<SyncFields>& boards,
-                      const CanonicalMap<SyncApply::Things>& grouped, const SyncEntities& known,
+                      const CanonicalMap<SyncApply::ThingRefs>& grouped, const SyncEntities& known,
                       std::map<std::string, std::string>& canvases);
 };
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+
 using namespace roza;
 namespace fs = std::filesystem;
 using Thing = BoardCanvas::Thing;
@@ -19,12 +21,15 @@ Thing note(std::string id, double x = 0) {
     return thing;
 }
 
-// The things of a board as the replica's view groups them.
-SyncApply::Things grouped(const std::vector<Thing>& things) {
-    SyncApply::Things out;
+// The things of a board as the replica's view groups them, kept for the test's length.
+SyncApply::ThingRefs grouped(const std::vector<Thing>& things) {
+    static std::list<SyncApply::Things> kept;
+    SyncApply::Things& owned = kept.emplace_back();
     for (const Thing& thing : things)
-        out.emplace_back(BoardCanvas::thingID(thing), CanvasJournal::compactFields(thing.fields));
-    return out;
+        owned.emplace_back(BoardCanvas::thingID(thing), CanvasJournal::compactFields(thing.fields));
+    SyncApply::ThingRefs refs;
+    for (const auto& [key, fields] : owned) refs.emplace_back(key, &fields);
+    return refs;
 }
 
 std::vector<std::string> ids(const std::vector<Thing>& things) {
@@ -87,10 +92,12 @@ TEST_F(SyncCanvasesTest, baseChangesNumberOnAcrossCanvasesInBoardOrder) {
 }
 
 TEST_F(SyncCanvasesTest, theDigestSortsEachThingsFieldTexts) {
-    const SyncApply::Things things = {{"t1", {{"x", SyncValue::number(1)}, {"x2", SyncValue::text("a\"b")}}},
-                                      {"t2", {}}};
+    const SyncFields first = {
+        {"x", SyncValue::number(1.5)}, {"x2", SyncValue::text("a\"b")}, {"y", SyncValue::flag(true)}};
+    const SyncFields second = {{"a", SyncValue::none()}, {"b", SyncValue::number(2)}};
     // "x2=…" sorts before "x=…": '2' comes before '='.
-    EXPECT_EQ(SyncCanvases::boardDigest(things), sha256Hex("t1 x2=\"a\\\"b\",x=#1.0\nt2 "));
+    EXPECT_EQ(SyncCanvases::boardDigest({{"t1", &first}, {"t2", &second}}),
+              sha256Hex("t1 x2=\"a\\\"b\",x=#1.5,y=T\nt2 a=-,b=#2"));
     EXPECT_EQ(SyncCanvases::boardDigest({}), sha256Hex(""));
 }
 
@@ -133,7 +140,8 @@ TEST_F(SyncCanvasesTest, aFileThatHoldsTheThingsAlreadyIsOnlyRecorded) {
 }
 
 TEST_F(SyncCanvasesTest, boardsTheViewLacksOrCannotNameAreLeftAlone) {
-    const CanonicalMap<SyncApply::Things> things = {{"bGone", grouped({note("t1")})}, {"bOdd", grouped({note("t1")})}};
+    const CanonicalMap<SyncApply::ThingRefs> things = {{"bGone", grouped({note("t1")})},
+                                                       {"bOdd", grouped({note("t1")})}};
     boards["bOdd"] = SyncFields{{"name", SyncValue::number(3)}};
     EXPECT_TRUE(SyncCanvases::write(library.root, boards, things, known, canvases));
     EXPECT_TRUE(canvases.empty());
