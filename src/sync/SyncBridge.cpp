@@ -569,8 +569,11 @@ bool SyncBridge::applyIncoming() {
     const SyncApply::IDSet forgotten = SyncApply::forgottenItems(merged.entities);
     const bool shared = kept_.isShared();
 
+    const std::string stampBeforeRead = Journal::fileStamp(list);
     auto bytes = readFile(list, JSONParser::padding());
     if (!bytes) return false;
+    // Matches nothing when the list changed while it was read.
+    const std::string plainStamp = Journal::stampIfSame(stampBeforeRead, list);
     const Manifest plain = Manifest::parseInPlace(*bytes);
     // What could be rescued of a damaged list is no ground to fetch or to count progress on.
     if (plain.fileUnreadable) return false;
@@ -579,9 +582,9 @@ bool SyncBridge::applyIncoming() {
     for (const LibraryItem& item : plain.items)
         if (!item.file.empty() && item.hash) files[*item.hash] = item.file;
 
+    const NameIds::Catalogue plainCatalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
     const SyncApply::Plan first =
-        SyncApply::plan(view, forgotten, plain, files, shared,
-                        SyncApply::known(merged.entities, NameIds::read(root_).value_or(NameIds::Catalogue{})));
+        SyncApply::plan(view, forgotten, plain, files, shared, SyncApply::known(merged.entities, plainCatalogue));
     const std::size_t fetched = fetchWaiting(first.waiting, files);
 
     bool written = false;
@@ -590,6 +593,29 @@ bool SyncBridge::applyIncoming() {
     {
         LibraryLine::Guard line(root_);
         withJournalAuthor("sync", [&] {
+            // The ids the catalogue takes, and the boards renamed on the way (their canvases follow).
+            const auto adoptIDs = [&](const SyncApply::Plan& plan, const NameIds::Catalogue& catalogue) {
+                std::map<std::string, std::string, CanonicalLess> boardNameOfId;
+                for (const auto& [name, id] : catalogue.boards) boardNameOfId.emplace(id, name);
+                for (const SyncApply::Adopt& adopt : plan.adopt) {
+                    if (adopt.kind != NameIds::Kind::board) continue;
+                    auto was = boardNameOfId.find(adopt.id);
+                    if (was == boardNameOfId.end() || canonicallyEqual(was->second, adopt.name)) continue;
+                    if (!catalogue.boards.contains(adopt.name)) renames.emplace_back(was->second, adopt.name);
+                }
+                for (const SyncApply::Adopt& adopt : plan.adopt)
+                    NameIds::adopt(adopt.kind, adopt.name, adopt.id, root_);
+            };
+            // Nothing to write, no file fetched, and the list and the catalogue as they were planned
+            // from: the plan stands, and the list need not be read again for change.
+            if (!first.changed && first.forget.empty() && fetched == 0 && Journal::fileStamp(list) == plainStamp) {
+                const NameIds::Catalogue catalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
+                if (catalogue == plainCatalogue) {
+                    adoptIDs(first, catalogue);
+                    if (first.waiting.empty()) settledStamp = plainStamp;
+                    return;
+                }
+            }
             const LibraryStore store(root_);
             Manifest current;
             try {
@@ -600,15 +626,7 @@ bool SyncBridge::applyIncoming() {
             const NameIds::Catalogue catalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
             const SyncApply::Plan second =
                 SyncApply::plan(view, forgotten, current, files, shared, SyncApply::known(merged.entities, catalogue));
-            std::map<std::string, std::string, CanonicalLess> boardNameOfId;
-            for (const auto& [name, id] : catalogue.boards) boardNameOfId.emplace(id, name);
-            for (const SyncApply::Adopt& adopt : second.adopt) {
-                if (adopt.kind != NameIds::Kind::board) continue;
-                auto was = boardNameOfId.find(adopt.id);
-                if (was == boardNameOfId.end() || canonicallyEqual(was->second, adopt.name)) continue;
-                if (!catalogue.boards.contains(adopt.name)) renames.emplace_back(was->second, adopt.name);
-            }
-            for (const SyncApply::Adopt& adopt : second.adopt) NameIds::adopt(adopt.kind, adopt.name, adopt.id, root_);
+            adoptIDs(second, catalogue);
             try {
                 if (second.changed) store.writeManifest(second.manifest, true);
                 if (!second.forget.empty())
