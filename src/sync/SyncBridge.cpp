@@ -47,6 +47,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The journal is read this much at a time.
+constexpr std::size_t kJournalPiece = std::size_t(1) << 20;
+
 JSONValue firstUploadJSON(const SyncBridge::FirstUpload& totals) {
     JSONObject object;
     object.set("total", JSONValue::integer(totals.total));
@@ -391,23 +394,6 @@ SyncBridge::Read SyncBridge::readJournal() {
         // the replica drops the changes it has seen.
         const bool restarted = offset > size;
         if (restarted) offset = 0;
-        // Read into memory that is not cleared first: a pass may read many megabytes.
-        const std::size_t wanted = size > offset ? std::size_t(size - offset) : 0;
-        auto buffer = std::make_unique_for_overwrite<char[]>(wanted);
-        std::size_t got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::pread(fd, buffer.get() + got, wanted - got, off_t(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
-        const std::string_view bytes(buffer.get(), got);
-        const std::size_t lastNewline = bytes.rfind('\n');
-        if (lastNewline == std::string_view::npos) {
-            if (restarted) kept_.journal[name] = 0;
-            continue;
-        }
-
         // A group's changes go straight to the send list; a group a mass move marks moves over after.
         std::size_t groupStart = read.send.size();
         bool hold = false;
@@ -421,29 +407,59 @@ SyncBridge::Read SyncBridge::readJournal() {
             groupStart = read.send.size();
             hold = false;
         };
-        read.send.reserve(read.send.size() + lastNewline / 160);
-        std::size_t start = 0;
-        while (start <= lastNewline) {
-            const std::size_t end = bytes.find('\n', start);
-            const std::string_view line(bytes.data() + start, end - start);
-            start = end + 1;
-            if (line.empty()) continue;
+        const auto takeLine = [&](std::string_view line) {
+            if (line.empty()) return;
             auto root = parser.parse(line);
             if (root && root->isObject()) {
                 auto change = readSyncChange(*root);
                 if (auto* made = std::get_if<SyncChange>(&change)) {
                     read.send.push_back(std::move(*made));
-                    continue;
+                    return;
                 }
                 if (auto marker = Held::decode(*root)) {
                     if (marker->held == "mass") hold = true;
-                    continue;
+                    return;
                 }
             }
             place();
+        };
+
+        // Read a piece at a time into one buffer that stays warm: a pass may read many megabytes.
+        const std::size_t wanted = size > offset ? std::size_t(size - offset) : 0;
+        read.send.reserve(read.send.size() + wanted / 160);
+        const std::size_t pieceSize = std::min(wanted, kJournalPiece);
+        auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
+        std::string cut;         // the start of a line the last piece ended inside
+        std::uint64_t taken = 0; // the bytes up to the last line feed, read
+        std::uint64_t got = 0;
+        bool anyLine = false;
+        while (got < wanted) {
+            const ssize_t n =
+                ::pread(fd, buffer.get(), std::min<std::uint64_t>(pieceSize, wanted - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            const std::string_view piece(buffer.get(), std::size_t(n));
+            std::size_t start = 0;
+            for (std::size_t end; (end = piece.find('\n', start)) != std::string_view::npos; start = end + 1) {
+                if (cut.empty()) {
+                    takeLine(piece.substr(start, end - start));
+                } else {
+                    cut.append(piece.data() + start, end - start);
+                    takeLine(cut);
+                    cut.clear();
+                }
+                taken = got + end + 1;
+                anyLine = true;
+            }
+            cut.append(piece.data() + start, piece.size() - start);
+            got += std::uint64_t(n);
+        }
+        if (!anyLine) {
+            if (restarted) kept_.journal[name] = 0;
+            continue;
         }
         place();
-        kept_.journal[name] = offset + lastNewline + 1;
+        kept_.journal[name] = offset + taken;
     }
     return read;
 }

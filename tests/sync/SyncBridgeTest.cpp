@@ -395,6 +395,30 @@ TEST_F(SyncBridgeTest, aPartialLineWaitsAndAShorterFileStartsAgain) {
     EXPECT_TRUE(bridge->journalFiles().empty());
 }
 
+// Lines that run across the pieces the journal is read in, a mass group among them and a partial
+// line at the end, in a file of some megabytes.
+TEST_F(SyncBridgeTest, aLongJournalIsReadWhole) {
+    TempLibrary library;
+    auto bridge = bareBridge(library.root);
+    std::string text;
+    std::string sent, held;
+    for (std::uint64_t counter = 1; counter <= 15000; ++counter) {
+        if (counter == 6001) text += massLine;
+        text += line(change(counter));
+        std::string& list = counter > 6000 && counter <= 6010 ? held : sent;
+        list += (list.empty() ? "" : " ") + std::to_string(counter);
+        if (counter % 20 == 0 || counter == 6010) text += turnLine;
+    }
+    const std::size_t whole = text.size();
+    text += line(change(15001)).substr(0, 30);
+    ASSERT_GT(whole, std::size_t(2) << 20);
+    library.write(".roza-sync/journal/mA/s.jsonl", text);
+    const SyncBridge::Read read = bridge->readJournal();
+    EXPECT_EQ(counters(read.send), sent);
+    EXPECT_EQ(counters(read.hold), held);
+    EXPECT_EQ(bridge->kept().journal.at("s.jsonl"), whole) << "the partial line waits";
+}
+
 // MARK: - choosing files
 
 TEST_F(SyncBridgeTest, filesToPost) {
