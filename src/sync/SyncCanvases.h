@@ -11,9 +11,11 @@
 #include "sync/SyncApply.h"
 #include "sync/SyncReplica.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace roza {
