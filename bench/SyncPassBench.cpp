@@ -1,7 +1,8 @@
 // The sync bridge's passes: an idle pass (nothing new in the journal or from the other machines) on a
 // synced library of 10,000 items (aim 10 ms) and 100,000 (aim 100 ms), and turning on a library of
-// 2,000 pictures (base changes, snapshot, queue; aim 2 s, file copies aside). Each prints its aim
-// beside the figure.
+// 2,000 pictures (base changes, snapshot, queue; aim 2 s, file copies aside), and a pass that takes in
+// 10,000 items another machine changed (its notes read, applied and written into library.json; aim
+// 1.5 s). Each prints its aim beside the figure.
 
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -13,6 +14,7 @@
 #include "ScratchFolder.h"
 #include "sync/BridgeEngine.h"
 #include "sync/SyncBridge.h"
+#include "sync/SyncMailbox.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +66,14 @@ struct Synced {
         bridge = bench::folderBridge(folder, root);
     }
     ~Synced() { bridge.reset(); }
+
+    // Sync turned on with every cover tried already, the first upload done and the first pass run.
+    void turnOnAndSettle(std::int64_t items) {
+        bridge->start();
+        for (std::int64_t n = 0; n < items; ++n) bridge->kept().coversTried.insert("i" + std::to_string(100000000 + n));
+        while (bridge->look()) {
+        }
+    }
 };
 
 double millisSince(std::chrono::steady_clock::time_point start) {
@@ -74,12 +84,7 @@ void IdlePass(benchmark::State& state) {
     const std::int64_t items = state.range(0);
     Synced synced(items, false);
     auto previous = SyncBridge::setCoverFetcher({});
-    synced.bridge->start();
-    // Every cover tried already, the first upload done and the first pass run.
-    for (std::int64_t n = 0; n < items; ++n)
-        synced.bridge->kept().coversTried.insert("i" + std::to_string(100000000 + n));
-    while (synced.bridge->look()) {
-    }
+    synced.turnOnAndSettle(items);
     for (auto _ : state) benchmark::DoNotOptimize(synced.bridge->look());
     SyncBridge::setCoverFetcher(previous);
     state.SetLabel(std::to_string(items) + " links; aim " + (items > 10000 ? "100" : "10") + " ms or less");
@@ -100,8 +105,58 @@ void TurnOn(benchmark::State& state) {
     state.SetLabel("2,000 pictures: base changes, snapshot, queue; aim 2000 ms or less");
 }
 
+// Another machine renames every item in rounds; this machine's pass reads its notes and lands them.
+void PassTakingInChangesFromElsewhere(benchmark::State& state) {
+    const std::int64_t items = state.range(0);
+    Synced synced(items, false);
+    auto previous = SyncBridge::setCoverFetcher({});
+    synced.turnOnAndSettle(items);
+    const SyncMailbox mailbox = SyncMailbox::init(synced.folder / "cloud", "Bench", synced.bridge->identity().library);
+    FolderBridgeEngine other(
+        std::make_unique<FolderSyncEngine>(mailbox, "mother", "Other", synced.folder / "other" / "engine.json"));
+    other.sync();
+    SyncAuthor author("mother", other.author().incarnation());
+    const std::int64_t changed = std::min<std::int64_t>(items, 10000);
+    std::int64_t wall = 1'900'000'000'000;
+    int round = 0;
+    std::size_t landed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        std::vector<SyncChange> changes;
+        changes.reserve(std::size_t(changed));
+        for (std::int64_t n = 0; n < changed; ++n) {
+            ++wall;
+            changes.push_back(author.make(
+                {SyncTarget::Kind::item, "i" + std::to_string(100000000 + n * (items / changed))},
+                {SyncOp::Set{"title", SyncValue::text("Renamed elsewhere " + std::to_string(round))}}, wall, wall));
+        }
+        other.take(changes, false);
+        other.send();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        synced.bridge->look();
+        state.SetIterationTime(millisSince(start) / 1000.0);
+        state.PauseTiming();
+        landed = 0;
+        for (const LibraryItem& item : LibraryStore(synced.root).readManifest().items)
+            if (item.title == "Renamed elsewhere " + std::to_string(round)) ++landed;
+        state.ResumeTiming();
+    }
+    SyncBridge::setCoverFetcher(previous);
+    state.SetLabel(std::to_string(items) + " links, " + std::to_string(landed) + " of " + std::to_string(changed) +
+                   " changed elsewhere landed; aim 1500 ms or less" +
+                   (items > 10000 ? " at 10,000 (a reference here)" : ""));
+}
+
 } // namespace
 
 BENCHMARK(IdlePass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(TurnOn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PassTakingInChangesFromElsewhere)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

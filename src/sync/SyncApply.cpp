@@ -455,21 +455,44 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
 CanonicalMap<SyncApply::Things> SyncApply::canvasThings(const CanonicalMap<SyncFields>& boards,
                                                         const CanonicalMap<SyncFields>& things,
                                                         const CanonicalMap<SyncOrder>& made) {
+    CanonicalMap<Things> result;
+    for (const auto& [board, refs] : canvasThingRefs(boards, things, made)) {
+        Things& list = result[board];
+        list.reserve(refs.size());
+        for (const auto& [id, fields] : refs) list.emplace_back(std::string(id), *fields);
+    }
+    return result;
+}
+
+CanonicalMap<SyncApply::ThingRefs> SyncApply::canvasThingRefs(const CanonicalMap<SyncFields>& boards,
+                                                              const CanonicalMap<SyncFields>& things,
+                                                              const CanonicalMap<SyncOrder>& made) {
     struct Entry {
-        std::string id;
+        std::string_view id;
         const SyncFields* fields;
         const SyncOrder* made;
     };
     CanonicalMap<std::vector<Entry>> byBoard;
+    // Keys are in order, so the things of one board come together: the board is looked up once a run.
+    std::vector<Entry>* current = nullptr;
+    std::string_view currentBoard;
+    auto order = made.begin();
     for (const auto& [key, fields] : things) {
         const std::size_t slash = key.find('/');
         if (slash == std::string::npos) continue;
-        auto order = made.find(key);
-        byBoard[key.substr(0, slash)].push_back(
-            {key.substr(slash + 1), &fields, order == made.end() ? nullptr : &order->second});
+        const std::string_view board = std::string_view(key).substr(0, slash);
+        if (!current || board != currentBoard) {
+            current = &byBoard[std::string(board)];
+            currentBoard = board;
+        }
+        // `made` has mostly the same keys as `things`: walk it alongside, searching only when it differs.
+        if (order == made.end() || order->first != key) order = made.find(key);
+        const SyncOrder* madeOrder = order == made.end() ? nullptr : &order->second;
+        current->push_back({std::string_view(key).substr(slash + 1), &fields, madeOrder});
+        if (order != made.end()) ++order;
     }
 
-    CanonicalMap<Things> result;
+    CanonicalMap<ThingRefs> result;
     JSONParser parser;
     for (auto& [board, entries] : byBoard) {
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -495,21 +518,21 @@ CanonicalMap<SyncApply::Things> SyncApply::canvasThings(const CanonicalMap<SyncF
                     }
                     if (allTexts) canvasOrder = std::move(ids);
                 }
-        Things& list = result[board];
+        ThingRefs& list = result[board];
         list.reserve(entries.size());
         std::vector<bool> placed(entries.size(), false);
         if (!canvasOrder.empty()) {
             CanonicalMap<std::size_t> places;
-            for (std::size_t at = 0; at < entries.size(); ++at) places.emplace(entries[at].id, at);
+            for (std::size_t at = 0; at < entries.size(); ++at) places.emplace(std::string(entries[at].id), at);
             for (const std::string& id : canvasOrder) {
                 auto found = places.find(id);
                 if (found == places.end() || placed[found->second]) continue;
                 placed[found->second] = true;
-                list.emplace_back(entries[found->second].id, *entries[found->second].fields);
+                list.emplace_back(entries[found->second].id, entries[found->second].fields);
             }
         }
         for (std::size_t at = 0; at < entries.size(); ++at)
-            if (!placed[at]) list.emplace_back(entries[at].id, *entries[at].fields);
+            if (!placed[at]) list.emplace_back(entries[at].id, entries[at].fields);
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,11 @@ struct SyncApply {
     static CanonicalMap<Things> canvasThings(const CanonicalMap<SyncFields>& boards,
                                              const CanonicalMap<SyncFields>& things,
                                              const CanonicalMap<SyncOrder>& made);
+    // The same without copies: each thing's key and fields as they stand in `things`, valid while it is.
+    using ThingRefs = std::vector<std::pair<std::string_view, const SyncFields*>>;
+    static CanonicalMap<ThingRefs> canvasThingRefs(const CanonicalMap<SyncFields>& boards,
+                                                   const CanonicalMap<SyncFields>& things,
+                                                   const CanonicalMap<SyncOrder>& made);
 };
 
 } // namespace roza

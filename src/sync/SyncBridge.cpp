@@ -20,6 +20,7 @@
 #include "library/NameIds.h"
 #include "platform/Places.h"
 #include "sync/records/SyncCoding.h"
+#include "sync/SyncCanvases.h"
 #include "sync/SyncJoin.h"
 #include "sync/SyncWake.h"
 
@@ -45,6 +46,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The journal is read this much at a time.
+constexpr std::size_t kJournalPiece = std::size_t(1) << 20;
 
 JSONValue firstUploadJSON(const SyncBridge::FirstUpload& totals) {
     JSONObject object;
@@ -242,6 +246,14 @@ SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept k
     : root_(std::move(root)), identity_(std::move(identity)), cloud_(std::move(cloud)), kept_(std::move(kept)),
       engine_(std::move(engine)), stateDir_(std::move(stateFolder) / identity_.library / identity_.mac) {
     reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
+    writeCanvases = [](SyncBridge& bridge, const SyncView& view, const SyncEntities& known) {
+        return SyncCanvases::write(bridge.root(), view.boards,
+                                   SyncApply::canvasThingRefs(view.boards, view.things, view.thingMade), known,
+                                   bridge.kept().canvases);
+    };
+    canvasBaseChanges = [](const Path& library, const NameIds::Catalogue& ids) {
+        return SyncCanvases::baseChanges(library, ids.boards);
+    };
 }
 
 // The loop of passes: a thread of its own that passes, then waits for the wake-up. It never outlives
@@ -401,23 +413,6 @@ SyncBridge::Read SyncBridge::readJournal() {
         // the replica drops the changes it has seen.
         const bool restarted = offset > size;
         if (restarted) offset = 0;
-        // Read into memory that is not cleared first: a pass may read many megabytes.
-        const std::size_t wanted = size > offset ? std::size_t(size - offset) : 0;
-        auto buffer = std::make_unique_for_overwrite<char[]>(wanted);
-        std::size_t got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::pread(fd, buffer.get() + got, wanted - got, off_t(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
-        const std::string_view bytes(buffer.get(), got);
-        const std::size_t lastNewline = bytes.rfind('\n');
-        if (lastNewline == std::string_view::npos) {
-            if (restarted) kept_.journal[name] = 0;
-            continue;
-        }
-
         // A group's changes go straight to the send list; a group a mass move marks moves over after.
         std::size_t groupStart = read.send.size();
         bool hold = false;
@@ -431,29 +426,59 @@ SyncBridge::Read SyncBridge::readJournal() {
             groupStart = read.send.size();
             hold = false;
         };
-        read.send.reserve(read.send.size() + lastNewline / 160);
-        std::size_t start = 0;
-        while (start <= lastNewline) {
-            const std::size_t end = bytes.find('\n', start);
-            const std::string_view line(bytes.data() + start, end - start);
-            start = end + 1;
-            if (line.empty()) continue;
+        const auto takeLine = [&](std::string_view line) {
+            if (line.empty()) return;
             auto root = parser.parse(line);
             if (root && root->isObject()) {
                 auto change = readSyncChange(*root);
                 if (auto* made = std::get_if<SyncChange>(&change)) {
                     read.send.push_back(std::move(*made));
-                    continue;
+                    return;
                 }
                 if (auto marker = Held::decode(*root)) {
                     if (marker->held == "mass") hold = true;
-                    continue;
+                    return;
                 }
             }
             place();
+        };
+
+        // Read a piece at a time into one buffer that stays warm: a pass may read many megabytes.
+        const std::size_t wanted = size > offset ? std::size_t(size - offset) : 0;
+        read.send.reserve(read.send.size() + wanted / 160);
+        const std::size_t pieceSize = std::min(wanted, kJournalPiece);
+        auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
+        std::string cut;         // the start of a line the last piece ended inside
+        std::uint64_t taken = 0; // the bytes up to the last line feed, read
+        std::uint64_t got = 0;
+        bool anyLine = false;
+        while (got < wanted) {
+            const ssize_t n =
+                ::pread(fd, buffer.get(), std::min<std::uint64_t>(pieceSize, wanted - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            const std::string_view piece(buffer.get(), std::size_t(n));
+            std::size_t start = 0;
+            for (std::size_t end; (end = piece.find('\n', start)) != std::string_view::npos; start = end + 1) {
+                if (cut.empty()) {
+                    takeLine(piece.substr(start, end - start));
+                } else {
+                    cut.append(piece.data() + start, end - start);
+                    takeLine(cut);
+                    cut.clear();
+                }
+                taken = got + end + 1;
+                anyLine = true;
+            }
+            cut.append(piece.data() + start, piece.size() - start);
+            got += std::uint64_t(n);
+        }
+        if (!anyLine) {
+            if (restarted) kept_.journal[name] = 0;
+            continue;
         }
         place();
-        kept_.journal[name] = offset + lastNewline + 1;
+        kept_.journal[name] = offset + taken;
     }
     return read;
 }
@@ -579,8 +604,11 @@ bool SyncBridge::applyIncoming() {
     const SyncApply::IDSet forgotten = SyncApply::forgottenItems(merged.entities);
     const bool shared = kept_.isShared();
 
+    const std::string stampBeforeRead = Journal::fileStamp(list);
     auto bytes = readFile(list, JSONParser::padding());
     if (!bytes) return false;
+    // Matches nothing when the list changed while it was read.
+    const std::string plainStamp = Journal::stampIfSame(stampBeforeRead, list);
     const Manifest plain = Manifest::parseInPlace(*bytes);
     // What could be rescued of a damaged list is no ground to fetch or to count progress on.
     if (plain.fileUnreadable) return false;
@@ -589,9 +617,9 @@ bool SyncBridge::applyIncoming() {
     for (const LibraryItem& item : plain.items)
         if (!item.file.empty() && item.hash) files[*item.hash] = item.file;
 
+    const NameIds::Catalogue plainCatalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
     const SyncApply::Plan first =
-        SyncApply::plan(view, forgotten, plain, files, shared,
-                        SyncApply::known(merged.entities, NameIds::read(root_).value_or(NameIds::Catalogue{})));
+        SyncApply::plan(view, forgotten, plain, files, shared, SyncApply::known(merged.entities, plainCatalogue));
     const std::size_t fetched = fetchWaiting(first.waiting, files);
 
     bool written = false;
@@ -600,6 +628,29 @@ bool SyncBridge::applyIncoming() {
     {
         LibraryLine::Guard line(root_);
         withJournalAuthor("sync", [&] {
+            // The ids the catalogue takes, and the boards renamed on the way (their canvases follow).
+            const auto adoptIDs = [&](const SyncApply::Plan& plan, const NameIds::Catalogue& catalogue) {
+                std::map<std::string, std::string, CanonicalLess> boardNameOfId;
+                for (const auto& [name, id] : catalogue.boards) boardNameOfId.emplace(id, name);
+                for (const SyncApply::Adopt& adopt : plan.adopt) {
+                    if (adopt.kind != NameIds::Kind::board) continue;
+                    auto was = boardNameOfId.find(adopt.id);
+                    if (was == boardNameOfId.end() || canonicallyEqual(was->second, adopt.name)) continue;
+                    if (!catalogue.boards.contains(adopt.name)) renames.emplace_back(was->second, adopt.name);
+                }
+                for (const SyncApply::Adopt& adopt : plan.adopt)
+                    NameIds::adopt(adopt.kind, adopt.name, adopt.id, root_);
+            };
+            // Nothing to write, no file fetched, and the list and the catalogue as they were planned
+            // from: the plan stands, and the list need not be read again for change.
+            if (!first.changed && first.forget.empty() && fetched == 0 && Journal::fileStamp(list) == plainStamp) {
+                const NameIds::Catalogue catalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
+                if (catalogue == plainCatalogue) {
+                    adoptIDs(first, catalogue);
+                    if (first.waiting.empty()) settledStamp = plainStamp;
+                    return;
+                }
+            }
             const LibraryStore store(root_);
             Manifest current;
             try {
@@ -610,15 +661,7 @@ bool SyncBridge::applyIncoming() {
             const NameIds::Catalogue catalogue = NameIds::read(root_).value_or(NameIds::Catalogue{});
             const SyncApply::Plan second =
                 SyncApply::plan(view, forgotten, current, files, shared, SyncApply::known(merged.entities, catalogue));
-            std::map<std::string, std::string, CanonicalLess> boardNameOfId;
-            for (const auto& [name, id] : catalogue.boards) boardNameOfId.emplace(id, name);
-            for (const SyncApply::Adopt& adopt : second.adopt) {
-                if (adopt.kind != NameIds::Kind::board) continue;
-                auto was = boardNameOfId.find(adopt.id);
-                if (was == boardNameOfId.end() || canonicallyEqual(was->second, adopt.name)) continue;
-                if (!catalogue.boards.contains(adopt.name)) renames.emplace_back(was->second, adopt.name);
-            }
-            for (const SyncApply::Adopt& adopt : second.adopt) NameIds::adopt(adopt.kind, adopt.name, adopt.id, root_);
+            adoptIDs(second, catalogue);
             try {
                 if (second.changed) store.writeManifest(second.manifest, true);
                 if (!second.forget.empty())

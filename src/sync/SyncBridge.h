@@ -90,8 +90,8 @@ public:
         bool operator==(const Kept&) const = default;
     };
 
-    // Brings the library's board canvases in line with the view (installed by the bridge's makers):
-    // false when a board is left to try again.
+    // Brings the library's board canvases in line with the view (by default the canvas files, as
+    // SyncCanvases::write does): false when a board is left to try again.
     using CanvasWriter = std::function<bool(SyncBridge&, const SyncView&, const SyncEntities&)>;
 
     static constexpr std::size_t kOfferBatch = 20;
@@ -294,7 +294,7 @@ public:
     static void installSharedCopies();
 
     CanvasWriter writeCanvases;
-    // The changes describing every board canvas, for a start (installed by the bridge's makers).
+    // The changes describing every board canvas, for a start (by default SyncCanvases::baseChanges).
     std::function<std::vector<SyncChange>(const Path& library, const NameIds::Catalogue&)> canvasBaseChanges;
     // What a write of the library asks of the window (by default the reload command, posted).
     std::function<void()> reloadLibrary;

@@ -395,6 +395,30 @@ TEST_F(SyncBridgeTest, aPartialLineWaitsAndAShorterFileStartsAgain) {
     EXPECT_TRUE(bridge->journalFiles().empty());
 }
 
+// Lines that run across the pieces the journal is read in, a mass group among them and a partial
+// line at the end, in a file of some megabytes.
+TEST_F(SyncBridgeTest, aLongJournalIsReadWhole) {
+    TempLibrary library;
+    auto bridge = bareBridge(library.root);
+    std::string text;
+    std::string sent, held;
+    for (std::uint64_t counter = 1; counter <= 15000; ++counter) {
+        if (counter == 6001) text += massLine;
+        text += line(change(counter));
+        std::string& list = counter > 6000 && counter <= 6010 ? held : sent;
+        list += (list.empty() ? "" : " ") + std::to_string(counter);
+        if (counter % 20 == 0 || counter == 6010) text += turnLine;
+    }
+    const std::size_t whole = text.size();
+    text += line(change(15001)).substr(0, 30);
+    ASSERT_GT(whole, std::size_t(2) << 20);
+    library.write(".roza-sync/journal/mA/s.jsonl", text);
+    const SyncBridge::Read read = bridge->readJournal();
+    EXPECT_EQ(counters(read.send), sent);
+    EXPECT_EQ(counters(read.hold), held);
+    EXPECT_EQ(bridge->kept().journal.at("s.jsonl"), whole) << "the partial line waits";
+}
+
 // MARK: - choosing files
 
 TEST_F(SyncBridgeTest, filesToPost) {
@@ -798,6 +822,34 @@ TEST_F(SyncBridgeTest, turningOnAndJoiningCarryEveryPictureBothWays) {
     EXPECT_EQ(a->manifest().items[1].title, "Edited on B");
     EXPECT_EQ(b->manifest().items[0].title, "Edited on A");
     EXPECT_EQ(b->manifest().items[1].title, "Edited on B");
+}
+
+TEST_F(SyncBridgeTest, boardCanvasesTravelThingByThing) {
+    const auto note = [](std::string id, double x) {
+        BoardCanvas::Thing thing = BoardCanvas::noteThing("gold", "", {x, 0, 200, 200});
+        thing.fields.set("id", JSONValue::string(std::move(id)));
+        return thing;
+    };
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) { manifest.folders.push_back("Moodboard"); });
+    a->library.write("canvas/" + BoardCanvas::fileName("Moodboard"),
+                     BoardCanvas::jsonObject("Moodboard", {note("t1", 0), note("t2", 300)}, JSONObject()));
+    a->bridge->start();
+    b->bridge->begin(0, true);
+    const auto thingsOnB = [&] {
+        auto read = BoardCanvas::readFile(b->root(), "Moodboard");
+        return read.document ? read.document->things : std::vector<BoardCanvas::Thing>{};
+    };
+    EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 300)}));
+    EXPECT_TRUE(b->bridge->kept().canvases.contains(NameIds::read(a->root())->boards.at("Moodboard")));
+    EXPECT_TRUE(b->bridge->readJournal().send.empty()) << "a canvas written by sync is not sent back";
+
+    BoardCanvas::save(a->root(), "Moodboard", {note("t1", 0), note("t2", 40), note("t3", 600)}, JSONObject(), {},
+                      std::nullopt);
+    a->bridge->look();
+    b->bridge->look();
+    EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 40), note("t3", 600)}));
 }
 
 TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {
