@@ -8,6 +8,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryPrefs.h"
 #include "library/LibraryStore.h"
+#include "library/Manifest.h"
 #include "library/SyncIdentity.h"
 #include "platform/Places.h"
 #include "sync/SyncBridge.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -172,6 +174,33 @@ TEST_F(SyncFlowsTest, RememberingAJoinedLibraryListsItOnce) {
         EXPECT_EQ(names, each.names);
         EXPECT_EQ(model->library()->path, joined);
     }
+}
+
+TEST_F(SyncFlowsTest, AddingTheSameLibraryTwiceAddsNothingTheSecondTime) {
+    const fs::path root = library("Inspiration");
+    const fs::path other = library("Type specimens");
+    LibraryStore store(other);
+    Manifest manifest = store.readManifest(false);
+    std::vector<LibraryItem> items(2);
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        items[at].id = "specimen-" + std::to_string(at);
+        items[at].title = "Specimen " + std::to_string(at);
+    }
+    manifest.items = ItemList(std::move(items));
+    store.writeManifest(manifest, false);
+    // Without a running bridge nothing is added.
+    SyncFlows::addExisting(*state, "Type specimens", other);
+    spinFor(100);
+    EXPECT_EQ(LibraryStore(root).readManifest(false).items.size(), 0u);
+
+    turnOn(root);
+    const auto count = [&] { return LibraryStore(root).readManifest(false).items.size(); };
+    SyncFlows::addExisting(*state, "Type specimens", other);
+    ASSERT_TRUE(spinUntil([&] { return count() == 2; }, 10000));
+    SyncFlows::addExisting(*state, "Type specimens", other);
+    ASSERT_TRUE(state->bridge()->waitForTurns(std::chrono::seconds(10)));
+    spinFor(100);
+    EXPECT_EQ(count(), 2u);
 }
 
 TEST_F(SyncFlowsTest, LeavingAsksFirstThenEndsSyncAndItsSavedState) {
