@@ -102,6 +102,30 @@ TEST_F(SyncFlowsTest, TurningOnUploadsIntoThePlaceAndAttachesTheBridge) {
     for (const SyncJoinable& joinable : found) ASSERT_TRUE(joinable.found);
 }
 
+TEST_F(SyncFlowsTest, TheCardsTurnOnButtonSyncsIntoTheDrivePlaceOfThisHome) {
+    const fs::path home = folder / "home";
+    const fs::path myDrive = home / "Library" / "CloudStorage" / "GoogleDrive-ana@example.org" / "My Drive";
+    fs::create_directories(myDrive);
+    Environment::Override homeIsHere{"HOME", home.string()};
+    SyncFlows::install(*state);
+    const fs::path root = library("Inspiration");
+    model->switchLibrary(KnownLibrary{"Inspiration", root, std::string(KnownLibrary::kOverrideChannel)});
+    state->watch(*model);
+    ASSERT_TRUE(state->canAct());
+    const SyncCloud drive = SyncCloud::googleDrive("ana@example.org");
+    ASSERT_EQ(state->clouds(), std::vector<SyncCloud>{drive});
+    state->setCloud(drive);
+    state->turnOn();
+    EXPECT_EQ(state->phase().kind, SyncPhase::Kind::uploading);
+    ASSERT_TRUE(spinUntil([&] { return state->bridge() != nullptr; }, 10000));
+    EXPECT_EQ(SyncBridge::readKept(state->bridge()->stateDir())->cloud, "drive:ana@example.org");
+    // A second library of this computer finds it there, to join.
+    const std::vector<SyncJoinable> found =
+        SyncSettingsState::lookAt(library("Other"), SyncSettingsState::placesWithFolders()).joinable;
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id(), "Google Drive \u00B7 ana@example.org \u00B7 Inspiration");
+}
+
 TEST_F(SyncFlowsTest, TurningOnWithoutALibraryPutsThePhaseBackToOff) {
     const fs::path missing = folder / "libraries" / "gone";
     state->follow(missing, model.get());
