@@ -134,8 +134,12 @@ void lookAround(benchmark::State& state) {
             std::filesystem::create_directories(mailbox.cardsFolder());
             writeFresh(mailbox.root / ".roza-library", *mailbox.libraryID);
         }
-    for (auto _ : state) benchmark::DoNotOptimize(SyncSettingsState::lookAt(library));
-    state.SetLabel("10,404 items, 2 places of 10 mailboxes (not searched yet), aim 60 ms");
+    const std::vector<SyncPlace> places{{SyncCloud::iCloud(), folder / "iCloud"},
+                                        {SyncCloud::googleDrive("bench"), folder / "Drive"}};
+    if (SyncSettingsState::lookAt(library, places).joinable.size() != 20)
+        state.SkipWithError("the look found other than the 20 synced libraries");
+    for (auto _ : state) benchmark::DoNotOptimize(SyncSettingsState::lookAt(library, places));
+    state.SetLabel("10,404 items, 2 places of 10 mailboxes searched, aim 60 ms");
     state.counters["aim_ms"] = 60;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -4,6 +4,7 @@
 #include "app/plain/Channel.h"
 #include "app/plain/Prefs.h"
 #include "app/StatusItem.h"
+#include "app/SyncFlows.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
@@ -100,7 +101,9 @@ MainWindow::MainWindow() {
     connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
 
     model_->openAtLaunch();
-    // Sync follows the window's library from launch, so the sidebar hears of it before settings open.
+    // Sync follows the window's library from launch, so the sidebar hears of it before settings open;
+    // the card's buttons work through the bridges from the first.
+    SyncFlows::install(SyncSettingsState::shared());
     SyncSettingsState::shared().watch(*model_);
     restoreFrame();
 }

@@ -11,6 +11,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "sync/SharedFolderRunner.h"
 #include "UI/Kit/MainWindowSlot.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
@@ -432,6 +433,7 @@ CloudBackupRules::Status CloudBackupState::status() {
     status.progress = progress_;
     status.upload = upload_;
     status.placeName = placeShortName();
+    status.placeLine = SharedFolderRunner::placeLine();
     return status;
 }
 

@@ -11,6 +11,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "library/Manifest.h"
+#include "library/SyncIdentity.h"
 #include "platform/MachineFacts.h"
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
@@ -38,9 +39,12 @@ bool sameFolder(const std::optional<Path>& a, const std::optional<Path>& b) {
 
 } // namespace
 
-SyncSettingsState::Look SyncSettingsState::lookAt(const Path& folder) {
+SyncSettingsState::Look SyncSettingsState::lookAt(const Path& folder, const std::vector<SyncPlace>& places) {
     Look look;
     look.size = SyncRules::uploadSize(LibraryReading(folder).manifest().items);
+    const std::optional<std::string> own = SyncIdentity::libraryId(folder);
+    for (const SyncBridge::Found& found : SyncBridge::findSyncedLibraries(places))
+        if (!own || found.library != *own) look.joinable.push_back(SyncJoinable::of(found));
     const Path self = CloudBackup::standardized(folder);
     for (KnownLibrary& known : KnownLibrary::all(false)) {
         std::error_code missing;
@@ -148,12 +152,12 @@ void SyncSettingsState::lookAround() {
     if (!syncPreviewOn() || now_ || !root_) return;
     const Path folder = *root_;
     QPointer<SyncSettingsState> held(this);
-    ThreadPool::utility().async([held, folder] {
-        Look look = lookAt(folder);
+    ThreadPool::utility().async([held, folder, places = placesWithFolders()] {
+        Look look = lookAt(folder, places);
         MainActor::post([held, folder, look = std::move(look)] {
             if (!held || held->now_ || !sameFolder(held->root_, folder)) return;
             held->size_ = look.size;
-            // Synced libraries come from the bridge's search of the places once it is there.
+            held->joinable_ = std::move(look.joinable);
             held->otherPaths_.clear();
             held->others_.clear();
             for (const KnownLibrary& known : look.known) {
@@ -260,7 +264,7 @@ std::vector<MenuEntry> SyncSettingsState::addMenu() {
     const std::vector<std::string> names = others_;
     return entries(SyncRules::addMenu(names), [this, names](const SyncMenuRow& row) {
         const auto found = otherPaths_.find(names[row.index]);
-        if (found != otherPaths_.end() && flows_.add) flows_.add(found->second);
+        if (found != otherPaths_.end() && flows_.add) flows_.add(found->first, found->second);
     });
 }
 
@@ -324,6 +328,21 @@ void SyncSettingsState::perform(SyncStatusWords::Action action) {
         if (flows_.sendHeld) flows_.sendHeld();
         break;
     }
+}
+
+AppModel* SyncSettingsState::app() const { return app_; }
+
+void SyncSettingsState::leftSync() {
+    facts_.reset();
+    phase_ = SyncPhase::off();
+    emit changed();
+    lookAround();
+}
+
+void SyncSettingsState::dropOther(const std::string& macId) {
+    if (!facts_) return;
+    std::erase_if(facts_->others, [&](const SyncFacts::OtherMac& other) { return other.id == macId; });
+    emit changed();
 }
 
 void SyncSettingsState::installFlows(Flows flows) {

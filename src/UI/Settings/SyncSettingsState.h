@@ -49,7 +49,7 @@ public:
         std::function<void(bool paused)> setPaused;
         std::function<void(QWidget* window)> leave;
         std::function<void(const SyncJoinable& library)> join;
-        std::function<void(const Path& other)> add;
+        std::function<void(const std::string& name, const Path& other)> add;
         std::function<void(const SyncFacts::OtherMac& mac, QWidget* window)> forget;
         std::function<void()> sendHeld;
         std::function<void()> folderGone;
@@ -72,15 +72,25 @@ public:
     // Keeps the bridge a join made until the state follows its folder.
     void holdJoined(std::shared_ptr<SyncBridge> bridge) { joined_ = std::move(bridge); }
     const std::shared_ptr<SyncBridge>& bridge() const { return bridge_; }
+    // Hands the attached bridge over and attaches none, for leaving.
+    std::shared_ptr<SyncBridge> takeBridge() { return std::move(bridge_); }
+    // Sync ended here: no facts, phase off, and a fresh look around.
+    void leftSync();
+    // Takes another computer off the facts' list at once, before its bridge answers.
+    void dropOther(const std::string& macId);
+    // The window model followed, while it stands.
+    AppModel* app() const;
     // Refreshes the upload size, the joinable libraries and the other libraries, off the main thread.
     void lookAround();
-    // One look at the disk for a library folder (off the main thread): what it would upload and the
-    // other libraries this computer knows that are still there.
+    // One look at the disk for a library folder (off the main thread): what it would upload, the
+    // synced libraries in the places that are not this one, and the other libraries this computer
+    // knows that are still there.
     struct Look {
         SyncUploadSize size;
+        std::vector<SyncJoinable> joinable;
         std::vector<KnownLibrary> known;
     };
-    static Look lookAt(const Path& folder);
+    static Look lookAt(const Path& folder, const std::vector<SyncPlace>& places);
     // A report of a bridge: its facts and the phase they give, taken only from the attached bridge.
     void takeFacts(const SyncFacts& facts, const SyncBridge* from);
     // Stops a bridge off the main thread, where its last jobs then run out.

@@ -268,7 +268,7 @@ Words cardWords(const Status& status, double now) {
     }
     if (auto waiting = driveWords(status.last)) return *waiting;
     if (status.upload) return uploadWords(*status.upload, now);
-    if (!status.on) return {"Backup is off", "Your library is only on this computer."};
+    if (!status.on) return {"Backup is off", status.placeLine};
     if (!status.last) return {"Waiting to back up", "The first backup starts in a few minutes."};
     const Last& last = *status.last;
     if (!last.ok) return {"Couldn't back up", failureText(last.message)};

@@ -116,6 +116,8 @@ struct Status {
     std::optional<Progress> progress;
     std::optional<Upload> upload;
     std::string placeName; // the place's short name
+    // Where the library lives while backup is off: on this computer alone, or in its shared folder.
+    std::string placeLine = "Your library is only on this computer.";
     bool operator==(const Status&) const = default;
 };
 // The card's and the button's title and detail.

@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::string_view kGoogleTitle = "Google Drive \u00B7 ";
 
-SyncFacts::OtherMac sampleAir() { return {"MacBook Air", "", kSampleNow - 120, kSampleNow - 120}; }
+SyncFacts::OtherMac sampleAir() { return {"MacBook Air", "m-air", kSampleNow - 120, kSampleNow - 120}; }
 
-SyncFacts::OtherMac samplePro() { return {"Oskel\u2019s MacBook Pro", "", std::nullopt, kSampleNow - 432'000}; }
+SyncFacts::OtherMac samplePro() { return {"Oskel\u2019s MacBook Pro", "m-pro", std::nullopt, kSampleNow - 432'000}; }
 
 SyncFacts sampleFacts(SyncCloud cloud, std::int64_t waiting, std::optional<SyncProblem> problem = std::nullopt) {
     SyncFacts facts;
@@ -156,6 +156,19 @@ SyncQuestion forgetQuestion(const std::string& mac) {
 SyncQuestion leaveQuestion() {
     return {"Leave sync on this computer?",
             "This computer stops syncing this library. It stays here as it is, and your other computers keep theirs."};
+}
+
+std::string turnedOnNotice(const SyncCloud& cloud) {
+    return cloud.kind == SyncCloud::Kind::iCloud ? "Sync is on. Your library is in your iCloud." : "Sync is on";
+}
+
+std::string addedNotice(std::size_t count, const std::string& name, const std::string& locale) {
+    if (count == 0) return name + " has nothing this library lacks";
+    return "Added " + picturesText(static_cast<std::int64_t>(count), locale) + " from " + name;
+}
+
+std::string uploadAgainNotice(const SyncCloud& cloud) {
+    return "Uploading this library to " + cloud.serviceName() + " again";
 }
 
 std::string heldTitle(std::int64_t count, const std::string& locale) {
@@ -299,6 +312,10 @@ Sample sample(const std::string& name) {
 } // namespace roza::SyncRules
 
 namespace roza {
+
+SyncJoinable SyncJoinable::of(const SyncBridge::Found& found) {
+    return {found.name, found.fromMac, found.cloud, found};
+}
 
 std::string SyncJoinable::id() const { return SyncRules::placeTitle(cloud) + " \u00B7 " + name; }
 

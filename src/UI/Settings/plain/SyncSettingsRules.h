@@ -7,6 +7,7 @@
 
 #include "base/JSONValue.h"
 #include "platform/CloudBackup.h"
+#include "sync/SyncBridge.h"
 #include "sync/SyncFacts.h"
 #include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Model/plain/SyncStatusWords.h"
@@ -41,7 +42,11 @@ struct SyncJoinable {
     std::string name;
     std::string fromMac;
     SyncCloud cloud;
+    // The finding it was made from; none only in samples, which cannot be joined.
+    std::optional<SyncBridge::Found> found = std::nullopt;
 
+    // One per finding of the places' scan.
+    static SyncJoinable of(const SyncBridge::Found& found);
     // The place title, " · " and the name: "iCloud · Inspiration".
     std::string id() const;
     bool operator==(const SyncJoinable&) const = default;
@@ -129,6 +134,14 @@ std::string heldTitle(std::int64_t count, const std::string& locale = "");
 SyncQuestion heldQuestion(std::int64_t count, const std::string& locale = "");
 // Names the place the folder was deleted from: "the cloud" without facts, else iCloud or Google Drive.
 SyncQuestion folderGoneQuestion(const std::optional<SyncFacts>& facts);
+
+// The notices of the flows: sync turned on in a place, a library added (the count grouped by
+// `locale`), the library uploaded again.
+std::string turnedOnNotice(const SyncCloud& cloud);
+std::string addedNotice(std::size_t count, const std::string& name, const std::string& locale = "");
+std::string uploadAgainNotice(const SyncCloud& cloud);
+inline constexpr const char* kTurnOnFailed = "Couldn't turn on sync";
+inline constexpr const char* kUploadAgainFailed = "Couldn't upload this library again";
 
 std::vector<SyncMenuRow> placesMenu(const std::vector<SyncCloud>& clouds, const std::optional<SyncCloud>& cloud);
 std::vector<SyncMenuRow> joinMenu(const std::vector<SyncJoinable>& joinable);

@@ -160,6 +160,13 @@ TEST(CloudBackupRulesTest, ProgressWordsOfAByteCountedRun) {
     EXPECT_EQ(progress.timeLeftText(kNow), "");
 }
 
+TEST(CloudBackupRulesTest, OffWordsSayWhereTheLibraryLives) {
+    Status off;
+    EXPECT_EQ(cardWords(off, 0), (Words{"Backup is off", "Your library is only on this computer."}));
+    off.placeLine = "This library is in its shared folder.";
+    EXPECT_EQ(cardWords(off, 0), (Words{"Backup is off", "This library is in its shared folder."}));
+}
+
 TEST(CloudBackupRulesTest, UploadWordsWaitThirtySecondsBeforeTheyComplain) {
     Upload upload{"iCloud Drive", 0, 0, std::string("Not now"), kNow - 60, 0, kNow - 29, false, std::nullopt};
     EXPECT_FALSE(stuckWords(upload, kNow));

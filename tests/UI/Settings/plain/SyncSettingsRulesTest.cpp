@@ -300,4 +300,19 @@ TEST(SyncSettingsRulesTest, TheQuestionsName) {
     EXPECT_TRUE(gone(SyncCloud::googleDrive("a@example.com")).starts_with("It was deleted from Google Drive, so"));
 }
 
+TEST(SyncSettingsRulesTest, TheFlowsNotices) {
+    EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::iCloud()), "Sync is on. Your library is in your iCloud.");
+    EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::googleDrive("a@example.com")), "Sync is on");
+    const struct {
+        std::size_t count;
+        const char* text;
+    } added[] = {{0, "Refs has nothing this library lacks"},
+                 {1, "Added 1 picture from Refs"},
+                 {2, "Added 2 pictures from Refs"},
+                 {10404, "Added 10,404 pictures from Refs"}};
+    for (const auto& c : added) EXPECT_EQ(SyncRules::addedNotice(c.count, "Refs", "en_US"), c.text);
+    EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::iCloud()), "Uploading this library to iCloud again");
+    EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::googleDrive("")), "Uploading this library to Google Drive again");
+}
+
 } // namespace
