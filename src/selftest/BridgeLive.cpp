@@ -246,10 +246,13 @@ void BridgeLive::checklistA() const {
     fs::create_directories(a / "files", ignored);
     fs::create_directories(a / "thumbs", ignored);
     underLine(a, [](const LibraryStore& store) { store.writeManifest(Manifest::empty(), true); });
-    dropFailure([&] {
+    try {
         LibraryLine::Guard line(a);
         NameIds::refresh(a);
-    });
+    } catch (const std::exception&) {
+        SelfTest::check("bridgelive: A writes its library's id catalogue", false);
+        return;
+    }
 
     // --- the library, then sync turned on ---
     const auto one = savePicture(a, "One", role, std::nullopt);
@@ -451,6 +454,12 @@ void BridgeLive::checklistA() const {
 }
 
 void BridgeLive::checklistB() const {
+    // A give-up after "on" ends B's script with a failed line, so the run never ends quietly at 0.
+    auto waitForA = [&](std::string_view name) {
+        auto text = waitForMark("a", name);
+        if (!text) SelfTest::check("bridgelive: B gets A's mark " + std::string(name), false);
+        return text;
+    };
     const auto on = waitForMark("a", "on");
     if (!on) {
         SelfTest::check("bridgelive: A turns sync on", false);
@@ -486,7 +495,7 @@ void BridgeLive::checklistB() const {
     const fs::path b = bridge->root();
     writeMark("joined", b.string());
 
-    if (!waitForMark("a", "edits")) return;
+    if (!waitForA("edits")) return;
     const auto two = titled(b, "Two");
     if (!two) {
         SelfTest::check("bridgelive: B has Two", false);
@@ -506,10 +515,13 @@ void BridgeLive::checklistB() const {
     }
     writeMark("edits", four->id);
 
-    const auto sameMark = waitForMark("a", "same");
+    const auto sameMark = waitForA("same");
     if (!sameMark) return;
     const auto moment = momentOf(*sameMark);
-    if (!moment) return;
+    if (!moment) {
+        SelfTest::check("bridgelive: A's mark same holds a moment", false);
+        return;
+    }
     // A moment far ahead is not waited for longer than a mark would be.
     sleepSeconds(std::min(*moment - wallSeconds(), markLimit));
     if (const auto three = titled(b, "Three"))
@@ -518,7 +530,7 @@ void BridgeLive::checklistB() const {
         });
     writeMark("same-done", "");
 
-    if (!waitForMark("a", "pause")) return;
+    if (!waitForA("pause")) return;
     bridge->setPaused(true);
     underLine(b, [&](const LibraryStore& s) {
         s.updateItems({four->id}, patchOf("title", JSONValue::string("Four, held")));
@@ -527,11 +539,11 @@ void BridgeLive::checklistB() const {
     sleepSeconds(60);
     bridge->setPaused(false);
 
-    if (!waitForMark("a", "compare")) return;
+    if (!waitForA("compare")) return;
     writeMark("settled", "");
-    if (!waitForMark("a", "leave")) return;
+    if (!waitForA("leave")) return;
     bridge->leave();
-    waitForMark("a", "done");
+    waitForA("done");
     log("done");
 }
 

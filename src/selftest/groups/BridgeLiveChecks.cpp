@@ -41,7 +41,11 @@ void bridgeLive() {
     fs::create_directories(*cloud, ignored);
     const BridgeLive run(*role, *cloud, *work, kind);
     fs::create_directories(run.work / "marks", ignored);
-    // The big and away scenarios are not built: every scenario value plays the checklist.
+    const auto scenario = Environment::value("ROZA_BRIDGE_SCENARIO");
+    if (scenario == "big" || scenario == "away") {
+        check("bridgelive: the " + *scenario + " scenario runs (it is not built yet)", false);
+        return;
+    }
     if (run.role == "a")
         run.checklistA();
     else
