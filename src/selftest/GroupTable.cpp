@@ -83,6 +83,7 @@ const std::vector<Group>& groupTable() {
         {"syncstatus", true, {{Form::mainActor, syncStatus}}},
         {"synclive", false, {{Form::direct, syncLive}}},
         {"twomac", false, {{Form::direct, twoMac}}},
+        {"bridgelive", false, {{Form::direct, bridgeLive}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},

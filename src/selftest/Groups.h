@@ -73,6 +73,7 @@ void syncCloudKit(); // the "synccloudkit" group: the record-database engine ove
 void syncStatus();   // the "syncstatus" group: the status words and the folder engine's facts
 void syncLive();     // the "synclive" run: one side of two processes asking and answering through a folder
 void twoMac();       // the "twomac" run: the asking or the answering computer of two through one shared folder
+void bridgeLive();   // the "bridgelive" run: side A or side B of two processes syncing libraries through real bridges
 void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
 // The syncbridge group's second half: two libraries' bridges, turned on and joined, over both clouds.

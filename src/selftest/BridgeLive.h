@@ -1,0 +1,54 @@
+#pragma once
+
+// The "bridgelive" run: two processes, side A ("a") and side B ("b"), each keep a library and sync it
+// through one cloud folder with real sync bridges, and meet through mark files in a shared work
+// folder. Side A reads B's library straight from disk and checks that every change arrived.
+
+#include "sync/SyncFacts.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace roza::SelfTest {
+
+class BridgeLive {
+public:
+    using Path = std::filesystem::path;
+
+    BridgeLive(std::string role, Path place, Path work, SyncCloud cloud)
+        : role(std::move(role)), place(std::move(place)), work(std::move(work)), cloud(std::move(cloud)) {}
+
+    std::string role;
+    Path place; // the cloud folder both sides sync through
+    Path work;  // the shared work folder: marks, B's library, the state folders
+    SyncCloud cloud;
+    double limit = 240.0;
+    double markLimit = 720.0;
+
+    // "[bridge <role>] <text>", flushed.
+    void log(std::string_view text) const;
+    // Writes work/marks/<role>-<name> whole: into ".<role>-<name>.part" first, then renamed, so a
+    // reader never takes a half-written mark. A failed write is dropped.
+    void writeMark(std::string_view name, std::string_view text) const;
+    // The text of work/marks/<side>-<name> (invalid UTF-8 replaced), or none while it is missing.
+    std::optional<std::string> readMark(std::string_view side, std::string_view name) const;
+    // Reads the mark every 0.5 s for at most `markLimit`; logs "gave up waiting for ..." then.
+    std::optional<std::string> waitForMark(std::string_view side, std::string_view name) const;
+    // "bridgelive: <label> (<seconds> s)", passing with seconds and failing without.
+    static void check(std::string_view label, std::optional<double> seconds);
+    // Asks the condition at once and every 0.5 s until it holds (the seconds taken) or `limit` passes.
+    std::optional<double> waitUntil(const std::function<bool()>& condition) const;
+
+    // Whether the two library folders hold the same items: ids, boards in order, tags, no id or content
+    // hash twice in either, and item by item title, star, Trash, board, tags, comments (count and
+    // texts), link address, hash and the stored file's SHA-256.
+    static bool sameLibraries(const Path& a, const Path& b);
+
+    void checklistA() const;
+    void checklistB() const;
+};
+
+} // namespace roza::SelfTest

@@ -1,0 +1,55 @@
+// The "bridgelive" run's entry: the environment read once, the process prepared, one side played.
+
+#include "base/Environment.h"
+#include "selftest/BridgeLive.h"
+#include "selftest/Groups.h"
+#include "selftest/LiveRun.h"
+#include "selftest/SelfTest.h"
+#include "sync/FolderSyncEngine.h"
+#include "sync/SyncBridge.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace roza::SelfTest {
+
+void bridgeLive() {
+    const auto role = Environment::value("ROZA_BRIDGE_ROLE");
+    const auto cloud = Environment::value("ROZA_BRIDGE_CLOUD");
+    const auto work = Environment::value("ROZA_BRIDGE_WORK");
+    if (!role || !cloud || !work) {
+        check("bridgelive: ROZA_BRIDGE_ROLE, ROZA_BRIDGE_CLOUD and ROZA_BRIDGE_WORK are set", false);
+        return;
+    }
+    // Side A waits for marks of side "b" only: any other role would leave both waiting 720 s.
+    if (*role != "a" && *role != "b") {
+        check("bridgelive: ROZA_BRIDGE_ROLE is \"a\" or \"b\"", false);
+        return;
+    }
+    const SyncCloud kind =
+        Environment::value("ROZA_BRIDGE_KIND") == "drive" ? SyncCloud::googleDrive("test") : SyncCloud::iCloud();
+    FolderSyncEngine::readsThroughCloud = Environment::value("ROZA_BRIDGE_THROUGH_CLOUD") != "0";
+    if (FolderSyncEngine::readsThroughCloud)
+        liveLog("bridge", *role,
+                "reading the other side only once the cloud reports its files uploaded, which nothing on this "
+                "computer ever reports: set ROZA_BRIDGE_THROUGH_CLOUD=0 for a plain folder");
+    SyncBridge::setStateFolder(fs::path(*work) / ("state-" + *role));
+    SyncBridge::setCoverFetcher(
+        [](const fs::path&, const std::string&, const std::string&) { return std::optional<std::string>(); });
+    std::error_code ignored;
+    fs::create_directories(*cloud, ignored);
+    const BridgeLive run(*role, *cloud, *work, kind);
+    fs::create_directories(run.work / "marks", ignored);
+    const auto scenario = Environment::value("ROZA_BRIDGE_SCENARIO");
+    if (scenario == "big" || scenario == "away") {
+        check("bridgelive: the " + *scenario + " scenario runs (it is not built yet)", false);
+        return;
+    }
+    if (run.role == "a")
+        run.checklistA();
+    else
+        run.checklistB();
+}
+
+} // namespace roza::SelfTest

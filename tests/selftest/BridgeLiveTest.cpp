@@ -1,0 +1,179 @@
+#include "selftest/BridgeLive.h"
+
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "library/LibraryStore.h"
+#include "library/Manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace roza;
+using namespace roza::SelfTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("bridgelive-test-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder / "files");
+    return folder;
+}
+
+// Two items: a picture whose stored file holds `bytes`, and a link with one comment.
+Manifest twoItems() {
+    Manifest manifest;
+    LibraryItem picture;
+    picture.id = "p1";
+    picture.kind = "image";
+    picture.title = "One";
+    picture.file = "One.png";
+    picture.hash = sha256Hex("picture bytes");
+    picture.folder = "Posters";
+    picture.tags = {"red", "blue"};
+    LibraryItem link;
+    link.id = "link1";
+    link.kind = "link";
+    link.title = "A link";
+    link.url = "https://example.com/";
+    JSONObject note;
+    note.set("text", JSONValue::string("From B"));
+    link.notes.push_back(JSONValue::object(std::move(note)));
+    manifest.items.push_back(picture);
+    manifest.items.push_back(link);
+    manifest.folders = {"Posters", "Prints"};
+    manifest.tags = {"red", "blue"};
+    return manifest;
+}
+
+void writeLibrary(const fs::path& folder, const Manifest& manifest, bool withFile = true) {
+    LibraryStore(folder).writeManifest(manifest, true);
+    if (withFile) writeReplacing(folder / "files" / "One.png", "picture bytes");
+}
+
+LibraryItem& itemNamed(Manifest& manifest, const std::string& id) {
+    for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at)
+        if (at->id == id) return *manifest.items.writable(at);
+    throw std::runtime_error("no item " + id);
+}
+
+struct SameCase {
+    const char* name;
+    std::function<void(Manifest&)> changeB; // B's list, starting as A's
+    bool fileOnA = true;
+    bool fileOnB = true;
+    bool same;
+};
+
+class SameLibraries : public ::testing::TestWithParam<SameCase> {};
+
+TEST_P(SameLibraries, ComparesWhatBothSidesMustAgreeOn) {
+    const SameCase& c = GetParam();
+    const fs::path a = freshFolder("a");
+    const fs::path b = freshFolder("b");
+    Manifest onB = twoItems();
+    c.changeB(onB);
+    writeLibrary(a, twoItems(), c.fileOnA);
+    writeLibrary(b, onB, c.fileOnB);
+    EXPECT_EQ(BridgeLive::sameLibraries(a, b), c.same) << c.name;
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SameLibraries,
+    ::testing::Values(
+        SameCase{"identical", [](Manifest&) {}, true, true, true},
+        SameCase{"items in another order",
+                 [](Manifest& m) {
+                     Manifest swapped = m;
+                     swapped.items.clear();
+                     swapped.items.push_back(itemNamed(m, "link1"));
+                     swapped.items.push_back(itemNamed(m, "p1"));
+                     m = swapped;
+                 },
+                 true, true, true},
+        SameCase{"tags of the library in another order",
+                 [](Manifest& m) {
+                     m.tags = {"blue", "red"};
+                 },
+                 true, true, true},
+        SameCase{"boards in another order",
+                 [](Manifest& m) {
+                     m.folders = {"Prints", "Posters"};
+                 },
+                 true, true, false},
+        SameCase{"stored file gone on both", [](Manifest&) {}, false, false, true},
+        SameCase{"stored file gone on one side", [](Manifest&) {}, true, false, false},
+        SameCase{"another title", [](Manifest& m) { itemNamed(m, "p1").title = "One, from A"; }, true, true, false},
+        SameCase{"an item's tags in another order",
+                 [](Manifest& m) {
+                     itemNamed(m, "p1").tags = {"blue", "red"};
+                 },
+                 true, true, false},
+        SameCase{"in the Trash on one side", [](Manifest& m) { itemNamed(m, "link1").deleted = true; }, true, true,
+                 false},
+        SameCase{"another comment text, same count",
+                 [](Manifest& m) {
+                     JSONObject note;
+                     note.set("text", JSONValue::string("From A"));
+                     itemNamed(m, "link1").notes = {JSONValue::object(std::move(note))};
+                 },
+                 true, true, false},
+        SameCase{"another link address", [](Manifest& m) { itemNamed(m, "link1").url = "https://example.org/"; }, true,
+                 true, false},
+        SameCase{"an id twice",
+                 [](Manifest& m) {
+                     LibraryItem copy = itemNamed(m, "link1");
+                     m.items.push_back(copy);
+                 },
+                 true, true, false},
+        SameCase{"one content hash on two items",
+                 [](Manifest& m) { itemNamed(m, "link1").hash = itemNamed(m, "p1").hash; }, true, true, false}),
+    [](const ::testing::TestParamInfo<SameCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(SameLibrariesEmpty, TwoEmptyLibrariesAreTheSame) {
+    const fs::path a = freshFolder("a");
+    const fs::path b = freshFolder("b");
+    writeLibrary(a, Manifest::empty(), false);
+    writeLibrary(b, Manifest::empty(), false);
+    EXPECT_TRUE(BridgeLive::sameLibraries(a, b));
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+TEST(BridgeLiveMarks, AreWrittenWholeAndAPartMarkIsNeverRead) {
+    const fs::path work = freshFolder("work");
+    fs::create_directories(work / "marks");
+    const BridgeLive a("a", work / "cloud", work, SyncCloud::iCloud());
+    const BridgeLive b("b", work / "cloud", work, SyncCloud::iCloud());
+    EXPECT_FALSE(a.readMark("b", "joined"));
+    // A mark still being written is not the mark.
+    writeReplacing(work / "marks" / ".b-joined.part", "/half/writ");
+    EXPECT_FALSE(a.readMark("b", "joined"));
+    b.writeMark("joined", "/work/b/Bridge test");
+    EXPECT_EQ(a.readMark("b", "joined"), "/work/b/Bridge test");
+    EXPECT_FALSE(fs::exists(work / "marks" / ".b-joined.part"));
+    b.writeMark("settled", "");
+    EXPECT_EQ(a.readMark("b", "settled"), "");
+    // Written again, the mark is replaced whole.
+    b.writeMark("joined", "/x");
+    EXPECT_EQ(a.readMark("b", "joined"), "/x");
+    // Invalid bytes are replaced, never refused.
+    writeReplacing(work / "marks" / "b-edits", std::string("id\xff"));
+    EXPECT_EQ(a.readMark("b", "edits"), "id\xEF\xBF\xBD");
+    fs::remove_all(work);
+}
+
+} // namespace
