@@ -265,6 +265,9 @@ void CardView::reset() {
     wellCache_ = QPixmap();
     wellCacheKey_.clear();
     layer_.clear();
+    // A card taken for another item starts no run of sizes: its first paint composes it.
+    stretching_ = false;
+    resizedAt_ = -1;
     stillCleared = false;
     stopShine();
     holdsSize = false;
