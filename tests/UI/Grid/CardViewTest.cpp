@@ -347,6 +347,16 @@ TEST_F(CardViewTest, ARunOfNewSizesStretchesTheLayerUntilTheSizeHolds) {
     for (const int gap : {standIn.left() - composed.left(), standIn.top() - composed.top(),
                           standIn.right() - composed.right(), standIn.bottom() - composed.bottom()})
         EXPECT_LE(std::abs(gap), 2);
+
+    // A card taken for another item starts afresh: its next size is no part of a run.
+    made->setFrame(QRectF(16, 16, 180, 140));
+    KitTimers::advance(1.0 / 60);
+    made->setFrame(QRectF(16, 16, 176, 138));
+    EXPECT_TRUE(made->stretching());
+    made->reset();
+    EXPECT_FALSE(made->stretching());
+    made->setFrame(QRectF(16, 16, 150, 120));
+    EXPECT_FALSE(made->stretching());
     KitTimers::clear();
     FrameClock::useReal();
 }
