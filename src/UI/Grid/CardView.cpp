@@ -4,10 +4,13 @@
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "design/Illustration.h"
+#include "design/Spring.h"
 #include "intake/LinkPreviews.h"
 #include "platform/FileHere.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/FramePlayer.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -146,13 +149,41 @@ void CardView::setFrame(const QRectF& frame) {
     if (frame == frame_) return;
     damage();
     const bool resized = frame.size() != frame_.size();
+    const bool placed = !frame_.isEmpty(); // a first frame is no change of size
     frame_ = frame;
     if (resized) {
+        const double now = FrameClock::now();
+        if (placed && resizedAt_ >= 0 && now - resizedAt_ < kRunSeconds && !Kit::drawsStill()) {
+            stretching_ = true;
+            settleLater(kSettleSeconds);
+        }
+        if (placed) resizedAt_ = now;
         layoutHook();
         requestPaint();
     } else {
         damage();
     }
+}
+
+void CardView::settleLater(double seconds) {
+    if (settlePending_) return;
+    settlePending_ = true;
+    std::weak_ptr<CardView*> weak = alive_;
+    KitTimers::after(seconds, [weak] {
+        if (const auto alive = weak.lock()) (*alive)->settle();
+    });
+}
+
+void CardView::settle() {
+    settlePending_ = false;
+    if (!stretching_) return;
+    const double held = FrameClock::now() - resizedAt_;
+    if (held < kSettleSeconds) {
+        settleLater(kSettleSeconds - held);
+        return;
+    }
+    stretching_ = false;
+    requestPaint();
 }
 
 void CardView::setHidden(bool hidden) {
@@ -234,6 +265,9 @@ void CardView::reset() {
     wellCache_ = QPixmap();
     wellCacheKey_.clear();
     layer_.clear();
+    // A card taken for another item starts no run of sizes: its first paint composes it.
+    stretching_ = false;
+    resizedAt_ = -1;
     stillCleared = false;
     stopShine();
     holdsSize = false;
@@ -886,7 +920,10 @@ void CardView::paint(QPainter& painter) const {
     painter.save();
     painter.translate(frame_.topLeft());
     const auto compose = [this](QPainter& into) { paintPartsWith(into, false); };
-    if (!inMotion() && layer_.paint(painter, paintExtent(), lookTurn_, compose)) {
+    const QRectF extent = paintExtent();
+    if (!inMotion() && stretching_ && layer_.paintStretched(painter, extent)) {
+        // Standing in until the size holds.
+    } else if (!inMotion() && layer_.paint(painter, extent, lookTurn_, compose)) {
         // At rest only the layer is drawn.
         tile_.clear();
         restShadow.dropPicture();

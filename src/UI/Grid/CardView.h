@@ -146,8 +146,15 @@ public:
     // Paints the card at its frame. A card at rest is drawn from its layer: every part composed once
     // at the device's scale and copied on later paints until its look changes (requestPaint() marks
     // every such change); a card in motion (a pop, shine, fade, video or animated picture) paints
-    // its parts each time.
+    // its parts each time. While its size changes from frame to frame (an edge dragged, the window
+    // resized: a new size within `kRunSeconds` of the last), its last layer is stretched over the new
+    // frame, and it is composed again once the size has held for `kSettleSeconds`. Both are long
+    // beside a frame, so that a machine slow to paint still sees a run as one.
     void paint(QPainter& painter) const;
+    static constexpr double kRunSeconds = 0.5;
+    static constexpr double kSettleSeconds = 0.2;
+    // Whether the card stands in its stretched layer now, for the checks.
+    bool stretching() const { return stretching_; }
     // Paints every part directly, in card coordinates (the top left of the card at 0, 0).
     void paintParts(QPainter& painter) const;
     // The card's layer, for the checks of its economy.
@@ -269,6 +276,10 @@ private:
     void paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const;
     void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
 
+    // A second new size soon after the last one starts the stretching; the settle ends it.
+    void settleLater(double seconds);
+    void settle();
+
     QPointer<QWidget> host_;
     std::function<void(const QRectF&)> damageHook_;
     int videoRetries_ = 0;
@@ -286,6 +297,10 @@ private:
     mutable QString wellCacheKey_;
     // The look's turn, one more at each change of look.
     mutable std::uint64_t lookTurn_ = 1;
+    // When the size last changed (frame clock), and whether the layer stands stretched meanwhile.
+    double resizedAt_ = -1;
+    bool stretching_ = false;
+    bool settlePending_ = false;
     // The card composed at rest, and the tile a card in motion copies.
     PixelLayer layer_;
     PixelLayer tile_;

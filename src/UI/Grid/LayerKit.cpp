@@ -323,6 +323,29 @@ bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t ke
     return true;
 }
 
+bool PixelLayer::paintStretched(QPainter& painter, const QRectF& extent) const {
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return false;
+    const double scale = device.m11();
+    const Slot* last = nullptr;
+    for (const Slot& candidate : slots_)
+        if (!candidate.image.isNull() && candidate.scale == scale && (!last || candidate.used > last->used))
+            last = &candidate;
+    if (!last) return false;
+    // The picture's pixels spread over the new extent as they lay over the old one.
+    const QRectF from = last->extent;
+    const QRectF to = extent;
+    const double sx = to.width() / from.width();
+    const double sy = to.height() / from.height();
+    const QRectF target(to.left() - last->phase.x() / scale * sx, to.top() - last->phase.y() / scale * sy,
+                        last->image.width() / scale * sx, last->image.height() / scale * sy);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, last->image);
+    painter.restore();
+    return true;
+}
+
 QRectF ShadowStack::extent(const QPointF& origin) const {
     if (hidden || dormant || !fitted || opacity <= 0) return {};
     const QRectF bounds(origin, *fitted);

@@ -82,6 +82,10 @@ public:
     // or when the painter cannot use a kept picture, `draw` paints straight onto `painter`.
     void paintKeptOrDirect(QPainter& painter, const QRectF& extent, std::uint64_t key, double mostDevicePixels,
                            const std::function<void(QPainter&)>& draw) const;
+    // Paints the picture used last at the painter's scale, stretched from the extent it was drawn for
+    // onto `extent` without smoothing: a cheap stand-in while a size changes from frame to frame, as
+    // copying it costs no drawing and no smoothing pass. False when no picture at that scale is kept.
+    bool paintStretched(QPainter& painter, const QRectF& extent) const;
     void clear() const { slots_ = {}; }
     // The pictures made so far, for the checks of the layer's economy.
     int drawn() const { return drawn_; }

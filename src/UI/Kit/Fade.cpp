@@ -11,12 +11,12 @@ namespace roza {
 
 bool Fade::goesAtOnce() { return Kit::drawsStill() || IllustrationView::reduceMotion(); }
 
-bool Fade::to(double target, double now, bool atOnce) {
+bool Fade::to(double target, double now, bool atOnce, double seconds) {
     if (value_.target() == target) return false;
     if (atOnce)
         value_.set(target);
     else
-        value_.tweenTo(target, kSeconds, curve(), now);
+        value_.tweenTo(target, seconds, curve(), now);
     return true;
 }
 

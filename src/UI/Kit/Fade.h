@@ -1,8 +1,8 @@
 #pragma once
 
-// The kit's one quick fade: a value from 0 (at rest) to 1 (lit) that eases over 0.08 s on the glide
-// curve, from wherever it had got to when its target changed, and goes at once under Reduce Motion
-// and in still pictures. `Fade` is the plain value a painter asks at paint time; `WidgetFade`
+// The kit's one quick fade: a value from 0 (at rest) to 1 (lit) that eases over 0.08 s (or the time
+// asked) on the glide curve, from wherever it had got to when its target changed, and goes at once
+// under Reduce Motion and in still pictures. `Fade` is the plain value a painter asks at paint time; `WidgetFade`
 // repaints its widget while it moves. `mixed` is the colour part of the way between two.
 
 #include "design/Colours.h"
@@ -25,7 +25,8 @@ public:
     explicit Fade(double start = 0) : value_(start) {}
 
     // Eases to `target` from where it is (at once when `atOnce`); false when that was its target already.
-    bool to(double target, double now, bool atOnce);
+    bool to(double target, double now, bool atOnce) { return to(target, now, atOnce, kSeconds); }
+    bool to(double target, double now, bool atOnce, double seconds);
     bool to(double target) { return to(target, FrameClock::now(), goesAtOnce()); }
     // Jumps to `value`.
     void set(double value) { value_.set(value); }

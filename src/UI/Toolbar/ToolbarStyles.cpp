@@ -106,14 +106,21 @@ void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonSty
     paintTabFace(painter, frame, 999, look.tab, look.fill->color(), look.rim->color());
     const auto insets = style.insets();
     const QRectF glyphBox(frame.left() + insets.leading, frame.center().y() - 9, 18, 18);
-    Icon{glyph, 18, true}.paint(painter, glyphBox, glyphInk.color());
+    Icon{glyph, 18, true}.paint(painter, glyphBox, (look.glyph ? *look.glyph : glyphInk).color());
     if (!style.compact && !words.isEmpty()) {
-        const QFont font = toolWordsStyle(look.semibold).font();
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        painter.setPen(look.ink->color());
-        painter.drawText(QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2),
-                         words);
+        const double bold = std::clamp(look.semibold, 0.0, 1.0);
+        const auto drawWords = [&](bool semibold, double opacity) {
+            const QFont font = toolWordsStyle(semibold).font();
+            const QFontMetricsF metrics(font);
+            painter.setOpacity(opacity);
+            painter.setFont(font);
+            painter.setPen(look.ink->color());
+            painter.drawText(
+                QPointF(glyphBox.right() + 6, frame.center().y() + (metrics.ascent() - metrics.descent()) / 2), words);
+        };
+        const double opacity = painter.opacity();
+        if (bold < 1) drawWords(false, opacity * (1 - bold));
+        if (bold > 0) drawWords(true, opacity * bold);
     }
     painter.restore();
 }
@@ -163,13 +170,14 @@ LookFade::Mix LookFade::resolved(const ButtonLook& look) {
     const auto token = [](const ColourToken* colour) {
         return colour ? std::optional<ColourToken>(*colour) : std::nullopt;
     };
-    return {token(look.fill), token(look.rim), token(look.ink), look.scale};
+    return {token(look.fill), token(look.rim), token(look.ink), token(look.glyph), look.scale, look.semibold};
 }
 
 LookFade::Mix LookFade::at(double now) const {
     const double t = progress_.value(now);
-    return {mixed(from_.fill, to_.fill, t), mixed(from_.rim, to_.rim, t), mixed(from_.ink, to_.ink, t),
-            from_.scale + (to_.scale - from_.scale) * t};
+    const auto between = [t](double from, double to) { return from + (to - from) * t; };
+    return {mixed(from_.fill, to_.fill, t),   mixed(from_.rim, to_.rim, t),    mixed(from_.ink, to_.ink, t),
+            mixed(from_.glyph, to_.glyph, t), between(from_.scale, to_.scale), between(from_.semibold, to_.semibold)};
 }
 
 const ButtonLook& LookFade::follow(const ButtonLook& target, double now, bool atOnce) {
@@ -177,6 +185,10 @@ const ButtonLook& LookFade::follow(const ButtonLook& target, double now, bool at
         const bool fades = target_ && !atOnce;
         from_ = fades ? at(now) : resolved(target);
         to_ = resolved(target);
+        if (!fades)
+            tab_.set(target.tab);
+        else if (target.tab != tab_.target()) // into a tab slower than out of it
+            tab_.to(target.tab, now, false, target.tab > tab_.value(now) ? kIntoTabSeconds : Fade::kSeconds);
         target_ = target;
         progress_.set(fades ? 0 : 1);
         progress_.to(1, now, false);
@@ -188,7 +200,10 @@ const ButtonLook& LookFade::follow(const ButtonLook& target, double now, bool at
     shown_.fill = pointer(shownMix_.fill);
     shown_.rim = pointer(shownMix_.rim);
     shown_.ink = pointer(shownMix_.ink);
+    shown_.glyph = pointer(shownMix_.glyph);
     shown_.scale = shownMix_.scale;
+    shown_.semibold = shownMix_.semibold;
+    shown_.tab = tab_.value(now);
     return shown_;
 }
 

@@ -57,18 +57,19 @@ const ColourToken& toolLabelInk(bool on, bool filterOn);
 struct ButtonLook {
     const ColourToken* fill = nullptr; // none: nothing drawn
     const ColourToken* rim = nullptr;
-    const ColourToken* ink = nullptr; // words and glyph
+    const ColourToken* ink = nullptr;   // words, and the glyph unless it has its own
+    const ColourToken* glyph = nullptr; // a tool label's glyph ink, when it differs from the words'
     double scale = 1;
     double tab = 0;
-    bool semibold = false;
+    double semibold = 0; // 0 the style's own weight, 1 semibold; part-way while easing
     bool operator==(const ButtonLook&) const = default;
 };
 
 // A button's look easing from one state's look to the next (pointer, press, open, applied) by the
-// kit's `Fade`: its colours mix in both appearances (a clear fill as its colour at no opacity) and its
-// scale moves between; the tab and the weight change at once. A look changed mid-way eases on from
-// what was drawn. The first look, and every look while the kit draws still or under Reduce Motion,
-// shows at once.
+// kit's `Fade`: its colours mix in both appearances (a clear fill as its colour at no opacity), its
+// scale and its weight move between over 0.08 s, and the face turns into a tab over 0.14 s and back
+// over 0.08 s. A look changed mid-way eases on from what was drawn. The first look, and every look
+// while the kit draws still or under Reduce Motion, shows at once.
 class LookFade {
 public:
     LookFade() = default;
@@ -78,12 +79,15 @@ public:
     // The look to draw at `now` for a button whose state gives `target`. The result stays valid until
     // the next call.
     const ButtonLook& follow(const ButtonLook& target, double now, bool atOnce);
-    bool isMoving(double now) const { return progress_.isMoving(now); }
+    bool isMoving(double now) const { return progress_.isMoving(now) || tab_.isMoving(now); }
+
+    static constexpr double kIntoTabSeconds = 0.14;
 
 private:
     struct Mix {
-        std::optional<ColourToken> fill, rim, ink;
+        std::optional<ColourToken> fill, rim, ink, glyph;
         double scale = 1;
+        double semibold = 0;
     };
     static Mix resolved(const ButtonLook& look);
     Mix at(double now) const;
@@ -92,6 +96,7 @@ private:
     Mix from_;
     Mix to_;
     Fade progress_{1};
+    Fade tab_;
     Mix shownMix_;
     ButtonLook shown_;
 };
@@ -111,7 +116,8 @@ struct ToolButtonStyle {
 // The words of a tool button: body emphasis, semibold when the look asks.
 TextStyle toolWordsStyle(bool semibold);
 // A tool button in `look`: scaled about its centre, its tab face, the glyph at 18 points after the
-// leading inset in `glyphInk`, and unless compact its words 6 points after the glyph.
+// leading inset in the look's glyph ink (else `glyphInk`), and unless compact its words 6 points after
+// the glyph; words part-way to semibold are both weights, each at its share of opacity.
 void paintToolButton(QPainter& painter, const QRectF& frame, const ToolButtonStyle& style, const ButtonLook& look,
                      const IconDrawing& glyph, const QString& words, const ColourToken& glyphInk);
 
@@ -124,6 +130,12 @@ struct ToolLabel {
     bool on = false;
     bool filterOn = false;
     const ColourToken& ink() const { return toolLabelInk(on, filterOn); }
+    // The style's look with this label's glyph ink, the look a fade follows.
+    ButtonLook look(const ToolButtonStyle& style, bool pressed, bool pointer) const {
+        ButtonLook look = style.look(pressed, pointer);
+        look.glyph = &ink();
+        return look;
+    }
     // The whole button's width in `style`: its insets around the label.
     double buttonWidth(const ToolButtonStyle& style) const;
     void paint(QPainter& painter, const QRectF& frame, const ToolButtonStyle& style, const ButtonLook& look) const {

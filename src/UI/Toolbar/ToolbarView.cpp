@@ -411,7 +411,7 @@ void ToolbarView::paintEvent(QPaintEvent*) {
     // Search, Sort and Filter: tool buttons.
     const auto toolButton = [&](Control control, const ToolLabel& label) {
         const ToolButtonStyle style = toolStyle(control);
-        label.paint(painter, rect(control), style, faded(control, style.look(pressed(control), over(control))));
+        label.paint(painter, rect(control), style, faded(control, label.look(style, pressed(control), over(control))));
     };
     toolButton(Control::search, {IconDrawing::search(), {}});
     toolButton(Control::sort, {IconDrawing::sortButton(), sortWords(), false, tools.open() == ToolbarTool::sort});

@@ -1,8 +1,10 @@
 #include "support/QtApp.h"
 
+#include "design/Spring.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/LayerKit.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -236,6 +238,15 @@ int largestDifference(const QImage& a, const QImage& b) {
     return most;
 }
 
+// The smallest rectangle holding every pixel that is not white.
+QRect inkBounds(const QImage& image) {
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 QImage stripes() {
     QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y)
@@ -296,6 +307,58 @@ TEST_F(CardViewTest, LayerFollowsTheLook) {
     EXPECT_EQ(made->layer().drawn(), 2);
     EXPECT_NE(hover, rest); // the pick and expand controls show
     EXPECT_LE(largestDifference(hover, painted(*made, QSize(240, 200), 1, true)), 8);
+}
+
+// An edge dragged resizes the cards frame after frame: one new size composes the layer again at
+// once, but a run of them stretches the last layer over each new frame, composing nothing, until the
+// size holds; then the card is composed once at its new size.
+TEST_F(CardViewTest, ARunOfNewSizesStretchesTheLayerUntilTheSizeHolds) {
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    auto made = card(itemOf("image"));
+    made->pictureContents = stripes();
+    painted(*made, QSize(260, 220), 2, false);
+    EXPECT_EQ(made->layer().drawn(), 1);
+
+    KitTimers::advance(1);
+    made->setFrame(QRectF(16, 16, 210, 158)); // a lone change: composed at once
+    EXPECT_FALSE(made->stretching());
+    painted(*made, QSize(260, 220), 2, false);
+    EXPECT_EQ(made->layer().drawn(), 2);
+
+    QImage stretched;
+    for (int k = 1; k <= 6; ++k) {
+        KitTimers::advance(k == 1 ? CardView::kRunSeconds * 0.9 : 1.0 / 60); // the first after a slow frame
+        made->setFrame(QRectF(16, 16, 210 - 2 * k, 158 - 1.5 * k));
+        EXPECT_TRUE(made->stretching()) << k;
+        stretched = painted(*made, QSize(260, 220), 2, false);
+    }
+    EXPECT_EQ(made->layer().drawn(), 2); // nothing composed while the size moves
+
+    KitTimers::advance(CardView::kSettleSeconds / 2);
+    EXPECT_TRUE(made->stretching());
+    KitTimers::advance(CardView::kSettleSeconds);
+    EXPECT_FALSE(made->stretching());
+    const QImage settled = painted(*made, QSize(260, 220), 2, false);
+    EXPECT_EQ(made->layer().drawn(), 3);
+    EXPECT_LE(largestDifference(settled, painted(*made, QSize(260, 220), 2, true)), 8);
+    // The stand-in covered the new frame, as the card composed at that size does, within a pixel or two.
+    const QRect standIn = inkBounds(stretched), composed = inkBounds(settled);
+    for (const int gap : {standIn.left() - composed.left(), standIn.top() - composed.top(),
+                          standIn.right() - composed.right(), standIn.bottom() - composed.bottom()})
+        EXPECT_LE(std::abs(gap), 2);
+
+    // A card taken for another item starts afresh: its next size is no part of a run.
+    made->setFrame(QRectF(16, 16, 180, 140));
+    KitTimers::advance(1.0 / 60);
+    made->setFrame(QRectF(16, 16, 176, 138));
+    EXPECT_TRUE(made->stretching());
+    made->reset();
+    EXPECT_FALSE(made->stretching());
+    made->setFrame(QRectF(16, 16, 150, 120));
+    EXPECT_FALSE(made->stretching());
+    KitTimers::clear();
+    FrameClock::useReal();
 }
 
 TEST(LayerKit, FontsAndFitting) {

@@ -175,6 +175,55 @@ TEST(ToolbarStylesTest, LooksEaseFromStateToState) {
     EXPECT_EQ(round.follow(icon.look(false, true), 102, true).fill, &Colours::fillHover);
 }
 
+TEST(ToolbarStylesTest, ToolButtonsEaseIntoATabTheirWeightAndTheirGlyphInk) {
+    const double half = Fade::curve().at(0.5);
+    const ToolLabel closed{IconDrawing::navFilter(), QStringLiteral("Filter")};
+    const ToolLabel open{IconDrawing::navFilter(), QStringLiteral("Filter"), false, true};
+    ToolButtonStyle resting;
+    ToolButtonStyle attached;
+    attached.open = attached.attached = true;
+    LookFade fade;
+    EXPECT_EQ(fade.follow(closed.look(resting, false, false), 100, false).glyph, &Colours::secondaryInk);
+
+    // Into a tab over 0.14 s, the glyph lighting to the primary ink over 0.08 s beside it.
+    const ButtonLook& joining = fade.follow(open.look(attached, false, false), 100, false);
+    EXPECT_EQ(joining.tab, 0);
+    EXPECT_EQ(joining.glyph->light(), Colours::secondaryInk.light());
+    const ButtonLook& partway = fade.follow(open.look(attached, false, false), 100.04, false);
+    EXPECT_NEAR(partway.glyph->dark().red,
+                Colours::secondaryInk.dark().red +
+                    (Colours::primaryInk.dark().red - Colours::secondaryInk.dark().red) * half,
+                1e-9);
+    EXPECT_NEAR(fade.follow(open.look(attached, false, false), 100.07, false).tab, half, 1e-9);
+    EXPECT_LT(fade.follow(open.look(attached, false, false), 100.09, false).tab, 1); // the colours have settled
+    const ButtonLook& joined = fade.follow(open.look(attached, false, false), 100.15, false);
+    EXPECT_EQ(joined.tab, 1);
+    EXPECT_EQ(joined.glyph, &Colours::primaryInk);
+    EXPECT_FALSE(fade.isMoving(100.15));
+
+    // Out of it over 0.08 s.
+    EXPECT_EQ(fade.follow(closed.look(resting, false, false), 101, false).tab, 1);
+    EXPECT_NEAR(fade.follow(closed.look(resting, false, false), 101.04, false).tab, 1 - half, 1e-9);
+    EXPECT_EQ(fade.follow(closed.look(resting, false, false), 101.081, false).tab, 0);
+
+    // An applied filter's words ease to semibold, its glyph to white.
+    ToolButtonStyle applied = resting;
+    applied.applied = true;
+    const ToolLabel filtering{IconDrawing::navFilter(), QStringLiteral("Filter"), false, true, true};
+    EXPECT_EQ(fade.follow(filtering.look(applied, false, false), 102, false).semibold, 0);
+    const ButtonLook& thickening = fade.follow(filtering.look(applied, false, false), 102.04, false);
+    EXPECT_NEAR(thickening.semibold, half, 1e-9);
+    EXPECT_NEAR(thickening.glyph->light().green,
+                Colours::secondaryInk.light().green +
+                    (Colours::white.light().green - Colours::secondaryInk.light().green) * half,
+                1e-9);
+    EXPECT_EQ(fade.follow(filtering.look(applied, false, false), 102.09, false).semibold, 1);
+
+    // Still pictures: the tab and the weight at once.
+    EXPECT_EQ(fade.follow(open.look(attached, false, false), 103, true).tab, 1);
+    EXPECT_EQ(fade.follow(open.look(attached, false, false), 103, true).semibold, 0);
+}
+
 TEST(SearchChipViewTest, WidthsFitsAndWords) {
     qtApp(); // text is measured with the application's fonts
     SearchChipView chip;
