@@ -9,6 +9,7 @@
 #include "UI/Notch/NotchSheet.h"
 #include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
+#include "UI/Shelf/DropLive.h"
 #include "UI/Shelf/ShelfSheet.h"
 #include "UI/Shell/KitMenuChecks.h"
 #include "UI/Shell/ScreenChecks.h"
@@ -32,8 +33,7 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-probe", "drop-clip",    "drop-live", "icons",
-                                  "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-probe", "drop-clip", "icons", "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
@@ -67,6 +67,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "notice-shot") return Row::noticeShot;
     if (window == "drop-box-sheet") return Row::dropBoxSheet;
     if (window == "drop-overlay") return Row::dropOverlay;
+    if (window == "drop-live") return Row::dropLive;
     if (window == "shelf-sheet") return Row::shelfSheet;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
@@ -161,6 +162,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         QTimer::singleShot(2000, [path, held] {
             if (held) Snapshot::writeWindowSnapshot(held.data(), path);
         });
+        return;
+    case Row::dropLive:
+        DropStyleShots::startLive(path);
         return;
     case Row::toolbar:
         startMainWindowRun(window, toolbarRun, path, environment, "[toolbar] ✗ no main window or no toolbar run");

@@ -42,6 +42,7 @@ enum class Row {
     dropBoxSheet,
     shelfSheet,
     dropOverlay,
+    dropLive,
     screens,
     boardImport,
     toolbar,
