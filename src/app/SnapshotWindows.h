@@ -43,6 +43,7 @@ enum class Row {
     shelfSheet,
     dropOverlay,
     dropLive,
+    shelfProbe,
     screens,
     boardImport,
     toolbar,
@@ -72,6 +73,9 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     boardClicksRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> gridDragRun;
+// The shelf probe, installed at start like the toolbar run: the main window and the report's path.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    shelfProbeRun;
 // The full-screen check and the motion check, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     fullScreenCheckRun;

@@ -804,7 +804,10 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
     }
     pendingExit_.cancel();
     event->acceptProposedAction();
-    DropSnapshot snapshot = DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()));
+    model_.takeDrop(shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()))));
+}
+
+ShelfDrop ShelfPanel::shelfDrop(DropSnapshot snapshot) {
     ShelfDrop drop;
     drop.paths = snapshot.read.paths;
     drop.uris = snapshot.read.uris;
@@ -813,7 +816,7 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
     drop.text = snapshot.read.text;
     drop.imagePath = snapshot.imagePath;
     drop.whole = std::make_shared<const std::any>(std::move(snapshot));
-    model_.takeDrop(drop);
+    return drop;
 }
 
 } // namespace roza

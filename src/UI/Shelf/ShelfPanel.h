@@ -32,6 +32,8 @@ namespace roza {
 
 class PressScale;
 class ShelfModel;
+struct DropSnapshot;
+struct ShelfDrop;
 
 class ShelfPanel : public OverlayPanel {
 public:
@@ -99,6 +101,9 @@ public:
     static std::function<Qt::DropAction(const QMimeData&, const QPixmap&)>& dragPerformer();
     // The keys of the items travelling in the drag under way.
     const std::set<std::string>& going() const { return going_; }
+
+    // What the shelf's model takes of a drop's reading.
+    static ShelfDrop shelfDrop(DropSnapshot snapshot);
 
     // Whether a point of the panel is on the card, the only place that takes a drop: its right and
     // bottom edges are outside.

@@ -16,6 +16,7 @@
 #include "selftest/probes/ScreenClicksCheck.h"
 #include "selftest/probes/ScreenKeysCheck.h"
 #include "selftest/probes/ScrollProbe.h"
+#include "selftest/probes/ShelfProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
 #include "selftest/probes/SidebarLiveProbe.h"
 #include "selftest/probes/SpeedProbe.h"
@@ -40,6 +41,9 @@ void installFromEnvironment() {
     };
     SnapshotWindows::gridDragRun = [](QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&) {
         GridDragCheck::start(window, model, path);
+    };
+    SnapshotWindows::shelfProbeRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
+        ShelfProbe::start(window, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
     ScreenChecks::scriptedRuns()["screen-keys"] = ScreenKeysCheck::run;
