@@ -33,7 +33,7 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"drop-clip", "icons", "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"drop-clip", "icons", "keep-on-mac", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
@@ -53,6 +53,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfProbeRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfMotionRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
@@ -70,6 +71,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "drop-overlay") return Row::dropOverlay;
     if (window == "drop-live") return Row::dropLive;
     if (window == "shelf-probe") return Row::shelfProbe;
+    if (window == "shelf-motion") return Row::shelfMotion;
     if (window == "shelf-sheet") return Row::shelfSheet;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
@@ -170,6 +172,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::shelfProbe:
         startMainWindowRun(window, shelfProbeRun, path, environment, "[shelf-probe] ✗ no main window or no probe");
+        return;
+    case Row::shelfMotion:
+        startMainWindowRun(window, shelfMotionRun, path, environment, "[shelf] ✗ no main window or no film run");
         return;
     case Row::toolbar:
         startMainWindowRun(window, toolbarRun, path, environment, "[toolbar] ✗ no main window or no toolbar run");

@@ -26,6 +26,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::unavailable);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-live"), Row::dropLive);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-probe"), Row::shelfProbe);
+    EXPECT_EQ(SnapshotWindows::rowFor("shelf-motion"), Row::shelfMotion);
     for (const char* probe : {"sidebar-library", "sidebar-add", "sidebar-cards", "sidebar-board", "sidebar-"})
         EXPECT_EQ(SnapshotWindows::rowFor(probe), Row::sidebar) << probe;
     EXPECT_EQ(SnapshotWindows::rowFor("notch-sheet"), Row::notchSheet);

@@ -802,9 +802,13 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    pendingExit_.cancel();
     event->acceptProposedAction();
-    model_.takeDrop(shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()))));
+    dropOnCard(shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()))));
+}
+
+void ShelfPanel::dropOnCard(const ShelfDrop& drop) {
+    pendingExit_.cancel();
+    model_.takeDrop(drop);
 }
 
 ShelfDrop ShelfPanel::shelfDrop(DropSnapshot snapshot) {

@@ -113,6 +113,11 @@ public:
     // How long a drag may be off the card before the shelf hears that it left: one that comes back
     // sooner never leaves, so the card's hover look does not flicker at its edge.
     static constexpr double leaveGrace = 0.12;
+    // What the card does as a drag comes onto it, goes off it (the shelf hears of it after the
+    // grace) and drops on it (no leave follows); the drag events call them, and so do the checks.
+    void dragOnCard();
+    void dragOffCard();
+    void dropOnCard(const ShelfDrop& drop);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -134,8 +139,6 @@ private:
     void tickMotion();
     // Follows a drag of another program over the panel; answers whether it may drop here.
     bool track(const QDropEvent& event);
-    void dragOnCard();
-    void dragOffCard();
 
     ShelfModel& model_;
     std::function<void()> movedByHand_;

@@ -16,6 +16,7 @@
 #include "selftest/probes/ScreenClicksCheck.h"
 #include "selftest/probes/ScreenKeysCheck.h"
 #include "selftest/probes/ScrollProbe.h"
+#include "selftest/probes/ShelfMotion.h"
 #include "selftest/probes/ShelfProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
 #include "selftest/probes/SidebarLiveProbe.h"
@@ -44,6 +45,9 @@ void installFromEnvironment() {
     };
     SnapshotWindows::shelfProbeRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
         ShelfProbe::start(window, path);
+    };
+    SnapshotWindows::shelfMotionRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
+        ShelfMotion::start(window, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
     ScreenChecks::scriptedRuns()["screen-keys"] = ScreenKeysCheck::run;
