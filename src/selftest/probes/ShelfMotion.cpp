@@ -10,6 +10,7 @@
 #include "selftest/probes/ShelfProbe.h"
 #include "selftest/probes/WindowCheck.h"
 #include "UI/Drag/DropRead.h"
+#include "UI/Shelf/plain/DropLiveReport.h"
 #include "UI/Shelf/plain/ShakeDetector.h"
 #include "UI/Shelf/plain/ShelfPlace.h"
 #include "UI/Shelf/Shelf.h"
@@ -25,7 +26,6 @@
 #include <QScreen>
 #include <QUrl>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -56,14 +56,6 @@ QImage noise(int width, int height, unsigned seed) {
     return small.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-std::string shortest(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    std::string written(text, end);
-    if (written.find('.') == std::string::npos) written += ".0";
-    return written;
-}
-
 } // namespace
 
 std::vector<std::string> photos() {
@@ -87,7 +79,7 @@ std::vector<std::string> photos() {
 std::string shakeTable() {
     std::string table = "shake\tLow ms\tHigh ms\n";
     for (const double hertz : {3.0, 3.5, 4.0, 4.5, 5.0, 6.0}) {
-        table += shortest(hertz) + " Hz";
+        table += DropLiveReport::numberText(hertz) + " Hz";
         for (const int needed : {5, 4}) {
             ShakeDetector detector;
             std::string result = "never";

@@ -7,17 +7,17 @@ namespace roza::DropLiveReport {
 
 namespace {
 
-std::string number(double value) {
+const char* yesNo(bool value) { return value ? "true" : "false"; }
+
+} // namespace
+
+std::string numberText(double value) {
     char text[32];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
     std::string written(text, end);
     if (written.find_first_of(".en") == std::string::npos) written += ".0";
     return written;
 }
-
-const char* yesNo(bool value) { return value ? "true" : "false"; }
-
-} // namespace
 
 NotchRules::Frame windowFrame(const NotchRules::Frame& anchor, const NotchRules::Frame& screen, bool boxed) {
     const double width = boxed ? 248 : 640;
@@ -28,8 +28,8 @@ NotchRules::Frame windowFrame(const NotchRules::Frame& anchor, const NotchRules:
 }
 
 std::string frameText(const NotchRules::Frame& frame) {
-    return "(" + number(frame.x) + ", " + number(frame.y) + ", " + number(frame.width) + ", " + number(frame.height) +
-           ")";
+    return "(" + numberText(frame.x) + ", " + numberText(frame.y) + ", " + numberText(frame.width) + ", " +
+           numberText(frame.height) + ")";
 }
 
 std::string line(const Facts& facts) {

@@ -27,7 +27,9 @@ struct Facts {
 // The drop window's frame: 248 × 142 when boxed, else 640 × 260, centred under the anchor but kept
 // on the screen, hanging from the anchor's lower edge.
 NotchRules::Frame windowFrame(const NotchRules::Frame& anchor, const NotchRules::Frame& screen, bool boxed);
-// "(x, y, w, h)", each number as its shortest decimal with at least one place ("100.0", "0.5").
+// A number as its shortest decimal with at least one place after the point ("100.0", "0.5").
+std::string numberText(double value);
+// "(x, y, w, h)", each number as `numberText` writes it.
 std::string frameText(const NotchRules::Frame& frame);
 // "[drop-live] style S chosen C on O shape P boxed B offering F message M anchor A window W".
 std::string line(const Facts& facts);
