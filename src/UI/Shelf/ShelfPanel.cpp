@@ -227,6 +227,15 @@ QImage cardImage(bool glow, double scale) {
     return made.back().image;
 }
 
+// The colour `amount` of the way from one to the other.
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    if (amount <= 0) return from;
+    if (amount >= 1) return to;
+    const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                            float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
+
 // The tick, drawn from its short leg to the end of its long one up to `drawn`, in a 14-point frame.
 void paintTick(QPainter& painter, const QRectF& frame, double drawn, const QColor& colour) {
     if (drawn <= 0) return;
@@ -249,13 +258,13 @@ void paintTick(QPainter& painter, const QRectF& frame, double drawn, const QColo
 
 // The send pill: the title while it can send (at half strength when it cannot), the progress ring
 // in a circle while sending, the tick and "Sent" once sent.
-void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, bool hover,
+void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, double hover,
                const ShelfPanel::Looks& looks) {
     const ShelfModel::Pill state = model.sendPill();
     const ShelfModel::Phase phase = model.phase();
     const bool staged = phase == ShelfModel::Phase::staged;
     painter.setPen(Qt::NoPen);
-    painter.setBrush((hover && staged ? Colours::shelfButtonHover : Colours::shelfBorder).color());
+    painter.setBrush(mixed(Colours::shelfBorder.color(), Colours::shelfButtonHover.color(), staged ? hover : 0));
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.save();
     painter.setOpacity(painter.opacity() * (state.active ? 1 : 0.5));
@@ -321,7 +330,8 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
                              {&motion_.ring, resting.ring},
                              {&motion_.progress, resting.progress},
                              {&motion_.tick, resting.tick},
-                             {&motion_.pillWidth, resting.pillWidth}})
+                             {&motion_.pillWidth, resting.pillWidth},
+                             {&motion_.board, resting.board}})
         value->set(to);
     for (auto& [key, picture] : motion_.pile) picture.landing.set(0);
 }
@@ -429,6 +439,11 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     }
 
     // The round buttons: clear, the actions menu and, while staged, send to a board.
+    const auto hoverOf = [&](Part part) {
+        if (!moving) return hovered == part ? 1.0 : 0.0;
+        const auto found = looks.hover.find(part);
+        return found == looks.hover.end() ? 0.0 : found->second;
+    };
     const auto pressed = [&](Part part, const QRectF& frame) {
         painter.save();
         if (looks.pressed == part) scaleAbout(painter, frame.center(), looks.pressScale);
@@ -436,14 +451,18 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     const auto round = [&](const QRectF& frame, const IconDrawing& icon, Part part) {
         pressed(part, frame);
         painter.setPen(Qt::NoPen);
-        painter.setBrush((hovered == part ? Colours::shelfButtonHover : Colours::shelfButtonFill).color());
+        painter.setBrush(mixed(Colours::shelfButtonFill.color(), Colours::shelfButtonHover.color(), hoverOf(part)));
         painter.drawEllipse(frame);
         Icon{icon, 14, true}.paint(painter, frame, Colours::shelfText.color());
         painter.restore();
     };
     round(closeRect(), IconDrawing::close(), Part::close);
     round(actionsRect(), IconDrawing::chevronDown(), Part::actions);
-    if (model.phase() == ShelfModel::Phase::staged) round(boardRect(model), IconDrawing::folder(), Part::board);
+    if (model.phase() == ShelfModel::Phase::staged && looks.board > 0) {
+        painter.setOpacity(looks.board);
+        round(boardRect(model), IconDrawing::folder(), Part::board);
+        painter.setOpacity(1);
+    }
     // The move handle's capsule.
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colours::shelfBorder.color());
@@ -462,7 +481,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
         painter.setOpacity(1);
     }
     pressed(Part::send, pill);
-    paintPill(painter, model, pill, hovered == Part::send, looks);
+    paintPill(painter, model, pill, hoverOf(Part::send), looks);
     painter.restore();
     painter.restore();
 
@@ -495,6 +514,8 @@ ShelfPanel::Looks ShelfPanel::looks() const {
         looks.pile.emplace(key, std::make_pair(picture.place.value(now), picture.landing.value(now)));
     looks.pressed = pressedLook_;
     looks.pressScale = press_->current();
+    for (const auto& [part, value] : motion_.hover) looks.hover.emplace(part, value.value(now));
+    looks.board = motion_.board.value(now);
     return looks;
 }
 
@@ -522,6 +543,13 @@ void ShelfPanel::follow() {
         motion_.tick.set(0);
     }
     done_ = done;
+    // The board button fades in as it comes with the staged items.
+    const bool staged = phase == ShelfModel::Phase::staged;
+    if (staged && !staged_) {
+        motion_.board.set(0);
+        motion_.board.tweenTo(1, 0.08, settle, now);
+    }
+    staged_ = staged;
     if (phase == ShelfModel::Phase::importing)
         toward(motion_.pillWidth, target.pillWidth, 0.2, quickIn);
     else
@@ -569,6 +597,8 @@ void ShelfPanel::tickMotion() {
     bool any = moving(scale_) || moving(motion_.glow) || moving(motion_.pileAway) || moving(motion_.captionAway) ||
                moving(motion_.ring) || moving(motion_.progress) || moving(motion_.tick) || moving(motion_.pillWidth);
     for (const auto& [key, picture] : motion_.pile) any = any || moving(picture.place) || moving(picture.landing);
+    for (const auto& [part, value] : motion_.hover) any = any || moving(value);
+    any = any || moving(motion_.board);
     if (!any) frameTicker_->stop();
     update();
 }
@@ -597,6 +627,14 @@ void ShelfPanel::paintEvent(QPaintEvent*) {
 void ShelfPanel::setHovered(Part part) {
     if (part == hovered_) return;
     hovered_ = part;
+    // The buttons' hover fills come and go over 0.08 s.
+    const double now = FrameClock::now();
+    for (const Part button : {Part::close, Part::actions, Part::board, Part::send}) {
+        MotionValue& value = motion_.hover[button];
+        const double target = button == part ? 1 : 0;
+        if (value.target() != target) value.tweenTo(target, 0.08, settle, now);
+    }
+    frameTicker_->start();
     switch (part) {
     case Part::grab:
         setCursor(grabbed_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);

@@ -70,6 +70,10 @@ public:
         std::map<std::string, std::pair<double, double>> pile;
         Part pressed = Part::none;
         double pressScale = 1;
+        // How far each button's hover fill has come (a control missing here shows none), and the
+        // board button's opacity as it comes with the staged items.
+        std::map<Part, double> hover;
+        double board = 1;
         static Looks resting(const ShelfModel& model);
     };
 
@@ -150,11 +154,13 @@ private:
     bool over_ = false;
     bool sending_ = false;
     bool done_ = false;
+    bool staged_ = false;
     bool inside_ = false;
     KitTimers::Handle pendingExit_;
     MotionValue scale_{1};
     struct Motion {
-        MotionValue glow, pileAway, captionAway, ring, progress, tick, pillWidth;
+        MotionValue glow, pileAway, captionAway, ring, progress, tick, pillWidth, board{1};
+        std::map<Part, MotionValue> hover;
         struct Picture {
             MotionValue place, landing;
         };

@@ -419,6 +419,26 @@ TEST_F(ShelfPanelLooksTest, ASendShrinksThePileIntoThePillGrowsTheRingAndDrawsTh
     EXPECT_NEAR(panel->looks().pillWidth, 86, 1e-6);
 }
 
+TEST_F(ShelfPanelLooksTest, AButtonsHoverFillAndTheBoardButtonFadeIn) {
+    panel->show();
+    const QPointF close = ShelfPanel::closeRect().center();
+    QMouseEvent over(QEvent::MouseMove, close, close + QPointF(panel->pos()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(panel.get(), &over);
+    KitTimers::advance(0.04);
+    const double midway = panel->looks().hover.at(ShelfPanel::Part::close);
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 1);
+    KitTimers::advance(0.04);
+    EXPECT_NEAR(panel->looks().hover.at(ShelfPanel::Part::close), 1, 1e-6);
+    EXPECT_NEAR(panel->looks().hover.at(ShelfPanel::Part::actions), 0, 1e-6);
+
+    stage("a.png");
+    EXPECT_NEAR(panel->looks().board, 0, 1e-6);
+    KitTimers::advance(0.08);
+    EXPECT_NEAR(panel->looks().board, 1, 1e-6);
+}
+
 TEST_F(ShelfPanelLooksTest, TheGlowFadesInWhileADragIsOverTheCardAndOutAfter) {
     model->dragEntered();
     KitTimers::advance(0.07);
