@@ -128,6 +128,20 @@ QImage tileImage(const std::shared_ptr<const Picture::Pixels>& thumb, double sca
     return made.back().image;
 }
 
+// The desktop's icon for an item without a thumbnail: its first dropped file's, or web addresses'
+// for a link or text drop; looked up once per item.
+const QPixmap& fileIcon(const ShelfItem& item) {
+    static std::map<std::string, QPixmap> made;
+    if (made.size() > 64) made.clear();
+    auto [at, fresh] = made.try_emplace(item.key);
+    if (fresh) {
+        DragOut::Entry entry;
+        if (!item.drop.paths.empty()) entry.file = item.drop.paths.front();
+        at->second = DragOut::dragImage(entry);
+    }
+    return at->second;
+}
+
 // The "+N" badge in a picture's bottom-trailing corner.
 void paintBadge(QPainter& painter, const QRectF& picture, int more) {
     painter.setFont(TextStyle::calloutEmphasis.font());
@@ -164,10 +178,15 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
         } else {
             const QPainterPath shape = Shapes::continuousRect(frame, 12);
             painter.fillPath(shape, Colours::shelfPictureFill.color());
-            painter.setPen(Colours::shelfMutedText.color());
-            painter.setFont(TextStyle::callout.font());
-            painter.drawText(frame.adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWrapAnywhere,
-                             QString::fromStdString(item.name));
+            // The desktop's icon of the dropped file, or of web addresses, fitted in 40 × 40.
+            const QPixmap& icon = fileIcon(item);
+            if (!icon.isNull()) {
+                const QSizeF fitted =
+                    (QSizeF(icon.size()) / icon.devicePixelRatio()).scaled(40, 40, Qt::KeepAspectRatio);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawPixmap(QRectF(QPointF(-fitted.width() / 2, -fitted.height() / 2), fitted), icon,
+                                   QRectF(icon.rect()));
+            }
             painter.setPen(QPen(Colours::shelfBorder.color(), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(Shapes::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
