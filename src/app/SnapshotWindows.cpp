@@ -10,6 +10,7 @@
 #include "UI/Notch/NotchSheet.h"
 #include "UI/Notch/NoticeShot.h"
 #include "UI/Settings/SettingsSnapshot.h"
+#include "UI/Shelf/DropLive.h"
 #include "UI/Shelf/ShelfSheet.h"
 #include "UI/Shell/KitMenuChecks.h"
 #include "UI/Shell/ScreenChecks.h"
@@ -33,7 +34,8 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-probe", "drop-live", "icons", "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-probe", "drop-live",  "drop-clip",   "icons",
+                                  "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
@@ -52,6 +54,8 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> moveRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> boardClicksRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> gridDragRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfProbeRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfMotionRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
@@ -68,6 +72,9 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "drop-box-sheet") return Row::dropBoxSheet;
     if (window == "drop-clip") return Row::dropClip;
     if (window == "drop-overlay") return Row::dropOverlay;
+    if (window == "drop-live") return Row::dropLive;
+    if (window == "shelf-probe") return Row::shelfProbe;
+    if (window == "shelf-motion") return Row::shelfMotion;
     if (window == "shelf-sheet") return Row::shelfSheet;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
@@ -165,6 +172,15 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         QTimer::singleShot(2000, [path, held] {
             if (held) Snapshot::writeWindowSnapshot(held.data(), path);
         });
+        return;
+    case Row::dropLive:
+        DropStyleShots::startLive(path);
+        return;
+    case Row::shelfProbe:
+        startMainWindowRun(window, shelfProbeRun, path, environment, "[shelf-probe] ✗ no main window or no probe");
+        return;
+    case Row::shelfMotion:
+        startMainWindowRun(window, shelfMotionRun, path, environment, "[shelf] ✗ no main window or no film run");
         return;
     case Row::toolbar:
         startMainWindowRun(window, toolbarRun, path, environment, "[toolbar] ✗ no main window or no toolbar run");

@@ -44,6 +44,9 @@ enum class Row {
     dropClip,
     shelfSheet,
     dropOverlay,
+    dropLive,
+    shelfProbe,
+    shelfMotion,
     screens,
     boardImport,
     toolbar,
@@ -73,6 +76,12 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     boardClicksRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> gridDragRun;
+// The shelf probe, installed at start like the toolbar run: the main window and the report's path.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    shelfProbeRun;
+// The shelf motion film, installed at start like the toolbar run: the main window and the output prefix.
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    shelfMotionRun;
 // The full-screen check and the motion check, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     fullScreenCheckRun;

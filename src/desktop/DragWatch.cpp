@@ -9,6 +9,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -109,7 +110,7 @@ DragWatch*& installedWatch() {
 
 } // namespace
 
-DragWatch::DragWatch(const std::string& display, Handler handler) : handler_(std::move(handler)) {
+DragWatch::DragWatch(const std::string& display, Handler handler) : handler_(std::move(handler)), display_(display) {
     xcb_connection_t* events = connectTo(display);
     if (!events) return;
     xcb_connection_t* queries = connectTo(display);
@@ -211,6 +212,137 @@ DragWatch::Sample DragWatch::sample() const {
         std::free(keys);
     }
     return sample;
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
+    auto* reply = xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr);
+    if (!reply) return {};
+    std::string name(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)));
+    std::free(reply);
+    return name;
+}
+
+// One asking of the drag's source, on a connection and an unmapped window of its own.
+class DragAsker {
+public:
+    DragAsker(xcb_connection_t* connection, std::chrono::steady_clock::time_point deadline)
+        : connection_(connection), deadline_(deadline) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window_ = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        selection_ = internAtom(connection, "XdndSelection");
+        property_ = internAtom(connection, "ROZA_DRAG_READ");
+        incr_ = internAtom(connection, "INCR");
+    }
+
+    bool owned() {
+        auto* owner =
+            xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
+        const bool held = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        return held;
+    }
+
+    // The source's answer for one target: its property's type and bytes, or none when it refused,
+    // sent it in pieces or did not answer in time.
+    std::optional<std::pair<xcb_atom_t, std::string>> convert(xcb_atom_t target, std::size_t maxBytes) {
+        xcb_convert_selection(connection_, window_, selection_, target, property_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+        if (!awaitNotify(target)) return std::nullopt;
+        const auto words = static_cast<std::uint32_t>((maxBytes + 3) / 4);
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
+            nullptr);
+        if (!reply) return std::nullopt;
+        std::optional<std::pair<xcb_atom_t, std::string>> answer;
+        if (reply->type != XCB_ATOM_NONE && reply->type != incr_) {
+            const auto length = std::size_t(xcb_get_property_value_length(reply));
+            const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply));
+            answer.emplace(reply->type, std::string(bytes, std::min(length, maxBytes)));
+        }
+        std::free(reply);
+        return answer;
+    }
+
+private:
+    // Waits for the source's notice of this target; false when it refused or the time ran out.
+    bool awaitNotify(xcb_atom_t target) {
+        pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        while (true) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const bool notice = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+                const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
+                const bool ours = notice && notify->requestor == window_ && notify->target == target;
+                const bool given = ours && notify->property == property_;
+                std::free(event);
+                if (ours) return given;
+            }
+            if (xcb_connection_has_error(connection_)) return false;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            poll(&watched, 1, int(left.count()));
+        }
+    }
+
+    xcb_connection_t* connection_;
+    std::chrono::steady_clock::time_point deadline_;
+    xcb_window_t window_ = 0;
+    xcb_atom_t selection_ = 0;
+    xcb_atom_t property_ = 0;
+    xcb_atom_t incr_ = 0;
+};
+
+} // namespace
+
+std::optional<DragWatch::Offered> DragWatch::readDrag(const std::vector<std::string>& wanted,
+                                                      std::chrono::milliseconds limit, std::size_t maxBytes) const {
+    return readDrag(display_, wanted, limit, maxBytes);
+}
+
+std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display,
+                                                      const std::vector<std::string>& wanted,
+                                                      std::chrono::milliseconds limit, std::size_t maxBytes) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    xcb_connection_t* connection = connectTo(display);
+    if (!connection) return std::nullopt;
+    std::optional<Offered> offered;
+    {
+        DragAsker asker(connection, deadline);
+        const xcb_atom_t targets = internAtom(connection, "TARGETS");
+        const auto named = asker.owned() ? asker.convert(targets, 64 * 1024) : std::nullopt;
+        if (named && named->first == XCB_ATOM_ATOM) {
+            offered.emplace();
+            std::vector<xcb_atom_t> atoms(named->second.size() / sizeof(xcb_atom_t));
+            std::memcpy(atoms.data(), named->second.data(), atoms.size() * sizeof(xcb_atom_t));
+            std::map<std::string, xcb_atom_t> byName;
+            for (std::size_t at = 0; at < atoms.size(); ++at) {
+                std::string name = atomName(connection, atoms[at]);
+                if (name.empty() || name == "TARGETS" || byName.count(name)) continue;
+                byName.emplace(name, atoms[at]);
+                offered->types.push_back(std::move(name));
+            }
+            for (const std::string& type : wanted) {
+                const auto found = byName.find(type);
+                if (found == byName.end()) continue;
+                if (auto answer = asker.convert(found->second, maxBytes))
+                    offered->data.emplace(type, std::move(answer->second));
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    return offered;
 }
 
 DragWatch* DragWatch::installed() { return installedWatch(); }

@@ -10,11 +10,15 @@
 // the pointer, so there is no watch there, nor offscreen.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -51,6 +55,23 @@ public:
     // The pointer, its left button, Shift and Escape now. Main thread (one caller at a time).
     Sample sample() const;
 
+    // What the drag under way offers, asked of its source before the drop: the MIME types it
+    // names, and the bytes of those of them that were asked for and given.
+    struct Offered {
+        std::vector<std::string> types;
+        std::map<std::string, std::string> data;
+    };
+    // Asks the owner of "XdndSelection" for its types, then for each of `wanted` that it names,
+    // all within `limit`. None when no program owns the selection or it does not name its types in
+    // time; a type it refuses, sends in pieces or does not send in time is left out. Each answer is
+    // cut at `maxBytes`. Blocks the calling thread on a connection of its own: call it off the
+    // main thread, since this program may be the drag's source itself.
+    std::optional<Offered> readDrag(const std::vector<std::string>& wanted, std::chrono::milliseconds limit,
+                                    std::size_t maxBytes = 1 << 20) const;
+    // The same on another display (empty: $DISPLAY), for a caller without a watch.
+    static std::optional<Offered> readDrag(const std::string& display, const std::vector<std::string>& wanted,
+                                           std::chrono::milliseconds limit, std::size_t maxBytes = 1 << 20);
+
     // The watch of the running application on its X11 display, installed once by `install`; none
     // before, on Wayland and offscreen.
     static DragWatch* installed();
@@ -64,6 +85,7 @@ private:
     void report(Event event) const;
 
     Handler handler_;
+    std::string display_;
     xcb_connection_t* events_ = nullptr;
     xcb_connection_t* queries_ = nullptr;
     std::uint32_t root_ = 0;

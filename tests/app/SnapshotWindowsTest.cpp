@@ -24,6 +24,9 @@ TEST(SnapshotWindowsTest, RowsByName) {
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
     EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::unavailable);
+    EXPECT_EQ(SnapshotWindows::rowFor("drop-live"), Row::dropLive);
+    EXPECT_EQ(SnapshotWindows::rowFor("shelf-probe"), Row::shelfProbe);
+    EXPECT_EQ(SnapshotWindows::rowFor("shelf-motion"), Row::shelfMotion);
     for (const char* probe : {"sidebar-library", "sidebar-add", "sidebar-cards", "sidebar-board", "sidebar-"})
         EXPECT_EQ(SnapshotWindows::rowFor(probe), Row::sidebar) << probe;
     EXPECT_EQ(SnapshotWindows::rowFor("notch-sheet"), Row::notchSheet);

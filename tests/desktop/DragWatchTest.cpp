@@ -1,5 +1,6 @@
 #include "desktop/DragWatch.h"
 
+#include "support/FakeDragSource.h"
 #include "support/PrivateXvfb.h"
 #include "support/QtApp.h"
 
@@ -143,6 +144,39 @@ TEST_F(DragWatchTest, TheSampleTellsShiftAndEscape) {
     sample = watch.sample();
     EXPECT_FALSE(sample.shift);
     EXPECT_FALSE(sample.escape);
+}
+
+TEST_F(DragWatchTest, ReadsWhatTheDragOffersBeforeItIsDropped) {
+    using namespace std::chrono_literals;
+    const std::vector<std::string> wanted{"text/uri-list", "text/html", "text/plain"};
+    // Nobody drags yet: nothing to read, at once.
+    EXPECT_FALSE(DragWatch::readDrag(server->display(), wanted, 150ms));
+
+    FakeDragSource source(
+        server->display(),
+        {{"text/uri-list", "file:///desk/a.png\r\n"}, {"image/png", "\x89PNG"}, {"text/plain", "a.png"}});
+    source.takeSelection();
+    DragWatch watch(server->display(), nullptr);
+    const auto offered = watch.readDrag(wanted, 150ms);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->types, (std::vector<std::string>{"image/png", "text/plain", "text/uri-list"}));
+    // Only what was asked for and offered is fetched: no picture bytes, no HTML.
+    EXPECT_EQ(offered->data, (std::map<std::string, std::string>{{"text/plain", "a.png"},
+                                                                 {"text/uri-list", "file:///desk/a.png\r\n"}}));
+    // An answer is cut at the size allowed.
+    EXPECT_EQ(watch.readDrag({"text/plain"}, 150ms, 3)->data.at("text/plain"), "a.p");
+}
+
+TEST_F(DragWatchTest, ASourceThatDoesNotAnswerInTimeOffersNothing) {
+    using namespace std::chrono_literals;
+    FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png"}}, true);
+    source.takeSelection();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/uri-list"}, 150ms));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 140ms);
+    EXPECT_LT(waited, 1500ms);
+    EXPECT_EQ(source.asked(), 1);
 }
 
 TEST_F(DragWatchTest, NoDisplayNoWatch) {

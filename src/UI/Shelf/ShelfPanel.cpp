@@ -7,6 +7,7 @@
 #include "desktop/Pasteboard.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/DropRead.h"
+#include "UI/FullView/ViewerParts.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 #include "UI/Shelf/plain/ShelfOut.h"
@@ -17,6 +18,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -33,8 +36,34 @@ namespace roza {
 namespace {
 
 constexpr double cardRadius = 46;
-// The pile's middle, below the card's top.
-constexpr double pileMiddle = 112;
+// The pile's middle below the card's top: 10 points above the card's centre.
+constexpr double pileMiddle = 128;
+// Where the pile goes while a send runs: into the send pill, 109 points lower, at 0.12 of its size.
+constexpr double pileDrop = 109;
+constexpr double pileShrunk = 0.12;
+constexpr TimingCurve settle{0.22, 1, 0.36, 1};
+constexpr TimingCurve quickIn = TimingCurve::dismiss();
+// The pile's moves overshoot a little and settle back.
+constexpr TimingCurve pileSettle{0.34, 1.36, 0.64, 1};
+constexpr double pictureWidth = 128;
+constexpr double pictureHeight = 92;
+
+// The fan: each picture's turn (degrees, clockwise) and offset by its place in the pile, the
+// oldest shown at 0.
+struct Fan {
+    double angle, dx, dy;
+};
+constexpr Fan fan[] = {{0, 0, 0}, {-7, -10, 4}, {6, 10, 6}, {-3, -4, 8}};
+
+// The fan's place at a fractional position, moving on along the nearest leg past either end.
+Fan fanAt(double place) {
+    const int last = int(std::size(fan)) - 1;
+    const int low = std::clamp(int(std::floor(place)), 0, last - 1);
+    const double t = place - low;
+    const Fan& a = fan[low];
+    const Fan& b = fan[low + 1];
+    return {a.angle + (b.angle - a.angle) * t, a.dx + (b.dx - a.dx) * t, a.dy + (b.dy - a.dy) * t};
+}
 
 QImage imageOf(const Picture::Pixels& pixels) {
     const QImage::Format format = pixels.bands == 4   ? QImage::Format_RGBA8888
@@ -56,9 +85,18 @@ const QImage& drawable(const std::shared_ptr<const Picture::Pixels>& thumb) {
 // The scale the painter's device draws at.
 double deviceScale(const QPainter& painter) { return painter.device() ? painter.device()->devicePixelRatioF() : 1.0; }
 
-// A picture's tile as the pile shows it: the rounded thumbnail on its fill with its edge, drawn
-// once per thumbnail, scale and appearance into an image the pile then only turns and places.
-QImage tileImage(const std::shared_ptr<const Picture::Pixels>& thumb, const QRectF& tile, double scale) {
+// The part of a picture that covers a frame of another shape: its middle, cut on the longer side.
+QRectF coverSource(const QSizeF& picture, const QSizeF& frame) {
+    const double scale = std::max(frame.width() / picture.width(), frame.height() / picture.height());
+    const QSizeF shown(frame.width() / scale, frame.height() / scale);
+    return {(picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2, shown.width(),
+            shown.height()};
+}
+
+// A picture of the pile as it shows: its thumbnail filling the 128 × 92 frame inside rounded edges
+// of 12 with their stroke, drawn once per thumbnail, scale and appearance into an image the pile
+// then only turns and places.
+QImage tileImage(const std::shared_ptr<const Picture::Pixels>& thumb, double scale) {
     struct Made {
         std::weak_ptr<const Picture::Pixels> thumb;
         double scale;
@@ -70,75 +108,99 @@ QImage tileImage(const std::shared_ptr<const Picture::Pixels>& thumb, const QRec
     const Appearance appearance = Appearances::current();
     for (const Made& entry : made)
         if (entry.thumb.lock() == thumb && entry.scale == scale && entry.appearance == appearance) return entry.image;
-    const QRectF bounds = tile.adjusted(-1, -1, 1, 1);
-    QImage image((bounds.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QRectF tile(1, 1, pictureWidth, pictureHeight);
+    QImage image((QSizeF(pictureWidth + 2, pictureHeight + 2) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        painter.translate(-bounds.topLeft());
-        const QPainterPath shape = Shapes::continuousRect(tile, 10);
+        const QPainterPath shape = Shapes::continuousRect(tile, 12);
         painter.fillPath(shape, Colours::shelfPictureFill.color());
         painter.setClipPath(shape);
-        painter.drawImage(tile, drawable(thumb));
+        const QImage& picture = drawable(thumb);
+        painter.drawImage(tile, picture, coverSource(QSizeF(picture.size()), tile.size()));
         painter.setClipping(false);
-        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
-        painter.drawPath(shape);
+        painter.setPen(QPen(Colours::shelfBorder.color(), 1));
+        painter.drawPath(Shapes::continuousRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
     }
     made.push_back({thumb, scale, appearance, std::move(image)});
     return made.back().image;
 }
 
-// The pile: up to four pictures fanned about the card's middle, the newest on top, and "+N" for the
-// rest; a drawn tile where a picture has no thumbnail.
-void paintPile(QPainter& painter, const ShelfModel& model, const QRectF& card) {
+// The desktop's icon for an item without a thumbnail: its first dropped file's, or web addresses'
+// for a link or text drop; looked up once per item.
+const QPixmap& fileIcon(const ShelfItem& item) {
+    static std::map<std::string, QPixmap> made;
+    if (made.size() > 64) made.clear();
+    auto [at, fresh] = made.try_emplace(item.key);
+    if (fresh) {
+        DragOut::Entry entry;
+        if (!item.drop.paths.empty()) entry.file = item.drop.paths.front();
+        at->second = DragOut::dragImage(entry);
+    }
+    return at->second;
+}
+
+// The "+N" badge in a picture's bottom-trailing corner.
+void paintBadge(QPainter& painter, const QRectF& picture, int more) {
+    painter.setFont(TextStyle::calloutEmphasis.font());
+    const QString text = QStringLiteral("+%1").arg(more);
+    const double width = painter.fontMetrics().horizontalAdvance(text) + 12;
+    const QRectF badge(picture.right() - 6 - width, picture.bottom() - 6 - 24, width, 24);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colours::frostInk.color());
+    painter.drawRoundedRect(badge, 12, 12);
+    painter.setPen(Colours::white.color());
+    painter.drawText(badge, Qt::AlignCenter, text);
+}
+
+// The pile: up to four pictures fanned about their middle, the newest on top, each at its place
+// and landing as the looks have them; the top one badged with the count of the rest.
+void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre, const ShelfPanel::Looks& looks) {
     const auto pile = model.pileItems();
-    const QPointF centre(card.center().x(), card.top() + pileMiddle);
-    static constexpr double angles[] = {-9, 6, -4, 0};
-    const std::size_t first = 4 - pile.size();
     const double scale = deviceScale(painter);
+    const int more = model.moreCount();
+    const QRectF frame(-pictureWidth / 2, -pictureHeight / 2, pictureWidth, pictureHeight);
     for (std::size_t at = 0; at < pile.size(); ++at) {
         const ShelfItem& item = *pile[at];
+        double place = double(at), landing = 0;
+        if (const auto moving = looks.pile.find(item.key); moving != looks.pile.end())
+            std::tie(place, landing) = moving->second;
+        const Fan spot = fanAt(place);
         painter.save();
-        painter.translate(centre);
-        painter.rotate(angles[first + at]);
-        QRectF tile(-56, -44, 112, 88);
+        painter.translate(centre + QPointF(spot.dx, spot.dy - 8 * landing));
+        painter.rotate(spot.angle);
+        painter.scale(1 + 0.05 * landing, 1 + 0.05 * landing);
         if (item.thumb && item.thumb->width > 0 && item.thumb->height > 0) {
-            const double ratio = double(item.thumb->width) / item.thumb->height;
-            tile = ratio >= 112.0 / 88 ? QRectF(-56, -56 / ratio, 112, 112 / ratio)
-                                       : QRectF(-44 * ratio, -44, 88 * ratio, 88);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(tile.adjusted(-1, -1, 1, 1), tileImage(item.thumb, tile, scale));
+            painter.drawImage(frame.adjusted(-1, -1, 1, 1), tileImage(item.thumb, scale));
         } else {
-            const QPainterPath shape = Shapes::continuousRect(tile, 10);
+            const QPainterPath shape = Shapes::continuousRect(frame, 12);
             painter.fillPath(shape, Colours::shelfPictureFill.color());
-            painter.setPen(Colours::shelfMutedText.color());
-            painter.setFont(TextStyle::callout.font());
-            painter.drawText(tile.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWrapAnywhere,
-                             QString::fromStdString(item.name));
-            painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
+            // The desktop's icon of the dropped file, or of web addresses, fitted in 40 × 40.
+            const QPixmap& icon = fileIcon(item);
+            if (!icon.isNull()) {
+                const QSizeF fitted =
+                    (QSizeF(icon.size()) / icon.devicePixelRatio()).scaled(40, 40, Qt::KeepAspectRatio);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawPixmap(QRectF(QPointF(-fitted.width() / 2, -fitted.height() / 2), fitted), icon,
+                                   QRectF(icon.rect()));
+            }
+            painter.setPen(QPen(Colours::shelfBorder.color(), 1));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(shape);
+            painter.drawPath(Shapes::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
         }
+        if (at + 1 == pile.size() && more > 0) paintBadge(painter, frame, more);
         painter.restore();
-    }
-    if (const int more = model.moreCount(); more > 0) {
-        const QRectF badge(centre.x() + 40, centre.y() - 62, 40, 22);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Colours::shelfRing.color());
-        painter.drawRoundedRect(badge, 11, 11);
-        painter.setPen(Qt::white);
-        painter.setFont(TextStyle::calloutEmphasis.font());
-        painter.drawText(badge, Qt::AlignCenter, QStringLiteral("+%1").arg(more));
     }
 }
 
-// The card's fill, its glow while a drag is over it, and its rim: drawn once per state, scale and
-// appearance.
-QImage cardImage(bool over, double scale) {
+// The card's fill and rim, or its drop glow (the glow fill with its soft inner shadow and its
+// rim): each drawn once per scale and appearance.
+QImage cardImage(bool glow, double scale) {
     struct Made {
-        bool over;
+        bool glow;
         double scale;
         Appearance appearance;
         QImage image;
@@ -146,7 +208,7 @@ QImage cardImage(bool over, double scale) {
     static std::vector<Made> made;
     const Appearance appearance = Appearances::current();
     for (const Made& entry : made)
-        if (entry.over == over && entry.scale == scale && entry.appearance == appearance) return entry.image;
+        if (entry.glow == glow && entry.scale == scale && entry.appearance == appearance) return entry.image;
     const QRectF card(1, 1, ShelfPlace::cardWidth, ShelfPlace::cardHeight);
     QImage image((QSizeF(card.width() + 2, card.height() + 2) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
@@ -155,48 +217,111 @@ QImage cardImage(bool over, double scale) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
-        painter.fillPath(shape, Colours::popover.color());
-        painter.fillPath(shape, Colours::shelfShade.color());
-        if (over) {
+        if (glow) {
             painter.fillPath(shape, Colours::shelfGlowFill.color());
+            // The inner shadow: rings inside the edge, fading over its 14-point radius.
+            painter.setClipPath(shape);
+            painter.setBrush(Qt::NoBrush);
+            QColor shadow = Colours::shelfGlowShadow.color();
+            const double alpha = shadow.alphaF();
+            for (int ring = 0; ring < 14; ++ring) {
+                const double inset = ring + 0.5;
+                shadow.setAlphaF(alpha * 0.35 * std::exp(-(inset * inset) / (2 * 5.0 * 5.0)));
+                painter.setPen(QPen(shadow, 1));
+                painter.drawPath(
+                    Shapes::continuousRect(card.adjusted(inset, inset, -inset, -inset), cardRadius - inset));
+            }
+            painter.setClipping(false);
             painter.setPen(QPen(Colours::shelfGlowEdge.color(), 1.5));
             painter.drawPath(Shapes::continuousRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cardRadius - 0.75));
+        } else {
+            painter.fillPath(shape, Colours::popover.color());
+            painter.fillPath(shape, Colours::shelfShade.color());
+            painter.setPen(QPen(Colours::shelfBorder.color(), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
         }
-        painter.setPen(QPen(Colours::shelfBorder.color(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
     }
-    made.push_back({over, scale, appearance, std::move(image)});
+    made.push_back({glow, scale, appearance, std::move(image)});
     return made.back().image;
 }
 
-// The send pill with its ring while a send runs, and its tick once it is done.
-void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, bool hover) {
-    const ShelfModel::Pill state = model.sendPill();
-    const QColor fill = state.active ? Colours::shelfRing.color() : Colours::shelfButtonFill.color();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(hover && state.enabled ? fill.lighter(112) : fill);
-    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    QRectF text = pill;
-    if (model.phase() == ShelfModel::Phase::importing || model.phase() == ShelfModel::Phase::done) {
-        const QRectF ring(pill.left() + 12, pill.center().y() - 8, 16, 16);
-        painter.setPen(QPen(QColor(255, 255, 255, 70), 2.2));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
-        if (model.phase() == ShelfModel::Phase::done) {
-            QPainterPath tick;
-            tick.moveTo(ring.left() + 4, ring.center().y());
-            tick.lineTo(ring.center().x() - 1, ring.bottom() - 4);
-            tick.lineTo(ring.right() - 3.5, ring.top() + 4.5);
-            painter.drawPath(tick);
-        } else if (model.ringUp()) {
-            painter.drawArc(ring, 90 * 16, -int(std::lround(model.progress() * 360 * 16)));
-        }
-        text.adjust(20, 0, 0, 0);
+// The colour `amount` of the way from one to the other.
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    if (amount <= 0) return from;
+    if (amount >= 1) return to;
+    const auto mix = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+                            float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
+}
+
+// The tick, drawn from its short leg to the end of its long one up to `drawn`, in a 14-point frame.
+void paintTick(QPainter& painter, const QRectF& frame, double drawn, const QColor& colour) {
+    if (drawn <= 0) return;
+    const QPointF a = frame.topLeft() + QPointF(2.8, 7.42), b = frame.topLeft() + QPointF(5.6, 10.22),
+                  c = frame.topLeft() + QPointF(11.2, 4.06);
+    const double first = std::hypot(b.x() - a.x(), b.y() - a.y());
+    const double second = std::hypot(c.x() - b.x(), c.y() - b.y());
+    const double length = std::min(drawn, 1.0) * (first + second);
+    QPainterPath tick(a);
+    if (length <= first) {
+        tick.lineTo(a + (b - a) * (length / first));
+    } else {
+        tick.lineTo(b);
+        tick.lineTo(b + (c - b) * ((length - first) / second));
     }
-    painter.setPen(state.active ? QColor(Qt::white) : Colours::shelfMutedText.color());
-    painter.setFont(TextStyle::calloutEmphasis.font());
-    painter.drawText(text, Qt::AlignCenter, QString::fromStdString(state.title));
+    painter.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(tick);
+}
+
+// The send pill: the title while it can send (at half strength when it cannot), the progress ring
+// in a circle while sending, the tick and "Sent" once sent.
+void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, double hover,
+               const ShelfPanel::Looks& looks) {
+    const ShelfModel::Pill state = model.sendPill();
+    const ShelfModel::Phase phase = model.phase();
+    const bool staged = phase == ShelfModel::Phase::staged;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mixed(Colours::shelfBorder.color(), Colours::shelfButtonHover.color(), staged ? hover : 0));
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.save();
+    painter.setOpacity(painter.opacity() * (state.active ? 1 : 0.5));
+    if (phase == ShelfModel::Phase::importing) {
+        const double grown = looks.ring;
+        const double side = 15 * (0.8 + 0.2 * grown);
+        const QRectF ring(pill.center().x() - side / 2, pill.center().y() - side / 2, side, side);
+        painter.setOpacity(painter.opacity() * grown);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Colours::shelfRingTrack.color(), 2));
+        painter.drawEllipse(ring);
+        if (looks.progress > 0) {
+            painter.setPen(QPen(Colours::shelfRing.color(), 2, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(ring, 90 * 16, -int(std::lround(std::min(looks.progress, 1.0) * 360 * 16)));
+        }
+    } else if (phase == ShelfModel::Phase::done) {
+        painter.setFont(TextStyle::headline.font());
+        const QString sent = QStringLiteral("Sent");
+        const double width = 14 + 4 + painter.fontMetrics().horizontalAdvance(sent);
+        const double left = pill.center().x() - width / 2 - 2;
+        paintTick(painter, QRectF(left, pill.center().y() - 7, 14, 14), looks.tick, Colours::shelfStrongInk.color());
+        painter.setPen(Colours::shelfStrongInk.color());
+        painter.drawText(QRectF(left + 18, pill.top(), width - 18 + 2, pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         sent);
+    } else {
+        painter.setFont(TextStyle::headline.font());
+        painter.setPen(Colours::shelfText.color());
+        painter.drawText(pill, Qt::AlignCenter, QString::fromStdString(state.title));
+    }
+    painter.restore();
+}
+
+// Scales the painter by `scale` about a point.
+void scaleAbout(QPainter& painter, QPointF centre, double scale) {
+    if (scale == 1) return;
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
 }
 
 } // namespace
@@ -206,13 +331,28 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
       movedByHand_(std::move(movedByHand)) {
     setAcceptDrops(true);
     setMouseTracking(true);
-    scaleTicker_ = new QTimer(this);
-    scaleTicker_->setInterval(16);
-    connect(scaleTicker_, &QTimer::timeout, this, [this] { tickScale(); });
+    frameTicker_ = new QTimer(this);
+    frameTicker_->setInterval(16);
+    connect(frameTicker_, &QTimer::timeout, this, [this] { tickMotion(); });
+    press_ = new PressScale(0.96, this);
     model_.observe([this] {
         if (model_.over() != over_) overChanged(model_.over());
+        follow();
         update();
     });
+    // What the model holds when the panel is made shows at rest.
+    follow();
+    const Looks resting = Looks::resting(model_);
+    for (auto [value, to] : {std::pair{&motion_.glow, resting.glow},
+                             {&motion_.pileAway, resting.pileAway},
+                             {&motion_.captionAway, resting.captionAway},
+                             {&motion_.ring, resting.ring},
+                             {&motion_.progress, resting.progress},
+                             {&motion_.tick, resting.tick},
+                             {&motion_.pillWidth, resting.pillWidth},
+                             {&motion_.board, resting.board}})
+        value->set(to);
+    for (auto& [key, picture] : motion_.pile) picture.landing.set(0);
 }
 
 QRectF ShelfPanel::cardRect() {
@@ -239,11 +379,25 @@ QRectF ShelfPanel::pileRect() {
     return {card.center().x() - 80, card.top() + pileMiddle - 62, 160, 124};
 }
 
+double ShelfPanel::pillWidth(const ShelfModel& model) {
+    switch (model.phase()) {
+    case ShelfModel::Phase::importing:
+        return 34;
+    case ShelfModel::Phase::done:
+        return 86;
+    default:
+        return QFontMetricsF(TextStyle::headline.font())
+                   .horizontalAdvance(QString::fromStdString(model.sendPill().title)) +
+               28;
+    }
+}
+
 QRectF ShelfPanel::sendPillRect(const ShelfModel& model) {
     const QRectF card = cardRect();
+    const double width = pillWidth(model);
     // While staged the board button sits beside the pill, the two centred together.
     const double shift = model.phase() == ShelfModel::Phase::staged ? (6 + 34) / 2.0 : 0;
-    return {card.center().x() - 70 - shift, card.bottom() - 22 - 36, 140, 36};
+    return {card.center().x() - width / 2 - shift, card.bottom() - 22 - 34, width, 34};
 }
 
 QRectF ShelfPanel::boardRect(const ShelfModel& model) {
@@ -263,45 +417,92 @@ ShelfPanel::Part ShelfPanel::partAt(const ShelfModel& model, QPointF point) {
     return Part::none;
 }
 
-void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool standIn, Part hovered, double scale) {
+ShelfPanel::Looks ShelfPanel::Looks::resting(const ShelfModel& model) {
+    Looks looks;
+    const ShelfModel::Phase phase = model.phase();
+    const bool sending = phase == ShelfModel::Phase::importing || phase == ShelfModel::Phase::done;
+    looks.glow = model.over() ? 1 : 0;
+    looks.pileAway = looks.captionAway = sending ? 1 : 0;
+    looks.ring = phase == ShelfModel::Phase::importing && model.ringUp() ? 1 : 0;
+    looks.progress = model.progress();
+    looks.tick = phase == ShelfModel::Phase::done ? 1 : 0;
+    looks.pillWidth = ShelfPanel::pillWidth(model);
+    return looks;
+}
+
+void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool standIn, Part hovered, double scale,
+                            const Looks* moving) {
+    const Looks resting = moving ? Looks() : Looks::resting(model);
+    const Looks& looks = moving ? *moving : resting;
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    if (scale != 1) {
-        painter.translate(card.center());
-        painter.scale(scale, scale);
-        painter.translate(-card.center());
-    }
+    painter.save();
+    scaleAbout(painter, card.center(), scale);
     // Without a compositor nothing can show through the card: it always draws its own fill.
     (void)standIn;
-    painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(model.over(), deviceScale(painter)));
-    const bool sending = model.phase() == ShelfModel::Phase::importing || model.phase() == ShelfModel::Phase::done;
-    if (!sending) paintPile(painter, model, card);
+    const double device = deviceScale(painter);
+    painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(false, device));
+    if (looks.glow > 0) {
+        painter.setOpacity(looks.glow);
+        painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(true, device));
+        painter.setOpacity(1);
+    }
+    // The pile, shrinking into the send pill while a send runs.
+    if (looks.pileAway < 1) {
+        painter.save();
+        const QPointF centre(card.center().x(), card.top() + pileMiddle + pileDrop * looks.pileAway);
+        painter.setOpacity(1 - looks.pileAway);
+        scaleAbout(painter, centre, 1 - (1 - pileShrunk) * looks.pileAway);
+        paintPile(painter, model, centre, looks);
+        painter.restore();
+    }
 
     // The round buttons: clear, the actions menu and, while staged, send to a board.
+    const auto hoverOf = [&](Part part) {
+        if (!moving) return hovered == part ? 1.0 : 0.0;
+        const auto found = looks.hover.find(part);
+        return found == looks.hover.end() ? 0.0 : found->second;
+    };
+    const auto pressed = [&](Part part, const QRectF& frame) {
+        painter.save();
+        if (looks.pressed == part) scaleAbout(painter, frame.center(), looks.pressScale);
+    };
     const auto round = [&](const QRectF& frame, const IconDrawing& icon, Part part) {
+        pressed(part, frame);
         painter.setPen(Qt::NoPen);
-        painter.setBrush((hovered == part ? Colours::shelfButtonHover : Colours::shelfButtonFill).color());
+        painter.setBrush(mixed(Colours::shelfButtonFill.color(), Colours::shelfButtonHover.color(), hoverOf(part)));
         painter.drawEllipse(frame);
         Icon{icon, 14, true}.paint(painter, frame, Colours::shelfText.color());
+        painter.restore();
     };
     round(closeRect(), IconDrawing::close(), Part::close);
     round(actionsRect(), IconDrawing::chevronDown(), Part::actions);
-    if (model.phase() == ShelfModel::Phase::staged) round(boardRect(model), IconDrawing::folder(), Part::board);
+    if (model.phase() == ShelfModel::Phase::staged && looks.board > 0) {
+        painter.setOpacity(looks.board);
+        round(boardRect(model), IconDrawing::folder(), Part::board);
+        painter.setOpacity(1);
+    }
     // The move handle's capsule.
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colours::shelfBorder.color());
     painter.drawRoundedRect(QRectF(card.center().x() - 20, card.top() + 12, 40, 5), 2.5, 2.5);
 
-    const QRectF pill = sendPillRect(model);
-    if (!sending) {
+    const QRectF pillRest = sendPillRect(model);
+    const QRectF pill(pillRest.center().x() - looks.pillWidth / 2, pillRest.top(), looks.pillWidth, pillRest.height());
+    if (looks.captionAway < 1) {
         const bool failed = model.phase() == ShelfModel::Phase::failed;
+        painter.setOpacity(1 - looks.captionAway);
         painter.setPen(failed ? Colours::alertRed.color() : Colours::shelfText.color());
         painter.setFont(TextStyle::calloutEmphasis.font());
-        const QRectF caption(card.left() + 22, pill.top() - 10 - 40, card.width() - 44, 40);
+        const QRectF caption(card.left() + 22, pillRest.top() - 10 - 40, card.width() - 44, 40);
         painter.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
                          QString::fromStdString(model.headline()));
+        painter.setOpacity(1);
     }
-    paintPill(painter, model, pill, hovered == Part::send);
+    pressed(Part::send, pill);
+    paintPill(painter, model, pill, hoverOf(Part::send), looks);
+    painter.restore();
+    painter.restore();
 
     if (const auto& toast = model.toast()) {
         painter.setFont(TextStyle::callout.font());
@@ -318,21 +519,106 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     }
 }
 
+ShelfPanel::Looks ShelfPanel::looks() const {
+    const double now = FrameClock::now();
+    Looks looks;
+    looks.glow = motion_.glow.value(now);
+    looks.pileAway = motion_.pileAway.value(now);
+    looks.captionAway = motion_.captionAway.value(now);
+    looks.ring = motion_.ring.value(now);
+    looks.progress = motion_.progress.value(now);
+    looks.tick = motion_.tick.value(now);
+    looks.pillWidth = motion_.pillWidth.value(now);
+    for (const auto& [key, picture] : motion_.pile)
+        looks.pile.emplace(key, std::make_pair(picture.place.value(now), picture.landing.value(now)));
+    looks.pressed = pressedLook_;
+    looks.pressScale = press_->current();
+    for (const auto& [part, value] : motion_.hover) looks.hover.emplace(part, value.value(now));
+    looks.board = motion_.board.value(now);
+    return looks;
+}
+
+void ShelfPanel::follow() {
+    const double now = FrameClock::now();
+    const Looks target = Looks::resting(model_);
+    const auto toward = [now](MotionValue& value, double to, double seconds, TimingCurve curve) {
+        if (value.target() != to) value.tweenTo(to, seconds, curve, now);
+    };
+    const ShelfModel::Phase phase = model_.phase();
+    toward(motion_.glow, target.glow, 0.14, settle);
+    toward(motion_.pileAway, target.pileAway, 0.2, quickIn);
+    toward(motion_.captionAway, target.captionAway, 0.08, quickIn);
+    toward(motion_.ring, target.ring, 0.08, settle);
+    if (phase == ShelfModel::Phase::importing)
+        toward(motion_.progress, target.progress, 0.24, settle);
+    else
+        motion_.progress.set(target.progress);
+    // Each time the shelf is sent its tick draws itself anew.
+    const bool done = phase == ShelfModel::Phase::done;
+    if (done && !done_) {
+        motion_.tick.set(0);
+        motion_.tick.tweenTo(1, 0.14, settle, now);
+    } else if (!done) {
+        motion_.tick.set(0);
+    }
+    done_ = done;
+    // The board button fades in as it comes with the staged items.
+    const bool staged = phase == ShelfModel::Phase::staged;
+    if (staged && !staged_) {
+        motion_.board.set(0);
+        motion_.board.tweenTo(1, 0.08, settle, now);
+    }
+    staged_ = staged;
+    if (phase == ShelfModel::Phase::importing)
+        toward(motion_.pillWidth, target.pillWidth, 0.2, quickIn);
+    else
+        toward(motion_.pillWidth, target.pillWidth, 0.14, settle);
+
+    // The pile's pictures: a new one lands, the others move to their new places in the fan.
+    const auto pile = model_.pileItems();
+    std::set<std::string> shown;
+    for (std::size_t at = 0; at < pile.size(); ++at) {
+        const std::string& key = pile[at]->key;
+        shown.insert(key);
+        auto [entry, fresh] = motion_.pile.try_emplace(key);
+        if (fresh) {
+            entry->second.place.set(double(at));
+            entry->second.landing.set(1);
+            entry->second.landing.tweenTo(0, 0.2, pileSettle, now);
+        } else {
+            toward(entry->second.place, double(at), 0.2, pileSettle);
+        }
+    }
+    std::erase_if(motion_.pile, [&](const auto& entry) { return !shown.count(entry.first); });
+    frameTicker_->start();
+}
+
+void ShelfPanel::setPressed(Part part) {
+    if (part != Part::none) pressedLook_ = part;
+    press_->setPressed(part != Part::none);
+}
+
 void ShelfPanel::scaleCard(double scale, double seconds, TimingCurve curve) {
     if (seconds <= 0) {
         scale_.set(scale);
-        scaleTicker_->stop();
     } else {
         scale_.tweenTo(scale, seconds, curve, FrameClock::now());
-        scaleTicker_->start();
+        frameTicker_->start();
     }
     update();
 }
 
 double ShelfPanel::cardScale() const { return scale_.value(FrameClock::now()); }
 
-void ShelfPanel::tickScale() {
-    if (!scale_.isMoving(FrameClock::now())) scaleTicker_->stop();
+void ShelfPanel::tickMotion() {
+    const double now = FrameClock::now();
+    const auto moving = [now](const MotionValue& value) { return value.isMoving(now); };
+    bool any = moving(scale_) || moving(motion_.glow) || moving(motion_.pileAway) || moving(motion_.captionAway) ||
+               moving(motion_.ring) || moving(motion_.progress) || moving(motion_.tick) || moving(motion_.pillWidth);
+    for (const auto& [key, picture] : motion_.pile) any = any || moving(picture.place) || moving(picture.landing);
+    for (const auto& [part, value] : motion_.hover) any = any || moving(value);
+    any = any || moving(motion_.board);
+    if (!any) frameTicker_->stop();
     update();
 }
 
@@ -353,12 +639,21 @@ void ShelfPanel::setAppearance(Appearance appearance) {
 void ShelfPanel::paintEvent(QPaintEvent*) {
     DrawingAppearance scope(appearance_);
     QPainter painter(this);
-    paintShelf(painter, model_, false, hovered_, cardScale());
+    const Looks now = looks();
+    paintShelf(painter, model_, false, hovered_, cardScale(), &now);
 }
 
 void ShelfPanel::setHovered(Part part) {
     if (part == hovered_) return;
     hovered_ = part;
+    // The buttons' hover fills come and go over 0.08 s.
+    const double now = FrameClock::now();
+    for (const Part button : {Part::close, Part::actions, Part::board, Part::send}) {
+        MotionValue& value = motion_.hover[button];
+        const double target = button == part ? 1 : 0;
+        if (value.target() != target) value.tweenTo(target, 0.08, settle, now);
+    }
+    frameTicker_->start();
     switch (part) {
     case Part::grab:
         setCursor(grabbed_ ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
@@ -375,6 +670,9 @@ void ShelfPanel::setHovered(Part part) {
 void ShelfPanel::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     pressedPart_ = partAt(model_, event->position());
+    const bool button = pressedPart_ == Part::close || pressedPart_ == Part::actions || pressedPart_ == Part::board ||
+                        (pressedPart_ == Part::send && model_.sendPill().enabled);
+    if (button) setPressed(pressedPart_);
     if (pressedPart_ == Part::grab) {
         MenuController::shared().closeAll(false);
         grabbed_ = std::make_pair(event->globalPosition().toPoint(), pos());
@@ -407,6 +705,7 @@ void ShelfPanel::leaveEvent(QEvent*) {
 void ShelfPanel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const Part pressed = std::exchange(pressedPart_, Part::none);
+    setPressed(Part::none);
     if (grabbed_) {
         const QPoint from = grabbed_->second;
         grabbed_.reset();
@@ -501,33 +800,75 @@ void ShelfPanel::dragOutEnded(Qt::DropAction action) {
     if (action == Qt::IgnoreAction) return;
     model_.remove(taken);
 }
-void ShelfPanel::dragEnterEvent(QDragEnterEvent* event) {
-    // A drag out of this program (the grid's cards, the shelf's own pile) is never taken back here.
-    if (event->source()) {
-        event->ignore();
-        return;
+bool ShelfPanel::onCard(QPointF point) {
+    const QRectF card = cardRect();
+    return point.x() >= card.left() && point.x() < card.right() && point.y() >= card.top() && point.y() < card.bottom();
+}
+
+bool ShelfPanel::track(const QDropEvent& event) {
+    // A drag out of this program (the grid's cards, the shelf's own pile) is never taken here.
+    const bool inside = !event.source() && onCard(event.position());
+    if (inside != inside_) {
+        inside_ = inside;
+        if (inside)
+            dragOnCard();
+        else
+            dragOffCard();
     }
-    event->acceptProposedAction();
+    return inside;
+}
+
+void ShelfPanel::dragOnCard() {
+    pendingExit_.cancel();
     model_.dragEntered();
 }
 
-void ShelfPanel::dragMoveEvent(QDragMoveEvent* event) {
+void ShelfPanel::dragOffCard() {
+    pendingExit_.cancel();
+    pendingExit_ = KitTimers::after(leaveGrace, [panel = QPointer<ShelfPanel>(this)] {
+        if (panel) panel->model_.dragExited();
+    });
+}
+
+void ShelfPanel::dragEnterEvent(QDragEnterEvent* event) {
     if (event->source()) {
+        track(*event);
         event->ignore();
         return;
     }
+    // The enter is taken wherever it lands, so the moves that follow say when the card is reached.
+    track(*event);
     event->acceptProposedAction();
 }
 
-void ShelfPanel::dragLeaveEvent(QDragLeaveEvent*) { model_.dragExited(); }
+void ShelfPanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (track(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ShelfPanel::dragLeaveEvent(QDragLeaveEvent*) {
+    if (!std::exchange(inside_, false)) return;
+    dragOffCard();
+}
 
 void ShelfPanel::dropEvent(QDropEvent* event) {
-    if (event->source() || !event->mimeData()) {
+    // Only a drop on the card, by a drag that was answered there, is taken; no leave follows it.
+    if (!std::exchange(inside_, false) || event->source() || !event->mimeData()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    DropSnapshot snapshot = DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()));
+    dropOnCard(shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()))));
+}
+
+void ShelfPanel::dropOnCard(const ShelfDrop& drop) {
+    pendingExit_.cancel();
+    model_.takeDrop(drop);
+}
+
+ShelfDrop ShelfPanel::shelfDrop(DropSnapshot snapshot) {
     ShelfDrop drop;
     drop.paths = snapshot.read.paths;
     drop.uris = snapshot.read.uris;
@@ -536,7 +877,7 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
     drop.text = snapshot.read.text;
     drop.imagePath = snapshot.imagePath;
     drop.whole = std::make_shared<const std::any>(std::move(snapshot));
-    model_.takeDrop(drop);
+    return drop;
 }
 
 } // namespace roza

@@ -11,12 +11,14 @@
 #include "design/Appearance.h"
 #include "design/Spring.h"
 #include "desktop/OverlayPanel.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <QImage>
 #include <QPointer>
 #include <QPointF>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,7 +30,10 @@ class QTimer;
 
 namespace roza {
 
+class PressScale;
 class ShelfModel;
+struct DropSnapshot;
+struct ShelfDrop;
 
 class ShelfPanel : public OverlayPanel {
 public:
@@ -47,12 +52,38 @@ public:
     static QRectF boardRect(const ShelfModel& model);
     // The part under a point, as the card's controls stand for the model.
     static Part partAt(const ShelfModel& model, QPointF point);
+    // The send pill's width at rest: a 34-point circle while sending, 86 once sent, else its title's.
+    static double pillWidth(const ShelfModel& model);
+
+    // The card's looks that move from one state of the model to the next, as they stand at a
+    // moment; `resting` is where they come to rest for the model as it is.
+    struct Looks {
+        double glow = 0;        // the drop glow's opacity
+        double pileAway = 0;    // 0: the pile in its place; 1: shrunk into the send pill
+        double captionAway = 0; // 0: the caption shown; 1: faded out
+        double ring = 0;        // the progress ring grown in (its opacity; its scale from 0.8)
+        double progress = 0;    // the ring's arc
+        double tick = 0;        // how much of the tick is drawn
+        double pillWidth = 0;
+        // Each pile picture's place in the fan (fractional while it moves) and its landing (1 as it
+        // arrives, 0 at rest), by key; a picture missing here rests at its own place.
+        std::map<std::string, std::pair<double, double>> pile;
+        Part pressed = Part::none;
+        double pressScale = 1;
+        // How far each button's hover fill has come (a control missing here shows none), and the
+        // board button's opacity as it comes with the staged items.
+        std::map<Part, double> hover;
+        double board = 1;
+        static Looks resting(const ShelfModel& model);
+    };
 
     // Draws the card and its toast as they stand, the panel's top left at the origin, the card at
     // `scale` about its centre; `standIn` paints the card's own backdrop (renders outside the
-    // panel); `hovered` is the control under the pointer.
+    // panel); `hovered` is the control under the pointer; `looks` the moving looks (none: at rest).
     static void paintShelf(QPainter& painter, const ShelfModel& model, bool standIn, Part hovered = Part::none,
-                           double scale = 1);
+                           double scale = 1, const Looks* looks = nullptr);
+    // The looks as the panel shows them now.
+    Looks looks() const;
 
     // Scales the card about its own centre over `seconds` (0: at once) along `curve`, from the
     // scale now shown.
@@ -75,6 +106,23 @@ public:
     // The keys of the items travelling in the drag under way.
     const std::set<std::string>& going() const { return going_; }
 
+    // What the shelf's model takes of a drop's reading.
+    static ShelfDrop shelfDrop(DropSnapshot snapshot);
+
+    // Whether a point of the panel is on the card, the only place that takes a drop: its right and
+    // bottom edges are outside.
+    static bool onCard(QPointF point);
+    // A drag of another program is over the card (and answered with a copy).
+    bool dragInside() const { return inside_; }
+    // How long a drag may be off the card before the shelf hears that it left: one that comes back
+    // sooner never leaves, so the card's hover look does not flicker at its edge.
+    static constexpr double leaveGrace = 0.12;
+    // What the card does as a drag comes onto it, goes off it (the shelf hears of it after the
+    // grace) and drops on it (no leave follows); the drag events call them, and so do the checks.
+    void dragOnCard();
+    void dragOffCard();
+    void dropOnCard(const ShelfDrop& drop);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -88,8 +136,13 @@ protected:
 
 private:
     void setHovered(Part part);
+    void setPressed(Part part);
     void overChanged(bool over);
-    void tickScale();
+    // Sets the looks moving towards the model's state as it now is.
+    void follow();
+    void tickMotion();
+    // Follows a drag of another program over the panel; answers whether it may drop here.
+    bool track(const QDropEvent& event);
 
     ShelfModel& model_;
     std::function<void()> movedByHand_;
@@ -99,8 +152,23 @@ private:
     std::optional<std::pair<QPoint, QPoint>> grabbed_; // the pointer and the panel when the handle was pressed
     std::set<std::string> going_;
     bool over_ = false;
+    bool sending_ = false;
+    bool done_ = false;
+    bool staged_ = false;
+    bool inside_ = false;
+    KitTimers::Handle pendingExit_;
     MotionValue scale_{1};
-    QTimer* scaleTicker_ = nullptr;
+    struct Motion {
+        MotionValue glow, pileAway, captionAway, ring, progress, tick, pillWidth, board{1};
+        std::map<Part, MotionValue> hover;
+        struct Picture {
+            MotionValue place, landing;
+        };
+        std::map<std::string, Picture> pile;
+    } motion_;
+    PressScale* press_ = nullptr;
+    Part pressedLook_ = Part::none;
+    QTimer* frameTicker_ = nullptr;
     Appearance appearance_ = Appearance::light;
 };
 

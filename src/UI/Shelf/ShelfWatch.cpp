@@ -3,7 +3,10 @@
 #include "app/plain/Channel.h"
 #include "app/plain/PrefKeys.h"
 #include "app/plain/Prefs.h"
+#include "base/MainActor.h"
 #include "bridge/DragOffers.h"
+#include "desktop/Pasteboard.h"
+#include "UI/Drag/DropRead.h"
 #include "UI/Kit/KitTimers.h"
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Notch/plain/NotchCenter.h"
@@ -11,10 +14,13 @@
 #include "UI/Shelf/plain/ShakeDetector.h"
 
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace roza::ShelfWatch {
 
@@ -26,6 +32,11 @@ struct Watch {
     bool watchesMenuBar = false;
     long baseline = 0;
     QTimer* timer = nullptr;
+    // The last asking of a drag's source: the change count it was for, and its answer once given.
+    long askedCount = -1;
+    std::optional<bool> answer;
+    // Where a fired shake waits for that answer, in the press under way.
+    std::optional<std::pair<double, double>> waitingAt;
 };
 
 Watch& watch() {
@@ -37,11 +48,51 @@ double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock
 
 long changeCount() { return DragWatch::installed() ? DragWatch::installed()->changeCount() : 0; }
 
-// A drag that carries something: one the browser extension announced, or one whose selection
-// changed since the press began. What another program's drag holds is read when it is dropped.
+// A real drag, for the "Drop here" offer: one the browser extension announced, or one whose
+// selection changed since the press began.
 bool dragIsReal() {
     if (DragOffers::shared().hasFreshOffer()) return true;
     return DragWatch::installed() && changeCount() != watch().baseline;
+}
+
+enum class Carries { yes, no, asking };
+
+void answered(long count, bool something);
+
+// Whether the drag carries something for the shelf: one the browser extension announced, or one
+// whose source, asked once per change of the selection, offers something to save.
+Carries carries() {
+    Watch& state = watch();
+    if (DragOffers::shared().hasFreshOffer()) return Carries::yes;
+    const DragWatch* live = DragWatch::installed();
+    if (!live || changeCount() == state.baseline) return Carries::no;
+    const long count = changeCount();
+    if (state.askedCount == count) {
+        if (!state.answer) return Carries::asking;
+        return *state.answer ? Carries::yes : Carries::no;
+    }
+    state.askedCount = count;
+    state.answer.reset();
+    // Off the main thread: this program's own windows may be the drag's source, and answer here.
+    std::thread([live, count] {
+        const auto offered = live->readDrag(askedTypes(), askLimit);
+        const bool something = offered && offersSomethingToSave(*offered);
+        MainActor::post([count, something] { answered(count, something); });
+    }).detach();
+    return Carries::asking;
+}
+
+void answered(long count, bool something) {
+    Watch& state = watch();
+    if (count != state.askedCount) return; // a newer drag took the selection meanwhile
+    state.answer = something;
+    const auto at = std::exchange(state.waitingAt, std::nullopt);
+    if (!at || !state.press.active) return;
+    if (!something) {
+        state.press.detector.fired = false; // a later shake in the same press may summon
+        return;
+    }
+    if (const auto& summon = summonHook()) summon(at->first, at->second);
 }
 
 NotchRules::Frame frameOf(const QRect& rect) {
@@ -94,6 +145,7 @@ void start(bool newBaseline) {
     state.menuBar.reset();
     if (!settings.shake && !settings.modifier && !state.watchesMenuBar) return;
     if (newBaseline) state.baseline = changeCount();
+    state.waitingAt.reset();
     state.press.start(settings);
     if (!state.timer) {
         state.timer = new QTimer();
@@ -129,6 +181,31 @@ void handle(DragWatch::Event event) {
 
 void setBaseline(long count) { watch().baseline = count; }
 
+const std::vector<std::string>& askedTypes() {
+    static const std::vector<std::string> types{
+        "text/uri-list", "text/x-moz-url", "text/html", "text/plain;charset=utf-8", "text/plain", "UTF8_STRING"};
+    return types;
+}
+
+bool offersSomethingToSave(const DragWatch::Offered& offered) {
+    QMimeData mime;
+    for (const std::string& type : offered.types) {
+        const auto given = offered.data.find(type);
+        if (given == offered.data.end()) continue;
+        // UTF-8 text, under X11's own name or with its character set named, is the drop's plain text.
+        const std::string as = type == "UTF8_STRING" || type.starts_with("text/plain;") ? "text/plain" : type;
+        if (!mime.hasFormat(QString::fromStdString(as)))
+            mime.setData(QString::fromStdString(as), QByteArray::fromStdString(given->second));
+    }
+    DropRead read = DropRead::fromPasteboard(Pasteboard(&mime));
+    read.types.clear();
+    for (const std::string& type : offered.types) read.types.push_back(Pasteboard::typeFor(type));
+    if (read.hasSomethingToSave()) return true;
+    const bool namesFiles =
+        std::find(offered.types.begin(), offered.types.end(), "text/uri-list") != offered.types.end();
+    return namesFiles && !offered.data.count("text/uri-list") && !read.fromDesignApp();
+}
+
 std::function<void(double, double)>& summonHook() {
     static std::function<void(double, double)> hook;
     return hook;
@@ -148,6 +225,7 @@ void watchTick() {
     if (!state.press.active) return;
     if (!sample.leftDown) {
         state.press.step(false, false, x, now);
+        state.waitingAt.reset();
         if (state.timer) state.timer->stop();
         state.baseline = changeCount();
         if (const auto& ended = dragEndedHook()) ended();
@@ -156,11 +234,17 @@ void watchTick() {
     }
     const DragShake::Action action = state.press.step(true, sample.shift, x, now);
     if (action == DragShake::Action::summon) {
-        if (dragIsReal()) {
+        switch (carries()) {
+        case Carries::yes:
             if (const auto& summon = summonHook()) summon(x, y);
             return;
+        case Carries::no:
+            state.press.detector.fired = false; // a later shake in the same press may summon
+            break;
+        case Carries::asking:
+            state.waitingAt = std::make_pair(x, y);
+            break;
         }
-        state.press.detector.fired = false; // a later shake in the same press may summon
     }
     if (state.watchesMenuBar) applyMenuBar(x, y, now, sample.escape, dragIsReal());
 }

@@ -4,14 +4,19 @@
 // the button is held it samples the pointer at 60 Hz, summons the shelf when the drag is shaken (or
 // Shift is held, when chosen) and drives the "Drop here" offer under the tray icon. A shake or an
 // offer needs a real drag: the drag selection must have changed since the press began (selecting
-// text or moving a window never counts), or the browser extension must have announced one. Main
-// thread only.
+// text or moving a window never counts), or the browser extension must have announced one. A shake
+// also needs a drag with something to save: what the drag's source offers is asked of it off the
+// main thread when the shake fires, and the shelf comes up at that tick's pointer once it answers.
+// Main thread only.
 
 #include "desktop/DragWatch.h"
 #include "UI/Notch/plain/NotchRules.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace roza::ShelfWatch {
 
@@ -23,6 +28,14 @@ void install();
 void handle(DragWatch::Event event);
 // Records the drag selection's change count as the baseline (when the watch is installed).
 void setBaseline(long changeCount);
+
+// Whether what a drag's source offers has something the shelf can save, as its drop will be read:
+// files, a web or picture address, or HTML with a picture or an address. A source that names the
+// file list but keeps its bytes until the drop counts as offering files.
+bool offersSomethingToSave(const DragWatch::Offered& offered);
+// The types asked of a drag's source, and how long it has to answer.
+const std::vector<std::string>& askedTypes();
+inline constexpr std::chrono::milliseconds askLimit{150};
 
 // Where the shelf is summoned, in the desktop's coordinates; filled by the shelf.
 std::function<void(double x, double y)>& summonHook();

@@ -19,6 +19,7 @@
 #include "platform/Picture.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
+#include "selftest/probes/ShelfProbe.h"
 #include "selftest/SelfTest.h"
 #include "UI/Shelf/plain/ShelfSend.h"
 #include "UI/Shelf/Shelf.h"
@@ -58,17 +59,6 @@ fs::path copyFolder(const fs::path& scratch, const std::string& name, const fs::
     const fs::path copy = scratch / name;
     fs::copy(source, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
     return copy;
-}
-
-std::vector<fs::path> listed(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (const std::string name = it->path().filename().string(); !name.starts_with("."))
-            files.push_back(it->path());
-    std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
-    return files;
 }
 
 std::string extensionText(const fs::path& file) {
@@ -149,7 +139,7 @@ void shelfTiming() {
         printLine("shelf-timing needs ROZA_SHELF_LIBRARY and ROZA_SHELF_FILES");
         return;
     }
-    const std::vector<fs::path> files = listed(*folder);
+    const std::vector<fs::path> files = ShelfProbe::filesIn(*folder);
     std::optional<std::string> link = Environment::value("ROZA_SHELF_LINK");
     if (link && link->empty()) link.reset();
     const fs::path scratch = fs::temp_directory_path() / ("roza-shelf-timing-" + uuidString());

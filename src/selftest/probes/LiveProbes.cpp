@@ -16,6 +16,8 @@
 #include "selftest/probes/ScreenClicksCheck.h"
 #include "selftest/probes/ScreenKeysCheck.h"
 #include "selftest/probes/ScrollProbe.h"
+#include "selftest/probes/ShelfMotion.h"
+#include "selftest/probes/ShelfProbe.h"
 #include "selftest/probes/ShortcutKeysCheck.h"
 #include "selftest/probes/SidebarLiveProbe.h"
 #include "selftest/probes/SpeedProbe.h"
@@ -40,6 +42,12 @@ void installFromEnvironment() {
     };
     SnapshotWindows::gridDragRun = [](QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&) {
         GridDragCheck::start(window, model, path);
+    };
+    SnapshotWindows::shelfProbeRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
+        ShelfProbe::start(window, path);
+    };
+    SnapshotWindows::shelfMotionRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
+        ShelfMotion::start(window, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
     ScreenChecks::scriptedRuns()["screen-keys"] = ScreenKeysCheck::run;

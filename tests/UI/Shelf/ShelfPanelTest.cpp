@@ -2,12 +2,14 @@
 
 #include "design/Spring.h"
 #include "desktop/FileViewer.h"
+#include "UI/Kit/KitTimers.h"
 #include "UI/Menu/MenuController.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 
 #include "support/QtApp.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -66,6 +68,56 @@ protected:
         press(at);
         release(at);
     }
+
+    // Another program's drag of one file over the panel, at panel points; each answers whether the
+    // panel took it there.
+    QMimeData dragged;
+    void dragFile() { dragged.setUrls({QUrl::fromLocalFile("/desk/a.png")}); }
+    bool dragEnter(QPointF at) {
+        QDragEnterEvent event(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.get(), &event);
+        return event.isAccepted();
+    }
+    bool dragMove(QPointF at) {
+        QDragMoveEvent event(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.get(), &event);
+        return event.isAccepted();
+    }
+    void dragLeave() {
+        QDragLeaveEvent event;
+        QApplication::sendEvent(panel.get(), &event);
+    }
+    bool drop(QPointF at) {
+        QDropEvent event(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.get(), &event);
+        return event.isAccepted();
+    }
+    // The model's hover as it was published, change by change.
+    std::vector<bool> overs;
+    void recordOvers() {
+        model->observe([this] {
+            if (overs.empty() || overs.back() != model->over()) overs.push_back(model->over());
+        });
+    }
+};
+
+// A drag of another program over the panel, on the virtual clock.
+class ShelfPanelDragTest : public ShelfPanelTest {
+protected:
+    void SetUp() override {
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        ShelfPanelTest::SetUp();
+        dragFile();
+        recordOvers();
+    }
+    void TearDown() override {
+        KitTimers::clear();
+        ShelfPanelTest::TearDown();
+    }
+    const QRectF card = ShelfPanel::cardRect();
+    // The strip of the panel under the card.
+    const QPointF below = QPointF(card.center().x(), card.bottom() + 20);
 };
 
 TEST_F(ShelfPanelTest, TheHandleMovesThePanelByHandAndAMoveBackToTheStartIsNoMove) {
@@ -200,6 +252,203 @@ TEST_F(ShelfPanelTest, TheCardDrawsInTheDesktopsLightOrDarkWhateverTheProgramsOw
     EXPECT_LT(dark, 100);
     EXPECT_GT(light, 150);
     Appearances::setApplicationOwn(kept);
+}
+
+TEST_F(ShelfPanelDragTest, OnlyTheCardTakesTheDragAndTheShelfHearsItLeaveOnceTheGraceIsOver) {
+    // Entering the panel beside the card: taken, so its moves are followed, but the shelf hears nothing.
+    EXPECT_TRUE(dragEnter(below));
+    EXPECT_FALSE(dragMove(below));
+    EXPECT_TRUE(overs.empty());
+    // Onto the card: one enter, a copy on every move.
+    EXPECT_TRUE(dragMove(card.center()));
+    EXPECT_TRUE(dragMove(card.center() + QPointF(5, 5)));
+    EXPECT_EQ(overs, std::vector<bool>{true});
+    EXPECT_TRUE(panel->dragInside());
+    // Into the strip below: refused at once, the shelf told only when the grace is over, and once.
+    EXPECT_FALSE(dragMove(below));
+    EXPECT_FALSE(panel->dragInside());
+    KitTimers::advance(ShelfPanel::leaveGrace - 0.02);
+    EXPECT_TRUE(model->over());
+    KitTimers::advance(0.03);
+    EXPECT_EQ(overs, (std::vector<bool>{true, false}));
+    // Released there, nothing is dropped.
+    EXPECT_FALSE(drop(below));
+    EXPECT_TRUE(model->staged().empty());
+    KitTimers::advance(1);
+    EXPECT_EQ(overs, (std::vector<bool>{true, false}));
+}
+
+TEST_F(ShelfPanelDragTest, ADragBackOnTheCardWithinTheGraceNeverLeaves) {
+    dragEnter(card.center());
+    dragMove(card.center());
+    // Off the card's right edge (the edge itself is outside) and back, then out of the window and back.
+    EXPECT_FALSE(dragMove(QPointF(card.right(), card.center().y())));
+    KitTimers::advance(0.1);
+    EXPECT_TRUE(dragMove(QPointF(card.right() - 1, card.center().y())));
+    dragLeave();
+    KitTimers::advance(0.1);
+    EXPECT_TRUE(dragEnter(card.center()));
+    KitTimers::advance(1);
+    EXPECT_EQ(overs, std::vector<bool>{true});
+    EXPECT_EQ(model->phase(), ShelfModel::Phase::hover);
+}
+
+TEST_F(ShelfPanelDragTest, ADropOnTheCardStagesItAndNoLeaveFollows) {
+    dragEnter(card.center());
+    dragMove(card.center());
+    // A brush past the edge just before the drop: the drop calls the pending leave off.
+    dragMove(below);
+    dragMove(card.center());
+    EXPECT_TRUE(drop(card.center()));
+    EXPECT_FALSE(panel->dragInside());
+    ASSERT_EQ(model->staged().size(), 1u);
+    EXPECT_EQ(model->staged().front().name, "a.png");
+    const std::vector<bool> seen = overs;
+    KitTimers::advance(1);
+    EXPECT_EQ(overs, seen);
+    EXPECT_EQ(model->phase(), ShelfModel::Phase::staged);
+}
+
+// A panel over a model that sends for real as far as the model goes, on the virtual clock: the
+// import is played by hand.
+class ShelfPanelLooksTest : public ::testing::Test {
+protected:
+    std::function<void(std::size_t, std::size_t, bool)> progress;
+    std::function<void(ShelfSend::Tally)> done;
+    std::unique_ptr<ShelfModel> model;
+    std::unique_ptr<ShelfPanel> panel;
+
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        ShelfModel::Services services;
+        services.after = [](double seconds, std::function<void()> work) { KitTimers::after(seconds, std::move(work)); };
+        services.now = [] { return FrameClock::now(); };
+        services.library = [] { return std::optional<std::filesystem::path>("/libraries/Roza"); };
+        services.importRun = [this](std::vector<ShelfDrop>, std::vector<ShelfSend::Range>, std::filesystem::path,
+                                    std::optional<std::string>,
+                                    std::function<void(std::size_t, std::size_t, bool)> step,
+                                    std::function<void(ShelfSend::Tally)> end) {
+            progress = std::move(step);
+            done = std::move(end);
+        };
+        services.hide = [](std::function<void()>) {};
+        model = std::make_unique<ShelfModel>(std::move(services));
+        panel = std::make_unique<ShelfPanel>(*model, [] {});
+    }
+    void TearDown() override {
+        panel.reset();
+        model.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+    }
+    void stage(const std::string& name) { model->takeDrop(files({"/desk/" + name})); }
+    std::pair<double, double> picture(const std::string& name) const {
+        return panel->looks().pile.at(ShelfModel::fileKey("/desk/" + name, {}));
+    }
+};
+
+TEST_F(ShelfPanelLooksTest, APictureLandsOnThePileAndTheOthersMoveUpTheFanWhenAFifthComes) {
+    stage("a.png");
+    EXPECT_NEAR(picture("a.png").first, 0.0, 1e-6);
+    EXPECT_NEAR(picture("a.png").second, 1.0, 1e-6);
+    KitTimers::advance(0.2);
+    EXPECT_NEAR(picture("a.png").first, 0.0, 1e-6);
+    EXPECT_NEAR(picture("a.png").second, 0.0, 1e-6);
+    for (const char* name : {"b.png", "c.png", "d.png"}) stage(name);
+    KitTimers::advance(0.2);
+    EXPECT_NEAR(picture("d.png").first, 3.0, 1e-6);
+    EXPECT_NEAR(picture("d.png").second, 0.0, 1e-6);
+    // A fifth: the oldest leaves the pile and each other picture moves one place down the fan.
+    stage("e.png");
+    EXPECT_FALSE(panel->looks().pile.count(ShelfModel::fileKey("/desk/a.png", {})));
+    KitTimers::advance(0.1);
+    EXPECT_GT(picture("b.png").first, -0.2);
+    EXPECT_LT(picture("b.png").first, 1.0);
+    KitTimers::advance(0.1);
+    EXPECT_NEAR(picture("b.png").first, 0.0, 1e-6);
+    EXPECT_NEAR(picture("b.png").second, 0.0, 1e-6);
+    EXPECT_NEAR(picture("e.png").first, 3.0, 1e-6);
+    EXPECT_NEAR(picture("e.png").second, 0.0, 1e-6);
+}
+
+TEST_F(ShelfPanelLooksTest, ASendShrinksThePileIntoThePillGrowsTheRingAndDrawsTheTickOnceSent) {
+    stage("a.png");
+    const double titled = panel->looks().pillWidth;
+    EXPECT_GT(titled, 60);
+    model->send(std::nullopt);
+    ASSERT_EQ(model->phase(), ShelfModel::Phase::importing);
+    EXPECT_NEAR(panel->looks().pileAway, 0, 1e-6);
+    KitTimers::advance(0.08);
+    EXPECT_NEAR(panel->looks().captionAway, 1, 1e-6);
+    const ShelfPanel::Looks midway = panel->looks();
+    EXPECT_GT(midway.pileAway, 0);
+    EXPECT_LT(midway.pileAway, 1);
+    EXPECT_LT(midway.pillWidth, titled);
+    EXPECT_GT(midway.pillWidth, 34);
+    KitTimers::advance(0.12);
+    EXPECT_NEAR(panel->looks().pileAway, 1, 1e-6);
+    EXPECT_NEAR(panel->looks().pillWidth, 34, 1e-6);
+    // The ring comes up 0.2 s into the send and grows in over 0.08 s.
+    ASSERT_TRUE(model->ringUp());
+    EXPECT_NEAR(panel->looks().ring, 0, 1e-6);
+    KitTimers::advance(0.08);
+    EXPECT_NEAR(panel->looks().ring, 1, 1e-6);
+    // The arc sweeps to where the send has got.
+    progress(0, 1, true);
+    KitTimers::advance(0.12);
+    EXPECT_GT(panel->looks().progress, 0);
+    EXPECT_LT(panel->looks().progress, 1);
+
+    ShelfSend::Tally tally;
+    tally.outcomes.push_back({ShelfSend::Outcome::Kind::saved, {LibraryItem{}}, {}, {}});
+    done(tally);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            KitTimers::advance(0.01);
+            return model->phase() == ShelfModel::Phase::done;
+        },
+        1000));
+    EXPECT_NEAR(panel->looks().tick, 0, 1e-6);
+    KitTimers::advance(0.07);
+    EXPECT_GT(panel->looks().tick, 0);
+    EXPECT_LT(panel->looks().tick, 1);
+    KitTimers::advance(0.07);
+    EXPECT_NEAR(panel->looks().tick, 1, 1e-6);
+    EXPECT_NEAR(panel->looks().pillWidth, 86, 1e-6);
+}
+
+TEST_F(ShelfPanelLooksTest, AButtonsHoverFillAndTheBoardButtonFadeIn) {
+    panel->show();
+    const QPointF close = ShelfPanel::closeRect().center();
+    QMouseEvent over(QEvent::MouseMove, close, close + QPointF(panel->pos()), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(panel.get(), &over);
+    KitTimers::advance(0.04);
+    const double midway = panel->looks().hover.at(ShelfPanel::Part::close);
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 1);
+    KitTimers::advance(0.04);
+    EXPECT_NEAR(panel->looks().hover.at(ShelfPanel::Part::close), 1, 1e-6);
+    EXPECT_NEAR(panel->looks().hover.at(ShelfPanel::Part::actions), 0, 1e-6);
+
+    stage("a.png");
+    EXPECT_NEAR(panel->looks().board, 0, 1e-6);
+    KitTimers::advance(0.08);
+    EXPECT_NEAR(panel->looks().board, 1, 1e-6);
+}
+
+TEST_F(ShelfPanelLooksTest, TheGlowFadesInWhileADragIsOverTheCardAndOutAfter) {
+    model->dragEntered();
+    KitTimers::advance(0.07);
+    EXPECT_GT(panel->looks().glow, 0.5); // the settle curve is quick to start
+    EXPECT_LT(panel->looks().glow, 1);
+    KitTimers::advance(0.07);
+    EXPECT_NEAR(panel->looks().glow, 1, 1e-6);
+    model->dragExited();
+    KitTimers::advance(0.14);
+    EXPECT_NEAR(panel->looks().glow, 0, 1e-6);
 }
 
 } // namespace

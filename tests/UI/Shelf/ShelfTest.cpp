@@ -11,6 +11,7 @@
 #include "UI/Shelf/ShelfPanel.h"
 #include "UI/Shelf/ShelfWatch.h"
 
+#include "support/FakeDragSource.h"
 #include "support/QtApp.h"
 
 #include <QApplication>
@@ -139,47 +140,73 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     EXPECT_NE(panel.pos(), placed);
 }
 
-// On a real X server: another client's drag, shaken, brings the shelf up at its pointer.
-TEST_F(ShelfTest, AShakenDragOfAnotherProgramBringsTheShelfUpOnX11) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
-    ShelfWatch::install();
-    Shelf::install();
-    ASSERT_TRUE(DragWatch::install(ShelfWatch::handle));
-    ShelfWatch::setBaseline(DragWatch::installed()->changeCount());
-
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(other));
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const auto settle = [&] { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
-    const auto move = [&](int x, int y) {
-        xcb_test_fake_input(other, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, std::int16_t(x),
-                            std::int16_t(y), 0);
+// On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;
+// a drag of plain words, shaken as hard, does not.
+class ShelfShakeTest : public ShelfTest {
+protected:
+    void SetUp() override {
+        ShelfTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        ShelfWatch::install();
+        Shelf::install();
+        ASSERT_TRUE(DragWatch::install(ShelfWatch::handle));
+        ShelfWatch::setBaseline(DragWatch::installed()->changeCount());
+        other = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(other));
+        root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    }
+    void TearDown() override {
+        if (other) xcb_disconnect(other);
+        ShelfTest::TearDown();
+    }
+    void settle() { std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); }
+    void move(int x, int y) {
+        xcb_test_fake_input(other, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
         settle();
         spinFor(40); // a few of the watch's samples see it there
-    };
-    xcb_window_t source = xcb_generate_id(other);
-    xcb_create_window(other, XCB_COPY_FROM_PARENT, source, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, 0, nullptr);
-    auto* atom = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, 13, "XdndSelection"), nullptr);
+    }
+    void button(bool down) {
+        xcb_test_fake_input(other, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        settle();
+    }
+    // A press at (400, 400), the source's drag beginning, then six swings of 120 points.
+    void shakeDragOf(FakeDragSource& source) {
+        move(400, 400);
+        button(true);
+        spinFor(60);
+        source.takeSelection();
+        for (int turn = 0; turn < 6; ++turn) move(turn % 2 ? 340 : 460, 400);
+    }
+    static bool shown() { return Shelf::shared().hasPanel() && Shelf::shared().panel().isVisible(); }
 
-    move(400, 400);
-    xcb_test_fake_input(other, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    settle();
-    spinFor(60);
-    xcb_set_selection_owner(other, source, atom->atom, XCB_CURRENT_TIME); // the drag begins
-    settle();
-    std::free(atom);
-    for (int turn = 0; turn < 6; ++turn) move(turn % 2 ? 340 : 460, 400);
-    ASSERT_TRUE(spinUntil([] { return Shelf::shared().hasPanel() && Shelf::shared().panel().isVisible(); }, 3000));
+    xcb_connection_t* other = nullptr;
+    xcb_window_t root = 0;
+};
+
+TEST_F(ShelfShakeTest, AShakenDragOfAFileFromAnotherProgramBringsTheShelfUpAtItsPointer) {
+    FakeDragSource source("", {{"text/uri-list", "file:///desk/a.png\r\n"}});
+    shakeDragOf(source);
+    ASSERT_TRUE(spinUntil(shown, 3000));
+    EXPECT_GE(source.asked(), 2); // its types, then its file list
     const QRectF card = ShelfPanel::cardRect().translated(Shelf::shared().panel().pos());
     EXPECT_NEAR(card.top(), 400 - 24, 2);
     EXPECT_TRUE(card.contains(QPointF(card.center().x(), 400)));
-
-    xcb_test_fake_input(other, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    settle();
-    xcb_disconnect(other);
+    button(false);
     // An empty shelf goes after the drag ends.
     EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 3000));
+}
+
+TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsNothingUp) {
+    for (const bool silent : {false, true}) {
+        FakeDragSource source("", {{"text/plain", "a few words"}}, silent);
+        shakeDragOf(source);
+        spinFor(400);
+        EXPECT_FALSE(shown()) << (silent ? "silent" : "words");
+        EXPECT_GE(source.asked(), 1);
+        button(false);
+        spinFor(60);
+    }
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+#include "UI/Shelf/DropLive.h"
+
+#include "app/plain/Channel.h"
+#include "app/plain/PrefKeys.h"
+#include "app/plain/Prefs.h"
+#include "UI/Notch/NotchWindow.h"
+#include "UI/Notch/plain/NotchCenter.h"
+#include "UI/Shelf/plain/DropLiveReport.h"
+#include "UI/Shelf/plain/ShakeDetector.h"
+#include "UI/Shelf/ShelfWatch.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace roza::DropStyleShots {
+
+namespace {
+
+NotchRules::Frame frameOf(const QRect& rect) {
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
+
+double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+void reportLive(const NotchRules::Frame& anchor, QScreen* screen, const NotchCenter& center, const QString& path) {
+    const auto prefs = Prefs::load(Channel::current());
+    DropLiveReport::Facts facts;
+    const JSONValue style = prefs->value(PrefKeys::dropStyle);
+    facts.style = style.stringValue() ? *style.stringValue() : "tab";
+    facts.chosenBox = NotchCenter::dropStyleOverride().value_or(facts.style) == "box";
+    facts.on = DragShake::watchesMenuBar(*prefs);
+    facts.shape = std::string(notchShapeName(center.shape()));
+    facts.boxed = center.boxed();
+    facts.offering = center.offeringDrop();
+    if (center.message()) facts.message = center.message()->title;
+    // The line gives frames in the stored form, from the main screen's bottom left.
+    const QScreen* main = QGuiApplication::primaryScreen();
+    const double mainHeight = main ? main->geometry().height() : screen->geometry().height();
+    facts.anchor = NotchRules::flipped(anchor, mainHeight);
+    facts.window = DropLiveReport::windowFrame(
+        facts.anchor, NotchRules::flipped(frameOf(screen->geometry()), mainHeight), facts.boxed);
+    std::printf("%s\n", DropLiveReport::line(facts).c_str());
+    std::fflush(stdout);
+    const NotchRules::Frame window = NotchRules::flipped(facts.window, mainHeight);
+    const QRect within = screen->geometry();
+    const QImage picture =
+        screen
+            ->grabWindow(0, int(std::lround(window.x)) - within.x(), int(std::lround(window.y)) - within.y(),
+                         int(std::lround(window.width)), int(std::lround(window.height)))
+            .toImage();
+    if (!picture.isNull()) picture.save(path, "PNG"); // a picture that cannot be written is left out
+    QCoreApplication::quit();
+}
+
+void runLive(const QString& path) {
+    NotchCenter& center = NotchCenter::shared();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        QCoreApplication::quit();
+        return;
+    }
+    const NotchRules::Frame anchor = NotchWindow::notchAnchorRect(*screen);
+    ShelfWatch::resetWatch();
+    const QRectF frame = screen->geometry();
+    ShelfWatch::dragMoved(frame.center().x(), frame.center().y(), uptime());
+    QTimer::singleShot(1500, [anchor, screen = QPointer<QScreen>(screen), &center, path] {
+        if (screen)
+            reportLive(anchor, screen, center, path);
+        else
+            QCoreApplication::quit();
+    });
+}
+
+} // namespace
+
+void startLive(const QString& path) {
+    QTimer::singleShot(2000, [path] { runLive(path); });
+}
+
+} // namespace roza::DropStyleShots
