@@ -264,15 +264,7 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
         return;
     }
     // A cloud place's copy is followed until the cloud holds it; its "Backed up" comes from there.
-    QPointer<CloudBackupState> self(this);
-    const Path folder = outcome->folder;
-    const std::string service = placeShortName();
-    ThreadPool::utility().async([self, folder, service, loud] {
-        std::vector<Path> files = CloudBackup::uploadFiles(folder);
-        MainActor::post([self, files = std::move(files), service, loud] {
-            if (self) self->watchUploads(files, service, loud);
-        });
-    });
+    watchBackup(outcome->folder, placeShortName(), loud);
 }
 
 void CloudBackupState::tellFailure(const std::string& message, bool loud) {
@@ -431,15 +423,19 @@ void CloudBackupState::resumeUploadWatch() {
     if (!last || !last->ok || last->uploaded) return;
     const auto folder = backupFolderForLibrary();
     if (!folder) return;
-    const std::string service = placeShortName();
-    // The listing runs off the window's thread; a watch started meanwhile (or a place change) wins.
+    watchBackup(*folder, placeShortName(), false);
+}
+
+void CloudBackupState::watchBackup(const Path& folder, const std::string& service, bool announce) {
+    // The listing runs off the window's thread and counts as watching; a watch started meanwhile (or a
+    // place change) wins over it.
     const std::uint64_t watch = ++watch_;
     watching_ = true;
     QPointer<CloudBackupState> self(this);
-    ThreadPool::utility().async([self, watch, folder = *folder, service] {
+    ThreadPool::utility().async([self, watch, folder, service, announce] {
         std::vector<Path> files = CloudBackup::uploadFiles(folder);
-        MainActor::post([self, watch, files = std::move(files), service] {
-            if (self && watch == self->watch_) self->watchUploads(files, service, false);
+        MainActor::post([self, watch, files = std::move(files), service, announce] {
+            if (self && watch == self->watch_) self->watchUploads(files, service, announce);
         });
     });
 }

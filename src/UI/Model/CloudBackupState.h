@@ -152,6 +152,8 @@ private:
     void lookAtUploads(std::uint64_t watch, std::vector<Path> list, std::optional<std::string> library,
                        std::string service, bool announce);
     void finishUploads(const std::optional<std::string>& library, const std::string& service, bool announce);
+    // Lists the backup's files to watch, then watches them.
+    void watchBackup(const Path& folder, const std::string& service, bool announce);
     void endUploadWatch();
 
     QPointer<AppModel> app_;
