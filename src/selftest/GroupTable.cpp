@@ -92,6 +92,7 @@ const std::vector<Group>& groupTable() {
          true,
          {{Form::direct, cloudBackup}, {Form::mainActor, cloudBackupUpload}, {Form::mainActor, cloudBackupButton}}},
         {"cloudbackup-real", false, {{Form::direct, cloudBackupReal}}},
+        {"cloudreal", false, {{Form::direct, cloudReal}}},
         {"keeponmac", true, {{Form::direct, keepOnMac}}},
         {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
         {"restore", true, {{Form::mainActor, restoreGroup}}},

@@ -86,6 +86,7 @@ void cloudBackup();
 void cloudBackupUpload();
 void cloudBackupButton();
 void cloudBackupReal(); // the "cloudbackup-real" group
+void cloudReal();       // the "cloudreal" group
 void keepOnMac();       // the "keeponmac" group
 void keepOnMacReal();   // the "keeponmac-real" group
 void restoreGroup();    // the "restore" group
