@@ -125,18 +125,23 @@ Prefs::Prefs(fs::path url) : url_(std::move(url)) {
 }
 
 JSONObject Prefs::fileContent(const fs::path& url) {
-    if (auto store = openStoreOf(url)) store->waitUntilWritten(std::chrono::seconds(10));
+    // The window's thread reads the file too (whether sync is offered): while writes are under way it
+    // takes what they are writing, rather than wait for the disk.
+    if (auto store = openStoreOf(url)) {
+        std::lock_guard guard(store->lock_);
+        if (store->writing_ > 0) return store->data_;
+    }
     return readObject(url).value_or(makeDefaults());
 }
 
 void Prefs::setWritesBehind(bool behind) { writesBehind = behind; }
 
-bool Prefs::waitForWrites(std::chrono::milliseconds most) { return !queueMade || writeQueue().waitForQueued(most); }
-
 bool Prefs::waitUntilWritten(std::chrono::milliseconds most) const {
     std::unique_lock guard(lock_);
     return settled_.wait_for(guard, most, [this] { return writing_ == 0; });
 }
+
+bool Prefs::waitForWrites(std::chrono::milliseconds most) { return !queueMade || writeQueue().waitForQueued(most); }
 
 const JSONObject& Prefs::makeDefaults() {
     static const JSONObject defaults = [] {

@@ -47,8 +47,8 @@ public:
     // The store of a flavour's preferences.
     static std::shared_ptr<Prefs> load(const Channel& channel);
 
-    // What a store made now would read from `url`: its object, or the defaults. The open store of
-    // `url` has written its changes first.
+    // What a store made now would read from `url`: its object, or the defaults. While the open store
+    // of `url` has writes under way, what they are writing, without waiting for the disk.
     static JSONObject fileContent(const std::filesystem::path& url);
 
     // Whether changes from now on write behind (the application) or before returning (the default:

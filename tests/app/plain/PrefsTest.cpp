@@ -373,13 +373,20 @@ TEST_F(PrefsTest, changesWrittenBehindAllReachTheFileWithTheLatestValueOfEachKey
         EXPECT_EQ(entry.path().filename(), "prefs.json") << "no temporary file is left behind";
 }
 
-TEST_F(PrefsTest, aReadOfTheFileWaitsForTheOpenStoresWritesBehind) {
-    WritesBehind behind;
-    auto prefs = Prefs::open(url);
-    for (int i = 0; i < 50; ++i) {
-        prefs->set(PrefKeys::shakeSensitivity, JSONValue::integer(i));
-        EXPECT_EQ(onDisk("shakeSensitivity"), JSONValue::integer(i)) << "the read saw an older file";
+TEST_F(PrefsTest, aReadOfTheFileWhileWritesAreBehindGivesWhatTheyWrite) {
+    {
+        WritesBehind behind;
+        auto prefs = Prefs::open(url);
+        for (int i = 0; i < 50; ++i) {
+            prefs->set(PrefKeys::shakeSensitivity, JSONValue::integer(i));
+            EXPECT_EQ(onDisk("shakeSensitivity"), JSONValue::integer(i)) << "the read saw an older file";
+        }
+        ASSERT_TRUE(prefs->waitUntilWritten(std::chrono::seconds(10)));
+        EXPECT_NE(fileText().find("\"shakeSensitivity\": 49"), std::string::npos) << fileText();
     }
+    // Once they have landed, the read is of the file again: a change made outside is seen.
+    writeReplacing(url, R"({"shakeSensitivity": "high"})");
+    EXPECT_EQ(onDisk("shakeSensitivity"), text("high"));
 }
 
 TEST_F(PrefsTest, behindAFailedWriteIsLoggedOnceAndSetValuesStillReportsItsOwn) {
