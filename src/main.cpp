@@ -78,6 +78,8 @@ void prepareLibraries() {
     Journal::baseQueue().async([] { Journal::flushPendingBases(); });
     if (!Journal::baseQueue().waitForQueued(10s))
         std::fputs("roza: the journal's base copies were not all written at quit\n", stderr);
+    // The preferences' last changes, written behind the window.
+    if (!Prefs::waitForWrites(10s)) std::fputs("roza: the preferences were not all written at quit\n", stderr);
     std::fflush(nullptr);
     std::_Exit(status);
 }
@@ -121,5 +123,7 @@ int main(int argc, char** argv) {
     Probes::installFromEnvironment();
     // The snapshot renders of the Ask AI rail run on the self-tests' canned chat kit.
     ScreenChecks::chatScreens() = &ChatScreens::prepareChat;
+    // From here the window's thread hands the preferences' writes to their queue.
+    Prefs::setWritesBehind(true);
     endProcess(runApplication(argc, argv));
 }

@@ -83,10 +83,13 @@ void writeLineMove();
 void writeLine();  // the "writeline" group
 void saveTiming(); // the "save-timing" group
 
-// The "cloudbackup" group: its backup runs, folders and words, then its backup button section.
+// The "cloudbackup" group: its backup runs, folders and words, then its upload and its backup button
+// sections.
 void cloudBackup();
+void cloudBackupUpload();
 void cloudBackupButton();
 void cloudBackupReal(); // the "cloudbackup-real" group
+void cloudReal();       // the "cloudreal" group
 void keepOnMac();       // the "keeponmac" group
 void keepOnMacReal();   // the "keeponmac-real" group
 void restoreGroup();    // the "restore" group

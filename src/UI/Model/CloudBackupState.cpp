@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 namespace roza {
 
@@ -39,6 +40,9 @@ constexpr double kSearchRestSeconds = 60;
 // How long the restore waits for a search: 300 looks, 0.1 s apart.
 constexpr int kSearchLooks = 300;
 constexpr int kSearchLookMilliseconds = 100;
+// The upload watch looks once a second, and measures the room left in iCloud at most once a minute.
+constexpr int kUploadLookMilliseconds = 1000;
+constexpr double kRoomMeasureSeconds = 60;
 
 void backupLog(const std::string& line) {
     std::printf("[backup] %s\n", line.c_str());
@@ -132,6 +136,7 @@ void CloudBackupState::stageForSnapshot() {
 void CloudBackupState::tick() {
     if (!progress_) described_.reset();
     bump();
+    resumeUploadWatch();
     if (progress_) return;
     const auto place = storedPlace();
     const auto library = libraryFolder();
@@ -251,11 +256,16 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
     beginSearch();
     if (outcome->skipped > 0)
         backupLog(std::to_string(outcome->skipped) + " files weren't on this computer; they wait for the next run");
-    if (plainFolder && loud) {
-        const auto described = describedPlace();
-        Toasts::shared().show("Backed up to " + (described ? described->title : placeShortName()), Tone::success,
-                              std::nullopt, 8);
+    if (plainFolder) {
+        if (loud) {
+            const auto described = describedPlace();
+            Toasts::shared().show("Backed up to " + (described ? described->title : placeShortName()), Tone::success,
+                                  std::nullopt, 8);
+        }
+        return;
     }
+    // A cloud place's copy is followed until the cloud holds it; its "Backed up" comes from there.
+    watchBackup(outcome->folder, placeShortName(), loud);
 }
 
 void CloudBackupState::tellFailure(const std::string& message, bool loud) {
@@ -328,6 +338,125 @@ void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
                   });
 }
 
+// --- the upload watch ----------------------------------------------------------------------------------
+
+void CloudBackupState::watchUploads(const std::vector<Path>& files, const std::string& service, bool announce) {
+    const std::uint64_t watch = ++watch_;
+    watching_ = true;
+    unsent_ = mergeUnsent(unsent_, files);
+    const auto library = libraryFolder();
+    lookAtUploads(watch, unsent_, library ? std::optional(pathText(*library)) : std::nullopt, service, announce);
+}
+
+void CloudBackupState::lookAtUploads(std::uint64_t watch, std::vector<Path> list, std::optional<std::string> library,
+                                     std::string service, bool announce) {
+    if (watch != watch_) return;
+    std::vector<Path> sample;
+    for (std::size_t index : uploadSample(list.size())) sample.push_back(list[index]);
+    // The room is measured only while iCloud complains about an iCloud place, and at most once a minute.
+    const auto described = describedPlace();
+    const bool icloud = described && described->kind == CloudBackup::Place::Kind::icloud;
+    const bool measureRoom = icloud && now() - roomAt_ >= kRoomMeasureSeconds;
+    QPointer<CloudBackupState> self(this);
+    ThreadPool::utility().async([=, list = std::move(list), sample = std::move(sample)]() mutable {
+        auto answer = CloudBackup::uploads(sample, std::numeric_limits<std::int64_t>::max());
+        std::optional<std::optional<std::pair<std::int64_t, std::int64_t>>> measured;
+        if (answer && answer->error && measureRoom) {
+            const auto free = CloudBackup::iCloudQuota();
+            const std::int64_t size = CloudBackup::totalSize(list);
+            measured = free && *free < size ? std::optional(std::pair(size, *free)) : std::nullopt;
+        }
+        MainActor::post([=, list = std::move(list), answer = std::move(answer)]() mutable {
+            if (!self || watch != self->watch_) return;
+            if (!answer) {
+                // The cloud says nothing of these files: the run stays not uploaded, and the tick
+                // looks again, rather than calling backed up what nobody saw arrive.
+                self->endUploadWatch();
+                return;
+            }
+            if (!answer->error) {
+                self->room_.reset();
+            } else if (measured) {
+                self->room_ = *measured;
+                self->roomAt_ = self->now();
+            }
+            std::vector<Path> next = unsentAfter(list, answer->waiting);
+            self->unsent_ = next;
+            const std::int64_t total = watchedCount(list);
+            const std::int64_t done = total - watchedCount(next);
+            self->upload_ =
+                nextUpload(self->upload_, service, total, done, answer->error, answer->full, self->room_, self->now());
+            emit self->changed();
+            if (next.empty()) return self->finishUploads(library, service, announce);
+            QTimer::singleShot(kUploadLookMilliseconds, self.data(), [=, next = std::move(next)]() mutable {
+                if (self) self->lookAtUploads(watch, std::move(next), library, service, announce);
+            });
+        });
+    });
+}
+
+void CloudBackupState::endUploadWatch() {
+    ++watch_;
+    watching_ = false;
+    unsent_.clear();
+    upload_.reset();
+    emit changed();
+}
+
+void CloudBackupState::finishUploads(const std::optional<std::string>& library, const std::string& service,
+                                     bool announce) {
+    endUploadWatch();
+    if (auto last = lastRun(); last && last->ok && !last->uploaded && library && last->library == *library) {
+        last->uploaded = true;
+        writeLast(*last);
+    }
+    if (announce) Toasts::shared().show("Backed up to " + service, Tone::success, std::nullopt, 8);
+}
+
+void CloudBackupState::stopUploadWatch() {
+    if (!watching_ && !upload_ && unsent_.empty()) return;
+    endUploadWatch();
+}
+
+void CloudBackupState::resumeUploadWatch() {
+    if (watching_ || upload_) return;
+    const auto last = lastRunOfLibrary(lastRun());
+    if (!last || !last->ok || last->uploaded) return;
+    const auto folder = backupFolderForLibrary();
+    if (!folder) return;
+    watchBackup(*folder, placeShortName(), false);
+}
+
+void CloudBackupState::watchBackup(const Path& folder, const std::string& service, bool announce) {
+    // The listing runs off the window's thread and counts as watching; a watch started meanwhile (or a
+    // place change) wins over it.
+    const std::uint64_t watch = ++watch_;
+    watching_ = true;
+    QPointer<CloudBackupState> self(this);
+    ThreadPool::utility().async([self, watch, folder, service, announce] {
+        std::vector<Path> files = CloudBackup::uploadFiles(folder);
+        MainActor::post([self, watch, files = std::move(files), service, announce] {
+            if (self && watch == self->watch_) self->watchUploads(files, service, announce);
+        });
+    });
+}
+
+void CloudBackupState::stageUploadForSnapshot(const std::string& mode) {
+    if (!Environment::value("ROZA_SNAPSHOT")) return;
+    setPlace(Places::homeFollowingOverride() / "Library" / "Mobile Documents" / "com~apple~CloudDocs", storedKeep());
+    const bool full = mode == "full";
+    upload_ = Upload{"iCloud Drive",
+                     9456,
+                     full ? 0 : 1204,
+                     std::string(CloudBackup::kServerAwayText),
+                     now(),
+                     0,
+                     -1e300,
+                     false,
+                     full ? std::optional(std::pair<std::int64_t, std::int64_t>(4'800'000'000, 10'686)) : std::nullopt};
+    emit changed();
+}
+
 // --- the records ---------------------------------------------------------------------------------------
 
 std::optional<CloudBackupState::Path> CloudBackupState::storedPlace() const {
@@ -347,6 +476,8 @@ CloudBackup::Keep CloudBackupState::storedKeep() const {
 void CloudBackupState::setPlace(const std::optional<Path>& folder, CloudBackup::Keep keep) {
     if (Prefs* store = prefs()) {
         const JSONValue old = store->value(PrefKeys::cloudBackup);
+        const auto before = placeOf(old);
+        if (before.value_or("") != (folder ? folder->string() : std::string())) stopUploadWatch();
         store->set(PrefKeys::cloudBackup,
                    recordWithPlace(old, folder ? std::optional(folder->string()) : std::nullopt, keep));
     }

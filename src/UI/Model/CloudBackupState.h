@@ -62,6 +62,19 @@ public:
     // Turns backup on with the place this computer offers, else asks for a folder.
     void turnOn(QWidget* anchor, bool fromNudge);
 
+    // --- the upload watch ---
+    // Follows the copied files until the cloud holds them all, one look a second at no more than 200
+    // of them; files of an earlier watch still waiting are watched too. `announce`: the end is told.
+    void watchUploads(const std::vector<Path>& files, const std::string& service, bool announce);
+    // Ends the watch at once, telling nothing and marking nothing.
+    void stopUploadWatch();
+    // The tick's look: a good run of this library into a cloud place, not yet seen uploaded and not
+    // watched, is watched again (after a relaunch, or once the cloud said nothing).
+    void resumeUploadWatch();
+    // Snapshot runs only: shows an upload held up, "full" with the room it lacks.
+    void stageUploadForSnapshot(const std::string& mode);
+    bool isWatchingUploads() const { return watching_; }
+
     // --- the records ---
     std::optional<Path> storedPlace() const;
     CloudBackup::Keep storedKeep() const;
@@ -136,6 +149,12 @@ private:
     void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
     void endSearch();
     void waitForSearch(int looksLeft, std::function<void()> then);
+    void lookAtUploads(std::uint64_t watch, std::vector<Path> list, std::optional<std::string> library,
+                       std::string service, bool announce);
+    void finishUploads(const std::optional<std::string>& library, const std::string& service, bool announce);
+    // Lists the backup's files to watch, then watches them.
+    void watchBackup(const Path& folder, const std::string& service, bool announce);
+    void endUploadWatch();
 
     QPointer<AppModel> app_;
     QMetaObject::Connection readings_;
@@ -154,6 +173,13 @@ private:
     bool looking_ = false;
     bool findingBackup_ = false;
     std::size_t answersDue_ = 0;
+    // The upload watch: its generation (raised to cancel the look under way), the files not yet seen
+    // uploaded, and the last measure of the room left in iCloud.
+    std::uint64_t watch_ = 0;
+    bool watching_ = false;
+    std::vector<Path> unsent_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> room_;
+    double roomAt_ = -1e300;
 };
 
 } // namespace roza

@@ -13,6 +13,7 @@
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
@@ -197,6 +198,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
             say("[settings] \u00B7 ROZA_SETTINGS_SYNC shows only while sync is offered (ROZA_SYNC=1)");
     }
     stageLibrary(model, value("ROZA_SETTINGS_JOB"), value("ROZA_SETTINGS_CLOUD").has_value());
+    if (const auto cloud = value("ROZA_SETTINGS_CLOUD")) CloudBackupState::shared().stageUploadForSnapshot(*cloud);
     if (const auto update = value("ROZA_SETTINGS_UPDATE"); update && model.app())
         pretendUpdate(model.app()->updater(), *update);
     if (value("ROZA_SETTINGS_TYPE")) say("[settings] \u00B7 ROZA_SETTINGS_TYPE needs a pane with a field");

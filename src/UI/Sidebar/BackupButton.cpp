@@ -154,6 +154,80 @@ private:
     bool bar_;
 };
 
+// The large status block at the top of the sidebar's card: the need's icon, the title over its detail
+// ("Backed up" over "Just now", with a tick) and, while running, the bar. It reads the shared state.
+class HeroView : public MenuView {
+public:
+    HeroView(Need need, std::optional<BackupButton::StatusWords> words) : need_(need), words_(std::move(words)) {}
+
+    QSizeF idealSize() const override {
+        const double title = QFontMetricsF(TextStyle::bodyEmphasis.font()).height();
+        const QFontMetricsF detail(TextStyle::caption.font());
+        const double lines = detail.height() + (need_ == Need::failed ? detail.lineSpacing() : 0);
+        return {kMenuMin,
+                std::ceil(kTop + kIcon + 6 + title + 2 + lines + (need_ == Need::running ? 12 : 0) + kBottom)};
+    }
+
+    void paint(QPainter& painter, const QRectF& box) const override {
+        CloudBackupState& state = CloudBackupState::shared();
+        const auto [title, detail] =
+            words_ ? CloudBackupRules::Words{words_->title, words_->detail} : state.buttonWords();
+        const CloudBackupRules::TopWords words = CloudBackupRules::heroWords(title, detail);
+        const QRectF inner = box.adjusted(kSides, kTop, -kSides, -kBottom);
+        const QRectF icon(inner.center().x() - kIcon / 2, inner.top(), kIcon, kIcon);
+        if (need_ == Need::failed)
+            IconDrawing::cloud().draw(painter, icon, Colours::red9.color(), true);
+        else if (need_ == Need::running)
+            IconDrawing::cloudUpload().draw(painter, icon, Colours::secondaryInk.color(), true);
+        else if (need_ == Need::backedUp && words.tick)
+            IconDrawing::circleCheck().draw(painter, icon, Colours::green9.color(), true);
+        else
+            IconDrawing::cloud().draw(painter, icon, Colours::secondaryInk.color(), true);
+        double y = icon.bottom() + 6;
+        painter.save();
+        painter.setFont(TextStyle::bodyEmphasis.font());
+        painter.setPen(Colours::gray12.color());
+        const QFontMetricsF titleMetrics(painter.font());
+        painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignCenter,
+                         titleMetrics.elidedText(QString::fromStdString(words.top), Qt::ElideRight, inner.width()));
+        y += titleMetrics.height() + 2;
+        if (!words.second.empty()) {
+            painter.setFont(TextStyle::caption.font());
+            painter.setPen(Colours::gray11.color());
+            const QFontMetricsF metrics(painter.font());
+            const QString text = QString::fromStdString(words.second);
+            if (need_ == Need::failed) {
+                // Two lines at most, the second cut at its end.
+                const double height = metrics.height() + metrics.lineSpacing();
+                QString shown = text;
+                while (shown.size() > 1 && metrics.boundingRect(QRectF(0, 0, inner.width(), 1e6),
+                                                                Qt::TextWordWrap | Qt::AlignHCenter, shown)
+                                                   .height() > height + 0.5)
+                    shown = shown.left(shown.size() - 2) + QStringLiteral("…");
+                painter.drawText(QRectF(inner.left(), y, inner.width(), height), Qt::AlignHCenter | Qt::TextWordWrap,
+                                 shown);
+                y += height;
+            } else {
+                painter.drawText(QRectF(inner.left(), y, inner.width(), metrics.height()), Qt::AlignCenter,
+                                 metrics.elidedText(text, Qt::ElideRight, inner.width()));
+                y += metrics.height();
+            }
+        }
+        painter.restore();
+        if (need_ == Need::running)
+            BackupButton::paintBar(painter, QRectF(inner.left(), y + 6, inner.width(), 6),
+                                   words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0));
+    }
+
+private:
+    static constexpr double kIcon = 28;
+    static constexpr double kSides = 8;
+    static constexpr double kTop = 12;
+    static constexpr double kBottom = 8;
+    Need need_;
+    std::optional<BackupButton::StatusWords> words_;
+};
+
 MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()> action, bool enabled = true) {
     MenuItem item(title, enabled ? std::move(action) : std::function<void()>([] {}));
     item.icon = icon;
@@ -185,8 +259,6 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
-    frames_.setInterval(1000 / 30);
-    connect(&frames_, &QTimer::timeout, this, [this] { update(); });
     if (!preview_) {
         FocusStop::Settings settings;
         settings.id = "sidebar.backup";
@@ -207,6 +279,36 @@ BackupButton* BackupButton::preview(Need need, bool hover, bool open, double pha
     button->stillPhase_ = phase;
     button->setAttribute(Qt::WA_Hover, false);
     return button;
+}
+
+BackupButton* BackupButton::looping(double phase, QWidget* parent) {
+    BackupButton* button = preview(Need::running, false, false, phase, parent);
+    button->loopHeldAt_ = phase;
+    button->placeLoop();
+    return button;
+}
+
+const ColourToken& BackupButton::ink() const {
+    if (shown_ == Need::failed) return Colours::red9;
+    return open_ || hovered_ || pressed_ ? Colours::primaryInk : Colours::secondaryInk;
+}
+
+void BackupButton::placeLoop() {
+    // The view ticks only while it is on screen.
+    const bool live = shown_ == Need::running && !preview_ && !Kit::drawsStill();
+    if (!live && !(loopHeldAt_ && shown_ == Need::running)) {
+        delete loop_;
+        loop_ = nullptr;
+        return;
+    }
+    // The view keeps its ink, so a new look of the button (hover, open) takes a new view.
+    if (loop_ && loopInk_ == &ink()) return;
+    delete loop_;
+    loopInk_ = &ink();
+    loop_ = new CloudLoopView(*loopInk_, loopHeldAt_, IllustrationView::reduceMotion(), this);
+    loop_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    loop_->setGeometry(QRect(int((width() - kGlyph) / 2), int((height() - kGlyph) / 2), int(kGlyph), int(kGlyph)));
+    loop_->show();
 }
 
 std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
@@ -234,9 +336,7 @@ void BackupButton::refresh() {
     if (open_ && need != openedAt_) MenuController::shared().closeAll(false);
     shown_ = need;
     setVisible(need.has_value());
-    const bool moving = need == Need::running && !Kit::drawsStill() && isVisible();
-    if (moving && !frames_.isActive()) frames_.start();
-    if (!moving) frames_.stop();
+    placeLoop();
     if (stop_) stop_->setEnabled(need.has_value());
     setAccessibleName(
         QString::fromStdString(spokenWords(CloudBackupState::shared(), need, preview_ ? nullptr : &sync)));
@@ -283,6 +383,10 @@ std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Nee
 }
 
 // --- the card ------------------------------------------------------------------------------------------
+
+MenuEntry BackupButton::hero(Need need, std::optional<StatusWords> words) {
+    return MenuEntry::custom(QStringLiteral("backup-status"), std::make_shared<HeroView>(need, std::move(words)));
+}
 
 MenuEntry BackupButton::statusRow(QString id, Need need, std::optional<StatusWords> words,
                                   std::optional<int> detailLines, bool bar) {
@@ -357,9 +461,14 @@ void BackupButton::openMenu() {
     CloudBackupState& state = CloudBackupState::shared();
     const bool stopping = state.progress() && state.progress()->stopping;
     SyncSettingsState& sync = SyncSettingsState::shared();
-    std::vector<MenuEntry> entries = syncInPlay(sync)
-                                         ? syncAndBackupEntries(sync, state, stateActions())
-                                         : cardEntries(*shown_, stopping, state.isUploading(), stateActions());
+    std::vector<MenuEntry> entries;
+    if (syncInPlay(sync)) {
+        entries = syncAndBackupEntries(sync, state, stateActions());
+    } else {
+        entries = cardEntries(*shown_, stopping, state.isUploading(), stateActions());
+        // With the backup alone in the card, its status is the large block at the top.
+        if (*shown_ != Need::off) entries.front() = hero(*shown_);
+    }
     QWidget* window = MainWindowSlot::window();
     if (!window) window = QApplication::activeWindow();
     if (!window) return;
@@ -389,11 +498,13 @@ void BackupButton::openMenu() {
     if (!menus.isOpen()) return;
     open_ = true;
     openedAt_ = shown_;
+    placeLoop();
     update();
     QPointer<BackupButton> self(this);
     MenuWatch::shared().watch(menus.levels().front(), QStringLiteral("backup"), [self] {
         if (!self) return;
         self->open_ = false;
+        self->placeLoop();
         self->update();
     });
 }
@@ -440,7 +551,6 @@ void BackupButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool active = open_ || hovered_ || pressed_;
     painter.setPen(Qt::NoPen);
     painter.setBrush(pressed_ && !open_ ? Colours::glassStroke.color() : Colours::glassEdge.color());
     painter.drawEllipse(circle);
@@ -448,9 +558,9 @@ void BackupButton::paintEvent(QPaintEvent*) {
     if (hovered_ && !open_) inner = inner.lightness() > 128 ? inner.darker(103) : inner.lighter(130);
     painter.setBrush(inner);
     painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-    const QColor ink = *shown_ == Need::failed ? Colours::red9.color()
-                       : active                ? Colours::primaryInk.color()
-                                               : Colours::secondaryInk.color();
+    // The live loop draws the running cloud itself.
+    if (loop_) return;
+    const QColor ink = this->ink().color();
     const QRectF glyph((width() - kGlyph) / 2, (height() - kGlyph) / 2, kGlyph, kGlyph);
     const double phase = stillPhase_                     ? *stillPhase_
                          : Kit::drawsStill() || preview_ ? 0.5
@@ -461,12 +571,14 @@ void BackupButton::paintEvent(QPaintEvent*) {
 void BackupButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || stillPhase_) return;
     pressed_ = true;
+    placeLoop();
     update();
 }
 
 void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressed_) return;
     pressed_ = false;
+    placeLoop();
     update();
     if (rect().contains(event->position().toPoint())) openMenu();
 }
@@ -474,6 +586,7 @@ void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
 void BackupButton::enterEvent(QEnterEvent*) {
     if (stillPhase_) return;
     hovered_ = true;
+    placeLoop();
     update();
     if (Kit::drawsStill()) return;
     QPointer<BackupButton> self(this);
@@ -494,6 +607,7 @@ void BackupButton::leaveEvent(QEvent*) {
     if (stillPhase_) return;
     hovered_ = false;
     pressed_ = false;
+    placeLoop();
     update();
     Tooltips::shared().leave("backup-button");
 }

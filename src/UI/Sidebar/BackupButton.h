@@ -11,7 +11,6 @@
 #include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +21,8 @@
 namespace roza {
 
 class CloudBackupState;
+class CloudLoopView;
+class ColourToken;
 class FocusStop;
 class SyncSettingsState;
 
@@ -36,6 +37,9 @@ public:
     // A still's button: the need, the pointer's look, the open look and the running arrow's point in
     // its loop (0…1) are all handed in, and neither the pointer nor a click changes them.
     static BackupButton* preview(Need need, bool hover, bool open, double phase, QWidget* parent = nullptr);
+    // A still's running button whose cloud is its live loop view held at `phase`: the picture the
+    // moving button shows at that point of its loop.
+    static BackupButton* looping(double phase, QWidget* parent = nullptr);
 
     // The words of a card's status row when a still gives them instead of the live state.
     struct StatusWords {
@@ -48,6 +52,10 @@ public:
     // `words` none reads the shared backup state.
     static MenuEntry statusRow(QString id, Need need, std::optional<StatusWords> words = std::nullopt,
                                std::optional<int> detailLines = 1, bool bar = true);
+
+    // The sidebar card's top when the backup is alone in it: the large status block of the need, over
+    // the words given or, with none, the shared state's.
+    static MenuEntry hero(Need need, std::optional<StatusWords> words = std::nullopt);
 
     // The need the backup state alone gives: none hides the button.
     static std::optional<Need> backupNeed(CloudBackupState& state);
@@ -113,6 +121,9 @@ protected:
 
 private:
     void refresh();
+    // The running cloud's live view while the button runs on screen (or is held looping); none else.
+    void placeLoop();
+    const ColourToken& ink() const;
 
     std::optional<Need> preview_;
     std::optional<double> stillPhase_; // a still's button: its looks are fixed
@@ -121,7 +132,9 @@ private:
     bool open_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
-    QTimer frames_;
+    std::optional<double> loopHeldAt_; // a looping still's phase
+    CloudLoopView* loop_ = nullptr;
+    const ColourToken* loopInk_ = nullptr;
     FocusStop* stop_ = nullptr;
 };
 

@@ -67,9 +67,13 @@ MenuEntry actionRow(Need need, bool enabled) {
 
 namespace {
 
+// The sidebar's card: the large status block on top, but for backup off, which keeps its row.
 std::vector<MenuEntry> card(Need need, BackupButton::StatusWords words, MenuEntry action) {
-    return {BackupButton::statusRow("backup-status", need, std::move(words), std::nullopt, true),
-            MenuEntry::separator(), std::move(action), item("Backup settings", IconDrawing::settings())};
+    MenuEntry status = need == Need::off
+                           ? BackupButton::statusRow("backup-status", need, std::move(words), std::nullopt, true)
+                           : BackupButton::hero(need, std::move(words));
+    return {std::move(status), MenuEntry::separator(), std::move(action),
+            item("Backup settings", IconDrawing::settings())};
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
+#include "base/SerialQueue.h"
 #include "base/Text.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -33,6 +35,25 @@ std::mutex registryLock;
 std::map<fs::path, std::weak_ptr<Prefs>>& registry() {
     static std::map<fs::path, std::weak_ptr<Prefs>> stores;
     return stores;
+}
+
+std::atomic<bool> writesBehind{false};
+std::atomic<bool> queueMade{false};
+
+// The queue the writes behind run on, one after another. At an ordinary exit its destructor still runs
+// what was queued.
+SerialQueue& writeQueue() {
+    static SerialQueue queue("roza.prefs.write");
+    queueMade = true;
+    return queue;
+}
+
+// The open store of a file, if any.
+std::shared_ptr<Prefs> openStoreOf(const fs::path& url) {
+    fs::path key = registryKey(url);
+    std::lock_guard guard(registryLock);
+    auto found = registry().find(key);
+    return found == registry().end() ? nullptr : found->second.lock();
 }
 
 // The decoded object of a file; nothing when it is missing, unreadable or holds no JSON object.
@@ -103,7 +124,24 @@ Prefs::Prefs(fs::path url) : url_(std::move(url)) {
     data_ = readObject(url_).value_or(makeDefaults());
 }
 
-JSONObject Prefs::fileContent(const fs::path& url) { return readObject(url).value_or(makeDefaults()); }
+JSONObject Prefs::fileContent(const fs::path& url) {
+    // The window's thread reads the file too (whether sync is offered): while writes are under way it
+    // takes what they are writing, rather than wait for the disk.
+    if (auto store = openStoreOf(url)) {
+        std::lock_guard guard(store->lock_);
+        if (store->writing_ > 0) return store->data_;
+    }
+    return readObject(url).value_or(makeDefaults());
+}
+
+void Prefs::setWritesBehind(bool behind) { writesBehind = behind; }
+
+bool Prefs::waitUntilWritten(std::chrono::milliseconds most) const {
+    std::unique_lock guard(lock_);
+    return settled_.wait_for(guard, most, [this] { return writing_ == 0; });
+}
+
+bool Prefs::waitForWrites(std::chrono::milliseconds most) { return !queueMade || writeQueue().waitForQueued(most); }
 
 const JSONObject& Prefs::makeDefaults() {
     static const JSONObject defaults = [] {
@@ -204,7 +242,7 @@ JSONObject Prefs::object(const ObjectKey& key) const {
     return {};
 }
 
-template <class Edit> std::optional<FileError> Prefs::change(Edit&& edit) {
+template <class Edit> std::optional<FileError> Prefs::change(Edit&& edit, bool now) {
     std::uint64_t version;
     {
         std::lock_guard guard(lock_);
@@ -213,7 +251,10 @@ template <class Edit> std::optional<FileError> Prefs::change(Edit&& edit) {
         version = ++version_;
         ++writing_;
     }
-    return writeLatest(version);
+    if (now || !writesBehind) return writeLatest(version);
+    // The queued write holds the store, so a change made just before its last owner let go still lands.
+    writeQueue().async([store = shared_from_this(), version] { store->writeLatest(version); });
+    return std::nullopt;
 }
 
 // Writes run one at a time, outside the data lock so that readers never wait for the disk. Each
@@ -245,7 +286,7 @@ std::optional<FileError> Prefs::writeLatest(std::uint64_t version) {
     }
     std::lock_guard guard(lock_);
     if (stamp) stamp_ = *stamp;
-    --writing_;
+    if (--writing_ == 0) settled_.notify_all();
     return failure;
 }
 
@@ -260,10 +301,12 @@ void Prefs::set(const PrefKey& key, JSONValue value) {
 void Prefs::setValues(std::vector<PrefValue> values) {
     for (auto& [key, value] : values)
         if (key.name == PrefKeys::libraries.name) value = clipLibraryNames(value);
-    auto failure = change([&](JSONObject& data) {
-        for (auto& [key, value] : values) data.set(std::string(key.name), std::move(value));
-        return true;
-    });
+    auto failure = change(
+        [&](JSONObject& data) {
+            for (auto& [key, value] : values) data.set(std::string(key.name), std::move(value));
+            return true;
+        },
+        true);
     if (failure) throw *failure;
 }
 

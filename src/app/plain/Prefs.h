@@ -14,6 +14,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -32,7 +34,7 @@ struct PrefValue {
     JSONValue value;
 };
 
-class Prefs {
+class Prefs : public std::enable_shared_from_this<Prefs> {
 public:
     using HotkeyTable = std::vector<std::pair<std::string, std::string>>;
 
@@ -45,8 +47,17 @@ public:
     // The store of a flavour's preferences.
     static std::shared_ptr<Prefs> load(const Channel& channel);
 
-    // What a store made now would read from `url`: its object, or the defaults.
+    // What a store made now would read from `url`: its object, or the defaults. While the open store
+    // of `url` has writes under way, what they are writing, without waiting for the disk.
     static JSONObject fileContent(const std::filesystem::path& url);
+
+    // Whether changes from now on write behind (the application) or before returning (the default:
+    // tools, child roles and tests, which read the file next).
+    static void setWritesBehind(bool behind);
+    // Waits until every write handed to the queue so far has landed, at most `most`; whether they have.
+    static bool waitForWrites(std::chrono::milliseconds most);
+    // Waits until this store's writes under way have landed, at most `most`; whether they have.
+    bool waitUntilWritten(std::chrono::milliseconds most) const;
 
     // The object used when the file is missing or holds no JSON object: the keys of PrefKeys marked
     // NewFile::member with their fallbacks (16 members). It is never merged into a file that exists.
@@ -69,10 +80,10 @@ public:
     JSONValue::Array list(const ListKey& key) const;
     JSONObject object(const ObjectKey& key) const;
 
-    // Stores the value ("libraries" clipped first) and writes the file.
+    // Stores the value ("libraries" clipped first) and writes the file (behind, in the application).
     void set(const PrefKey& key, JSONValue value);
-    // Stores every value ("libraries" clipped first) and writes the file once. Throws FileError when
-    // that write fails; the values stay in memory.
+    // Stores every value ("libraries" clipped first) and writes the file once, before returning even
+    // in the application. Throws FileError when that write fails; the values stay in memory.
     void setValues(std::vector<PrefValue> values);
     // Removes the key and writes the file.
     void remove(const PrefKey& key);
@@ -106,9 +117,10 @@ private:
 
     // Under lock_: reads the file again when it changed since it was last read or written.
     void refreshIfChanged() const;
-    // Applies `edit` to the data under the lock, then writes the file unless `edit` gave false.
-    // Both give the failure of the write that was to carry the change, if it failed.
-    template <class Edit> std::optional<FileError> change(Edit&& edit);
+    // Applies `edit` to the data under the lock, then writes the file unless `edit` gave false: at
+    // once when `now` or writes are not behind, else on the write queue. Both give the failure of a
+    // write made at once, if it failed.
+    template <class Edit> std::optional<FileError> change(Edit&& edit, bool now = false);
     std::optional<FileError> writeLatest(std::uint64_t version);
     bool keepHotkeys(const HotkeyTable& table, const FlagKey& marker);
 
@@ -117,8 +129,9 @@ private:
     mutable std::mutex lock_; // guards everything below but writeLock_ and written_
     mutable JSONObject data_;
     mutable FileStamp stamp_;
-    std::uint64_t version_ = 0; // raised by every change
-    int writing_ = 0;           // changes whose write has not finished
+    std::uint64_t version_ = 0;               // raised by every change
+    int writing_ = 0;                         // changes whose write has not finished
+    mutable std::condition_variable settled_; // told when writing_ falls
 
     std::mutex writeLock_;      // one write at a time, each of the latest data
     std::uint64_t written_ = 0; // the version the file holds

@@ -1,17 +1,21 @@
 // The "restore" group: a library backed up into a folder standing for a cloud place comes back whole
 // when it is restored into another library (its pictures' bytes, times and attributes, each record's
 // board, tags, star and icon set, both thumbnails, a link's cover), a second restore finds everything
-// already here, and a merge keeps a link's cover as a restore does.
+// already here, and a merge keeps a link's cover as a restore does; then the catch-up of link covers,
+// restores that read and count only what they need, and a stopped restore that keeps its saved passes.
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "cloud/ArchiveSource.h"
 #include "cloud/ArchiveTexts.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
 #include "cloud/LibraryArchive.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
+#include "intake/LinkCovers.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -24,8 +28,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace roza::SelfTest {
 
@@ -89,6 +97,259 @@ std::optional<LibraryArchive::ImportSummary> restoreInto(const fs::path& backup,
 bool sameBytes(const fs::path& a, const fs::path& b) {
     const auto left = readFile(a), right = readFile(b);
     return left && right && *left == *right;
+}
+
+// --- link covers ---------------------------------------------------------------------------------------
+
+LibraryItem linkItem(const std::string& name) {
+    LibraryItem item;
+    item.id = "link-" + name;
+    item.kind = "link";
+    item.title = name;
+    item.size = "—";
+    item.format = "LINK";
+    item.source = "Imported";
+    item.date = "Oct 1, 2026";
+    item.addedAt = 0;
+    item.url = "https://example.com/" + name;
+    return item;
+}
+
+// The catch-up of link covers over a library of three links, one with a cover: the two without are
+// wanted, a pass fills the one whose page gives a cover and counts 2 of 2, and neither is wanted again,
+// by a later launch's catch-up either.
+void linkCovers(const fs::path& root) {
+    const fs::path covers = root / "Covers";
+    std::error_code ignored;
+    fs::create_directories(covers / "files", ignored);
+    Manifest list;
+    list.items.push_back(linkItem("a"));
+    list.items.push_back(linkItem("b"));
+    LibraryItem c = linkItem("c");
+    c.previewImage = "link-c.preview.jpg";
+    list.items.push_back(c);
+    saveList(covers, list);
+
+    const double pause = LinkCovers::setPause(0);
+    const fs::path folder = LinkCovers::setFolder(root / "link-covers");
+    auto fetched = std::make_shared<std::atomic<int>>(0);
+    const LinkCovers::FetchCover fetch =
+        LinkCovers::setFetchCover([fetched](const fs::path& library, const std::string& id) {
+            ++*fetched;
+            if (id != "link-a") return;
+            LibraryLine::hold(library);
+            LibraryStore(library).fillLinkPreview(id, std::nullopt, std::nullopt, std::string("link-a.preview.jpg"));
+            LibraryLine::release();
+        });
+
+    LinkCovers first;
+    check("covers: only the links with no cover are wanted",
+          first.cover(LibraryReading(covers).manifest().items, covers) == std::vector<std::string>{"link-a", "link-b"});
+
+    struct Box {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::pair<std::size_t, std::size_t> last{0, 0};
+        int changed = 0;
+    };
+    auto box = std::make_shared<Box>();
+    first.fill(
+        {"link-a", "link-b"}, covers,
+        [box](std::size_t done, std::size_t total) {
+            std::lock_guard guard(box->lock);
+            box->last = {done, total};
+            if (done == total) box->ended.notify_all();
+        },
+        [box] {
+            std::lock_guard guard(box->lock);
+            ++box->changed;
+        });
+    {
+        std::unique_lock guard(box->lock);
+        box->ended.wait_for(guard, std::chrono::seconds(10),
+                            [&] { return box->last.first == box->last.second && box->last.first > 0; });
+    }
+    const LibraryReading after(covers);
+    const LibraryItem* a = nullptr;
+    for (const LibraryItem& item : after.manifest().items)
+        if (item.id == "link-a") a = &item;
+    {
+        std::lock_guard guard(box->lock);
+        check("covers: the page that gives one fills it, counted 2 of 2",
+              a && a->previewImage == "link-a.preview.jpg" && box->last == std::pair<std::size_t, std::size_t>(2, 2) &&
+                  box->changed == 1);
+    }
+    LinkCovers later;
+    check("covers: each link is tried once, a later launch too",
+          first.cover(after.manifest().items, covers).empty() && later.cover(after.manifest().items, covers).empty() &&
+              *fetched == 2);
+
+    LinkCovers::setFetchCover(fetch);
+    LinkCovers::setPause(pause);
+    LinkCovers::setFolder(folder);
+}
+
+// --- counted and stopped restores ---------------------------------------------------------------------
+
+// A folder source that remembers which files were read from it.
+class CountingSource : public ArchiveSource {
+public:
+    explicit CountingSource(const fs::path& folder) : inner_(folder) {}
+
+    std::string readList() const override { return inner_.readList(); }
+    void copyFile(const std::string& name, const fs::path& destination) const override {
+        {
+            std::lock_guard guard(lock_);
+            read_.push_back(name);
+        }
+        inner_.copyFile(name, destination);
+    }
+    std::vector<std::string> canvasData() const override { return inner_.canvasData(); }
+    std::optional<fs::path> previewFile(const std::string& name) const override { return inner_.previewFile(name); }
+    std::string failureText() const override { return inner_.failureText(); }
+    std::map<std::string, std::string> fingerprints(const std::vector<std::string>& names) const override {
+        return inner_.fingerprints(names);
+    }
+    std::vector<std::string> read() const {
+        std::lock_guard guard(lock_);
+        return read_;
+    }
+
+private:
+    FolderSource inner_;
+    mutable std::mutex lock_;
+    mutable std::vector<std::string> read_;
+};
+
+struct Counted {
+    LibraryArchive::ImportSummary summary;
+    std::vector<std::string> read;
+    std::vector<std::int64_t> totals;
+};
+
+std::optional<Counted> countedRestore(const fs::path& library, const fs::path& backup) {
+    const CountingSource source(backup);
+    const CancelFlag cancel;
+    auto totals = std::make_shared<std::vector<std::int64_t>>();
+    auto lock = std::make_shared<std::mutex>();
+    try {
+        const auto summary = LibraryArchive::importItems(
+            library, source, false, cancel, [totals, lock](std::int64_t, std::int64_t total, const std::string&) {
+                std::lock_guard guard(*lock);
+                totals->push_back(total);
+            });
+        std::lock_guard guard(*lock);
+        return Counted{summary, source.read(), *totals};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<LibraryItem> liveItems(const fs::path& library) {
+    std::vector<LibraryItem> items;
+    const LibraryReading reading(library);
+    for (const LibraryItem& item : reading.manifest().items)
+        if (!item.deleted) items.push_back(item);
+    return items;
+}
+
+// A restore reads only the files it needs and counts only them; the target already holds everything
+// of the backup.
+void countedRestores(const fs::path& root, const fs::path& backup, const fs::path& target) {
+    const auto everything = countedRestore(target, backup);
+    printLine("[restore] onto a library holding everything: read " +
+              std::to_string(everything ? static_cast<long>(everything->read.size()) : -1L) + ", skipped " +
+              std::to_string(everything ? everything->summary.duplicates : 0));
+    check("restore: with everything here, not one file is read or downloaded",
+          everything && everything->read.empty() && everything->summary.duplicates == 6);
+    check("restore: and its progress counts nothing to do",
+          everything && std::all_of(everything->totals.begin(), everything->totals.end(),
+                                    [](std::int64_t total) { return total == 0; }));
+    check("restore: it says Everything is already here",
+          everything && LibraryArchive::restoreSummaryText(
+                            everything->summary.added, everything->summary.duplicates, everything->summary.failed,
+                            everything->summary.failedTitles) == "Everything is already here");
+
+    const fs::path some = root / "Some";
+    std::error_code ignored;
+    fs::create_directories(some / "files", ignored);
+    saveList(some, Manifest());
+    try {
+        IconPaint::ingest({(backup / "files" / "a.png").string()}, std::nullopt, std::nullopt, std::nullopt,
+                          LibraryStore(some));
+    } catch (const std::exception&) {
+    }
+    const std::vector<LibraryItem> before = liveItems(some);
+    const auto one = countedRestore(some, backup);
+    std::vector<std::string> names = one ? one->read : std::vector<std::string>{};
+    std::sort(names.begin(), names.end());
+    std::string listed = "[";
+    for (std::size_t n = 0; n < names.size(); ++n) listed += (n ? ", \"" : "\"") + names[n] + "\"";
+    listed += "]";
+    printLine("[restore] onto a library holding 1 picture: read " + listed + ", added " +
+              std::to_string(one ? one->summary.added : 0) + ", skipped " +
+              std::to_string(one ? one->summary.duplicates : 0));
+    check("restore: with one picture here, its file isn't read and the others are",
+          one && std::find(names.begin(), names.end(), "a.png") == names.end() && !names.empty() &&
+              one->summary.duplicates != 0);
+    check("restore: progress counts only what's needed", one && !one->totals.empty() && one->totals.back() < 6);
+    const std::vector<LibraryItem> afterwards = liveItems(some);
+    bool kept = afterwards.size() > 4;
+    for (const LibraryItem& item : before)
+        kept = kept && std::any_of(afterwards.begin(), afterwards.end(),
+                                   [&](const LibraryItem& now) { return now.id == item.id && now.file == item.file; });
+    check("restore: what was here is kept, and nothing is lost", kept);
+}
+
+// A restore of forty pictures stopped at the thirty-sixth keeps its first pass of 32.
+void stoppedRestore(const fs::path& root) {
+    const fs::path forty = root / "Forty", stopped = root / "Stopped";
+    std::error_code ignored;
+    fs::create_directories(forty / "files", ignored);
+    Manifest list;
+    for (int k = 0; k < 40; ++k) {
+        const std::string n = std::to_string(k);
+        write(forty / "files" / ("pic-" + n + ".png"), makeGreyPNG(k + 3, 2, 0.5));
+        LibraryItem item;
+        item.id = "p" + n;
+        item.kind = "image";
+        item.title = "Picture " + n;
+        item.file = "pic-" + n + ".png";
+        item.size = "1 KB";
+        item.format = "PNG";
+        item.source = "Imported";
+        item.date = "Oct 1, 2026";
+        item.addedAt = static_cast<std::uint64_t>(k);
+        list.items.push_back(item);
+    }
+    saveList(forty, list);
+    fs::create_directories(stopped / "files", ignored);
+    saveList(stopped, Manifest());
+
+    CancelFlag cancel;
+    auto counts = std::make_shared<std::vector<std::int64_t>>();
+    auto lock = std::make_shared<std::mutex>();
+    std::optional<LibraryArchive::ImportSummary> summary;
+    try {
+        summary = LibraryArchive::importItems(
+            stopped, FolderSource(forty), false, cancel,
+            [&cancel, counts, lock](std::int64_t done, std::int64_t, const std::string& title) {
+                {
+                    std::lock_guard guard(*lock);
+                    counts->push_back(done);
+                }
+                if (title == "Picture 35") cancel.set();
+            });
+    } catch (const std::exception&) {
+    }
+    check("restore: a stop keeps the passes already saved and leaves the one under way",
+          summary && summary->cancelled && summary->added == 32 && summary->failed == 0 &&
+              LibraryReading(stopped).manifest().items.size() == 32);
+    std::lock_guard guard(*lock);
+    bool forward = counts->size() > 32;
+    for (std::size_t n = 1; n < counts->size(); ++n)
+        forward = forward && static_cast<std::uint64_t>((*counts)[n]) >= static_cast<std::uint64_t>((*counts)[n - 1]);
+    check("restore: its progress only goes forward", forward);
 }
 
 } // namespace
@@ -252,6 +513,9 @@ void restoreGroup() {
                   "Everything is already here" &&
               pendingEmpty);
 
+    linkCovers(root);
+    countedRestores(root, backup, target);
+    stoppedRestore(root);
     removeFolder(root);
 }
 

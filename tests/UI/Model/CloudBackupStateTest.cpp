@@ -1,7 +1,9 @@
 #include "UI/Model/CloudBackupState.h"
 
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
+#include "platform/ExtendedAttributes.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
@@ -205,4 +207,74 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
     EXPECT_EQ(state.notAllowed().front().url, place);
     EXPECT_TRUE(state.backups() && state.backups()->empty());
     EXPECT_EQ(state.restoreSearchText(), "There's no backup in Nextcloud yet.");
+}
+
+namespace {
+
+// Marks the backup's copies as iCloud items, uploaded or not, as the checks pretend the cloud.
+void markUploads(const fs::path& backup, const char* uploaded) {
+    for (const fs::path& file : CloudBackup::uploadFiles(backup)) {
+        if (file.filename() == "library.json") continue;
+        ExtendedAttributes::set(file, "roza.ubiquitous", "1");
+        ExtendedAttributes::set(file, "roza.uploaded", uploaded);
+    }
+}
+
+} // namespace
+
+TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded) {
+    Environment::Override home("ROZA_HOME", library.home.string());
+    const fs::path cloud = library.home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
+    fs::create_directories(cloud);
+    state.setPlace(cloud, CloudBackup::Keep::latest);
+
+    // A cloud that tells nothing of the copy: the run stays waiting, and nothing says "Backed up".
+    ASSERT_TRUE(runs(true));
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    auto last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last && last->ok);
+    EXPECT_FALSE(last->uploaded);
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
+    EXPECT_FALSE(state.upload());
+
+    // The cloud now holds the files but has not sent them: the tick's look follows them.
+    const auto backup = state.backupFolderForLibrary();
+    ASSERT_TRUE(backup);
+    markUploads(*backup, "0");
+    state.resumeUploadWatch();
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    EXPECT_EQ(state.upload()->total, 2);
+    EXPECT_EQ(state.upload()->done, 0);
+    EXPECT_EQ(state.upload()->service, "iCloud");
+    EXPECT_TRUE(state.isUploading());
+
+    // Once they are up, the run is marked uploaded; a watch the tick resumed ends without a notice.
+    markUploads(*backup, "1");
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->uploaded);
+    EXPECT_FALSE(state.upload());
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
+
+    // A run the user asked for announces the end of its upload; a place change ends a watch at once.
+    writeFresh(library.folder / "files" / "b.png", test::greyPNG(8, 4));
+    ExtendedAttributes::set(library.folder / "files" / "b.png", "roza.ubiquitous", "1");
+    ExtendedAttributes::set(library.folder / "files" / "b.png", "roza.uploaded", "0");
+    ASSERT_TRUE(runs(true));
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    markUploads(*backup, "1");
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to iCloud"});
+
+    test::PanelLibrary::clearToasts();
+    ExtendedAttributes::set(*backup / "files" / "a.png", "roza.uploaded", "0");
+    state.watchUploads(CloudBackup::uploadFiles(*backup), "iCloud", true);
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    state.setPlace(place, CloudBackup::Keep::latest);
+    EXPECT_FALSE(state.isWatchingUploads());
+    EXPECT_FALSE(state.upload());
+    markUploads(*backup, "1");
+    spinFor(1500);
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty()) << "a stopped watch tells nothing";
 }

@@ -324,3 +324,82 @@ TEST_F(PrefsTest, aFailedSaveIsLoggedAndTheValueStays) {
     EXPECT_EQ(logged, "prefs: cannot save " + blocked.string() + ": Not a directory\n");
     EXPECT_EQ(prefs->value(PrefKeys::theme), text("dark"));
 }
+
+namespace {
+
+// The application's way of writing, for one test; what was queued has landed when it ends.
+struct WritesBehind {
+    WritesBehind() { Prefs::setWritesBehind(true); }
+    ~WritesBehind() {
+        Prefs::setWritesBehind(false);
+        EXPECT_TRUE(Prefs::waitForWrites(std::chrono::seconds(10)));
+    }
+};
+
+} // namespace
+
+TEST_F(PrefsTest, changesWrittenBehindAllReachTheFileWithTheLatestValueOfEachKey) {
+    constexpr int kOwners = 4, kChanges = 200;
+    {
+        WritesBehind behind;
+        std::vector<std::thread> owners;
+        for (int n = 0; n < kOwners; ++n)
+            owners.emplace_back([&, n] {
+                auto mine = Prefs::open(url);
+                const std::string name = "behind" + std::to_string(n);
+                for (int i = 0; i <= kChanges; ++i) {
+                    mine->set(ValueKey(name), JSONValue::integer(i));
+                    EXPECT_EQ(mine->value(ValueKey(name)), JSONValue::integer(i)) << "the store reads its own change";
+                }
+            });
+        for (auto& owner : owners) owner.join();
+        // The last owner lets go before its writes have run: they still land.
+        auto last = Prefs::open(url);
+        last->remove(ValueKey("behind0"));
+        last->set(PrefKeys::theme, text("dark"));
+        last.reset();
+        ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(10)));
+    }
+    auto decoded = JSONValue::decode(fileText());
+    ASSERT_TRUE(decoded && decoded->objectValue()) << fileText();
+    EXPECT_EQ(decoded->valueForKey("behind0"), nullptr);
+    for (int n = 1; n < kOwners; ++n) {
+        const JSONValue* stored = decoded->valueForKey("behind" + std::to_string(n));
+        ASSERT_NE(stored, nullptr) << n;
+        EXPECT_EQ(*stored, JSONValue::integer(kChanges)) << n;
+    }
+    EXPECT_EQ(*decoded->valueForKey("theme"), text("dark"));
+    for (const auto& entry : fs::directory_iterator(url.parent_path()))
+        EXPECT_EQ(entry.path().filename(), "prefs.json") << "no temporary file is left behind";
+}
+
+TEST_F(PrefsTest, aReadOfTheFileWhileWritesAreBehindGivesWhatTheyWrite) {
+    {
+        WritesBehind behind;
+        auto prefs = Prefs::open(url);
+        for (int i = 0; i < 50; ++i) {
+            prefs->set(PrefKeys::shakeSensitivity, JSONValue::integer(i));
+            EXPECT_EQ(onDisk("shakeSensitivity"), JSONValue::integer(i)) << "the read saw an older file";
+        }
+        ASSERT_TRUE(prefs->waitUntilWritten(std::chrono::seconds(10)));
+        EXPECT_NE(fileText().find("\"shakeSensitivity\": 49"), std::string::npos) << fileText();
+    }
+    // Once they have landed, the read is of the file again: a change made outside is seen.
+    writeReplacing(url, R"({"shakeSensitivity": "high"})");
+    EXPECT_EQ(onDisk("shakeSensitivity"), text("high"));
+}
+
+TEST_F(PrefsTest, behindAFailedWriteIsLoggedOnceAndSetValuesStillReportsItsOwn) {
+    writeReplacing(folder / "blocker", "a file where the folder should be");
+    fs::path blocked = folder / "blocker" / "prefs.json";
+    WritesBehind behind;
+    auto prefs = Prefs::open(blocked);
+    testing::internal::CaptureStderr();
+    prefs->set(PrefKeys::theme, text("dark"));
+    ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(10)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "prefs: cannot save " + blocked.string() + ": Not a directory\n");
+    EXPECT_EQ(prefs->value(PrefKeys::theme), text("dark"));
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(prefs->setValues({{PrefKeys::theme, text("light")}}), FileError) << "written at once, not behind";
+    testing::internal::GetCapturedStderr();
+}

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace roza::CloudBackupRules {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -206,6 +209,77 @@ Words uploadWords(const Upload& upload, double now) {
     else
         title = upload.full || upload.room ? "iCloud is full" : "Waiting for iCloud";
     return {title, uploadDetail(upload, now)};
+}
+
+// --- the upload watch's looks -----------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kSampleAll = 200;
+constexpr std::size_t kSampleEdge = 66;
+constexpr std::size_t kSampleMiddle = 68;
+
+} // namespace
+
+std::vector<std::size_t> uploadSample(std::size_t count) {
+    std::vector<std::size_t> sample;
+    if (count <= kSampleAll) {
+        for (std::size_t at = 0; at < count; ++at) sample.push_back(at);
+        return sample;
+    }
+    for (std::size_t at = 0; at < kSampleEdge + kSampleMiddle; ++at) sample.push_back(at);
+    for (std::size_t at = count - kSampleEdge; at < count; ++at) sample.push_back(at);
+    return sample;
+}
+
+std::vector<fs::path> unsentAfter(const std::vector<fs::path>& list, const std::vector<fs::path>& waiting) {
+    const std::set<fs::path> still(waiting.begin(), waiting.end());
+    std::vector<fs::path> next;
+    const auto keepWaiting = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            if (still.contains(list[at])) next.push_back(list[at]);
+    };
+    const std::size_t count = list.size();
+    if (count <= kSampleAll) {
+        keepWaiting(0, count);
+        return next;
+    }
+    const std::size_t middle = kSampleEdge + kSampleMiddle, last = count - kSampleEdge;
+    keepWaiting(0, kSampleEdge);
+    next.insert(next.end(), list.begin() + static_cast<std::ptrdiff_t>(middle),
+                list.begin() + static_cast<std::ptrdiff_t>(last));
+    keepWaiting(kSampleEdge, middle);
+    keepWaiting(last, count);
+    return next;
+}
+
+std::vector<fs::path> mergeUnsent(const std::vector<fs::path>& unsent, const std::vector<fs::path>& files) {
+    std::set<fs::path> seen;
+    std::vector<fs::path> merged;
+    for (const auto* list : {&unsent, &files})
+        for (const fs::path& file : *list)
+            if (seen.insert(CloudBackup::standardized(file)).second) merged.push_back(file);
+    return merged;
+}
+
+std::int64_t watchedCount(const std::vector<fs::path>& files) {
+    return static_cast<std::int64_t>(std::count_if(
+        files.begin(), files.end(), [](const fs::path& file) { return file.filename() != "library.json"; }));
+}
+
+Upload nextUpload(const std::optional<Upload>& current, const std::string& service, std::int64_t total,
+                  std::int64_t done, const std::optional<std::string>& error, bool full,
+                  const std::optional<std::pair<std::int64_t, std::int64_t>>& room, double now) {
+    if (current && current->total == total) {
+        Upload upload = *current;
+        if (upload.done != done) upload.movedAt = now;
+        upload.done = done;
+        upload.error = error;
+        upload.full = full;
+        upload.room = room;
+        return upload;
+    }
+    return Upload{service, total, done, error, now, done, now, full, room};
 }
 
 // --- the word-makers ---------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/CloudBackup.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -96,6 +97,25 @@ std::optional<std::string> shortCount(const Upload& upload);
 std::string timeLeft(const Upload& upload, double now);
 std::string stuckLine(const std::string& stuck, const Upload& upload);
 Words uploadWords(const Upload& upload, double now);
+
+// The upload watch's look at a list of `count` files: every one up to 200; past that 200 of them, the
+// first 66, the 68 after them and the last 66.
+std::vector<std::size_t> uploadSample(std::size_t count);
+// The list the next look starts from, given the sampled files still waiting: up to 200 files, those;
+// past that the first 66 still waiting, the unsampled middle, the 68 sampled middle files still
+// waiting (so the next look samples the 68 after them) and the last 66 still waiting.
+std::vector<std::filesystem::path> unsentAfter(const std::vector<std::filesystem::path>& list,
+                                               const std::vector<std::filesystem::path>& waiting);
+// `unsent` followed by `files`, each standardized path once, in order.
+std::vector<std::filesystem::path> mergeUnsent(const std::vector<std::filesystem::path>& unsent,
+                                               const std::vector<std::filesystem::path>& files);
+// The files of the list that count as items: all but "library.json".
+std::int64_t watchedCount(const std::vector<std::filesystem::path>& files);
+// The upload to publish after a look: `current` updated in place while its total holds (movedAt only
+// when `done` moved), else a new one started now.
+Upload nextUpload(const std::optional<Upload>& current, const std::string& service, std::int64_t total,
+                  std::int64_t done, const std::optional<std::string>& error, bool full,
+                  const std::optional<std::pair<std::int64_t, std::int64_t>>& room, double now);
 
 // "just now", "4 minutes ago", "yesterday", "5 days ago".
 std::string agoText(double date, double now);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace roza;
 using namespace roza::CloudBackupRules;
 
@@ -252,4 +254,71 @@ TEST(CloudBackupRulesTest, ShownAtLetsTheLastStepThroughAlways) {
 TEST(CloudBackupRulesTest, ThePlaceNameStopsAtItsAccount) {
     EXPECT_EQ(serviceName({CloudBackup::Place::Kind::google, "Google Drive · me@example.com", "/g"}), "Google Drive");
     EXPECT_EQ(serviceName({CloudBackup::Place::Kind::folder, "Dropbox", "/d"}), "Dropbox");
+}
+
+namespace {
+
+std::vector<std::filesystem::path> numberedFiles(int count) {
+    std::vector<std::filesystem::path> files{"/B/library.json"};
+    for (int n = 1; n < count; ++n) files.emplace_back("/B/files/" + std::to_string(n) + ".png");
+    return files;
+}
+
+} // namespace
+
+TEST(CloudBackupRulesTest, TheWatchOfFiveHundredFilesLooksAt200AndMovesThroughTheMiddle) {
+    const auto files = numberedFiles(500);
+    EXPECT_EQ(uploadSample(200).size(), 200u);
+    const auto sample = uploadSample(500);
+    ASSERT_EQ(sample.size(), 200u);
+    EXPECT_EQ(sample[65], 65u);
+    EXPECT_EQ(sample[66], 66u);
+    EXPECT_EQ(sample[133], 133u);
+    EXPECT_EQ(sample[134], 434u);
+    EXPECT_EQ(sample[199], 499u);
+
+    // Nothing finishes: each look samples the next 68 of the middle, and no file is lost or doubled.
+    std::vector<std::filesystem::path> list = files;
+    std::set<std::filesystem::path> sampledMiddles;
+    for (int look = 0; look < 3; ++look) {
+        std::vector<std::filesystem::path> looked;
+        for (std::size_t index : uploadSample(list.size())) looked.push_back(list[index]);
+        for (std::size_t at = 66; at < 134; ++at) EXPECT_TRUE(sampledMiddles.insert(looked[at]).second) << look;
+        list = unsentAfter(list, looked);
+        ASSERT_EQ(list.size(), 500u);
+        EXPECT_EQ(std::set(list.begin(), list.end()).size(), 500u);
+    }
+    EXPECT_EQ(sampledMiddles.size(), 3u * 68);
+    EXPECT_TRUE(sampledMiddles.contains("/B/files/269.png")) << "the third look samples the middle's third 68";
+    EXPECT_FALSE(sampledMiddles.contains("/B/files/270.png"));
+
+    // The sampled files that went up leave the list; the unsampled ones stay.
+    std::vector<std::filesystem::path> looked;
+    for (std::size_t index : uploadSample(files.size())) looked.push_back(files[index]);
+    std::vector<std::filesystem::path> stillWaiting(looked.begin() + 1, looked.end());
+    const auto next = unsentAfter(files, stillWaiting);
+    EXPECT_EQ(next.size(), 499u);
+    EXPECT_EQ(watchedCount(files) - watchedCount(next), 0) << "only library.json went up, and it is no item";
+}
+
+TEST(CloudBackupRulesTest, WatchListsMergeOnceAndCountTheirItems) {
+    const std::vector<std::filesystem::path> earlier{"/B/files/a.png", "/B/library.json"};
+    const std::vector<std::filesystem::path> later{"/B/./files/a.png", "/B/library.json", "/B/files/b.png"};
+    EXPECT_EQ(mergeUnsent(earlier, later),
+              (std::vector<std::filesystem::path>{"/B/files/a.png", "/B/library.json", "/B/files/b.png"}));
+    EXPECT_EQ(watchedCount({"/B/library.json"}), 0);
+    EXPECT_TRUE(unsentAfter({"/B/library.json"}, {}).empty()) << "a list of only the list ends once it is up";
+
+    // An upload is updated in place while its total holds; it moves only when its count does.
+    const Upload first = nextUpload(std::nullopt, "iCloud", 10, 2, std::nullopt, false, std::nullopt, 100);
+    EXPECT_EQ(first, (Upload{"iCloud", 10, 2, std::nullopt, 100, 2, 100, false, std::nullopt}));
+    const Upload same = nextUpload(first, "iCloud", 10, 2, std::string("away"), false, std::nullopt, 150);
+    EXPECT_EQ(same.movedAt, 100);
+    EXPECT_EQ(same.error, std::optional<std::string>("away"));
+    const Upload moved = nextUpload(same, "iCloud", 10, 5, std::nullopt, false, std::nullopt, 160);
+    EXPECT_EQ(moved.movedAt, 160);
+    EXPECT_EQ(moved.started, 100);
+    const Upload other = nextUpload(moved, "iCloud", 12, 5, std::nullopt, false, std::nullopt, 170);
+    EXPECT_EQ(other.started, 170);
+    EXPECT_EQ(other.doneAtStart, 5);
 }
