@@ -73,6 +73,13 @@ protected:
     static QRgb middle(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF; }
 };
 
+// Whether a player let go of is stopped or already gone. One look at it: between asking whether it
+// is gone and taking it, its last holder on another thread may let it go.
+bool stoppedOrGone(const std::weak_ptr<FramePlayer>& player) {
+    const std::shared_ptr<FramePlayer> held = player.lock();
+    return !held || held->isStopped();
+}
+
 } // namespace
 
 TEST_F(CardPlaybackTest, HoverPlaysAnAnimatedPictureHoldsFreezeItAndTheEndOfHoverStopsIt) {
@@ -104,7 +111,7 @@ TEST_F(CardPlaybackTest, HoverPlaysAnAnimatedPictureHoldsFreezeItAndTheEndOfHove
     c->applyState(c->look, hovered(CardState::Hold::still));
     EXPECT_FALSE(c->animating);
     EXPECT_FALSE(c->playing);
-    EXPECT_TRUE(player.expired() || player.lock()->isStopped());
+    EXPECT_TRUE(stoppedOrGone(player));
 
     c->applyState(c->look, hovered());
     ASSERT_TRUE(c->animating);
@@ -112,7 +119,7 @@ TEST_F(CardPlaybackTest, HoverPlaysAnAnimatedPictureHoldsFreezeItAndTheEndOfHove
     c->applyState(c->look, CardState{});
     EXPECT_FALSE(c->animating);
     EXPECT_FALSE(c->isPlaying());
-    EXPECT_TRUE(player.expired() || player.lock()->isStopped());
+    EXPECT_TRUE(stoppedOrGone(player));
 }
 
 TEST_F(CardPlaybackTest, StillPicturesDoNotMove) {
@@ -132,7 +139,7 @@ TEST_F(CardPlaybackTest, ReusingTheCardStopsItsMotionAndKeepsNothingOfTheOldItem
     fs::remove(root / "files" / "second.gif");
     c->configure(second, *reading, c->look, hovered());
     EXPECT_FALSE(c->animating);
-    EXPECT_TRUE(player.expired() || player.lock()->isStopped());
+    EXPECT_TRUE(stoppedOrGone(player));
     EXPECT_FALSE(c->hasPicture);
     EXPECT_TRUE(c->pictureContents.isNull());
     spinFor(200);
