@@ -1,8 +1,6 @@
 #include "app/StatusItem.h"
 
-#include "desktop/DesktopAppearance.h"
 #include "UI/Kit/Kit.h"
-#include "UI/Notch/NotchSheet.h"
 
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
@@ -18,7 +16,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QScreen>
@@ -54,24 +51,6 @@ void addCommandRow(QMenu* menu, const std::string& title, Command command, const
 std::optional<std::string> hotkeyShown(const Prefs& prefs, std::string_view name) {
     if (!prefs.hotkeyIsOn(name)) return std::nullopt;
     return prefs.hotkeyText(name);
-}
-
-QIcon trayPicture() {
-    const std::filesystem::path folder = resourceFolder();
-    std::error_code error;
-    if (std::filesystem::is_regular_file(folder / "tray-template.png", error)) {
-        // The tray picture is a template, a shape on clear that trays here do not tint: it is drawn in
-        // white on a dark desktop and in black on a light one.
-        QImage picture(36, 36, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(2);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        NotchSheet::paintTrayPicture(painter, QPointF(9, 9), macAppearanceIsDark() ? Qt::white : Qt::black);
-        painter.end();
-        return QIcon(QPixmap::fromImage(picture));
-    }
-    // Without a tray picture of its own the icon is the program's.
-    return applicationIcon();
 }
 
 void openMenu() {
@@ -157,7 +136,10 @@ void update(const Prefs& prefs, const std::string& name, const std::string& vers
     }
     if (!item) {
         item = new QSystemTrayIcon(QCoreApplication::instance());
-        item->setIcon(trayPicture());
+        // The program's own icon: the tray template is a shape the system tints on the Mac, no tray here
+        // tints it, and no program can learn its panel's colour (a dark bar over a light desktop is
+        // common), so a template drawn in one colour could vanish against the panel.
+        item->setIcon(applicationIcon());
         item->setToolTip(QString::fromStdString(name));
         QObject::connect(item, &QSystemTrayIcon::activated, item, [](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) openMenu();
