@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -132,6 +133,16 @@ QWidget* kitColumn(std::vector<QWidget*> children, int spacing, int padding) {
     for (auto* child : children) layout->addWidget(child, 0, Qt::AlignLeft | Qt::AlignTop);
     column->adjustSize();
     return column;
+}
+
+void layKitColumns(QWidget* still, std::vector<QWidget*> left, std::vector<QWidget*> right, int width, int height) {
+    auto* columns = new QHBoxLayout(still);
+    columns->setContentsMargins(24, 24, 24, 24);
+    columns->setSpacing(32);
+    columns->addWidget(kitColumn(std::move(left), 8), 0, Qt::AlignTop);
+    columns->addWidget(kitColumn(std::move(right), 12), 0, Qt::AlignTop);
+    columns->addStretch(1);
+    still->setFixedSize(width, std::max(height, columns->sizeHint().height()));
 }
 
 QWidget* kitRow(std::vector<QWidget*> children, int spacing) {

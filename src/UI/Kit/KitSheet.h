@@ -97,6 +97,10 @@ private:
 
 // A column of widgets, leading-aligned, `spacing` apart, inside `padding` on every side.
 QWidget* kitColumn(std::vector<QWidget*> children, int spacing, int padding = 0);
+// A still's two columns set into `still`: the pieces of `left` 8 apart and of `right` 12 apart, inside
+// the kit's margins; the still `width` wide and at least `height` tall, growing past it rather than
+// cutting its last piece off when details wrap onto more lines.
+void layKitColumns(QWidget* still, std::vector<QWidget*> left, std::vector<QWidget*> right, int width, int height);
 // Widgets side by side, centred on one line, `spacing` apart.
 QWidget* kitRow(std::vector<QWidget*> children, int spacing);
 

@@ -173,13 +173,7 @@ KitSyncStill::KitSyncStill(QWidget* parent) : QWidget(parent) {
     right.push_back(caption("The card a click opens: sync first, then the backup"));
     right.insert(right.end(), cards.begin(), cards.end());
 
-    auto* columns = new QHBoxLayout(this);
-    columns->setContentsMargins(24, 24, 24, 24);
-    columns->setSpacing(32);
-    columns->addWidget(kitColumn(left, 8), 0, Qt::AlignTop);
-    columns->addWidget(kitColumn(right, 12), 0, Qt::AlignTop);
-    columns->addStretch(1);
-    setFixedSize(stillWidth, std::max(stillHeight, columns->sizeHint().height()));
+    layKitColumns(this, std::move(left), std::move(right), stillWidth, stillHeight);
 }
 
 } // namespace roza

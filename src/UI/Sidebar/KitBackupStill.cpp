@@ -139,15 +139,7 @@ KitBackupStill::KitBackupStill(QWidget* parent) : QWidget(parent) {
         KitBackupSamples::item("Open Google Drive", IconDrawing::cloud()))));
     right.push_back(cards_.back());
 
-    auto* columns = new QHBoxLayout(this);
-    columns->setContentsMargins(24, 24, 24, 24);
-    columns->setSpacing(32);
-    columns->addWidget(kitColumn(left, 8), 0, Qt::AlignTop);
-    columns->addWidget(kitColumn(right, 12), 0, Qt::AlignTop);
-    columns->addStretch(1);
-    // Details wrap onto as many lines as they need: the still grows past its usual height rather
-    // than cut its last card off.
-    setFixedSize(stillWidth, std::max(stillHeight, columns->sizeHint().height()));
+    layKitColumns(this, std::move(left), std::move(right), stillWidth, stillHeight);
 }
 
 } // namespace roza
