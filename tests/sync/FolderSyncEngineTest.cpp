@@ -77,6 +77,25 @@ TEST(FolderSyncEngineTest, beforeSetUpNothingIsPostedOrMade) {
     EXPECT_EQ(a->outbox.size(), 1u);
 }
 
+// The mailbox's folder appears with its marker inside (another computer starting at that moment would
+// otherwise take a folder with no marker for another library's and go elsewhere), leaving nothing
+// beside it; a folder there already gets the marker written into it.
+TEST(FolderSyncEngineTest, theMailboxFolderAppearsWithItsMarker) {
+    Mailbox box;
+    box.engine("A")->setUp();
+    EXPECT_EQ(SyncMailbox::markerLibraryId(box.mailbox.root), "lib1");
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(box.mailbox.root.parent_path()))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{box.mailbox.root.filename().string()});
+    EXPECT_EQ(SyncMailbox::init(box.root / "cloud", "Inspiration", "lib1").root, box.mailbox.root);
+
+    Mailbox made;
+    fs::create_directories(made.mailbox.root);
+    made.engine("A")->setUp();
+    EXPECT_EQ(SyncMailbox::markerLibraryId(made.mailbox.root), "lib1");
+}
+
 TEST(FolderSyncEngineTest, aSharedFoldersMailboxHasNoMarker) {
     Mailbox box;
     box.mailbox = SyncMailbox::inFolder(box.root / "library" / ".roza-sync" / "mail");

@@ -118,6 +118,10 @@ TEST_F(FramePlayerTest, ALoopCountPlaysThatManyPassesAndKeepsTheLastFrame) {
 }
 
 TEST_F(FramePlayerTest, FramesFollowTheFilesDelays) {
+    // The players' whole lives are timed: a test thread held up before its clock starts would otherwise
+    // see frames due earlier arrive inside the timed span.
+    QElapsedTimer clock;
+    clock.start();
     // 0.01 s a frame is taken as 0.1 s; 0.02 s stays.
     auto slow = player(frames(3, 1));
     auto fast = std::shared_ptr<FramePlayer>();
@@ -125,8 +129,6 @@ TEST_F(FramePlayerTest, FramesFollowTheFilesDelays) {
     fast = FramePlayer::make(
         gif(frames(3, 2)), [&](const QImage& image) { fastShown.push_back(image); }, QSize(10, 10));
     ASSERT_TRUE(slow && fast);
-    QElapsedTimer clock;
-    clock.start();
     spinFor(800);
     const double seconds = clock.elapsed() / 1000.0;
     slow->stop();
