@@ -64,25 +64,6 @@ void makeFolders(const fs::path& folder) {
     if (error) throw FileError("could not make the folder", folder, error.value());
 }
 
-// Makes the mailbox's folder with its marker already inside, so that another computer looking the
-// moment it appears never finds it without one and takes it for another library's folder. A folder
-// there already gets the marker written into it.
-void makeMarkedFolder(const fs::path& root, const std::string& libraryID) {
-    std::error_code error;
-    if (!fs::is_directory(root, error)) {
-        makeFolders(root.parent_path());
-        const fs::path making =
-            root.parent_path() / ("." + root.filename().string() + ".making-" + std::to_string(::getpid()));
-        fs::remove_all(making, error);
-        makeFolders(making);
-        writeReplacing(making / ".roza-library", libraryID);
-        if (renameExclusive(making, root) == 0) return;
-        fs::remove_all(making, error); // made meanwhile by another computer, or no such rename here
-        makeFolders(root);
-    }
-    writeReplacing(root / ".roza-library", libraryID);
-}
-
 std::int64_t systemWallMillis() { return wallMillis(); }
 std::int64_t systemMonotonicMillis() { return bootMillis(); }
 
@@ -297,10 +278,7 @@ void FolderSyncEngine::checkRoot() {
 
 void FolderSyncEngine::setUp() {
     if (mailbox.unconfirmed && !mailbox.confirm()) throw ProblemError(Problem::notSetUp);
-    if (mailbox.libraryID)
-        makeMarkedFolder(mailbox.root, *mailbox.libraryID);
-    else
-        makeFolders(mailbox.root);
+    mailbox.makeRoot();
     rootSeen = true;
     makeFolders(mailbox.notesFolder(mac));
     writeCard(std::nullopt);

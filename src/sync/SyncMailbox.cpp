@@ -1,8 +1,10 @@
 #include "sync/SyncMailbox.h"
 
 #include "base/Digest.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "platform/CloudBackup.h"
+#include "platform/ExclusiveRename.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -137,6 +139,28 @@ bool SyncMailbox::confirm() {
     }
     unconfirmed = false;
     return true;
+}
+
+void SyncMailbox::makeRoot() const {
+    const auto makeFolders = [](const fs::path& folder) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) throw FileError("could not make the folder", folder, error.value());
+    };
+    if (!libraryID) return makeFolders(root);
+    std::error_code error;
+    if (!fs::is_directory(root, error)) {
+        makeFolders(root.parent_path());
+        const fs::path making =
+            root.parent_path() / ("." + root.filename().string() + ".making-" + std::to_string(::getpid()));
+        fs::remove_all(making, error);
+        makeFolders(making);
+        writeReplacing(making / std::string(kMarker), *libraryID);
+        if (renameExclusive(making, root) == 0) return;
+        fs::remove_all(making, error); // made meanwhile by another computer, or no such rename here
+        makeFolders(root);
+    }
+    writeReplacing(root / std::string(kMarker), *libraryID);
 }
 
 fs::path SyncMailbox::originalURL(std::string_view fingerprint, std::string_view ext) const {

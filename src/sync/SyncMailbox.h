@@ -39,6 +39,11 @@ struct SyncMailbox {
     // missing or naming another, the root moves to the " · <id>" folder. False while it stays
     // unreadable.
     bool confirm();
+    // Makes the root. One that names a library appears with its marker already inside (made aside and
+    // renamed into place), so another computer looking the moment it appears never takes it for
+    // another library's folder; a root there already gets the marker written into it. Throws
+    // `FileError` when a folder or the marker cannot be made.
+    void makeRoot() const;
 
     // "<root>/files/<first two characters>/<fingerprint>[.<ext>]".
     std::filesystem::path originalURL(std::string_view fingerprint, std::string_view ext) const;
