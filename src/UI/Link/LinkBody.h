@@ -63,6 +63,7 @@ private:
 
 // A button of the stuck and refused messages: its words on a capsule.
 class StuckButton : public QAbstractButton {
+    Q_OBJECT
 public:
     StuckButton(const QString& title, std::function<void()> action, QWidget* parent = nullptr);
     QSize sizeHint() const override;

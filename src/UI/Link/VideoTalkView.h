@@ -23,6 +23,7 @@ class VideoTalk;
 
 // A passage's time: its label drawn digit by digit in cells of equal width, so times line up.
 class TimeButton : public QAbstractButton {
+    Q_OBJECT
 public:
     TimeButton(double seconds, QWidget* parent = nullptr);
     QSize sizeHint() const override;
@@ -49,6 +50,7 @@ private:
 // The skeleton while captions are looked for: seven bars pulsing between 0.7 and full opacity on
 // the frame clock, still at 0.7 under Reduce Motion or when the program draws still frames.
 class Looking : public QWidget {
+    Q_OBJECT
 public:
     explicit Looking(QWidget* parent = nullptr);
     // The bars' opacity now.

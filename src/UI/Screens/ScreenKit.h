@@ -107,6 +107,7 @@ const QPainterPath& arrowPath();
 // A text in a style and a colour token, wrapping to as many lines as its width needs (or elided on
 // one line), aligned leading or centred.
 class ScreenText : public QWidget {
+    Q_OBJECT
 public:
     ScreenText(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent = nullptr);
     void setText(const QString& text);

@@ -134,6 +134,7 @@ private:
 // The settings panes' button: 28 high, a capsule (or a square of corner 8 at least 28 wide), in
 // the fill of its kind by state; 0.45 opacity while disabled.
 class SettingsButton : public QAbstractButton {
+    Q_OBJECT
 public:
     enum class Kind { primary, secondary, ghost };
     SettingsButton(QString title, Kind kind, bool square = false, QWidget* parent = nullptr);
