@@ -45,6 +45,8 @@ constexpr TimingCurve settle{0.22, 1, 0.36, 1};
 constexpr TimingCurve quickIn = TimingCurve::dismiss();
 // The pile's moves overshoot a little and settle back.
 constexpr TimingCurve pileSettle{0.34, 1.36, 0.64, 1};
+// The send row's shift left of the middle while the board button stands beside the pill.
+constexpr double boardRoom = (6 + 34) / 2.0;
 constexpr double pictureWidth = 128;
 constexpr double pictureHeight = 92;
 
@@ -158,16 +160,29 @@ void paintBadge(QPainter& painter, const QRectF& picture, int more) {
 // The pile: up to four pictures fanned about their middle, the newest on top, each at its place
 // and landing as the looks have them; the top one badged with the count of the rest.
 void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre, const ShelfPanel::Looks& looks) {
+    struct Drawn {
+        const ShelfItem* item;
+        double place, landing;
+        int more;
+    };
+    // Pictures on their way out first, so one that shares a place with a staying picture lies under it.
+    std::vector<Drawn> drawn;
+    for (const auto& gone : looks.leaving) drawn.push_back({gone.item.get(), gone.place, gone.landing, 0});
     const auto pile = model.pileItems();
-    const double scale = deviceScale(painter);
     const int more = model.moreCount();
-    const QRectF frame(-pictureWidth / 2, -pictureHeight / 2, pictureWidth, pictureHeight);
     for (std::size_t at = 0; at < pile.size(); ++at) {
-        const ShelfItem& item = *pile[at];
         double place = double(at), landing = 0;
-        if (const auto moving = looks.pile.find(item.key); moving != looks.pile.end())
+        if (const auto moving = looks.pile.find(pile[at]->key); moving != looks.pile.end())
             std::tie(place, landing) = moving->second;
-        const Fan spot = fanAt(place);
+        drawn.push_back({pile[at], place, landing, at + 1 == pile.size() ? more : 0});
+    }
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
+    const double scale = deviceScale(painter);
+    const QRectF frame(-pictureWidth / 2, -pictureHeight / 2, pictureWidth, pictureHeight);
+    for (const Drawn& each : drawn) {
+        const ShelfItem& item = *each.item;
+        const double landing = each.landing;
+        const Fan spot = fanAt(each.place);
         painter.save();
         painter.translate(centre + QPointF(spot.dx, spot.dy - 8 * landing));
         painter.rotate(spot.angle);
@@ -191,7 +206,7 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
             painter.setBrush(Qt::NoBrush);
             painter.drawPath(Shapes::continuousRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
         }
-        if (at + 1 == pile.size() && more > 0) paintBadge(painter, frame, more);
+        if (each.more > 0) paintBadge(painter, frame, each.more);
         painter.restore();
     }
 }
@@ -350,7 +365,9 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
                              {&motion_.progress, resting.progress},
                              {&motion_.tick, resting.tick},
                              {&motion_.pillWidth, resting.pillWidth},
-                             {&motion_.board, resting.board}})
+                             {&motion_.board, resting.board},
+                             {&motion_.rowShift, resting.rowShift},
+                             {&motion_.toast, resting.toast}})
         value->set(to);
     for (auto& [key, picture] : motion_.pile) picture.landing.set(0);
 }
@@ -396,7 +413,7 @@ QRectF ShelfPanel::sendPillRect(const ShelfModel& model) {
     const QRectF card = cardRect();
     const double width = pillWidth(model);
     // While staged the board button sits beside the pill, the two centred together.
-    const double shift = model.phase() == ShelfModel::Phase::staged ? (6 + 34) / 2.0 : 0;
+    const double shift = model.phase() == ShelfModel::Phase::staged ? boardRoom : 0;
     return {card.center().x() - width / 2 - shift, card.bottom() - 22 - 34, width, 34};
 }
 
@@ -427,6 +444,10 @@ ShelfPanel::Looks ShelfPanel::Looks::resting(const ShelfModel& model) {
     looks.progress = model.progress();
     looks.tick = phase == ShelfModel::Phase::done ? 1 : 0;
     looks.pillWidth = ShelfPanel::pillWidth(model);
+    looks.board = phase == ShelfModel::Phase::staged ? 1 : 0;
+    looks.rowShift = phase == ShelfModel::Phase::staged ? boardRoom : 0;
+    looks.toast = model.toast() ? 1 : 0;
+    looks.toastText = model.toast().value_or("");
     return looks;
 }
 
@@ -477,9 +498,13 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     };
     round(closeRect(), IconDrawing::close(), Part::close);
     round(actionsRect(), IconDrawing::chevronDown(), Part::actions);
-    if (model.phase() == ShelfModel::Phase::staged && looks.board > 0) {
+    const QRectF pillRest = sendPillRect(model);
+    const QRectF pill(card.center().x() - looks.rowShift - looks.pillWidth / 2, pillRest.top(), looks.pillWidth,
+                      pillRest.height());
+    // The board button keeps beside the pill as it comes with the staged items and as it goes.
+    if (looks.board > 0) {
         painter.setOpacity(looks.board);
-        round(boardRect(model), IconDrawing::folder(), Part::board);
+        round(QRectF(pill.right() + 6, pill.center().y() - 17, 34, 34), IconDrawing::folder(), Part::board);
         painter.setOpacity(1);
     }
     // The move handle's capsule.
@@ -487,8 +512,6 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     painter.setBrush(Colours::shelfBorder.color());
     painter.drawRoundedRect(QRectF(card.center().x() - 20, card.top() + 12, 40, 5), 2.5, 2.5);
 
-    const QRectF pillRest = sendPillRect(model);
-    const QRectF pill(pillRest.center().x() - looks.pillWidth / 2, pillRest.top(), looks.pillWidth, pillRest.height());
     if (looks.captionAway < 1) {
         const bool failed = model.phase() == ShelfModel::Phase::failed;
         painter.setOpacity(1 - looks.captionAway);
@@ -504,9 +527,10 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     painter.restore();
     painter.restore();
 
-    if (const auto& toast = model.toast()) {
+    if (looks.toast > 0 && !looks.toastText.empty()) {
+        painter.setOpacity(looks.toast);
         painter.setFont(TextStyle::callout.font());
-        const QString text = QString::fromStdString(*toast);
+        const QString text = QString::fromStdString(looks.toastText);
         const double width = std::min(224.0, painter.fontMetrics().horizontalAdvance(text) + 36.0);
         const QRectF bubble(card.center().x() - width / 2, card.bottom() + 8, width, 28);
         painter.setPen(QPen(Colours::shelfBorder.color(), 0.5));
@@ -516,6 +540,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
                                                   Colours::popoverForeground.color());
         painter.setPen(Colours::popoverForeground.color());
         painter.drawText(bubble.adjusted(24, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter.setOpacity(1);
     }
 }
 
@@ -535,6 +560,12 @@ ShelfPanel::Looks ShelfPanel::looks() const {
     looks.pressScale = press_->current();
     for (const auto& [part, value] : motion_.hover) looks.hover.emplace(part, value.value(now));
     looks.board = motion_.board.value(now);
+    looks.rowShift = motion_.rowShift.value(now);
+    looks.toast = motion_.toast.value(now);
+    looks.toastText = shownToast_;
+    for (const auto& gone : motion_.leaving)
+        if (gone.landing.isMoving(now))
+            looks.leaving.push_back({gone.item, gone.place.value(now), gone.landing.value(now)});
     return looks;
 }
 
@@ -562,13 +593,20 @@ void ShelfPanel::follow() {
         motion_.tick.set(0);
     }
     done_ = done;
-    // The board button fades in as it comes with the staged items.
+    // The board button fades in as it comes with the staged items and out as it goes; the send row
+    // slides to the middle and back with it.
     const bool staged = phase == ShelfModel::Phase::staged;
     if (staged && !staged_) {
         motion_.board.set(0);
         motion_.board.tweenTo(1, 0.08, settle, now);
+    } else if (!staged) {
+        toward(motion_.board, 0, 0.08, settle);
     }
     staged_ = staged;
+    toward(motion_.rowShift, target.rowShift, 0.08, settle);
+    // The toast fades in and out; its last text stays while it fades.
+    if (const auto& toast = model_.toast()) shownToast_ = *toast;
+    toward(motion_.toast, target.toast, 0.08, settle);
     if (phase == ShelfModel::Phase::importing)
         toward(motion_.pillWidth, target.pillWidth, 0.2, quickIn);
     else
@@ -588,8 +626,23 @@ void ShelfPanel::follow() {
         } else {
             toward(entry->second.place, double(at), 0.2, pileSettle);
         }
+        if (!entry->second.item || entry->second.item->thumb != pile[at]->thumb)
+            entry->second.item = std::make_shared<const ShelfItem>(*pile[at]);
     }
-    std::erase_if(motion_.pile, [&](const auto& entry) { return !shown.count(entry.first); });
+    // A picture that left goes the landing's way out from where it was, then is gone; one that comes
+    // back lands anew.
+    std::erase_if(motion_.leaving, [&](const Motion::Picture& gone) { return shown.count(gone.item->key) > 0; });
+    for (auto entry = motion_.pile.begin(); entry != motion_.pile.end();) {
+        if (shown.count(entry->first)) {
+            ++entry;
+            continue;
+        }
+        Motion::Picture gone = std::move(entry->second);
+        gone.place.set(gone.place.value(now));
+        gone.landing.tweenTo(1, 0.2, pileSettle, now);
+        motion_.leaving.push_back(std::move(gone));
+        entry = motion_.pile.erase(entry);
+    }
     frameTicker_->start();
 }
 
@@ -617,7 +670,9 @@ void ShelfPanel::tickMotion() {
                moving(motion_.ring) || moving(motion_.progress) || moving(motion_.tick) || moving(motion_.pillWidth);
     for (const auto& [key, picture] : motion_.pile) any = any || moving(picture.place) || moving(picture.landing);
     for (const auto& [part, value] : motion_.hover) any = any || moving(value);
-    any = any || moving(motion_.board);
+    any = any || moving(motion_.board) || moving(motion_.rowShift) || moving(motion_.toast);
+    std::erase_if(motion_.leaving, [&](const Motion::Picture& gone) { return !moving(gone.landing); });
+    any = any || !motion_.leaving.empty();
     if (!any) frameTicker_->stop();
     update();
 }

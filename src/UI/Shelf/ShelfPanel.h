@@ -19,9 +19,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QMimeData;
 class QPainter;
@@ -34,6 +36,7 @@ class PressScale;
 class ShelfModel;
 struct DropSnapshot;
 struct ShelfDrop;
+struct ShelfItem;
 
 class ShelfPanel : public OverlayPanel {
 public:
@@ -74,6 +77,17 @@ public:
         // board button's opacity as it comes with the staged items.
         std::map<Part, double> hover;
         double board = 1;
+        // How far the send row sits left of the card's middle, making room for the board button.
+        double rowShift = 0;
+        // The toast's opacity, and its text (kept while it fades out).
+        double toast = 0;
+        std::string toastText;
+        // Pictures that left the pile, going the landing's way out from their last place.
+        struct Leaving {
+            std::shared_ptr<const ShelfItem> item;
+            double place = 0, landing = 0;
+        };
+        std::vector<Leaving> leaving;
         static Looks resting(const ShelfModel& model);
     };
 
@@ -159,13 +173,16 @@ private:
     KitTimers::Handle pendingExit_;
     MotionValue scale_{1};
     struct Motion {
-        MotionValue glow, pileAway, captionAway, ring, progress, tick, pillWidth, board{1};
+        MotionValue glow, pileAway, captionAway, ring, progress, tick, pillWidth, board{1}, rowShift, toast;
         std::map<Part, MotionValue> hover;
         struct Picture {
             MotionValue place, landing;
+            std::shared_ptr<const ShelfItem> item; // as last shown, for its way out
         };
         std::map<std::string, Picture> pile;
+        std::vector<Picture> leaving;
     } motion_;
+    std::string shownToast_;
     PressScale* press_ = nullptr;
     Part pressedLook_ = Part::none;
     QTimer* frameTicker_ = nullptr;

@@ -439,6 +439,77 @@ TEST_F(ShelfPanelLooksTest, AButtonsHoverFillAndTheBoardButtonFadeIn) {
     EXPECT_NEAR(panel->looks().board, 1, 1e-6);
 }
 
+TEST_F(ShelfPanelLooksTest, ThePictureThatLeavesGoesTheLandingsWayOutFromItsPlaceThenIsGone) {
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) stage(name);
+    KitTimers::advance(0.2);
+    // A fifth pushes the oldest out: it rises and grows from the bottom of the fan, under the rest.
+    stage("e.png");
+    ASSERT_EQ(panel->looks().leaving.size(), 1u);
+    EXPECT_EQ(panel->looks().leaving[0].item->key, ShelfModel::fileKey("/desk/a.png", {}));
+    EXPECT_NEAR(panel->looks().leaving[0].place, 0, 1e-6);
+    EXPECT_NEAR(panel->looks().leaving[0].landing, 0, 1e-6);
+    KitTimers::advance(0.1);
+    ASSERT_EQ(panel->looks().leaving.size(), 1u);
+    EXPECT_GT(panel->looks().leaving[0].landing, 0.5);
+    KitTimers::advance(0.12);
+    EXPECT_TRUE(panel->looks().leaving.empty());
+
+    // The newest taken off the top goes out from there, and the oldest lands back at the bottom.
+    model->remove({ShelfModel::fileKey("/desk/e.png", {})});
+    ASSERT_EQ(panel->looks().leaving.size(), 1u);
+    EXPECT_EQ(panel->looks().leaving[0].item->key, ShelfModel::fileKey("/desk/e.png", {}));
+    EXPECT_NEAR(panel->looks().leaving[0].place, 3, 1e-6);
+    EXPECT_NEAR(picture("a.png").second, 1.0, 1e-6);
+    // Staged again before its way out ends, it lands anew instead, and the oldest goes again.
+    stage("e.png");
+    ASSERT_EQ(panel->looks().leaving.size(), 1u);
+    EXPECT_EQ(panel->looks().leaving[0].item->key, ShelfModel::fileKey("/desk/a.png", {}));
+    EXPECT_NEAR(picture("e.png").second, 1.0, 1e-6);
+}
+
+TEST_F(ShelfPanelLooksTest, TheBoardButtonFadesOutAsASendStartsAndTheRowSlidesToTheMiddle) {
+    stage("a.png");
+    KitTimers::advance(0.1);
+    EXPECT_NEAR(panel->looks().board, 1, 1e-6);
+    EXPECT_NEAR(panel->looks().rowShift, 20, 1e-6);
+    model->send(std::nullopt);
+    ASSERT_EQ(model->phase(), ShelfModel::Phase::importing);
+    // It no longer takes a click, but it is still drawn while it fades.
+    EXPECT_TRUE(ShelfPanel::boardRect(*model).isEmpty());
+    KitTimers::advance(0.03);
+    const ShelfPanel::Looks midway = panel->looks();
+    EXPECT_GT(midway.board, 0);
+    EXPECT_LT(midway.board, 1);
+    EXPECT_GT(midway.rowShift, 0);
+    EXPECT_LT(midway.rowShift, 20);
+    KitTimers::advance(0.05);
+    EXPECT_NEAR(panel->looks().board, 0, 1e-6);
+    EXPECT_NEAR(panel->looks().rowShift, 0, 1e-6);
+}
+
+TEST_F(ShelfPanelLooksTest, TheToastFadesInAndOutKeepingItsText) {
+    EXPECT_NEAR(panel->looks().toast, 0, 1e-6);
+    // Dropping what the shelf already holds raises its toast.
+    stage("a.png");
+    stage("a.png");
+    ASSERT_TRUE(model->toast().has_value());
+    const std::string text = *model->toast();
+    KitTimers::advance(0.03);
+    EXPECT_GT(panel->looks().toast, 0);
+    EXPECT_LT(panel->looks().toast, 1);
+    EXPECT_EQ(panel->looks().toastText, text);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            KitTimers::advance(0.05);
+            return !model->toast().has_value();
+        },
+        1000));
+    EXPECT_GT(panel->looks().toast, 0);
+    EXPECT_EQ(panel->looks().toastText, text);
+    KitTimers::advance(0.08);
+    EXPECT_NEAR(panel->looks().toast, 0, 1e-6);
+}
+
 TEST_F(ShelfPanelLooksTest, TheGlowFadesInWhileADragIsOverTheCardAndOutAfter) {
     model->dragEntered();
     KitTimers::advance(0.07);
