@@ -361,6 +361,7 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
     for (auto [value, to] : {std::pair{&motion_.glow, resting.glow},
                              {&motion_.pileAway, resting.pileAway},
                              {&motion_.captionAway, resting.captionAway},
+                             {&motion_.failed, resting.failed},
                              {&motion_.ring, resting.ring},
                              {&motion_.progress, resting.progress},
                              {&motion_.tick, resting.tick},
@@ -440,6 +441,7 @@ ShelfPanel::Looks ShelfPanel::Looks::resting(const ShelfModel& model) {
     const bool sending = phase == ShelfModel::Phase::importing || phase == ShelfModel::Phase::done;
     looks.glow = model.over() ? 1 : 0;
     looks.pileAway = looks.captionAway = sending ? 1 : 0;
+    looks.failed = phase == ShelfModel::Phase::failed ? 1 : 0;
     looks.ring = phase == ShelfModel::Phase::importing && model.ringUp() ? 1 : 0;
     looks.progress = model.progress();
     looks.tick = phase == ShelfModel::Phase::done ? 1 : 0;
@@ -513,9 +515,8 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     painter.drawRoundedRect(QRectF(card.center().x() - 20, card.top() + 12, 40, 5), 2.5, 2.5);
 
     if (looks.captionAway < 1) {
-        const bool failed = model.phase() == ShelfModel::Phase::failed;
         painter.setOpacity(1 - looks.captionAway);
-        painter.setPen(failed ? Colours::alertRed.color() : Colours::shelfText.color());
+        painter.setPen(mixed(Colours::shelfText.color(), Colours::alertRed.color(), looks.failed));
         painter.setFont(TextStyle::calloutEmphasis.font());
         const QRectF caption(card.left() + 22, pillRest.top() - 10 - 40, card.width() - 44, 40);
         painter.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
@@ -550,6 +551,7 @@ ShelfPanel::Looks ShelfPanel::looks() const {
     looks.glow = motion_.glow.value(now);
     looks.pileAway = motion_.pileAway.value(now);
     looks.captionAway = motion_.captionAway.value(now);
+    looks.failed = motion_.failed.value(now);
     looks.ring = motion_.ring.value(now);
     looks.progress = motion_.progress.value(now);
     looks.tick = motion_.tick.value(now);
@@ -579,6 +581,8 @@ void ShelfPanel::follow() {
     toward(motion_.glow, target.glow, 0.14, settle);
     toward(motion_.pileAway, target.pileAway, 0.2, quickIn);
     toward(motion_.captionAway, target.captionAway, 0.08, quickIn);
+    // The rest of the card follows a change of phase over 0.08 s.
+    toward(motion_.failed, target.failed, 0.08, settle);
     toward(motion_.ring, target.ring, 0.08, settle);
     if (phase == ShelfModel::Phase::importing)
         toward(motion_.progress, target.progress, 0.24, settle);
@@ -667,7 +671,8 @@ void ShelfPanel::tickMotion() {
     const double now = FrameClock::now();
     const auto moving = [now](const MotionValue& value) { return value.isMoving(now); };
     bool any = moving(scale_) || moving(motion_.glow) || moving(motion_.pileAway) || moving(motion_.captionAway) ||
-               moving(motion_.ring) || moving(motion_.progress) || moving(motion_.tick) || moving(motion_.pillWidth);
+               moving(motion_.failed) || moving(motion_.ring) || moving(motion_.progress) || moving(motion_.tick) ||
+               moving(motion_.pillWidth);
     for (const auto& [key, picture] : motion_.pile) any = any || moving(picture.place) || moving(picture.landing);
     for (const auto& [part, value] : motion_.hover) any = any || moving(value);
     any = any || moving(motion_.board) || moving(motion_.rowShift) || moving(motion_.toast);

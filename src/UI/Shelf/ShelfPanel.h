@@ -64,6 +64,7 @@ public:
         double glow = 0;        // the drop glow's opacity
         double pileAway = 0;    // 0: the pile in its place; 1: shrunk into the send pill
         double captionAway = 0; // 0: the caption shown; 1: faded out
+        double failed = 0;      // the caption's colour: 0 its own, 1 the failed red
         double ring = 0;        // the progress ring grown in (its opacity; its scale from 0.8)
         double progress = 0;    // the ring's arc
         double tick = 0;        // how much of the tick is drawn
@@ -173,7 +174,7 @@ private:
     KitTimers::Handle pendingExit_;
     MotionValue scale_{1};
     struct Motion {
-        MotionValue glow, pileAway, captionAway, ring, progress, tick, pillWidth, board{1}, rowShift, toast;
+        MotionValue glow, pileAway, captionAway, failed, ring, progress, tick, pillWidth, board{1}, rowShift, toast;
         std::map<Part, MotionValue> hover;
         struct Picture {
             MotionValue place, landing;

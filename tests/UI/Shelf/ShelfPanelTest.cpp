@@ -487,6 +487,26 @@ TEST_F(ShelfPanelLooksTest, TheBoardButtonFadesOutAsASendStartsAndTheRowSlidesTo
     EXPECT_NEAR(panel->looks().rowShift, 0, 1e-6);
 }
 
+TEST_F(ShelfPanelLooksTest, AFailedSendEasesTheCaptionIntoTheFailedColourAndBack) {
+    stage("a.png");
+    model->send(std::nullopt);
+    ShelfSend::Tally tally;
+    tally.outcomes.push_back(ShelfSend::Outcome::failedWith("The disk is full."));
+    done(tally);
+    ASSERT_EQ(model->phase(), ShelfModel::Phase::failed);
+    EXPECT_NEAR(panel->looks().failed, 0, 1e-6);
+    KitTimers::advance(0.03);
+    EXPECT_GT(panel->looks().failed, 0);
+    EXPECT_LT(panel->looks().failed, 1);
+    KitTimers::advance(0.05);
+    EXPECT_NEAR(panel->looks().failed, 1, 1e-6);
+    // A new drop stages again: the caption takes its own colour back.
+    stage("b.png");
+    ASSERT_EQ(model->phase(), ShelfModel::Phase::staged);
+    KitTimers::advance(0.08);
+    EXPECT_NEAR(panel->looks().failed, 0, 1e-6);
+}
+
 TEST_F(ShelfPanelLooksTest, TheToastFadesInAndOutKeepingItsText) {
     EXPECT_NEAR(panel->looks().toast, 0, 1e-6);
     // Dropping what the shelf already holds raises its toast.
