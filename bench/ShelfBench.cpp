@@ -107,6 +107,37 @@ void paintCard(benchmark::State& state) {
 }
 BENCHMARK(paintCard)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// The first paint after the pile changed: each round stages one more file first, so the pile's
+// pictures move down the fan and the badge counts on.
+void paintCardAfterAChange(benchmark::State& state) {
+    qtApp();
+    ShelfModel::Services services = plainServices();
+    auto thumb = std::make_shared<Picture::Pixels>();
+    thumb->width = 384;
+    thumb->height = 256;
+    thumb->data.assign(std::size_t(384) * 256 * 3, 140);
+    services.drawThumb = [thumb](const std::string&, std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
+        done(thumb);
+    };
+    ShelfModel model(std::move(services));
+    QImage frame(312 * 2, 360 * 2, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(2);
+    int staged = 0;
+    for (auto _ : state) {
+        ShelfDrop drop;
+        drop.paths.push_back("/nowhere/picture-" + std::to_string(staged++) + ".png");
+        model.takeDrop(drop);
+        bench::timeRound("changed", 0, [&] {
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            ShelfPanel::paintShelf(painter, model, false);
+        });
+    }
+    std::printf("[shelf] the card painted at scale 2 right after one more was staged: %.2f ms (aim: under 2 ms)\n",
+                bench::figure("changed", 0));
+}
+BENCHMARK(paintCardAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 #include "UI/Shelf/ShelfPanel.h"
 
+#include "design/Blur.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
+#include "design/ShadowStyle.h"
 #include "design/Shapes.h"
 #include "design/TextStyle.h"
 #include "desktop/Pasteboard.h"
@@ -157,29 +159,16 @@ void paintBadge(QPainter& painter, const QRectF& picture, int more) {
     painter.drawText(badge, Qt::AlignCenter, text);
 }
 
-// The pile: up to four pictures fanned about their middle, the newest on top, each at its place
-// and landing as the looks have them; the top one badged with the count of the rest.
-void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre, const ShelfPanel::Looks& looks) {
-    struct Drawn {
-        const ShelfItem* item;
-        double place, landing;
-        int more;
-    };
-    // Pictures on their way out first, so one that shares a place with a staying picture lies under it.
-    std::vector<Drawn> drawn;
-    for (const auto& gone : looks.leaving) drawn.push_back({gone.item.get(), gone.place, gone.landing, 0});
-    const auto pile = model.pileItems();
-    const int more = model.moreCount();
-    for (std::size_t at = 0; at < pile.size(); ++at) {
-        double place = double(at), landing = 0;
-        if (const auto moving = looks.pile.find(pile[at]->key); moving != looks.pile.end())
-            std::tie(place, landing) = moving->second;
-        drawn.push_back({pile[at], place, landing, at + 1 == pile.size() ? more : 0});
-    }
-    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
-    const double scale = deviceScale(painter);
+struct PilePicture {
+    const ShelfItem* item;
+    double place, landing;
+    int more;
+};
+
+// The pile's pictures, bottom first, about `centre`, at `scale` pixels per point.
+void paintPictures(QPainter& painter, const std::vector<PilePicture>& drawn, const QPointF& centre, double scale) {
     const QRectF frame(-pictureWidth / 2, -pictureHeight / 2, pictureWidth, pictureHeight);
-    for (const Drawn& each : drawn) {
+    for (const PilePicture& each : drawn) {
         const ShelfItem& item = *each.item;
         const double landing = each.landing;
         const Fan spot = fanAt(each.place);
@@ -209,6 +198,61 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
         if (each.more > 0) paintBadge(painter, frame, each.more);
         painter.restore();
     }
+}
+
+// The pile: up to four pictures fanned about their middle, the newest on top, each at its place
+// and landing as the looks have them; the top one badged with the count of the rest. A pile at
+// rest is drawn once into a picture that frames then only place: turning four pictures each frame
+// costs the most of the card.
+void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre, const ShelfPanel::Looks& looks) {
+    using Drawn = PilePicture;
+    // Pictures on their way out first, so one that shares a place with a staying picture lies under it.
+    std::vector<Drawn> drawn;
+    for (const auto& gone : looks.leaving) drawn.push_back({gone.item.get(), gone.place, gone.landing, 0});
+    const auto pile = model.pileItems();
+    const int more = model.moreCount();
+    for (std::size_t at = 0; at < pile.size(); ++at) {
+        double place = double(at), landing = 0;
+        if (const auto moving = looks.pile.find(pile[at]->key); moving != looks.pile.end())
+            std::tie(place, landing) = moving->second;
+        drawn.push_back({pile[at], place, landing, at + 1 == pile.size() ? more : 0});
+    }
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
+    const double scale = deviceScale(painter);
+    const bool resting = std::all_of(drawn.begin(), drawn.end(), [](const Drawn& each) {
+        return each.landing == 0 && each.place == std::floor(each.place);
+    });
+    if (!resting) {
+        paintPictures(painter, drawn, centre, scale);
+        return;
+    }
+    // Room for the fanned pictures with their turns and offsets, about the pile's middle.
+    const QRectF room(-100, -85, 200, 170);
+    struct Made {
+        std::string key;
+        std::vector<std::shared_ptr<const Picture::Pixels>> thumbs; // held, so no other takes their address
+        QImage image;
+    };
+    static Made made;
+    std::string key = std::to_string(scale) + "|" + std::to_string(int(Appearances::current()));
+    std::vector<std::shared_ptr<const Picture::Pixels>> thumbs;
+    for (const Drawn& each : drawn) {
+        key += "|" + each.item->key + "@" + std::to_string(int(each.place)) + "+" + std::to_string(each.more) + "#" +
+               std::to_string(reinterpret_cast<std::uintptr_t>(each.item->thumb.get()));
+        thumbs.push_back(each.item->thumb);
+    }
+    if (key != made.key) {
+        QImage image((room.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        {
+            QPainter into(&image);
+            into.setRenderHint(QPainter::Antialiasing);
+            paintPictures(into, drawn, -room.topLeft(), scale);
+        }
+        made = {std::move(key), std::move(thumbs), std::move(image)};
+    }
+    painter.drawImage(room.translated(centre), made.image);
 }
 
 // The card's fill and rim, or its drop glow (the glow fill with its soft inner shadow and its
@@ -258,6 +302,41 @@ QImage cardImage(bool glow, double scale) {
         }
     }
     made.push_back({glow, scale, appearance, std::move(image)});
+    return made.back().image;
+}
+
+// The whole panel's back: the card's soft two-layer shadow, cut away where the card lies so it shows
+// only outside it, and the card's fill and rim; drawn once per scale and appearance, so a frame
+// draws it as one picture.
+QImage backImage(double scale) {
+    struct Made {
+        double scale;
+        Appearance appearance;
+        QImage image;
+    };
+    static std::vector<Made> made;
+    const Appearance appearance = Appearances::current();
+    for (const Made& entry : made)
+        if (entry.scale == scale && entry.appearance == appearance) return entry.image;
+    QImage image((QSizeF(ShelfPlace::panelWidth, ShelfPlace::panelHeight) * scale).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        const QRectF card = ShelfPanel::cardRect();
+        for (const ShadowLayer& layer : ShadowStyle::shelfPanel().layers) {
+            const auto& cast = Blur::shape(Shapes::grownRect(card, cardRadius, layer.spread), layer.color.color(),
+                                           layer.blur / 2, scale);
+            painter.drawImage(cast.origin + QPointF(layer.x, layer.y), cast.image);
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(Shapes::continuousRect(card, cardRadius), Qt::black);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(false, scale));
+    }
+    made.push_back({scale, appearance, std::move(image)});
     return made.back().image;
 }
 
@@ -461,10 +540,11 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     const QRectF card = cardRect();
     painter.save();
     scaleAbout(painter, card.center(), scale);
-    // Without a compositor nothing can show through the card: it always draws its own fill.
+    // Nothing behind shows blurred through the card: it always draws its own fill. Its shadow lies
+    // outside it, seen wherever the desktop composites translucent windows.
     (void)standIn;
     const double device = deviceScale(painter);
-    painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(false, device));
+    painter.drawImage(QRectF(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight), backImage(device));
     if (looks.glow > 0) {
         painter.setOpacity(looks.glow);
         painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(true, device));
