@@ -79,8 +79,8 @@ void bigThumbnail(benchmark::State& state) {
 }
 BENCHMARK(bigThumbnail)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void paintCard(benchmark::State& state) {
-    qtApp();
+// Services whose thumbnails come at once, each the same flat 384 × 256 picture.
+ShelfModel::Services thumbnailingServices() {
     ShelfModel::Services services = plainServices();
     auto thumb = std::make_shared<Picture::Pixels>();
     thumb->width = 384;
@@ -89,7 +89,12 @@ void paintCard(benchmark::State& state) {
     services.drawThumb = [thumb](const std::string&, std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
         done(thumb);
     };
-    ShelfModel model(std::move(services));
+    return services;
+}
+
+void paintCard(benchmark::State& state) {
+    qtApp();
+    ShelfModel model(thumbnailingServices());
     ShelfDrop drop;
     for (int i = 0; i < 6; ++i) drop.paths.push_back("/nowhere/picture-" + std::to_string(i) + ".png");
     model.takeDrop(drop);
@@ -111,15 +116,7 @@ BENCHMARK(paintCard)->Unit(benchmark::kMillisecond)->Iterations(30);
 // pictures move down the fan and the badge counts on.
 void paintCardAfterAChange(benchmark::State& state) {
     qtApp();
-    ShelfModel::Services services = plainServices();
-    auto thumb = std::make_shared<Picture::Pixels>();
-    thumb->width = 384;
-    thumb->height = 256;
-    thumb->data.assign(std::size_t(384) * 256 * 3, 140);
-    services.drawThumb = [thumb](const std::string&, std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
-        done(thumb);
-    };
-    ShelfModel model(std::move(services));
+    ShelfModel model(thumbnailingServices());
     QImage frame(312 * 2, 360 * 2, QImage::Format_ARGB32_Premultiplied);
     frame.setDevicePixelRatio(2);
     int staged = 0;

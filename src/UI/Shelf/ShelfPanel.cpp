@@ -32,6 +32,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace roza {
 
@@ -67,6 +69,14 @@ Fan fanAt(double place) {
     const Fan& a = fan[low];
     const Fan& b = fan[low + 1];
     return {a.angle + (b.angle - a.angle) * t, a.dx + (b.dx - a.dx) * t, a.dy + (b.dy - a.dy) * t};
+}
+
+// A clear picture of `points` at `scale` pixels per point, to draw a kept look into.
+QImage clearPicture(const QSizeF& points, double scale) {
+    QImage image((points * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 QImage imageOf(const Picture::Pixels& pixels) {
@@ -113,9 +123,7 @@ QImage tileImage(const std::shared_ptr<const Picture::Pixels>& thumb, double sca
     for (const Made& entry : made)
         if (entry.thumb.lock() == thumb && entry.scale == scale && entry.appearance == appearance) return entry.image;
     const QRectF tile(1, 1, pictureWidth, pictureHeight);
-    QImage image((QSizeF(pictureWidth + 2, pictureHeight + 2) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
+    QImage image = clearPicture(QSizeF(pictureWidth + 2, pictureHeight + 2), scale);
     {
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -242,9 +250,7 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
         thumbs.push_back(each.item->thumb);
     }
     if (key != made.key) {
-        QImage image((room.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
+        QImage image = clearPicture(room.size(), scale);
         {
             QPainter into(&image);
             into.setRenderHint(QPainter::Antialiasing);
@@ -255,89 +261,68 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
     painter.drawImage(room.translated(centre), made.image);
 }
 
-// The card's fill and rim, or its drop glow (the glow fill with its soft inner shadow and its
-// rim): each drawn once per scale and appearance.
-QImage cardImage(bool glow, double scale) {
-    struct Made {
-        bool glow;
-        double scale;
-        Appearance appearance;
-        QImage image;
-    };
-    static std::vector<Made> made;
+// A look kept per scale and appearance: `draw` paints it once into a clear picture of `points`.
+const QImage& keptLook(std::vector<std::tuple<double, Appearance, QImage>>& made, const QSizeF& points, double scale,
+                       const std::function<void(QPainter&)>& draw) {
     const Appearance appearance = Appearances::current();
-    for (const Made& entry : made)
-        if (entry.glow == glow && entry.scale == scale && entry.appearance == appearance) return entry.image;
-    const QRectF card(1, 1, ShelfPlace::cardWidth, ShelfPlace::cardHeight);
-    QImage image((QSizeF(card.width() + 2, card.height() + 2) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
+    for (const auto& [atScale, atAppearance, image] : made)
+        if (atScale == scale && atAppearance == appearance) return image;
+    QImage image = clearPicture(points, scale);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
-        if (glow) {
-            painter.fillPath(shape, Colours::shelfGlowFill.color());
-            // The inner shadow: rings inside the edge, fading over its 14-point radius.
-            painter.setClipPath(shape);
-            painter.setBrush(Qt::NoBrush);
-            QColor shadow = Colours::shelfGlowShadow.color();
-            const double alpha = shadow.alphaF();
-            for (int ring = 0; ring < 14; ++ring) {
-                const double inset = ring + 0.5;
-                shadow.setAlphaF(alpha * 0.35 * std::exp(-(inset * inset) / (2 * 5.0 * 5.0)));
-                painter.setPen(QPen(shadow, 1));
-                painter.drawPath(
-                    Shapes::continuousRect(card.adjusted(inset, inset, -inset, -inset), cardRadius - inset));
-            }
-            painter.setClipping(false);
-            painter.setPen(QPen(Colours::shelfGlowEdge.color(), 1.5));
-            painter.drawPath(Shapes::continuousRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cardRadius - 0.75));
-        } else {
-            painter.fillPath(shape, Colours::popover.color());
-            painter.fillPath(shape, Colours::shelfShade.color());
-            painter.setPen(QPen(Colours::shelfBorder.color(), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
-        }
+        draw(painter);
     }
-    made.push_back({glow, scale, appearance, std::move(image)});
-    return made.back().image;
+    made.emplace_back(scale, appearance, std::move(image));
+    return std::get<2>(made.back());
+}
+
+// The drop glow: the glow fill with its soft inner shadow and its rim, over the card and 1 point
+// around it.
+const QImage& glowImage(double scale) {
+    static std::vector<std::tuple<double, Appearance, QImage>> made;
+    const QRectF card(1, 1, ShelfPlace::cardWidth, ShelfPlace::cardHeight);
+    return keptLook(made, card.size() + QSizeF(2, 2), scale, [&](QPainter& painter) {
+        const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
+        painter.fillPath(shape, Colours::shelfGlowFill.color());
+        // The inner shadow: rings inside the edge, fading over its 14-point radius.
+        painter.setClipPath(shape);
+        painter.setBrush(Qt::NoBrush);
+        QColor shadow = Colours::shelfGlowShadow.color();
+        const double alpha = shadow.alphaF();
+        for (int ring = 0; ring < 14; ++ring) {
+            const double inset = ring + 0.5;
+            shadow.setAlphaF(alpha * 0.35 * std::exp(-(inset * inset) / (2 * 5.0 * 5.0)));
+            painter.setPen(QPen(shadow, 1));
+            painter.drawPath(Shapes::continuousRect(card.adjusted(inset, inset, -inset, -inset), cardRadius - inset));
+        }
+        painter.setClipping(false);
+        painter.setPen(QPen(Colours::shelfGlowEdge.color(), 1.5));
+        painter.drawPath(Shapes::continuousRect(card.adjusted(0.75, 0.75, -0.75, -0.75), cardRadius - 0.75));
+    });
 }
 
 // The whole panel's back: the card's soft two-layer shadow, cut away where the card lies so it shows
-// only outside it, and the card's fill and rim; drawn once per scale and appearance, so a frame
-// draws it as one picture.
-QImage backImage(double scale) {
-    struct Made {
-        double scale;
-        Appearance appearance;
-        QImage image;
-    };
-    static std::vector<Made> made;
-    const Appearance appearance = Appearances::current();
-    for (const Made& entry : made)
-        if (entry.scale == scale && entry.appearance == appearance) return entry.image;
-    QImage image((QSizeF(ShelfPlace::panelWidth, ShelfPlace::panelHeight) * scale).toSize(),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
+// only outside it, then the card's fill and rim; a frame draws it as one picture.
+const QImage& backImage(double scale) {
+    static std::vector<std::tuple<double, Appearance, QImage>> made;
+    return keptLook(made, QSizeF(ShelfPlace::panelWidth, ShelfPlace::panelHeight), scale, [&](QPainter& painter) {
         const QRectF card = ShelfPanel::cardRect();
+        const QPainterPath shape = Shapes::continuousRect(card, cardRadius);
         for (const ShadowLayer& layer : ShadowStyle::shelfPanel().layers) {
             const auto& cast = Blur::shape(Shapes::grownRect(card, cardRadius, layer.spread), layer.color.color(),
                                            layer.blur / 2, scale);
             painter.drawImage(cast.origin + QPointF(layer.x, layer.y), cast.image);
         }
-        painter.setRenderHint(QPainter::Antialiasing);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.fillPath(Shapes::continuousRect(card, cardRadius), Qt::black);
+        painter.fillPath(shape, Qt::black);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(false, scale));
-    }
-    made.push_back({scale, appearance, std::move(image)});
-    return made.back().image;
+        painter.fillPath(shape, Colours::popover.color());
+        painter.fillPath(shape, Colours::shelfShade.color());
+        painter.setPen(QPen(Colours::shelfBorder.color(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
+    });
 }
 
 // The colour `amount` of the way from one to the other.
@@ -547,7 +532,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     painter.drawImage(QRectF(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight), backImage(device));
     if (looks.glow > 0) {
         painter.setOpacity(looks.glow);
-        painter.drawImage(card.adjusted(-1, -1, 1, 1), cardImage(true, device));
+        painter.drawImage(card.adjusted(-1, -1, 1, 1), glowImage(device));
         painter.setOpacity(1);
     }
     // The pile, shrinking into the send pill while a send runs.
