@@ -526,7 +526,12 @@ std::optional<std::vector<Block>> readBlocks(std::string_view stream, std::size_
 constexpr std::size_t kEncodeBlock = std::size_t(1) << 20;
 constexpr std::size_t kMaxDistance = 65535;
 constexpr std::size_t kMinMatch = 4;
-constexpr int kHashBits = 15;
+constexpr int kShortHashBits = 15;
+constexpr int kLongHashBits = 16;
+// How many bytes on the last distance is tried, and how much further a match at a new distance must
+// reach to be taken instead.
+constexpr std::size_t kRepeatLook = 4;
+constexpr std::size_t kNewDistanceCost = 16;
 
 // Whether an operation of the form LLMMM··· with `literals` and `match` is one (its first byte would
 // otherwise fall among another operation's or no operation's).
@@ -612,16 +617,32 @@ private:
     std::size_t last_ = 0;
 };
 
-std::uint32_t hashOf(const Byte* at) { return (read32(at) * 2654435761u) >> (32 - kHashBits); }
+// Where each hashed run of bytes was last seen: four bytes in the short table, eight in the long one.
+struct MatchTables {
+    std::vector<std::int32_t> shorter = std::vector<std::int32_t>(std::size_t(1) << kShortHashBits);
+    std::vector<std::int32_t> longer = std::vector<std::int32_t>(std::size_t(1) << kLongHashBits);
+};
 
-// Greedy matches in [block, block + size), the last distance tried first, none further back than
-// `maxDistance`: `onMatch(anchor, at, distance, length)` for each, the literals [anchor, at) before it.
-// Answers where the literals after the last match start.
+std::uint32_t shortHash(const Byte* at) { return (read32(at) * 2654435761u) >> (32 - kShortHashBits); }
+std::uint32_t longHash(const Byte* at) {
+    return std::uint32_t((read64(at) * 0xcf1bbcdcb7a56463ull) >> (64 - kLongHashBits));
+}
+
+// Matches in [block, block + size), none further back than `maxDistance`: `onMatch(anchor, at,
+// distance, length)` for each, the literals [anchor, at) before it. Answers where the literals after
+// the last match start.
+//
+// The last distance comes first: a stream names it again for almost nothing, and records that differ
+// in a few bytes each from the one before are matched best by a few literals and that distance again,
+// over and over. So after each match it is tried a few bytes on, past the bytes that differ; a match
+// at another distance found in the tables (the eight-byte one first, then the four-byte one, and that
+// one only unless the next byte starts an eight-byte one) replaces it only when it reaches clearly
+// further.
 template <typename OnMatch>
-std::size_t findMatches(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::size_t maxDistance,
+std::size_t findMatches(const Byte* block, std::size_t size, MatchTables& tables, std::size_t maxDistance,
                         OnMatch onMatch) {
-    std::fill(table.begin(), table.end(), -1);
-    std::size_t at = 0, anchor = 0, last = 0;
+    std::fill(tables.shorter.begin(), tables.shorter.end(), -1);
+    std::fill(tables.longer.begin(), tables.longer.end(), -1);
     const auto extend = [&](std::size_t from, std::size_t to) {
         std::size_t length = 0;
         while (to + length + 8 <= size) {
@@ -632,42 +653,77 @@ std::size_t findMatches(const Byte* block, std::size_t size, std::vector<std::in
         while (to + length < size && block[from + length] == block[to + length]) ++length;
         return length;
     };
-    while (size >= kMinMatch && at + kMinMatch <= size) {
-        std::size_t found = 0, distance = 0;
-        if (last && at >= last && read32(block + at - last) == read32(block + at)) {
-            found = extend(at - last, at);
-            distance = last;
+    const auto seen = [&](std::int32_t candidate, std::size_t at) {
+        return candidate >= 0 && at - std::size_t(candidate) <= maxDistance;
+    };
+    std::size_t at = 0, anchor = 0, last = 0;
+    while (at + 8 <= size) {
+        std::size_t start = 0, found = 0, distance = 0;
+        if (last) {
+            for (std::size_t k = 0; k < kRepeatLook && at + k + 4 <= size; ++k) {
+                const std::size_t p = at + k;
+                if (p >= last && read32(block + p - last) == read32(block + p)) {
+                    start = p;
+                    found = extend(p - last, p);
+                    distance = last;
+                    break;
+                }
+            }
         }
-        const std::uint32_t hash = hashOf(block + at);
-        const std::int32_t candidate = table[hash];
-        table[hash] = std::int32_t(at);
-        if (!found && candidate >= 0 && at - std::size_t(candidate) <= maxDistance &&
-            read32(block + candidate) == read32(block + at)) {
-            found = extend(std::size_t(candidate), at);
-            distance = at - std::size_t(candidate);
+        const std::uint32_t longAt = longHash(block + at), shortAt = shortHash(block + at);
+        const std::int32_t longCandidate = tables.longer[longAt], shortCandidate = tables.shorter[shortAt];
+        tables.longer[longAt] = tables.shorter[shortAt] = std::int32_t(at);
+        std::size_t newStart = at, newFound = 0, newDistance = 0;
+        if (seen(longCandidate, at) && read64(block + longCandidate) == read64(block + at)) {
+            newFound = extend(std::size_t(longCandidate), at);
+            newDistance = at - std::size_t(longCandidate);
+        } else if (seen(shortCandidate, at) && read32(block + shortCandidate) == read32(block + at)) {
+            newFound = extend(std::size_t(shortCandidate), at);
+            newDistance = at - std::size_t(shortCandidate);
+            if (at + 9 <= size) {
+                const std::uint32_t nextHash = longHash(block + at + 1);
+                const std::int32_t next = tables.longer[nextHash];
+                tables.longer[nextHash] = std::int32_t(at + 1);
+                if (seen(next, at + 1) && read64(block + next) == read64(block + at + 1)) {
+                    const std::size_t nextFound = extend(std::size_t(next), at + 1);
+                    if (nextFound > newFound) {
+                        newStart = at + 1;
+                        newFound = nextFound;
+                        newDistance = at + 1 - std::size_t(next);
+                    }
+                }
+            }
+        }
+        if (newFound && (!found || newStart + newFound > start + found + kNewDistanceCost)) {
+            start = newStart;
+            found = newFound;
+            distance = newDistance;
         }
         if (!found) {
             at += 1 + ((at - anchor) >> 7);
             continue;
         }
         // Grow the match back over the literals before it.
-        while (at > anchor && at > distance && block[at - 1] == block[at - 1 - distance]) --at, ++found;
-        onMatch(anchor, at, distance, found);
+        while (start > anchor && start > distance && block[start - 1] == block[start - 1 - distance]) --start, ++found;
+        onMatch(anchor, start, distance, found);
         last = distance;
-        const std::size_t next = at + found;
+        const std::size_t next = start + found;
         // Remember a few places inside the match, so that what follows finds them.
-        for (std::size_t p = at + 1; p + kMinMatch <= size && p < next; p += 3)
-            table[hashOf(block + p)] = std::int32_t(p);
+        for (const std::size_t p : {start + 1, start + 2, next - 2, next - 1})
+            if (p > start && p < next && p + 8 <= size) {
+                tables.longer[longHash(block + p)] = std::int32_t(p);
+                tables.shorter[shortHash(block + p)] = std::int32_t(p);
+            }
         at = anchor = next;
     }
     return anchor;
 }
 
 // One block of LZVN operations for [block, block + size).
-void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::string& out) {
+void encodeLzvn(const Byte* block, std::size_t size, MatchTables& tables, std::string& out) {
     LzvnWriter writer(out);
     const std::size_t anchor =
-        findMatches(block, size, table, kMaxDistance,
+        findMatches(block, size, tables, kMaxDistance,
                     [&](std::size_t from, std::size_t at, std::size_t distance, std::size_t length) {
                         writer.match(block + from, at - from, distance, length);
                     });
@@ -686,6 +742,12 @@ constexpr std::uint32_t kMostM = std::uint32_t(kMBase[kMSymbols - 1]) + (1u << k
 template <std::size_t Symbols>
 std::uint8_t symbolOf(const std::array<std::int32_t, Symbols>& base, std::uint32_t value) {
     return std::uint8_t(std::upper_bound(base.begin(), base.end(), std::int32_t(value)) - base.begin() - 1);
+}
+
+// The same for a distance, worked out: the symbols of n extra bits start at 4 (2^n - 1), four of them.
+std::uint8_t distanceSymbol(std::uint32_t distance) {
+    const int extra = std::bit_width((distance >> 2) + 1) - 1;
+    return std::uint8_t(4 * extra + int((distance - 4 * ((1u << extra) - 1)) >> extra));
 }
 
 // The same for every L and M value, looked up.
@@ -849,7 +911,7 @@ std::optional<std::string> lzfseBlock(std::span<const Triple> triples, std::vect
         const Triple& t = triples[i];
         distances[i] = t.match == 0 || t.distance == lastDistance ? 0 : t.distance;
         if (t.match) lastDistance = t.distance;
-        dSymbols[i] = symbolOf(kDBase, distances[i]);
+        dSymbols[i] = distanceSymbol(distances[i]);
     }
 
     std::array<std::uint32_t, kLiteralSymbols> literalCounts{};
@@ -942,7 +1004,7 @@ std::optional<std::string> lzfseBlock(std::span<const Triple> triples, std::vect
 
 // LZFSE blocks for [chunk, chunk + size), matches reaching back inside the chunk only, each block as
 // full as a decoder takes; none when a block would not fit its header's fields.
-std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, std::vector<std::int32_t>& table) {
+std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, MatchTables& tables) {
     static const auto lSymbols = symbolTable<kLSymbols, kMostL + 1>(kLBase);
     static const auto mSymbols = symbolTable<kMSymbols, kMostM + 1>(kMBase);
     std::vector<Triple> triples;
@@ -957,7 +1019,7 @@ std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, std:
         for (length -= first; length > 0; length -= std::min<std::size_t>(length, kMostM))
             triple(0, std::min<std::size_t>(length, kMostM), distance);
     };
-    const std::size_t anchor = findMatches(chunk, size, table, kMostDistance,
+    const std::size_t anchor = findMatches(chunk, size, tables, kMostDistance,
                                            [&](std::size_t from, std::size_t at, std::size_t distance,
                                                std::size_t length) { run(at - from, distance, length); });
     if (anchor < size || triples.empty()) run(size - anchor, 0, 0);
@@ -993,16 +1055,16 @@ std::string encode(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() / 2 + 64);
     const auto* source = reinterpret_cast<const Byte*>(bytes.data());
-    std::vector<std::int32_t> table(std::size_t(1) << kHashBits);
+    MatchTables tables;
     std::string payload;
     for (std::size_t at = 0; at < bytes.size(); at += kEncodeBlock) {
         const std::size_t size = std::min(kEncodeBlock, bytes.size() - at);
-        if (auto blocks = encodeLzfse(source + at, size, table); blocks && blocks->size() < 8 + size) {
+        if (auto blocks = encodeLzfse(source + at, size, tables); blocks && blocks->size() < 8 + size) {
             out += *blocks;
             continue;
         }
         payload.clear();
-        encodeLzvn(source + at, size, table, payload);
+        encodeLzvn(source + at, size, tables, payload);
         if (12 + payload.size() < 8 + size) {
             append32(out, kLzvnMark);
             append32(out, std::uint32_t(size));
