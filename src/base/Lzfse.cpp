@@ -196,21 +196,22 @@ public:
         bits_ = int(take) * 8 + startBits;
         return bits_ >= 56 && bits_ < 64 && (accum_ >> bits_) == 0;
     }
-    // Tops the accumulator up with whole bytes to at least 56 bits.
+    // Tops the accumulator up with whole bytes to at least 56 bits. The accumulator holds the low bits
+    // of the eight bytes from where the reading stands, so a top-up reads those eight bytes again.
     bool refill() {
-        const int bytes = ((63 - bits_) & -8) >> 3;
-        if (at_ - start_ < bytes) return false;
+        const int bytes = (63 - bits_) >> 3;
         if (bytes == 0) return true;
+        if (at_ - start_ < bytes) return false;
         at_ -= bytes;
-        accum_ = accum_ << (8 * bytes) | readLow(at_, bytes);
         bits_ += 8 * bytes;
+        accum_ = read64(at_) & (~std::uint64_t(0) >> (64 - bits_));
         return true;
     }
     // The next `count` bits (at most what a refill gives).
     std::uint64_t take(int count) {
         bits_ -= count;
         const std::uint64_t value = accum_ >> bits_;
-        accum_ &= bits_ == 0 ? 0 : (~std::uint64_t(0) >> (64 - bits_));
+        accum_ &= (std::uint64_t(1) << bits_) - 1;
         return value;
     }
 
@@ -280,13 +281,13 @@ bool buildValueTable(const std::array<std::uint16_t, Symbols>& freq, int states,
     });
 }
 
-std::uint8_t decodeLiteral(std::uint32_t& state, const std::vector<LiteralEntry>& table, BackwardBits& in) {
+inline std::uint8_t decodeLiteral(std::uint32_t& state, const std::vector<LiteralEntry>& table, BackwardBits& in) {
     const LiteralEntry& entry = table[state];
     state = std::uint32_t(entry.delta + std::int32_t(in.take(entry.bits)));
     return entry.symbol;
 }
 
-std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEntry>& table, BackwardBits& in) {
+inline std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEntry>& table, BackwardBits& in) {
     const ValueEntry& entry = table[state];
     const auto bits = std::uint32_t(in.take(entry.totalBits));
     state = std::uint32_t(entry.delta + std::int32_t(bits >> entry.valueBits));
@@ -334,14 +335,15 @@ struct Sink {
     }
 };
 
-bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink) {
+// `literals` holds the block's literals once decoded; it is kept from block to block.
+bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink, std::vector<Byte>& literals) {
     if (header.literals > kMostCount || header.matches > kMostCount) return false;
     if (header.literalBits < -7 || header.literalBits > 0 || header.lmdBits < -7 || header.lmdBits > 0) return false;
     for (const std::uint16_t state : header.literalState)
         if (state >= kLiteralStates) return false;
     if (header.lState >= kLStates || header.mState >= kMStates || header.dState >= kDStates) return false;
 
-    std::vector<Byte> literals((std::size_t(header.literals) + 3) & ~std::size_t(3));
+    literals.resize((std::size_t(header.literals) + 3) & ~std::size_t(3));
     if (!literals.empty()) {
         std::vector<LiteralEntry> table;
         if (!buildLiteralTable(header, table)) return false;
@@ -1090,6 +1092,7 @@ std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
     const auto* bytes = reinterpret_cast<const Byte*>(stream.data());
     auto* begin = reinterpret_cast<Byte*>(out.data());
     Byte* at = begin;
+    std::vector<Byte> literals;
     for (const Block& block : *blocks) {
         Sink sink{begin, at, at + block.rawBytes};
         const Byte* body = bytes + block.body;
@@ -1102,7 +1105,7 @@ std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
             good = decodeLzvnBlock(body, body + read32(bytes + block.at + 8), sink);
             break;
         default:
-            good = decodeLzfseBlock(*block.header, body, sink);
+            good = decodeLzfseBlock(*block.header, body, sink, literals);
         }
         if (!good || sink.at != sink.end) return std::nullopt;
         at = sink.end;
