@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -247,6 +249,18 @@ TEST(Lzfse, repeatsTheLastDistanceAcrossBlocksAndChunks) {
         EXPECT_GT(expectBlocksWithinLimits(stream), int(size / 400000));
         // Each record costs a few literals and repeated distances, not a search of its own.
         EXPECT_LT(stream.size(), size / 15);
+    }
+    // Input ending at every byte of a record, in a buffer of exactly its size: the last distance
+    // tried a few bytes on and a table's match a byte on never read past the end (the row under the
+    // sanitizers makes that a check).
+    const std::string tail = records(600);
+    for (std::size_t size = 1; size <= tail.size(); ++size) {
+        SCOPED_TRACE(size);
+        const auto exact = std::make_unique<char[]>(size);
+        std::memcpy(exact.get(), tail.data(), size);
+        const auto decoded = Lzfse::decode(Lzfse::encode(std::string_view(exact.get(), size)));
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(*decoded, tail.substr(0, size));
     }
 }
 
