@@ -657,7 +657,7 @@ std::size_t findMatches(const Byte* block, std::size_t size, MatchTables& tables
         const std::uint32_t hash = longHash(block + at);
         const std::int32_t candidate = tables.longer[hash];
         tables.longer[hash] = std::int32_t(at);
-        if (candidate < 0 || at - std::size_t(candidate) > maxDistance ||
+        if (candidate < 0 || std::size_t(candidate) >= at || at - std::size_t(candidate) > maxDistance ||
             read64(block + candidate) != read64(block + at))
             return 0;
         distance = at - std::size_t(candidate);
