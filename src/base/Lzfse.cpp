@@ -527,7 +527,6 @@ std::optional<std::vector<Block>> readBlocks(std::string_view stream, std::size_
 // What one LZVN block of the encoder holds at most. A match reaches back only inside its block.
 constexpr std::size_t kEncodeBlock = std::size_t(1) << 20;
 constexpr std::size_t kMaxDistance = 65535;
-constexpr std::size_t kMinMatch = 4;
 constexpr int kShortHashBits = 15;
 constexpr int kLongHashBits = 16;
 // How many places from where the last match ended the last distance is tried at.
@@ -874,6 +873,9 @@ constexpr std::size_t kBlockLiterals = 40000;
 constexpr std::size_t kBlockMatches = 10000;
 // The most bits one literal and one L, M and D value take: state bits and extra bits.
 constexpr std::size_t kMostLiteralBits = 10, kMostTripleBits = 6 + 8 + 6 + 11 + 8 + 15;
+// What a bit stream takes besides its bits: the eight zero bytes before them, a last byte part full,
+// and the eight bytes its last flush writes.
+constexpr std::size_t kBitStreamRoom = 8 + 1 + 8;
 
 void appendPacked(std::string& out, std::uint64_t& accum, int& bits, int value) {
     // The inverse of packedFrequency: 0 to 7 in 2 to 5 bits, then 8 and 14 bits.
@@ -935,8 +937,8 @@ bool appendLzfseBlock(std::string& out, std::span<Triple> triples, std::vector<B
 
     // Room for the header, the tables and both payloads at their largest, written in place.
     const std::size_t blockAt = out.size();
-    out.resize(blockAt + kPackedHeaderFixed + tables.size() + 2 * 17 + (literals.size() * kMostLiteralBits + 7) / 8 +
-               (triples.size() * kMostTripleBits + 7) / 8);
+    out.resize(blockAt + kPackedHeaderFixed + tables.size() + 2 * kBitStreamRoom +
+               (literals.size() * kMostLiteralBits + 7) / 8 + (triples.size() * kMostTripleBits + 7) / 8);
     auto* const begin = reinterpret_cast<Byte*>(out.data()) + blockAt;
     std::memcpy(begin + kPackedHeaderFixed, tables.data(), tables.size());
     Byte* const payload = begin + kPackedHeaderFixed + tables.size();
