@@ -196,21 +196,22 @@ public:
         bits_ = int(take) * 8 + startBits;
         return bits_ >= 56 && bits_ < 64 && (accum_ >> bits_) == 0;
     }
-    // Tops the accumulator up with whole bytes to at least 56 bits.
+    // Tops the accumulator up with whole bytes to at least 56 bits. The accumulator holds the low bits
+    // of the eight bytes from where the reading stands, so a top-up reads those eight bytes again.
     bool refill() {
-        const int bytes = ((63 - bits_) & -8) >> 3;
-        if (at_ - start_ < bytes) return false;
+        const int bytes = (63 - bits_) >> 3;
         if (bytes == 0) return true;
+        if (at_ - start_ < bytes) return false;
         at_ -= bytes;
-        accum_ = accum_ << (8 * bytes) | readLow(at_, bytes);
         bits_ += 8 * bytes;
+        accum_ = read64(at_) & (~std::uint64_t(0) >> (64 - bits_));
         return true;
     }
     // The next `count` bits (at most what a refill gives).
     std::uint64_t take(int count) {
         bits_ -= count;
         const std::uint64_t value = accum_ >> bits_;
-        accum_ &= bits_ == 0 ? 0 : (~std::uint64_t(0) >> (64 - bits_));
+        accum_ &= (std::uint64_t(1) << bits_) - 1;
         return value;
     }
 
@@ -280,13 +281,13 @@ bool buildValueTable(const std::array<std::uint16_t, Symbols>& freq, int states,
     });
 }
 
-std::uint8_t decodeLiteral(std::uint32_t& state, const std::vector<LiteralEntry>& table, BackwardBits& in) {
+inline std::uint8_t decodeLiteral(std::uint32_t& state, const std::vector<LiteralEntry>& table, BackwardBits& in) {
     const LiteralEntry& entry = table[state];
     state = std::uint32_t(entry.delta + std::int32_t(in.take(entry.bits)));
     return entry.symbol;
 }
 
-std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEntry>& table, BackwardBits& in) {
+inline std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEntry>& table, BackwardBits& in) {
     const ValueEntry& entry = table[state];
     const auto bits = std::uint32_t(in.take(entry.totalBits));
     state = std::uint32_t(entry.delta + std::int32_t(bits >> entry.valueBits));
@@ -334,14 +335,15 @@ struct Sink {
     }
 };
 
-bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink) {
+// `literals` holds the block's literals once decoded; it is kept from block to block.
+bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink, std::vector<Byte>& literals) {
     if (header.literals > kMostCount || header.matches > kMostCount) return false;
     if (header.literalBits < -7 || header.literalBits > 0 || header.lmdBits < -7 || header.lmdBits > 0) return false;
     for (const std::uint16_t state : header.literalState)
         if (state >= kLiteralStates) return false;
     if (header.lState >= kLStates || header.mState >= kMStates || header.dState >= kDStates) return false;
 
-    std::vector<Byte> literals((std::size_t(header.literals) + 3) & ~std::size_t(3));
+    literals.resize((std::size_t(header.literals) + 3) & ~std::size_t(3));
     if (!literals.empty()) {
         std::vector<LiteralEntry> table;
         if (!buildLiteralTable(header, table)) return false;
@@ -525,8 +527,10 @@ std::optional<std::vector<Block>> readBlocks(std::string_view stream, std::size_
 // What one LZVN block of the encoder holds at most. A match reaches back only inside its block.
 constexpr std::size_t kEncodeBlock = std::size_t(1) << 20;
 constexpr std::size_t kMaxDistance = 65535;
-constexpr std::size_t kMinMatch = 4;
-constexpr int kHashBits = 15;
+constexpr int kShortHashBits = 15;
+constexpr int kLongHashBits = 16;
+// How many places from where the last match ended the last distance is tried at.
+constexpr std::size_t kRepeatLook = 4;
 
 // Whether an operation of the form LLMMM··· with `literals` and `match` is one (its first byte would
 // otherwise fall among another operation's or no operation's).
@@ -612,16 +616,31 @@ private:
     std::size_t last_ = 0;
 };
 
-std::uint32_t hashOf(const Byte* at) { return (read32(at) * 2654435761u) >> (32 - kHashBits); }
+// Where each hashed run of bytes was last seen: four bytes in the short table, eight in the long one.
+struct MatchTables {
+    std::vector<std::int32_t> shorter = std::vector<std::int32_t>(std::size_t(1) << kShortHashBits);
+    std::vector<std::int32_t> longer = std::vector<std::int32_t>(std::size_t(1) << kLongHashBits);
+};
 
-// Greedy matches in [block, block + size), the last distance tried first, none further back than
-// `maxDistance`: `onMatch(anchor, at, distance, length)` for each, the literals [anchor, at) before it.
-// Answers where the literals after the last match start.
+std::uint32_t shortHash(const Byte* at) { return (read32(at) * 2654435761u) >> (32 - kShortHashBits); }
+std::uint32_t longHash(const Byte* at) {
+    return std::uint32_t((read64(at) * 0xcf1bbcdcb7a56463ull) >> (64 - kLongHashBits));
+}
+
+// Matches in [block, block + size), none further back than `maxDistance`: `onMatch(anchor, at,
+// distance, length)` for each, the literals [anchor, at) before it. Answers where the literals after
+// the last match start.
+//
+// The last distance comes first: a stream names it again for almost nothing, and records that differ
+// in a few bytes each from the one before are matched best by a few literals and that distance again,
+// over and over. So it is tried where the last match ended and a few bytes on, past the bytes that
+// differ, and taken at once where it matches. Only then are the tables searched: the eight-byte one
+// first, then the four-byte one, whose match gives way to an eight-byte one starting a byte later.
 template <typename OnMatch>
-std::size_t findMatches(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::size_t maxDistance,
+std::size_t findMatches(const Byte* block, std::size_t size, MatchTables& tables, std::size_t maxDistance,
                         OnMatch onMatch) {
-    std::fill(table.begin(), table.end(), -1);
-    std::size_t at = 0, anchor = 0, last = 0;
+    std::fill(tables.shorter.begin(), tables.shorter.end(), -1);
+    std::fill(tables.longer.begin(), tables.longer.end(), -1);
     const auto extend = [&](std::size_t from, std::size_t to) {
         std::size_t length = 0;
         while (to + length + 8 <= size) {
@@ -632,42 +651,72 @@ std::size_t findMatches(const Byte* block, std::size_t size, std::vector<std::in
         while (to + length < size && block[from + length] == block[to + length]) ++length;
         return length;
     };
-    while (size >= kMinMatch && at + kMinMatch <= size) {
-        std::size_t found = 0, distance = 0;
-        if (last && at >= last && read32(block + at - last) == read32(block + at)) {
-            found = extend(at - last, at);
-            distance = last;
+    // The eight-byte match the long table holds for `at`, which then holds `at` instead.
+    const auto longMatch = [&](std::size_t at, std::size_t& distance) -> std::size_t {
+        const std::uint32_t hash = longHash(block + at);
+        const std::int32_t candidate = tables.longer[hash];
+        tables.longer[hash] = std::int32_t(at);
+        if (candidate < 0 || std::size_t(candidate) >= at || at - std::size_t(candidate) > maxDistance ||
+            read64(block + candidate) != read64(block + at))
+            return 0;
+        distance = at - std::size_t(candidate);
+        return extend(std::size_t(candidate), at);
+    };
+    std::size_t at = 0, anchor = 0, last = 0;
+    while (at + 8 <= size) {
+        std::size_t start = at, found = 0, distance = 0;
+        for (std::size_t k = 0; last && k < kRepeatLook && at + k + 4 <= size; ++k) {
+            const std::size_t p = at + k;
+            if (p >= last && read32(block + p - last) == read32(block + p)) {
+                start = p;
+                found = extend(p - last, p);
+                distance = last;
+                break;
+            }
         }
-        const std::uint32_t hash = hashOf(block + at);
-        const std::int32_t candidate = table[hash];
-        table[hash] = std::int32_t(at);
-        if (!found && candidate >= 0 && at - std::size_t(candidate) <= maxDistance &&
-            read32(block + candidate) == read32(block + at)) {
-            found = extend(std::size_t(candidate), at);
-            distance = at - std::size_t(candidate);
+        if (!found) found = longMatch(at, distance);
+        if (!found) {
+            const std::uint32_t hash = shortHash(block + at);
+            const std::int32_t candidate = tables.shorter[hash];
+            tables.shorter[hash] = std::int32_t(at);
+            if (candidate >= 0 && at - std::size_t(candidate) <= maxDistance &&
+                read32(block + candidate) == read32(block + at)) {
+                found = extend(std::size_t(candidate), at);
+                distance = at - std::size_t(candidate);
+                std::size_t nextDistance = 0;
+                if (at + 9 <= size)
+                    if (const std::size_t next = longMatch(at + 1, nextDistance); next > found) {
+                        start = at + 1;
+                        found = next;
+                        distance = nextDistance;
+                    }
+            }
         }
         if (!found) {
             at += 1 + ((at - anchor) >> 7);
             continue;
         }
         // Grow the match back over the literals before it.
-        while (at > anchor && at > distance && block[at - 1] == block[at - 1 - distance]) --at, ++found;
-        onMatch(anchor, at, distance, found);
+        while (start > anchor && start > distance && block[start - 1] == block[start - 1 - distance]) --start, ++found;
+        onMatch(anchor, start, distance, found);
         last = distance;
-        const std::size_t next = at + found;
+        const std::size_t next = start + found;
         // Remember a few places inside the match, so that what follows finds them.
-        for (std::size_t p = at + 1; p + kMinMatch <= size && p < next; p += 3)
-            table[hashOf(block + p)] = std::int32_t(p);
+        for (const std::size_t p : {start + 2, next - 2})
+            if (p > start && p < next && p + 8 <= size) {
+                tables.longer[longHash(block + p)] = std::int32_t(p);
+                tables.shorter[shortHash(block + p)] = std::int32_t(p);
+            }
         at = anchor = next;
     }
     return anchor;
 }
 
 // One block of LZVN operations for [block, block + size).
-void encodeLzvn(const Byte* block, std::size_t size, std::vector<std::int32_t>& table, std::string& out) {
+void encodeLzvn(const Byte* block, std::size_t size, MatchTables& tables, std::string& out) {
     LzvnWriter writer(out);
     const std::size_t anchor =
-        findMatches(block, size, table, kMaxDistance,
+        findMatches(block, size, tables, kMaxDistance,
                     [&](std::size_t from, std::size_t at, std::size_t distance, std::size_t length) {
                         writer.match(block + from, at - from, distance, length);
                     });
@@ -686,6 +735,12 @@ constexpr std::uint32_t kMostM = std::uint32_t(kMBase[kMSymbols - 1]) + (1u << k
 template <std::size_t Symbols>
 std::uint8_t symbolOf(const std::array<std::int32_t, Symbols>& base, std::uint32_t value) {
     return std::uint8_t(std::upper_bound(base.begin(), base.end(), std::int32_t(value)) - base.begin() - 1);
+}
+
+// The same for a distance, worked out: the symbols of n extra bits start at 4 (2^n - 1), four of them.
+std::uint8_t distanceSymbol(std::uint32_t distance) {
+    const int extra = std::bit_width((distance >> 2) + 1) - 1;
+    return std::uint8_t(4 * extra + int((distance - 4 * ((1u << extra) - 1)) >> extra));
 }
 
 // The same for every L and M value, looked up.
@@ -729,10 +784,13 @@ std::array<std::uint16_t, Symbols> normalized(const std::array<std::uint32_t, Sy
     return freq;
 }
 
-// How a symbol is written: the decoder's table reversed. From the state the decoder reaches after the
-// symbol, the state it must be in before it and the bits that lead from one to the other.
+// How a symbol is written: the decoder's table reversed. The writer's state is the decoder's state
+// after the symbol plus the table's size N; a symbol of frequency f whose states start at `first`
+// and read k or k - 1 bits (k - 1 below f << k) takes it to the state before the symbol:
+// (state >> bits) + first - f, its low `bits` bits written.
 struct SymbolCoder {
-    int frequency = 0, shift = 0, threshold = 0, wide = 0, first = 0;
+    std::int32_t bitsDelta = 0; // (k << 16) - (f << k): the bit count is (state + this) >> 16
+    std::int32_t firstLessFrequency = 0;
 };
 
 template <std::size_t Symbols>
@@ -743,64 +801,59 @@ std::array<SymbolCoder, Symbols> coders(const std::array<std::uint16_t, Symbols>
         const int f = freq[s];
         if (f == 0) continue;
         const int k = std::countl_zero(std::uint32_t(f)) - std::countl_zero(std::uint32_t(states));
-        made[s] = {f, k, (f << k) - states, ((2 * states) >> k) - f, used};
+        made[s] = {(k << 16) - (f << k), used - f};
         used += f;
     }
     return made;
 }
 
-// Bits written forwards, each value above those before it: the decoder reads them from the end.
+// Writes a symbol taking the writer's state back over it: answers the bits' count, the bits in `bits`.
+inline int encodeSymbol(const SymbolCoder& coder, int states, std::uint32_t& state, std::uint64_t& bits) {
+    const int count = int((std::int32_t(state) + coder.bitsDelta) >> 16);
+    bits = state & ((1u << count) - 1);
+    state = std::uint32_t(std::int32_t(state >> count) + coder.firstLessFrequency + states);
+    return count;
+}
+
+// Bits written forwards into room made ahead, each value above those before it: the decoder reads
+// them from the end. Eight bytes are written at each flush, so the room ends eight bytes past the bits.
 class ForwardBits {
 public:
-    explicit ForwardBits(std::string& out) : out_(out) {
-        out_.append(8, '\0'); // what the decoder's last top-ups may read before the stream's first bits
+    explicit ForwardBits(Byte* at) : at_(at) {
+        std::memset(at_, 0, 8); // what the decoder's last top-ups may read before the stream's first bits
+        at_ += 8;
     }
+    // At most 56 bits between two flushes.
     void put(std::uint64_t value, int count) {
         accum_ |= value << bits_;
         bits_ += count;
     }
     void flush() {
-        while (bits_ >= 8) {
-            out_.push_back(char(accum_ & 0xff));
-            accum_ >>= 8;
-            bits_ -= 8;
-        }
+        std::memcpy(at_, &accum_, 8);
+        const int bytes = bits_ >> 3;
+        at_ += bytes;
+        accum_ >>= 8 * bytes;
+        bits_ &= 7;
     }
     // Writes what is left; answers the start bits the header records (0, or minus the unused top
     // bits of the last byte).
     int finish() {
         flush();
         if (bits_ == 0) return 0;
-        out_.push_back(char(accum_ & 0xff));
+        ++at_;
         return bits_ - 8;
     }
+    Byte* at() const { return at_; }
 
 private:
-    std::string& out_;
+    Byte* at_;
     std::uint64_t accum_ = 0;
     int bits_ = 0;
 };
 
-// Writes `symbol` taking the coder's state back over it: the bits into `bits`, their count answered.
-int encodeSymbol(const SymbolCoder& coder, int states, std::uint32_t& state, std::uint64_t& bits) {
-    const int x = int(state);
-    int j = 0, count = 0;
-    if (x >= coder.threshold) {
-        j = ((x + states) >> coder.shift) - coder.frequency;
-        count = coder.shift;
-        bits = std::uint64_t(x + states) & ((std::uint64_t(1) << count) - 1);
-    } else {
-        j = coder.wide + (x >> (coder.shift - 1));
-        count = coder.shift - 1;
-        bits = std::uint64_t(x) & ((std::uint64_t(1) << count) - 1);
-    }
-    state = std::uint32_t(coder.first + j);
-    return count;
-}
-
 // An L, M or D value: its symbol's state bits above its extra bits.
-void putValue(ForwardBits& out, const SymbolCoder& coder, int extraBits, std::int32_t base, int states,
-              std::uint32_t& state, std::uint32_t value) {
+inline void putValue(ForwardBits& out, const SymbolCoder& coder, int extraBits, std::int32_t base, int states,
+                     std::uint32_t& state, std::uint32_t value) {
     std::uint64_t bits = 0;
     const int count = encodeSymbol(coder, states, state, bits);
     out.put(bits << extraBits | (value - std::uint32_t(base)), count + extraBits);
@@ -809,12 +862,20 @@ void putValue(ForwardBits& out, const SymbolCoder& coder, int extraBits, std::in
 struct Triple {
     std::uint32_t literals = 0, match = 0, distance = 0; // the match's own distance, 0 with no match
     std::uint8_t lSymbol = 0, mSymbol = 0;
+    // As the block writes it: the distance, or 0 for the one before it again.
+    std::uint32_t written = 0;
+    std::uint8_t dSymbol = 0;
 };
 
 // What one LZFSE block holds at most, as every decoder reads them (some keep a block's literals in a
 // buffer of this size).
 constexpr std::size_t kBlockLiterals = 40000;
 constexpr std::size_t kBlockMatches = 10000;
+// The most bits one literal and one L, M and D value take: state bits and extra bits.
+constexpr std::size_t kMostLiteralBits = 10, kMostTripleBits = 6 + 8 + 6 + 11 + 8 + 15;
+// What a bit stream takes besides its bits: the eight zero bytes before them, a last byte part full,
+// and the eight bytes its last flush writes.
+constexpr std::size_t kBitStreamRoom = 8 + 1 + 8;
 
 void appendPacked(std::string& out, std::uint64_t& accum, int& bits, int value) {
     // The inverse of packedFrequency: 0 to 7 in 2 to 5 bits, then 8 and 14 bits.
@@ -837,30 +898,24 @@ void appendPacked(std::string& out, std::uint64_t& accum, int& bits, int value) 
     }
 }
 
-// One "bvx2" block of `triples` and their `literals`, decoding to `rawBytes`; none when its payloads
-// would not fit the header's fields. Its first match names its distance: a block starts with none.
-std::optional<std::string> lzfseBlock(std::span<const Triple> triples, std::vector<Byte>& literals,
-                                      std::size_t rawBytes) {
+// Appends one "bvx2" block of `triples` and their `literals`, decoding to `rawBytes`; false, and
+// nothing appended, when its payloads would not fit the header's fields. Its first match names its
+// distance: a block starts with none.
+bool appendLzfseBlock(std::string& out, std::span<Triple> triples, std::vector<Byte>& literals, std::size_t rawBytes) {
     literals.resize((literals.size() + 3) & ~std::size_t(3), literals.empty() ? Byte(0) : literals.back());
-    std::vector<std::uint32_t> distances(triples.size());
-    std::vector<std::uint8_t> dSymbols(triples.size());
-    std::uint32_t lastDistance = 0;
-    for (std::size_t i = 0; i < triples.size(); ++i) {
-        const Triple& t = triples[i];
-        distances[i] = t.match == 0 || t.distance == lastDistance ? 0 : t.distance;
-        if (t.match) lastDistance = t.distance;
-        dSymbols[i] = symbolOf(kDBase, distances[i]);
-    }
-
     std::array<std::uint32_t, kLiteralSymbols> literalCounts{};
     for (const Byte b : literals) ++literalCounts[b];
     std::array<std::uint32_t, kLSymbols> lCounts{};
     std::array<std::uint32_t, kMSymbols> mCounts{};
     std::array<std::uint32_t, kDSymbols> dCounts{};
-    for (std::size_t i = 0; i < triples.size(); ++i) {
-        ++lCounts[triples[i].lSymbol];
-        ++mCounts[triples[i].mSymbol];
-        ++dCounts[dSymbols[i]];
+    std::uint32_t lastDistance = 0;
+    for (Triple& t : triples) {
+        t.written = t.match == 0 || t.distance == lastDistance ? 0 : t.distance;
+        if (t.match) lastDistance = t.distance;
+        t.dSymbol = distanceSymbol(t.written);
+        ++lCounts[t.lSymbol];
+        ++mCounts[t.mSymbol];
+        ++dCounts[t.dSymbol];
     }
     Header header;
     header.rawBytes = std::uint32_t(rawBytes);
@@ -871,47 +926,6 @@ std::optional<std::string> lzfseBlock(std::span<const Triple> triples, std::vect
     header.mFreq = normalized(mCounts, kMStates);
     header.dFreq = normalized(dCounts, kDStates);
 
-    std::string payload;
-    payload.reserve(literals.size() + 4 * triples.size() + 64);
-    {
-        const auto literalCoders = coders(header.literalFreq, kLiteralStates);
-        std::array<std::uint32_t, 4> states{};
-        ForwardBits out(payload);
-        for (std::size_t i = literals.size(); i > 0; i -= 4) {
-            for (int j = 3; j >= 0; --j) {
-                std::uint64_t bits = 0;
-                const int count = encodeSymbol(literalCoders[literals[i - 4 + std::size_t(j)]], kLiteralStates,
-                                               states[std::size_t(j)], bits);
-                out.put(bits, count);
-            }
-            out.flush();
-        }
-        header.literalBits = out.finish();
-        for (int j = 0; j < 4; ++j) header.literalState[std::size_t(j)] = std::uint16_t(states[std::size_t(j)]);
-    }
-    header.literalPayload = std::uint32_t(payload.size());
-    {
-        const auto lCoders = coders(header.lFreq, kLStates);
-        const auto mCoders = coders(header.mFreq, kMStates);
-        const auto dCoders = coders(header.dFreq, kDStates);
-        std::uint32_t lState = 0, mState = 0, dState = 0;
-        ForwardBits out(payload);
-        for (std::size_t i = triples.size(); i > 0; --i) {
-            const Triple& t = triples[i - 1];
-            const std::uint8_t d = dSymbols[i - 1];
-            putValue(out, dCoders[d], kDExtraBits[d], kDBase[d], kDStates, dState, distances[i - 1]);
-            putValue(out, mCoders[t.mSymbol], kMExtraBits[t.mSymbol], kMBase[t.mSymbol], kMStates, mState, t.match);
-            putValue(out, lCoders[t.lSymbol], kLExtraBits[t.lSymbol], kLBase[t.lSymbol], kLStates, lState, t.literals);
-            out.flush();
-        }
-        header.lmdBits = out.finish();
-        header.lState = std::uint16_t(lState);
-        header.mState = std::uint16_t(mState);
-        header.dState = std::uint16_t(dState);
-    }
-    header.lmdPayload = std::uint32_t(payload.size() - header.literalPayload);
-    if (header.literalPayload > kMostCount || header.lmdPayload > kMostCount) return std::nullopt;
-
     std::string tables;
     std::uint64_t accum = 0;
     int bits = 0;
@@ -921,28 +935,81 @@ std::optional<std::string> lzfseBlock(std::span<const Triple> triples, std::vect
     for (const auto f : header.literalFreq) appendPacked(tables, accum, bits, f);
     if (bits > 0) tables.push_back(char(accum & 0xff));
 
+    // Room for the header, the tables and both payloads at their largest, written in place.
+    const std::size_t blockAt = out.size();
+    out.resize(blockAt + kPackedHeaderFixed + tables.size() + 2 * kBitStreamRoom +
+               (literals.size() * kMostLiteralBits + 7) / 8 + (triples.size() * kMostTripleBits + 7) / 8);
+    auto* const begin = reinterpret_cast<Byte*>(out.data()) + blockAt;
+    std::memcpy(begin + kPackedHeaderFixed, tables.data(), tables.size());
+    Byte* const payload = begin + kPackedHeaderFixed + tables.size();
+    Byte* lmd = nullptr;
+    {
+        const auto literalCoders = coders(header.literalFreq, kLiteralStates);
+        std::array<std::uint32_t, 4> states{kLiteralStates, kLiteralStates, kLiteralStates, kLiteralStates};
+        ForwardBits bitsOut(payload);
+        for (std::size_t i = literals.size(); i > 0; i -= 4) {
+            for (int j = 3; j >= 0; --j) {
+                std::uint64_t symbolBits = 0;
+                const int count = encodeSymbol(literalCoders[literals[i - 4 + std::size_t(j)]], kLiteralStates,
+                                               states[std::size_t(j)], symbolBits);
+                bitsOut.put(symbolBits, count);
+            }
+            bitsOut.flush();
+        }
+        header.literalBits = bitsOut.finish();
+        for (int j = 0; j < 4; ++j)
+            header.literalState[std::size_t(j)] = std::uint16_t(states[std::size_t(j)] - kLiteralStates);
+        lmd = bitsOut.at();
+    }
+    header.literalPayload = std::uint32_t(lmd - payload);
+    {
+        const auto lCoders = coders(header.lFreq, kLStates);
+        const auto mCoders = coders(header.mFreq, kMStates);
+        const auto dCoders = coders(header.dFreq, kDStates);
+        std::uint32_t lState = kLStates, mState = kMStates, dState = kDStates;
+        ForwardBits bitsOut(lmd);
+        for (std::size_t i = triples.size(); i > 0; --i) {
+            const Triple& t = triples[i - 1];
+            putValue(bitsOut, dCoders[t.dSymbol], kDExtraBits[t.dSymbol], kDBase[t.dSymbol], kDStates, dState,
+                     t.written);
+            putValue(bitsOut, mCoders[t.mSymbol], kMExtraBits[t.mSymbol], kMBase[t.mSymbol], kMStates, mState, t.match);
+            putValue(bitsOut, lCoders[t.lSymbol], kLExtraBits[t.lSymbol], kLBase[t.lSymbol], kLStates, lState,
+                     t.literals);
+            bitsOut.flush();
+        }
+        header.lmdBits = bitsOut.finish();
+        header.lState = std::uint16_t(lState - kLStates);
+        header.mState = std::uint16_t(mState - kMStates);
+        header.dState = std::uint16_t(dState - kDStates);
+        header.lmdPayload = std::uint32_t(bitsOut.at() - lmd);
+        out.resize(std::size_t(bitsOut.at() - reinterpret_cast<Byte*>(out.data())));
+    }
+    if (header.literalPayload > kMostCount || header.lmdPayload > kMostCount) {
+        out.resize(blockAt);
+        return false;
+    }
+
     const std::uint64_t v0 = std::uint64_t(header.literals) | std::uint64_t(header.literalPayload) << 20 |
                              std::uint64_t(header.matches) << 40 | std::uint64_t(header.literalBits + 7) << 60;
     std::uint64_t v1 = std::uint64_t(header.lmdPayload) << 40 | std::uint64_t(header.lmdBits + 7) << 60;
     for (int j = 0; j < 4; ++j) v1 |= std::uint64_t(header.literalState[std::size_t(j)]) << (10 * j);
     const std::uint64_t v2 = std::uint64_t(kPackedHeaderFixed + tables.size()) | std::uint64_t(header.lState) << 32 |
                              std::uint64_t(header.mState) << 42 | std::uint64_t(header.dState) << 52;
-    std::string made;
-    made.reserve(kPackedHeaderFixed + tables.size() + payload.size());
-    append32(made, kPackedMark);
-    append32(made, header.rawBytes);
+    std::string fixed;
+    append32(fixed, kPackedMark);
+    append32(fixed, header.rawBytes);
     for (const std::uint64_t v : {v0, v1, v2}) {
-        append32(made, std::uint32_t(v));
-        append32(made, std::uint32_t(v >> 32));
+        append32(fixed, std::uint32_t(v));
+        append32(fixed, std::uint32_t(v >> 32));
     }
-    made += tables;
-    made += payload;
-    return made;
+    out.replace(blockAt, kPackedHeaderFixed, fixed);
+    return true;
 }
 
-// LZFSE blocks for [chunk, chunk + size), matches reaching back inside the chunk only, each block as
-// full as a decoder takes; none when a block would not fit its header's fields.
-std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, std::vector<std::int32_t>& table) {
+// Appends LZFSE blocks for [chunk, chunk + size), matches reaching back inside the chunk only, each
+// block as full as a decoder takes; false, and nothing appended, when a block would not fit its
+// header's fields.
+bool appendLzfse(std::string& out, const Byte* chunk, std::size_t size, MatchTables& tables) {
     static const auto lSymbols = symbolTable<kLSymbols, kMostL + 1>(kLBase);
     static const auto mSymbols = symbolTable<kMSymbols, kMostM + 1>(kMBase);
     std::vector<Triple> triples;
@@ -957,12 +1024,12 @@ std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, std:
         for (length -= first; length > 0; length -= std::min<std::size_t>(length, kMostM))
             triple(0, std::min<std::size_t>(length, kMostM), distance);
     };
-    const std::size_t anchor = findMatches(chunk, size, table, kMostDistance,
+    const std::size_t anchor = findMatches(chunk, size, tables, kMostDistance,
                                            [&](std::size_t from, std::size_t at, std::size_t distance,
                                                std::size_t length) { run(at - from, distance, length); });
     if (anchor < size || triples.empty()) run(size - anchor, 0, 0);
 
-    std::string out;
+    const std::size_t chunkAt = out.size();
     std::vector<Byte> literals;
     const Byte* at = chunk;
     for (std::size_t first = 0; first < triples.size();) {
@@ -978,13 +1045,13 @@ std::optional<std::string> encodeLzfse(const Byte* chunk, std::size_t size, std:
             literals.insert(literals.end(), at, at + triples[i].literals);
             at += triples[i].literals + triples[i].match;
         }
-        const auto block =
-            lzfseBlock(std::span<const Triple>(triples).subspan(first, last - first), literals, rawBytes);
-        if (!block) return std::nullopt;
-        out += *block;
+        if (!appendLzfseBlock(out, std::span<Triple>(triples).subspan(first, last - first), literals, rawBytes)) {
+            out.resize(chunkAt);
+            return false;
+        }
         first = last;
     }
-    return out;
+    return true;
 }
 
 } // namespace
@@ -993,16 +1060,17 @@ std::string encode(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() / 2 + 64);
     const auto* source = reinterpret_cast<const Byte*>(bytes.data());
-    std::vector<std::int32_t> table(std::size_t(1) << kHashBits);
+    MatchTables tables;
     std::string payload;
     for (std::size_t at = 0; at < bytes.size(); at += kEncodeBlock) {
         const std::size_t size = std::min(kEncodeBlock, bytes.size() - at);
-        if (auto blocks = encodeLzfse(source + at, size, table); blocks && blocks->size() < 8 + size) {
-            out += *blocks;
-            continue;
+        const std::size_t chunkAt = out.size();
+        if (appendLzfse(out, source + at, size, tables)) {
+            if (out.size() - chunkAt < 8 + size) continue;
+            out.resize(chunkAt);
         }
         payload.clear();
-        encodeLzvn(source + at, size, table, payload);
+        encodeLzvn(source + at, size, tables, payload);
         if (12 + payload.size() < 8 + size) {
             append32(out, kLzvnMark);
             append32(out, std::uint32_t(size));
@@ -1026,6 +1094,7 @@ std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
     const auto* bytes = reinterpret_cast<const Byte*>(stream.data());
     auto* begin = reinterpret_cast<Byte*>(out.data());
     Byte* at = begin;
+    std::vector<Byte> literals;
     for (const Block& block : *blocks) {
         Sink sink{begin, at, at + block.rawBytes};
         const Byte* body = bytes + block.body;
@@ -1038,7 +1107,7 @@ std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
             good = decodeLzvnBlock(body, body + read32(bytes + block.at + 8), sink);
             break;
         default:
-            good = decodeLzfseBlock(*block.header, body, sink);
+            good = decodeLzfseBlock(*block.header, body, sink, literals);
         }
         if (!good || sink.at != sink.end) return std::nullopt;
         at = sink.end;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -44,6 +46,54 @@ std::string content(const std::string& kind, std::size_t size, std::uint32_t see
     }
     bytes.resize(size);
     return bytes;
+}
+
+// Records that each differ from the one before in a few bytes, as a snapshot's entities do: matched
+// best by a few literals and the last distance again, over and over.
+std::string records(std::size_t size) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < size; ++i) {
+        const std::string n = std::to_string(i * 3);
+        bytes += "{\"id\":{\"counter\":" + n + ",\"mac\":\"A\"},\"stamp\":{\"logic\":0,\"wall\":" + n +
+                 "},\"title\":\"Picture " + std::to_string(i) + "\",\"starred\":" + (i % 3 ? "true" : "false") + "},";
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+std::uint64_t low64(const std::string& s, std::size_t at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | std::uint8_t(s[at + std::size_t(i)]);
+    return value;
+}
+
+// Walks the stream's blocks as any decoder does and checks each against the limits every decoder
+// holds a block to: 40,000 literals and 10,000 matches. Answers how many LZFSE blocks it holds.
+int expectBlocksWithinLimits(const std::string& stream) {
+    int lzfseBlocks = 0;
+    std::size_t at = 0;
+    while (at + 4 <= stream.size()) {
+        const std::string mark = stream.substr(at, 4);
+        if (mark == "bvx$") {
+            EXPECT_EQ(at + 4, stream.size());
+            return lzfseBlocks;
+        }
+        if (mark == "bvx-") {
+            at += 8 + (low64(stream, at + 4) & 0xffffffff);
+        } else if (mark == "bvxn") {
+            at += 12 + (low64(stream, at + 8) & 0xffffffff);
+        } else {
+            EXPECT_EQ(mark, "bvx2");
+            if (mark != "bvx2") return lzfseBlocks;
+            const std::uint64_t v0 = low64(stream, at + 8), v1 = low64(stream, at + 16), v2 = low64(stream, at + 24);
+            EXPECT_LE(v0 & 0xfffff, 40000u) << "literals of the block at " << at;
+            EXPECT_LE(v0 >> 40 & 0xfffff, 10000u) << "matches of the block at " << at;
+            at += (v2 & 0xffffffff) + (v0 >> 20 & 0xfffff) + (v1 >> 40 & 0xfffff);
+            ++lzfseBlocks;
+        }
+    }
+    ADD_FAILURE() << "no end mark";
+    return lzfseBlocks;
 }
 
 } // namespace
@@ -176,9 +226,41 @@ TEST(Lzfse, writesPackedLzfseBlocksThatReadBack) {
         const std::string stream = Lzfse::encode(c.bytes);
         EXPECT_EQ(stream.substr(0, 4), "bvx2");
         EXPECT_LT(stream.size(), c.most ? c.most : c.bytes.size());
+        expectBlocksWithinLimits(stream);
         const auto decoded = Lzfse::decode(stream);
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(*decoded, c.bytes);
+    }
+}
+
+// The last distance taken again across the edges the encoder cuts at: a block that starts where the
+// one before it ended on a repeated distance (a block names its first distance), a chunk of 1 MiB
+// ending inside a match or a step past bytes that differ, and input ending there too.
+TEST(Lzfse, repeatsTheLastDistanceAcrossBlocksAndChunks) {
+    const std::size_t chunk = std::size_t(1) << 20;
+    for (const std::size_t size :
+         {std::size_t(70000), chunk - 1, chunk, chunk + 3, chunk + 77, 2 * chunk + 5, std::size_t(5) * chunk / 2}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = records(size);
+        const std::string stream = Lzfse::encode(bytes);
+        const auto decoded = Lzfse::decode(stream);
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(*decoded, bytes);
+        EXPECT_GT(expectBlocksWithinLimits(stream), int(size / 400000));
+        // Each record costs a few literals and repeated distances, not a search of its own.
+        EXPECT_LT(stream.size(), size / 15);
+    }
+    // Input ending at every byte of a record, in a buffer of exactly its size: the last distance
+    // tried a few bytes on and a table's match a byte on never read past the end (the row under the
+    // sanitizers makes that a check).
+    const std::string tail = records(600);
+    for (std::size_t size = 1; size <= tail.size(); ++size) {
+        SCOPED_TRACE(size);
+        const auto exact = std::make_unique<char[]>(size);
+        std::memcpy(exact.get(), tail.data(), size);
+        const auto decoded = Lzfse::decode(Lzfse::encode(std::string_view(exact.get(), size)));
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(*decoded, tail.substr(0, size));
     }
 }
 
