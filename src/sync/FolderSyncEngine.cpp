@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -190,37 +189,19 @@ void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const s
 }
 
 bool FolderSyncEngine::appendJournal(const std::string& line) {
-    std::string bytes;
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-    if (journal == JournalState::none) {
-        bytes = "{\"journalOf\":\"" + journalId + "\"}\n";
-        flags |= O_CREAT | O_TRUNC;
-    }
-    bytes += line;
-    const fs::path file = journalPath();
-    const int fd = ::open(file.c_str(), flags, 0644);
-    if (fd < 0) return false;
-    struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        done += std::size_t(written);
-    }
-    if (done < bytes.size()) {
-        // No part of a line may stay for the next one to be joined to; the whole is written instead.
-        if (sized)
-            while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
-            }
-        ::close(fd);
+    const std::string header = journal == JournalState::none ? "{\"journalOf\":\"" + journalId + "\"}\n" : "";
+    try {
+        if (header.empty())
+            appendToFile(journalPath(), line);
+        else
+            writeFresh(journalPath(), header + line);
+    } catch (const std::exception&) {
+        // A part of the line may stay, cut: nothing is appended to it, the whole is written instead.
         journal = JournalState::unknown;
         return false;
     }
-    ::close(fd);
     journal = JournalState::open;
-    journalBytes += bytes.size();
+    journalBytes += header.size() + line.size();
     return true;
 }
 

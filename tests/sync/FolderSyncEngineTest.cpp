@@ -694,3 +694,38 @@ TEST(FolderSyncEngineTest, aJournalLeftBehindByAWholeSaveIsNotTakenAgain) {
     EXPECT_EQ(a->outbox.size(), 1u);
     EXPECT_EQ(a->replica.view().items.size(), 4u);
 }
+
+// Changes taken in whole (a library's journal read back, another machine's changes) go into the journal
+// too, and only this machine's own join the outbox again when it is reopened.
+TEST(FolderSyncEngineTest, changesTakenInAreJournaledWithOnlyOwnOnesQueued) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    auto b = box.engine("B");
+    FolderSyncEngine elsewhere(box.mailbox, "A", "Mac A", box.root / "state-A-elsewhere" / "engine.json");
+    const SyncChange own = elsewhere.record(SyncTarget{Kind::item, "own"}, titled("Own"), 2000, 2000);
+    const SyncChange other = b->record(SyncTarget{Kind::item, "other"}, titled("Other"), 2000, 2000);
+    const std::string whole = *readFile(box.root / "state-A" / "engine.json");
+    a->addChanges({own, other}, false);
+    a->addChanges({own}, false);
+    EXPECT_EQ(readFile(box.root / "state-A" / "engine.json"), whole);
+    a = box.engine("A");
+    EXPECT_EQ(idsOf(a->outbox), std::vector<ChangeID>{own.id});
+    EXPECT_TRUE(a->replica.view().items.contains("own"));
+    EXPECT_TRUE(a->replica.view().items.contains("other"));
+}
+
+// A journal that cannot be written makes each edit write the whole state, so nothing is lost.
+TEST(FolderSyncEngineTest, aJournalThatCannotBeWrittenMakesEachEditSaveTheWhole) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    fs::create_directories(box.root / "state-A" / "engine.journal" / "inside");
+    const std::string whole = *readFile(box.root / "state-A" / "engine.json");
+    make(*a, "i0");
+    EXPECT_NE(readFile(box.root / "state-A" / "engine.json"), whole);
+    make(*a, "i1");
+    a = box.engine("A");
+    EXPECT_EQ(a->outbox.size(), 2u);
+    EXPECT_TRUE(a->replica.view().items.contains("i1"));
+}
