@@ -103,7 +103,8 @@ public:
     static std::atomic<bool> readsThroughCloud;
 
     // A new engine: a random incarnation (or the one given), counter 0, an empty replica under `rules`;
-    // then the saved state in `stateURL` ("engine.json") and "base.snapshot" beside it are loaded.
+    // then the saved state in `stateURL` ("engine.json"), "base.snapshot" and the journal beside it are
+    // loaded.
     FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::string name, std::filesystem::path stateURL,
                      SyncRuleBook rules = {}, std::optional<std::uint64_t> incarnation = std::nullopt,
                      Clocks clocks = {});
