@@ -99,16 +99,20 @@ void FolderSyncEngine::rebuildCounters() {
 }
 
 void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool fromOthers) {
-    bool anyNew = false;
+    std::vector<SyncChange> taken;
+    std::vector<std::size_t> queued;
     for (const auto& change : changes) {
         if (replica.seen.contains(change.id)) continue;
         applyChanges(change);
-        anyNew = true;
-        if (!fromOthers && change.id.mac == mac) outbox.push_back(change);
+        if (!fromOthers && change.id.mac == mac) {
+            outbox.push_back(change);
+            queued.push_back(taken.size());
+        }
+        taken.push_back(change);
     }
-    if (!anyNew) return;
+    if (taken.empty()) return;
     try {
-        saveState();
+        saveTaken(taken, queued);
     } catch (const std::exception&) {
     }
 }
@@ -119,14 +123,22 @@ SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t w
     applyChanges(change);
     outbox.push_back(change);
     try {
-        saveState();
+        saveTaken({change}, {0});
     } catch (const std::exception&) {
     }
     return change;
 }
 
-std::string FolderSyncEngine::stateText() const {
-    std::string out = "{\"outbox\":";
+fs::path FolderSyncEngine::journalPath() const {
+    fs::path journalFile = stateURL;
+    journalFile.replace_extension(".journal");
+    return journalFile;
+}
+
+std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
+    std::string out = "{\"journal\":\"";
+    out += wholeId;
+    out += "\",\"outbox\":";
     appendChanges(out, outbox);
     out += ",\"applied\":";
     appendChanges(out, applied);
@@ -150,19 +162,139 @@ std::string FolderSyncEngine::stateText() const {
 }
 
 void FolderSyncEngine::saveState() {
-    std::string text = stateText();
+    std::string wholeId = hexLower(randomBytes(8));
+    std::string text = stateText(wholeId);
     makeFolders(stateURL.parent_path());
     writeReplacing(stateURL, text);
+    // A journal left behind (the program stopping here) names the whole before and is not read again.
+    journalId = std::move(wholeId);
+    wholeBytes = text.size();
+    journalBytes = 0;
+    journal = JournalState::none;
+    ::unlink(journalPath().c_str());
+}
+
+void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
+    std::string line = "{\"changes\":";
+    appendChanges(line, changes);
+    line += ",\"queued\":[";
+    for (std::size_t i = 0; i < queued.size(); ++i) {
+        if (i > 0) line += ',';
+        line += std::to_string(queued[i]);
+    }
+    line += "]}\n";
+    const bool fits = journalBytes + line.size() <= std::max(kJournalFloor, wholeBytes);
+    if (journal != JournalState::unknown && fits && appendJournal(line)) return;
+    saveState();
+}
+
+bool FolderSyncEngine::appendJournal(const std::string& line) {
+    const std::string header = journal == JournalState::none ? "{\"journalOf\":\"" + journalId + "\"}\n" : "";
+    try {
+        if (header.empty())
+            appendToFile(journalPath(), line);
+        else
+            writeFresh(journalPath(), header + line);
+    } catch (const std::exception&) {
+        // A part of the line may stay, cut: nothing is appended to it, the whole is written instead.
+        journal = JournalState::unknown;
+        return false;
+    }
+    journal = JournalState::open;
+    journalBytes += header.size() + line.size();
+    return true;
+}
+
+std::size_t FolderSyncEngine::readJournal(const std::optional<std::string>& wholeId) {
+    journal = JournalState::unknown;
+    journalBytes = 0;
+    const std::optional<std::string> bytes = readFile(journalPath());
+    if (!bytes) {
+        if (wholeId && !wholeId->empty()) {
+            journalId = *wholeId;
+            journal = JournalState::none;
+        }
+        return 0;
+    }
+    const std::string_view text = *bytes;
+    const std::size_t headerEnd = text.find('\n');
+    if (headerEnd == std::string_view::npos) return 0;
+    JSONParser parser;
+    std::optional<std::string> headerId;
+    if (auto header = parser.parse(text.substr(0, headerEnd)); header && header->isObject())
+        if (auto of = header->member("journalOf"))
+            if (auto id = of->string()) headerId = std::string(*id);
+    // A journal of another whole (one written before the whole read, or a whole put back from a
+    // backup) holds nothing the whole lacks.
+    if (!headerId || (wholeId && *wholeId != *headerId)) return 0;
+
+    std::unordered_set<ChangeID, ChangeIDHash> waiting;
+    for (const auto& change : outbox) waiting.insert(change.id);
+    std::size_t lines = 0;
+    std::size_t at = headerEnd + 1;
+    bool whole = true;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        // The program stopped while writing the last line: what it held was not saved yet.
+        if (end == std::string_view::npos) {
+            whole = false;
+            break;
+        }
+        std::optional<std::vector<SyncChange>> changes;
+        std::vector<std::size_t> queued;
+        bool read = false;
+        if (auto entry = parser.parse(text.substr(at, end - at)); entry && entry->isObject()) {
+            auto changesElement = entry->member("changes"), queuedElement = entry->member("queued");
+            if (changesElement && queuedElement && queuedElement->isArray()) {
+                changes = readChanges(*changesElement);
+                read = changes.has_value();
+                for (JSONElement index : queuedElement->elements()) {
+                    auto value = index.unsignedInteger();
+                    if (!value || !changes || *value >= changes->size())
+                        read = false;
+                    else
+                        queued.push_back(std::size_t(*value));
+                }
+            }
+        }
+        if (!read) {
+            std::fprintf(stderr, "✗ [sync] %s could not be read past line %zu; the lines after it were left out\n",
+                         journalPath().c_str(), lines + 2);
+            whole = false;
+            break;
+        }
+        std::vector<bool> isQueued(changes->size(), false);
+        for (std::size_t index : queued) isQueued[index] = true;
+        for (std::size_t i = 0; i < changes->size(); ++i) {
+            SyncChange& change = (*changes)[i];
+            applyChanges(change);
+            if (isQueued[i] && change.id.mac == mac && waiting.insert(change.id).second)
+                outbox.push_back(std::move(change));
+        }
+        ++lines;
+        at = end + 1;
+    }
+    if (whole && wholeId) {
+        journalId = *headerId;
+        journalBytes = text.size();
+        journal = JournalState::open;
+    }
+    return lines;
 }
 
 void FolderSyncEngine::loadState() {
     std::optional<std::string> bytes = readFile(stateURL, JSONParser::padding());
     if (!bytes) {
-        // Missing, the engine starts empty; there but unreadable, it goes aside rather than be lost to
-        // the next save.
-        if (somethingAt(stateURL)) setStateAside({});
+        // Missing, the engine starts empty (but for a journal's changes); there but unreadable, it goes
+        // aside rather than be lost to the next save.
+        if (somethingAt(stateURL)) {
+            setStateAside({});
+        } else if (readJournal(std::nullopt) > 0) {
+            resumeClock(author, replica, outbox);
+        }
         return;
     }
+    const std::size_t savedBytes = bytes->size();
 
     struct Saved {
         std::vector<SyncChange> outbox, applied;
@@ -172,6 +304,7 @@ void FolderSyncEngine::loadState() {
         bool rootSeen = false;
         std::optional<LastSnapshot> lastSnapshot;
         CounterTable snapshotCovers;
+        std::string journalId; // empty in a state saved before there was a journal
     };
     JSONParser parser;
     std::optional<JSONElement> root = parser.parse(*bytes);
@@ -205,6 +338,11 @@ void FolderSyncEngine::loadState() {
             auto table = readCounterTable(*covers);
             if (!table) return std::nullopt;
             saved.snapshotCovers = std::move(*table);
+        }
+        if (auto journalOf = root->member("journal"); journalOf && !journalOf->isNull()) {
+            auto id = journalOf->string();
+            if (!id) return std::nullopt;
+            saved.journalId = std::string(*id);
         }
         return saved;
     };
@@ -249,6 +387,8 @@ void FolderSyncEngine::loadState() {
         wholeOwnNotes.clear();
     }
     for (const auto& change : saved->applied) applyChanges(change);
+    wholeBytes = savedBytes;
+    readJournal(saved->journalId);
     resumeClock(author, replica, outbox);
 }
 
@@ -260,6 +400,8 @@ void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
                  moved ? ("it was moved aside to " + aside.filename().string()).c_str() : "it stays", kept.size());
     for (auto& change : kept)
         if (applyChanges(change) && change.id.mac == mac) outbox.push_back(std::move(change));
+    // Whichever whole the journal followed, its changes are the person's own edits.
+    readJournal(std::nullopt);
     resumeClock(author, replica, outbox);
 }
 

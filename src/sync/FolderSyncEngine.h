@@ -103,7 +103,8 @@ public:
     static std::atomic<bool> readsThroughCloud;
 
     // A new engine: a random incarnation (or the one given), counter 0, an empty replica under `rules`;
-    // then the saved state in `stateURL` ("engine.json") and "base.snapshot" beside it are loaded.
+    // then the saved state in `stateURL` ("engine.json"), "base.snapshot" and the journal beside it are
+    // loaded.
     FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::string name, std::filesystem::path stateURL,
                      SyncRuleBook rules = {}, std::optional<std::uint64_t> incarnation = std::nullopt,
                      Clocks clocks = {});
@@ -112,7 +113,8 @@ public:
     void setUp();
     // Takes changes into the replica; this machine's new ones join the outbox unless `fromOthers`.
     void addChanges(const std::vector<SyncChange>& changes, bool fromOthers);
-    // Makes, takes in and queues one change of this machine; saves (a failure is ignored).
+    // Makes, takes in and queues one change of this machine; saves (a failure is ignored): the change is
+    // on disk when this returns.
     SyncChange record(SyncTarget target, SyncOp op, std::int64_t wallMillis, std::int64_t monotonicMillis);
     // Takes one change into the replica; a new one is appended to `applied` and counted.
     bool applyChanges(const SyncChange& change);
@@ -133,6 +135,7 @@ public:
     std::filesystem::path fetchStoredOriginal(std::string_view fingerprint, std::string_view ext,
                                               const std::filesystem::path& folder, std::string_view nameHint);
     std::optional<std::string> storedOriginalExtension(std::string_view fingerprint) const;
+    // Writes the whole state, and lets go of the journal of changes taken since the last whole.
     void saveState();
     // Marks another machine's card as left, so it holds nothing back any longer.
     void forgetMac(std::string_view other);
@@ -204,9 +207,29 @@ public:
     std::optional<Digest> digest;
     Clocks clocks;
 
+    // Below this many bytes of journal, or the whole state's size when that is larger, changes taken in
+    // are appended to the journal instead of the state being written whole.
+    static constexpr std::size_t kJournalFloor = 256 << 10;
+
 private:
+    // The journal beside the state ("engine.journal"): the changes taken in since the state was last
+    // written whole, a line at a time after a first line naming that whole, so an edit writes its own
+    // change and not the whole outbox again. The whole is written again once the journal outgrows it.
+    enum class JournalState {
+        unknown, // the file may hold anything: the next save writes the whole state
+        none,    // no line since the whole: the next line starts the file afresh
+        open,    // the file holds the header and `journalBytes` bytes of whole lines
+    };
     std::filesystem::path basePath() const { return stateURL.parent_path() / "base.snapshot"; }
-    std::string stateText() const;
+    std::filesystem::path journalPath() const;
+    std::string stateText(std::string_view wholeId) const;
+    // Saves changes just taken in (`queued` the indexes of those that joined the outbox): appended to
+    // the journal, or the whole state when the journal would outgrow it or cannot be written.
+    void saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued);
+    bool appendJournal(const std::string& line);
+    // Takes in the journal's changes that follow the whole read (with its `wholeId`), or every one
+    // when no whole was read: the number of lines read.
+    std::size_t readJournal(const std::optional<std::string>& wholeId);
     // Moves an engine.json that does not read aside, says so once, and takes the waiting changes kept from it.
     void setStateAside(std::vector<SyncChange> kept);
     void rotateOffer();
@@ -214,6 +237,11 @@ private:
     std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,
                                     const std::filesystem::path& folder, std::string_view nameHint);
     std::vector<const MacCard*> confirmingCards() const;
+
+    std::string journalId;
+    JournalState journal = JournalState::unknown;
+    std::size_t wholeBytes = 0;
+    std::size_t journalBytes = 0;
 };
 
 } // namespace roza

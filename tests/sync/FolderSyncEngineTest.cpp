@@ -577,3 +577,155 @@ TEST(FolderSyncEngineTest, notesAndCardsAreReadUpTo64MiBAndSnapshotsUpTo1GiB) {
     EXPECT_EQ(status->limits[".snap"], 1u << 30);
     EXPECT_EQ(b->replica.seen.size(), 2u);
 }
+
+namespace {
+
+std::vector<ChangeID> idsOf(const std::vector<SyncChange>& changes) {
+    std::vector<ChangeID> ids;
+    for (const auto& change : changes) ids.push_back(change.id);
+    return ids;
+}
+
+} // namespace
+
+// An edit appends its change to the journal beside the state instead of writing the whole outbox again;
+// the whole is written again once the journal outgrows it, and an engine opened at any moment holds
+// every change recorded before.
+TEST(FolderSyncEngineTest, editsGoIntoTheJournalAndAReopenedEngineHoldsEveryOne) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    const fs::path state = box.root / "state-A" / "engine.json", journal = box.root / "state-A" / "engine.journal";
+    const std::string whole = *readFile(state);
+    EXPECT_FALSE(fs::exists(journal));
+    make(*a, "i0");
+    make(*a, "i1");
+    EXPECT_EQ(readFile(state), whole) << "an edit does not write the whole state";
+    ASSERT_TRUE(fs::exists(journal));
+    auto reopened = box.engine("A");
+    EXPECT_EQ(idsOf(reopened->outbox), idsOf(a->outbox));
+    EXPECT_EQ(reopened->replica.view().digest(), a->replica.view().digest());
+
+    std::size_t wholes = 0;
+    std::uintmax_t last = whole.size();
+    for (int i = 2; i < 4000; ++i) {
+        make(*a, "i" + std::to_string(i), 1000 + i);
+        const std::uintmax_t now = fs::file_size(state);
+        if (now != last) ++wholes;
+        last = now;
+        std::error_code error;
+        const std::uintmax_t journalSize = fs::file_size(journal, error);
+        EXPECT_LE(error ? 0 : journalSize, std::max<std::uintmax_t>(FolderSyncEngine::kJournalFloor, now));
+    }
+    EXPECT_GE(wholes, 1u) << "the journal is folded into the whole once it outgrows it";
+    EXPECT_LE(wholes, 4u) << "the whole is written again only as the journal outgrows it";
+    reopened = box.engine("A");
+    EXPECT_EQ(reopened->outbox.size(), 4000u);
+    EXPECT_EQ(idsOf(reopened->outbox), idsOf(a->outbox));
+    EXPECT_EQ(reopened->replica.view().digest(), a->replica.view().digest());
+    // The reopened engine goes on after the last change, and its first edit lands too.
+    const SyncChange next = reopened->record(SyncTarget{Kind::item, "next"}, titled("Next"), 9000, 9000);
+    EXPECT_EQ(next.id.counter, 1u);
+    EXPECT_NE(next.id.incarnation, a->author.incarnation());
+    EXPECT_EQ(box.engine("A")->outbox.size(), 4001u);
+}
+
+// The program stopping in the middle of an append leaves a cut last line: what it held was not saved
+// (its edit had not returned), the lines before it are, and the next save writes the whole.
+TEST(FolderSyncEngineTest, aCutLastJournalLineIsLeftOutAndTheNextSaveIsWhole) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    for (int i = 0; i < 3; ++i) make(*a, "i" + std::to_string(i));
+    const fs::path journal = box.root / "state-A" / "engine.journal";
+    std::string lines = *readFile(journal);
+    lines.resize(lines.size() - 20);
+    writeFresh(journal, lines);
+    testing::internal::CaptureStderr();
+    a = box.engine("A");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a cut last line is no fault";
+    EXPECT_EQ(a->outbox.size(), 2u);
+    EXPECT_FALSE(a->replica.view().items.contains("i2"));
+    make(*a, "i3");
+    EXPECT_FALSE(fs::exists(journal)) << "nothing is appended to a cut line";
+    a = box.engine("A");
+    EXPECT_EQ(a->outbox.size(), 3u);
+    EXPECT_TRUE(a->replica.view().items.contains("i3"));
+
+    // A line that is whole but does not read ends the reading there, and says so.
+    make(*a, "i4");
+    make(*a, "i5");
+    EXPECT_EQ(box.engine("A")->outbox.size(), 5u);
+    lines = *readFile(journal);
+    const std::size_t secondLine = lines.find('\n') + 1;
+    lines[secondLine] = 'x';
+    writeFresh(journal, lines);
+    testing::internal::CaptureStderr();
+    a = box.engine("A");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("✗"), std::string::npos);
+    EXPECT_EQ(a->outbox.size(), 3u);
+    make(*a, "i6");
+    EXPECT_EQ(box.engine("A")->outbox.size(), 4u);
+}
+
+// The program stopping after the whole was written and before the journal went: the journal names the
+// whole before, so nothing is taken twice, and a change the other machines confirmed meanwhile does not
+// come back into the outbox.
+TEST(FolderSyncEngineTest, aJournalLeftBehindByAWholeSaveIsNotTakenAgain) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    for (int i = 0; i < 3; ++i) make(*a, "i" + std::to_string(i));
+    const fs::path journal = box.root / "state-A" / "engine.journal";
+    const std::string leftBehind = *readFile(journal);
+    a->postChanges();
+    b->readOthers();
+    a->readOthers();
+    ASSERT_TRUE(a->outbox.empty());
+    EXPECT_FALSE(fs::exists(journal));
+    writeFresh(journal, leftBehind);
+    a = box.engine("A");
+    EXPECT_TRUE(a->outbox.empty());
+    EXPECT_EQ(a->replica.view().items.size(), 3u);
+    EXPECT_EQ(a->applied.size(), 3u) << "no change taken twice";
+    make(*a, "i3");
+    a = box.engine("A");
+    EXPECT_EQ(a->outbox.size(), 1u);
+    EXPECT_EQ(a->replica.view().items.size(), 4u);
+}
+
+// Changes taken in whole (a library's journal read back, another machine's changes) go into the journal
+// too, and only this machine's own join the outbox again when it is reopened.
+TEST(FolderSyncEngineTest, changesTakenInAreJournaledWithOnlyOwnOnesQueued) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    auto b = box.engine("B");
+    FolderSyncEngine elsewhere(box.mailbox, "A", "Mac A", box.root / "state-A-elsewhere" / "engine.json");
+    const SyncChange own = elsewhere.record(SyncTarget{Kind::item, "own"}, titled("Own"), 2000, 2000);
+    const SyncChange other = b->record(SyncTarget{Kind::item, "other"}, titled("Other"), 2000, 2000);
+    const std::string whole = *readFile(box.root / "state-A" / "engine.json");
+    a->addChanges({own, other}, false);
+    a->addChanges({own}, false);
+    EXPECT_EQ(readFile(box.root / "state-A" / "engine.json"), whole);
+    a = box.engine("A");
+    EXPECT_EQ(idsOf(a->outbox), std::vector<ChangeID>{own.id});
+    EXPECT_TRUE(a->replica.view().items.contains("own"));
+    EXPECT_TRUE(a->replica.view().items.contains("other"));
+}
+
+// A journal that cannot be written makes each edit write the whole state, so nothing is lost.
+TEST(FolderSyncEngineTest, aJournalThatCannotBeWrittenMakesEachEditSaveTheWhole) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    fs::create_directories(box.root / "state-A" / "engine.journal" / "inside");
+    const std::string whole = *readFile(box.root / "state-A" / "engine.json");
+    make(*a, "i0");
+    EXPECT_NE(readFile(box.root / "state-A" / "engine.json"), whole);
+    make(*a, "i1");
+    a = box.engine("A");
+    EXPECT_EQ(a->outbox.size(), 2u);
+    EXPECT_TRUE(a->replica.view().items.contains("i1"));
+}

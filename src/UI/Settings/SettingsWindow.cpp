@@ -205,6 +205,8 @@ void SettingsWindow::scrollToTarget() {
     // Rows and fold rows carry no meta-object of their own: each widget is told by its C++ type.
     QWidget* found = nullptr;
     for (QWidget* widget : pane_->findChildren<QWidget*>()) {
+        // Rows kept hidden (another state's) are not where the person is taken.
+        if (!widget->isVisibleTo(pane_)) continue;
         const auto* row = dynamic_cast<const SettingsRow*>(widget);
         const auto* fold = dynamic_cast<const FoldRow*>(widget);
         const bool anchored = widget->property("settingsAnchor").toString().toStdString() == *target;

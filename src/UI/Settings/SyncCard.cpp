@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace roza {
 
 namespace {
@@ -105,7 +107,7 @@ void SyncCard::showEvent(QShowEvent* event) {
     sync_.lookAround();
 }
 
-void SyncCard::addRow(QWidget* row) { rows_->layout()->addWidget(row); }
+void SyncCard::addRow(QWidget* row) { making_->box->layout()->addWidget(row); }
 
 SettingsRow* SyncCard::addSettingsRow(const char* anchor, bool first, QWidget* control, const ColourToken* colour,
                                       QString title, std::optional<QString> sub) {
@@ -122,7 +124,7 @@ SettingsRow* SyncCard::addSettingsRow(const char* anchor, bool first, QWidget* c
 SettingsButton* SyncCard::actionButton(const QString& title, SettingsButton::Kind kind, std::function<void()> action) {
     auto* button = new SettingsButton(title, kind);
     connect(button, &QAbstractButton::clicked, this, std::move(action));
-    actsButtons_.push_back(button);
+    making_->actsButtons.push_back(button);
     return button;
 }
 
@@ -150,23 +152,46 @@ SyncCard::Rows SyncCard::rowsNow() const {
 }
 
 void SyncCard::rebuild() {
-    const Rows rows = rowsNow();
-    if (laidOut_ != rows) makeRows(rows);
+    showRows(rowsNow());
     fill();
 }
 
-// Makes the rows of a set, their texts left to `fill`.
-void SyncCard::makeRows(const Rows& rows) {
-    discardLayoutWidgets(rows_->layout());
-    laidOut_ = rows;
+void SyncCard::showRows(const Rows& rows) {
+    if (!sets_.empty() && sets_.front()->rows == rows) return;
     ++layouts_;
-    topRow_ = nullptr;
-    bar_ = nullptr;
-    progressLine_ = nullptr;
-    placeButton_ = nullptr;
-    statusButton_ = nullptr;
-    macRows_.clear();
-    actsButtons_.clear();
+    auto kept = std::find_if(sets_.begin(), sets_.end(), [&](const auto& set) { return set->rows == rows; });
+    std::unique_ptr<RowSet> shown;
+    if (kept != sets_.end()) {
+        shown = std::move(*kept);
+        sets_.erase(kept);
+    } else {
+        shown = makeRows(rows);
+        rows_->layout()->addWidget(shown->box);
+    }
+    if (!sets_.empty()) sets_.front()->box->hide();
+    shown->box->show();
+    sets_.insert(sets_.begin(), std::move(shown));
+    while (sets_.size() > kKeptSets + 1) {
+        QWidget* box = sets_.back()->box;
+        sets_.pop_back();
+        rows_->layout()->removeWidget(box);
+        box->setParent(nullptr);
+        box->deleteLater();
+    }
+}
+
+// Makes the rows of a set in a box of their own, their texts left to `fill`.
+std::unique_ptr<SyncCard::RowSet> SyncCard::makeRows(const Rows& rows) {
+    auto set = std::make_unique<RowSet>();
+    set->rows = rows;
+    set->box = new QWidget;
+    set->box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(set->box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    making_ = set.get();
+    RowSet* made = set.get();
+    ++setsMade_;
     SettingsModel* settings = &settings_;
     SyncSettingsState* sync = &sync_;
     const auto pauseButton = [&] {
@@ -183,19 +208,19 @@ void SyncCard::makeRows(const Rows& rows) {
         lines->setSpacing(6);
         auto* line = new QHBoxLayout;
         line->setSpacing(8);
-        bar_ = new ProgressBarView(control);
-        line->addWidget(bar_, 1, Qt::AlignVCenter);
+        made->bar = new ProgressBarView(control);
+        line->addWidget(made->bar, 1, Qt::AlignVCenter);
         line->addWidget(pauseButton(), 0, Qt::AlignVCenter);
         lines->addLayout(line);
-        progressLine_ = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideRight, control);
-        lines->addWidget(progressLine_);
+        made->progressLine = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideRight, control);
+        lines->addWidget(made->progressLine);
         SettingsRow::Options options;
         options.anchor = "sync";
         options.first = true;
         options.stacked = true;
         options.stackGap = 8;
-        topRow_ = new SettingsRow(settings, QString(), options, control);
-        addRow(topRow_);
+        made->topRow = new SettingsRow(settings, QString(), options, control);
+        addRow(made->topRow);
         break;
     }
     case SyncPhase::Kind::off: {
@@ -203,13 +228,15 @@ void SyncCard::makeRows(const Rows& rows) {
         auto* line = new QHBoxLayout(control);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        placeButton_ = new SettingsMenuButton(settings, QString(), nullptr, QStringLiteral("Sync this library with"),
-                                              SettingsButton::Kind::secondary, [sync] { return sync->placesMenu(); });
-        line->addWidget(placeButton_);
+        made->placeButton =
+            new SettingsMenuButton(settings, QString(), nullptr, QStringLiteral("Sync this library with"),
+                                   SettingsButton::Kind::secondary, [sync] { return sync->placesMenu(); });
+        line->addWidget(made->placeButton);
         if (rows.placePicked)
             line->addWidget(actionButton(QStringLiteral("Turn on sync"), SettingsButton::Kind::primary,
                                          [sync] { sync->turnOn(); }));
-        topRow_ = addSettingsRow("sync", true, control, &Colours::gray10, QStringLiteral("Sync this library with"));
+        made->topRow =
+            addSettingsRow("sync", true, control, &Colours::gray10, QStringLiteral("Sync this library with"));
         auto* join =
             new SettingsMenuButton(settings, QStringLiteral("Join"), nullptr, QStringLiteral("Join a synced library"),
                                    SettingsButton::Kind::primary, [sync] { return sync->joinMenu(); });
@@ -220,19 +247,19 @@ void SyncCard::makeRows(const Rows& rows) {
     case SyncPhase::Kind::on: {
         QWidget* control = nullptr;
         if (rows.statusAction) {
-            statusButton_ =
-                actionButton(QString(), SettingsButton::Kind::primary, [this, sync] { sync->perform(statusAction_); });
-            control = statusButton_;
+            made->statusButton = actionButton(QString(), SettingsButton::Kind::primary,
+                                              [made, sync] { sync->perform(made->statusAction); });
+            control = made->statusButton;
         } else {
             control = pauseButton();
         }
-        topRow_ = addSettingsRow("sync", true, control, rows.attention ? &Colours::red11 : &Colours::gray10);
-        macRows_.push_back(new SyncMacRow(QString(), QString(), true, nullptr, settings));
-        addRow(macRows_.back());
+        made->topRow = addSettingsRow("sync", true, control, rows.attention ? &Colours::red11 : &Colours::gray10);
+        made->macRows.push_back(new SyncMacRow(QString(), QString(), true, nullptr, settings));
+        addRow(made->macRows.back());
         for (std::size_t at = 0; at < rows.otherMacs; ++at) {
-            macRows_.push_back(new SyncMacRow(
+            made->macRows.push_back(new SyncMacRow(
                 QString(), QString(), false, [](QWidget*) { return std::vector<MenuEntry>(); }, settings));
-            addRow(macRows_.back());
+            addRow(made->macRows.back());
         }
         auto* add =
             new SettingsMenuButton(settings, QStringLiteral("Add"), nullptr, QStringLiteral("Add my existing library"),
@@ -246,41 +273,45 @@ void SyncCard::makeRows(const Rows& rows) {
         break;
     }
     }
+    making_ = nullptr;
+    return set;
 }
 
-// Puts the state's texts into the rows made for it.
+// Puts the state's texts into the rows shown for it.
 void SyncCard::fill() {
+    RowSet& shown = *sets_.front();
     const bool acts = sync_.canAct();
-    for (SettingsButton* button : actsButtons_) button->setEnabled(acts);
+    for (SettingsButton* button : shown.actsButtons) button->setEnabled(acts);
     const SyncPhase& phase = sync_.phase();
     switch (phase.kind) {
     case SyncPhase::Kind::uploading:
     case SyncPhase::Kind::downloading:
-        topRow_->setTitle(text(SyncRules::progressTitle(phase.kind, sync_.cloud())));
-        bar_->setFraction(SyncRules::progressFraction(phase.progress));
-        progressLine_->setText(
+        shown.topRow->setTitle(text(SyncRules::progressTitle(phase.kind, sync_.cloud())));
+        shown.bar->setFraction(SyncRules::progressFraction(phase.progress));
+        shown.progressLine->setText(
             text(SyncRules::progressLine(phase.progress, SyncSettingsState::sizeText(phase.progress.bytes),
                                          SyncSettingsState::sizeText(phase.progress.totalBytes))));
         break;
     case SyncPhase::Kind::off:
-        placeButton_->setTitle(sync_.cloud() ? text(SyncRules::placeTitle(*sync_.cloud())) : QStringLiteral("Off"));
-        topRow_->setSub(text(sync_.offLine()));
+        shown.placeButton->setTitle(sync_.cloud() ? text(SyncRules::placeTitle(*sync_.cloud()))
+                                                  : QStringLiteral("Off"));
+        shown.topRow->setSub(text(sync_.offLine()));
         break;
     case SyncPhase::Kind::on: {
         const SyncStatusWords words = sync_.words();
-        topRow_->setTitle(text(words.title));
-        topRow_->setSub(words.detail ? std::optional(text(*words.detail)) : std::nullopt);
-        if (statusButton_ && words.action && words.actionTitle) {
-            statusAction_ = *words.action;
-            statusButton_->setText(text(*words.actionTitle));
+        shown.topRow->setTitle(text(words.title));
+        shown.topRow->setSub(words.detail ? std::optional(text(*words.detail)) : std::nullopt);
+        if (shown.statusButton && words.action && words.actionTitle) {
+            shown.statusAction = *words.action;
+            shown.statusButton->setText(text(*words.actionTitle));
         }
-        macRows_.front()->setName(text(sync_.thisMac()));
-        macRows_.front()->setLine(text(SyncRules::thisMacLine(sync_.facts())));
+        shown.macRows.front()->setName(text(sync_.thisMac()));
+        shown.macRows.front()->setLine(text(SyncRules::thisMacLine(sync_.facts())));
         SyncSettingsState* sync = &sync_;
         const std::vector<SyncFacts::OtherMac> others =
             sync_.facts() ? sync_.facts()->others : std::vector<SyncFacts::OtherMac>();
-        for (std::size_t at = 0; at < others.size() && at + 1 < macRows_.size(); ++at) {
-            SyncMacRow* row = macRows_[at + 1];
+        for (std::size_t at = 0; at < others.size() && at + 1 < shown.macRows.size(); ++at) {
+            SyncMacRow* row = shown.macRows[at + 1];
             const SyncFacts::OtherMac& other = others[at];
             row->setName(text(other.name));
             row->setLine(text(sync_.macLine(other)));
@@ -293,7 +324,7 @@ void SyncCard::fill() {
 
 std::vector<SyncCard::Shown> SyncCard::shown() const {
     std::vector<Shown> found;
-    for (QObject* child : rows_->children()) {
+    for (QObject* child : sets_.front()->box->children()) {
         if (auto* mac = dynamic_cast<SyncMacRow*>(child)) {
             found.push_back({mac->name(), mac->line()});
         } else if (auto* row = dynamic_cast<SettingsRow*>(child)) {
@@ -305,14 +336,14 @@ std::vector<SyncCard::Shown> SyncCard::shown() const {
 
 std::vector<SyncMacRow*> SyncCard::macRows() const {
     std::vector<SyncMacRow*> found;
-    for (QObject* child : rows_->children())
+    for (QObject* child : sets_.front()->box->children())
         if (auto* mac = dynamic_cast<SyncMacRow*>(child)) found.push_back(mac);
     return found;
 }
 
 std::vector<QString> SyncCard::buttonTitles() const {
     std::vector<QString> titles;
-    for (SettingsButton* button : rows_->findChildren<SettingsButton*>())
+    for (SettingsButton* button : sets_.front()->box->findChildren<SettingsButton*>())
         if (!button->text().isEmpty()) titles.push_back(button->text());
     return titles;
 }

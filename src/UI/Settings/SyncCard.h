@@ -6,8 +6,10 @@
 // this computer's row, a row per other computer with its menu, adding another library and leaving.
 // It keeps nothing of its own: whenever the sync settings state changes it is filled again from it,
 // its rows' texts updated in place while the set of rows stays the same (same phase, place picked or
-// not, as many other computers, an action or Pause, the same line colour) and laid out anew only when
-// that set changes. It looks around each time it is shown. `SyncMacRow` is one computer's row.
+// not, as many other computers, an action or Pause, the same line colour). The last few sets of rows
+// stay alive, hidden, so a change back to one of them (sync turned on and off, a pause) shows its
+// rows again without laying their texts out anew; a set not kept is made. It looks around each time
+// it is shown. `SyncMacRow` is one computer's row.
 
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/plain/SyncStatusWords.h"
@@ -18,6 +20,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,10 +67,16 @@ class SyncCard : public QWidget {
 public:
     SyncCard(SettingsModel& settings, SyncSettingsState& sync, QWidget* parent = nullptr);
 
-    // Fills the card from the state: its rows kept while their set is unchanged, else made anew.
+    // Fills the card from the state: the rows of its set shown (kept, or made when not kept), and
+    // their texts updated.
     void rebuild();
-    // How many times the rows were made anew (checks).
+    // How many times the card showed another set of rows (kept or made), how many sets it made, and
+    // how many it holds, the one shown included (checks).
     int layouts() const { return layouts_; }
+    int setsMade() const { return setsMade_; }
+    std::size_t keptSets() const { return sets_.size(); }
+    // The sets of rows kept alive besides the one shown, the most recent first.
+    static constexpr std::size_t kKeptSets = 4;
     // What the card shows now (checks and pictures): each row's title and line, in order.
     struct Shown {
         QString title;
@@ -92,8 +101,23 @@ private:
         bool attention = false;
         bool operator==(const Rows&) const = default;
     };
+    // One set of rows, in a box of its own, and its parts whose texts follow the state.
+    struct RowSet {
+        Rows rows;
+        QWidget* box = nullptr;
+        SettingsRow* topRow = nullptr; // progress, place or status
+        ProgressBarView* bar = nullptr;
+        ElidedText* progressLine = nullptr;
+        SettingsMenuButton* placeButton = nullptr;
+        SettingsButton* statusButton = nullptr;
+        SyncStatusWords::Action statusAction = SyncStatusWords::Action::resume;
+        std::vector<SyncMacRow*> macRows;         // this computer's first
+        std::vector<SettingsButton*> actsButtons; // enabled once the flows are there
+    };
     Rows rowsNow() const;
-    void makeRows(const Rows& rows);
+    // The set of rows shown for `rows`, kept or made, the others hidden.
+    void showRows(const Rows& rows);
+    std::unique_ptr<RowSet> makeRows(const Rows& rows);
     void fill();
     void addRow(QWidget* row);
     SettingsRow* addSettingsRow(const char* anchor, bool first, QWidget* control, const ColourToken* colour,
@@ -104,17 +128,10 @@ private:
     SyncSettingsState& sync_;
     SettingsCard* card_ = nullptr;
     QWidget* rows_ = nullptr;
-    std::optional<Rows> laidOut_;
     int layouts_ = 0;
-    // The rows' parts whose texts follow the state.
-    SettingsRow* topRow_ = nullptr; // progress, place or status
-    ProgressBarView* bar_ = nullptr;
-    ElidedText* progressLine_ = nullptr;
-    SettingsMenuButton* placeButton_ = nullptr;
-    SettingsButton* statusButton_ = nullptr;
-    SyncStatusWords::Action statusAction_ = SyncStatusWords::Action::resume;
-    std::vector<SyncMacRow*> macRows_;         // this computer's first
-    std::vector<SettingsButton*> actsButtons_; // enabled once the flows are there
+    int setsMade_ = 0;
+    std::vector<std::unique_ptr<RowSet>> sets_; // the one shown first, then the most recently shown
+    RowSet* making_ = nullptr;                  // the set `addRow` and `actionButton` fill
 };
 
 } // namespace roza

@@ -188,5 +188,36 @@ TEST_F(SyncCardTest, FollowingTheStateShowsWhatAFreshCardShows) {
     EXPECT_EQ(titles(card).front(), QStringLiteral("Downloading from iCloud"));
 }
 
+// A set of rows shown before comes back as it was kept, hidden meanwhile, with the state's texts; the
+// card holds only the last few sets.
+TEST_F(SyncCardTest, ASetOfRowsShownBeforeIsShownAgainAndOnlyTheLastFewAreKept) {
+    SyncSettingsState& sync = SyncSettingsState::shared();
+    SyncCard& card = cardFor("synced");
+    card.show();
+    const std::vector<SyncMacRow*> macs = card.macRows();
+    sync.showSample("off");
+    EXPECT_EQ(card.setsMade(), 2);
+    EXPECT_TRUE(card.macRows().empty()) << "the hidden set is not what the card shows";
+    for (SyncMacRow* row : macs) EXPECT_FALSE(row->isVisible());
+    sync.showSample("sending");
+    EXPECT_EQ(card.setsMade(), 2) << "synced and sending share their rows";
+    EXPECT_EQ(card.macRows(), macs);
+    for (SyncMacRow* row : macs) EXPECT_TRUE(row->isVisible());
+    SyncCard fresh(*model, sync);
+    EXPECT_EQ(card.shown(), fresh.shown());
+    EXPECT_EQ(card.buttonTitles(), fresh.buttonTitles());
+
+    for (const std::string& sample : SyncRules::sampleNames()) sync.showSample(sample);
+    EXPECT_LE(card.keptSets(), SyncCard::kKeptSets + 1);
+    const int made = card.setsMade();
+    sync.showSample("gone");
+    sync.showSample("holding");
+    EXPECT_EQ(card.setsMade(), made) << "the last sets shown are kept";
+    sync.showSample("chosen");
+    EXPECT_EQ(card.setsMade(), made + 1) << "the first shown was let go";
+    SyncCard chosen(*model, sync);
+    EXPECT_EQ(card.shown(), chosen.shown());
+}
+
 } // namespace
 } // namespace roza
