@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -59,6 +60,8 @@ public:
         expect('"');
         const char* run = at_;
         for (;;) {
+            // Most texts hold nothing to undo: they are passed over eight bytes at a time.
+            while (end_ - at_ >= 8 && plainWord(at_)) at_ += 8;
             if (at_ == end_) throw Departs{};
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') break;
@@ -183,6 +186,7 @@ public:
         expect(']');
     }
     // An object's members under names of any text, each value read by `read(name)`.
+    // The name may be moved from.
     template <class Read> void members(Read&& read) {
         expect('{');
         if (take('}')) return;
@@ -196,6 +200,15 @@ public:
     }
 
 private:
+    // Whether none of the eight bytes is a quote, a backslash or a control character.
+    static bool plainWord(const char* bytes) {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        const auto anyZero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
+        return !(anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs));
+    }
+
     Scalar hex4() {
         if (end_ - at_ < 4) throw Departs{};
         Scalar code = 0;
@@ -266,16 +279,16 @@ SyncValue readValue(Cursor& in) {
 
 // Into a map whose keys the writer gives in ascending order, each member goes in at the end; one out
 // of order, or canonically equal to the one before, goes in as the general reader puts it.
-template <class Map, class Value> void putInOrder(Map& map, const std::string& name, Value&& value) {
+template <class Map, class Value> void putInOrder(Map& map, std::string& name, Value&& value) {
     if (map.empty() || map.key_comp()(std::prev(map.end())->first, name))
-        map.emplace_hint(map.end(), name, std::forward<Value>(value));
+        map.emplace_hint(map.end(), std::move(name), std::forward<Value>(value));
     else
-        map.insert_or_assign(name, std::forward<Value>(value));
+        map.insert_or_assign(std::move(name), std::forward<Value>(value));
 }
 
 CanonicalMap<SyncEntity::Field> readFields(Cursor& in) {
     CanonicalMap<SyncEntity::Field> fields;
-    in.members([&](const std::string& name) {
+    in.members([&](std::string& name) {
         in.expect(R"({"order":)");
         SyncOrder order = readOrder(in);
         in.expect(R"(,"value":)");
@@ -290,8 +303,7 @@ template <class Set> void readIDs(Cursor& in, Set& ids) {
     in.list([&] { ids.insert(readID(in)); });
 }
 
-std::pair<SyncTarget, SyncEntity> readEntity(Cursor& in) {
-    SyncEntity entity;
+void readEntity(Cursor& in, SyncTarget& target, SyncEntity& entity) {
     in.expect(R"({"comments":)");
     entity.comments = readFields(in);
     if (in.take(R"(,"created":)")) entity.created = readOrder(in);
@@ -300,10 +312,10 @@ std::pair<SyncTarget, SyncEntity> readEntity(Cursor& in) {
     in.expect(R"(,"forgotten":)");
     entity.forgotten = in.boolean();
     in.expect(R"(,"machine":)");
-    in.members([&](const std::string& mac) {
+    in.members([&](std::string& mac) {
         SyncEntity::Bundle work;
         in.expect(R"({"bundle":)");
-        in.members([&](const std::string& name) { putInOrder(work.bundle, name, readValue(in)); });
+        in.members([&](std::string& name) { putInOrder(work.bundle, name, readValue(in)); });
         in.expect(R"(,"order":)");
         work.order = readOrder(in);
         in.expect('}');
@@ -319,7 +331,6 @@ std::pair<SyncTarget, SyncEntity> readEntity(Cursor& in) {
     in.expect(R"(,"tagAdds":)");
     in.members([&](const std::string& tag) { readIDs(in, entity.tagAdds[tag]); });
     in.expect(R"(,"target":{"id":)");
-    SyncTarget target;
     in.string(target.id);
     in.expect(R"(,"kind":)");
     const auto kind = SyncTarget::kindNamed(in.string());
@@ -327,7 +338,6 @@ std::pair<SyncTarget, SyncEntity> readEntity(Cursor& in) {
     target.kind = *kind;
     entity.kind = *kind;
     in.expect("}}");
-    return {std::move(target), std::move(entity)};
 }
 
 } // namespace
@@ -340,8 +350,11 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
         in.expect(R"({"entities":)");
         // Listed first and then put in the table, sized as the general reader sizes it, so that the
         // table is the same down to its order.
-        std::vector<std::pair<SyncTarget, SyncEntity>> entities;
-        in.list([&] { entities.push_back(readEntity(in)); });
+        std::deque<std::pair<SyncTarget, SyncEntity>> entities;
+        in.list([&] {
+            auto& [target, entity] = entities.emplace_back();
+            readEntity(in, target, entity);
+        });
         in.expect(R"(,"mac":)");
         in.string();
         in.expect(R"(,"seen":)");
