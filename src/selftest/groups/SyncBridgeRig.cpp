@@ -1,24 +1,31 @@
 // The syncbridge group's second half: two computers played on one, meeting in a throw-away cloud
 // folder. Library A is filled, turned on, and library B is made by joining it, as a second computer
-// would; the checks compare what B received with what A holds.
+// would; the checks compare what B received with what A holds, then follow edits made on either side
+// across.
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/JSONParser.h"
+#include "boards/BoardCanvas.h"
 #include "intake/Importer.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
+#include "library/PanelEdits.h"
 #include "library/SyncIdentity.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "sync/JournalReplay.h"
+#include "sync/records/SyncCoding.h"
 #include "sync/SyncBridge.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncMailbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -115,6 +122,113 @@ bool arrivedWhole(const LibraryItem& x, const Manifest& b, const fs::path& bFold
            y->width == x.width && y->bytes == x.bytes;
 }
 
+// --- canvases ---------------------------------------------------------------------------------------
+
+using Thing = BoardCanvas::Thing;
+
+// The board's things, when its canvas file reads and names that board; none otherwise.
+std::vector<Thing> canvasThings(const fs::path& library, const std::string& board) {
+    auto read = BoardCanvas::readFile(library, board);
+    return read.document && read.document->board == board ? read.document->things : std::vector<Thing>{};
+}
+
+std::string textMember(const Thing& thing, std::string_view key) {
+    const JSONValue* value = thing.fields.find(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text ? *text : std::string();
+}
+
+std::string frameText(const BoardCanvas::Rect& frame) {
+    const auto whole = [](double value) { return std::to_string(static_cast<long long>(value)); };
+    return whole(frame.x) + "," + whole(frame.y) + "," + whole(frame.w) + "," + whole(frame.h);
+}
+
+std::string endText(const std::optional<Thing::End>& end) {
+    if (!end) return "";
+    if (const std::string* id = end->thingID()) return "thing:" + *id;
+    const BoardCanvas::Point* at = end->freePoint();
+    return "point:" + shortestNumberText(at->x) + "," + shortestNumberText(at->y);
+}
+
+// One line per thing: its id, kind, frame, text, item, ends and number of pen points.
+std::vector<std::string> describeThings(const std::vector<Thing>& things) {
+    std::vector<std::string> lines;
+    for (const Thing& thing : things) {
+        const auto frame = BoardCanvas::frameOfThing(thing);
+        lines.push_back(
+            textMember(thing, "id") + " " + textMember(thing, "kind") + " " + (frame ? frameText(*frame) : "-") + " " +
+            textMember(thing, "text") + " " + textMember(thing, "item") + " " + endText(BoardCanvas::fromEnd(thing)) +
+            " " + endText(BoardCanvas::toEnd(thing)) + " " + std::to_string(BoardCanvas::penPoints(thing).size()));
+    }
+    return lines;
+}
+
+// The first thing of the list with the same "id".
+const Thing* sameThingIn(const std::vector<Thing>& things, const Thing& thing) {
+    const std::string id = BoardCanvas::thingID(thing);
+    for (const Thing& each : things)
+        if (BoardCanvas::thingID(each) == id) return &each;
+    return nullptr;
+}
+
+// Each point's x (or y) times ten, to the nearest whole number.
+std::vector<long> penTenths(const std::vector<BoardCanvas::Point>& points, bool xs) {
+    std::vector<long> tenths;
+    for (const BoardCanvas::Point& point : points) tenths.push_back(std::lround((xs ? point.x : point.y) * 10));
+    return tenths;
+}
+
+// The change records of the library's canvas journal files.
+std::size_t countCanvasRecords(const fs::path& library) {
+    std::size_t count = 0;
+    std::error_code error;
+    JSONParser parser;
+    for (fs::recursive_directory_iterator walk(library / ".roza-sync" / "journal", error), end; !error && walk != end;
+         walk.increment(error)) {
+        const fs::path& path = walk->path();
+        if (path.extension() != ".jsonl" || path.string().find("/canvas/") == std::string::npos) continue;
+        const std::string bytes = readFile(path).value_or("");
+        for (std::size_t start = 0; start < bytes.size();) {
+            std::size_t stop = bytes.find('\n', start);
+            if (stop == std::string::npos) stop = bytes.size();
+            if (stop > start)
+                if (auto line = parser.parse(std::string_view(bytes).substr(start, stop - start)))
+                    if (std::holds_alternative<SyncChange>(readSyncChange(*line))) ++count;
+            start = stop + 1;
+        }
+    }
+    return count;
+}
+
+// --- items ------------------------------------------------------------------------------------------
+
+void addTag(const LibraryStore& store, const fs::path& library, const std::string& id, const std::string& tag) {
+    try {
+        LibraryLine::Guard line(library);
+        Manifest manifest = store.readManifest();
+        for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at)
+            if (at->id == id) manifest.items.writable(at)->tags.push_back(tag);
+        if (std::find(manifest.tags.begin(), manifest.tags.end(), tag) == manifest.tags.end())
+            manifest.tags.push_back(tag);
+        store.writeManifest(manifest, true);
+    } catch (const std::exception&) {
+    }
+}
+
+JSONValue patchOf(std::string key, JSONValue value) {
+    JSONObject patch;
+    patch.set(std::move(key), std::move(value));
+    return JSONValue::object(std::move(patch));
+}
+
+// An edit whose failure shows in the checks that follow.
+template <class Edit> void tryEdit(Edit&& edit) {
+    try {
+        edit();
+    } catch (const std::exception&) {
+    }
+}
+
 struct Run {
     std::string prefix;
     // "bridge: X" prints as "<prefix>: X".
@@ -160,20 +274,17 @@ void bridgeRun(const std::optional<std::string>& account) {
         return;
     }
     const LibraryStore store(a);
-    try {
-        store.addBoard(true, "Posters", std::nullopt);
-        JSONObject patch;
-        patch.set("folder", JSONValue::string("Posters"));
-        store.updateItems({p1->id}, JSONValue::object(std::move(patch)));
-        LibraryLine::Guard line(a);
-        Manifest manifest = store.readManifest();
-        for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at)
-            if (at->id == p2->id) manifest.items.writable(at)->tags.push_back("red");
-        manifest.tags.push_back("red");
-        store.writeManifest(manifest, true);
-    } catch (const std::exception&) {
-    }
+    tryEdit([&] { store.addBoard(true, "Posters", std::nullopt); });
+    tryEdit([&] { store.updateItems({p1->id}, patchOf("folder", JSONValue::string("Posters"))); });
+    addTag(store, a, p2->id, "red");
     addLinkItem(a);
+    // The canvas of "Posters": p1 placed, a note, an arrow from the note to it and a pen line.
+    const Thing placed = BoardCanvas::itemThing(p1->id, {40, 40, 200, 150});
+    const Thing note = BoardCanvas::noteThing("yellow", "Look [here]", {300, 60, 160, 120});
+    const Thing arrow = BoardCanvas::arrowThing(Thing::End::thing(BoardCanvas::thingID(note)),
+                                                Thing::End::thing(BoardCanvas::thingID(placed)));
+    const Thing pen = BoardCanvas::penThing({{10, 10}, {30.5, 22}, {55, 18.2}}, "marker");
+    tryEdit([&] { BoardCanvas::save(a, "Posters", {placed, note, arrow, pen}, JSONObject(), {}, std::nullopt); });
 
     std::unique_ptr<SyncBridge> bridgeA;
     try {
@@ -238,6 +349,143 @@ void bridgeRun(const std::optional<std::string>& account) {
     check(run.label("bridge: the joined library makes its own thumbnails"), visibleEntries(b / "thumbs") > 1);
     check(run.label("bridge: a link from the other Mac gets its cover here"),
           linkOnB && linkOnB->previewImage && *linkOnB->previewImage == "link1.preview.png");
+
+    const std::vector<std::string> layoutOnB = describeThings(canvasThings(b, "Posters"));
+    const std::vector<std::string> postersLayout = describeThings(canvasThings(a, "Posters"));
+    check(run.label("bridge: a canvas laid out before sync arrives whole, in its order (" +
+                    std::to_string(layoutOnB.size()) + " things)"),
+          layoutOnB.size() == 4 && layoutOnB == postersLayout);
+    const std::size_t recordsOnB = countCanvasRecords(b);
+    check(run.label("bridge: laying the canvas out on B records nothing there (" + std::to_string(recordsOnB) +
+                    " records)"),
+          recordsOnB == 0);
+    std::vector<BoardCanvas::Point> points;
+    for (const Thing& thing : canvasThings(b, "Posters"))
+        if (textMember(thing, "kind") == "pen") {
+            points = BoardCanvas::penPoints(thing);
+            break;
+        }
+    check(run.label("bridge: a pen line keeps its points"),
+          penTenths(points, true) == std::vector<long>{100, 305, 550} &&
+              penTenths(points, false) == std::vector<long>{100, 220, 182});
+
+    // The first edits on A, followed across.
+    const LibraryStore storeB(b);
+    const std::size_t journalOfB = JournalReplay::readJournal(b).size();
+    tryEdit([&] {
+        LibraryLine::Guard line(a);
+        store.updateItems({p1->id}, patchOf("title", JSONValue::string("One, renamed")));
+    });
+    addTag(store, a, p1->id, "blue");
+    tryEdit([&] {
+        LibraryLine::Guard line(a);
+        store.updateItems({"link1"}, patchOf("deleted", JSONValue::boolean(true)));
+    });
+    std::optional<LibraryItem> p3;
+    tryEdit([&] {
+        if (auto picture = makeTextPicture({"Three"}))
+            p3 = importer.saveMediaData(*picture, "Three", "", ".png", std::string("Posters")).item;
+    });
+    if (!p3) {
+        check(run.label("bridge: a new picture on A is saved"), false);
+        return;
+    }
+    const auto exchange = [&] {
+        bridgeA->look();
+        bridgeB->look();
+        bridgeA->look();
+        bridgeB->look();
+    };
+    exchange();
+
+    const auto item = [](const fs::path& library, const std::string& id) -> std::optional<LibraryItem> {
+        const Manifest manifest = readManifest(library);
+        const LibraryItem* found = itemWithID(manifest, id);
+        return found ? std::optional<LibraryItem>(*found) : std::nullopt;
+    };
+    {
+        const Manifest now = readManifest(b);
+        const LibraryItem* one = itemWithID(now, p1->id);
+        const LibraryItem* link = itemWithID(now, "link1");
+        check(run.label("bridge: a name, a tag and Trash on A reach B"),
+              one && one->title == "One, renamed" &&
+                  std::find(one->tags.begin(), one->tags.end(), "blue") != one->tags.end() && link && link->deleted &&
+                  std::find(now.tags.begin(), now.tags.end(), "blue") != now.tags.end());
+        check(run.label("bridge: B records none of A's changes again"),
+              JournalReplay::readJournal(b).size() == journalOfB);
+        const LibraryItem* three = itemWithID(now, p3->id);
+        check(run.label("bridge: a new picture on A reaches B, with its file"),
+              three && three->folder == "Posters" &&
+                  fileHash(b / "files" / three->file) == fileHash(a / "files" / p3->file));
+    }
+
+    const std::size_t canvasRecordsOnA = countCanvasRecords(a);
+    tryEdit([&] { storeB.updateItems({p1->id}, patchOf("starred", JSONValue::boolean(true))); });
+    tryEdit([&] {
+        storeB.updateItemsEach({p1->id}, [](const LibraryItem& one) -> std::optional<JSONValue> {
+            return patchAddingNote(one, "From the other computer", 1792800000000);
+        });
+    });
+    tryEdit([&] { storeB.renameBoardUnderLine(true, "Posters", "Prints"); });
+    exchange();
+    {
+        const Manifest now = readManifest(a);
+        const LibraryItem* one = itemWithID(now, p1->id);
+        const LibraryItem* three = itemWithID(now, p3->id);
+        check(run.label("bridge: a star, a comment and a board's new name on B reach A"),
+              one && one->starred && one->notes.size() == 1 && now.folders == std::vector<std::string>{"Prints"} &&
+                  three && three->folder == "Prints" && one->folder == "Prints");
+        check(run.label("bridge: a board renamed on B takes its canvas along on A, recording nothing there"),
+              describeThings(canvasThings(a, "Prints")) == postersLayout && canvasThings(a, "Posters").empty() &&
+                  countCanvasRecords(a) == canvasRecordsOnA);
+    }
+
+    // The note moved on A, then reworded on B.
+    const auto editNote = [&](const fs::path& library, const auto& edit) {
+        tryEdit([&] {
+            auto read = BoardCanvas::readFile(library, "Prints");
+            if (!read.document) return;
+            for (Thing& thing : read.document->things)
+                if (BoardCanvas::thingID(thing) == BoardCanvas::thingID(note)) {
+                    edit(thing);
+                    BoardCanvas::save(library, "Prints", read.document->things, read.document->rest, {}, std::nullopt);
+                    return;
+                }
+        });
+    };
+    editNote(a, [](Thing& thing) { BoardCanvas::moveThing(thing, 100, 0); });
+    exchange();
+    editNote(b, [](Thing& thing) { thing.fields.set("text", JSONValue::string("Look here, from B")); });
+    exchange();
+    {
+        const auto onA = canvasThings(a, "Prints");
+        const auto onB = canvasThings(b, "Prints");
+        const Thing* noteOnA = sameThingIn(onA, note);
+        const Thing* noteOnB = sameThingIn(onB, note);
+        const auto leftEdge = [](const Thing* thing) {
+            auto frame = thing ? BoardCanvas::frameOfThing(*thing) : std::nullopt;
+            return frame ? std::optional<double>(frame->x) : std::nullopt;
+        };
+        check(run.label("bridge: a note moved on A's canvas and reworded on B's ends the same on both"),
+              leftEdge(noteOnA) == 400.0 && leftEdge(noteOnB) == 400.0 &&
+                  textMember(*noteOnA, "text") == "Look here, from B" &&
+                  textMember(*noteOnB, "text") == "Look here, from B" && onA.size() == 4 && onB.size() == 4);
+    }
+
+    tryEdit([&] { store.updateItems({p2->id}, patchOf("title", JSONValue::string("Two, from A"))); });
+    tryEdit([&] { storeB.updateItems({p2->id}, patchOf("title", JSONValue::string("Two, from B"))); });
+    exchange();
+    {
+        const auto twoOnA = item(a, p2->id);
+        const auto twoOnB = item(b, p2->id);
+        check(run.label("bridge: one name edited on both Macs ends the same on both"),
+              twoOnA && twoOnB && twoOnA->title == twoOnB->title);
+    }
+
+    tryEdit([&] { store.removeItems({"link1"}); });
+    exchange();
+    check(run.label("bridge: Delete forever on A deletes it on B"),
+          !itemWithID(readManifest(b), "link1") && !itemWithID(readManifest(a), "link1"));
 }
 
 } // namespace
