@@ -3,9 +3,12 @@
 // would; the checks compare what B received with what A holds, then follow edits made on either side
 // across.
 
+#include "app/plain/Prefs.h"
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/MainActor.h"
 #include "boards/BoardCanvas.h"
 #include "intake/Importer.h"
 #include "library/JournalReading.h"
@@ -23,6 +26,8 @@
 #include "sync/SyncBridge.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncMailbox.h"
+#include "UI/Model/CloudBackupState.h"
+#include "UI/Model/plain/SyncStatusWords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,23 +80,27 @@ const LibraryItem* itemWithID(const Manifest& manifest, const std::string& id) {
     return nullptr;
 }
 
-void addLinkItem(const fs::path& library) {
+// Link items appended to the library's list in one write, under its line.
+void addLinks(const fs::path& library, const std::vector<LibraryItem>& links) {
     try {
         LibraryLine::Guard line(library);
         const LibraryStore store(library);
         Manifest manifest = store.readManifest();
-        LibraryItem item;
-        item.id = "link1";
-        item.kind = "link";
-        item.title = "A link";
-        item.size = "\u2014";
-        item.format = "LINK";
-        item.addedAt = 3;
-        item.url = "https://example.com/";
-        manifest.items.push_back(item);
+        for (const LibraryItem& link : links) manifest.items.push_back(link);
         store.writeManifest(manifest, true);
     } catch (const std::exception&) {
     }
+}
+
+LibraryItem linkItem(std::string id, std::string title, std::int64_t addedAt, std::string url) {
+    LibraryItem item = fixtureLink(std::move(id), std::move(title));
+    item.addedAt = std::uint64_t(addedAt);
+    item.url = std::move(url);
+    return item;
+}
+
+void addLinkItem(const fs::path& library) {
+    addLinks(library, {linkItem("link1", "A link", 3, "https://example.com/")});
 }
 
 // Names beginning with "." left out; none when the folder cannot be listed.
@@ -227,6 +236,62 @@ template <class Edit> void tryEdit(Edit&& edit) {
         edit();
     } catch (const std::exception&) {
     }
+}
+
+// The sixty links many0 ... many59, appended in one write.
+std::vector<std::string> manyIDs() {
+    std::vector<std::string> ids;
+    for (int n = 0; n < 60; ++n) ids.push_back("many" + std::to_string(n));
+    return ids;
+}
+
+void addManyLinks(const fs::path& library) {
+    std::vector<LibraryItem> links;
+    for (int n = 0; n < 60; ++n)
+        links.push_back(linkItem("many" + std::to_string(n), "Many " + std::to_string(n), n + 10,
+                                 "https://example.com/many/" + std::to_string(n)));
+    addLinks(library, links);
+}
+
+// No two items share an id or a hash.
+bool noDuplicates(const Manifest& manifest) {
+    std::set<std::string> ids, hashes;
+    for (const LibraryItem& item : manifest.items) {
+        if (!ids.insert(item.id).second) return false;
+        if (item.hash && !hashes.insert(*item.hash).second) return false;
+    }
+    return true;
+}
+
+std::set<std::string> itemIDs(const Manifest& manifest) {
+    std::set<std::string> ids;
+    for (const LibraryItem& item : manifest.items) ids.insert(item.id);
+    return ids;
+}
+
+bool itemAgrees(const LibraryItem& x, const Manifest& manifest) {
+    const LibraryItem* y = itemWithID(manifest, x.id);
+    return y && y->title == x.title && y->starred == x.starred && y->deleted == x.deleted && y->folder == x.folder &&
+           y->tags == x.tags && y->notes.size() == x.notes.size() && y->hash == x.hash;
+}
+
+std::size_t countNotes(const fs::path& mailbox, const SyncBridge& bridge) {
+    return visibleEntries(mailbox / "notes" / bridge.identity().mac);
+}
+
+// The separate backup pointed at `folder` in `prefs`, then stopped as turning sync on stops it:
+// whether no backup place is left. The backup state's own prefs are put back after.
+bool setBackupPlace(const std::shared_ptr<Prefs>& prefs, const fs::path& folder) {
+    bool stopped = false;
+    MainActor::run([&] {
+        CloudBackupState& backup = CloudBackupState::shared();
+        std::shared_ptr<Prefs> before = std::exchange(backup.ownPrefs, prefs);
+        backup.setPlace(folder, CloudBackup::Keep::latest);
+        backup.turnOff();
+        stopped = !backup.storedPlace();
+        backup.ownPrefs = std::move(before);
+    });
+    return stopped;
 }
 
 struct Run {
@@ -486,6 +551,172 @@ void bridgeRun(const std::optional<std::string>& account) {
     exchange();
     check(run.label("bridge: Delete forever on A deletes it on B"),
           !itemWithID(readManifest(b), "link1") && !itemWithID(readManifest(a), "link1"));
+
+    // Pause and Resume.
+    bridgeB->setPaused(true);
+    tryEdit([&] { storeB.updateItems({p3->id}, patchOf("title", JSONValue::string("Three, held"))); });
+    exchange();
+    const auto threeOnA = [&] { return item(a, p3->id); };
+    const bool held = !threeOnA() || threeOnA()->title != "Three, held";
+    const bool pausedSeen = bridgeB->facts().paused;
+    bridgeB->setPaused(false);
+    exchange();
+    check(run.label("bridge: Pause holds a change and Resume sends it"),
+          held && pausedSeen && threeOnA() && threeOnA()->title == "Three, held");
+
+    // Add my existing library.
+    const fs::path old = makeEmptyLibrary(libraries, "Old library");
+    const Importer oldImporter(old);
+    tryEdit([&] {
+        oldImporter.saveMediaData(readFile(a / "files" / p1->file).value_or(""), "One again", "", ".png", std::nullopt);
+    });
+    tryEdit([&] {
+        if (auto picture = makeTextPicture({"Four"}))
+            oldImporter.saveMediaData(*picture, "Four", "", ".png", std::nullopt);
+    });
+    std::size_t added = 0;
+    tryEdit([&] { added = bridgeA->addExisting(old); });
+    exchange();
+    {
+        const auto fours = [](const Manifest& manifest) {
+            return std::count_if(manifest.items.begin(), manifest.items.end(),
+                                 [](const LibraryItem& each) { return each.title == "Four"; });
+        };
+        const Manifest onA = readManifest(a), onB = readManifest(b);
+        check(run.label("bridge: Add my existing library adds only the new picture, on both Macs"),
+              added == 1 && fours(onB) == 1 && fours(onA) == 1 && onA.items.size() == 4 && onB.items.size() == 4);
+        bool filesHere = true;
+        for (const LibraryItem& each : onB.items)
+            if (!each.file.empty() && !fs::exists(b / "files" / each.file)) filesHere = false;
+        check(run.label("bridge: both libraries hold the same 4 items, none twice, every file there"),
+              noDuplicates(onA) && noDuplicates(onB) && itemIDs(onA) == itemIDs(onB) && filesHere);
+        bool agree = true;
+        for (const LibraryItem& each : onA.items) agree = agree && itemAgrees(each, onB);
+        check(run.label("bridge: every item reads the same on both Macs"),
+              agree && onA.folders == onB.folders &&
+                  std::set<std::string>(onA.tags.begin(), onA.tags.end()) ==
+                      std::set<std::string>(onB.tags.begin(), onB.tags.end()));
+    }
+
+    // A look with nothing new.
+    const auto lists = [&] {
+        return std::vector{readFile(a / LibraryStore::kListName), readFile(b / LibraryStore::kListName)};
+    };
+    const auto listsBefore = lists();
+    exchange();
+    check(run.label("bridge: a look with nothing new leaves both libraries as they were"), lists() == listsBefore);
+    {
+        const auto allBy = [](const std::vector<SyncChange>& changes, const SyncBridge& bridge) {
+            return std::all_of(changes.begin(), changes.end(),
+                               [&](const SyncChange& change) { return change.id.mac == bridge.identity().mac; });
+        };
+        const auto journalA = JournalReplay::readJournal(a), journalB = JournalReplay::readJournal(b);
+        check(run.label("bridge: neither library records the other Mac's changes again"),
+              !journalA.empty() && !journalB.empty() && allBy(journalA, *bridgeA) && allBy(journalB, *bridgeB));
+    }
+    {
+        const SyncFacts facts = bridgeA->facts();
+        check(run.label("bridge: A lists B, which saw its latest change"),
+              facts.others.size() == 1 && facts.others[0].id == bridgeB->identity().mac && facts.others[0].sawLatest &&
+                  facts.waiting == 0);
+    }
+
+    // Sixty moves to Trash held for the person.
+    addManyLinks(a);
+    exchange();
+    const std::vector<std::string> many = manyIDs();
+    const auto allOf = [&](const fs::path& library, const auto& test) {
+        const Manifest manifest = readManifest(library);
+        return std::all_of(many.begin(), many.end(), [&](const std::string& id) {
+            const LibraryItem* found = itemWithID(manifest, id);
+            return found && test(*found);
+        });
+    };
+    const bool allOnB = allOf(b, [](const LibraryItem&) { return true; });
+    tryEdit([&] {
+        store.updateItems(std::set<std::string>(many.begin(), many.end()),
+                          patchOf("deleted", JSONValue::boolean(true)));
+    });
+    tryEdit([&] { storeB.updateItems({p1->id}, patchOf("title", JSONValue::string("One, while holding"))); });
+    std::size_t notesBefore = countNotes(mailbox.root, *bridgeA);
+    exchange();
+    {
+        const SyncFacts facts = bridgeA->facts();
+        const SyncStatusWords words = SyncStatusWords::make(facts, wallSeconds());
+        const auto one = item(a, p1->id);
+        check(run.label("bridge: 60 moved to Trash at once on A wait for the person, and stay in A's Trash"),
+              allOnB && facts.holding == 60 && countNotes(mailbox.root, *bridgeA) == notesBefore &&
+                  words.title == "Holding 60 deletes" && words.action == SyncStatusWords::Action::sendHeld &&
+                  allOf(b, [](const LibraryItem& each) { return !each.deleted; }) &&
+                  allOf(a, [](const LibraryItem& each) { return each.deleted; }) && one &&
+                  one->title == "One, while holding");
+    }
+    notesBefore = countNotes(mailbox.root, *bridgeA);
+    bridgeA->sendHeld();
+    exchange();
+    {
+        const SyncFacts facts = bridgeA->facts();
+        const std::size_t notes = countNotes(mailbox.root, *bridgeA) - notesBefore;
+        check(run.label("bridge: once sent, they reach B, in one note (" + std::to_string(notes) + ")"),
+              allOf(b, [](const LibraryItem& each) { return each.deleted; }) && facts.holding == 0 && notes == 1);
+    }
+
+    // The separate backup.
+    check(run.label("bridge: Turn on sync stops the separate backup"),
+          setBackupPlace(Prefs::open(temp / "prefs.json"), cloudFolder));
+
+    // A deleted sync folder.
+    removeQuietly(mailbox.root);
+    tryEdit(
+        [&] { store.updateItems({p1->id}, patchOf("title", JSONValue::string("One, while the folder was gone"))); });
+    exchange();
+    {
+        const SyncFacts facts = bridgeA->facts();
+        const SyncStatusWords words = SyncStatusWords::make(facts, wallSeconds());
+        check(run.label("bridge: a deleted sync folder pauses sync and asks (" + words.title + " \u00B7 " +
+                        words.actionTitle.value_or("") + ")"),
+              facts.problem && facts.problem->kind == SyncProblem::Kind::folderGone &&
+                  words.action == SyncStatusWords::Action::chooseAfterFolderGone &&
+                  words.actionTitle == "Choose what to do");
+    }
+
+    // Upload again.
+    if (!bridgeA->uploadAgain()) {
+        check(run.label("bridge: Upload again works"), false);
+        return;
+    }
+    if (const auto problem = bridgeB->facts().problem; problem && problem->kind == SyncProblem::Kind::folderGone)
+        bridgeB->uploadAgain();
+    for (int round = 0; round < 3; ++round) {
+        bridgeA->look();
+        bridgeB->look();
+    }
+    {
+        const Manifest onA = readManifest(a), onB = readManifest(b);
+        const SyncFacts facts = bridgeA->facts();
+        std::set<std::string> hashes;
+        for (const LibraryItem& each : onA.items)
+            if (!each.file.empty() && each.hash) hashes.insert(*each.hash);
+        const std::size_t files = countFiles(mailbox.root);
+        check(run.label("bridge: Upload again sends every picture up again (" + std::to_string(files) + " of " +
+                        std::to_string(hashes.size()) + ")"),
+              files >= hashes.size());
+        const LibraryItem* one = itemWithID(onB, p1->id);
+        check(run.label("bridge: after Upload again both Macs hold the same " + std::to_string(onA.items.size()) +
+                        " items, none twice, A's change kept"),
+              itemIDs(onA) == itemIDs(onB) && onB.items.size() == 64 && noDuplicates(onB) && one &&
+                  one->title == "One, while the folder was gone" && !facts.problem);
+    }
+
+    // Forget and Leave.
+    bridgeA->forget(bridgeB->identity().mac);
+    const SyncFacts afterForget = bridgeA->facts();
+    bridgeB->leave();
+    check(run.label("bridge: Forget takes B off A's list, and nothing waits for it; Leave keeps B's library and "
+                    "forgets its sync"),
+          afterForget.others.empty() && afterForget.waiting == 0 && readManifest(b).items.size() == 64 &&
+              !SyncBridge::readKept(bridgeB->identity().library, bridgeB->identity().mac));
+    bridgeA->leave();
 }
 
 } // namespace
