@@ -49,7 +49,7 @@ public:
         return true;
     }
 
-    // A JSON string, its escapes undone. The text was checked as UTF-8 as a whole beforehand.
+    // A JSON string, its escapes undone; one holding bytes that are not UTF-8 departs.
     std::string string() {
         std::string out;
         string(out);
@@ -58,7 +58,9 @@ public:
     void string(std::string& out) {
         out.clear();
         expect('"');
+        const char* const start = at_;
         const char* run = at_;
+        bool ascii = true;
         for (;;) {
             // Most texts hold nothing to undo: they are passed over eight bytes at a time.
             while (end_ - at_ >= 8 && plainWord(at_)) at_ += 8;
@@ -66,6 +68,7 @@ public:
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') break;
             if (c < 0x20) throw Departs{};
+            if (c >= 0x80) ascii = false;
             if (c != '\\') {
                 ++at_;
                 continue;
@@ -110,6 +113,8 @@ public:
             }
             run = at_;
         }
+        // Escapes are ASCII, so the text as written is checked: outside texts only ASCII matches.
+        if (!ascii && !isValidUtf8(std::string_view(start, std::size_t(at_ - start)))) throw Departs{};
         out.append(run, at_);
         ++at_;
     }
@@ -200,13 +205,14 @@ public:
     }
 
 private:
-    // Whether none of the eight bytes is a quote, a backslash or a control character.
+    // Whether none of the eight bytes is a quote, a backslash, a control character or beyond ASCII.
     static bool plainWord(const char* bytes) {
         constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
         std::uint64_t word;
         std::memcpy(&word, bytes, sizeof word);
         const auto anyZero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-        return !(anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs));
+        return !(anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
+                 (word & highs));
     }
 
     Scalar hex4() {
@@ -343,7 +349,6 @@ void readEntity(Cursor& in, SyncTarget& target, SyncEntity& entity) {
 } // namespace
 
 std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules) {
-    if (!isValidUtf8(body)) return std::nullopt;
     Cursor in(body);
     try {
         SyncReplica replica(rules);

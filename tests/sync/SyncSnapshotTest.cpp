@@ -411,6 +411,9 @@ TEST(SyncSnapshot, anyOtherLayoutIsLeftToTheGeneralReader) {
         {body(entity("{}"), R"({"incarnation":1,"mac":"A","ranges":[[1,10000001]]})"), false},
         {body(R"({"comments":{},"created":null)" + entity("{}").substr(13)), false},
         {body(entity("{}", "i\xff")), false},
+        {body(entity(R"({"a":)" + field("{\"text\":{\"_0\":\"caf\xc3\x28\"}}") + "}")), false},
+        {body(entity(R"({"\xed\xa0\x80":)" + text + "}")), false},
+        {body(entity(R"({"a":)" + field("{\"text\":{\"_0\":\"caf\xc3\xa9 \\n \xf0\x9f\x98\x80\"}}") + "}")), true},
         {"", false},
     };
     for (const auto& c : cases) expectReadAlike(c.body, c.straight);
