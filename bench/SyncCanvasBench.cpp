@@ -1,6 +1,7 @@
 // Bringing the canvases in line after an apply when no board's things changed: the sync bridge's
 // canvas writer over 600 boards whose canvas files already hold their things (aim 5 ms), with 10,000
-// and 100,000 canvas things in all. Nothing may be written; the label says whether a file was.
+// and 100,000 canvas things in all, with the replica unchanged since the last write and after other
+// changes came in. Nothing may be written; the label says whether a file was.
 
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -29,7 +30,9 @@ constexpr int kBoards = 600;
 
 std::string boardName(int b) { return "Board " + std::to_string(b); }
 
-void WriteUnchangedCanvases(benchmark::State& state) {
+// With `othersChanged`, another machine's item change is taken in before each write (outside the
+// timing), as after a pass that brought changes to no board: every board is digested again then.
+void writeCanvases(benchmark::State& state, bool othersChanged) {
     const long things = state.range(0);
     const bench::ScratchFolder scratch("synccanvas", bench::ScratchFolder::Kind::inMemory);
     Environment::Override data("XDG_DATA_HOME", (scratch.root / "data").string());
@@ -70,7 +73,17 @@ void WriteUnchangedCanvases(benchmark::State& state) {
         struct stat before {};
         ::stat(sample.c_str(), &before);
         bool inLine = true;
+        std::int64_t item = 0;
         for (auto _ : state) {
+            if (othersChanged) {
+                state.PauseTiming();
+                ++wall;
+                bridge->engine().take(
+                    {other.make({SyncTarget::Kind::item, "i" + std::to_string(++item)},
+                                {SyncOp::Create{{{"title", SyncValue::text("An item")}}}}, wall, wall)},
+                    true);
+                state.ResumeTiming();
+            }
             inLine = bridge->writeCanvases(*bridge, view, entities);
             benchmark::DoNotOptimize(inLine);
         }
@@ -85,7 +98,11 @@ void WriteUnchangedCanvases(benchmark::State& state) {
     }
 }
 
+void WriteUnchangedCanvases(benchmark::State& state) { writeCanvases(state, false); }
+void WriteCanvasesAfterOtherChanges(benchmark::State& state) { writeCanvases(state, true); }
+
 } // namespace
 
 BENCHMARK(WriteUnchangedCanvases)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteCanvasesAfterOtherChanges)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

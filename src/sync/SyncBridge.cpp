@@ -247,9 +247,20 @@ SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept k
       engine_(std::move(engine)), stateDir_(std::move(stateFolder) / identity_.library / identity_.mac) {
     reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
     writeCanvases = [](SyncBridge& bridge, const SyncView& view, const SyncEntities& known) {
-        return SyncCanvases::write(bridge.root(), view.boards,
-                                   SyncApply::canvasThingRefs(view.boards, view.things, view.thingMade), known,
-                                   bridge.kept().canvases);
+        // The canvases follow from the replica and the held changes alone (a hand edit of a file
+        // counts only once its board's things change): with neither changed since every board was
+        // last in line, no board is digested again.
+        CanvasesInLine now{&bridge.engine_->replica(), bridge.engine_->replica().seen.size(), bridge.kept_.held,
+                           bridge.kept_.canvases};
+        if (bridge.canvasesInLine_ == now) return true;
+        const bool inLine = SyncCanvases::write(bridge.root(), view.boards,
+                                                SyncApply::canvasThingRefs(view.boards, view.things, view.thingMade),
+                                                known, bridge.kept_.canvases);
+        if (inLine) {
+            now.canvases = bridge.kept_.canvases;
+            bridge.canvasesInLine_ = std::move(now);
+        }
+        return inLine;
     };
     canvasBaseChanges = [](const Path& library, const NameIds::Catalogue& ids) {
         return SyncCanvases::baseChanges(library, ids.boards);

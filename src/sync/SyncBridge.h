@@ -326,6 +326,15 @@ private:
         std::string listStamp;
     };
     std::optional<Settled> settled_;
+    // What the canvases were last all in line with.
+    struct CanvasesInLine {
+        const SyncReplica* replica = nullptr;
+        std::size_t seen = 0;
+        std::vector<SyncChange> held;
+        std::map<std::string, std::string> canvases;
+        bool operator==(const CanvasesInLine&) const = default;
+    };
+    std::optional<CanvasesInLine> canvasesInLine_;
     std::string coversSettledStamp_; // library.json's stamp when it last held no cover to try
     mutable std::mutex reportLock_;
     Report report_;

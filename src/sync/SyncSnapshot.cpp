@@ -6,6 +6,7 @@
 #include "base/Lzfse.h"
 #include "sync/records/SyncCoding.h"
 #include "sync/SyncNotes.h"
+#include "sync/SyncSnapshotReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -327,8 +328,14 @@ std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& ru
     if (bytes.substr(lineFeed + 1) != SyncNotes::hexString(sha256(sealed))) return std::nullopt;
     auto json = Lzfse::decode(sealed);
     if (!json) return std::nullopt;
+    // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
+    if (auto replica = readWrittenBody(*json, rules)) return replica;
+    return readBody(*json, rules);
+}
+
+std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules) {
     JSONParser parser(JSONShape::manyValues);
-    const auto root = parser.parseInPlace(*json);
+    const auto root = parser.parseInPlace(json);
     if (!root || !root->isObject()) return std::nullopt;
     try {
         if (present(required(*root, "version").signedInteger()) > 1) return std::nullopt;
@@ -350,19 +357,23 @@ std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& ru
             auto [target, entity] = readEntity(element);
             replica.entities.insert_or_assign(std::move(target), std::move(entity));
         }
-        replica.seen.reserve(std::size_t(named));
-        for (const Seen& entry : seen)
-            for (const auto& range : entry.ranges) {
-                if (!readable(range)) continue;
-                for (std::uint64_t counter = range[0];; ++counter) {
-                    replica.seen.insert(ChangeID{entry.mac, entry.incarnation, counter});
-                    if (counter == range[1]) break;
-                }
-            }
+        addSeen(replica.seen, seen, named);
         return replica;
     } catch (const Refused&) {
         return std::nullopt;
     }
+}
+
+void addSeen(SyncSeen& seen, const std::vector<Seen>& list, std::uint64_t named) {
+    seen.reserve(std::size_t(named));
+    for (const Seen& entry : list)
+        for (const auto& range : entry.ranges) {
+            if (!readable(range)) continue;
+            for (std::uint64_t counter = range[0];; ++counter) {
+                seen.insert(ChangeID{entry.mac, entry.incarnation, counter});
+                if (counter == range[1]) break;
+            }
+        }
 }
 
 std::map<std::string, std::int64_t> covered(const SyncSeen& seen, std::string_view mac) {

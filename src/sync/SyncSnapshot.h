@@ -90,6 +90,13 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
 // last] with first <= last adds nothing; a target listed twice keeps its later entity.
 std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules);
 
+// The replica of a body's JSON text in any layout JSON allows, by the rules `decode` gives (the text
+// is parsed in place); nothing when the body does not read.
+std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules);
+
+// Adds to `seen` every id the ranges that read name (`named` of them, counted beforehand).
+void addSeen(SyncSeen& seen, const std::vector<Seen>& list, std::uint64_t named);
+
 // What the seen set holds of machine `mac`'s own changes: per incarnation (in decimal), the greatest
 // N with every counter from 1 to N held (0 when counter 1 is missing).
 std::map<std::string, std::int64_t> covered(const SyncSeen& seen, std::string_view mac);

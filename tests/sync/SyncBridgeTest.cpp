@@ -850,6 +850,20 @@ TEST_F(SyncBridgeTest, boardCanvasesTravelThingByThing) {
     a->bridge->look();
     b->bridge->look();
     EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 40), note("t3", 600)}));
+
+    // With the replica unchanged the boards are not digested again, yet a digest table that lost a
+    // board has it recorded again.
+    const std::string board = NameIds::read(a->root())->boards.at("Moodboard");
+    const SyncView view = b->bridge->engine().replica().view();
+    const auto writeOnB = [&] {
+        return b->bridge->writeCanvases(*b->bridge, view, b->bridge->engine().replica().entities);
+    };
+    const std::string digest = b->bridge->kept().canvases.at(board);
+    EXPECT_TRUE(writeOnB());
+    b->bridge->kept().canvases.erase(board);
+    EXPECT_TRUE(writeOnB());
+    EXPECT_EQ(b->bridge->kept().canvases.at(board), digest);
+    EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 40), note("t3", 600)}));
 }
 
 TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {

@@ -1,4 +1,5 @@
 #include "sync/SyncSnapshot.h"
+#include "sync/SyncSnapshotReader.h"
 
 #include "base/Digest.h"
 #include "base/Lzfse.h"
@@ -319,4 +320,101 @@ TEST(SyncSnapshot, writesEachPartAsTheNotesWriteIt) {
     entities.emplace(target, entity);
     const std::string body = SyncSnapshot::bodyText(entities, {}, "A");
     EXPECT_EQ(body, R"({"entities":[)" + expectedText + R"(],"mac":"A","seen":[],"version":1})");
+}
+
+namespace {
+
+// The straight reader gives what the general one gives, down to the order of the entity table, or
+// leaves the text to it.
+void expectReadAlike(const std::string& body, bool straight) {
+    SCOPED_TRACE(body.substr(0, 200));
+    SyncRuleBook rules;
+    rules.deletedBoardSave = SyncRuleBook::DeletedBoardSave::bringsBoardBack;
+    std::string copy = body;
+    const auto general = SyncSnapshot::readBody(copy, rules);
+    const auto read = SyncSnapshot::readWrittenBody(body, rules);
+    ASSERT_EQ(read.has_value(), straight);
+    if (!read) return;
+    ASSERT_TRUE(general.has_value());
+    EXPECT_EQ(read->entities, general->entities);
+    EXPECT_EQ(read->seen, general->seen);
+    EXPECT_EQ(read->rules, rules);
+    std::vector<SyncTarget> order, generalOrder;
+    for (const auto& [target, entity] : read->entities) order.push_back(target);
+    for (const auto& [target, entity] : general->entities) generalOrder.push_back(target);
+    EXPECT_EQ(order, generalOrder);
+}
+
+} // namespace
+
+TEST(SyncSnapshot, ourOwnBodiesReadStraightAsTheGeneralReaderReadsThem) {
+    std::vector<SyncChange> changes = richChanges();
+    std::uint64_t counter = 100;
+    const auto set = [&](std::string_view prefix, SyncValue value) {
+        ++counter;
+        changes.push_back(change("C\"/\\", counter, -3000 + std::int64_t(counter), {Kind::item, "i/é\u0001"},
+                                 {SyncOp::Set{std::string(prefix) + std::to_string(counter), std::move(value)}}));
+    };
+    for (const double number : {0.0, -0.125, 1e-7, 123456789012345678.0, 1.8014398509481984e16, -2.5e300, 5e-324})
+        set("n", SyncValue::number(number));
+    for (const char* text : {"", "tab\there", "quote \" back \\ slash /", "\x7f", "é and 😀", "\u2028"})
+        set("t", SyncValue::text(text));
+    for (std::uint64_t n = 1; n <= 3000; n += 2)
+        changes.push_back(change("D", n, 1, {Kind::tag, "t"}, {SyncOp::Remove{}}));
+    const SyncReplica replica = replicaOf(changes);
+    expectReadAlike(SyncSnapshot::bodyText(replica.entities, replica.seen, "A"), true);
+    expectReadAlike(SyncSnapshot::bodyText({}, {}, "A"), true);
+
+    // Many entities, in an order the table grows through.
+    SyncReplica many;
+    for (int i = 0; i < 500; ++i)
+        many.apply(change("A", std::uint64_t(i + 1), i, {Kind::item, "item-" + std::to_string(i * 7919 % 1000)},
+                          createOp("title", SyncValue::text(std::to_string(i)))));
+    expectReadAlike(SyncSnapshot::bodyText(many.entities, many.seen, "A"), true);
+}
+
+// Texts the writer would not give (escapes it does not write, names out of order or canonically equal,
+// a target twice) still read alike; any other layout, a refusal, or a number the general reader reads
+// through 64-bit integers is left to the general reader.
+TEST(SyncSnapshot, anyOtherLayoutIsLeftToTheGeneralReader) {
+    const std::string order =
+        R"({"id":{"counter":1,"incarnation":2,"mac":"A"},"stamp":{"logic":0,"mac":"A","wall":-5}})";
+    const auto field = [&](const std::string& value) { return R"({"order":)" + order + R"(,"value":)" + value + "}"; };
+    const auto entity = [&](const std::string& fields, const std::string& id = "i") {
+        return R"({"comments":{},"fields":)" + fields +
+               R"(,"forgotten":false,"machine":{},"removedComments":[],"removedTagAdds":[],"tagAdds":{},"target":{"id":")" +
+               id + R"(","kind":"item"}})";
+    };
+    const auto body = [](const std::string& entities, const std::string& seen = "") {
+        return R"({"entities":[)" + entities + R"(],"mac":"A","seen":[)" + seen + R"(],"version":1})";
+    };
+    const std::string text = field(R"({"text":{"_0":"x"}})");
+    const struct {
+        std::string body;
+        bool straight;
+    } cases[] = {
+        {body(entity(R"({"b":)" + text + R"(,"a":)" + text + "}")), true},
+        {body(entity(R"({"\u00e9":)" + field(R"({"number":{"_0":1}})") + R"(,"e\u0301":)" + text + "}")), true},
+        {body(entity(R"({"a":)" + field(R"({"text":{"_0":"\u00e9\/\b\f\n\r\t"}})") + "}")), true},
+        {body(entity("{}") + "," + entity(R"({"a":)" + text + "}")), true},
+        {body(entity("{}"), R"({"incarnation":1,"mac":"A","ranges":[[1,4],[9,9]]})"), true},
+        {body(entity(R"({"a":)" + field(R"({"text":{"_0":"\ud83d\ude00"}})") + "}")), false},
+        {body(entity(R"({"a":)" + field(R"({"number":{"_0":-0}})") + "}")), false},
+        {body(entity(R"({"a":)" + field(R"({"number":{"_0":12345678901234567890}})") + "}")), false},
+        {body(entity(R"({"a":)" + field(R"({"number":{"_0":01}})") + "}")), false},
+        {body(entity(R"({"a":)" + field(R"({"flag":{"_0":null}})") + "}")), false},
+        {body(entity("{ }")), false},
+        {body(entity("{}")) + "\n", false},
+        {R"({"entities":[],"mac":"A","seen":[],"version":0})", false},
+        {R"({"entities":[],"seen":[],"mac":"A","version":1})", false},
+        {body(entity("{}"), R"({"incarnation":1,"mac":"A","ranges":[[4,1]]})"), false},
+        {body(entity("{}"), R"({"incarnation":1,"mac":"A","ranges":[[1,10000001]]})"), false},
+        {body(R"({"comments":{},"created":null)" + entity("{}").substr(13)), false},
+        {body(entity("{}", "i\xff")), false},
+        {body(entity(R"({"a":)" + field("{\"text\":{\"_0\":\"caf\xc3\x28\"}}") + "}")), false},
+        {body(entity(R"({"\xed\xa0\x80":)" + text + "}")), false},
+        {body(entity(R"({"a":)" + field("{\"text\":{\"_0\":\"caf\xc3\xa9 \\n \xf0\x9f\x98\x80\"}}") + "}")), true},
+        {"", false},
+    };
+    for (const auto& c : cases) expectReadAlike(c.body, c.straight);
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// Reading a snapshot's body in the one layout this program's own writer gives it (compact, keys in
+// their sorted order, numbers and texts as the peers write them), straight from the text into the
+// replica, without a general JSON tree between. Opening a synced library reads its base this way:
+// a base of a large library is tens of megabytes of JSON, and the tree cost more than the replica.
+
+#include "sync/SyncReplica.h"
+
+#include <optional>
+#include <string_view>
+
+namespace roza::SyncSnapshot {
+
+// The replica of a body written in exactly that layout, or nothing as soon as the text departs from
+// it in any way: a space, another key order, an unknown key, a null, a number written otherwise, a
+// refusal. Nothing means only "not read here": the general reader then decides, so whatever this
+// gives is what the general reader gives for the same text.
+std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules);
+
+} // namespace roza::SyncSnapshot
