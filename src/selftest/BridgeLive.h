@@ -4,6 +4,7 @@
 // through one cloud folder with real sync bridges, and meet through mark files in a shared work
 // folder. Side A reads B's library straight from disk and checks that every change arrived.
 
+#include "boards/BoardCanvas.h"
 #include "sync/SyncFacts.h"
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace roza::SelfTest {
 
@@ -46,6 +48,15 @@ public:
     // hash twice in either, and item by item title, star, Trash, board, tags, comments (count and
     // texts), link address, hash and the stored file's SHA-256.
     static bool sameLibraries(const Path& a, const Path& b);
+
+    // A canvas thing as one line: id, kind, frame ("x,y,w,h" cut to whole numbers, "-" without one),
+    // text, item, and its two ends, joined by blanks; equal things give equal lines.
+    static std::string thingLine(const BoardCanvas::Thing& thing);
+    // The lines of the board's canvas file in file order; none when it is missing, does not read or
+    // names another board.
+    static std::vector<std::string> canvasLines(const Path& library, std::string_view board);
+    // Whether a line is the thing's, as a note whose left edge is 400.
+    static bool hasNoteAt400(const std::vector<std::string>& lines, const BoardCanvas::Thing& thing);
 
     void checklistA() const;
     void checklistB() const;

@@ -176,4 +176,42 @@ TEST(BridgeLiveMarks, AreWrittenWholeAndAPartMarkIsNeverRead) {
     fs::remove_all(work);
 }
 
+TEST(BridgeLiveCanvas, ThingLinesShowFramesCutToWholeNumbersAndEndsByWhatTheyHold) {
+    BoardCanvas::Thing note = BoardCanvas::noteThing("yellow", "Look", {400.7, 60.2, 160, 120});
+    const std::string id = BoardCanvas::thingID(note);
+    EXPECT_EQ(BridgeLive::thingLine(note), id + " note 400,60,160,120 Look  none none");
+    EXPECT_TRUE(BridgeLive::hasNoteAt400({BridgeLive::thingLine(note)}, note));
+    BoardCanvas::moveThing(note, 3600, 0);
+    EXPECT_FALSE(BridgeLive::hasNoteAt400({BridgeLive::thingLine(note)}, note));
+
+    const BoardCanvas::Thing item = BoardCanvas::itemThing("i1", {-40.9, 40, 200, 150});
+    EXPECT_EQ(BridgeLive::thingLine(item), BoardCanvas::thingID(item) + " item -40,40,200,150  i1 none none");
+    const BoardCanvas::Thing arrow =
+        BoardCanvas::arrowThing(BoardCanvas::Thing::End::thing(id), BoardCanvas::Thing::End::point({10.5, -2}));
+    EXPECT_EQ(BridgeLive::thingLine(arrow), BoardCanvas::thingID(arrow) + " arrow -   thing:" + id + " point:10.5,-2");
+
+    // No frame, and numbers no canvas written here holds: the line is still made.
+    BoardCanvas::Thing odd;
+    odd.fields.set("id", JSONValue::string("t1"));
+    odd.fields.set("kind", JSONValue::number(3));
+    EXPECT_EQ(BridgeLive::thingLine(odd), "t1  -   none none");
+    odd.fields.set("x", JSONValue::number(1e300));
+    odd.fields.set("y", JSONValue::number(-1e300));
+    odd.fields.set("w", JSONValue::number(10));
+    odd.fields.set("h", JSONValue::number(10));
+    EXPECT_EQ(BridgeLive::thingLine(odd), "t1  9200000000000000000,-9200000000000000000,10,10   none none");
+}
+
+TEST(BridgeLiveCanvas, ACanvasFileNamingAnotherBoardGivesNoLines) {
+    const fs::path library = freshFolder("library");
+    const BoardCanvas::Thing note = BoardCanvas::noteThing("yellow", "Look", {300, 60, 160, 120});
+    EXPECT_TRUE(BridgeLive::canvasLines(library, "Posters").empty());
+    fs::create_directories(BoardCanvas::canvasFolder(library));
+    writeReplacing(BoardCanvas::fileURL(library, "Posters"), BoardCanvas::jsonObject("Posters", {note}, {}));
+    EXPECT_EQ(BridgeLive::canvasLines(library, "Posters"), std::vector{BridgeLive::thingLine(note)});
+    writeReplacing(BoardCanvas::fileURL(library, "Posters"), BoardCanvas::jsonObject("Prints", {note}, {}));
+    EXPECT_TRUE(BridgeLive::canvasLines(library, "Posters").empty());
+    fs::remove_all(library);
+}
+
 } // namespace
