@@ -7,6 +7,7 @@
 #include "boards/BoardCanvas.h"
 #include "sync/SyncFacts.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,6 +61,37 @@ public:
 
     void checklistA() const;
     void checklistB() const;
+
+    // --- the big scenario: a first upload of many pictures, timed, with disk and memory figures ---
+    void bigSideA(long long count);
+    void bigSideB();
+
+    // Writes a new library of `count` noise pictures (big00000, pic-00000.png, ...) straight to disk,
+    // listed in one save. The pictures' bytes and the seconds it took.
+    struct Filled {
+        std::uint64_t bytes = 0;
+        double seconds = 0;
+    };
+    static Filled fillPictures(const Path& library, long long count);
+    // A side × side PNG of pixels drawn from the index (each index its own); empty on failure.
+    static std::string noisePicture(long long index, int side);
+    // The mailbox in the cloud folder whose marker is exactly the library id.
+    std::optional<Path> findMailbox(std::string_view library) const;
+    // The originals in the mailbox's "files" (half-written ones left out) and how many the cloud
+    // reports uploaded.
+    struct Originals {
+        std::size_t files = 0;
+        std::size_t uploaded = 0;
+    };
+    Originals uploadedOriginals(std::string_view library) const;
+    // The allocated bytes (blocks × 512) of the regular files below the folder, and their number.
+    struct DiskUse {
+        std::uint64_t bytes = 0;
+        std::size_t files = 0;
+    };
+    static DiskUse diskUse(const Path& folder);
+    // This process's memory (resident anonymous memory and swap) as "%.0f MB", "?" when unreadable.
+    static std::string memoryText();
 };
 
 } // namespace roza::SelfTest

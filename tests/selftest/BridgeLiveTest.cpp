@@ -214,4 +214,51 @@ TEST(BridgeLiveCanvas, ACanvasFileNamingAnotherBoardGivesNoLines) {
     fs::remove_all(library);
 }
 
+TEST(BridgeLiveBig, NoisePicturesAreTheirIndexsOwnAndFillAWholeLibrary) {
+    EXPECT_EQ(BridgeLive::noisePicture(7, 80), BridgeLive::noisePicture(7, 80));
+    EXPECT_NE(BridgeLive::noisePicture(7, 80), BridgeLive::noisePicture(8, 80));
+    EXPECT_EQ(BridgeLive::noisePicture(-1, 80), "");
+
+    const fs::path library = freshFolder("big");
+    writeLibrary(library, twoItems());
+    const auto filled = BridgeLive::fillPictures(library, 3);
+    const Manifest list = Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
+    ASSERT_EQ(list.items.size(), 3u); // the items there before are dropped
+    const LibraryItem& last = *std::next(list.items.begin(), 2);
+    EXPECT_EQ(last.id, "big00002");
+    EXPECT_EQ(last.title, "Picture 2");
+    EXPECT_EQ(last.file, "pic-00002.png");
+    const auto bytes = readFile(library / "files" / "pic-00002.png");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(last.hash, sha256Hex(*bytes));
+    std::uint64_t total = 0;
+    for (const char* file : {"pic-00000.png", "pic-00001.png", "pic-00002.png"})
+        total += readFile(library / "files" / file).value_or("").size();
+    EXPECT_EQ(filled.bytes, total);
+    EXPECT_TRUE(BridgeLive::fillPictures(library, 0).bytes == 0);
+    EXPECT_TRUE(Manifest::parse(readFile(library / LibraryStore::kListName).value_or("")).items.empty());
+    fs::remove_all(library);
+}
+
+TEST(BridgeLiveBig, TheMailboxIsFoundByItsExactMarkerAndHalfWrittenOriginalsDoNotCount) {
+    const fs::path work = freshFolder("mailboxes");
+    const BridgeLive run("a", work / "cloud", work, SyncCloud::iCloud());
+    const fs::path roza = work / "cloud" / "Roza";
+    fs::create_directories(roza / "Other");
+    writeReplacing(roza / "Other" / ".roza-library", "l123\n");
+    EXPECT_FALSE(run.findMailbox("l123"));
+    fs::create_directories(roza / "Studio" / "files" / "ab");
+    writeReplacing(roza / "Studio" / ".roza-library", "l123");
+    EXPECT_EQ(run.findMailbox("l123"), roza / "Studio");
+    EXPECT_EQ(run.uploadedOriginals("l123").files, 0u);
+    writeReplacing(roza / "Studio" / "files" / "ab" / "one", "1");
+    writeReplacing(roza / "Studio" / "files" / "two", "2");
+    writeReplacing(roza / "Studio" / "files" / ".three.part", "3");
+    const auto originals = run.uploadedOriginals("l123");
+    EXPECT_EQ(originals.files, 2u);
+    EXPECT_EQ(originals.uploaded, 0u); // nothing on this computer reports a file uploaded
+    EXPECT_EQ(BridgeLive::diskUse(roza / "Studio").files, 4u);
+    fs::remove_all(work);
+}
+
 } // namespace
