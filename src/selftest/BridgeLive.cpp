@@ -78,14 +78,6 @@ std::optional<std::string> fileDigest(const fs::path& library, const std::option
     return digestOf(library / "files" / item->file);
 }
 
-// A text picture of the title, the side and a random word, so no two saves are the same bytes.
-std::optional<LibraryItem> savePicture(const fs::path& library, const std::string& title, const std::string& role,
-                                       const std::optional<std::string>& board) {
-    std::string word = uuidString().substr(0, 8);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
-    return saveLivePicture(library, title, role, word, board);
-}
-
 LibraryItem linkItem(std::string id, std::string title, std::uint64_t addedAt, std::string address) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title), std::nullopt);
     item.addedAt = addedAt;
@@ -178,9 +170,10 @@ void BridgeLive::check(std::string_view label, std::optional<double> seconds) {
     std::fflush(stdout);
 }
 
-std::optional<double> BridgeLive::waitUntil(const std::function<bool()>& condition) const {
+std::optional<double> BridgeLive::waitUntil(const std::function<bool()>& condition,
+                                            std::optional<double> within) const {
     const double start = monotonicSeconds();
-    while (monotonicSeconds() - start < limit) {
+    while (monotonicSeconds() - start < within.value_or(limit)) {
         if (condition()) return monotonicSeconds() - start;
         sleepSeconds(0.5);
     }
@@ -241,6 +234,62 @@ bool BridgeLive::hasNoteAt400(const std::vector<std::string>& lines, const Board
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
 }
 
+std::optional<LibraryItem> BridgeLive::savePicture(const Path& library, const std::string& title,
+                                                   const std::optional<std::string>& board) const {
+    std::string word = uuidString().substr(0, 8);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+    return saveLivePicture(library, title, role, word, board);
+}
+
+void BridgeLive::addAwayLinks(const Path& library) {
+    dropFailure([&] {
+        const LibraryStore store(library);
+        Manifest manifest = store.readManifest(true);
+        for (int n = 0; n < 3000; ++n) {
+            const std::string number = std::to_string(n);
+            std::string address = kLinkAddress;
+            address.append("away/").append(number);
+            manifest.items.push_back(linkItem("away" + number, "While B was away " + number, 100 + n, address));
+        }
+        store.save(manifest);
+    });
+}
+
+std::vector<std::string> BridgeLive::markLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at) lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::optional<SyncBridge::Found> BridgeLive::listedInCloud(const std::string& library, double within) const {
+    std::optional<SyncBridge::Found> found;
+    waitUntil(
+        [&] {
+            for (const SyncBridge::Found& entry : SyncBridge::findSyncedLibraries({{cloud, place}}))
+                if (entry.library == library) {
+                    found = entry;
+                    return true;
+                }
+            return false;
+        },
+        within);
+    return found;
+}
+
+std::unique_ptr<SyncBridge> BridgeLive::joinInto(const std::optional<SyncBridge::Found>& found) const {
+    std::error_code ignored;
+    fs::create_directories(work / "b", ignored);
+    try {
+        if (found) return runQuietly(SyncBridge::join(*found, work / "b"));
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
 bool BridgeLive::sameLibraries(const Path& a, const Path& b) {
     const Manifest one = liveList(a);
     const Manifest two = liveList(b);
@@ -284,10 +333,7 @@ bool BridgeLive::sameLibraries(const Path& a, const Path& b) {
 
 void BridgeLive::checklistA() const {
     const fs::path a = work / "a" / "Bridge test";
-    std::error_code ignored;
-    fs::create_directories(a / "files", ignored);
-    fs::create_directories(a / "thumbs", ignored);
-    underLine(a, [](const LibraryStore& store) { store.writeManifest(Manifest::empty(), true); });
+    makeEmptyLibrary(a);
     try {
         LibraryLine::Guard line(a);
         NameIds::refresh(a);
@@ -297,8 +343,8 @@ void BridgeLive::checklistA() const {
     }
 
     // --- the library, then sync turned on ---
-    const auto one = savePicture(a, "One", role, std::nullopt);
-    const auto two = one ? savePicture(a, "Two", role, std::nullopt) : std::nullopt;
+    const auto one = savePicture(a, "One", std::nullopt);
+    const auto two = one ? savePicture(a, "Two", std::nullopt) : std::nullopt;
     if (!one || !two) {
         SelfTest::check("bridgelive: A saves two pictures", false);
         return;
@@ -360,7 +406,7 @@ void BridgeLive::checklistA() const {
     });
     underLine(a,
               [&](const LibraryStore& s) { s.updateItems({"link1"}, livePatch("deleted", JSONValue::boolean(true))); });
-    const auto three = savePicture(a, "Three", role, "Posters");
+    const auto three = savePicture(a, "Three", "Posters");
     if (!three) {
         SelfTest::check("bridgelive: A saves a third picture", false);
         return;
@@ -479,12 +525,10 @@ void BridgeLive::checklistA() const {
 
     // --- closing steps ---
     const fs::path old = work / "c" / "Old library";
-    fs::create_directories(old / "files", ignored);
-    fs::create_directories(old / "thumbs", ignored);
-    dropFailure([&] { LibraryStore(old).save(Manifest::empty()); });
+    makeEmptyLibrary(old);
     const std::string oneBytes = readFile(a / "files" / one->file).value_or("");
     dropFailure([&] { Importer(old).saveMediaData(oneBytes, "One again", "", ".png", std::nullopt); });
-    savePicture(old, "Five", role, std::nullopt);
+    savePicture(old, "Five", std::nullopt);
     const std::size_t added = bridge->addExisting(old);
     auto oneFive = [](const fs::path& library) {
         const Manifest m = liveList(library);
@@ -534,29 +578,12 @@ void BridgeLive::checklistB() const {
         SelfTest::check("bridgelive: A turns sync on", false);
         return;
     }
-    // The first line that is not empty; a carriage return stays part of its line.
-    std::string library;
-    for (std::size_t at = 0; at <= on->size() && library.empty();) {
-        const std::size_t end = std::min(on->find('\n', at), on->size());
-        library = on->substr(at, end - at);
-        at = end + 1;
-    }
-    std::optional<SyncBridge::Found> found;
-    check("Join lists A's library", waitUntil([&] {
-              for (const SyncBridge::Found& entry : SyncBridge::findSyncedLibraries({{cloud, place}}))
-                  if (entry.library == library) {
-                      found = entry;
-                      return true;
-                  }
-              return false;
-          }));
-    std::error_code ignored;
-    fs::create_directories(work / "b", ignored);
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (found) bridge = runQuietly(SyncBridge::join(*found, work / "b"));
-    } catch (const std::exception&) {
-    }
+    const auto lines = markLines(*on);
+    const std::string library = lines.empty() ? "" : lines.front();
+    const double listing = monotonicSeconds();
+    const auto found = listedInCloud(library, 240);
+    check("Join lists A's library", found ? std::optional(monotonicSeconds() - listing) : std::nullopt);
+    auto bridge = joinInto(found);
     if (!bridge) {
         SelfTest::check("bridgelive: Join", false);
         return;
@@ -577,7 +604,7 @@ void BridgeLive::checklistB() const {
         s.updateItemsEach({two->id}, [&](const LibraryItem& item) { return patchAddingNote(item, "From B", now); });
     });
     underLine(b, [](const LibraryStore& s) { s.renameBoard("Prints", "Posters", true); });
-    const auto four = savePicture(b, "Four", role, std::nullopt);
+    const auto four = savePicture(b, "Four", std::nullopt);
     if (!four) {
         SelfTest::check("bridgelive: B saves a picture", false);
         return;

@@ -39,18 +39,6 @@ namespace {
 
 constexpr double kBigMarkLimit = 21600;
 
-void sleepHalf() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
-
-// Asks the condition at once and every 0.5 s until it holds (the seconds taken) or the limit passes.
-std::optional<double> waitFor(double limit, const std::function<bool()>& condition) {
-    const double start = monotonicSeconds();
-    while (monotonicSeconds() - start < limit) {
-        if (condition()) return monotonicSeconds() - start;
-        sleepHalf();
-    }
-    return std::nullopt;
-}
-
 std::string megabytes(std::uint64_t bytes) { return liveFormat("%.0f MB", static_cast<double>(bytes) / 1e6); }
 
 bool titledAs(const fs::path& library, std::string_view id, std::string_view title) {
@@ -62,16 +50,6 @@ void retitle(const fs::path& library, const std::string& id, const std::string& 
     underLine(library, [&](const LibraryStore& store) {
         store.updateItems({id}, livePatch("title", JSONValue::string(title)));
     });
-}
-
-std::vector<std::string> piecesOf(const std::string& text) {
-    std::vector<std::string> pieces;
-    for (std::size_t at = 0; at <= text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        if (end > at) pieces.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return pieces;
 }
 
 } // namespace
@@ -100,10 +78,7 @@ std::string BridgeLive::noisePicture(long long index, int side) {
 
 BridgeLive::Filled BridgeLive::fillPictures(const Path& library, long long count) {
     const double start = monotonicSeconds();
-    std::error_code ignored;
-    fs::create_directories(library / "files", ignored);
-    fs::create_directories(library / "thumbs", ignored);
-    underLine(library, [](const LibraryStore& store) { store.writeManifest(Manifest::empty(), true); });
+    makeEmptyLibrary(library);
     dropFailure([&] {
         LibraryLine::Guard line(library);
         NameIds::refresh(library);
@@ -166,6 +141,26 @@ BridgeLive::Originals BridgeLive::uploadedOriginals(std::string_view library) co
     return originals;
 }
 
+std::size_t BridgeLive::noteCount(std::string_view mac, std::string_view library) const {
+    const auto mailbox = findMailbox(library);
+    if (!mailbox) return 0;
+    return namesInFolder(*mailbox / "notes" / std::string(mac)).value_or(std::vector<std::string>{}).size();
+}
+
+long long BridgeLive::newestSnapshotCount(std::string_view mac, std::string_view library) const {
+    const auto mailbox = findMailbox(library);
+    if (!mailbox) return 0;
+    long long newest = 0;
+    for (const std::string& name :
+         namesInFolder(*mailbox / "snapshots" / std::string(mac)).value_or(std::vector<std::string>{})) {
+        const std::size_t first = name.find_first_not_of('-');
+        if (first == std::string::npos) continue;
+        const std::string piece = name.substr(first, name.find('-', first) - first);
+        if (const auto count = integerIn(piece)) newest = std::max(newest, *count);
+    }
+    return newest;
+}
+
 BridgeLive::DiskUse BridgeLive::diskUse(const Path& folder) {
     DiskUse use;
     std::error_code error;
@@ -211,15 +206,20 @@ void BridgeLive::bigSideA(long long count) {
     writeMark("on", library + "\n" + a.string() + "\n" + std::to_string(count));
 
     // The upload counts only once the originals are in the mailbox, not when nothing is left to say so.
-    check("the first upload puts all " + n + " originals in the cloud's folder", waitFor(10800, [&] {
-              return !bridge->facts().upload && uploadedOriginals(library).files >= static_cast<std::size_t>(count);
-          }));
+    check("the first upload puts all " + n + " originals in the cloud's folder",
+          waitUntil(
+              [&] {
+                  return !bridge->facts().upload && uploadedOriginals(library).files >= static_cast<std::size_t>(count);
+              },
+              10800));
     if (FolderSyncEngine::readsThroughCloud) {
         std::size_t up = 0;
-        const auto taken = waitFor(21600, [&] {
-            up = uploadedOriginals(library).uploaded;
-            return up >= static_cast<std::size_t>(count);
-        });
+        const auto taken = waitUntil(
+            [&] {
+                up = uploadedOriginals(library).uploaded;
+                return up >= static_cast<std::size_t>(count);
+            },
+            21600);
         check("the cloud takes all " + n + " originals (" + groupedWhole(static_cast<std::int64_t>(up)) +
                   " up), from Turn on",
               taken ? std::optional(monotonicSeconds() - turnOn) : std::nullopt);
@@ -240,14 +240,14 @@ void BridgeLive::bigSideA(long long count) {
 
     retitle(a, "big00042", "Edited on A");
     check("a change on A reaches B at " + n + " pictures",
-          waitFor(limit, [&] { return titledAs(b, "big00042", "Edited on A"); }));
+          waitUntil([&] { return titledAs(b, "big00042", "Edited on A"); }));
     writeMark("edit", "");
     if (!waitForMark("b", "edited")) {
         SelfTest::check("bridgelive big: B edits", false);
         return;
     }
     check("a change on B reaches A at " + n + " pictures",
-          waitFor(limit, [&] { return titledAs(a, "big00043", "Edited on B"); }));
+          waitUntil([&] { return titledAs(a, "big00043", "Edited on B"); }));
 
     std::array<double, 3> looks{};
     for (double& look : looks) {
@@ -260,9 +260,9 @@ void BridgeLive::bigSideA(long long count) {
                                                        ? std::to_string(static_cast<long long>(looks[1] * 1000)) + " ms"
                                                        : liveFormat("%.1f s", looks[1])));
 
-    check("both end with the same " + n + " pictures, none twice, every file byte for byte", waitFor(600, [&] {
-              return liveList(b).items.size() == static_cast<std::size_t>(count) && sameLibraries(a, b);
-          }));
+    check("both end with the same " + n + " pictures, none twice, every file byte for byte",
+          waitUntil([&] { return liveList(b).items.size() == static_cast<std::size_t>(count) && sameLibraries(a, b); },
+                    600));
 
     const DiskUse onA = diskUse(a);
     const DiskUse onB = diskUse(b);
@@ -287,39 +287,28 @@ void BridgeLive::bigSideB() {
         SelfTest::check("bridgelive big: A turns sync on", false);
         return;
     }
-    const auto pieces = piecesOf(*on);
+    const auto pieces = markLines(*on);
     const std::string library = pieces.empty() ? "" : pieces.front();
     const long long count = pieces.empty() ? 0 : integerIn(pieces.back()).value_or(0);
 
-    std::optional<SyncBridge::Found> found;
-    waitFor(3600, [&] {
-        for (const SyncBridge::Found& entry : SyncBridge::findSyncedLibraries({{cloud, place}}))
-            if (entry.library == library) {
-                found = entry;
-                return true;
-            }
-        return false;
-    });
-    std::error_code ignored;
-    fs::create_directories(work / "b", ignored);
+    const auto found = listedInCloud(library, 3600);
     const double joinStart = monotonicSeconds();
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (found) bridge = runQuietly(SyncBridge::join(*found, work / "b"));
-    } catch (const std::exception&) {
-    }
+    const auto bridge = joinInto(found);
     if (!bridge) {
         SelfTest::check("bridgelive big: Join", false);
         return;
     }
     const fs::path b = bridge->root();
     writeMark("joined", b.string());
-    check("B fills with all " + groupedWhole(count) + " pictures", waitFor(21600, [&] {
-              const Manifest list = liveList(b);
-              return list.items.size() == static_cast<std::size_t>(std::max(0LL, count)) &&
-                     std::all_of(list.items.begin(), list.items.end(),
-                                 [](const LibraryItem& item) { return !item.file.empty(); });
-          }));
+    check("B fills with all " + groupedWhole(count) + " pictures",
+          waitUntil(
+              [&] {
+                  const Manifest list = liveList(b);
+                  return list.items.size() == static_cast<std::size_t>(std::max(0LL, count)) &&
+                         std::all_of(list.items.begin(), list.items.end(),
+                                     [](const LibraryItem& item) { return !item.file.empty(); });
+              },
+              21600));
     writeMark("full", liveFormat("%.0f", monotonicSeconds() - joinStart));
 
     if (!waitForMark("a", "edit")) return;

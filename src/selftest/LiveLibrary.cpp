@@ -33,6 +33,13 @@ JSONValue livePatch(std::string_view key, JSONValue value) {
     return JSONValue::object(std::move(patch));
 }
 
+void makeEmptyLibrary(const fs::path& library) {
+    std::error_code ignored;
+    fs::create_directories(library / "files", ignored);
+    fs::create_directories(library / "thumbs", ignored);
+    underLine(library, [](const LibraryStore& store) { store.writeManifest(Manifest::empty(), true); });
+}
+
 std::optional<LibraryItem> saveLivePicture(const fs::path& library, const std::string& title, const std::string& role,
                                            const std::string& word, const std::optional<std::string>& board) {
     auto picture = makeTextPicture({title, role, word});

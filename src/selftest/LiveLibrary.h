@@ -38,6 +38,10 @@ template <class Change> void underLine(const std::filesystem::path& library, Cha
     });
 }
 
+// Makes "files" and "thumbs" in the folder (and the folder) and writes an empty list there under the
+// library line; failures are dropped.
+void makeEmptyLibrary(const std::filesystem::path& library);
+
 // Saves a text picture of the lines' title, side and word (so no two saves are the same bytes);
 // none when the save fails.
 std::optional<LibraryItem> saveLivePicture(const std::filesystem::path& library, const std::string& title,

@@ -208,9 +208,7 @@ std::vector<std::string> SharedLive::rushList(const Path& library) {
 void SharedLive::runA() const {
     const fs::path library = shared();
     std::error_code ignored;
-    fs::create_directories(library / "files", ignored);
-    fs::create_directories(library / "thumbs", ignored);
-    underLine(library, [](const LibraryStore& store) { store.writeManifest(Manifest::empty(), true); });
+    makeEmptyLibrary(library);
     try {
         LibraryLine::Guard line(library);
         Journal::prepareLibrary(library);

@@ -258,7 +258,34 @@ TEST(BridgeLiveBig, TheMailboxIsFoundByItsExactMarkerAndHalfWrittenOriginalsDoNo
     EXPECT_EQ(originals.files, 2u);
     EXPECT_EQ(originals.uploaded, 0u); // nothing on this computer reports a file uploaded
     EXPECT_EQ(BridgeLive::diskUse(roza / "Studio").files, 4u);
+
+    EXPECT_EQ(run.noteCount("m1", "l123"), 0u);
+    EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 0);
+    fs::create_directories(roza / "Studio" / "notes" / "m1");
+    for (const char* note : {"1-a.note", "2-b.note", ".3-c.note.part"})
+        writeReplacing(roza / "Studio" / "notes" / "m1" / note, "n");
+    EXPECT_EQ(run.noteCount("m1", "l123"), 2u);
+    fs::create_directories(roza / "Studio" / "snapshots" / "m1");
+    writeReplacing(roza / "Studio" / "snapshots" / "m1" / "latest.snap", "s");
+    EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 0);
+    for (const char* snapshot : {"120-5-abc.snap", "6050-7-xyz.snap"})
+        writeReplacing(roza / "Studio" / "snapshots" / "m1" / snapshot, "s");
+    EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 6050);
     fs::remove_all(work);
+}
+
+TEST(BridgeLiveAway, TheAwayLinksFollowTheItemsAlreadyThere) {
+    const fs::path library = freshFolder("away");
+    writeLibrary(library, twoItems());
+    BridgeLive::addAwayLinks(library);
+    const Manifest list = Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
+    ASSERT_EQ(list.items.size(), 3002u);
+    EXPECT_EQ(list.items.begin()->id, "p1");
+    const LibraryItem& last = *std::next(list.items.begin(), 3001);
+    EXPECT_EQ(last.id, "away2999");
+    EXPECT_EQ(last.title, "While B was away 2999");
+    EXPECT_EQ(last.url, "https://example.com/away/2999");
+    fs::remove_all(library);
 }
 
 } // namespace

@@ -42,11 +42,11 @@ void bridgeLive() {
     BridgeLive run(*role, *cloud, *work, kind);
     fs::create_directories(run.work / "marks", ignored);
     const auto scenario = Environment::value("ROZA_BRIDGE_SCENARIO");
-    if (scenario == "away") {
-        check("bridgelive: the away scenario runs (it is not built yet)", false);
-        return;
-    }
-    if (scenario == "big" && run.role == "a")
+    if (scenario == "away" && run.role == "a")
+        run.awaySideA();
+    else if (scenario == "away")
+        run.awaySideB();
+    else if (scenario == "big" && run.role == "a")
         run.bigSideA(liveCount("ROZA_BRIDGE_N", 10000));
     else if (scenario == "big")
         run.bigSideB();
