@@ -462,7 +462,8 @@ void BridgeLive::checklistA() const {
         const auto mine = liveItem(a, three->id);
         const auto other = liveItem(b, three->id);
         return mine && other && mine->title == other->title &&
-               (mine->title == "Three, from A" || mine->title == "Three, from B") && readMark("b", "same-done");
+               (mine->title == "Three, from A" || mine->title == "Three, from B") &&
+               readMark("b", "same-done") == "edited";
     });
     const auto threeNow = liveItem(a, three->id);
     check("one name edited on both at once ends the same on both (" + (threeNow ? threeNow->title : "?") + ")",
@@ -620,11 +621,13 @@ void BridgeLive::checklistB() const {
     }
     // A moment far ahead is not waited for longer than a mark would be.
     sleepSeconds(std::min(*moment - wallSeconds(), markLimit));
+    // The mark says whether B made its edit, so A's check cannot pass on A's edit alone.
+    int edited = 0;
     if (const auto three = liveTitled(b, "Three"))
         underLine(b, [&](const LibraryStore& s) {
-            s.updateItems({three->id}, livePatch("title", JSONValue::string("Three, from B")));
+            edited = s.updateItems({three->id}, livePatch("title", JSONValue::string("Three, from B")));
         });
-    writeMark("same-done", "");
+    writeMark("same-done", edited > 0 ? "edited" : "");
 
     if (!waitForA("pause")) return;
     bridge->setPaused(true);
