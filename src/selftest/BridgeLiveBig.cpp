@@ -39,6 +39,15 @@ namespace {
 
 constexpr double kBigMarkLimit = 21600;
 
+// One plain write, neither flushed nor atomic: a fixture of 10,000 files flushed one by one would
+// time the disk's flushes instead of the program. A failure is dropped.
+void writePlainly(const fs::path& file, const std::string& data) {
+    if (FILE* out = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(data.data(), 1, data.size(), out);
+        std::fclose(out);
+    }
+}
+
 std::string megabytes(std::uint64_t bytes) { return liveFormat("%.0f MB", static_cast<double>(bytes) / 1e6); }
 
 bool titledAs(const fs::path& library, std::string_view id, std::string_view title) {
@@ -89,7 +98,7 @@ BridgeLive::Filled BridgeLive::fillPictures(const Path& library, long long count
     for (long long i = 0; i < count; ++i) {
         const std::string data = noisePicture(i, 80);
         const std::string file = liveFormat("pic-%05lld.png", i);
-        dropFailure([&] { writeReplacing(library / "files" / file, data); });
+        writePlainly(library / "files" / file, data);
         LibraryItem item;
         item.id = liveFormat("big%05lld", i);
         item.kind = "image";
