@@ -280,6 +280,14 @@ std::optional<SyncBridge::Found> BridgeLive::listedInCloud(const std::string& li
     return found;
 }
 
+std::unique_ptr<SyncBridge> BridgeLive::turnOnSync(const Path& library) const {
+    try {
+        if (SyncIdentity::ofLibrary(library, true)) return SyncBridge::turnOn(library, cloud, place);
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
 std::unique_ptr<SyncBridge> BridgeLive::joinInto(const std::optional<SyncBridge::Found>& found) const {
     std::error_code ignored;
     fs::create_directories(work / "b", ignored);
@@ -365,11 +373,7 @@ void BridgeLive::checklistA() const {
     dropFailure([&] { BoardCanvas::save(a, "Posters", {oneOnCanvas, note, arrow}, {}, {}, std::nullopt); });
 
     log("turning sync on through " + place.string());
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (SyncIdentity::ofLibrary(a, true)) bridge = runQuietly(SyncBridge::turnOn(a, cloud, place));
-    } catch (const std::exception&) {
-    }
+    const auto bridge = runQuietly(turnOnSync(a));
     if (!bridge) {
         SelfTest::check("bridgelive: Turn on sync", false);
         return;

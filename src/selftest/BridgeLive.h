@@ -49,6 +49,9 @@ public:
                                     std::optional<double> within = std::nullopt) const;
     // The lines of a mark's text, empty ones dropped (a carriage return stays part of its line).
     static std::vector<std::string> markLines(std::string_view text);
+    // The library's identity (made when it has none) and its bridge, started through the cloud folder
+    // and not yet running; none when either fails.
+    std::unique_ptr<SyncBridge> turnOnSync(const Path& library) const;
     // Joins the found library into work/b and runs its bridge; none when nothing was found or the
     // join failed.
     std::unique_ptr<SyncBridge> joinInto(const std::optional<SyncBridge::Found>& found) const;

@@ -9,7 +9,6 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/NameIds.h"
-#include "library/SyncIdentity.h"
 #include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 #include "sync/SyncBridge.h"
@@ -32,11 +31,7 @@ void BridgeLive::awaySideA() const {
         SelfTest::check("bridgelive away: A saves pictures", false);
         return;
     }
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (SyncIdentity::ofLibrary(a, true)) bridge = runQuietly(SyncBridge::turnOn(a, cloud, place));
-    } catch (const std::exception&) {
-    }
+    const auto bridge = runQuietly(turnOnSync(a));
     if (!bridge) {
         SelfTest::check("bridgelive away: Turn on sync", false);
         return;

@@ -14,7 +14,6 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
-#include "library/SyncIdentity.h"
 #include "platform/CloudFileStatus.h"
 #include "selftest/Fixtures.h"
 #include "selftest/LiveLibrary.h"
@@ -199,11 +198,7 @@ void BridgeLive::bigSideA(long long count) {
         std::to_string(static_cast<long long>(filled.seconds)) + " s");
 
     double turnOn = monotonicSeconds();
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (SyncIdentity::ofLibrary(a, true)) bridge = SyncBridge::turnOn(a, cloud, place);
-    } catch (const std::exception&) {
-    }
+    auto bridge = turnOnSync(a);
     if (!bridge) {
         SelfTest::check("bridgelive big: Turn on sync", false);
         return;
