@@ -67,7 +67,25 @@ void installSharedCopyBridge(std::shared_ptr<SharedCopyBridge> bridge) {
     installedBridge() = bridge ? std::move(bridge) : std::make_shared<NoBridge>();
 }
 
-fs::path sharedCopiesFolder() { return Channel::current().supportFolder() / "shared"; }
+namespace {
+
+std::mutex copiesFolderLock;
+std::optional<fs::path>& copiesFolderSet() {
+    static std::optional<fs::path> folder;
+    return folder;
+}
+
+} // namespace
+
+fs::path sharedCopiesFolder() {
+    std::lock_guard guard(copiesFolderLock);
+    return copiesFolderSet().value_or(Channel::current().supportFolder() / "shared");
+}
+
+void setSharedCopiesFolder(fs::path folder) {
+    std::lock_guard guard(copiesFolderLock);
+    copiesFolderSet() = std::move(folder);
+}
 
 fs::path joinSharedLibrary(const fs::path& shared) { return joinSharedLibrary(shared, *sharedCopyBridge()); }
 

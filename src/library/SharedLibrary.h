@@ -36,6 +36,9 @@ void installSharedCopyBridge(std::shared_ptr<SharedCopyBridge> bridge);
 
 // The folder "shared" in the flavour's support folder, where the local copies live.
 std::filesystem::path sharedCopiesFolder();
+// Puts the local copies elsewhere for the rest of the process (a run that plays two machines as two
+// processes keeps their copies apart, as it does their sync state).
+void setSharedCopiesFolder(std::filesystem::path folder);
 
 // This machine's local copy of the shared library folder, made when there is none. Blocks while
 // the bridge works: call it off the main thread. Throws SyncBridgeProblem (noIdentity) for a folder

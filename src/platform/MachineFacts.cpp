@@ -3,12 +3,32 @@
 #include "base/Files.h"
 #include "base/Text.h"
 
+#include <mutex>
 #include <sstream>
 #include <unistd.h>
 
 namespace roza::MachineFacts {
 
+namespace {
+
+std::mutex standInLock;
+std::optional<std::string>& standIn() {
+    static std::optional<std::string> id;
+    return id;
+}
+
+} // namespace
+
+void setHardwareId(std::string id) {
+    std::lock_guard guard(standInLock);
+    standIn() = std::move(id);
+}
+
 std::optional<std::string> hardwareId() {
+    {
+        std::lock_guard guard(standInLock);
+        if (standIn()) return standIn();
+    }
     static const std::optional<std::string> id = []() -> std::optional<std::string> {
         for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
             auto text = readFile(file);

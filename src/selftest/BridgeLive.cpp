@@ -13,6 +13,7 @@
 #include "library/SyncIdentity.h"
 #include "library/TagWriter.h"
 #include "selftest/Fixtures.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/LiveRun.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
@@ -23,7 +24,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -39,55 +43,39 @@ void sleepSeconds(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-Manifest listOf(const fs::path& library) {
-    return Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
-}
-
-std::optional<LibraryItem> itemOf(const fs::path& library, const std::string& id) {
-    for (const LibraryItem& item : listOf(library).items)
-        if (item.id == id) return item;
-    return std::nullopt;
-}
-
-std::optional<LibraryItem> titled(const fs::path& library, const std::string& title) {
-    for (const LibraryItem& item : listOf(library).items)
-        if (item.title == title) return item;
-    return std::nullopt;
+// The SHA-256 of a file, kept by its inode, size and change time: the waits compare whole libraries
+// every half second, and a big one's files would be read again each time.
+std::optional<std::string> digestOf(const fs::path& file) {
+    struct Seen {
+        ino_t inode;
+        off_t size;
+        std::int64_t changed;
+        std::string digest;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Seen> seen;
+    struct stat facts {};
+    if (::stat(file.c_str(), &facts) != 0) return std::nullopt;
+    const std::int64_t changed = std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec;
+    {
+        std::lock_guard guard(lock);
+        const auto known = seen.find(file.string());
+        if (known != seen.end() && known->second.inode == facts.st_ino && known->second.size == facts.st_size &&
+            known->second.changed == changed)
+            return known->second.digest;
+    }
+    auto bytes = readFile(file);
+    if (!bytes) return std::nullopt;
+    std::string digest = sha256Hex(*bytes);
+    std::lock_guard guard(lock);
+    seen[file.string()] = Seen{facts.st_ino, facts.st_size, changed, digest};
+    return digest;
 }
 
 // The SHA-256 of the item's stored file; none without a file name or when it cannot be read.
 std::optional<std::string> fileDigest(const fs::path& library, const std::optional<LibraryItem>& item) {
     if (!item || item->file.empty()) return std::nullopt;
-    auto bytes = readFile(library / "files" / item->file);
-    return bytes ? std::optional(sha256Hex(*bytes)) : std::nullopt;
-}
-
-JSONValue patchOf(std::string_view key, JSONValue value) {
-    JSONObject patch;
-    patch.set(std::string(key), std::move(value));
-    return JSONValue::object(std::move(patch));
-}
-
-// A store change made under the library line; its failure is dropped, the checks show its effect.
-template <class Change> void underLine(const fs::path& library, Change&& change) {
-    dropFailure([&] {
-        LibraryLine::Guard line(library);
-        change(LibraryStore(library));
-    });
-}
-
-// A text picture of the title, the side and a random word, so no two saves are the same bytes.
-std::optional<LibraryItem> savePicture(const fs::path& library, const std::string& title, const std::string& role,
-                                       const std::optional<std::string>& board) {
-    std::string word = uuidString().substr(0, 8);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
-    auto picture = makeTextPicture({title, role, word});
-    if (!picture) return std::nullopt;
-    try {
-        return Importer(library).saveMediaData(*picture, title, "", ".png", board).item;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return digestOf(library / "files" / item->file);
 }
 
 LibraryItem linkItem(std::string id, std::string title, std::uint64_t addedAt, std::string address) {
@@ -140,14 +128,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
-std::unique_ptr<SyncBridge> quiet(std::unique_ptr<SyncBridge> bridge) {
-    if (!bridge) return bridge;
-    // No window to reload; a pass's facts go nowhere.
-    bridge->reloadLibrary = [] {};
-    bridge->run([](const SyncFacts&) {});
-    return bridge;
-}
-
 } // namespace
 
 void BridgeLive::log(std::string_view text) const { liveLog("bridge", role, text); }
@@ -190,18 +170,137 @@ void BridgeLive::check(std::string_view label, std::optional<double> seconds) {
     std::fflush(stdout);
 }
 
-std::optional<double> BridgeLive::waitUntil(const std::function<bool()>& condition) const {
+std::optional<double> BridgeLive::waitUntil(const std::function<bool()>& condition,
+                                            std::optional<double> within) const {
     const double start = monotonicSeconds();
-    while (monotonicSeconds() - start < limit) {
+    while (monotonicSeconds() - start < within.value_or(limit)) {
         if (condition()) return monotonicSeconds() - start;
         sleepSeconds(0.5);
     }
     return std::nullopt;
 }
 
+namespace {
+
+std::string textField(const BoardCanvas::Thing& thing, std::string_view key) {
+    const JSONValue* value = thing.fields.find(key);
+    const std::string* text = value ? value->stringValue() : nullptr;
+    return text ? *text : "";
+}
+
+// A canvas number cut toward zero; one that is not finite or lies past a 64-bit whole number is held
+// at the nearest end (canvas files the program writes never hold one).
+long long wholeOf(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kEdge = 9.2e18;
+    return static_cast<long long>(std::clamp(value, -kEdge, kEdge));
+}
+
+std::string numberText(double value) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : "?";
+}
+
+std::string endText(const std::optional<BoardCanvas::Thing::End>& end) {
+    if (!end) return "none";
+    if (const std::string* id = end->thingID()) return "thing:" + *id;
+    const BoardCanvas::Point* at = end->freePoint();
+    return "point:" + numberText(at->x) + "," + numberText(at->y);
+}
+
+} // namespace
+
+std::string BridgeLive::thingLine(const BoardCanvas::Thing& thing) {
+    std::string frame = "-";
+    if (const auto rect = BoardCanvas::frameOfThing(thing))
+        frame = std::to_string(wholeOf(rect->x)) + "," + std::to_string(wholeOf(rect->y)) + "," +
+                std::to_string(wholeOf(rect->w)) + "," + std::to_string(wholeOf(rect->h));
+    return textField(thing, "id") + " " + textField(thing, "kind") + " " + frame + " " + textField(thing, "text") +
+           " " + textField(thing, "item") + " " + endText(BoardCanvas::fromEnd(thing)) + " " +
+           endText(BoardCanvas::toEnd(thing));
+}
+
+std::vector<std::string> BridgeLive::canvasLines(const Path& library, std::string_view board) {
+    const BoardCanvas::Read read = BoardCanvas::readFile(library, board);
+    std::vector<std::string> lines;
+    if (read.kind != BoardCanvas::Read::Kind::canvas) return lines;
+    for (const BoardCanvas::Thing& thing : read.document->things) lines.push_back(thingLine(thing));
+    return lines;
+}
+
+bool BridgeLive::hasNoteAt400(const std::vector<std::string>& lines, const BoardCanvas::Thing& thing) {
+    const std::string start = textField(thing, "id") + " note 400,";
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(start); });
+}
+
+std::optional<LibraryItem> BridgeLive::savePicture(const Path& library, const std::string& title,
+                                                   const std::optional<std::string>& board) const {
+    std::string word = uuidString().substr(0, 8);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+    return saveLivePicture(library, title, role, word, board);
+}
+
+void BridgeLive::addAwayLinks(const Path& library) {
+    dropFailure([&] {
+        const LibraryStore store(library);
+        Manifest manifest = store.readManifest(true);
+        for (int n = 0; n < 3000; ++n) {
+            const std::string number = std::to_string(n);
+            std::string address = kLinkAddress;
+            address.append("away/").append(number);
+            manifest.items.push_back(linkItem("away" + number, "While B was away " + number, 100 + n, address));
+        }
+        store.save(manifest);
+    });
+}
+
+std::vector<std::string> BridgeLive::markLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        if (end > at) lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::optional<SyncBridge::Found> BridgeLive::listedInCloud(const std::string& library, double within) const {
+    std::optional<SyncBridge::Found> found;
+    waitUntil(
+        [&] {
+            for (const SyncBridge::Found& entry : SyncBridge::findSyncedLibraries({{cloud, place}}))
+                if (entry.library == library) {
+                    found = entry;
+                    return true;
+                }
+            return false;
+        },
+        within);
+    return found;
+}
+
+std::unique_ptr<SyncBridge> BridgeLive::turnOnSync(const Path& library) const {
+    try {
+        if (SyncIdentity::ofLibrary(library, true)) return SyncBridge::turnOn(library, cloud, place);
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
+std::unique_ptr<SyncBridge> BridgeLive::joinInto(const std::optional<SyncBridge::Found>& found) const {
+    std::error_code ignored;
+    fs::create_directories(work / "b", ignored);
+    try {
+        if (found) return runQuietly(SyncBridge::join(*found, work / "b"));
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
 bool BridgeLive::sameLibraries(const Path& a, const Path& b) {
-    const Manifest one = listOf(a);
-    const Manifest two = listOf(b);
+    const Manifest one = liveList(a);
+    const Manifest two = liveList(b);
     auto ids = [](const Manifest& m) {
         std::set<std::string> out;
         for (const LibraryItem& item : m.items) out.insert(item.id);
@@ -242,10 +341,7 @@ bool BridgeLive::sameLibraries(const Path& a, const Path& b) {
 
 void BridgeLive::checklistA() const {
     const fs::path a = work / "a" / "Bridge test";
-    std::error_code ignored;
-    fs::create_directories(a / "files", ignored);
-    fs::create_directories(a / "thumbs", ignored);
-    underLine(a, [](const LibraryStore& store) { store.writeManifest(Manifest::empty(), true); });
+    makeEmptyLibrary(a);
     try {
         LibraryLine::Guard line(a);
         NameIds::refresh(a);
@@ -255,8 +351,8 @@ void BridgeLive::checklistA() const {
     }
 
     // --- the library, then sync turned on ---
-    const auto one = savePicture(a, "One", role, std::nullopt);
-    const auto two = one ? savePicture(a, "Two", role, std::nullopt) : std::nullopt;
+    const auto one = savePicture(a, "One", std::nullopt);
+    const auto two = one ? savePicture(a, "Two", std::nullopt) : std::nullopt;
     if (!one || !two) {
         SelfTest::check("bridgelive: A saves two pictures", false);
         return;
@@ -264,18 +360,20 @@ void BridgeLive::checklistA() const {
     const LibraryStore store(a);
     dropFailure([&] { store.addBoard(true, "Posters", std::nullopt); });
     underLine(
-        a, [&](const LibraryStore& s) { s.updateItems({one->id}, patchOf("folder", JSONValue::string("Posters"))); });
+        a, [&](const LibraryStore& s) { s.updateItems({one->id}, livePatch("folder", JSONValue::string("Posters"))); });
     underLine(a, [&](const LibraryStore& s) {
         s.updateItemsEach({two->id}, [](const LibraryItem& item) { return TagWriter::patchAddingTag(item, "red"); });
     });
     addLinks(a, {linkItem("link1", "A link", 3, kLinkAddress)});
+    const BoardCanvas::Thing note = BoardCanvas::noteThing("yellow", "Look", {300, 60, 160, 120});
+    const BoardCanvas::Thing oneOnCanvas = BoardCanvas::itemThing(one->id, {40, 40, 200, 150});
+    const BoardCanvas::Thing arrow =
+        BoardCanvas::arrowThing(BoardCanvas::Thing::End::thing(BoardCanvas::thingID(note)),
+                                BoardCanvas::Thing::End::thing(BoardCanvas::thingID(oneOnCanvas)));
+    dropFailure([&] { BoardCanvas::save(a, "Posters", {oneOnCanvas, note, arrow}, {}, {}, std::nullopt); });
 
     log("turning sync on through " + place.string());
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (SyncIdentity::ofLibrary(a, true)) bridge = quiet(SyncBridge::turnOn(a, cloud, place));
-    } catch (const std::exception&) {
-    }
+    const auto bridge = runQuietly(turnOnSync(a));
     if (!bridge) {
         SelfTest::check("bridgelive: Turn on sync", false);
         return;
@@ -292,32 +390,36 @@ void BridgeLive::checklistA() const {
 
     // --- the join and edits both ways ---
     check("Join brings every item, board, tag and picture, byte for byte", waitUntil([&] {
-              const Manifest onB = listOf(b);
+              const Manifest onB = liveList(b);
               std::set<std::string> ids;
               for (const LibraryItem& item : onB.items) ids.insert(item.id);
               return ids == std::set<std::string>{one->id, two->id, "link1"} &&
-                     fileDigest(b, itemOf(b, one->id)) == fileDigest(a, one) &&
-                     fileDigest(b, itemOf(b, two->id)) == fileDigest(a, two) &&
+                     fileDigest(b, liveItem(b, one->id)) == fileDigest(a, one) &&
+                     fileDigest(b, liveItem(b, two->id)) == fileDigest(a, two) &&
                      onB.folders == std::vector<std::string>{"Posters"} && onB.tags == std::vector<std::string>{"red"};
           }));
+    check("Join brings the board's canvas, in its order", waitUntil([&] {
+              const auto onB = canvasLines(b, "Posters");
+              return onB.size() == 3 && onB == canvasLines(a, "Posters");
+          }));
     underLine(a, [&](const LibraryStore& s) {
-        s.updateItems({one->id}, patchOf("title", JSONValue::string("One, from A")));
+        s.updateItems({one->id}, livePatch("title", JSONValue::string("One, from A")));
     });
     underLine(a, [&](const LibraryStore& s) {
         s.updateItemsEach({two->id}, [](const LibraryItem& item) { return TagWriter::patchAddingTag(item, "blue"); });
     });
     underLine(a,
-              [&](const LibraryStore& s) { s.updateItems({"link1"}, patchOf("deleted", JSONValue::boolean(true))); });
-    const auto three = savePicture(a, "Three", role, "Posters");
+              [&](const LibraryStore& s) { s.updateItems({"link1"}, livePatch("deleted", JSONValue::boolean(true))); });
+    const auto three = savePicture(a, "Three", "Posters");
     if (!three) {
         SelfTest::check("bridgelive: A saves a third picture", false);
         return;
     }
     check("a name, a tag, Trash and a new picture on A reach B", waitUntil([&] {
-              const auto oneOnB = itemOf(b, one->id);
-              const auto twoOnB = itemOf(b, two->id);
-              const auto linkOnB = itemOf(b, "link1");
-              const auto threeOnB = itemOf(b, three->id);
+              const auto oneOnB = liveItem(b, one->id);
+              const auto twoOnB = liveItem(b, two->id);
+              const auto linkOnB = liveItem(b, "link1");
+              const auto threeOnB = liveItem(b, three->id);
               return oneOnB && oneOnB->title == "One, from A" && twoOnB &&
                      std::count(twoOnB->tags.begin(), twoOnB->tags.end(), "blue") > 0 && linkOnB && linkOnB->deleted &&
                      fileDigest(b, threeOnB) == fileDigest(a, three) && threeOnB && threeOnB->folder == "Posters";
@@ -330,12 +432,27 @@ void BridgeLive::checklistA() const {
     }
     const std::string four = trimmed(*theirs);
     check("a star, a comment, a board's new name and a new picture on B reach A", waitUntil([&] {
-              const auto twoOnA = itemOf(a, two->id);
-              const auto oneOnA = itemOf(a, one->id);
-              const auto fourDigest = fileDigest(a, itemOf(a, four));
+              const auto twoOnA = liveItem(a, two->id);
+              const auto oneOnA = liveItem(a, one->id);
+              const auto fourDigest = fileDigest(a, liveItem(a, four));
               return twoOnA && twoOnA->starred && twoOnA->notes.size() == 1 &&
-                     listOf(a).folders == std::vector<std::string>{"Prints"} && oneOnA && oneOnA->folder == "Prints" &&
-                     fourDigest && fourDigest == fileDigest(b, itemOf(b, four));
+                     liveList(a).folders == std::vector<std::string>{"Prints"} && oneOnA &&
+                     oneOnA->folder == "Prints" && fourDigest && fourDigest == fileDigest(b, liveItem(b, four));
+          }));
+    const BoardCanvas::Read prints = BoardCanvas::readFile(a, "Prints");
+    if (prints.kind == BoardCanvas::Read::Kind::canvas) {
+        BoardCanvas canvas = *prints.document;
+        const auto moved = std::find_if(canvas.things.begin(), canvas.things.end(), [&](const BoardCanvas::Thing& t) {
+            return BoardCanvas::thingID(t) == BoardCanvas::thingID(note);
+        });
+        if (moved != canvas.things.end()) {
+            BoardCanvas::moveThing(*moved, 100, 0);
+            dropFailure([&] { BoardCanvas::save(a, "Prints", canvas.things, canvas.rest, {}, std::nullopt); });
+        }
+    }
+    check("the canvas follows the rename, and a note moved on A moves on B", waitUntil([&] {
+              const auto onB = canvasLines(b, "Prints");
+              return onB == canvasLines(a, "Prints") && hasNoteAt400(onB, note);
           }));
 
     // --- concurrent edits, Delete forever, pause and bulk changes ---
@@ -343,20 +460,21 @@ void BridgeLive::checklistA() const {
     writeMark("same", momentText(moment));
     sleepSeconds(moment - wallSeconds());
     underLine(a, [&](const LibraryStore& s) {
-        s.updateItems({three->id}, patchOf("title", JSONValue::string("Three, from A")));
+        s.updateItems({three->id}, livePatch("title", JSONValue::string("Three, from A")));
     });
     const auto settled = waitUntil([&] {
-        const auto mine = itemOf(a, three->id);
-        const auto other = itemOf(b, three->id);
+        const auto mine = liveItem(a, three->id);
+        const auto other = liveItem(b, three->id);
         return mine && other && mine->title == other->title &&
-               (mine->title == "Three, from A" || mine->title == "Three, from B") && readMark("b", "same-done");
+               (mine->title == "Three, from A" || mine->title == "Three, from B") &&
+               readMark("b", "same-done") == "edited";
     });
-    const auto threeNow = itemOf(a, three->id);
+    const auto threeNow = liveItem(a, three->id);
     check("one name edited on both at once ends the same on both (" + (threeNow ? threeNow->title : "?") + ")",
           settled);
 
     underLine(a, [](const LibraryStore& s) { s.removeItems({"link1"}); });
-    check("Delete forever on A deletes it on B", waitUntil([&] { return !itemOf(b, "link1"); }));
+    check("Delete forever on A deletes it on B", waitUntil([&] { return !liveItem(b, "link1"); }));
 
     writeMark("pause", "");
     if (!waitForMark("b", "paused")) {
@@ -364,10 +482,10 @@ void BridgeLive::checklistA() const {
         return;
     }
     sleepSeconds(45);
-    auto fourOnA = itemOf(a, four);
+    auto fourOnA = liveItem(a, four);
     const bool held = !fourOnA || fourOnA->title != "Four, held";
     const auto resumed = waitUntil([&] {
-        const auto now = itemOf(a, four);
+        const auto now = liveItem(a, four);
         return now && now->title == "Four, held";
     });
     check("Pause holds B's change for 45 s, and Resume sends it", held ? resumed : std::nullopt);
@@ -381,13 +499,14 @@ void BridgeLive::checklistA() const {
     }
     addLinks(a, many);
     check("60 new links on A reach B", waitUntil([&] {
-              const Manifest onB = listOf(b);
+              const Manifest onB = liveList(b);
               std::set<std::string> there;
               for (const LibraryItem& item : onB.items) there.insert(item.id);
               return std::includes(there.begin(), there.end(), manyIds.begin(), manyIds.end());
           }));
 
-    underLine(a, [&](const LibraryStore& s) { s.updateItems(manyIds, patchOf("deleted", JSONValue::boolean(true))); });
+    underLine(a,
+              [&](const LibraryStore& s) { s.updateItems(manyIds, livePatch("deleted", JSONValue::boolean(true))); });
     std::int64_t holding = 0;
     waitUntil([&] {
         holding = bridge->facts().holding;
@@ -395,7 +514,7 @@ void BridgeLive::checklistA() const {
     });
     sleepSeconds(30);
     const bool kept = std::all_of(manyIds.begin(), manyIds.end(), [&](const std::string& id) {
-        const auto item = itemOf(b, id);
+        const auto item = liveItem(b, id);
         return item && !item->deleted;
     });
     SelfTest::check(liveFormat("bridgelive: 60 moved to Trash at once on A are held (%lld), and B keeps them for 30 s",
@@ -404,22 +523,20 @@ void BridgeLive::checklistA() const {
     bridge->sendHeld();
     check("once sent, the 60 reach B's Trash", waitUntil([&] {
               return std::all_of(manyIds.begin(), manyIds.end(), [&](const std::string& id) {
-                  const auto item = itemOf(b, id);
+                  const auto item = liveItem(b, id);
                   return item && item->deleted;
               });
           }));
 
     // --- closing steps ---
     const fs::path old = work / "c" / "Old library";
-    fs::create_directories(old / "files", ignored);
-    fs::create_directories(old / "thumbs", ignored);
-    dropFailure([&] { LibraryStore(old).save(Manifest::empty()); });
+    makeEmptyLibrary(old);
     const std::string oneBytes = readFile(a / "files" / one->file).value_or("");
     dropFailure([&] { Importer(old).saveMediaData(oneBytes, "One again", "", ".png", std::nullopt); });
-    savePicture(old, "Five", role, std::nullopt);
+    savePicture(old, "Five", std::nullopt);
     const std::size_t added = bridge->addExisting(old);
     auto oneFive = [](const fs::path& library) {
-        const Manifest m = listOf(library);
+        const Manifest m = liveList(library);
         return std::count_if(m.items.begin(), m.items.end(), [](const LibraryItem& i) { return i.title == "Five"; }) ==
                1;
     };
@@ -430,8 +547,9 @@ void BridgeLive::checklistA() const {
     writeMark("compare", "");
     waitForMark("b", "settled");
     const auto same = waitUntil([&] { return sameLibraries(a, b); });
-    check(liveFormat("both libraries end the same: %zu items, none twice, every picture there", listOf(a).items.size()),
-          same);
+    check(
+        liveFormat("both libraries end the same: %zu items, none twice, every picture there", liveList(a).items.size()),
+        same);
 
     const auto journalA = JournalReplay::readJournal(a);
     const auto journalB = JournalReplay::readJournal(b);
@@ -465,29 +583,12 @@ void BridgeLive::checklistB() const {
         SelfTest::check("bridgelive: A turns sync on", false);
         return;
     }
-    // The first line that is not empty; a carriage return stays part of its line.
-    std::string library;
-    for (std::size_t at = 0; at <= on->size() && library.empty();) {
-        const std::size_t end = std::min(on->find('\n', at), on->size());
-        library = on->substr(at, end - at);
-        at = end + 1;
-    }
-    std::optional<SyncBridge::Found> found;
-    check("Join lists A's library", waitUntil([&] {
-              for (const SyncBridge::Found& entry : SyncBridge::findSyncedLibraries({{cloud, place}}))
-                  if (entry.library == library) {
-                      found = entry;
-                      return true;
-                  }
-              return false;
-          }));
-    std::error_code ignored;
-    fs::create_directories(work / "b", ignored);
-    std::unique_ptr<SyncBridge> bridge;
-    try {
-        if (found) bridge = quiet(SyncBridge::join(*found, work / "b"));
-    } catch (const std::exception&) {
-    }
+    const auto lines = markLines(*on);
+    const std::string library = lines.empty() ? "" : lines.front();
+    const double listing = monotonicSeconds();
+    const auto found = listedInCloud(library, 240);
+    check("Join lists A's library", found ? std::optional(monotonicSeconds() - listing) : std::nullopt);
+    auto bridge = joinInto(found);
     if (!bridge) {
         SelfTest::check("bridgelive: Join", false);
         return;
@@ -496,19 +597,19 @@ void BridgeLive::checklistB() const {
     writeMark("joined", b.string());
 
     if (!waitForA("edits")) return;
-    const auto two = titled(b, "Two");
+    const auto two = liveTitled(b, "Two");
     if (!two) {
         SelfTest::check("bridgelive: B has Two", false);
         return;
     }
     underLine(b,
-              [&](const LibraryStore& s) { s.updateItems({two->id}, patchOf("starred", JSONValue::boolean(true))); });
+              [&](const LibraryStore& s) { s.updateItems({two->id}, livePatch("starred", JSONValue::boolean(true))); });
     const auto now = wallMillis();
     underLine(b, [&](const LibraryStore& s) {
         s.updateItemsEach({two->id}, [&](const LibraryItem& item) { return patchAddingNote(item, "From B", now); });
     });
     underLine(b, [](const LibraryStore& s) { s.renameBoard("Prints", "Posters", true); });
-    const auto four = savePicture(b, "Four", role, std::nullopt);
+    const auto four = savePicture(b, "Four", std::nullopt);
     if (!four) {
         SelfTest::check("bridgelive: B saves a picture", false);
         return;
@@ -524,16 +625,18 @@ void BridgeLive::checklistB() const {
     }
     // A moment far ahead is not waited for longer than a mark would be.
     sleepSeconds(std::min(*moment - wallSeconds(), markLimit));
-    if (const auto three = titled(b, "Three"))
+    // The mark says whether B made its edit, so A's check cannot pass on A's edit alone.
+    int edited = 0;
+    if (const auto three = liveTitled(b, "Three"))
         underLine(b, [&](const LibraryStore& s) {
-            s.updateItems({three->id}, patchOf("title", JSONValue::string("Three, from B")));
+            edited = s.updateItems({three->id}, livePatch("title", JSONValue::string("Three, from B")));
         });
-    writeMark("same-done", "");
+    writeMark("same-done", edited > 0 ? "edited" : "");
 
     if (!waitForA("pause")) return;
     bridge->setPaused(true);
     underLine(b, [&](const LibraryStore& s) {
-        s.updateItems({four->id}, patchOf("title", JSONValue::string("Four, held")));
+        s.updateItems({four->id}, livePatch("title", JSONValue::string("Four, held")));
     });
     writeMark("paused", "");
     sleepSeconds(60);

@@ -84,6 +84,7 @@ const std::vector<Group>& groupTable() {
         {"synclive", false, {{Form::direct, syncLive}}},
         {"twomac", false, {{Form::direct, twoMac}}},
         {"bridgelive", false, {{Form::direct, bridgeLive}}},
+        {"sharedlive", false, {{Form::direct, sharedLive}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},

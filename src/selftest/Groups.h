@@ -74,6 +74,7 @@ void syncStatus();   // the "syncstatus" group: the status words and the folder 
 void syncLive();     // the "synclive" run: one side of two processes asking and answering through a folder
 void twoMac();       // the "twomac" run: the asking or the answering computer of two through one shared folder
 void bridgeLive();   // the "bridgelive" run: side A or side B of two processes syncing libraries through real bridges
+void sharedLive();   // the "sharedlive" run: Mac A or Mac B of two processes sharing one library folder
 void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
 // The syncbridge group's second half: two libraries' bridges, turned on and joined, over both clouds.

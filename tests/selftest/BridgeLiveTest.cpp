@@ -176,4 +176,116 @@ TEST(BridgeLiveMarks, AreWrittenWholeAndAPartMarkIsNeverRead) {
     fs::remove_all(work);
 }
 
+TEST(BridgeLiveCanvas, ThingLinesShowFramesCutToWholeNumbersAndEndsByWhatTheyHold) {
+    BoardCanvas::Thing note = BoardCanvas::noteThing("yellow", "Look", {400.7, 60.2, 160, 120});
+    const std::string id = BoardCanvas::thingID(note);
+    EXPECT_EQ(BridgeLive::thingLine(note), id + " note 400,60,160,120 Look  none none");
+    EXPECT_TRUE(BridgeLive::hasNoteAt400({BridgeLive::thingLine(note)}, note));
+    BoardCanvas::moveThing(note, 3600, 0);
+    EXPECT_FALSE(BridgeLive::hasNoteAt400({BridgeLive::thingLine(note)}, note));
+
+    const BoardCanvas::Thing item = BoardCanvas::itemThing("i1", {-40.9, 40, 200, 150});
+    EXPECT_EQ(BridgeLive::thingLine(item), BoardCanvas::thingID(item) + " item -40,40,200,150  i1 none none");
+    const BoardCanvas::Thing arrow =
+        BoardCanvas::arrowThing(BoardCanvas::Thing::End::thing(id), BoardCanvas::Thing::End::point({10.5, -2}));
+    EXPECT_EQ(BridgeLive::thingLine(arrow), BoardCanvas::thingID(arrow) + " arrow -   thing:" + id + " point:10.5,-2");
+
+    // No frame, and numbers no canvas written here holds: the line is still made.
+    BoardCanvas::Thing odd;
+    odd.fields.set("id", JSONValue::string("t1"));
+    odd.fields.set("kind", JSONValue::number(3));
+    EXPECT_EQ(BridgeLive::thingLine(odd), "t1  -   none none");
+    odd.fields.set("x", JSONValue::number(1e300));
+    odd.fields.set("y", JSONValue::number(-1e300));
+    odd.fields.set("w", JSONValue::number(10));
+    odd.fields.set("h", JSONValue::number(10));
+    EXPECT_EQ(BridgeLive::thingLine(odd), "t1  9200000000000000000,-9200000000000000000,10,10   none none");
+}
+
+TEST(BridgeLiveCanvas, ACanvasFileNamingAnotherBoardGivesNoLines) {
+    const fs::path library = freshFolder("library");
+    const BoardCanvas::Thing note = BoardCanvas::noteThing("yellow", "Look", {300, 60, 160, 120});
+    EXPECT_TRUE(BridgeLive::canvasLines(library, "Posters").empty());
+    fs::create_directories(BoardCanvas::canvasFolder(library));
+    writeReplacing(BoardCanvas::fileURL(library, "Posters"), BoardCanvas::jsonObject("Posters", {note}, {}));
+    EXPECT_EQ(BridgeLive::canvasLines(library, "Posters"), std::vector{BridgeLive::thingLine(note)});
+    writeReplacing(BoardCanvas::fileURL(library, "Posters"), BoardCanvas::jsonObject("Prints", {note}, {}));
+    EXPECT_TRUE(BridgeLive::canvasLines(library, "Posters").empty());
+    fs::remove_all(library);
+}
+
+TEST(BridgeLiveBig, NoisePicturesAreTheirIndexsOwnAndFillAWholeLibrary) {
+    EXPECT_EQ(BridgeLive::noisePicture(7, 80), BridgeLive::noisePicture(7, 80));
+    EXPECT_NE(BridgeLive::noisePicture(7, 80), BridgeLive::noisePicture(8, 80));
+    EXPECT_EQ(BridgeLive::noisePicture(-1, 80), "");
+
+    const fs::path library = freshFolder("big");
+    writeLibrary(library, twoItems());
+    const auto filled = BridgeLive::fillPictures(library, 3);
+    const Manifest list = Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
+    ASSERT_EQ(list.items.size(), 3u); // the items there before are dropped
+    const LibraryItem& last = *std::next(list.items.begin(), 2);
+    EXPECT_EQ(last.id, "big00002");
+    EXPECT_EQ(last.title, "Picture 2");
+    EXPECT_EQ(last.file, "pic-00002.png");
+    const auto bytes = readFile(library / "files" / "pic-00002.png");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(last.hash, sha256Hex(*bytes));
+    std::uint64_t total = 0;
+    for (const char* file : {"pic-00000.png", "pic-00001.png", "pic-00002.png"})
+        total += readFile(library / "files" / file).value_or("").size();
+    EXPECT_EQ(filled.bytes, total);
+    EXPECT_TRUE(BridgeLive::fillPictures(library, 0).bytes == 0);
+    EXPECT_TRUE(Manifest::parse(readFile(library / LibraryStore::kListName).value_or("")).items.empty());
+    fs::remove_all(library);
+}
+
+TEST(BridgeLiveBig, TheMailboxIsFoundByItsExactMarkerAndHalfWrittenOriginalsDoNotCount) {
+    const fs::path work = freshFolder("mailboxes");
+    const BridgeLive run("a", work / "cloud", work, SyncCloud::iCloud());
+    const fs::path roza = work / "cloud" / "Roza";
+    fs::create_directories(roza / "Other");
+    writeReplacing(roza / "Other" / ".roza-library", "l123\n");
+    EXPECT_FALSE(run.findMailbox("l123"));
+    fs::create_directories(roza / "Studio" / "files" / "ab");
+    writeReplacing(roza / "Studio" / ".roza-library", "l123");
+    EXPECT_EQ(run.findMailbox("l123"), roza / "Studio");
+    EXPECT_EQ(run.uploadedOriginals("l123").files, 0u);
+    writeReplacing(roza / "Studio" / "files" / "ab" / "one", "1");
+    writeReplacing(roza / "Studio" / "files" / "two", "2");
+    writeReplacing(roza / "Studio" / "files" / ".three.part", "3");
+    const auto originals = run.uploadedOriginals("l123");
+    EXPECT_EQ(originals.files, 2u);
+    EXPECT_EQ(originals.uploaded, 0u); // nothing on this computer reports a file uploaded
+    EXPECT_EQ(BridgeLive::diskUse(roza / "Studio").files, 4u);
+
+    EXPECT_EQ(run.noteCount("m1", "l123"), 0u);
+    EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 0);
+    fs::create_directories(roza / "Studio" / "notes" / "m1");
+    for (const char* note : {"1-a.note", "2-b.note", ".3-c.note.part"})
+        writeReplacing(roza / "Studio" / "notes" / "m1" / note, "n");
+    EXPECT_EQ(run.noteCount("m1", "l123"), 2u);
+    fs::create_directories(roza / "Studio" / "snapshots" / "m1");
+    writeReplacing(roza / "Studio" / "snapshots" / "m1" / "latest.snap", "s");
+    EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 0);
+    for (const char* snapshot : {"120-5-abc.snap", "6050-7-xyz.snap"})
+        writeReplacing(roza / "Studio" / "snapshots" / "m1" / snapshot, "s");
+    EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 6050);
+    fs::remove_all(work);
+}
+
+TEST(BridgeLiveAway, TheAwayLinksFollowTheItemsAlreadyThere) {
+    const fs::path library = freshFolder("away");
+    writeLibrary(library, twoItems());
+    BridgeLive::addAwayLinks(library);
+    const Manifest list = Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
+    ASSERT_EQ(list.items.size(), 3002u);
+    EXPECT_EQ(list.items.begin()->id, "p1");
+    const LibraryItem& last = *std::next(list.items.begin(), 3001);
+    EXPECT_EQ(last.id, "away2999");
+    EXPECT_EQ(last.title, "While B was away 2999");
+    EXPECT_EQ(last.url, "https://example.com/away/2999");
+    fs::remove_all(library);
+}
+
 } // namespace

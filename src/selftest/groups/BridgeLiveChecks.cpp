@@ -39,14 +39,18 @@ void bridgeLive() {
         [](const fs::path&, const std::string&, const std::string&) { return std::optional<std::string>(); });
     std::error_code ignored;
     fs::create_directories(*cloud, ignored);
-    const BridgeLive run(*role, *cloud, *work, kind);
+    BridgeLive run(*role, *cloud, *work, kind);
     fs::create_directories(run.work / "marks", ignored);
     const auto scenario = Environment::value("ROZA_BRIDGE_SCENARIO");
-    if (scenario == "big" || scenario == "away") {
-        check("bridgelive: the " + *scenario + " scenario runs (it is not built yet)", false);
-        return;
-    }
-    if (run.role == "a")
+    if (scenario == "away" && run.role == "a")
+        run.awaySideA();
+    else if (scenario == "away")
+        run.awaySideB();
+    else if (scenario == "big" && run.role == "a")
+        run.bigSideA(liveCount("ROZA_BRIDGE_N", 10000));
+    else if (scenario == "big")
+        run.bigSideB();
+    else if (run.role == "a")
         run.checklistA();
     else
         run.checklistB();
