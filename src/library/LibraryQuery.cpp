@@ -154,9 +154,9 @@ constexpr int kFieldWhole[] = {100, 60, 30, 20};
 constexpr int kFieldPart[] = {70, 50, 15, 10};
 
 int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
-    const std::string* fields[] = {&entry.title, &entry.rest, &entry.ocr, &entry.seen};
+    const std::string_view fields[] = {entry.title, entry.rest, entry.ocr, entry.seen};
     for (int f = 0; f < 4; ++f)
-        if (int hit = occurrence(*fields[f], bytes)) return hit == 2 ? kFieldWhole[f] : kFieldPart[f];
+        if (int hit = occurrence(fields[f], bytes)) return hit == 2 ? kFieldWhole[f] : kFieldPart[f];
     return 0;
 }
 
@@ -259,18 +259,31 @@ std::string joined(const std::vector<std::string>& parts, char between) {
     return out;
 }
 
+// The colour words of each place, by the bit `colourBit` gives the word.
+constexpr std::string_view kColourWordOfBit[] = {"black", "white", "grey",   "red",  "orange", "yellow",
+                                                 "green", "blue",  "purple", "pink", "brown"};
+
 // The colour words of an item's palette: all that the filters and orders ask of an entry.
 LibraryQuery::Entry coloursEntry(const LibraryItem& item) {
     LibraryQuery::Entry entry;
-    entry.paletteFamilies.reserve(item.palette.size());
     for (const std::string& colour : item.palette) {
-        entry.paletteFamilies.push_back(colourWord(colour));
-        entry.families.insert(entry.paletteFamilies.back());
+        const std::string word = colourWord(colour);
+        entry.palette.push(word);
+        entry.families.insert(word);
     }
     return entry;
 }
 
-LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made) {
+// Adds a text to joined texts, ended by a zero byte, and where it starts.
+void addText(std::string& text, std::vector<std::size_t>& starts, std::string_view field) {
+    starts.push_back(text.size());
+    text += field;
+    text.push_back('\0');
+}
+
+// The entry of an item, its texts added to joined texts.
+LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made, std::string& text,
+                              std::vector<std::size_t>& starts) {
     LibraryQuery::Entry entry = coloursEntry(item);
     entry.made = made;
     std::vector<std::string> notes;
@@ -279,10 +292,10 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
     const std::vector<std::string> rest{
         joined(item.tags, ' '),   item.folder.value_or(""), joined(notes, ' '), item.source, item.format,
         item.family.value_or(""), item.foundry.value_or("")};
-    entry.title = LibraryQuery::folded(item.title);
-    entry.rest = LibraryQuery::folded(joined(rest, ' '));
-    entry.ocr = item.ocr ? LibraryQuery::folded(*item.ocr) : std::string();
-    entry.seen = LibraryQuery::folded(labels);
+    addText(text, starts, LibraryQuery::folded(item.title));
+    addText(text, starts, LibraryQuery::folded(joined(rest, ' ')));
+    addText(text, starts, item.ocr ? LibraryQuery::folded(*item.ocr) : std::string());
+    addText(text, starts, LibraryQuery::folded(labels));
     entry.tags.reserve(item.tags.size());
     for (const std::string& tag : item.tags) entry.tags.push_back(LibraryQuery::folded(tag));
     return entry;
@@ -290,7 +303,53 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
 
 } // namespace
 
+// A slice of entries as a build makes them: the entries, their texts joined as the index's text is
+// and where each starts in it, and which of the entries were made anew.
+struct LibraryQuery::Slice {
+    std::vector<Entry> entries;
+    std::string text;
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> fresh;
+
+    void addText(std::string_view field) { roza::addText(text, starts, field); }
+};
+
 // --- colour sets ---------------------------------------------------------------------------------
+
+void LibraryQuery::Palette::push(std::string_view word) {
+    const auto bit = static_cast<std::uint8_t>(colourBit(word) & 15);
+    const std::size_t count = size();
+    if (count < 14) {
+        packed_ = (packed_ & ~std::uint64_t(15)) | (count + 1);
+        packed_ |= std::uint64_t(bit) << (4 * (count + 1));
+        return;
+    }
+    if (count == 14) {
+        many_.reserve(15);
+        for (std::size_t p = 0; p < 14; ++p) many_.push_back(static_cast<std::uint8_t>(bitAt(p)));
+        packed_ = kMany;
+    }
+    many_.push_back(bit);
+}
+
+std::size_t LibraryQuery::Palette::size() const {
+    return (packed_ & 15) == kMany ? many_.size() : static_cast<std::size_t>(packed_ & 15);
+}
+
+int LibraryQuery::Palette::bitAt(std::size_t place) const {
+    if ((packed_ & 15) == kMany) return many_[place];
+    return static_cast<int>((packed_ >> (4 * (place + 1))) & 15);
+}
+
+std::vector<std::string> LibraryQuery::Palette::words() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::size_t p = 0; p < size(); ++p) {
+        const auto bit = static_cast<std::size_t>(bitAt(p));
+        out.emplace_back(bit < std::size(kColourWordOfBit) ? kColourWordOfBit[bit] : std::string_view());
+    }
+    return out;
+}
 
 void LibraryQuery::ColourSet::insert(std::string_view word) {
     if (int bit = colourBit(word); bit >= 0) bits_ |= static_cast<std::uint16_t>(1u << bit);
@@ -372,39 +431,36 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             reuse[previous->items()[i].id] = &previous->entries()[i];
     }
 
-    struct Made {
-        Entry entry;
-        bool fresh = false;
-    };
-    std::vector<std::vector<Made>> slices =
-        SliceResults<std::vector<Made>>::collect(all.size(), [&](std::size_t start, std::size_t end) {
-            std::vector<Made> made;
-            made.reserve(end - start);
-            for (std::size_t i = start; i < end; ++i) {
-                const LibraryItem& item = all[i];
-                auto label = labels.find(item.id);
-                const std::string_view labelText = label == labels.end() ? std::string_view() : label->second;
-                const std::int64_t hash = madeHash(item, labelText);
-                auto earlier = reuse.find(item.id);
-                if (earlier != reuse.end() && earlier->second->made == hash)
-                    made.push_back({*earlier->second, false});
-                else
-                    made.push_back({makeEntry(item, labelText, hash), true});
+    std::vector<Slice> slices = SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
+        Slice slice;
+        slice.entries.reserve(end - start);
+        slice.starts.reserve(4 * (end - start));
+        for (std::size_t i = start; i < end; ++i) {
+            const LibraryItem& item = all[i];
+            auto label = labels.find(item.id);
+            const std::string_view labelText = label == labels.end() ? std::string_view() : label->second;
+            const std::int64_t hash = madeHash(item, labelText);
+            auto earlier = reuse.find(item.id);
+            if (earlier != reuse.end() && earlier->second->made == hash) {
+                const Entry& lent = *earlier->second;
+                for (std::string_view text : {lent.title, lent.rest, lent.ocr, lent.seen}) slice.addText(text);
+                slice.entries.push_back(lent);
+            } else {
+                slice.fresh.push_back(slice.entries.size());
+                slice.entries.push_back(makeEntry(item, labelText, hash, slice.text, slice.starts));
             }
-            return made;
-        });
+        }
+        return slice;
+    });
 
     std::vector<std::size_t> fresh;
-    data->entries.reserve(all.size());
-    for (auto& slice : slices)
-        for (Made& made : slice) {
-            if (made.fresh) fresh.push_back(data->entries.size());
-            data->entries.push_back(std::move(made.entry));
-        }
-    // The emptied slices go before the text and the dictionary are made beside the entries.
-    std::vector<std::vector<Made>>().swap(slices);
+    std::size_t before = 0;
+    for (const Slice& slice : slices) {
+        for (std::size_t i : slice.fresh) fresh.push_back(before + i);
+        before += slice.entries.size();
+    }
     data->fresh = fresh.size();
-    finishEntries(*data);
+    finishEntries(*data, slices);
 
     if (previous && fresh.size() <= kMostFreshForExtending) {
         if (fresh.empty()) {
@@ -431,49 +487,56 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             // was made writable and is shared as constant only.
             Data& own = const_cast<Data&>(data);
             const ItemList& all = own.items;
-            std::vector<std::vector<Entry>> slices =
-                SliceResults<std::vector<Entry>>::collect(all.size(), [&](std::size_t start, std::size_t end) {
-                    std::vector<Entry> made;
-                    made.reserve(end - start);
-                    for (std::size_t i = start; i < end; ++i) made.push_back(coloursEntry(all[i]));
-                    return made;
+            std::vector<Slice> slices =
+                SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
+                    Slice slice;
+                    slice.entries.reserve(end - start);
+                    slice.starts.reserve(4 * (end - start));
+                    for (std::size_t i = start; i < end; ++i) {
+                        slice.entries.push_back(coloursEntry(all[i]));
+                        for (int field = 0; field < 4; ++field) slice.addText({});
+                    }
+                    return slice;
                 });
-            own.entries.reserve(all.size());
-            for (auto& slice : slices)
-                for (Entry& entry : slice) own.entries.push_back(std::move(entry));
-            std::vector<std::vector<Entry>>().swap(slices);
-            finishEntries(own);
+            finishEntries(own, slices);
         });
     return data;
 }
 
-void LibraryQuery::finishEntries(Data& data) {
-    const ItemList& all = data.items;
-    std::size_t bytes = 0;
-    for (const Entry& entry : data.entries)
-        bytes += entry.title.size() + entry.rest.size() + entry.ocr.size() + entry.seen.size() + 4;
+void LibraryQuery::finishEntries(Data& data, std::vector<Slice>& slices) {
+    std::size_t bytes = 0, count = 0;
+    for (const Slice& slice : slices) {
+        bytes += slice.text.size();
+        count += slice.entries.size();
+    }
     data.text.reserve(bytes);
-    data.fieldStarts.reserve(4 * data.entries.size() + 1);
-    for (const Entry& entry : data.entries) {
-        for (const std::string* field : {&entry.title, &entry.rest, &entry.ocr, &entry.seen}) {
-            data.fieldStarts.push_back(data.text.size());
-            data.text += *field;
-            data.text.push_back('\0');
-        }
+    data.fieldStarts.reserve(4 * count + 1);
+    data.entries.reserve(count);
+    // Each slice goes once joined, so that its text and the joined one are held together only a
+    // slice at a time.
+    for (Slice& slice : slices) {
+        const std::size_t base = data.text.size();
+        data.text += slice.text;
+        for (std::size_t start : slice.starts) data.fieldStarts.push_back(base + start);
+        for (Entry& entry : slice.entries) data.entries.push_back(std::move(entry));
+        slice = Slice();
     }
     data.fieldStarts.push_back(data.text.size());
+    std::vector<Slice>().swap(slices);
 
-    data.palettes.reserve(all.size());
-    for (const Entry& entry : data.entries) {
-        // Up to fourteen colour words packed four bits each after a four-bit count; longer palettes
-        // are read from the entry.
-        const std::size_t n = entry.paletteFamilies.size();
-        std::uint64_t code = n < 15 ? n : 15;
-        for (std::size_t p = 0; p < n && p < 14; ++p)
-            code |= static_cast<std::uint64_t>(colourBit(entry.paletteFamilies[p]) & 15) << (4 * (p + 1));
-        data.palettes.push_back(code);
+    // Every entry's texts, lent ones too, are views of this index's own text from here on.
+    const std::string_view text = data.text;
+    const std::vector<std::size_t>& starts = data.fieldStarts;
+    const auto field = [&](std::size_t f) { return text.substr(starts[f], starts[f + 1] - starts[f] - 1); };
+    for (std::size_t i = 0; i < data.entries.size(); ++i) {
+        Entry& entry = data.entries[i];
+        entry.title = field(4 * i);
+        entry.rest = field(4 * i + 1);
+        entry.ocr = field(4 * i + 2);
+        entry.seen = field(4 * i + 3);
     }
 
+    const ItemList& all = data.items;
     data.firstById.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) data.firstById.emplace(all[i].id, i);
 }
@@ -1143,30 +1206,18 @@ std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) con
 }
 
 double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour) const {
-    const Data& data = whole();
-    if (const std::uint64_t code = data.palettes[index]; (code & 15) < 15) {
-        const int n = static_cast<int>(code & 15);
-        const int bit = colourBit(colour);
-        int first = -1, count = 0;
-        for (int p = 0; p < n; ++p) {
-            if (static_cast<int>((code >> (4 * (p + 1))) & 15) != bit) continue;
-            if (first < 0) first = p;
-            ++count;
-        }
-        if (first < 0 || bit < 0) return 0;
-        return (1 - static_cast<double>(first) / n) * 0.6 + (static_cast<double>(count) / n) * 0.4;
-    }
-    const std::vector<std::string>& families = data.entries[index].paletteFamilies;
-    const double n = static_cast<double>(families.size());
+    const Palette& palette = whole().entries[index].palette;
+    const std::size_t n = palette.size();
+    const int bit = colourBit(colour);
     std::optional<std::size_t> first;
     double count = 0;
-    for (std::size_t p = 0; p < families.size(); ++p) {
-        if (families[p] != colour) continue;
+    for (std::size_t p = 0; bit >= 0 && p < n; ++p) {
+        if (palette.bitAt(p) != bit) continue;
         if (!first) first = p;
         ++count;
     }
     if (!first) return 0;
-    return (1 - static_cast<double>(*first) / n) * 0.6 + (count / n) * 0.4;
+    return (1 - static_cast<double>(*first) / static_cast<double>(n)) * 0.6 + (count / static_cast<double>(n)) * 0.4;
 }
 
 std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>& list, std::string_view colour) const {

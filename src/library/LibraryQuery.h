@@ -48,15 +48,34 @@ public:
         std::uint16_t bits_ = 0;
     };
 
+    // The colour words of a palette in its order, four bits each (the bits `ColourSet` gives them):
+    // up to fourteen in one number, more beside it.
+    class Palette {
+    public:
+        void push(std::string_view word);
+        std::size_t size() const;
+        // The bit of the colour word at a place.
+        int bitAt(std::size_t place) const;
+        std::vector<std::string> words() const;
+        bool operator==(const Palette&) const = default;
+
+    private:
+        static constexpr std::uint64_t kMany = 15; // the count's value when the words are in `many_`
+        std::uint64_t packed_ = 0;                 // the count in the low four bits, then each word's bit
+        std::vector<std::uint8_t> many_;           // every word's bit, for a palette of fifteen or more
+    };
+
     struct Entry {
         std::int64_t made = 0; // the item's reuse hash when the entry was built
-        std::string title;     // folded bytes of each text
-        std::string rest;      // tags, board, notes, source, format, family, foundry
-        std::string ocr;
-        std::string seen;                         // the picture's labels
-        std::vector<std::string> tags;            // folded, in the item's order
-        std::vector<std::string> paletteFamilies; // the colour word of each palette colour
+        // The folded bytes of each text, in the index's joined text.
+        std::string_view title;
+        std::string_view rest; // tags, board, notes, source, format, family, foundry
+        std::string_view ocr;
+        std::string_view seen;         // the picture's labels
+        std::vector<std::string> tags; // folded, in the item's order
+        Palette palette;               // the colour word of each palette colour
         ColourSet families;
+        std::vector<std::string> paletteFamilies() const { return palette.words(); }
     };
 
     // The words of the library's searchable text with how often each occurs.
@@ -218,13 +237,11 @@ private:
         std::vector<Entry> entries;
         // Every entry's title, rest, ocr and seen texts, each ended by a zero byte, one entry after
         // the other, and where each of those texts starts (four per entry, then the end): a word is
-        // looked for in one pass over all of it.
+        // looked for in one pass over all of it, and the entries' texts are views of it.
         std::string text;
         std::vector<std::size_t> fieldStarts;
         // Per item, what the scopes ask of it (the bits of `Trait` in the source).
         std::vector<std::uint8_t> traits;
-        // Per item, its palette's colour words packed small for the colour order.
-        std::vector<std::uint64_t> palettes;
         // Per item, `addedAt` as the orders compare it.
         std::vector<double> added;
         std::unordered_map<std::string, std::size_t> firstById;
@@ -238,16 +255,18 @@ private:
         std::size_t fresh = 0;
         bool spellingExtended = false;
         Depth depth = Depth::words;
-        // An index without words makes its entries, their text, the palettes and the first places by
-        // id on first use, so that a reading's cards need not wait for them.
+        // An index without words makes its entries, their text and the first places by id on first
+        // use, so that a reading's cards need not wait for them.
         bool entriesLater = false;
         mutable std::once_flag entriesMade;
     };
 
     // The data with its entries made.
     const Data& whole() const;
-    // The text, palettes and first places by id of the data's entries.
-    static void finishEntries(Data& data);
+    // The data's text and field starts from the texts of each slice of entries, in order, the
+    // entries' views of it, and the first places by id.
+    struct Slice;
+    static void finishEntries(Data& data, std::vector<Slice>& slices);
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;
@@ -276,8 +295,7 @@ private:
 };
 
 template <class Take> void LibraryQuery::Spelling::eachWord(const Entry& entry, Take&& take) {
-    for (const std::string* text : {&entry.title, &entry.rest, &entry.ocr, &entry.seen}) {
-        const std::string_view bytes = *text;
+    for (const std::string_view bytes : {entry.title, entry.rest, entry.ocr, entry.seen}) {
         std::size_t at = 0;
         while (at < bytes.size()) {
             while (at < bytes.size() && !isWordByte(static_cast<unsigned char>(bytes[at]))) ++at;

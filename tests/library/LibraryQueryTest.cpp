@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -106,7 +107,7 @@ TEST(LibraryQueryIndex, entriesHoldTheFoldedTexts) {
     EXPECT_EQ(entry.ocr, "full width");
     EXPECT_EQ(entry.seen, "dog, grass");
     EXPECT_EQ(entry.tags, (std::vector<std::string>{"poster", "blue"}));
-    EXPECT_EQ(entry.paletteFamilies, (std::vector<std::string>{"red", "blue", "red"}));
+    EXPECT_EQ(entry.paletteFamilies(), (std::vector<std::string>{"red", "blue", "red"}));
     EXPECT_TRUE(entry.families.contains("red"));
     EXPECT_TRUE(entry.families.contains("blue"));
     EXPECT_FALSE(entry.families.contains("green"));
@@ -163,12 +164,18 @@ TEST(LibraryQueryIndex, aReusedIndexAnswersAsAFreshOne) {
     std::vector<LibraryItem> items;
     for (int i = 0; i < 1200; ++i)
         items.push_back(item("i" + std::to_string(i), "Poster number" + std::to_string(i), i + 1));
-    LibraryQuery first(items, "en-US");
+    auto first = std::make_unique<LibraryQuery>(items, "en-US");
     items[7].title = "Poster banner";
-    LibraryQuery reused(items, "en-US", {}, &first);
+    LibraryQuery reused(items, "en-US", {}, first.get());
+    // The lent entries' texts stay when the index that lent them is gone.
+    first.reset();
     LibraryQuery fresh(items, "en-US");
     for (const char* text : {"poster", "banner", "number7", "postre", "ban"})
         EXPECT_EQ(search(reused, text), search(fresh, text)) << text;
+    for (std::size_t i : {0u, 7u, 1199u}) {
+        EXPECT_EQ(reused.entries()[i].title, fresh.entries()[i].title);
+        EXPECT_EQ(reused.entries()[i].rest, fresh.entries()[i].rest);
+    }
 }
 
 TEST(LibraryQueryIndex, upTo200FreshEntriesExtendTheDictionaryAndMoreRebuildIt) {
@@ -254,7 +261,7 @@ TEST(LibraryQueryScoring, whereAWordOccursGivesItsScore) {
     entry.ocr = "sale today";
     entry.seen = "sand dune";
     entry.tags = {"holiday"};
-    entry.paletteFamilies = {"red"};
+    entry.palette.push("red");
     entry.families.insert("red");
     const std::pair<const char*, int> words[] = {
         {"summer", 1000}, {"post", 700}, {"beach", 600}, {"bea", 500}, {"sale", 300},
@@ -554,6 +561,20 @@ TEST(LibraryQueryOrder, colourSearchesOrderByCloseness) {
     EXPECT_EQ(ranked, (std::vector<std::size_t>{1, 0, 2}));
     EXPECT_NEAR(query.colourCloseness(0, "red"), (1 - 2.0 / 3) * 0.6 + (1.0 / 3) * 0.4, 1e-12);
     EXPECT_EQ(query.colourCloseness(2, "red"), 0);
+
+    // Palettes of fourteen colours and more: the words keep their order past the fourteenth.
+    std::vector<std::string> fourteen(13, "#0000ff"), sixteen(15, "#0000ff");
+    fourteen.push_back("#ff0000");
+    sixteen.push_back("#ff0000");
+    LibraryQuery many({painted("fourteen", fourteen, 5), painted("sixteen", sixteen, 5)}, "en-US");
+    std::vector<std::string> words(15, "blue");
+    words.push_back("red");
+    EXPECT_EQ(many.entries()[1].paletteFamilies(), words);
+    words.erase(words.begin(), words.begin() + 2);
+    EXPECT_EQ(many.entries()[0].paletteFamilies(), words);
+    EXPECT_NEAR(many.colourCloseness(0, "red"), (1 - 13.0 / 14) * 0.6 + (1.0 / 14) * 0.4, 1e-12);
+    EXPECT_NEAR(many.colourCloseness(1, "red"), (1 - 15.0 / 16) * 0.6 + (1.0 / 16) * 0.4, 1e-12);
+    EXPECT_NEAR(many.colourCloseness(1, "blue"), 0.6 + (15.0 / 16) * 0.4, 1e-12);
 }
 
 TEST(LibraryQueryOrder, namesSortInTheLanguagesOrder) {
@@ -570,10 +591,10 @@ namespace {
 // Field scores worked out the plain way, to check the fast search against.
 int plainFieldScore(const LibraryQuery::Entry& entry, const std::string& needle) {
     auto wordByte = [](char c) { return isWordByte(static_cast<unsigned char>(c)); };
-    const std::string* fields[] = {&entry.title, &entry.rest, &entry.ocr, &entry.seen};
+    const std::string_view fields[] = {entry.title, entry.rest, entry.ocr, entry.seen};
     const int whole[] = {100, 60, 30, 20}, part[] = {70, 50, 15, 10};
     for (int f = 0; f < 4; ++f) {
-        const std::string& text = *fields[f];
+        const std::string_view text = fields[f];
         std::size_t at = text.find(needle);
         if (at == std::string::npos) continue;
         for (; at != std::string::npos; at = text.find(needle, at + 1)) {
@@ -776,7 +797,7 @@ TEST(LibraryQueryOrders, anIndexWithoutWordsAnswersAsTheWholeOneDoes) {
         EXPECT_TRUE(search(orders, "beta").empty()) << "a worded search waits for the words";
         EXPECT_EQ(orders.firstById().at("c"), 2u);
         ASSERT_EQ(orders.entries().size(), items.size());
-        EXPECT_EQ(orders.entries()[2].paletteFamilies, whole.entries()[2].paletteFamilies);
+        EXPECT_EQ(orders.entries()[2].paletteFamilies(), whole.entries()[2].paletteFamilies());
         EXPECT_TRUE(orders.entries()[0].title.empty());
     }
 }
