@@ -97,6 +97,7 @@ const std::vector<Group>& groupTable() {
         {"keeponmac", true, {{Form::direct, keepOnMac}}},
         {"keeponmac-real", false, {{Form::direct, keepOnMacReal}}},
         {"restore", true, {{Form::mainActor, restoreGroup}}},
+        {"restore-timing", false, {{Form::mainActor, restoreTiming}}},
         {"writeline", true, {{Form::mainActor, writeLine}}},
         {"save-timing", false, {{Form::mainActor, saveTiming}}},
     };

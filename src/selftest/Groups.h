@@ -93,6 +93,7 @@ void cloudReal();       // the "cloudreal" group
 void keepOnMac();       // the "keeponmac" group
 void keepOnMacReal();   // the "keeponmac-real" group
 void restoreGroup();    // the "restore" group
+void restoreTiming();   // the "restore-timing" group
 
 // The "canvas-journal" group.
 void canvasJournal();
