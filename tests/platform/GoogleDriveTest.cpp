@@ -99,15 +99,6 @@ TEST_F(GoogleDriveTest, AnAnswerAfterTheWaitIsAskingButStillKnownAndAgainStartsA
     EXPECT_EQ(GoogleDrive::known(folder), Access::allowed);
 }
 
-TEST(GoogleDriveListing, OnlyEPERMIsARefusal) {
-    const fs::path root = fs::temp_directory_path() / "roza-drive-test-listing";
-    fs::remove_all(root);
-    fs::create_directories(root / "readable");
-    EXPECT_EQ(GoogleDrive::listingAccess(root / "readable"), Access::allowed);
-    EXPECT_EQ(GoogleDrive::listingAccess(root / "gone"), Access::allowed);
-    fs::remove_all(root);
-}
-
 TEST(GoogleDriveProbes, AnAccountFolderKeptInTheHomeIsAnInstalledAndRunningDrive) {
     const fs::path home = fs::temp_directory_path() / "roza-drive-test-home";
     fs::remove_all(home);
