@@ -393,6 +393,19 @@ std::optional<std::string> encodeTIFF(const Pixels& pixels) {
     });
 }
 
+std::optional<std::string> encodeHEIC(const Pixels& pixels, int quality) {
+    return savedPixels(pixels, [quality](VipsImage* image, void** buffer, std::size_t* size) {
+        return vips_heifsave_buffer(image, buffer, size, "Q", quality, "compression",
+                                    VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, "strip", TRUE, nullptr);
+    });
+}
+
+std::optional<std::string> encodeGIF(const Pixels& pixels) {
+    return savedPixels(pixels, [](VipsImage* image, void** buffer, std::size_t* size) {
+        return vips_gifsave_buffer(image, buffer, size, "strip", TRUE, nullptr);
+    });
+}
+
 std::optional<std::string> thumbnailJPEG(const fs::path& file, int width, int height, int quality) {
     if (Image image = thumbnailOf(&file, {}, width, height)) return jpegOf(image, quality);
     if (PageReader::isReader()) return std::nullopt;

@@ -80,6 +80,10 @@ std::optional<std::string> encodeJPEG(const Pixels& pixels, int quality);
 std::optional<std::string> encodePNG(const Pixels& pixels);
 // An uncompressed TIFF of the pixels; nothing on failure.
 std::optional<std::string> encodeTIFF(const Pixels& pixels);
+// A HEIC (HEVC in a HEIF file) at that quality (1 to 100), alpha kept; nothing on failure.
+std::optional<std::string> encodeHEIC(const Pixels& pixels, int quality);
+// A one-frame GIF, its colours reduced to a palette of 256 and full transparency kept; nothing on failure.
+std::optional<std::string> encodeGIF(const Pixels& pixels);
 
 // A JPEG of the picture scaled to fit within `width` × `height` (never enlarged), the right way up,
 // transparency on white. Fastest path: the scaling is done while decoding. Nothing on failure.

@@ -84,9 +84,10 @@ void writeLineMove();
 void writeLine();  // the "writeline" group
 void saveTiming(); // the "save-timing" group
 
-// The "cloudbackup" group: its backup runs, folders and words, then its upload and its backup button
-// sections.
+// The "cloudbackup" group: its backup runs, folders and words, then its Google Drive, upload and
+// backup button sections.
 void cloudBackup();
+void cloudBackupDrive();
 void cloudBackupUpload();
 void cloudBackupButton();
 void cloudBackupReal(); // the "cloudbackup-real" group
@@ -94,6 +95,7 @@ void cloudReal();       // the "cloudreal" group
 void keepOnMac();       // the "keeponmac" group
 void keepOnMacReal();   // the "keeponmac-real" group
 void restoreGroup();    // the "restore" group
+void restoreTiming();   // the "restore-timing" group
 
 // The "canvas-journal" group.
 void canvasJournal();

@@ -132,6 +132,22 @@ TEST_F(PictureTest, TIFFKeepsEveryPixel) {
     EXPECT_FALSE(Picture::encodeTIFF(Picture::Pixels{}));
 }
 
+TEST_F(PictureTest, HEICAndGIFReadBackAtTheirSize) {
+    const auto heic = Picture::encodeHEIC(solid(64, 48, 30, 160, 90), 85);
+    const auto gif = Picture::encodeGIF(solid(40, 30, 200, 40, 40, 4, 255));
+    ASSERT_TRUE(heic && gif);
+    EXPECT_EQ(Picture::typeOfData(*heic), "heif");
+    EXPECT_EQ(Picture::typeOfData(*gif), "gif");
+    EXPECT_EQ(Picture::pixelSizeOfData(*heic), (Picture::Size{64, 48}));
+    const auto back = Picture::decodeData(*gif);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 40);
+    EXPECT_EQ(back->height, 30);
+    EXPECT_NEAR(back->pixel(5, 5)[0], 200, 8);
+    EXPECT_FALSE(Picture::encodeHEIC(Picture::Pixels{}, 85));
+    EXPECT_FALSE(Picture::encodeGIF(Picture::Pixels{}));
+}
+
 TEST_F(PictureTest, NotAPictureGivesNothing) {
     const fs::path text = write("notes.png", "<html>");
     EXPECT_EQ(Picture::typeOf(text), "");

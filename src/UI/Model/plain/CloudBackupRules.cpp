@@ -332,6 +332,15 @@ std::optional<Words> driveWords(const std::optional<Last>& last) {
     return std::nullopt;
 }
 
+std::optional<Words> accessWords(const std::optional<GoogleDrive::Access>& access, const MacPrivacy::Need& need) {
+    if (!access || *access == GoogleDrive::Access::allowed) return std::nullopt;
+    std::string title = need.pane == MacPrivacy::Pane::fullDisk ? std::string("Roza needs Full Disk Access")
+                                                                : "Allow Roza to use " + need.name;
+    if (*access == GoogleDrive::Access::asking)
+        return Words{std::move(title), "The desktop asks first. Backup waits until then."};
+    return Words{std::move(title), "Turn it on in Privacy & Security."};
+}
+
 Words cardWords(const Status& status, double now) {
     if (status.progress) {
         const Progress& progress = *status.progress;

@@ -5,7 +5,9 @@
 // holds these and does the work; the sync status reuses the time words.
 
 #include "base/JSONValue.h"
+#include "library/MacPrivacy.h"
 #include "platform/CloudBackup.h"
+#include "platform/GoogleDrive.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -127,6 +129,9 @@ std::string countText(std::int64_t done, std::int64_t total);
 std::string failureText(const std::string& message);
 // Words for a run that waited for the place's files to arrive.
 std::optional<Words> driveWords(const std::optional<Last>& last);
+// Words for a place folder the system asks about or keeps the program out of; none when it is allowed
+// or nothing is known.
+std::optional<Words> accessWords(const std::optional<GoogleDrive::Access>& access, const MacPrivacy::Need& need);
 
 // What the state is, as the words need it.
 struct Status {
