@@ -7,6 +7,7 @@
 
 #include "sync/records/HybridClock.h"
 #include "sync/records/SyncChange.h"
+#include "sync/SyncEntities.h"
 #include "sync/SyncEntity.h"
 #include "sync/SyncOrder.h"
 #include "sync/SyncView.h"
@@ -15,7 +16,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -29,7 +29,6 @@ struct SyncRuleBook {
     bool operator==(const SyncRuleBook&) const = default;
 };
 
-using SyncEntities = std::unordered_map<SyncTarget, SyncEntity, SyncTargetHash>;
 using SyncSeen = std::unordered_set<ChangeID, ChangeIDHash>;
 
 struct SyncReplica {
