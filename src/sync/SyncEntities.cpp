@@ -33,7 +33,10 @@ std::size_t SyncEntities::indexOf(const SyncTarget& target, std::uint64_t hash) 
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.entry == 0) return entries_.size();
-        if (slot.tag == tag && entries_[slot.entry - 1].first == target) return slot.entry - 1;
+        if (slot.tag != tag) continue;
+        // The same bytes are the same target; only texts that differ need the canonical comparison.
+        const SyncTarget& held = entries_[slot.entry - 1].first;
+        if ((held.kind == target.kind && held.id == target.id) || held == target) return slot.entry - 1;
     }
 }
 
