@@ -7,16 +7,16 @@
 
 #include "sync/records/HybridClock.h"
 #include "sync/records/SyncChange.h"
+#include "sync/SyncEntities.h"
 #include "sync/SyncEntity.h"
 #include "sync/SyncOrder.h"
+#include "sync/SyncSeen.h"
 #include "sync/SyncView.h"
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,9 +28,6 @@ struct SyncRuleBook {
     DeletedBoardSave deletedBoardSave = DeletedBoardSave::noBoard;
     bool operator==(const SyncRuleBook&) const = default;
 };
-
-using SyncEntities = std::unordered_map<SyncTarget, SyncEntity, SyncTargetHash>;
-using SyncSeen = std::unordered_set<ChangeID, ChangeIDHash>;
 
 struct SyncReplica {
     SyncRuleBook rules;

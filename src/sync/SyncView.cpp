@@ -5,6 +5,7 @@
 #include "sync/SyncReplica.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace roza {
@@ -30,11 +31,31 @@ bool holdsSomething(const SyncValue& value) {
     return true;
 }
 
+using Live = std::vector<std::pair<std::string_view, const SyncEntity*>>;
+
+// The made, unforgotten entities of every kind, each kind in id order, from one walk over the replica.
+std::array<Live, 5> liveByKind(const SyncEntities& entities) {
+    std::array<Live, 5> live;
+    for (const auto& [target, entity] : entities)
+        if (entity.created && !entity.forgotten)
+            live[static_cast<std::size_t>(target.kind)].emplace_back(target.id, &entity);
+    for (Live& kind : live) {
+        // Ids the program makes are ASCII, whose canonical order is their byte order.
+        const bool ascii = std::none_of(kind.begin(), kind.end(), [](const auto& e) { return hasNonAscii(e.first); });
+        if (ascii)
+            std::sort(kind.begin(), kind.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        else
+            std::sort(kind.begin(), kind.end(),
+                      [](const auto& a, const auto& b) { return canonicalOrder(a.first, b.first) < 0; });
+    }
+    return live;
+}
+
 // The live entities of a kind that the presence rule admits, by id.
-CanonicalMap<const SyncEntity*> present(const SyncReplica& replica, Kind kind) {
+CanonicalMap<const SyncEntity*> present(const Live& live) {
     CanonicalMap<const SyncEntity*> admitted;
-    for (const auto& [id, entity] : replica.liveEntities(kind))
-        if (entity->isPresent()) admitted.emplace(std::string(id), entity);
+    for (const auto& [id, entity] : live)
+        if (entity->isPresent()) admitted.emplace_hint(admitted.end(), std::string(id), entity);
     return admitted;
 }
 
@@ -230,14 +251,12 @@ std::string SyncView::digest() const { return hexLower(sha256(canonicalText()));
 
 SyncView SyncReplica::view() const {
     SyncView view;
-    // Items in id order, so that each goes in at the end of the view's map.
-    auto items = liveEntities(Kind::item);
-    std::sort(items.begin(), items.end(),
-              [](const auto& a, const auto& b) { return canonicalOrder(a.first, b.first) < 0; });
+    const std::array<Live, 5> live = liveByKind(entities);
+    const Live& items = live[static_cast<std::size_t>(Kind::item)];
 
-    CanonicalMap<const SyncEntity*> boards = present(*this, Kind::board);
+    CanonicalMap<const SyncEntity*> boards = present(live[static_cast<std::size_t>(Kind::board)]);
     if (rules.deletedBoardSave == SyncRuleBook::DeletedBoardSave::bringsBoardBack) {
-        for (const auto& [id, board] : liveEntities(Kind::board)) {
+        for (const auto& [id, board] : live[static_cast<std::size_t>(Kind::board)]) {
             if (board->isPresent()) continue;
             const bool broughtBack = std::any_of(items.begin(), items.end(), [&](const auto& item) {
                 auto field = item.second->fields.find("board");
@@ -249,9 +268,9 @@ SyncView SyncReplica::view() const {
         }
     }
     const TextMap boardIDs = SyncView::canonicalIDs(namesOf(boards));
-    const CanonicalMap<const SyncEntity*> tags = present(*this, Kind::tag);
+    const CanonicalMap<const SyncEntity*> tags = present(live[static_cast<std::size_t>(Kind::tag)]);
     const TextMap tagIDs = SyncView::canonicalIDs(namesOf(tags));
-    const CanonicalMap<const SyncEntity*> groups = present(*this, Kind::group);
+    const CanonicalMap<const SyncEntity*> groups = present(live[static_cast<std::size_t>(Kind::group)]);
 
     for (const auto& [id, entity] : items) {
         SyncView::Item item;
@@ -287,10 +306,10 @@ SyncView SyncReplica::view() const {
     for (const auto& [id, tag] : tags)
         if (canonicallyEqual(tagIDs.at(id), id))
             view.tags.emplace_hint(view.tags.end(), id, withoutOrders(tag->fields));
-    for (const auto& [id, thing] : liveEntities(Kind::thing)) {
+    for (const auto& [id, thing] : live[static_cast<std::size_t>(Kind::thing)]) {
         if (!thing->isPresent()) continue;
-        view.things.emplace(std::string(id), withoutOrders(thing->fields));
-        view.thingMade.emplace(std::string(id), *thing->created);
+        view.things.emplace_hint(view.things.end(), std::string(id), withoutOrders(thing->fields));
+        view.thingMade.emplace_hint(view.thingMade.end(), std::string(id), *thing->created);
     }
     return view;
 }

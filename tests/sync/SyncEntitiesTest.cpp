@@ -1,0 +1,75 @@
+#include "sync/SyncEntities.h"
+
+#include "base/SplitMix64.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using namespace roza;
+
+namespace {
+
+using Kind = SyncTarget::Kind;
+
+SyncEntity titled(Kind kind, std::string title) {
+    SyncEntity entity = SyncEntity::fresh(kind);
+    entity.fields["title"] = SyncEntity::Field{SyncValue::text(std::move(title)), {}};
+    return entity;
+}
+
+// The table against a plain hash map, over enough targets to grow the index many times, with ids
+// of every kind that share their text.
+TEST(SyncEntitiesTest, findsWhatAPlainMapFindsAcrossGrowth) {
+    SyncEntities entities;
+    std::unordered_map<SyncTarget, std::string, SyncTargetHash> plain;
+    SplitMix64 random(7);
+    const Kind kinds[] = {Kind::item, Kind::board, Kind::group, Kind::tag, Kind::thing};
+    for (int n = 0; n < 20000; ++n) {
+        const SyncTarget target{kinds[random.next() % 5], "x" + std::to_string(random.next() % 6000)};
+        const std::string title = std::to_string(n);
+        const bool added = entities.emplace(target, titled(target.kind, title)).second;
+        EXPECT_EQ(added, plain.emplace(target, title).second);
+    }
+    ASSERT_EQ(entities.size(), plain.size());
+    for (const auto& [target, title] : plain) {
+        auto found = entities.find(target);
+        ASSERT_NE(found, entities.end());
+        EXPECT_EQ(found->first, target);
+        EXPECT_EQ(*found->second.text("title"), title);
+    }
+    for (int n = 6000; n < 6100; ++n) EXPECT_FALSE(entities.contains({Kind::item, "x" + std::to_string(n)}));
+}
+
+TEST(SyncEntitiesTest, canonicallyEqualIdsAreOneTarget) {
+    SyncEntities entities;
+    EXPECT_TRUE(entities.emplace({Kind::tag, "caf\xC3\xA9"}, titled(Kind::tag, "composed")).second);
+    EXPECT_FALSE(entities.emplace({Kind::tag, "cafe\xCC\x81"}, titled(Kind::tag, "decomposed")).second);
+    EXPECT_EQ(*entities.at({Kind::tag, "cafe\xCC\x81"}).text("title"), "composed");
+    entities.insert_or_assign({Kind::tag, "cafe\xCC\x81"}, titled(Kind::tag, "replaced"));
+    EXPECT_EQ(entities.size(), 1u);
+    EXPECT_EQ(*entities.at({Kind::tag, "caf\xC3\xA9"}).text("title"), "replaced");
+    EXPECT_FALSE(entities.contains({Kind::board, "caf\xC3\xA9"}));
+    EXPECT_THROW((void)entities.at({Kind::board, "caf\xC3\xA9"}), std::out_of_range);
+}
+
+TEST(SyncEntitiesTest, equalWhateverTheOrderTheyCameIn) {
+    std::vector<SyncTarget> targets;
+    for (int n = 0; n < 50; ++n) targets.push_back({n % 2 ? Kind::item : Kind::board, "e" + std::to_string(n)});
+    SyncEntities forwards, backwards;
+    for (const auto& target : targets) forwards.emplace(target, titled(target.kind, target.id));
+    std::reverse(targets.begin(), targets.end());
+    for (const auto& target : targets) backwards.emplace(target, titled(target.kind, target.id));
+    EXPECT_EQ(forwards, backwards);
+    backwards[{Kind::item, "e1"}].forgotten = true;
+    EXPECT_NE(forwards, backwards);
+    backwards = forwards;
+    backwards[{Kind::item, "new"}];
+    EXPECT_NE(forwards, backwards);
+}
+
+} // namespace
