@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -88,6 +89,9 @@ MainWindow::MainWindow() {
     auto* grid = new GridView(model_.get());
     // The middle wraps the grid and lays the full view over it while an item is open.
     shell_->setGridHost(new LibraryMiddle(*model_, grid, Viewer::shared()));
+    connect(&Viewer::shared(), &Viewer::fullChanged, this, [this] {
+        if (!Viewer::shared().fullID()) drawPlainAgain(20);
+    });
     grid->setLaunchShown(LaunchShown::shared().shown());
     connect(&LaunchShown::shared(), &LaunchShown::shownChanged, grid,
             [grid](bool shown) { grid->setLaunchShown(shown); });
@@ -109,6 +113,35 @@ MainWindow::MainWindow() {
 }
 
 void MainWindow::paste() { BoardImportWindow::paste(); }
+
+bool MainWindow::holdsTextureWidget() const {
+    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+        return widget->inherits("QQuickWidget") || widget->inherits("QOpenGLWidget") || widget->inherits("QRhiWidget");
+    });
+}
+
+void MainWindow::drawPlainAgain(int tries) {
+    QWindow* handle = windowHandle();
+    if (!handle || handle->surfaceType() == QSurface::RasterSurface || Viewer::shared().fullID()) return;
+    if (holdsTextureWidget()) {
+        // The closing view lets go of its page as its motion ends.
+        if (tries > 0) QTimer::singleShot(250, this, [this, tries] { drawPlainAgain(tries - 1); });
+        return;
+    }
+    // A web page shown in the window (the link view) made the desktop's toolkit compose the whole
+    // window through the GPU interface from then on, which copies the window's picture at every
+    // frame (a software renderer makes that tens of milliseconds). Once no such page is inside, the
+    // window is made again as a plain one, as the toolkit itself does the other way.
+    const Qt::WindowStates states = windowState();
+    const bool shown = isVisible();
+    const QByteArray frame = saveGeometry();
+    destroy();
+    create();
+    restoreGeometry(frame);
+    if (QWindow* made = windowHandle()) made->setWindowStates(states);
+    setVisible(shown);
+}
 
 MainWindow::~MainWindow() {
     if (currentWindow() == this) currentWindow() = nullptr;

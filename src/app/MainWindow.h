@@ -59,6 +59,13 @@ public:
     static Chrome chromeFor(bool fullScreen, const QRect& frame, std::optional<QRect> screen,
                             std::optional<QRect> available, double menuBarHeight);
 
+    // Whether a widget drawn through the GPU interface (a web page's) lies in the window.
+    bool holdsTextureWidget() const;
+    // Makes the window again as a plain one when it is composed through the GPU interface but no
+    // longer holds a widget that needs it; while one is still inside, it looks again up to `tries`
+    // times, a quarter of a second apart (a closing view lets go of its page as its motion ends).
+    void drawPlainAgain(int tries);
+
     // Tells the model the window's chrome now (only what changed reaches its observers).
     void publishChrome();
     // Writes the window's frame under its name at once.

@@ -39,6 +39,12 @@ double pixelScale(const QPainter& painter) {
     return scale > 0 ? scale : 1;
 }
 
+void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour) {
+    const double band = 64 / pixelScale(painter);
+    for (double top = rect.top(); top < rect.bottom(); top += band)
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top)), colour);
+}
+
 namespace {
 
 QPen strokePen(const QBrush& brush, double width, double miter = 10) {

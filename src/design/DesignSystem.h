@@ -46,6 +46,10 @@ namespace DesignSystem {
 
 // Pixels per point where the painter draws: the device's ratio times the painter's own scale.
 double pixelScale(const QPainter& painter);
+// Fills `rect` with `colour` in bands of fewer than 96 device rows: the raster painter hands a
+// blended fill of more rows to its thread pool and waits for it, and on a loaded machine those
+// threads come late (a one-point strip the height of the window waited tens of milliseconds a frame).
+void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour);
 
 // --- the layers of one shadow layer around a rounded shape of radius r filling `rect` ---
 // A ring: the shape grown by spread (radius r + spread), moved by the offset, filled solid.

@@ -100,6 +100,30 @@ TEST(ShapesTest, HairlineRingRadii) {
     EXPECT_FALSE(ring.contains(QPointF(30, 10)));
 }
 
+TEST(FillInBandsTest, FillsTheSamePixelsAsOneFill) {
+    // A translucent one-point strip the height of a window, at both scales and off the pixel grid.
+    struct Case {
+        double scale;
+        QRectF strip;
+    } cases[] = {{1, QRectF(3, 0, 1, 900)}, {2, QRectF(3, 0, 1, 900)}, {2, QRectF(2.5, 7.25, 1.5, 611.5)}};
+    for (const Case& c : cases) {
+        QImage banded(QSize(8, 920) * c.scale, QImage::Format_ARGB32_Premultiplied);
+        banded.setDevicePixelRatio(c.scale);
+        banded.fill(Qt::white);
+        QImage whole = banded.copy();
+        const QColor ink = QColor::fromRgbF(0, 0, 0, 0.12f);
+        {
+            QPainter painter(&banded);
+            DesignSystem::fillInBands(painter, c.strip, ink);
+        }
+        {
+            QPainter painter(&whole);
+            painter.fillRect(c.strip, ink);
+        }
+        EXPECT_EQ(banded, whole) << c.scale << " " << c.strip.top();
+    }
+}
+
 TEST(FrostBackdropTest, MaskSizes) {
     FrostBackdrop pill;
     EXPECT_EQ(pill.maskRadius(30), 15);

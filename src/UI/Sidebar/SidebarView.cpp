@@ -1,6 +1,7 @@
 #include "UI/Sidebar/SidebarView.h"
 
 #include "design/Colours.h"
+#include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/Shapes.h"
 #include "desktop/Pasteboard.h"
@@ -1031,7 +1032,7 @@ SidebarEdgeLine::SidebarEdgeLine(QWidget* parent) : QWidget(parent) {
 
 void SidebarEdgeLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Colours::divider.color());
+    DesignSystem::fillInBands(painter, rect(), Colours::divider.color());
 }
 
 SidebarFoldEdge::SidebarFoldEdge(QWidget* parent) : QWidget(parent) {
@@ -1043,7 +1044,7 @@ QColor SidebarFoldEdge::colour(bool dark) { return QColor::fromRgbF(1, 1, 1, dar
 
 void SidebarFoldEdge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), colour(Appearances::current() == Appearance::dark));
+    DesignSystem::fillInBands(painter, rect(), colour(Appearances::current() == Appearance::dark));
 }
 
 } // namespace roza

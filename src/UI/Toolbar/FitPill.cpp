@@ -10,6 +10,7 @@
 #include "design/Spring.h"
 #include "UI/Kit/FocusStop.h"
 #include "UI/Kit/Kit.h"
+#include "UI/Kit/KitTimers.h"
 #include "UI/Kit/TooltipAnchor.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/plain/FitPillRules.h"
@@ -227,6 +228,29 @@ void FitPill::tick() {
     update();
 }
 
+QImage FitPill::frostOver(QWidget* source, const QRectF& under, double scale) {
+    if (!source) return {};
+    const double now = FrameClock::now();
+    if (source->size() != frostSourceSize_) {
+        // A new size within kRunSeconds of the last one continues a run (an edge dragged, the
+        // window resized); a lone change samples at once.
+        if (!frostSourceSize_.isEmpty() && now - frostResizedAt_ < kRunSeconds && !Kit::drawsStill()) {
+            frostRunning_ = true;
+            QPointer<FitPill> self(this);
+            KitTimers::after(kSettleSeconds, [self] {
+                if (self) self->update();
+            });
+        }
+        frostSourceSize_ = source->size();
+        frostResizedAt_ = now;
+    }
+    const QSize sampled(int(std::ceil(under.width() * scale)), int(std::ceil(under.height() * scale)));
+    if (frostRunning_ && now - frostResizedAt_ < kSettleSeconds && frost_.size() == sampled) return frost_;
+    frostRunning_ = false;
+    frost_ = FrostBackdrop::blurredContent(source, under, scale);
+    return frost_;
+}
+
 void FitPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -249,7 +273,7 @@ void FitPill::paintEvent(QPaintEvent*) {
         const QRectF under = source ? QRectF(bounds.translated(QPointF(mapTo(source->window(), QPoint()) -
                                                                        source->mapTo(source->window(), QPoint()))))
                                     : QRectF();
-        frost.paint(painter, bounds, source, under);
+        frost.paint(painter, bounds, frostOver(source, under, std::max(1.0, DesignSystem::pixelScale(painter))));
         painter.fillPath(Shapes::continuousRect(bounds, 999), Colours::fitPillTrack.color());
     }
     // The highlight behind the lit segment.

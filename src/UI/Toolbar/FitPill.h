@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -50,6 +51,14 @@ public:
     bool shown() const { return shown_; }
     const std::vector<FitSegment*>& segments() const { return segments_; }
 
+    // The frost's blur of what lies under the pill. While the size of what it blurs changes frame
+    // after frame (a new size within kRunSeconds of the last: an edge dragged, the window resized),
+    // the blur last taken stands in, and it is taken again once the size has held kSettleSeconds;
+    // a blur of 15 points hides how stale it is, and taking it each frame stalled the drag.
+    QImage frostOver(QWidget* source, const QRectF& under, double scale);
+    static constexpr double kRunSeconds = 0.5;
+    static constexpr double kSettleSeconds = 0.2;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -62,6 +71,10 @@ private:
     QPointer<AppModel> model_;
     std::optional<Canvas> canvas_;
     QPointer<QWidget> backdrop_;
+    QImage frost_;
+    QSize frostSourceSize_;
+    double frostResizedAt_ = -1;
+    bool frostRunning_ = false;
     std::vector<FitSegment*> segments_;
     std::string_view lit_;
     // The highlight's slide and the pill's reveal.

@@ -1,11 +1,13 @@
-// The motion check's 25 scenes and the few operations they share.
+// The motion check's 35 scenes and the few operations they share.
 
 #include "app/MainWindow.h"
 #include "library/ItemList.h"
 #include "selftest/probes/MotionCheck.h"
+#include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Dialogs/Dialogs.h"
 #include "UI/Dialogs/RozaDialog.h"
+#include "UI/Drag/WindowDropTarget.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Kit/Tooltips.h"
@@ -13,12 +15,15 @@
 #include "UI/Menu/MenuController.h"
 #include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
+#include "UI/Model/BoardCanvasLink.h"
+#include "UI/Palette/CommandPalette.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSheet.h"
 #include "UI/Sidebar/SidebarState.h"
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QScreen>
+#include <QTimer>
 
 namespace roza::MotionCheck {
 
@@ -99,6 +104,15 @@ void openDialog(QPointer<MainWindow> window, const std::shared_ptr<Held>& held) 
             });
     }
     showOverlayLayer(window);
+}
+
+// The open board's canvas in `mode`, when a board is open.
+void boardMode(AppModel& model, BoardCanvas::Mode mode) {
+    if (BoardCanvasLink* canvas = model.boardCanvas()) canvas->setMode(mode);
+}
+
+void closeSheet(const char* id) {
+    if (const auto sheet = ScreenSheet::open(id)) sheet->close(true);
 }
 
 } // namespace
@@ -203,6 +217,32 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
     out.push_back({"Quick Look close", nothing, [] {
                        if (Viewer::shared().look()) Viewer::shared().endQuickLook();
                    }});
+    // What the guides' pages show: a drop coming over the window, the quick-open palette found by
+    // typing, a search that finds nothing, a board's canvas and the board import's address dialog.
+    out.push_back({"Drop here open", panelClosed, [] { WindowDropState::shared().enter(); }});
+    out.push_back({"Drop here close", nothing, [] { WindowDropState::shared().dropped(); }});
+    out.push_back({"Quick-open palette open", [] { CommandPalette::shared().close(); },
+                   [] {
+                       CommandPalette::shared().show();
+                       QTimer::singleShot(450, [] { CommandPalette::shared().setText("pic"); });
+                   },
+                   1.4});
+    out.push_back({"Quick-open palette close", nothing, [] { CommandPalette::shared().close(); }});
+    out.push_back({"Search finds nothing", model([](AppModel& m) { m.setQuery(""); }),
+                   model([](AppModel& m) { m.setQuery("zebra lagoon"); })});
+    out.push_back({"Search cleared", nothing, model([](AppModel& m) { m.setQuery(""); })});
+    out.push_back({"Board canvas open", model([](AppModel& m) {
+                       const std::vector<std::string> boards = m.folders();
+                       if (!boards.empty()) m.setRoute(Route::board(boards.front()));
+                       boardMode(m, BoardCanvas::Mode::grid);
+                   }),
+                   model([](AppModel& m) { boardMode(m, BoardCanvas::Mode::canvas); }), 1.0});
+    out.push_back({"Board canvas close", nothing, model([](AppModel& m) { boardMode(m, BoardCanvas::Mode::grid); })});
+    out.push_back({"Board import open", model([](AppModel& m) { m.setRoute(Route()); }), [window] {
+                       BoardImportWindow::flow()->openURLDialog();
+                       showOverlayLayer(window);
+                   }});
+    out.push_back({"Board import close", nothing, [] { closeSheet("board-import-url"); }});
     return out;
 }
 

@@ -241,7 +241,7 @@ TEST_F(SheetTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
     ReleaseNote note;
     note.version = "0.1.0";
     note.changes = {"**A:** a", "**B:** b", "**C:** c", "**D:** d", "**E:** e", "**F:** f"};
-    const bool pageHasClip[] = {true, true, false, true, true, false};
+    const bool pageHasClip[] = {true, true, true, true, true, true};
     auto pager = std::make_shared<WhatsNewPager>(6, 0);
     auto* card = new WhatsNewCard(note, "0.1.0", QImage(), pager, [] {});
     window.setCentralWidget(card);
@@ -258,12 +258,15 @@ TEST_F(SheetTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
         if (page < 5) card->primaryAction();
     }
 
-    auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("ai"));
-    FeatureTourCard tour(state, [] {});
-    ASSERT_TRUE(tour.clip());
-    EXPECT_EQ(tour.clip()->url().parent_path().filename(), "tour");
-    auto boards = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("boards"));
-    FeatureTourCard glyph(boards, [] {});
+    for (const char* page : {"drop", "imports", "boards", "ai"}) {
+        auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf(page));
+        FeatureTourCard tour(state, [] {});
+        ASSERT_TRUE(tour.clip()) << page;
+        EXPECT_EQ(tour.clip()->url().parent_path().filename(), "tour") << page;
+        EXPECT_EQ(tour.clip()->url().filename().string().rfind(std::string(page) + "-", 0), 0u) << tour.clip()->url();
+    }
+    auto capture = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("capture"));
+    FeatureTourCard glyph(capture, [] {});
     EXPECT_FALSE(glyph.clip()) << "a page without a clip keeps its glyph";
 }
 

@@ -347,6 +347,43 @@ TEST_F(FilterPanelTest, ThePillOffABoardHasTwoSegmentsAndSavesOnlyARealChange) {
     EXPECT_NE(stored.find("\"cols\": 7"), std::string::npos) << stored;
 }
 
+TEST_F(FilterPanelTest, ThePillsFrostStandsStillWhileWhatItBlursChangesSizeFrameAfterFrame) {
+    // What lies under the pill: a plain widget whose colour tells one sample from the next.
+    QWidget source(window.get());
+    source.setAutoFillBackground(true);
+    const auto paintSource = [&](Qt::GlobalColor colour) {
+        QPalette palette = source.palette();
+        palette.setColor(QPalette::Window, colour);
+        source.setPalette(palette);
+    };
+    source.setGeometry(0, 0, 400, 300);
+    paintSource(Qt::red);
+    window->show();
+    FitPill pill(*model, window.get());
+    const QRectF under(100, 200, 76, 32);
+    const auto centre = [](const QImage& image) { return image.pixelColor(image.width() / 2, image.height() / 2); };
+
+    const QImage first = pill.frostOver(&source, under, 1);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_GT(centre(first).red(), 200);
+    // A lone change of size is sampled at once.
+    KitTimers::advance(2);
+    paintSource(Qt::blue);
+    source.resize(380, 300);
+    EXPECT_GT(centre(pill.frostOver(&source, under, 1)).blue(), 200);
+    // A run of sizes keeps the blur taken last until the size has held 0.2 s.
+    paintSource(Qt::green);
+    for (int step = 1; step <= 6; ++step) {
+        KitTimers::advance(1.0 / 60);
+        source.resize(380 - 4 * step, 300);
+        EXPECT_GT(centre(pill.frostOver(&source, under, 1)).blue(), 200) << step;
+    }
+    KitTimers::advance(FitPill::kSettleSeconds / 2);
+    EXPECT_GT(centre(pill.frostOver(&source, under, 1)).blue(), 200) << "half-way through the settle";
+    KitTimers::advance(FitPill::kSettleSeconds);
+    EXPECT_GT(centre(pill.frostOver(&source, under, 1)).green(), 100) << "sampled again once the size held";
+}
+
 TEST_F(FilterPanelTest, OnABoardThePillHasACanvasSegmentThatLightsAlone) {
     FitPill pill(*model);
     std::vector<BoardCanvas::Mode> asked;
