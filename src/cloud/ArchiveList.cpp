@@ -7,6 +7,7 @@
 #include "library/LibraryActionError.h"
 
 #include <array>
+#include <functional>
 
 namespace roza {
 
@@ -142,7 +143,10 @@ namespace LibraryArchive {
 
 namespace {
 
-ArchivedList readList(const std::optional<JSONElement>& root, std::string_view failureText) {
+// `keep`, when given, tells which items the list keeps; every item is read all the same, so one
+// unreadable refuses the list.
+ArchivedList readList(const std::optional<JSONElement>& root, std::string_view failureText,
+                      const std::function<bool(ArchivedItem&)>& keep = {}) {
     if (!root || !root->isObject()) refuse(failureText);
     static constexpr std::array<std::string_view, 6> keys = {"items", "folder_colors", "folder_icons",
                                                              "tags",  "folders",       "board_groups"};
@@ -151,11 +155,11 @@ ArchivedList readList(const std::optional<JSONElement>& root, std::string_view f
     ArchivedList list;
     if (const auto& items = slots[0]) {
         if (!items->isArray()) refuse(failureText);
-        list.items.reserve(items->count());
+        if (!keep) list.items.reserve(items->count());
         for (const JSONElement element : items->elements()) {
             auto item = ArchivedItem::read(element);
             if (!item) refuse(failureText);
-            list.items.push_back(std::move(*item));
+            if (!keep || keep(*item)) list.items.push_back(std::move(*item));
         }
     }
     if (!readTextMap(slots[1], list.folderColors) || !readTextMap(slots[2], list.folderIcons)) refuse(failureText);
@@ -186,6 +190,23 @@ ArchivedList parseList(std::string_view bytes, std::string_view failureText) {
 
 ArchivedList parseList(std::string& bytes, std::string_view failureText, JSONParser& parser) {
     return readList(parser.parseInPlace(bytes), failureText);
+}
+
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const KnownSets& known) {
+    ListToBring read;
+    std::size_t kept = 0;
+    read.list = readList(parser.parseInPlace(bytes), failureText, [&](ArchivedItem& item) {
+        if (item.deleted) return false;
+        if (!isAlreadyHere(item, known)) {
+            ++kept;
+            return true;
+        }
+        ++read.hereCount;
+        if (item.id) read.here.push_back({std::move(*item.id), std::move(item.hash), std::move(item.url), kept});
+        return false;
+    });
+    return read;
 }
 
 std::optional<std::string> safeFileName(std::string_view file) {

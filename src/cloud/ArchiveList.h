@@ -100,6 +100,26 @@ struct KnownSets {
 // address, any other item by its recorded fingerprint.
 bool isAlreadyHere(const ArchivedItem& item, const KnownSets& known);
 
+// What a run keeps of a source item already here: enough to point the source's canvases at the
+// library's item.
+struct ItemHere {
+    std::string id;
+    std::optional<std::string> hash;
+    std::optional<std::string> url;
+    std::size_t bringBefore = 0; // how many items to bring come before it in the source's list
+};
+
+// A source's list as a run reads it: `list.items` holds only what the run brings, the live items
+// not already here, in order; the others are read all the same (one unreadable refuses the list,
+// as parseList refuses it) and then dropped, those already here counted and noted by id.
+struct ListToBring {
+    ArchivedList list;
+    std::int64_t hereCount = 0;
+    std::vector<ItemHere> here; // the ones with an id, in order
+};
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const KnownSets& known);
+
 // The counts every merge and restore returns.
 struct ImportSummary {
     std::int64_t added = 0;
