@@ -203,15 +203,15 @@ TEST(LibraryArchive, KnownSetsOfALibrary) {
         {"kind": "link", "url": "https://c.example", "deleted": false},
         "not an object", 5, null
     ])";
-    const std::unordered_set<std::string> hashes = {"h1",
-                                                    "h3",
-                                                    "h\"4\u00e9",
-                                                    "h5",
-                                                    *sha256HexOfFile(folder.root / "files/here.png"),
-                                                    *sha256HexOfFile(folder.root / "files/also.png"),
-                                                    *sha256HexOfFile(folder.root / "outside.bin")};
-    const std::unordered_set<std::string> linkKeys = {
-        "https://a.example/x", normalisedLinkKey("https://b.example/\u00e9"), "https://c.example"};
+    const decltype(KnownSets::hashes) hashes = {"h1",
+                                                "h3",
+                                                "h\"4\u00e9",
+                                                "h5",
+                                                *sha256HexOfFile(folder.root / "files/here.png"),
+                                                *sha256HexOfFile(folder.root / "files/also.png"),
+                                                *sha256HexOfFile(folder.root / "outside.bin")};
+    const decltype(KnownSets::linkKeys) linkKeys = {"https://a.example/x",
+                                                    normalisedLinkKey("https://b.example/\u00e9"), "https://c.example"};
     folder.write("library.json", R"({"version": 1, "items": )" + items + "}");
     const KnownSets known = knownSets(folder.root);
     EXPECT_EQ(known.linkKeys, linkKeys);
