@@ -41,8 +41,9 @@ void alreadyHerePass(benchmark::State& state) {
             // As a run begins: the library's known sets, then the source's list read from its folder
             // with the same parser, every item tested and only those to bring kept.
             JSONParser parser(JSONShape::manyValues);
-            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root, parser);
-            std::string bytes = FolderSource(source.root).readList();
+            std::string bytes;
+            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root, parser, bytes);
+            FolderSource(source.root).readListInto(bytes);
             const LibraryArchive::ListToBring read = LibraryArchive::parseListToBring(bytes, "x", parser, known);
             if (read.hereCount != count) state.SkipWithError("not every item was found here");
             benchmark::DoNotOptimize(read);

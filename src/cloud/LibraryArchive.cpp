@@ -80,17 +80,19 @@ fs::path makeRunFolder(const fs::path& parent, std::int64_t millis) {
 
 KnownSets knownSets(const fs::path& folder) {
     JSONParser parser(JSONShape::manyValues);
-    return knownSets(folder, parser);
+    std::string bytes;
+    return knownSets(folder, parser, bytes);
 }
 
-KnownSets knownSets(const fs::path& folder, JSONParser& parser) {
-    auto bytes = readFile(folder / "library.json", JSONParser::padding());
-    if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
-    const auto root = parser.parseInPlace(*bytes);
+KnownSets knownSets(const fs::path& folder, JSONParser& parser, std::string& bytes) {
+    if (!readFileInto(folder / "library.json", bytes, JSONParser::padding()))
+        throw LibraryActionError(std::string(kCantReadThatText));
+    const auto root = parser.parseInPlace(bytes);
     if (!root) throw LibraryActionError(std::string(kCantReadThatText));
     KnownSets known;
     const auto items = root->member("items");
     if (!items || !items->isArray()) return known;
+    known.hashes.reserve(items->count());
     static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "kind", "id"};
     for (const JSONElement item : items->elements()) {
         if (!item.isObject()) continue;
@@ -379,7 +381,6 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
     JSONParser parser(JSONShape::manyValues); // both lists, one after the other
     std::string bytes = source.readList();
     const ArchivedList list = parseList(bytes, kCantReadThatText, parser);
-    bytes = std::string();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     MergePlan plan;
     plan.items = std::int64_t(live.size());
@@ -395,7 +396,8 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
             if (sourceBoards.contains(board)) plan.boards.push_back(board);
     }
 
-    KnownSets known = knownSets(library, parser);
+    KnownSets known = knownSets(library, parser, bytes); // into the source list's pages
+    bytes = std::string();
     std::vector<std::optional<std::string>> safeNames(live.size());
     std::vector<std::string> names;
     for (std::size_t at = 0; at < live.size(); ++at)
@@ -437,12 +439,13 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     // counted, never kept: a restore onto a library that holds most of the source keeps little.
     JSONParser parser(JSONShape::manyValues); // both lists, one after the other
     KnownSets known;
+    std::string bytes; // both lists, one after the other: the second is read into the first's pages
     try {
-        known = knownSets(library, parser);
+        known = knownSets(library, parser, bytes);
     } catch (const LibraryActionError&) {
         // Nothing is known here then; the intake still holds back what it has already.
     }
-    std::string bytes = source.readList();
+    source.readListInto(bytes);
     ListToBring read = parseListToBring(bytes, source.failureText(), parser, known);
     bytes = std::string();
     const ArchivedList& list = read.list;
