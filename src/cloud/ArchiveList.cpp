@@ -38,6 +38,42 @@ constexpr std::array<std::string_view, kFieldCount> kFieldKeys = {
 
 using Slots = std::array<std::optional<JSONElement>, kFieldCount>;
 
+// The field a member name stands for, or kFieldCount. An item of a list holds many members no field
+// reads (sizes, dates, colours): one look at the name's length passes most of them over.
+Field fieldNamed(std::string_view name) {
+    const auto either = [&](Field a, Field b) {
+        return name == kFieldKeys[a] ? a : name == kFieldKeys[b] ? b : kFieldCount;
+    };
+    switch (name.size()) {
+    case 2:
+        return either(kId, kId);
+    case 3:
+        return either(kUrl, kUrl);
+    case 4:
+        return name == kFieldKeys[kKind] ? kKind : name == kFieldKeys[kFile] ? kFile : either(kTags, kHash);
+    case 5:
+        return name == kFieldKeys[kTitle] ? kTitle : either(kNotes, kSetId);
+    case 6:
+        return either(kFolder, kFolder);
+    case 7:
+        return either(kStarred, kDeleted);
+    case 12:
+        return either(kPreviewImage, kPreviewTitle);
+    case 18:
+        return either(kPreviewDescription, kPreviewDescription);
+    default:
+        return kFieldCount;
+    }
+}
+
+// The members of an item under the fields' names, of repeated names the last.
+Slots slotsOf(const JSONElement& value) {
+    Slots slots;
+    for (const auto [name, member] : value.members())
+        if (const Field field = fieldNamed(name); field != kFieldCount) slots[field] = member;
+    return slots;
+}
+
 // Whether an item's members have the types a readable item has: texts and flags that, when present,
 // are one; board, address, fingerprint and set that may also be null; tags all texts; notes a list.
 // The id and the preview fields never refuse an item.
@@ -129,8 +165,7 @@ bool readTextMap(const std::optional<JSONElement>& value, std::map<std::string, 
 
 std::optional<ArchivedItem> ArchivedItem::read(const JSONElement& value) {
     if (!value.isObject()) return std::nullopt;
-    Slots slots;
-    value.collectMembers(kFieldKeys.data(), kFieldCount, slots.data());
+    const Slots slots = slotsOf(value);
     if (!readable(slots)) return std::nullopt;
     return itemOf(slots);
 }
@@ -170,8 +205,7 @@ ArchivedList readList(const std::optional<JSONElement>& root, std::string_view f
         if (!keep) list.items.reserve(items->count());
         for (const JSONElement element : items->elements()) {
             if (!element.isObject()) refuse(failureText);
-            Slots slots;
-            element.collectMembers(kFieldKeys.data(), kFieldCount, slots.data());
+            const Slots slots = slotsOf(element);
             if (!readable(slots)) refuse(failureText);
             if (!keep || keep(slots)) list.items.push_back(itemOf(slots));
         }
