@@ -1,5 +1,5 @@
 // Bringing a library in. The already-here pass: the open library's fingerprints and link keys read
-// from its list, the source's list read into records, and every source item tested, for 10,000 and
+// from its list, then the source's list read and every item tested, only those to bring kept, for 10,000 and
 // 100,000 source items over a library of as many with recorded fingerprints, printed beside one bare
 // simdjson parse of both lists (aim: under 200 ms at 100,000). And a restore of 2,000 pictures from a
 // folder beside the intake's batch import of the same files alone (aim: at most 1.1x).
@@ -38,17 +38,15 @@ void alreadyHerePass(benchmark::State& state) {
     simdjson::dom::parser parser;
     for (auto _ : state) {
         timeRound("pass", count, [&] {
-            // As a run begins: the source's list read from its folder and parsed, then the library's
-            // known sets with the same parser, then every item tested.
+            // As a run begins: the library's known sets, then the source's list read from its folder
+            // with the same parser, every item tested and only those to bring kept.
             JSONParser parser(JSONShape::manyValues);
-            std::string bytes = FolderSource(source.root).readList();
-            const ArchivedList list = LibraryArchive::parseList(bytes, "x", parser);
-            bytes = std::string();
-            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root, parser);
-            std::size_t here = 0;
-            for (const ArchivedItem& item : list.items)
-                if (!item.deleted && LibraryArchive::isAlreadyHere(item, known)) ++here;
-            benchmark::DoNotOptimize(here);
+            std::string bytes;
+            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root, parser, bytes);
+            FolderSource(source.root).readListInto(bytes);
+            const LibraryArchive::ListToBring read = LibraryArchive::parseListToBring(bytes, "x", parser, known);
+            if (read.hereCount != count) state.SkipWithError("not every item was found here");
+            benchmark::DoNotOptimize(read);
         });
         timeRound("bare", count, [&] {
             for (const std::string* bytes : {&libraryBytes, &sourceBytes}) {

@@ -111,23 +111,30 @@ std::optional<fs::path> regularFileInside(const fs::path& file, const fs::path& 
     return real;
 }
 
-std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity) {
+bool readFileInto(const fs::path& path, std::string& out, std::size_t spareCapacity) {
+    out.clear();
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return false;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return std::nullopt;
-    std::string out;
+    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
     out.reserve(static_cast<std::size_t>(info.st_size) + spareCapacity);
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            out.clear();
+            return false;
         }
         if (got == 0) break;
         out.append(buffer, static_cast<std::size_t>(got));
     }
+    return true;
+}
+
+std::optional<std::string> readFile(const fs::path& path, std::size_t spareCapacity) {
+    std::string out;
+    if (!readFileInto(path, out, spareCapacity)) return std::nullopt;
     return out;
 }
 

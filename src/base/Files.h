@@ -37,6 +37,9 @@ std::optional<std::filesystem::path> regularFileInside(const std::filesystem::pa
 // The whole content of a file, or nothing when it cannot be read. `spareCapacity` more bytes are
 // reserved after the content (for readers that need room past the end).
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t spareCapacity = 0);
+// The same into `out`, whose room is kept for the next read (a reader of long files one after the
+// other writes into pages already there); false, and `out` empty, when the file cannot be read.
+bool readFileInto(const std::filesystem::path& path, std::string& out, std::size_t spareCapacity = 0);
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readFileOrThrow(const std::filesystem::path& path);
 

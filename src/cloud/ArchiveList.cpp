@@ -7,6 +7,7 @@
 #include "library/LibraryActionError.h"
 
 #include <array>
+#include <functional>
 
 namespace roza {
 
@@ -35,30 +36,77 @@ constexpr std::array<std::string_view, kFieldCount> kFieldKeys = {
     "folder", "notes", "starred",      "deleted",      "url",
     "hash",   "setId", "previewImage", "previewTitle", "previewDescription"};
 
-// A text that must be one when present: missing gives empty, anything else refuses the item.
-bool requiredText(const std::optional<JSONElement>& value, std::string& out) {
-    if (!value) return true;
-    const auto text = value->string();
-    if (!text) return false;
-    out = std::string(*text);
-    return true;
+using Slots = std::array<std::optional<JSONElement>, kFieldCount>;
+
+// The field a member name stands for, or kFieldCount. An item of a list holds many members no field
+// reads (sizes, dates, colours): one look at the name's length passes most of them over.
+Field fieldNamed(std::string_view name) {
+    const auto either = [&](Field a, Field b) {
+        return name == kFieldKeys[a] ? a : name == kFieldKeys[b] ? b : kFieldCount;
+    };
+    switch (name.size()) {
+    case 2:
+        return either(kId, kId);
+    case 3:
+        return either(kUrl, kUrl);
+    case 4:
+        return name == kFieldKeys[kKind] ? kKind : name == kFieldKeys[kFile] ? kFile : either(kTags, kHash);
+    case 5:
+        return name == kFieldKeys[kTitle] ? kTitle : either(kNotes, kSetId);
+    case 6:
+        return either(kFolder, kFolder);
+    case 7:
+        return either(kStarred, kDeleted);
+    case 12:
+        return either(kPreviewImage, kPreviewTitle);
+    case 18:
+        return either(kPreviewDescription, kPreviewDescription);
+    default:
+        return kFieldCount;
+    }
 }
 
-bool requiredBool(const std::optional<JSONElement>& value, bool& out) {
-    if (!value) return true;
-    const auto flag = value->boolean();
-    if (!flag) return false;
-    out = *flag;
-    return true;
+// The members of an item under the fields' names, of repeated names the last.
+Slots slotsOf(const JSONElement& value) {
+    Slots slots;
+    for (const auto [name, member] : value.members())
+        if (const Field field = fieldNamed(name); field != kFieldCount) slots[field] = member;
+    return slots;
 }
 
-// A text that may be missing or null; any other value refuses the item.
-bool optionalText(const std::optional<JSONElement>& value, std::optional<std::string>& out) {
-    if (!value || value->isNull()) return true;
-    const auto text = value->string();
-    if (!text) return false;
-    out = std::string(*text);
-    return true;
+// Whether an item's members have the types a readable item has: texts and flags that, when present,
+// are one; board, address, fingerprint and set that may also be null; tags all texts; notes a list.
+// The id and the preview fields never refuse an item.
+bool readable(const Slots& slots) {
+    const auto text = [&](Field field) { return !slots[field] || slots[field]->string(); };
+    const auto flag = [&](Field field) { return !slots[field] || slots[field]->boolean(); };
+    const auto textOrNull = [&](Field field) {
+        return !slots[field] || slots[field]->isNull() || slots[field]->string();
+    };
+    if (!text(kKind) || !text(kTitle) || !text(kFile) || !flag(kStarred) || !flag(kDeleted) || !textOrNull(kFolder) ||
+        !textOrNull(kUrl) || !textOrNull(kHash) || !textOrNull(kSetId))
+        return false;
+    if (const auto& tags = slots[kTags]) {
+        if (!tags->isArray()) return false;
+        for (const JSONElement tag : tags->elements())
+            if (!tag.string()) return false;
+    }
+    return !slots[kNotes] || slots[kNotes]->isArray();
+}
+
+// A member of a readable item as a text: empty when missing.
+std::string_view textOf(const Slots& slots, Field field) {
+    return slots[field] ? *slots[field]->string() : std::string_view();
+}
+
+// A member of a readable item that may be missing or null.
+std::optional<std::string_view> optionalTextOf(const Slots& slots, Field field) {
+    if (!slots[field] || slots[field]->isNull()) return std::nullopt;
+    return slots[field]->string();
+}
+
+std::optional<std::string> copied(std::optional<std::string_view> text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
 // A text taken when it is one, never a reason to refuse.
@@ -67,6 +115,29 @@ std::optional<std::string> looseText(const std::optional<JSONElement>& value, bo
     const auto text = value->string();
     if (!text || (nonEmpty && text->empty())) return std::nullopt;
     return std::string(*text);
+}
+
+// The item of readable members.
+ArchivedItem itemOf(const Slots& slots) {
+    ArchivedItem item;
+    item.kind = textOf(slots, kKind);
+    item.title = textOf(slots, kTitle);
+    item.file = textOf(slots, kFile);
+    item.starred = slots[kStarred] && *slots[kStarred]->boolean();
+    item.deleted = slots[kDeleted] && *slots[kDeleted]->boolean();
+    item.folder = copied(optionalTextOf(slots, kFolder));
+    item.url = copied(optionalTextOf(slots, kUrl));
+    item.hash = copied(optionalTextOf(slots, kHash));
+    item.setId = copied(optionalTextOf(slots, kSetId));
+    if (const auto& tags = slots[kTags])
+        for (const JSONElement tag : tags->elements()) item.tags.emplace_back(*tag.string());
+    if (const auto& notes = slots[kNotes])
+        for (const JSONElement note : notes->elements()) item.notes.push_back(note.value());
+    item.id = looseText(slots[kId], false);
+    item.previewImage = looseText(slots[kPreviewImage], false);
+    item.previewTitle = looseText(slots[kPreviewTitle], true);
+    item.previewDescription = looseText(slots[kPreviewDescription], true);
+    return item;
 }
 
 std::vector<std::string> textElements(const JSONElement& array) {
@@ -94,32 +165,9 @@ bool readTextMap(const std::optional<JSONElement>& value, std::map<std::string, 
 
 std::optional<ArchivedItem> ArchivedItem::read(const JSONElement& value) {
     if (!value.isObject()) return std::nullopt;
-    std::array<std::optional<JSONElement>, kFieldCount> slots;
-    value.collectMembers(kFieldKeys.data(), kFieldCount, slots.data());
-    ArchivedItem item;
-    if (!requiredText(slots[kKind], item.kind) || !requiredText(slots[kTitle], item.title) ||
-        !requiredText(slots[kFile], item.file) || !requiredBool(slots[kStarred], item.starred) ||
-        !requiredBool(slots[kDeleted], item.deleted) || !optionalText(slots[kFolder], item.folder) ||
-        !optionalText(slots[kUrl], item.url) || !optionalText(slots[kHash], item.hash) ||
-        !optionalText(slots[kSetId], item.setId))
-        return std::nullopt;
-    if (const auto& tags = slots[kTags]) {
-        if (!tags->isArray()) return std::nullopt;
-        for (const JSONElement tag : tags->elements()) {
-            const auto text = tag.string();
-            if (!text) return std::nullopt;
-            item.tags.emplace_back(*text);
-        }
-    }
-    if (const auto& notes = slots[kNotes]) {
-        if (!notes->isArray()) return std::nullopt;
-        for (const JSONElement note : notes->elements()) item.notes.push_back(note.value());
-    }
-    item.id = looseText(slots[kId], false);
-    item.previewImage = looseText(slots[kPreviewImage], false);
-    item.previewTitle = looseText(slots[kPreviewTitle], true);
-    item.previewDescription = looseText(slots[kPreviewDescription], true);
-    return item;
+    const Slots slots = slotsOf(value);
+    if (!readable(slots)) return std::nullopt;
+    return itemOf(slots);
 }
 
 JSONValue ArchivedItem::patch() const {
@@ -142,7 +190,10 @@ namespace LibraryArchive {
 
 namespace {
 
-ArchivedList readList(const std::optional<JSONElement>& root, std::string_view failureText) {
+// `keep`, when given, tells from its readable members which items the list keeps; every item is
+// checked all the same, so one unreadable refuses the list, and only those kept are copied.
+ArchivedList readList(const std::optional<JSONElement>& root, std::string_view failureText,
+                      const std::function<bool(const Slots&)>& keep = {}) {
     if (!root || !root->isObject()) refuse(failureText);
     static constexpr std::array<std::string_view, 6> keys = {"items", "folder_colors", "folder_icons",
                                                              "tags",  "folders",       "board_groups"};
@@ -151,11 +202,12 @@ ArchivedList readList(const std::optional<JSONElement>& root, std::string_view f
     ArchivedList list;
     if (const auto& items = slots[0]) {
         if (!items->isArray()) refuse(failureText);
-        list.items.reserve(items->count());
+        if (!keep) list.items.reserve(items->count());
         for (const JSONElement element : items->elements()) {
-            auto item = ArchivedItem::read(element);
-            if (!item) refuse(failureText);
-            list.items.push_back(std::move(*item));
+            if (!element.isObject()) refuse(failureText);
+            const Slots slots = slotsOf(element);
+            if (!readable(slots)) refuse(failureText);
+            if (!keep || keep(slots)) list.items.push_back(itemOf(slots));
         }
     }
     if (!readTextMap(slots[1], list.folderColors) || !readTextMap(slots[2], list.folderIcons)) refuse(failureText);
@@ -188,6 +240,26 @@ ArchivedList parseList(std::string& bytes, std::string_view failureText, JSONPar
     return readList(parser.parseInPlace(bytes), failureText);
 }
 
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const KnownSets& known) {
+    ListToBring read;
+    std::size_t kept = 0;
+    read.list = readList(parser.parseInPlace(bytes), failureText, [&](const Slots& slots) {
+        if (slots[kDeleted] && *slots[kDeleted]->boolean()) return false;
+        const auto url = optionalTextOf(slots, kUrl);
+        const auto hash = optionalTextOf(slots, kHash);
+        if (!isAlreadyHere(textOf(slots, kKind), textOf(slots, kFile), url, hash, known)) {
+            ++kept;
+            return true;
+        }
+        ++read.hereCount;
+        if (auto id = looseText(slots[kId], false))
+            read.here.push_back({std::move(*id), copied(hash), copied(url), kept});
+        return false;
+    });
+    return read;
+}
+
 std::optional<std::string> safeFileName(std::string_view file) {
     std::string name = trimmed(file);
     if (name.empty() || name.front() == '.' || name.find_first_of("/\\:") != std::string::npos ||
@@ -196,9 +268,14 @@ std::optional<std::string> safeFileName(std::string_view file) {
     return name;
 }
 
+bool isAlreadyHere(std::string_view kind, std::string_view file, std::optional<std::string_view> url,
+                   std::optional<std::string_view> hash, const KnownSets& known) {
+    if (ArchivedItem::isLinkEntry(kind, file)) return url && known.linkKeys.contains(normalisedLinkKey(*url));
+    return hash && known.hashes.contains(*hash);
+}
+
 bool isAlreadyHere(const ArchivedItem& item, const KnownSets& known) {
-    if (item.isLinkEntry()) return item.url && known.linkKeys.contains(normalisedLinkKey(*item.url));
-    return item.hash && known.hashes.contains(*item.hash);
+    return isAlreadyHere(item.kind, item.file, item.url, item.hash, known);
 }
 
 void ImportSummary::fail(const std::string& title) {

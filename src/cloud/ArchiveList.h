@@ -6,9 +6,11 @@
 // is touched here.
 
 #include "base/JSONValue.h"
+#include "base/Text.h"
 #include "library/BoardGroup.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,7 +49,8 @@ struct ArchivedItem {
     JSONValue patch() const;
 
     // A link, or an item without a file: brought in by its address, not by a copy.
-    bool isLinkEntry() const { return kind == "link" || file.empty(); }
+    bool isLinkEntry() const { return isLinkEntry(kind, file); }
+    static bool isLinkEntry(std::string_view kind, std::string_view file) { return kind == "link" || file.empty(); }
 };
 
 // What a merge or a restore reads of a source's list.
@@ -90,8 +93,8 @@ std::optional<std::string> safeFileName(std::string_view file);
 
 // The fingerprints and link keys of a library's live items.
 struct KnownSets {
-    std::unordered_set<std::string> hashes;
-    std::unordered_set<std::string> linkKeys;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> hashes;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> linkKeys;
     // Items here without a recorded fingerprint, by id, with the one worked out of their file.
     std::vector<std::pair<std::string, std::string>> printed;
 };
@@ -99,6 +102,29 @@ struct KnownSets {
 // Whether a live archived item is already here: a link (or an item without a file) by the key of its
 // address, any other item by its recorded fingerprint.
 bool isAlreadyHere(const ArchivedItem& item, const KnownSets& known);
+// The same test of an item's members as read.
+bool isAlreadyHere(std::string_view kind, std::string_view file, std::optional<std::string_view> url,
+                   std::optional<std::string_view> hash, const KnownSets& known);
+
+// What a run keeps of a source item already here: enough to point the source's canvases at the
+// library's item.
+struct ItemHere {
+    std::string id;
+    std::optional<std::string> hash;
+    std::optional<std::string> url;
+    std::size_t bringBefore = 0; // how many items to bring come before it in the source's list
+};
+
+// A source's list as a run reads it: `list.items` holds only what the run brings, the live items
+// not already here, in order; the others are read all the same (one unreadable refuses the list,
+// as parseList refuses it) and then dropped, those already here counted and noted by id.
+struct ListToBring {
+    ArchivedList list;
+    std::int64_t hereCount = 0;
+    std::vector<ItemHere> here; // the ones with an id, in order
+};
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const KnownSets& known);
 
 // The counts every merge and restore returns.
 struct ImportSummary {

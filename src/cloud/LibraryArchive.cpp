@@ -80,17 +80,19 @@ fs::path makeRunFolder(const fs::path& parent, std::int64_t millis) {
 
 KnownSets knownSets(const fs::path& folder) {
     JSONParser parser(JSONShape::manyValues);
-    return knownSets(folder, parser);
+    std::string bytes;
+    return knownSets(folder, parser, bytes);
 }
 
-KnownSets knownSets(const fs::path& folder, JSONParser& parser) {
-    auto bytes = readFile(folder / "library.json", JSONParser::padding());
-    if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
-    const auto root = parser.parseInPlace(*bytes);
+KnownSets knownSets(const fs::path& folder, JSONParser& parser, std::string& bytes) {
+    if (!readFileInto(folder / "library.json", bytes, JSONParser::padding()))
+        throw LibraryActionError(std::string(kCantReadThatText));
+    const auto root = parser.parseInPlace(bytes);
     if (!root) throw LibraryActionError(std::string(kCantReadThatText));
     KnownSets known;
     const auto items = root->member("items");
     if (!items || !items->isArray()) return known;
+    known.hashes.reserve(items->count());
     static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "kind", "id"};
     for (const JSONElement item : items->elements()) {
         if (!item.isObject()) continue;
@@ -379,7 +381,6 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
     JSONParser parser(JSONShape::manyValues); // both lists, one after the other
     std::string bytes = source.readList();
     const ArchivedList list = parseList(bytes, kCantReadThatText, parser);
-    bytes = std::string();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     MergePlan plan;
     plan.items = std::int64_t(live.size());
@@ -395,7 +396,8 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
             if (sourceBoards.contains(board)) plan.boards.push_back(board);
     }
 
-    KnownSets known = knownSets(library, parser);
+    KnownSets known = knownSets(library, parser, bytes); // into the source list's pages
+    bytes = std::string();
     std::vector<std::optional<std::string>> safeNames(live.size());
     std::vector<std::string> names;
     for (std::size_t at = 0; at < live.size(); ++at)
@@ -433,20 +435,20 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (reading.manifest().fileUnreadable) throw LibraryActionError(std::string(kCantReadThisText));
         boardsBefore.insert(reading.manifest().folders.begin(), reading.manifest().folders.end());
     }
+    // The library's known sets first, so the source's items already here are only read and
+    // counted, never kept: a restore onto a library that holds most of the source keeps little.
     JSONParser parser(JSONShape::manyValues); // both lists, one after the other
-    std::string bytes = source.readList();
-    ArchivedList list = parseList(bytes, source.failureText(), parser);
-    bytes = std::string();
-    const std::vector<const ArchivedItem*> live = liveEntries(list);
     KnownSets known;
+    std::string bytes; // both lists, one after the other: the second is read into the first's pages
     try {
-        known = knownSets(library, parser);
+        known = knownSets(library, parser, bytes);
     } catch (const LibraryActionError&) {
         // Nothing is known here then; the intake still holds back what it has already.
     }
-    std::vector<ArchivedItem> toBring;
-    for (const ArchivedItem* item : live)
-        if (!isAlreadyHere(*item, known)) toBring.push_back(*item);
+    source.readListInto(bytes);
+    ListToBring read = parseListToBring(bytes, source.failureText(), parser, known);
+    bytes = std::string();
+    const ArchivedList& list = read.list;
     // The fingerprints worked out for the items here are kept, so the next run need not read them again.
     if (!known.printed.empty()) {
         std::vector<std::pair<std::string, JSONValue>> patches;
@@ -457,8 +459,8 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     known = {};
 
     ImportSummary summary;
-    summary.duplicates = std::int64_t(live.size() - toBring.size());
-    const std::int64_t total = std::int64_t(toBring.size());
+    summary.duplicates = read.hereCount;
+    const std::int64_t total = std::int64_t(list.items.size());
     auto report = [&](std::int64_t done, const std::string& title) {
         if (progress) progress(done, total, title);
     };
@@ -471,7 +473,7 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     std::int64_t done = 0;
     std::vector<ChunkEntry> chunk;
     std::vector<ArchivedItem> links;
-    for (ArchivedItem& entry : toBring) {
+    for (ArchivedItem entry : list.items) {
         if (cancel.isSet()) {
             summary.cancelled = true;
             chunk.clear();
@@ -525,16 +527,23 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
             if (item->hash) byHash.emplace(*item->hash, item->id);
             if (item->url) byLink.emplace(normalisedLinkKey(*item->url), item->id);
         }
-        for (const ArchivedItem* entry : live) {
-            if (!entry->id || ids.contains(*entry->id)) continue;
-            if (entry->hash)
-                if (const auto found = byHash.find(*entry->hash); found != byHash.end()) {
-                    ids.emplace(*entry->id, found->second);
-                    continue;
+        auto pointAt = [&](const std::optional<std::string>& id, const std::optional<std::string>& hash,
+                           const std::optional<std::string>& url) {
+            if (!id || ids.contains(*id)) return;
+            if (hash)
+                if (const auto found = byHash.find(*hash); found != byHash.end()) {
+                    ids.emplace(*id, found->second);
+                    return;
                 }
-            if (entry->url)
-                if (const auto found = byLink.find(normalisedLinkKey(*entry->url)); found != byLink.end())
-                    ids.emplace(*entry->id, found->second);
+            if (url)
+                if (const auto found = byLink.find(normalisedLinkKey(*url)); found != byLink.end())
+                    ids.emplace(*id, found->second);
+        };
+        // In the source's order, as a repeated id maps to the first of its items.
+        auto here = read.here.begin();
+        for (std::size_t at = 0; at <= list.items.size(); ++at) {
+            for (; here != read.here.end() && here->bringBefore == at; ++here) pointAt(here->id, here->hash, here->url);
+            if (at < list.items.size()) pointAt(list.items[at].id, list.items[at].hash, list.items[at].url);
         }
     }
     BoardCanvas::importCanvases(source.canvasData(), ids, library, merging, boardsBefore);

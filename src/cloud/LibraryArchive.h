@@ -43,8 +43,10 @@ using CopiedPair = std::pair<ArchivedItem, std::filesystem::path>;
 // disk; a missing fingerprint is worked out from the item's file (regular files only). Throws
 // LibraryActionError "Couldn't read that library".
 KnownSets knownSets(const std::filesystem::path& folder);
-// The same with a parser the caller keeps (its earlier parse's elements end).
-KnownSets knownSets(const std::filesystem::path& folder, JSONParser& parser);
+// The same with a parser the caller keeps (its earlier parse's elements end), the list read into
+// `bytes`, whose room is kept for the caller's next read: a run reads two long lists one after the
+// other into the same pages.
+KnownSets knownSets(const std::filesystem::path& folder, JSONParser& parser, std::string& bytes);
 
 // A new folder for one run's copies in `parent`: "roza-restore-<millis>-<n>" with the next n of the
 // process for which no such name exists yet, made for this user alone (mode 0700). Throws

@@ -179,6 +179,71 @@ TEST(ArchiveList, AlreadyHereByLinkKeyOrFingerprint) {
     EXPECT_TRUE(isAlreadyHere(picture, known));
 }
 
+// A run's read of a source keeps exactly the live items the whole read calls not already here, in
+// order, counts the others and notes them by id; a list the whole read refuses it refuses too.
+TEST(ArchiveList, ARunKeepsOnlyTheItemsToBringOfWhatTheWholeReadGives) {
+    KnownSets known;
+    known.hashes = {"aa", "b\"b\xc3\xa9"};
+    known.linkKeys = {"https://a.example/page", "https://b.example/\xc3\xa9"};
+    const std::string list = R"({"items": [
+        {"id": "1", "kind": "image", "file": "a.png", "hash": "aa", "title": "here by fingerprint"},
+        {"id": "2", "kind": "image", "file": "b.png", "title": "no fingerprint"},
+        {"id": "3", "kind": "image", "file": "c.png", "hash": "cc", "title": "another fingerprint"},
+        {"id": "4", "kind": "image", "file": "d.png", "hash": "aa", "deleted": true, "title": "in the Trash"},
+        {"id": "5", "kind": "link", "url": "https://A.example/page/#top", "title": "here by key"},
+        {"id": "6", "kind": "link", "url": "https://c.example", "title": "another key"},
+        {"id": "7", "kind": "link", "title": "a link without an address"},
+        {"id": "8", "kind": "note", "url": "https://a.example/page", "title": "no file, here by key"},
+        {"id": "9", "kind": "image", "file": "e.png", "url": "https://a.example/page", "title": "a file, an address"},
+        {"id": 10, "kind": "image", "file": "f.png", "hash": "aa", "title": "here, a numeric id"},
+        {"id": "11", "kind": "image", "file": "g.png", "hash": "b\"b\u00e9", "title": "here, escaped"},
+        {"id": "12", "kind": "link", "url": "https://b.example/\u00e9", "title": "here by an escaped key"},
+        {"id": "13", "kind": "link", "url": "https://c.example", "deleted": true, "title": "gone link"}
+    ], "tags": ["t"], "folders": ["B"]})";
+    std::vector<std::string> wholeKept, wholeHere;
+    for (const ArchivedItem& item : parseList(list, "x").items) {
+        if (item.deleted) continue;
+        (isAlreadyHere(item, known) ? wholeHere : wholeKept).push_back(item.title);
+    }
+    EXPECT_EQ(wholeKept, (std::vector<std::string>{"no fingerprint", "another fingerprint", "another key",
+                                                   "a link without an address", "a file, an address"}));
+
+    JSONParser parser;
+    std::string bytes = list;
+    const ListToBring read = parseListToBring(bytes, "x", parser, known);
+    std::vector<std::string> kept;
+    for (const ArchivedItem& item : read.list.items) kept.push_back(item.title);
+    EXPECT_EQ(kept, wholeKept);
+    EXPECT_EQ(read.hereCount, std::int64_t(wholeHere.size()));
+    std::vector<std::string> hereIds;
+    std::vector<std::size_t> bringBefore;
+    for (const ItemHere& item : read.here) {
+        hereIds.push_back(item.id);
+        bringBefore.push_back(item.bringBefore);
+    }
+    EXPECT_EQ(hereIds, (std::vector<std::string>{"1", "5", "8", "11", "12"}));
+    EXPECT_EQ(bringBefore, (std::vector<std::size_t>{0, 2, 4, 5, 5}));
+    EXPECT_EQ(read.here.front().hash, "aa");
+    EXPECT_EQ(read.here[1].url, "https://A.example/page/#top");
+    EXPECT_EQ(read.list.tags, std::vector<std::string>{"t"});
+    EXPECT_EQ(read.list.folders, std::vector<std::string>{"B"});
+
+    // One unreadable item refuses the list even when it is already here, as does a damaged text.
+    for (std::string damaged :
+         {std::string(R"({"items": [{"kind": "image", "file": "a.png", "hash": "aa", "tags": null}]})"),
+          std::string(R"({"items": [{"kind": "image", "file": "a.png", "hash": "aa", "starred": null}]})"),
+          std::string(R"({"items": [{"kind": "link", "url": "https://a.example/page", "size": tru}]})"),
+          std::string(R"({"items": [{"kind": "image", "file": "a.png", "hash": "aa"}])")}) {
+        EXPECT_TRUE(refused(damaged)) << damaged;
+        try {
+            parseListToBring(damaged, "no list", parser, known);
+            ADD_FAILURE() << damaged;
+        } catch (const LibraryActionError& error) {
+            EXPECT_STREQ(error.what(), "no list");
+        }
+    }
+}
+
 TEST(ArchiveList, TakeByHashWalksNamesInByteOrder) {
     auto item = [](std::string title, std::string hash) {
         ArchivedItem made;

@@ -5,6 +5,7 @@
 #include "cloud/ArchiveJob.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
+#include "intake/LinkKey.h"
 #include "intake/SaveThumbnails.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
@@ -184,25 +185,50 @@ TEST(MergePlan, RefusesWhatCannotBeMerged) {
 TEST(LibraryArchive, KnownSetsOfALibrary) {
     TempLibrary folder;
     folder.write("files/here.png", "here");
+    folder.write("files/also.png", "also");
     folder.write("outside.bin", "outside");
-    JSONValue::Array items;
-    auto item = [&](const std::string& json) { items.push_back(*JSONValue::decode(json)); };
-    item(R"({"url": "https://A.example/x/", "hash": "h1"})");
-    item(R"({"hash": "h2", "deleted": true, "url": "https://gone.example"})");
-    item(R"({"file": "here.png"})");
-    item(R"({"file": ")" + (folder.root / "outside.bin").string() + R"("})");
-    item(R"({"file": "missing.png"})");
-    item(R"({"file": "../outside.bin"})");
-    item(R"("not an object")");
-    JSONObject list;
-    list.set("items", JSONValue::array(items));
-    folder.write("library.json", JSONValue::object(list).encoded());
+    const std::string items = R"([
+        {"url": "https://A.example/x/", "hash": "h1", "size": 5, "palette": [{"c": "#fff"}]},
+        {"hash": "h2", "deleted": true, "url": "https://gone.example"},
+        {"hash": "h3", "deleted": "yes", "url": 7},
+        {"hash": "h\"4\u00e9", "url": "https://b.example/\u00e9"},
+        {"hash": null, "file": "here.png", "id": "p1"},
+        {"hash": 5, "hash": "h5", "title": "a \"quoted\" title"},
+        {"hash": "h6", "hash": 5, "file": "also.png", "id": "p2"},
+        {"file": ")" + (folder.root / "outside.bin").string() +
+                              R"("},
+        {"file": "missing.png"},
+        {"file": "../outside.bin"},
+        {"file": ""},
+        {"kind": "link", "url": "https://c.example", "deleted": false},
+        "not an object", 5, null
+    ])";
+    const decltype(KnownSets::hashes) hashes = {"h1",
+                                                "h3",
+                                                "h\"4\u00e9",
+                                                "h5",
+                                                *sha256HexOfFile(folder.root / "files/here.png"),
+                                                *sha256HexOfFile(folder.root / "files/also.png"),
+                                                *sha256HexOfFile(folder.root / "outside.bin")};
+    const decltype(KnownSets::linkKeys) linkKeys = {"https://a.example/x",
+                                                    normalisedLinkKey("https://b.example/\u00e9"), "https://c.example"};
+    folder.write("library.json", R"({"version": 1, "items": )" + items + "}");
     const KnownSets known = knownSets(folder.root);
-    EXPECT_EQ(known.linkKeys, (std::unordered_set<std::string>{"https://a.example/x"}));
-    EXPECT_EQ(known.hashes, (std::unordered_set<std::string>{"h1", *sha256HexOfFile(folder.root / "files/here.png"),
-                                                             *sha256HexOfFile(folder.root / "outside.bin")}));
-    folder.write("library.json", "[");
-    EXPECT_EQ(actionError([&] { knownSets(folder.root); }), "Couldn't read that library");
+    EXPECT_EQ(known.linkKeys, linkKeys);
+    EXPECT_EQ(known.hashes, hashes);
+    EXPECT_EQ(known.printed, (std::vector<std::pair<std::string, std::string>>{
+                                 {"p1", *sha256HexOfFile(folder.root / "files/here.png")},
+                                 {"p2", *sha256HexOfFile(folder.root / "files/also.png")}}));
+    for (const std::string damaged : {"[", R"({"items": [{"hash": "h1", "size": tru}]})", R"({"items": []} x)"}) {
+        folder.write("library.json", damaged);
+        EXPECT_EQ(actionError([&] { knownSets(folder.root); }), "Couldn't read that library") << damaged;
+    }
+    // A list whose root is not an object, or whose items are not a list, knows nothing.
+    for (const std::string empty : {R"(["h1"])", R"({"items": {"hash": "h1"}})"}) {
+        folder.write("library.json", empty);
+        const KnownSets known = knownSets(folder.root);
+        EXPECT_TRUE(known.hashes.empty() && known.linkKeys.empty()) << empty;
+    }
 }
 
 TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {
