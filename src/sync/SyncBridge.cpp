@@ -611,7 +611,8 @@ bool SyncBridge::applyIncoming() {
         for (const SyncChange& change : kept_.held) mergedCopy->apply(change);
     }
     const SyncReplica& merged = mergedCopy ? *mergedCopy : engine_->replica();
-    const SyncView view = merged.view();
+    const std::shared_ptr<const SyncView> mergedView = merged.sharedView();
+    const SyncView& view = *mergedView;
     const SyncApply::IDSet forgotten = SyncApply::forgottenItems(merged.entities);
     const bool shared = kept_.isShared();
 

@@ -97,6 +97,7 @@ bool SyncReplica::apply(const SyncChange& change) {
     if (!seen.insert(change.id).second) return false;
     auto found = entities.find(change.target);
     if (found == entities.end()) found = entities.emplace(change.target, SyncEntity::fresh(change.target.kind)).first;
+    stamps_.touch(change.target);
     SyncEntity& entity = found->second;
     if (entity.forgotten) return true;
     applyOp(entity, change, SyncOrder::of(change));
@@ -106,6 +107,7 @@ bool SyncReplica::apply(const SyncChange& change) {
 void SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSeen) {
     seen.insert(incomingSeen.begin(), incomingSeen.end());
     for (const auto& [target, entity] : incoming) {
+        stamps_.touch(target);
         auto found = entities.find(target);
         if (found == entities.end()) {
             entities.emplace(target, entity);
@@ -122,6 +124,11 @@ std::vector<std::pair<std::string_view, const SyncEntity*>> SyncReplica::liveEnt
     for (const auto& [target, entity] : entities)
         if (target.kind == kind && entity.created && !entity.forgotten) live.emplace_back(target.id, &entity);
     return live;
+}
+
+std::shared_ptr<const SyncView> SyncReplica::sharedView() const {
+    static_assert(sizeof(SyncRuleBook) == sizeof(SyncRuleBook::DeletedBoardSave), "every rule goes into the key");
+    return stamps_.view(static_cast<std::uint64_t>(rules.deletedBoardSave), [this] { return view(); });
 }
 
 std::set<std::string, CanonicalLess> SyncReplica::itemIDs(const SyncEntities& entities) {

@@ -10,9 +10,11 @@
 #include "sync/SyncEntities.h"
 #include "sync/SyncEntity.h"
 #include "sync/SyncOrder.h"
+#include "sync/SyncReplicaStamps.h"
 #include "sync/SyncSeen.h"
 #include "sync/SyncView.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -47,6 +49,11 @@ struct SyncReplica {
     // ids are the replica's own, valid while it is unchanged.
     std::vector<std::pair<std::string_view, const SyncEntity*>> liveEntities(SyncTarget::Kind kind) const;
     SyncView view() const;
+    // The same, built once per state of the replica and handed out shared.
+    std::shared_ptr<const SyncView> sharedView() const;
+    // Where the replica stands among its changes. Apply and merge move it on; code that fills
+    // `entities` itself does so only while making a replica, before anyone reads it.
+    const SyncReplicaStamps& stamps() const { return stamps_; }
 
     // The id of every item entity, whatever its state.
     static std::set<std::string, CanonicalLess> itemIDs(const SyncEntities& entities);
@@ -54,6 +61,9 @@ struct SyncReplica {
     static std::optional<Stamp> newestOtherStamp(std::string_view mac, const SyncEntities& entities);
     // The adds of the tag on the item that still count, in change id order.
     static std::vector<ChangeID> tagAddIDs(const SyncEntities& entities, std::string_view item, std::string_view tag);
+
+private:
+    SyncReplicaStamps stamps_;
 };
 
 // Moves the author's clock past everything this machine stamped that the replica or the outbox still
