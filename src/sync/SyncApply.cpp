@@ -466,7 +466,7 @@ CanonicalMap<SyncApply::Things> SyncApply::canvasThings(const CanonicalMap<SyncF
 
 CanonicalMap<SyncApply::ThingRefs> SyncApply::canvasThingRefs(const CanonicalMap<SyncFields>& boards,
                                                               const CanonicalMap<SyncFields>& things,
-                                                              const CanonicalMap<SyncOrder>& made) {
+                                                              const CanonicalMap<SyncOrder>& made, const IDSet* only) {
     struct Entry {
         std::string_view id;
         const SyncFields* fields;
@@ -474,17 +474,18 @@ CanonicalMap<SyncApply::ThingRefs> SyncApply::canvasThingRefs(const CanonicalMap
     };
     CanonicalMap<std::vector<Entry>> byBoard;
     // Keys are in order, so the things of one board come together: the board is looked up once a run.
-    std::vector<Entry>* current = nullptr;
-    std::string_view currentBoard;
+    std::vector<Entry>* current = nullptr; // none while the run's board is not wanted
+    std::optional<std::string_view> currentBoard;
     auto order = made.begin();
     for (const auto& [key, fields] : things) {
         const std::size_t slash = key.find('/');
         if (slash == std::string::npos) continue;
         const std::string_view board = std::string_view(key).substr(0, slash);
-        if (!current || board != currentBoard) {
-            current = &byBoard[std::string(board)];
+        if (board != currentBoard) {
+            current = !only || only->contains(board) ? &byBoard[std::string(board)] : nullptr;
             currentBoard = board;
         }
+        if (!current) continue;
         // `made` has mostly the same keys as `things`: walk it alongside, searching only when it differs.
         if (order == made.end() || order->first != key) order = made.find(key);
         const SyncOrder* madeOrder = order == made.end() ? nullptr : &order->second;

@@ -74,11 +74,12 @@ struct SyncApply {
     static CanonicalMap<Things> canvasThings(const CanonicalMap<SyncFields>& boards,
                                              const CanonicalMap<SyncFields>& things,
                                              const CanonicalMap<SyncOrder>& made);
-    // The same without copies: each thing's key and fields as they stand in `things`, valid while it is.
+    // The same without copies: each thing's key and fields as they stand in `things`, valid while it is;
+    // with `only`, of those boards alone.
     using ThingRefs = std::vector<std::pair<std::string_view, const SyncFields*>>;
     static CanonicalMap<ThingRefs> canvasThingRefs(const CanonicalMap<SyncFields>& boards,
                                                    const CanonicalMap<SyncFields>& things,
-                                                   const CanonicalMap<SyncOrder>& made);
+                                                   const CanonicalMap<SyncOrder>& made, const IDSet* only = nullptr);
 };
 
 } // namespace roza

@@ -248,18 +248,27 @@ SyncBridge::SyncBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept k
     reloadLibrary = [] { postToMain([] { Command::perform(Command::reload); }); };
     writeCanvases = [](SyncBridge& bridge, const SyncView& view, const SyncEntities& known) {
         // The canvases follow from the replica and the held changes alone (a hand edit of a file
-        // counts only once its board's things change): with neither changed since every board was
-        // last in line, no board is digested again.
-        CanvasesInLine now{&bridge.engine_->replica(), bridge.engine_->replica().seen.size(), bridge.kept_.held,
-                           bridge.kept_.canvases};
-        if (bridge.canvasesInLine_ == now) return true;
-        const bool inLine = SyncCanvases::write(bridge.root(), view.boards,
-                                                SyncApply::canvasThingRefs(view.boards, view.things, view.thingMade),
-                                                known, bridge.kept_.canvases);
-        if (inLine) {
-            now.canvases = bridge.kept_.canvases;
-            bridge.canvasesInLine_ = std::move(now);
+        // counts only once its board's things change): with the held changes, the digest table and
+        // the boards as they were when every board was last in line, only the boards the replica
+        // changed since, or whose things it changed, are digested again.
+        const SyncReplica& replica = bridge.engine_->replica();
+        std::optional<CanvasesInLine>& last = bridge.canvasesInLine_;
+        std::optional<SyncApply::IDSet> changed;
+        if (last && last->replica == &replica && last->held == bridge.kept_.held &&
+            last->canvases == bridge.kept_.canvases && last->boards == view.boards)
+            changed = replica.stamps().boardsChangedSince(last->stamp);
+        if (changed && changed->empty()) {
+            last->stamp = replica.stamps().now();
+            return true;
         }
+        const SyncApply::IDSet* only = changed ? &*changed : nullptr;
+        const bool inLine = SyncCanvases::write(
+            bridge.root(), view.boards, SyncApply::canvasThingRefs(view.boards, view.things, view.thingMade, only),
+            known, bridge.kept_.canvases, only);
+        // A board left to try again keeps the last record, so the next write digests it again.
+        if (inLine)
+            last =
+                CanvasesInLine{&replica, replica.stamps().now(), bridge.kept_.held, bridge.kept_.canvases, view.boards};
         return inLine;
     };
     canvasBaseChanges = [](const Path& library, const NameIds::Catalogue& ids) {

@@ -326,13 +326,14 @@ private:
         std::string listStamp;
     };
     std::optional<Settled> settled_;
-    // What the canvases were last all in line with.
+    // What the canvases were last all in line with: the replica at a stamp, the held changes, the
+    // digest table and the boards of the view (their names and canvas orders).
     struct CanvasesInLine {
         const SyncReplica* replica = nullptr;
-        std::size_t seen = 0;
+        std::uint64_t stamp = 0;
         std::vector<SyncChange> held;
         std::map<std::string, std::string> canvases;
-        bool operator==(const CanvasesInLine&) const = default;
+        CanonicalMap<SyncFields> boards;
     };
     std::optional<CanvasesInLine> canvasesInLine_;
     std::string coversSettledStamp_; // library.json's stamp when it last held no cover to try

@@ -172,14 +172,15 @@ bool writeBoard(const fs::path& library, const std::string& boardID, const Canon
 
 bool SyncCanvases::write(const fs::path& library, const CanonicalMap<SyncFields>& boards,
                          const CanonicalMap<SyncApply::ThingRefs>& grouped, const SyncEntities& known,
-                         std::map<std::string, std::string>& canvases) {
+                         std::map<std::string, std::string>& canvases, const SyncApply::IDSet* only) {
     bool inLine = true;
     for (const auto& [boardID, things] : grouped)
         if (!writeBoard(library, boardID, boards, things, known, canvases)) inLine = false;
     // A board whose last things left elsewhere is in no group; the things its file still holds go.
     std::vector<std::string> emptied;
     for (const auto& [boardID, digest] : canvases)
-        if (!grouped.contains(boardID) && boards.contains(boardID)) emptied.push_back(boardID);
+        if (!grouped.contains(boardID) && boards.contains(boardID) && (!only || only->contains(boardID)))
+            emptied.push_back(boardID);
     static const SyncApply::ThingRefs none;
     for (const std::string& boardID : emptied)
         if (!writeBoard(library, boardID, boards, none, known, canvases)) inLine = false;

@@ -38,10 +38,11 @@ struct SyncCanvases {
     // has none left) into its canvas file, keeping the things of the file the replica does not know.
     // `canvases` (board id to digest) is read and brought up to date. True when every board is in
     // line; false when one was left to try again (the library open in the other flavour, a failed
-    // save). Never throws.
+    // save). With `only`, the boards of that set alone, which `grouped` lists when they have things.
+    // Never throws.
     static bool write(const std::filesystem::path& library, const CanonicalMap<SyncFields>& boards,
                       const CanonicalMap<SyncApply::ThingRefs>& grouped, const SyncEntities& known,
-                      std::map<std::string, std::string>& canvases);
+                      std::map<std::string, std::string>& canvases, const SyncApply::IDSet* only = nullptr);
 };
 
 } // namespace roza

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -864,6 +866,73 @@ TEST_F(SyncBridgeTest, boardCanvasesTravelThingByThing) {
     EXPECT_TRUE(writeOnB());
     EXPECT_EQ(b->bridge->kept().canvases.at(board), digest);
     EXPECT_EQ(thingsOnB(), (std::vector<BoardCanvas::Thing>{note("t1", 0), note("t2", 40), note("t3", 600)}));
+}
+
+// A pass rewrites only the canvases whose things changed: one board's thing, no thing at all, a thing
+// moved from one board to another.
+TEST_F(SyncBridgeTest, aPassRewritesOnlyTheCanvasesWhoseThingsChanged) {
+    using Things = std::vector<BoardCanvas::Thing>;
+    const auto note = [](std::string id, double x) {
+        BoardCanvas::Thing thing = BoardCanvas::noteThing("gold", "", {x, 0, 200, 200});
+        thing.fields.set("id", JSONValue::string(std::move(id)));
+        return thing;
+    };
+    const std::vector<std::string> boards{"Walls", "Prints", "Posters"};
+    auto a = machine();
+    auto b = machine();
+    a->edit([&](Manifest& manifest) { manifest.folders = boards; });
+    for (const std::string& board : boards)
+        a->library.write("canvas/" + BoardCanvas::fileName(board),
+                         BoardCanvas::jsonObject(board, {note(board + "1", 0)}, JSONObject()));
+    a->bridge->start();
+    b->bridge->begin(0, true);
+    const auto thingsOnB = [&](const std::string& board) {
+        auto read = BoardCanvas::readFile(b->root(), board);
+        return read.document ? read.document->things : Things{};
+    };
+    ASSERT_EQ(thingsOnB("Prints"), Things{note("Prints1", 0)});
+    // Each canvas file of B as it stands on disk: a rewrite puts a new file in its place.
+    const auto filesOnB = [&] {
+        std::map<std::string, std::string> files;
+        for (const std::string& board : boards) {
+            struct stat facts {};
+            ::stat(BoardCanvas::fileURL(b->root(), board).c_str(), &facts);
+            files[board] = std::to_string(facts.st_ino) + ":" + std::to_string(facts.st_mtim.tv_sec) + ":" +
+                           std::to_string(facts.st_mtim.tv_nsec);
+        }
+        return files;
+    };
+    const auto rewrittenSince = [&](const std::map<std::string, std::string>& before) {
+        std::set<std::string> rewritten;
+        for (const auto& [board, file] : filesOnB())
+            if (before.at(board) != file) rewritten.insert(board);
+        return rewritten;
+    };
+    const auto exchange = [&] {
+        a->bridge->look();
+        b->bridge->look();
+    };
+
+    auto before = filesOnB();
+    BoardCanvas::save(a->root(), "Walls", {note("Walls1", 50)}, JSONObject(), {}, std::nullopt);
+    exchange();
+    EXPECT_EQ(rewrittenSince(before), std::set<std::string>{"Walls"});
+    EXPECT_EQ(thingsOnB("Walls"), Things{note("Walls1", 50)});
+
+    before = filesOnB();
+    a->edit([](Manifest& manifest) { manifest.items.push_back(picture("i1", "", std::nullopt)); });
+    exchange();
+    EXPECT_EQ(b->manifest().items.size(), 1u);
+    EXPECT_EQ(rewrittenSince(before), std::set<std::string>{});
+
+    before = filesOnB();
+    BoardCanvas::save(a->root(), "Prints", {}, JSONObject(), {}, std::nullopt);
+    BoardCanvas::save(a->root(), "Posters", {note("Posters1", 0), note("Prints1", 0)}, JSONObject(), {}, std::nullopt);
+    exchange();
+    EXPECT_EQ(rewrittenSince(before), (std::set<std::string>{"Posters", "Prints"}));
+    EXPECT_EQ(thingsOnB("Prints"), Things{});
+    EXPECT_EQ(thingsOnB("Posters"), (Things{note("Posters1", 0), note("Prints1", 0)}));
+    EXPECT_EQ(thingsOnB("Walls"), Things{note("Walls1", 50)});
 }
 
 TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {
