@@ -19,6 +19,7 @@
 #include "library/Manifest.h"
 #include "library/NameIds.h"
 #include "platform/Places.h"
+#include "sync/JournalChangeLine.h"
 #include "sync/records/SyncCoding.h"
 #include "sync/SyncCanvases.h"
 #include "sync/SyncJoin.h"
@@ -448,12 +449,20 @@ SyncBridge::Read SyncBridge::readJournal() {
         };
         const auto takeLine = [&](std::string_view line) {
             if (line.empty()) return;
+            // Our own writer's change lines are read straight; any other line the general way.
+            if (auto change = readWrittenChangeLine(line)) {
+                read.send.push_back(std::move(*change));
+                return;
+            }
             auto root = parser.parse(line);
             if (root && root->isObject()) {
-                auto change = readSyncChange(*root);
-                if (auto* made = std::get_if<SyncChange>(&change)) {
-                    read.send.push_back(std::move(*made));
-                    return;
+                // A line without an id (a turn's start, a hold) is no change: no decoding is tried.
+                if (root->member("id")) {
+                    auto change = readSyncChange(*root);
+                    if (auto* made = std::get_if<SyncChange>(&change)) {
+                        read.send.push_back(std::move(*made));
+                        return;
+                    }
                 }
                 if (auto marker = Held::decode(*root)) {
                     if (marker->held == "mass") hold = true;
