@@ -172,15 +172,49 @@ bool neverSynced(const TextMap& catalogue, const SyncApply::IDSet& entityIds, st
     return id == catalogue.end() || !entityIds.contains(id->second);
 }
 
-// Ids looked up by hash, canonically equal ones alike: a library's items are too many for tree lookups.
-struct CanonicalTextHash {
-    std::size_t operator()(std::string_view text) const { return canonicalHash(text); }
+// The view's items by id, for one lookup per item of the manifest: an open-addressed table of each
+// id's hash and its place in the view's order, canonically equal ids alike. A library's items are
+// too many for tree lookups, and a table of nodes costs an allocation and a cache miss each.
+class ItemPlaces {
+public:
+    explicit ItemPlaces(const CanonicalMap<SyncView::Item>& items) {
+        std::size_t capacity = 16;
+        while (capacity < items.size() * 2) capacity <<= 1;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        entries_.reserve(items.size());
+        for (const auto& [id, item] : items) {
+            const std::size_t hash = canonicalHash(id);
+            std::size_t at = hash & mask_;
+            while (slots_[at].entry != 0) at = (at + 1) & mask_;
+            entries_.push_back({id, &item});
+            slots_[at] = {hash, entries_.size()};
+        }
+    }
+
+    struct Entry {
+        std::string_view id;
+        const SyncView::Item* item;
+    };
+    // The id's place in the view's order, or none.
+    std::optional<std::size_t> find(std::string_view id) const {
+        const std::size_t hash = canonicalHash(id);
+        for (std::size_t at = hash & mask_; slots_[at].entry != 0; at = (at + 1) & mask_)
+            if (slots_[at].hash == hash && canonicallyEqual(entries_[slots_[at].entry - 1].id, id))
+                return slots_[at].entry - 1;
+        return std::nullopt;
+    }
+    const Entry& operator[](std::size_t place) const { return entries_[place]; }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t entry = 0; // place plus one; 0 for an empty slot
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::vector<Entry> entries_;
 };
-struct CanonicalTextEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return canonicallyEqual(a, b); }
-};
-template <class Value>
-using CanonicalHashMap = std::unordered_map<std::string_view, Value, CanonicalTextHash, CanonicalTextEqual>;
 
 } // namespace
 
@@ -395,28 +429,22 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
     // Existing items, in their order.
     bool itemsChanged = false;
     out.items = manifest.items;
-    // The view's items by id, each with its place in the view's order, and whether the manifest has it.
-    struct Synced {
-        const SyncView::Item* item;
-        std::size_t place;
-    };
-    CanonicalHashMap<Synced> synced;
-    synced.reserve(view.items.size());
-    for (const auto& [id, item] : view.items) synced.emplace(id, Synced{&item, synced.size()});
+    // The view's items by id, and whether the manifest has each.
+    const ItemPlaces synced(view.items);
     std::vector<char> present(view.items.size(), 0);
     LibraryItem scratch;
     for (std::size_t at = 0; at < out.items.size(); ++at) {
         const LibraryItem& item = out.items[at];
-        auto from = synced.find(item.id);
-        if (from != synced.end()) present[from->second.place] = 1;
+        const std::optional<std::size_t> from = synced.find(item.id);
+        if (from) present[*from] = 1;
         if (!forgotten.empty() && forgotten.contains(item.id)) {
             plan.forget.push_back(item.id);
             continue;
         }
-        if (from == synced.end()) continue;
+        if (!from) continue;
         // One scratch item for all: assigning into it reuses its texts' memory.
         scratch = item;
-        applyItem(*from->second.item, scratch, boardNames, shared);
+        applyItem(*synced[*from].item, scratch, boardNames, shared);
         if (scratch.isEqual(item)) continue;
         out.items.changing(at) = scratch;
         itemsChanged = true;
