@@ -120,3 +120,23 @@ TEST(TwoProcessCase, stopsTheAnswererWhenTheAskerSaysSoAndContinuesIt) {
     EXPECT_NE(outcome.output.find("B stopped for 1 s"), std::string::npos) << outcome.output;
     EXPECT_NE(outcome.output.find("B continued"), std::string::npos) << outcome.output;
 }
+
+TEST(TwoProcessCase, endsTheAnswererOnceTheAskerIsDoneAndStillReadsItsLines) {
+    const struct {
+        const char* name;
+        const char* answerer;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"an answerer with nothing left to answer", "synclive-b.txt", 0, "A is done; B ended"},
+        {"an answerer that printed a failed check", "synclive-a-lost.txt", 1, "B printed a \"✗\" line"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome =
+            runDriver(sides("synclive-a.txt", c.answerer) +
+                      std::vector<std::string>{"--checks", "3", "--b", "STANDIN_SLEEP=60", "--end-b-after-a"});
+        EXPECT_EQ(outcome.status, c.status) << c.name << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.name << "\n" << outcome.output;
+        EXPECT_LT(outcome.seconds, 20) << c.name;
+    }
+}

@@ -9,7 +9,7 @@ namespace {
 long long rounded(double value) { return std::llround(value); }
 
 // The text as a JavaScript string literal.
-std::string quoted(std::string_view text) {
+std::string javaScriptString(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') out += '\\';
@@ -62,14 +62,15 @@ std::string watchPageStyle(const CssColour& background) {
 std::string pageScript(const CssColour& thumb, const CssColour& thumbHover, const CssColour& watchBackground) {
     // At document creation there is no document element yet: the first add then finds no place and
     // the one at DOMContentLoaded puts the style in; the listener is set before that first try.
-    return "(function(){var css=" + quoted(scrollbarStyle(thumb, thumbHover)) + ";if(new RegExp(" +
-           quoted(kWatchHostPattern) +
+    return "(function(){var css=" + javaScriptString(scrollbarStyle(thumb, thumbHover)) + ";if(new RegExp(" +
+           javaScriptString(kWatchHostPattern) +
            ").test(location.hostname)&&location.pathname===\"/watch\")"
            "css+=" +
-           quoted(watchPageStyle(watchBackground)) + ";function add(){if(document.getElementById(" + quoted(kStyleId) +
+           javaScriptString(watchPageStyle(watchBackground)) + ";function add(){if(document.getElementById(" +
+           javaScriptString(kStyleId) +
            "))return;var place=document.head||document.documentElement;if(!place)return;"
            "var style=document.createElement(\"style\");style.id=" +
-           quoted(kStyleId) +
+           javaScriptString(kStyleId) +
            ";style.textContent=css;place.appendChild(style);}"
            "document.addEventListener(\"DOMContentLoaded\",add);add();})();";
 }
