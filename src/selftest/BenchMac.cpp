@@ -15,20 +15,69 @@ SyncValue textOrNone(const std::optional<std::string>& id) { return id ? SyncVal
 
 } // namespace
 
+bool BenchMac::IDOrder::operator()(const std::string& a, const std::string& b) const {
+    const auto order = canonicalOrder(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
+
+void BenchMac::make(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t t) {
+    const std::size_t seenBefore = replica().seen.size(), entitiesBefore = replica().entities.size();
+    SyncTarget target{kind, id};
+    makeChange(kind, std::move(id), std::move(op), t);
+    // The index follows this change only when nothing else came in since it was brought up to date.
+    if (!live_) return;
+    const SyncReplica& now = replica();
+    if (&now == live_->replica && seenBefore == live_->seen && entitiesBefore == live_->entities) {
+        live_->touched.push_back(std::move(target));
+        live_->seen = now.seen.size();
+        live_->entities = now.entities.size();
+    } else {
+        live_.reset();
+    }
+}
+
+const BenchMac::LiveIndex& BenchMac::liveIndex() const {
+    const SyncReplica& now = replica();
+    if (live_ && (&now != live_->replica || now.seen.size() != live_->seen || now.entities.size() != live_->entities))
+        live_.reset();
+    if (!live_) {
+        live_.emplace();
+        for (const auto& [target, entity] : now.entities)
+            if (entity.isLive(target.kind)) live_->byKind[std::size_t(target.kind)].insert(target.id);
+        live_->replica = &now;
+        live_->seen = now.seen.size();
+        live_->entities = now.entities.size();
+        return *live_;
+    }
+    for (const SyncTarget& target : live_->touched) {
+        OrderedIDs& ids = live_->byKind[std::size_t(target.kind)];
+        const auto found = now.entities.find(target);
+        if (found != now.entities.end() && found->second.isLive(target.kind))
+            ids.insert(target.id);
+        else
+            ids.erase(target.id);
+    }
+    live_->touched.clear();
+    return *live_;
+}
+
 std::vector<std::string> BenchMac::liveIDs(SyncTarget::Kind kind) const {
-    std::vector<std::string> ids;
-    for (const auto& [id, entity] : replica().liveEntities(kind)) ids.emplace_back(id);
-    std::sort(ids.begin(), ids.end(), CanonicalLess());
-    return ids;
+    const OrderedIDs& ids = liveIndex().byKind[std::size_t(kind)];
+    return {ids.begin(), ids.end()};
+}
+
+std::optional<std::string> BenchMac::randomLiveID(SyncTarget::Kind kind, SplitMix64& generator) const {
+    const OrderedIDs& ids = liveIndex().byKind[std::size_t(kind)];
+    if (ids.empty()) return std::nullopt;
+    return *ids.find_by_order(generator.below(ids.size()));
 }
 
 void randomStep(BenchMac& mac, std::int64_t t, SplitMix64& generator, IDSet& saved, IDSet& forgotten) {
-    const std::vector<std::string> items = mac.liveIDs(Kind::item), boards = mac.liveIDs(Kind::board),
-                                   tags = mac.liveIDs(Kind::tag), things = mac.liveIDs(Kind::thing),
-                                   groups = mac.liveIDs(Kind::group);
+    // Every case draws its ids before it makes a change, so each draw sees the library as the step found it.
+    const Kind items = Kind::item, boards = Kind::board, tags = Kind::tag, things = Kind::thing, groups = Kind::group;
     const std::string name = mac.mac();
     const std::string n = std::to_string(mac.madeCount());
-    const auto pick = [&](const std::vector<std::string>& list) { return randomElement(list, generator); };
+    const auto pick = [&](Kind kind) { return mac.randomLiveID(kind, generator); };
     const auto draw = [&] { return generator.next(); };
     const auto make = [&](Kind kind, const std::string& id, SyncOp op) { mac.make(kind, id, std::move(op), t); };
     const auto set = [&](Kind kind, const std::string& id, std::string field, SyncValue value) {
@@ -86,7 +135,7 @@ void randomStep(BenchMac& mac, std::int64_t t, SplitMix64& generator, IDSet& sav
         std::vector<std::string> keys;
         if (auto found = mac.replica().entities.find({Kind::item, *item}); found != mac.replica().entities.end())
             for (const auto& [key, comment] : found->second.comments) keys.push_back(key);
-        if (const auto key = pick(keys)) make(Kind::item, *item, {SyncOp::CommentRemove{*key}});
+        if (const auto key = randomElement(keys, generator)) make(Kind::item, *item, {SyncOp::CommentRemove{*key}});
         break;
     }
     case 9: // delete forever

@@ -40,15 +40,15 @@ public:
     std::string mac() const override { return engine->mac; }
     std::size_t madeCount() const override { return made; }
     const SyncReplica& replica() const override { return engine->replica; }
-    void make(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t t) override {
-        edit(kind, std::move(id), std::move(op), t);
-    }
 
     std::unique_ptr<CloudKitSyncEngine> engine;
     std::int64_t offset = 0;
     std::size_t made = 0;
 
 protected:
+    void makeChange(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t t) override {
+        edit(kind, std::move(id), std::move(op), t);
+    }
     // The real wall clock, and the monotonic clock read from the check's time line.
     CloudKitSyncEngine::Clocks clocks() const {
         return {{}, [now = now_] { return *now; }};

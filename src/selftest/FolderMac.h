@@ -31,14 +31,16 @@ public:
     std::string mac() const override { return engine->mac; }
     std::size_t madeCount() const override { return made; }
     const SyncReplica& replica() const override { return engine->replica; }
-    void make(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t t) override {
-        edit(kind, std::move(id), std::move(op), t);
-    }
 
     std::unique_ptr<FolderSyncEngine> engine;
     std::filesystem::path state;
     std::int64_t offset = 0;
     std::size_t made = 0;
+
+protected:
+    void makeChange(SyncTarget::Kind kind, std::string id, SyncOp op, std::int64_t t) override {
+        edit(kind, std::move(id), std::move(op), t);
+    }
 
 private:
     std::unique_ptr<FolderSyncEngine> newEngine(const SyncMailbox& mailbox, const std::string& id, SyncRuleBook rules,

@@ -49,7 +49,8 @@ public:
     virtual void postSnapshot() = 0;
     // Stores original files once: the fingerprints stored now or before.
     virtual std::set<std::string> sendOriginals(const Offer& files) = 0;
-    // Fetches one original into `folder`, checked against its fingerprint: where it was put. Throws
+    // Fetches one original into `folder`, checked against its fingerprint: where it was put, the file
+    // flushed; the caller flushes the folder (once for many files). Throws
     // FolderSyncEngine::OriginalError when it is not there yet or its bytes differ, FileError when it
     // cannot be written.
     virtual std::filesystem::path fetchOriginal(std::string_view fingerprint, std::string_view ext,

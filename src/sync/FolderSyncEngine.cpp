@@ -862,7 +862,7 @@ std::optional<std::string> FolderSyncEngine::storedOriginalExtension(std::string
 }
 
 fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_view ext, const fs::path& folder,
-                                     std::string_view nameHint) {
+                                     std::string_view nameHint, bool flushFolder) {
     if (!isFingerprint(fingerprint) || !isExtension(ext)) throw OriginalError(OriginalProblem::notThere);
     const fs::path source = mailbox.originalURL(fingerprint, ext);
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -937,7 +937,7 @@ fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_v
             ::unlink(part.c_str());
             throw FileError("could not be moved into place", target, EIO);
         }
-        syncFolder(folder);
+        if (flushFolder) syncFolder(folder);
     }
     localNames[std::string(fingerprint)] = localName;
     return target;
@@ -945,7 +945,7 @@ fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_v
 
 fs::path FolderSyncEngine::fetchOriginal(std::string_view fingerprint, std::string_view ext, const fs::path& folder,
                                          std::string_view nameHint, bool save) {
-    fs::path local = fetchInto(fingerprint, ext, folder, nameHint);
+    fs::path local = fetchInto(fingerprint, ext, folder, nameHint, true);
     if (save) saveState();
     return local;
 }
@@ -954,7 +954,7 @@ fs::path FolderSyncEngine::fetchStoredOriginal(std::string_view fingerprint, std
                                                const fs::path& folder, std::string_view nameHint) {
     std::string lower(ext);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return fetchInto(fingerprint, storedOriginalExtension(fingerprint).value_or(lower), folder, nameHint);
+    return fetchInto(fingerprint, storedOriginalExtension(fingerprint).value_or(lower), folder, nameHint, false);
 }
 
 // MARK: - preview packs

@@ -131,7 +131,8 @@ public:
     // the name it had here before or a free one made from `nameHint`: where it is.
     std::filesystem::path fetchOriginal(std::string_view fingerprint, std::string_view ext,
                                         const std::filesystem::path& folder, std::string_view nameHint, bool save);
-    // The same with the extension the mailbox holds the file under, never saving.
+    // The same with the extension the mailbox holds the file under, never saving. The file is
+    // flushed but not the folder's entry of it: the caller flushes the folder once for all it fetched.
     std::filesystem::path fetchStoredOriginal(std::string_view fingerprint, std::string_view ext,
                                               const std::filesystem::path& folder, std::string_view nameHint);
     std::optional<std::string> storedOriginalExtension(std::string_view fingerprint) const;
@@ -235,7 +236,7 @@ private:
     void rotateOffer();
     void writeSealedCard(const MacCard& card, const std::filesystem::path& file);
     std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,
-                                    const std::filesystem::path& folder, std::string_view nameHint);
+                                    const std::filesystem::path& folder, std::string_view nameHint, bool flushFolder);
     std::vector<const MacCard*> confirmingCards() const;
 
     std::string journalId;

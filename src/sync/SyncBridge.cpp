@@ -8,6 +8,7 @@
 #include "base/JSONValue.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "intake/LinkSaves.h"
 #include "intake/LiveWeb.h"
@@ -576,6 +577,50 @@ bool SyncBridge::postFiles() {
     return !kept_.toPost.empty() && done > 0;
 }
 
+namespace {
+
+// Eight threads make the thumbnails of the originals the bridge fetches while it fetches the next
+// ones: a small picture's two thumbnails take a few milliseconds to draw and many more to flush, and
+// flushes under way together reach the disk together.
+ThreadPool& thumbnailMakers() {
+    static ThreadPool* pool = new ThreadPool(8);
+    return *pool;
+}
+
+// The thumbnails one fetching step asked for, and waiting until all are made.
+class ThumbnailsUnderWay {
+public:
+    void make(const std::filesystem::path& root, std::string fileName) {
+        {
+            std::lock_guard held(state_->lock);
+            ++state_->left;
+        }
+        thumbnailMakers().async([state = state_, root, fileName = std::move(fileName)] {
+            try {
+                SaveThumbnails::makeThumbnails(root, fileName);
+            } catch (const std::exception&) {
+                // Counted as done all the same, so the step never waits for it.
+            }
+            std::lock_guard held(state->lock);
+            if (--state->left == 0) state->done.notify_all();
+        });
+    }
+    void waitForAll() {
+        std::unique_lock held(state_->lock);
+        state_->done.wait(held, [&] { return state_->left == 0; });
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable done;
+        std::size_t left = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+} // namespace
+
 std::string SyncBridge::wishedName(std::string_view title) {
     std::string name = replacingAll(replacingAll(title, "/", "-"), ":", "-");
     name = trimmedWhere(name, isHorizontalSpace);
@@ -595,6 +640,7 @@ std::string SyncBridge::wishedName(std::string_view title) {
 std::size_t SyncBridge::fetchWaiting(const std::vector<SyncApply::Waiting>& waiting, TextMap& files) {
     const auto started = Clock::now();
     std::size_t fetched = 0;
+    ThumbnailsUnderWay thumbnails;
     const Path folder = root_ / "files";
     for (const SyncApply::Waiting& entry : waiting) {
         if (files.contains(entry.fingerprint)) continue;
@@ -603,13 +649,18 @@ std::size_t SyncBridge::fetchWaiting(const std::vector<SyncApply::Waiting>& wait
             const Path local = engine_->fetchOriginal(entry.fingerprint, entry.format, folder, wishedName(entry.title));
             const std::string fileName = local.filename().string();
             files[entry.fingerprint] = fileName;
-            SaveThumbnails::makeThumbnails(root_, fileName);
+            thumbnails.make(root_, fileName);
             ++fetched;
         } catch (const std::exception&) {
             // Not there yet, or not what it claims: tried again on a later pass.
         }
     }
-    if (fetched > 0) saveEngine();
+    thumbnails.waitForAll();
+    if (fetched == 0) return 0;
+    // Each file was flushed; one flush of the folder makes all their names last before the library
+    // lists them.
+    syncFolder(folder);
+    saveEngine();
     return fetched;
 }
 

@@ -173,7 +173,8 @@ public:
     // Offers the waiting originals in batches: true when some left the list and some remain.
     bool postFiles();
     // Fetches what the waiting items lack into "files" (at most kFetchLimit, within the budget);
-    // each fetched file joins `files` under its fingerprint. The number fetched.
+    // each fetched file joins `files` under its fingerprint, on the disk with its thumbnails. The
+    // number fetched.
     std::size_t fetchWaiting(const std::vector<SyncApply::Waiting>& waiting, TextMap& files);
     // The name an original is asked for under: the title cleaned for a file name.
     static std::string wishedName(std::string_view title);

@@ -548,6 +548,25 @@ TEST_F(SyncBridgeTest, fetchingTakesAtMostAHundredAndEachContentOnce) {
     EXPECT_FALSE(SaveThumbnails::existingThumbnail(b->root(), "Icon- small.svg")) << "an SVG gets no thumbnail here";
 }
 
+// The thumbnails are drawn beside the fetching; the step still ends with them all there.
+TEST_F(SyncBridgeTest, everyFetchedPictureHasItsThumbnailsWhenTheStepEnds) {
+    auto a = machine();
+    auto b = machine();
+    std::vector<SyncApply::Waiting> waiting;
+    for (int n = 0; n < 12; ++n) {
+        const std::string fingerprint =
+            a->post(test::greyPNG(40 + n, 30, std::uint8_t(10 * n)), "p" + std::to_string(n) + ".png");
+        waiting.push_back({"i" + std::to_string(n), fingerprint, "png", "Picture " + std::to_string(n), 9});
+    }
+    TextMap files;
+    ASSERT_EQ(b->bridge->fetchWaiting(waiting, files), 12u);
+    for (const auto& entry : waiting) {
+        const std::string& name = files.at(entry.fingerprint);
+        EXPECT_TRUE(fs::exists(SaveThumbnails::bigThumbPath(b->root(), name))) << name;
+        EXPECT_TRUE(fs::exists(SaveThumbnails::gridThumbPath(b->root(), name))) << name;
+    }
+}
+
 // MARK: - applying incoming changes
 
 TEST_F(SyncBridgeTest, anotherMachinesSaveLandsAndIsNotSentBack) {
