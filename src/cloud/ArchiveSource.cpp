@@ -29,16 +29,11 @@ FolderSource::FolderSource(fs::path root, std::optional<fs::path> listFile)
     : root_(std::move(root)), manifest_(listFile ? std::move(*listFile) : root_ / "library.json") {}
 
 std::string FolderSource::readList() const {
-    std::string bytes;
-    readListInto(bytes);
-    return bytes;
-}
-
-void FolderSource::readListInto(std::string& bytes) const {
     if (!isRegularFile(manifest_)) throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
     // With room for the parser's padding, so the list is parsed where it lies.
-    if (!readFileInto(manifest_, bytes, JSONParser::padding()))
-        throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+    auto bytes = readFile(manifest_, JSONParser::padding());
+    if (!bytes) throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+    return std::move(*bytes);
 }
 
 void FolderSource::copyFile(const std::string& name, const fs::path& destination) const {
