@@ -1,9 +1,9 @@
 // Bringing a library in. The already-here pass: the open library's fingerprints and link keys taken
-// from its list as the process holds it, then the source's list read and every item tested, only
-// those to bring kept, for 10,000 and 100,000 source items over a library of as many with recorded
-// fingerprints, printed beside one bare simdjson parse of both lists (aim: under 200 ms at 100,000).
-// And a restore of 2,000 pictures from a folder beside the intake's batch import of the same files
-// alone (aim: at most 1.1x).
+// from its list as the process holds it while the source's list is read, then every item of the
+// source tested and only those to bring kept, for 10,000 and 100,000 source items over a library of
+// as many with recorded fingerprints, printed beside one bare simdjson parse of both lists (aim:
+// under 200 ms at 100,000). And a restore of 2,000 pictures from a folder beside the intake's batch
+// import of the same files alone (aim: at most 1.1x).
 
 #include "base/Files.h"
 #include "base/JSONParser.h"
@@ -39,13 +39,19 @@ void alreadyHerePass(benchmark::State& state) {
     simdjson::dom::parser parser;
     for (auto _ : state) {
         timeRound("pass", count, [&] {
-            // As a run begins: the library's known sets, from its list as the process holds it (the
-            // store's save left it in the read cache, as the window's reading does), then the source's
-            // list read from its folder, every item tested and only those to bring kept.
-            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root);
+            // As a run begins: the library's known sets worked out on the pool, from its list as the
+            // process holds it (the store's save left it in the read cache, as the window's reading
+            // does), while the source's list is read from its folder and parsed; then every item
+            // tested and only those to bring kept.
+            LibraryArchive::KnownSetsAhead ahead(library.root);
             JSONParser parser(JSONShape::manyValues);
             std::string bytes = FolderSource(source.root).readList();
-            const LibraryArchive::ListToBring read = LibraryArchive::parseListToBring(bytes, "x", parser, known);
+            LibraryArchive::KnownSets known;
+            const LibraryArchive::ListToBring read =
+                LibraryArchive::parseListToBring(bytes, "x", parser, [&]() -> const LibraryArchive::KnownSets& {
+                    known = ahead.take();
+                    return known;
+                });
             if (read.hereCount != count) state.SkipWithError("not every item was found here");
             benchmark::DoNotOptimize(read);
         });

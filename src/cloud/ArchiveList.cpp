@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <iterator>
 
 namespace roza {
@@ -280,10 +281,16 @@ ArchivedList parseList(std::string& bytes, std::string_view failureText, JSONPar
 
 ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
                              const KnownSets& known) {
+    return parseListToBring(bytes, failureText, parser, [&]() -> const KnownSets& { return known; });
+}
+
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const std::function<const KnownSets&()>& knownOnceParsed) {
     ListToBring read;
     std::optional<JSONElement> items;
     read.list = readList(parser.parseInPlace(bytes), failureText, items);
     if (!items) return read;
+    const KnownSets& known = knownOnceParsed();
     // What a slice keeps: the items it brings, and those already here, each with its place among
     // the slice's items to bring.
     struct Slice {

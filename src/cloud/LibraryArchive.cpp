@@ -23,7 +23,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -149,6 +151,33 @@ KnownSets knownSets(const fs::path& folder) {
     if (!list->fileUnreadable && list->unreadableItems.empty() && !list->items.empty())
         return knownSetsOf(*list, folder);
     return knownSetsOfBytes(folder);
+}
+
+struct KnownSetsAhead::State {
+    fs::path folder;
+    std::atomic<bool> begun{false};
+    std::promise<KnownSets> sets;
+    std::future<KnownSets> ready = sets.get_future();
+
+    void workOut() {
+        try {
+            sets.set_value(knownSets(folder));
+        } catch (...) {
+            sets.set_exception(std::current_exception());
+        }
+    }
+};
+
+KnownSetsAhead::KnownSetsAhead(fs::path folder) : state_(std::make_shared<State>()) {
+    state_->folder = std::move(folder);
+    ThreadPool::userInitiated().async([state = state_] {
+        if (!state->begun.exchange(true)) state->workOut();
+    });
+}
+
+KnownSets KnownSetsAhead::take() {
+    if (!state_->begun.exchange(true)) state_->workOut();
+    return state_->ready.get();
 }
 
 std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& source, const fs::path& temporary,
@@ -467,20 +496,28 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (reading.manifest().fileUnreadable) throw LibraryActionError(std::string(kCantReadThisText));
         boardsBefore.insert(reading.manifest().folders.begin(), reading.manifest().folders.end());
     }
-    // The library's known sets first, so the source's items already here are only read and
-    // counted, never kept: a restore onto a library that holds most of the source keeps little.
+    // The library's known sets are worked out while the source's list is read and parsed; its
+    // items already here are then only checked and counted, never kept: a restore onto a library
+    // that holds most of the source keeps little.
+    KnownSetsAhead ahead(library);
     KnownSets known;
-    try {
-        known = knownSets(library);
-    } catch (const LibraryActionError&) {
-        // Nothing is known here then; the intake still holds back what it has already.
-    }
+    bool asked = false;
+    const auto knownNow = [&]() -> const KnownSets& {
+        asked = true;
+        try {
+            known = ahead.take();
+        } catch (const LibraryActionError&) {
+            // Nothing is known here then; the intake still holds back what it has already.
+        }
+        return known;
+    };
     // The list's bytes and its parse go as soon as it is read: a run may go on for minutes.
     ListToBring read = [&] {
         JSONParser parser(JSONShape::manyValues);
         std::string bytes = source.readList();
-        return parseListToBring(bytes, source.failureText(), parser, known);
+        return parseListToBring(bytes, source.failureText(), parser, knownNow);
     }();
+    if (!asked) knownNow(); // a list without items asks for none
     const ArchivedList& list = read.list;
     // The fingerprints worked out for the items here are kept, so the next run need not read them again.
     if (!known.printed.empty()) {

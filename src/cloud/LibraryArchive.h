@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +46,19 @@ using CopiedPair = std::pair<ArchivedItem, std::filesystem::path>;
 // bytes. A missing fingerprint is worked out from the item's file (regular files only). Throws
 // LibraryActionError "Couldn't read that library".
 KnownSets knownSets(const std::filesystem::path& folder);
+// knownSets worked out on the pool from its making, while the caller goes on: a run reads and parses
+// the source's list meanwhile.
+class KnownSetsAhead {
+public:
+    explicit KnownSetsAhead(std::filesystem::path folder);
+    // The sets, once worked out; worked out here when no thread of the pool has begun them yet, so a
+    // caller on the pool never waits behind its own work. Throws as knownSets throws. Once only.
+    KnownSets take();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 // The known sets of a library's records.
 KnownSets knownSetsOf(const Manifest& list, const std::filesystem::path& folder);
 // The known sets read from the bytes of the folder's list: every entry that is an object counts, as

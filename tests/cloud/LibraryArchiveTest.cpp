@@ -75,6 +75,19 @@ struct OpenLibrary : TempLibrary {
     }
 };
 
+// A library record of the open library, titled after its id.
+LibraryItem record(const std::string& id, const std::string& kind, const std::string& file) {
+    LibraryItem item;
+    item.id = id;
+    item.kind = kind;
+    item.title = "Item " + id;
+    item.file = file;
+    item.size = "1 KB";
+    item.format = "PNG";
+    item.date = "Jan 5, 2025";
+    return item;
+}
+
 // A folder source that counts what is read of it.
 struct CountingSource : FolderSource {
     using FolderSource::FolderSource;
@@ -239,17 +252,6 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     folder.write("files/here.png", "here");
     folder.write("files/sub/deep.png", "deep");
     folder.write("font.ttf", "font");
-    const auto record = [](const std::string& id, const std::string& kind, const std::string& file) {
-        LibraryItem item;
-        item.id = id;
-        item.kind = kind;
-        item.title = "Item " + id;
-        item.file = file;
-        item.size = "1 KB";
-        item.format = "PNG";
-        item.date = "Jan 5, 2025";
-        return item;
-    };
     Manifest manifest;
     auto add = [&](LibraryItem item) -> LibraryItem& {
         manifest.items.push_back(std::move(item));
@@ -302,6 +304,30 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     EXPECT_TRUE(mixed.hashes.contains("h9") && mixed.hashes.contains("h1"));
     EXPECT_TRUE(mixed.linkKeys.contains("https://nine.example"));
     same(mixed, knownSetsOfBytes(folder.root));
+}
+
+// A run works the open library's known sets out while it reads the source: the fingerprints worked
+// out for its files are recorded whether or not the source lists items, and a library whose list
+// can't be read gives the list's refusal.
+TEST(LibraryArchive, ARunRecordsTheFingerprintsItWorkedOut) {
+    for (const char* list : {"{}", R"({"items": []})"}) {
+        OpenLibrary library;
+        library.write("files/mine.png", test::greyPNG(9, 9, 40));
+        {
+            Manifest manifest = library.manifest();
+            manifest.items.push_back(record("mine", "image", "mine.png"));
+            LibraryLine::Guard line(library.root);
+            LibraryStore(library.root).save(manifest);
+        }
+        SourceFolder source;
+        source.write("library.json", list);
+        EXPECT_EQ(run(library, FolderSource(source.root), true), ImportSummary{}) << list;
+        ASSERT_EQ(library.live().size(), 1u);
+        EXPECT_EQ(library.live().front().hash, sha256HexOfFile(library.root / "files/mine.png")) << list;
+    }
+    TempLibrary none;
+    KnownSetsAhead ahead(none.root);
+    EXPECT_EQ(actionError([&] { ahead.take(); }), "Couldn't read that library");
 }
 
 TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {
