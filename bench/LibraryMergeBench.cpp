@@ -1,10 +1,11 @@
 // Bringing a library in. The already-here pass: the open library's fingerprints and link keys taken
 // from its list as the process holds it while the source's list is read, then every item of the
 // source tested and only those to bring kept, for 10,000 and 100,000 source items over a library of
-// as many with recorded fingerprints, printed beside one bare simdjson parse of both lists (aim:
-// under 200 ms at 100,000). And a restore of 2,000 pictures from a folder beside the intake's batch
-// import of the same files alone (aim: at most 1.1x).
+// as many with recorded fingerprints, each its own, printed beside one bare simdjson parse of both
+// lists (aim: under 200 ms at 100,000). And a restore of 2,000 pictures from a folder beside the
+// intake's batch import of the same files alone (aim: at most 1.1x).
 
+#include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "cloud/LibraryArchive.h"
@@ -32,8 +33,13 @@ void alreadyHerePass(benchmark::State& state) {
     const long count = state.range(0);
     ScratchFolder library("merge-library-" + std::to_string(count), ScratchFolder::Kind::library);
     ScratchFolder source("merge-source-" + std::to_string(count), ScratchFolder::Kind::library);
-    LibraryStore(library.root).save(generatedLibrary(int(count)));
-    LibraryStore(source.root).save(generatedLibrary(int(count)));
+    // Each item with a fingerprint of its own, as a library's files have (the generated ones share
+    // ten): the sets then hold an entry an item, and each look-up finds its own.
+    Manifest generated = generatedLibrary(int(count));
+    for (std::size_t at = 0; at < generated.items.size(); ++at)
+        generated.items.changing(at).hash = sha256Hex(generated.items[at].id);
+    LibraryStore(library.root).save(generated);
+    LibraryStore(source.root).save(generated);
     const std::string sourceBytes = *readFile(source.root / "library.json");
     const std::string libraryBytes = *readFile(library.root / "library.json");
     simdjson::dom::parser parser;
