@@ -438,6 +438,7 @@ void bringBoardLooks(const LibraryStore& library, const std::map<std::string, st
 }
 
 MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
+    KnownSetsAhead ahead(library); // while the source's list is read
     const ArchivedList list = [&] {
         JSONParser parser(JSONShape::manyValues);
         std::string bytes = source.readList();
@@ -458,7 +459,7 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
             if (sourceBoards.contains(board)) plan.boards.push_back(board);
     }
 
-    KnownSets known = knownSets(library);
+    KnownSets known = ahead.take();
     std::vector<std::optional<std::string>> safeNames(live.size());
     std::vector<std::string> names;
     for (std::size_t at = 0; at < live.size(); ++at)
