@@ -200,19 +200,31 @@ constexpr std::size_t kSliceItems = 2048;
 // Reads every item of the list, each slice of kSliceItems items by one task of the pool into its own
 // `Slice`, `take(slice, slots)` called for each readable item of the slice in order. A list of
 // 100,000 items takes some 1 µs an item to check: one thread took most of a run's first pass.
-// False when an item is not an object or its members have types that refuse it.
+// The slices are found by walking the list (6 to 17 ms for 100,000 items), the pool's first task,
+// and each is checked as soon as the walk has passed its start. False when an item is not an object
+// or its members have types that refuse it.
 template <class Slice, class Take>
 bool readItems(const JSONElement& items, std::vector<Slice>& slices, const Take& take) {
     const std::size_t count = items.count();
     slices.assign((count + kSliceItems - 1) / kSliceItems, Slice{});
-    std::vector<JSONElement::ArrayIterator> starts;
-    starts.reserve(slices.size());
-    std::size_t at = 0;
-    for (auto element = items.elements().begin(), end = items.elements().end(); element != end; ++element, ++at)
-        if (at % kSliceItems == 0) starts.push_back(element);
+    std::vector<std::optional<JSONElement::ArrayIterator>> starts(slices.size());
+    std::vector<std::atomic<int>> walked(slices.size()); // 1 once the walk has passed the slice's start
+    const auto walk = [&] {
+        std::size_t at = 0;
+        for (auto element = items.elements().begin(), end = items.elements().end(); element != end; ++element, ++at) {
+            if (at % kSliceItems != 0) continue;
+            starts[at / kSliceItems] = element;
+            walked[at / kSliceItems].store(1, std::memory_order_release);
+            walked[at / kSliceItems].notify_one();
+        }
+    };
     std::atomic<bool> refused{false};
-    ThreadPool::userInitiated().parallelFor(slices.size(), [&](std::size_t slice) {
-        auto element = starts[slice];
+    // Tasks are begun in order, so the walk has begun before any slice waits for it.
+    ThreadPool::userInitiated().parallelFor(slices.size() + 1, [&](std::size_t task) {
+        if (task == 0) return walk();
+        const std::size_t slice = task - 1;
+        walked[slice].wait(0, std::memory_order_acquire);
+        auto element = *starts[slice];
         for (std::size_t left = std::min(kSliceItems, count - slice * kSliceItems); left > 0; --left, ++element) {
             if (refused.load(std::memory_order_relaxed)) return;
             const JSONElement item = *element;
