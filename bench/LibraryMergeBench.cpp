@@ -1,9 +1,11 @@
-// Bringing a library in. The already-here pass: the open library's fingerprints and link keys read
-// from its list, then the source's list read and every item tested, only those to bring kept, for 10,000 and
-// 100,000 source items over a library of as many with recorded fingerprints, printed beside one bare
-// simdjson parse of both lists (aim: under 200 ms at 100,000). And a restore of 2,000 pictures from a
-// folder beside the intake's batch import of the same files alone (aim: at most 1.1x).
+// Bringing a library in. The already-here pass: the open library's fingerprints and link keys taken
+// from its list as the process holds it while the source's list is read, then every item of the
+// source tested and only those to bring kept, for 10,000 and 100,000 source items over a library of
+// as many with recorded fingerprints, each its own, printed beside one bare simdjson parse of both
+// lists (aim: under 200 ms at 100,000). And a restore of 2,000 pictures from a folder beside the
+// intake's batch import of the same files alone (aim: at most 1.1x).
 
+#include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "cloud/LibraryArchive.h"
@@ -31,20 +33,31 @@ void alreadyHerePass(benchmark::State& state) {
     const long count = state.range(0);
     ScratchFolder library("merge-library-" + std::to_string(count), ScratchFolder::Kind::library);
     ScratchFolder source("merge-source-" + std::to_string(count), ScratchFolder::Kind::library);
-    LibraryStore(library.root).save(generatedLibrary(int(count)));
-    LibraryStore(source.root).save(generatedLibrary(int(count)));
+    // Each item with a fingerprint of its own, as a library's files have (the generated ones share
+    // ten): the sets then hold an entry an item, and each look-up finds its own.
+    Manifest generated = generatedLibrary(int(count));
+    for (std::size_t at = 0; at < generated.items.size(); ++at)
+        generated.items.changing(at).hash = sha256Hex(generated.items[at].id);
+    LibraryStore(library.root).save(generated);
+    LibraryStore(source.root).save(generated);
     const std::string sourceBytes = *readFile(source.root / "library.json");
     const std::string libraryBytes = *readFile(library.root / "library.json");
     simdjson::dom::parser parser;
     for (auto _ : state) {
         timeRound("pass", count, [&] {
-            // As a run begins: the library's known sets, then the source's list read from its folder
-            // with the same parser, every item tested and only those to bring kept.
+            // As a run begins: the library's known sets worked out on the pool, from its list as the
+            // process holds it (the store's save left it in the read cache, as the window's reading
+            // does), while the source's list is read from its folder and parsed; then every item
+            // tested and only those to bring kept.
+            LibraryArchive::KnownSetsAhead ahead(library.root);
             JSONParser parser(JSONShape::manyValues);
-            std::string bytes;
-            const LibraryArchive::KnownSets known = LibraryArchive::knownSets(library.root, parser, bytes);
-            FolderSource(source.root).readListInto(bytes);
-            const LibraryArchive::ListToBring read = LibraryArchive::parseListToBring(bytes, "x", parser, known);
+            std::string bytes = FolderSource(source.root).readList();
+            LibraryArchive::KnownSets known;
+            const LibraryArchive::ListToBring read =
+                LibraryArchive::parseListToBring(bytes, "x", parser, [&]() -> const LibraryArchive::KnownSets& {
+                    known = ahead.take();
+                    return known;
+                });
             if (read.hereCount != count) state.SkipWithError("not every item was found here");
             benchmark::DoNotOptimize(read);
         });

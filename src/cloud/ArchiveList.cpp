@@ -2,12 +2,16 @@
 
 #include "base/JSONParser.h"
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 #include "intake/LinkKey.h"
 #include "library/BoardImportJob.h"
 #include "library/LibraryActionError.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <iterator>
 
 namespace roza {
 
@@ -190,26 +194,60 @@ namespace LibraryArchive {
 
 namespace {
 
-// `keep`, when given, tells from its readable members which items the list keeps; every item is
-// checked all the same, so one unreadable refuses the list, and only those kept are copied.
+// Items of a list checked by one task of the pool at a time.
+constexpr std::size_t kSliceItems = 2048;
+
+// Reads every item of the list, each slice of kSliceItems items by one task of the pool into its own
+// `Slice`, `take(slice, slots)` called for each readable item of the slice in order. A list of
+// 100,000 items takes some 1 µs an item to check: one thread took most of a run's first pass.
+// The slices are found by walking the list (6 to 17 ms for 100,000 items), the pool's first task,
+// and each is checked as soon as the walk has passed its start. False when an item is not an object
+// or its members have types that refuse it.
+template <class Slice, class Take>
+bool readItems(const JSONElement& items, std::vector<Slice>& slices, const Take& take) {
+    const std::size_t count = items.count();
+    slices.assign((count + kSliceItems - 1) / kSliceItems, Slice{});
+    std::vector<std::optional<JSONElement::ArrayIterator>> starts(slices.size());
+    std::vector<std::atomic<int>> walked(slices.size()); // 1 once the walk has passed the slice's start
+    const auto walk = [&] {
+        std::size_t at = 0;
+        for (auto element = items.elements().begin(), end = items.elements().end(); element != end; ++element, ++at) {
+            if (at % kSliceItems != 0) continue;
+            starts[at / kSliceItems] = element;
+            walked[at / kSliceItems].store(1, std::memory_order_release);
+            walked[at / kSliceItems].notify_one();
+        }
+    };
+    std::atomic<bool> refused{false};
+    // Tasks are begun in order, so the walk has begun before any slice waits for it.
+    ThreadPool::userInitiated().parallelFor(slices.size() + 1, [&](std::size_t task) {
+        if (task == 0) return walk();
+        const std::size_t slice = task - 1;
+        walked[slice].wait(0, std::memory_order_acquire);
+        auto element = *starts[slice];
+        for (std::size_t left = std::min(kSliceItems, count - slice * kSliceItems); left > 0; --left, ++element) {
+            if (refused.load(std::memory_order_relaxed)) return;
+            const JSONElement item = *element;
+            if (!item.isObject()) return refused.store(true);
+            const Slots slots = slotsOf(item);
+            if (!readable(slots)) return refused.store(true);
+            take(slices[slice], slots);
+        }
+    });
+    return !refused;
+}
+
+// The list but its items, which `readItems` reads.
 ArchivedList readList(const std::optional<JSONElement>& root, std::string_view failureText,
-                      const std::function<bool(const Slots&)>& keep = {}) {
+                      std::optional<JSONElement>& items) {
     if (!root || !root->isObject()) refuse(failureText);
     static constexpr std::array<std::string_view, 6> keys = {"items", "folder_colors", "folder_icons",
                                                              "tags",  "folders",       "board_groups"};
     std::array<std::optional<JSONElement>, keys.size()> slots;
     root->collectMembers(keys.data(), keys.size(), slots.data());
+    if (slots[0] && !slots[0]->isArray()) refuse(failureText);
+    items = slots[0];
     ArchivedList list;
-    if (const auto& items = slots[0]) {
-        if (!items->isArray()) refuse(failureText);
-        if (!keep) list.items.reserve(items->count());
-        for (const JSONElement element : items->elements()) {
-            if (!element.isObject()) refuse(failureText);
-            const Slots slots = slotsOf(element);
-            if (!readable(slots)) refuse(failureText);
-            if (!keep || keep(slots)) list.items.push_back(itemOf(slots));
-        }
-    }
     if (!readTextMap(slots[1], list.folderColors) || !readTextMap(slots[2], list.folderIcons)) refuse(failureText);
     if (slots[3] && slots[3]->isArray()) list.tags = textElements(*slots[3]);
     if (slots[4] && slots[4]->isArray()) list.folders = textElements(*slots[4]);
@@ -229,34 +267,77 @@ ArchivedList readList(const std::optional<JSONElement>& root, std::string_view f
     return list;
 }
 
+ArchivedList readWholeList(const std::optional<JSONElement>& root, std::string_view failureText) {
+    std::optional<JSONElement> items;
+    ArchivedList list = readList(root, failureText, items);
+    if (!items) return list;
+    std::vector<std::vector<ArchivedItem>> slices;
+    if (!readItems(*items, slices,
+                   [](std::vector<ArchivedItem>& slice, const Slots& slots) { slice.push_back(itemOf(slots)); }))
+        refuse(failureText);
+    list.items.reserve(items->count());
+    for (auto& slice : slices) std::move(slice.begin(), slice.end(), std::back_inserter(list.items));
+    return list;
+}
+
 } // namespace
 
 ArchivedList parseList(std::string_view bytes, std::string_view failureText) {
     JSONParser parser(JSONShape::manyValues);
-    return readList(parser.parse(bytes), failureText);
+    return readWholeList(parser.parse(bytes), failureText);
 }
 
 ArchivedList parseList(std::string& bytes, std::string_view failureText, JSONParser& parser) {
-    return readList(parser.parseInPlace(bytes), failureText);
+    return readWholeList(parser.parseInPlace(bytes), failureText);
 }
 
 ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
                              const KnownSets& known) {
+    return parseListToBring(bytes, failureText, parser, [&]() -> const KnownSets& { return known; });
+}
+
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const std::function<const KnownSets&()>& knownOnceParsed) {
     ListToBring read;
-    std::size_t kept = 0;
-    read.list = readList(parser.parseInPlace(bytes), failureText, [&](const Slots& slots) {
-        if (slots[kDeleted] && *slots[kDeleted]->boolean()) return false;
-        const auto url = optionalTextOf(slots, kUrl);
-        const auto hash = optionalTextOf(slots, kHash);
-        if (!isAlreadyHere(textOf(slots, kKind), textOf(slots, kFile), url, hash, known)) {
-            ++kept;
-            return true;
+    std::optional<JSONElement> items;
+    read.list = readList(parser.parseInPlace(bytes), failureText, items);
+    if (!items) return read;
+    const KnownSets& known = knownOnceParsed();
+    // What a slice keeps: the items it brings, and those already here, each with its place among
+    // the slice's items to bring.
+    struct Slice {
+        std::vector<ArchivedItem> bring;
+        std::vector<ItemHere> here;
+        std::int64_t hereCount = 0;
+    };
+    std::vector<Slice> slices;
+    if (!readItems(*items, slices, [&](Slice& slice, const Slots& slots) {
+            if (slots[kDeleted] && *slots[kDeleted]->boolean()) return;
+            const auto url = optionalTextOf(slots, kUrl);
+            const auto hash = optionalTextOf(slots, kHash);
+            if (!isAlreadyHere(textOf(slots, kKind), textOf(slots, kFile), url, hash, known))
+                return slice.bring.push_back(itemOf(slots));
+            ++slice.hereCount;
+            if (auto id = looseText(slots[kId], false))
+                slice.here.push_back({std::move(*id), copied(hash), copied(url), slice.bring.size()});
+        }))
+        refuse(failureText);
+    std::size_t bring = 0, here = 0;
+    for (const Slice& slice : slices) {
+        bring += slice.bring.size();
+        here += slice.here.size();
+    }
+    read.list.items.reserve(bring);
+    read.here.reserve(here);
+    for (Slice& slice : slices) {
+        const std::size_t before = read.list.items.size();
+        for (ItemHere& here : slice.here) {
+            here.bringBefore += before;
+            read.here.push_back(std::move(here));
         }
-        ++read.hereCount;
-        if (auto id = looseText(slots[kId], false))
-            read.here.push_back({std::move(*id), copied(hash), copied(url), kept});
-        return false;
-    });
+        read.hereCount += slice.hereCount;
+        std::move(slice.bring.begin(), slice.bring.end(), std::back_inserter(read.list.items));
+    }
     return read;
 }
 

@@ -125,6 +125,10 @@ struct ListToBring {
 };
 ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
                              const KnownSets& known);
+// The same, the known sets asked for once the list has parsed, so that they can be worked out
+// meanwhile.
+ListToBring parseListToBring(std::string& bytes, std::string_view failureText, JSONParser& parser,
+                             const std::function<const KnownSets&()>& known);
 
 // The counts every merge and restore returns.
 struct ImportSummary {

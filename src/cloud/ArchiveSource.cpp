@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/PagePrefault.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "cloud/ArchiveList.h"
@@ -10,6 +11,7 @@
 #include "library/PathTests.h"
 #include "platform/ExtendedAttributes.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -29,16 +31,20 @@ FolderSource::FolderSource(fs::path root, std::optional<fs::path> listFile)
     : root_(std::move(root)), manifest_(listFile ? std::move(*listFile) : root_ / "library.json") {}
 
 std::string FolderSource::readList() const {
+    struct stat info {};
+    if (!isRegularFile(manifest_) || ::stat(manifest_.c_str(), &info) != 0)
+        throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
+    // With room for the parser's padding, so the list is parsed where it lies. A long list's fresh
+    // pages are faulted in on the pool while this thread copies the file into them: one by one, as
+    // the copy first wrote them, they took longer than the copy itself.
     std::string bytes;
-    readListInto(bytes);
+    bytes.reserve(std::size_t(info.st_size) + JSONParser::padding());
+    {
+        const PagePrefault prefault({{bytes.data(), std::size_t(info.st_size)}});
+        if (!readFileInto(manifest_, bytes, JSONParser::padding()))
+            throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+    }
     return bytes;
-}
-
-void FolderSource::readListInto(std::string& bytes) const {
-    if (!isRegularFile(manifest_)) throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
-    // With room for the parser's padding, so the list is parsed where it lies.
-    if (!readFileInto(manifest_, bytes, JSONParser::padding()))
-        throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
 }
 
 void FolderSource::copyFile(const std::string& name, const fs::path& destination) const {

@@ -19,8 +19,6 @@ public:
 
     // The bytes of the list, unparsed; throws LibraryActionError with a text meant for the user.
     virtual std::string readList() const = 0;
-    // The same into `bytes`, which a source that reads a file fills keeping its room.
-    virtual void readListInto(std::string& bytes) const { bytes = readList(); }
     // Copies the file of that name to the destination, replacing what stands there; throws
     // LibraryActionError "Couldn't read <name>". Called from several threads at once.
     virtual void copyFile(const std::string& name, const std::filesystem::path& destination) const = 0;
@@ -46,7 +44,6 @@ public:
     const std::filesystem::path& manifestPath() const { return manifest_; }
 
     std::string readList() const override;
-    void readListInto(std::string& bytes) const override;
     void copyFile(const std::string& name, const std::filesystem::path& destination) const override;
     std::vector<std::string> canvasData() const override;
     std::optional<std::filesystem::path> previewFile(const std::string& name) const override;

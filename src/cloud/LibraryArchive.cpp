@@ -23,7 +23,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -78,46 +80,104 @@ fs::path makeRunFolder(const fs::path& parent, std::int64_t millis) {
     throw LibraryActionError(std::string(kCantOpenBackupText));
 }
 
-KnownSets knownSets(const fs::path& folder) {
-    JSONParser parser(JSONShape::manyValues);
-    std::string bytes;
-    return knownSets(folder, parser, bytes);
+namespace {
+
+// What one live item adds to the library's known sets: the key of its address, and its recorded
+// fingerprint or, lacking one, the fingerprint of its file (regular files only), noted by its id.
+void noteKnown(KnownSets& known, const fs::path& folder, std::optional<std::string_view> url,
+               std::optional<std::string_view> hash, std::optional<std::string_view> file,
+               std::optional<std::string_view> id) {
+    if (url) known.linkKeys.insert(normalisedLinkKey(*url));
+    if (hash) {
+        if (!known.hashes.contains(*hash)) known.hashes.emplace(*hash);
+        return;
+    }
+    if (!file || file->empty()) return;
+    std::optional<std::string> print;
+    if (file->front() == '/')
+        print = sha256HexOfFile(fs::path(std::string(*file)));
+    else if (LibraryItem::fileNameStaysInside(*file, ""))
+        print = sha256HexOfFile(folder / "files" / std::string(*file));
+    if (!print) return;
+    if (id) known.printed.emplace_back(std::string(*id), *print);
+    known.hashes.insert(std::move(*print));
 }
 
-KnownSets knownSets(const fs::path& folder, JSONParser& parser, std::string& bytes) {
-    if (!readFileInto(folder / "library.json", bytes, JSONParser::padding()))
-        throw LibraryActionError(std::string(kCantReadThatText));
-    const auto root = parser.parseInPlace(bytes);
+std::optional<std::string_view> viewOf(const std::optional<JSONElement>& member) {
+    return member ? member->string() : std::nullopt;
+}
+
+template <class Text> std::optional<std::string_view> viewOf(const Text& text) {
+    return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+} // namespace
+
+KnownSets knownSetsOfBytes(const fs::path& folder) {
+    auto bytes = readFile(folder / "library.json", JSONParser::padding());
+    if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
+    JSONParser parser(JSONShape::manyValues);
+    const auto root = parser.parseInPlace(*bytes);
     if (!root) throw LibraryActionError(std::string(kCantReadThatText));
     KnownSets known;
     const auto items = root->member("items");
     if (!items || !items->isArray()) return known;
     known.hashes.reserve(items->count());
-    static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "kind", "id"};
+    static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "id"};
     for (const JSONElement item : items->elements()) {
         if (!item.isObject()) continue;
-        std::optional<JSONElement> slots[6];
-        item.collectMembers(keys, 6, slots);
+        std::optional<JSONElement> slots[5];
+        item.collectMembers(keys, 5, slots);
         if (slots[0] && slots[0]->boolean() == true) continue;
-        if (const auto url = slots[1] ? slots[1]->string() : std::nullopt)
-            known.linkKeys.insert(normalisedLinkKey(*url));
-        if (const auto hash = slots[2] ? slots[2]->string() : std::nullopt) {
-            known.hashes.emplace(*hash);
-            continue;
-        }
-        const auto file = slots[3] ? slots[3]->string() : std::nullopt;
-        if (!file || file->empty()) continue;
-        std::optional<std::string> print;
-        if (file->front() == '/')
-            print = sha256HexOfFile(fs::path(std::string(*file)));
-        else if (LibraryItem::fileNameStaysInside(*file, ""))
-            print = sha256HexOfFile(folder / "files" / std::string(*file));
-        if (!print) continue;
-        if (const auto id = slots[5] ? slots[5]->string() : std::nullopt)
-            known.printed.emplace_back(std::string(*id), *print);
-        known.hashes.insert(std::move(*print));
+        noteKnown(known, folder, viewOf(slots[1]), viewOf(slots[2]), viewOf(slots[3]), viewOf(slots[4]));
     }
     return known;
+}
+
+KnownSets knownSetsOf(const Manifest& list, const fs::path& folder) {
+    KnownSets known;
+    known.hashes.reserve(list.items.size());
+    for (const LibraryItem& item : list.items)
+        if (!item.deleted) noteKnown(known, folder, viewOf(item.url), viewOf(item.hash), item.file, item.id);
+    return known;
+}
+
+KnownSets knownSets(const fs::path& folder) {
+    // The list as the process holds it (the window keeps the open library's, and a run reads it as it
+    // begins), read again only when the file changed. Each of its records has the members the sets
+    // take with the types they take them in, so only a list that did not read whole, record by
+    // record, is read from its bytes.
+    const std::shared_ptr<const Manifest> list = LibraryReading::sharedList(folder);
+    if (!list->fileUnreadable && list->unreadableItems.empty() && !list->items.empty())
+        return knownSetsOf(*list, folder);
+    return knownSetsOfBytes(folder);
+}
+
+struct KnownSetsAhead::State {
+    fs::path folder;
+    std::atomic<bool> begun{false};
+    std::promise<KnownSets> sets;
+    std::future<KnownSets> ready = sets.get_future();
+
+    void workOut() {
+        try {
+            sets.set_value(knownSets(folder));
+        } catch (...) {
+            sets.set_exception(std::current_exception());
+        }
+    }
+};
+
+KnownSetsAhead::KnownSetsAhead(fs::path folder) : state_(std::make_shared<State>()) {
+    state_->folder = std::move(folder);
+    ThreadPool::userInitiated().async([state = state_] {
+        if (!state->begun.exchange(true)) state->workOut();
+    });
+}
+
+KnownSets KnownSetsAhead::take() {
+    if (!state_->begun.exchange(true)) state_->workOut();
+    return state_->ready.get();
 }
 
 std::size_t bringChunk(std::vector<ChunkEntry>& chunk, const ArchiveSource& source, const fs::path& temporary,
@@ -378,9 +438,12 @@ void bringBoardLooks(const LibraryStore& library, const std::map<std::string, st
 }
 
 MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
-    JSONParser parser(JSONShape::manyValues); // both lists, one after the other
-    std::string bytes = source.readList();
-    const ArchivedList list = parseList(bytes, kCantReadThatText, parser);
+    KnownSetsAhead ahead(library); // while the source's list is read
+    const ArchivedList list = [&] {
+        JSONParser parser(JSONShape::manyValues);
+        std::string bytes = source.readList();
+        return parseList(bytes, kCantReadThatText, parser);
+    }();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     MergePlan plan;
     plan.items = std::int64_t(live.size());
@@ -396,8 +459,7 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
             if (sourceBoards.contains(board)) plan.boards.push_back(board);
     }
 
-    KnownSets known = knownSets(library, parser, bytes); // into the source list's pages
-    bytes = std::string();
+    KnownSets known = ahead.take();
     std::vector<std::optional<std::string>> safeNames(live.size());
     std::vector<std::string> names;
     for (std::size_t at = 0; at < live.size(); ++at)
@@ -435,19 +497,28 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         if (reading.manifest().fileUnreadable) throw LibraryActionError(std::string(kCantReadThisText));
         boardsBefore.insert(reading.manifest().folders.begin(), reading.manifest().folders.end());
     }
-    // The library's known sets first, so the source's items already here are only read and
-    // counted, never kept: a restore onto a library that holds most of the source keeps little.
-    JSONParser parser(JSONShape::manyValues); // both lists, one after the other
+    // The library's known sets are worked out while the source's list is read and parsed; its
+    // items already here are then only checked and counted, never kept: a restore onto a library
+    // that holds most of the source keeps little.
+    KnownSetsAhead ahead(library);
     KnownSets known;
-    std::string bytes; // both lists, one after the other: the second is read into the first's pages
-    try {
-        known = knownSets(library, parser, bytes);
-    } catch (const LibraryActionError&) {
-        // Nothing is known here then; the intake still holds back what it has already.
-    }
-    source.readListInto(bytes);
-    ListToBring read = parseListToBring(bytes, source.failureText(), parser, known);
-    bytes = std::string();
+    bool asked = false;
+    const auto knownNow = [&]() -> const KnownSets& {
+        asked = true;
+        try {
+            known = ahead.take();
+        } catch (const LibraryActionError&) {
+            // Nothing is known here then; the intake still holds back what it has already.
+        }
+        return known;
+    };
+    // The list's bytes and its parse go as soon as it is read: a run may go on for minutes.
+    ListToBring read = [&] {
+        JSONParser parser(JSONShape::manyValues);
+        std::string bytes = source.readList();
+        return parseListToBring(bytes, source.failureText(), parser, knownNow);
+    }();
+    if (!asked) knownNow(); // a list without items asks for none
     const ArchivedList& list = read.list;
     // The fingerprints worked out for the items here are kept, so the next run need not read them again.
     if (!known.printed.empty()) {

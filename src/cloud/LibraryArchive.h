@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 namespace roza {
 
 struct LibraryStore;
+struct Manifest;
 class ThumbnailsAside;
 
 namespace LibraryArchive {
@@ -39,14 +41,29 @@ using ChunkEntry = std::pair<ArchivedItem, std::string>;
 // A copied item and its copy.
 using CopiedPair = std::pair<ArchivedItem, std::filesystem::path>;
 
-// The fingerprints and link keys of the live items of the library folder, read from its list on
-// disk; a missing fingerprint is worked out from the item's file (regular files only). Throws
+// The fingerprints and link keys of the live items of the library folder, from its list as the
+// process's read cache holds it; a list that does not read whole, record by record, is read from its
+// bytes. A missing fingerprint is worked out from the item's file (regular files only). Throws
 // LibraryActionError "Couldn't read that library".
 KnownSets knownSets(const std::filesystem::path& folder);
-// The same with a parser the caller keeps (its earlier parse's elements end), the list read into
-// `bytes`, whose room is kept for the caller's next read: a run reads two long lists one after the
-// other into the same pages.
-KnownSets knownSets(const std::filesystem::path& folder, JSONParser& parser, std::string& bytes);
+// knownSets worked out on the pool from its making, while the caller goes on: a run reads and parses
+// the source's list meanwhile.
+class KnownSetsAhead {
+public:
+    explicit KnownSetsAhead(std::filesystem::path folder);
+    // The sets, once worked out; worked out here when no thread of the pool has begun them yet, so a
+    // caller on the pool never waits behind its own work. Throws as knownSets throws. Once only.
+    KnownSets take();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+// The known sets of a library's records.
+KnownSets knownSetsOf(const Manifest& list, const std::filesystem::path& folder);
+// The known sets read from the bytes of the folder's list: every entry that is an object counts, as
+// far as its members are texts of the names the sets take.
+KnownSets knownSetsOfBytes(const std::filesystem::path& folder);
 
 // A new folder for one run's copies in `parent`: "roza-restore-<millis>-<n>" with the next n of the
 // process for which no such name exists yet, made for this user alone (mode 0700). Throws

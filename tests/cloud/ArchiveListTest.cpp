@@ -244,6 +244,75 @@ TEST(ArchiveList, ARunKeepsOnlyTheItemsToBringOfWhatTheWholeReadGives) {
     }
 }
 
+// A long list is checked in slices at once: the items kept, their order, the places of those
+// already here and the count must be the whole read's across the slices' edges, and an unreadable
+// item in any slice refuses the list.
+TEST(ArchiveList, ALongListReadsAsTheWholeReadGivesIt) {
+    KnownSets known;
+    known.hashes = {"aa"};
+    known.linkKeys = {"https://a.example/page"};
+    constexpr int kItems = 9000;
+    const auto itemText = [](int i) {
+        const std::string id = R"("id": "i)" + std::to_string(i) + R"(", "title": "t)" + std::to_string(i) + R"(")";
+        switch (i % 7) {
+        case 0:
+            return "{" + id + R"(, "kind": "image", "file": "a.png", "hash": "aa"})";
+        case 1:
+            return "{" + id + R"(, "kind": "link", "url": "https://A.example/page#x"})";
+        case 2:
+            return "{" + id + R"(, "kind": "image", "file": "b.png", "hash": "bb"})";
+        case 3:
+            return "{" + id + R"(, "kind": "image", "file": "c.png", "hash": "aa", "deleted": true})";
+        case 4:
+            return "{" + id + R"(, "kind": "link", "url": "https://b.example"})";
+        case 5:
+            return std::string(R"({"kind": "image", "file": "d.png", "hash": "aa"})"); // here, no id
+        default:
+            return "{" + id + R"(, "kind": "image", "file": "e.png"})";
+        }
+    };
+    // Runs of items already here as long as a slice, so that whole slices keep nothing.
+    const auto listOf = [&](const std::string& damaged, int damagedAt) {
+        std::string list = R"({"items": [)";
+        for (int i = 0; i < kItems; ++i) {
+            if (i) list += ",";
+            list += i == damagedAt ? damaged : (i >= 3000 && i < 6000 && i % 7 != 5) ? itemText(0) : itemText(i);
+        }
+        return list + "]}";
+    };
+    const std::string list = listOf("", -1);
+    std::vector<std::string> wholeKept;
+    std::vector<std::pair<std::string, std::size_t>> wholeHere;
+    std::int64_t wholeHereCount = 0;
+    for (const ArchivedItem& item : parseList(list, "x").items) {
+        if (item.deleted) continue;
+        if (!isAlreadyHere(item, known)) {
+            wholeKept.push_back(item.title);
+            continue;
+        }
+        ++wholeHereCount;
+        if (item.id) wholeHere.emplace_back(*item.id, wholeKept.size());
+    }
+    JSONParser parser;
+    std::string bytes = list;
+    const ListToBring read = parseListToBring(bytes, "x", parser, known);
+    std::vector<std::string> kept;
+    for (const ArchivedItem& item : read.list.items) kept.push_back(item.title);
+    std::vector<std::pair<std::string, std::size_t>> here;
+    for (const ItemHere& item : read.here) here.emplace_back(item.id, item.bringBefore);
+    EXPECT_GT(wholeKept.size(), 2000u);
+    EXPECT_EQ(kept, wholeKept);
+    EXPECT_EQ(here, wholeHere);
+    EXPECT_EQ(read.hereCount, wholeHereCount);
+    EXPECT_EQ(parseList(list, "x").items.size(), std::size_t(kItems));
+
+    for (const int at : {0, 4500, kItems - 1}) {
+        std::string damaged = listOf(R"({"kind": "image", "file": "a.png", "hash": "aa", "tags": [5]})", at);
+        EXPECT_TRUE(refused(damaged)) << at;
+        EXPECT_THROW(parseListToBring(damaged, "no list", parser, known), LibraryActionError) << at;
+    }
+}
+
 TEST(ArchiveList, TakeByHashWalksNamesInByteOrder) {
     auto item = [](std::string title, std::string hash) {
         ArchivedItem made;

@@ -75,6 +75,19 @@ struct OpenLibrary : TempLibrary {
     }
 };
 
+// A library record of the open library, titled after its id.
+LibraryItem record(const std::string& id, const std::string& kind, const std::string& file) {
+    LibraryItem item;
+    item.id = id;
+    item.kind = kind;
+    item.title = "Item " + id;
+    item.file = file;
+    item.size = "1 KB";
+    item.format = "PNG";
+    item.date = "Jan 5, 2025";
+    return item;
+}
+
 // A folder source that counts what is read of it.
 struct CountingSource : FolderSource {
     using FolderSource::FolderSource;
@@ -229,6 +242,92 @@ TEST(LibraryArchive, KnownSetsOfALibrary) {
         const KnownSets known = knownSets(folder.root);
         EXPECT_TRUE(known.hashes.empty() && known.linkKeys.empty()) << empty;
     }
+}
+
+// The open library's known sets come from its records as the read cache holds them: they must be
+// what a read of the list's bytes gives, and a list with an entry that is not a record is read from
+// its bytes, so that entry counts too.
+TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
+    TempLibrary folder;
+    folder.write("files/here.png", "here");
+    folder.write("files/sub/deep.png", "deep");
+    folder.write("font.ttf", "font");
+    Manifest manifest;
+    auto add = [&](LibraryItem item) -> LibraryItem& {
+        manifest.items.push_back(std::move(item));
+        return manifest.items.changing(manifest.items.size() - 1);
+    };
+    add(record("a", "image", "a.png")).hash = "h1";
+    add(record("b", "image", "here.png"));                         // fingerprinted
+    add(record("c", "image", "sub/deep.png"));                     // fingerprinted
+    add(record("d", "image", "missing.png"));                      // nothing
+    add(record("e", "image", "gone.png")).deleted = true;          // in the Trash: nothing
+    add(record("f", "font", (folder.root / "font.ttf").string())); // fingerprinted where it lies
+    add(record("g", "link", "")).url = "https://A.example/x/#top";
+    {
+        LibraryItem& link = add(record("h", "link", ""));
+        link.url = "https://gone.example";
+        link.deleted = true;
+    }
+    {
+        LibraryItem& both = add(record("i", "image", "i.png"));
+        both.url = "https://i.example/page";
+        both.hash = "h\"2\u00e9";
+    }
+    add(record("j", "image", "")).hash = "h3";
+    {
+        LibraryLine::Guard line(folder.root);
+        LibraryStore(folder.root).save(manifest);
+    }
+    const auto same = [](const KnownSets& a, const KnownSets& b) {
+        EXPECT_EQ(a.hashes, b.hashes);
+        EXPECT_EQ(a.linkKeys, b.linkKeys);
+        EXPECT_EQ(a.printed, b.printed);
+    };
+    const KnownSets ofBytes = knownSetsOfBytes(folder.root);
+    EXPECT_EQ(ofBytes.hashes.size(), 6u);
+    EXPECT_EQ(ofBytes.linkKeys, (decltype(KnownSets::linkKeys){"https://a.example/x", "https://i.example/page"}));
+    EXPECT_EQ(ofBytes.printed.size(), 3u);
+    same(knownSetsOf(LibraryReading(folder.root).manifest(), folder.root), ofBytes);
+    same(knownSets(folder.root), ofBytes);
+
+    // An entry that is no record (its size is not a text) still counts, read from the bytes.
+    const std::string bytes = *readFile(folder.root / "library.json");
+    const std::size_t items = bytes.find("\"items\"");
+    ASSERT_NE(items, std::string::npos);
+    const std::size_t open = bytes.find('[', items);
+    folder.write("library.json", bytes.substr(0, open + 1) +
+                                     R"({"hash": "h9", "size": 5, "url": "https://nine.example"},)" +
+                                     bytes.substr(open + 1));
+    ASSERT_EQ(LibraryReading::sharedList(folder.root)->unreadableItems.size(), 1u);
+    const KnownSets mixed = knownSets(folder.root);
+    EXPECT_TRUE(mixed.hashes.contains("h9") && mixed.hashes.contains("h1"));
+    EXPECT_TRUE(mixed.linkKeys.contains("https://nine.example"));
+    same(mixed, knownSetsOfBytes(folder.root));
+}
+
+// A run works the open library's known sets out while it reads the source: the fingerprints worked
+// out for its files are recorded whether or not the source lists items, and a library whose list
+// can't be read gives the list's refusal.
+TEST(LibraryArchive, ARunRecordsTheFingerprintsItWorkedOut) {
+    for (const char* list : {"{}", R"({"items": []})"}) {
+        OpenLibrary library;
+        library.write("files/mine.png", test::greyPNG(9, 9, 40));
+        {
+            Manifest manifest = library.manifest();
+            manifest.items.push_back(record("mine", "image", "mine.png"));
+            LibraryLine::Guard line(library.root);
+            LibraryStore(library.root).save(manifest);
+        }
+        SourceFolder source;
+        source.write("library.json", list);
+        EXPECT_EQ(run(library, FolderSource(source.root), true), ImportSummary{}) << list;
+        ASSERT_EQ(library.live().size(), 1u);
+        EXPECT_EQ(library.live().front().hash, sha256HexOfFile(library.root / "files/mine.png")) << list;
+    }
+    TempLibrary none;
+    KnownSetsAhead ahead(none.root);
+    EXPECT_EQ(actionError([&] { ahead.take(); }), "Couldn't read that library");
 }
 
 TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {
