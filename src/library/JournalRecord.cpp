@@ -158,7 +158,7 @@ bool writeLines(const std::vector<Diff::Change>* changes, const std::map<std::st
 }
 
 void recordSave(const Manifest& manifest, const fs::path& library, const std::optional<NameIds::Catalogue>& idsBefore,
-                const std::string& stamp, std::string bytes) {
+                const std::string& stamp, bool pretty) {
     auto saved = std::make_shared<const Manifest>(manifest);
     TakenTurn taken = takeTurn(saved, library);
 
@@ -213,7 +213,7 @@ void recordSave(const Manifest& manifest, const fs::path& library, const std::op
         std::lock_guard guard(state().lock);
         state().lasts[key] = std::make_shared<const Last>(Last{stamp, saved, idsAfter});
     }
-    takeBaseLater(library, identity->mac, stamp, std::move(bytes), NameIds::encode(*idsAfter));
+    takeBaseLater(library, identity->mac, stamp, saved, pretty, NameIds::encode(*idsAfter));
 }
 
 bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<CanvasHeld>& held,
