@@ -87,7 +87,7 @@ void journalPartOfASave(benchmark::State& state) {
         starred = !starred;
         after.items.changing(after.items.size() / 2).starred = starred;
         roza::Journal::beginTurn(before, library.folder());
-        roza::Journal::recordSave(after, library.folder(), ids, stamp, true);
+        roza::Journal::recordSave(std::make_shared<const roza::Manifest>(after), library.folder(), ids, stamp, true);
         before.items.changing(before.items.size() / 2).starred = starred;
     }
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");

@@ -8,6 +8,7 @@
 #include "library/NameIds.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,7 +85,7 @@ void noteRead(const Manifest& manifest, const std::filesystem::path& folder, con
 // stamp, `pretty` the form it was written in. The base is taken afterwards on the base queue, a
 // clone of the file, or the manifest encoded again when the file changed meanwhile. Never throws: a
 // save that cannot be recorded is noted as unrecorded.
-void recordSave(const Manifest& manifest, const std::filesystem::path& folder,
+void recordSave(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& folder,
                 const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, bool pretty);
 
 } // namespace Journal

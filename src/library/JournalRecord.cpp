@@ -157,9 +157,8 @@ bool writeLines(const std::vector<Diff::Change>* changes, const std::map<std::st
     return true;
 }
 
-void recordSave(const Manifest& manifest, const fs::path& library, const std::optional<NameIds::Catalogue>& idsBefore,
-                const std::string& stamp, bool pretty) {
-    auto saved = std::make_shared<const Manifest>(manifest);
+void recordSave(std::shared_ptr<const Manifest> saved, const fs::path& library,
+                const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, bool pretty) {
     TakenTurn taken = takeTurn(saved, library);
 
     std::optional<SyncIdentity> identity = SyncIdentity::cached(library);

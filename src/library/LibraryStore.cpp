@@ -339,9 +339,10 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
         NameIds::dropStaged(root);
         throw;
     }
-    const Manifest& after = saved ? *saved : manifest;
-    NameIds::update(after, root);
-    Journal::recordSave(after, root, idsBefore, written, pretty);
+    // The journal keeps the manifest the read memory keeps, rather than a copy of its own.
+    if (!saved) saved = std::make_shared<const Manifest>(manifest);
+    NameIds::update(*saved, root);
+    Journal::recordSave(std::move(saved), root, idsBefore, written, pretty);
 }
 
 void LibraryStore::save(const Manifest& manifest, bool pretty) const {
