@@ -80,18 +80,14 @@ void journalPartOfASave(benchmark::State& state) {
     roza::LibraryLine::Guard line(library.folder());
     roza::Manifest before = store.readManifest(false);
     roza::Manifest after = before;
-    const std::string bytes = roza::manifestText(after, true);
     const auto ids = roza::NameIds::read(library.folder());
     const std::string stamp = roza::Journal::fileStamp(library.folder() / "library.json");
     bool starred = false;
     for (auto _ : state) {
         starred = !starred;
         after.items.changing(after.items.size() / 2).starred = starred;
-        state.PauseTiming();
-        std::string written = bytes; // the store hands its own bytes over
-        state.ResumeTiming();
         roza::Journal::beginTurn(before, library.folder());
-        roza::Journal::recordSave(after, library.folder(), ids, stamp, std::move(written));
+        roza::Journal::recordSave(std::make_shared<const roza::Manifest>(after), library.folder(), ids, stamp, true);
         before.items.changing(before.items.size() / 2).starred = starred;
     }
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");

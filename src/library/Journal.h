@@ -8,6 +8,7 @@
 #include "library/NameIds.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,6 +61,8 @@ struct Declared {
 // The stamp of a file from stat(2) as text: inode "/" size "/" modification seconds "." nine digits
 // of nanoseconds ("12/10/5.500000000"). The empty text when stat fails.
 std::string fileStamp(const std::filesystem::path& file);
+// The same of a file open as this descriptor.
+std::string openFileStamp(int file);
 // The file's stamp now when it equals `stamp` (and `stamp` is not empty); otherwise "?" and a fresh
 // UUID, a stamp that matches no file.
 std::string stampIfSame(const std::string& stamp, const std::filesystem::path& file);
@@ -77,12 +80,13 @@ void endTurn(const std::string& lineKey);
 // journal bases (changes made to the file outside the program). Never throws.
 void noteRead(const Manifest& manifest, const std::filesystem::path& folder, const std::string& stamp);
 
-// Records a save that has just put `bytes` in place as "library.json" of `folder`: `idsBefore` is
+// Records a save that has just put the manifest in place as "library.json" of `folder`: `idsBefore` is
 // the id catalogue before the save (nothing when it could not be read), `stamp` the written file's
-// stamp. The base is taken afterwards on the base queue, with the bytes for when the file changed
-// meanwhile. Never throws: a save that cannot be recorded is noted as unrecorded.
-void recordSave(const Manifest& manifest, const std::filesystem::path& folder,
-                const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, std::string bytes);
+// stamp, `pretty` the form it was written in. The base is taken afterwards on the base queue, a
+// clone of the file, or the manifest encoded again when the file changed meanwhile. Never throws: a
+// save that cannot be recorded is noted as unrecorded.
+void recordSave(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& folder,
+                const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, bool pretty);
 
 } // namespace Journal
 

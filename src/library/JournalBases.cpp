@@ -7,7 +7,9 @@
 #include "base/JSONWriter.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
+#include "library/Descriptor.h"
 #include "library/JournalBook.h"
+#include "library/ManifestText.h"
 #include "library/SyncIdentity.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/Places.h"
@@ -38,17 +40,6 @@ void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
 }
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
 
 // Copies the whole content of `from` to `to`: a clone where the file system shares blocks, else the
 // kernel's copy. `plainToo` lets a read-and-write loop stand in where neither works.
@@ -308,13 +299,20 @@ void keepBase(const std::string& mac, const std::string& stamp, std::string byte
     baseQueue().async([mac] { flushPendingBase(mac); });
 }
 
-void takeBaseLater(const fs::path& library, const std::string& mac, const std::string& stamp, std::string bytes,
-                   std::string ids) {
+void takeBaseLater(const fs::path& library, const std::string& mac, const std::string& stamp,
+                   std::shared_ptr<const Manifest> saved, bool pretty, std::string ids) {
     flushAtExit();
     // Jobs of the queue run in order, so of several saves the last one's base is the one that stays.
-    auto written = std::make_shared<std::string>(std::move(bytes));
-    baseQueue().async([library, mac, stamp, written, ids = std::move(ids)] {
-        if (!cloneBase(library, mac, stamp, ids)) keepBase(mac, stamp, std::move(*written), ids);
+    baseQueue().async([library, mac, stamp, saved = std::move(saved), pretty, ids = std::move(ids)] {
+        if (cloneBase(library, mac, stamp, ids)) return;
+        // The list was written from the manifest, so its encoding is the bytes that were written.
+        std::string bytes;
+        try {
+            bytes = manifestText(*saved, pretty);
+        } catch (...) {
+            return;
+        }
+        keepBase(mac, stamp, std::move(bytes), ids);
     });
 }
 

@@ -13,12 +13,14 @@
 #include "library/NameIds.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace roza {
 
+struct Manifest;
 class SerialQueue;
 
 namespace Journal {
@@ -54,9 +56,10 @@ bool cloneBase(const std::filesystem::path& library, const std::string& mac, con
 // Queues the bytes as the mac id's base (a later call replaces an earlier one not yet written).
 void keepBase(const std::string& mac, const std::string& stamp, std::string bytes, std::string_view ids);
 // Takes a save's "library.json" as the mac id's base on the base queue, off the saving thread: a
-// clone of the file while it still has `stamp`, else the bytes that were written.
+// clone of the file while it still has `stamp`, else the bytes that were written, encoded again from
+// the saved manifest in the form (`pretty` or not) they were written in.
 void takeBaseLater(const std::filesystem::path& library, const std::string& mac, const std::string& stamp,
-                   std::string bytes, std::string ids);
+                   std::shared_ptr<const Manifest> saved, bool pretty, std::string ids);
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
 void flushPendingBase(const std::string& mac);
 void flushPendingBases();

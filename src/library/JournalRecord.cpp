@@ -157,9 +157,8 @@ bool writeLines(const std::vector<Diff::Change>* changes, const std::map<std::st
     return true;
 }
 
-void recordSave(const Manifest& manifest, const fs::path& library, const std::optional<NameIds::Catalogue>& idsBefore,
-                const std::string& stamp, std::string bytes) {
-    auto saved = std::make_shared<const Manifest>(manifest);
+void recordSave(std::shared_ptr<const Manifest> saved, const fs::path& library,
+                const std::optional<NameIds::Catalogue>& idsBefore, const std::string& stamp, bool pretty) {
     TakenTurn taken = takeTurn(saved, library);
 
     std::optional<SyncIdentity> identity = SyncIdentity::cached(library);
@@ -213,7 +212,7 @@ void recordSave(const Manifest& manifest, const fs::path& library, const std::op
         std::lock_guard guard(state().lock);
         state().lasts[key] = std::make_shared<const Last>(Last{stamp, saved, idsAfter});
     }
-    takeBaseLater(library, identity->mac, stamp, std::move(bytes), NameIds::encode(*idsAfter));
+    takeBaseLater(library, identity->mac, stamp, saved, pretty, NameIds::encode(*idsAfter));
 }
 
 bool recordCanvas(const std::vector<CanvasChange>& changes, const std::vector<CanvasHeld>& held,

@@ -574,24 +574,59 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& e
     });
     std::size_t distinct = 0;
     for (const Counts& part : slices.front()) distinct += part.size();
-    spelling.where_.reserve(distinct);
+    spelling.makeRoom(distinct);
     for (const Counts& part : slices.front())
         for (const auto& [word, count] : part) spelling.add(word, count);
     return spelling;
 }
 
+namespace {
+
+constexpr std::uint32_t kLengthBits = 6;
+static_assert(LibraryQuery::Spelling::kLongest < (1u << kLengthBits));
+static_assert(LibraryQuery::Spelling::kShortest > 0, "an empty slot is 0");
+
+} // namespace
+
+std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
+    const std::size_t mask = where_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(word)&mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t place = where_[slot];
+        if (place == 0) return slot;
+        const std::size_t length = place & ((1u << kLengthBits) - 1);
+        if (length == word.size() && byLength_[length][place >> kLengthBits].bytes == word) return slot;
+    }
+}
+
+void LibraryQuery::Spelling::makeRoom(std::size_t words) {
+    // At most seven slots of ten taken, so that a look passes few others.
+    if (words * 10 <= where_.size() * 7) return;
+    std::size_t slots = 16;
+    while (slots * 7 < words * 10) slots *= 2;
+    std::vector<std::uint32_t> before(slots, 0);
+    before.swap(where_);
+    for (std::uint32_t place : before)
+        if (place != 0) {
+            const std::size_t length = place & ((1u << kLengthBits) - 1);
+            where_[slotOf(byLength_[length][place >> kLengthBits].bytes)] = place;
+        }
+}
+
 void LibraryQuery::Spelling::add(std::string_view word, std::int32_t times) {
     if (word.size() < kShortest || word.size() > kLongest) return;
     std::vector<Word>& list = byLength_[word.size()];
-    auto [place, added] = where_.try_emplace(std::string(word), static_cast<std::uint32_t>(list.size()));
-    if (!added) {
-        Word& known = list[place->second];
+    makeRoom(known_ + 1);
+    std::uint32_t& place = where_[slotOf(word)];
+    if (place != 0) {
+        Word& known = list[place >> kLengthBits];
         // Counts stop at the largest signed 32-bit number rather than wrap.
         known.count = known.count > std::numeric_limits<std::int32_t>::max() - times
                           ? std::numeric_limits<std::int32_t>::max()
                           : known.count + times;
         return;
     }
+    place = static_cast<std::uint32_t>(list.size() << kLengthBits | word.size());
+    ++known_;
     list.push_back({std::string(word), lettersOf(word), times});
 }
 
@@ -600,7 +635,7 @@ void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
 }
 
 bool LibraryQuery::Spelling::contains(std::string_view word) const {
-    return where_.find(std::string(word)) != where_.end();
+    return !where_.empty() && where_[slotOf(word)] != 0;
 }
 
 const std::vector<LibraryQuery::Spelling::Word>& LibraryQuery::Spelling::ofLength(std::size_t length) const {

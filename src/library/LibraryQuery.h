@@ -105,7 +105,7 @@ public:
 
         bool contains(std::string_view word) const;
         const std::vector<Word>& ofLength(std::size_t length) const;
-        std::size_t size() const { return where_.size(); }
+        std::size_t size() const { return known_; }
         // Up to five words one or two edits from the word, nearest and commonest first.
         std::vector<std::string> fixes(std::string_view word) const;
 
@@ -113,8 +113,17 @@ public:
         template <class Take> static void eachWord(const Entry& entry, Take&& take);
 
     private:
+        // The slot of `where_` that holds the word, or the empty one where it would go.
+        std::size_t slotOf(std::string_view word) const;
+        // Room in `where_` for this many words in all.
+        void makeRoom(std::size_t words);
+
         std::vector<Word> byLength_[kLongest + 1];
-        std::unordered_map<std::string, std::uint32_t> where_; // word to its place in its length's list
+        // Every word's place, found by the word's hash (open addressing, a power of two of slots):
+        // its length in the low six bits, its place in its length's list above them; 0 is an empty
+        // slot, no word being that short. Four bytes a slot instead of a map's copy of every word.
+        std::vector<std::uint32_t> where_;
+        std::size_t known_ = 0;
     };
 
     // The cache of spelling fixes per asked word, shared by every copy of one index.

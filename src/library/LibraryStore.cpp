@@ -9,6 +9,7 @@
 #include "base/JSONParser.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "library/Descriptor.h"
 #include "library/Journal.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
@@ -28,8 +29,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -189,6 +192,61 @@ std::optional<std::string> damageDigest(const fs::path& list, const Manifest& ma
     return sha256Hex(damaged).substr(0, 16);
 }
 
+// What the last save of each list in this process wrote, for the next save to copy its unchanged
+// items from: the manifest the read memory keeps of it (whose items are never changed while it is
+// held), the stamp of the file written, its form and where each item lies in it.
+struct LastWritten {
+    std::weak_ptr<const Manifest> manifest;
+    std::string stamp;
+    bool pretty = true;
+    ItemPlaces places;
+};
+
+std::mutex& lastWrittenLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_map<std::string, LastWritten>& lastWritten() {
+    static auto* lists = new std::unordered_map<std::string, LastWritten>;
+    return *lists;
+}
+
+// The last writing of the list, taken out: a save that fails leaves none behind.
+LastWritten takeLastWritten(const fs::path& list) {
+    std::lock_guard guard(lastWrittenLock());
+    auto found = lastWritten().find(list.string());
+    if (found == lastWritten().end()) return {};
+    LastWritten last = std::move(found->second);
+    lastWritten().erase(found);
+    return last;
+}
+
+void rememberWritten(const fs::path& list, LastWritten last) {
+    std::lock_guard guard(lastWrittenLock());
+    lastWritten()[list.string()] = std::move(last);
+}
+
+// Writes the list's new text to `temporary`, flushed, noting where its items lie. Items unchanged
+// since the last save here are copied from the list that save wrote, when the file in place is
+// still that one: the caller holds the folder's lock, so no other process's save comes between.
+// A list saved or changed by anyone else meanwhile is encoded whole.
+void writeList(const fs::path& list, const fs::path& temporary, const Manifest& manifest, bool pretty,
+               ItemPlaces& places) {
+    const LastWritten last = takeLastWritten(list);
+    const std::shared_ptr<const Manifest> earlier = last.pretty == pretty ? last.manifest.lock() : nullptr;
+    Descriptor earlierFile;
+    if (earlier) {
+        earlierFile.fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (earlierFile.fd >= 0 && Journal::openFileStamp(earlierFile.fd) != last.stamp) {
+            ::close(earlierFile.fd);
+            earlierFile.fd = -1;
+        }
+    }
+    const EarlierList from{earlier ? &earlier->items : nullptr, &last.places, earlierFile.fd};
+    writeManifestFile(temporary, manifest, pretty, earlierFile.fd >= 0 ? &from : nullptr, places);
+}
+
 std::size_t damagedEntries(const Manifest& manifest) {
     return manifest.unreadableItems.size() + manifest.unreadableGroups.size() + manifest.unreadableImports.size();
 }
@@ -250,15 +308,15 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
     // beside its flushes.
     HeldFile replaced;
     std::optional<NameIds::Catalogue> idsBefore = NameIds::read(root);
-    std::string bytes;
     std::string written;
     std::shared_ptr<const Manifest> saved;
     try {
-        bytes = manifestText(manifest, pretty);
         // Another process saving this library (a shared folder, the other flavour) takes the same
-        // lock, so neither ever renames the other's half-written file into place.
+        // lock, so neither ever renames the other's half-written file into place, nor changes the
+        // list this save copies unchanged items from.
         FolderLock lock(root);
-        writeFresh(temporary, bytes);
+        ItemPlaces places;
+        writeList(list, temporary, manifest, pretty, places);
         written = Journal::fileStamp(temporary);
         if (int code = renameHoldingReplaced(temporary, list, replaced); code != 0)
             throw FileError("cannot save " + list.string() + ": " + std::strerror(code), list, code);
@@ -275,14 +333,16 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
                 saved = std::make_shared<const Manifest>(manifest);
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
             }
+            if (saved) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places)});
         }
     } catch (...) {
         NameIds::dropStaged(root);
         throw;
     }
-    const Manifest& after = saved ? *saved : manifest;
-    NameIds::update(after, root);
-    Journal::recordSave(after, root, idsBefore, written, std::move(bytes));
+    // The journal keeps the manifest the read memory keeps, rather than a copy of its own.
+    if (!saved) saved = std::make_shared<const Manifest>(manifest);
+    NameIds::update(*saved, root);
+    Journal::recordSave(std::move(saved), root, idsBefore, written, pretty);
 }
 
 void LibraryStore::save(const Manifest& manifest, bool pretty) const {

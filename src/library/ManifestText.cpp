@@ -4,7 +4,18 @@
 #include "base/ThreadPool.h"
 #include "library/LibraryWriteError.h"
 
+#include "base/Files.h"
+#include "library/Descriptor.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <utility>
 
 namespace roza {
 
@@ -82,47 +93,127 @@ void writeList(JSONWriter& writer, const std::vector<Record>& records, const std
 
 // Items in slices of this many, each written on its own thread and joined in order.
 constexpr std::size_t kSliceItems = 2048;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Which items of a list are the very items of an earlier writing, and where they stood in it: by
+// place while the two lists are as long, by node once items came or went.
+class UnchangedItems {
+public:
+    UnchangedItems(const ItemList& items, const EarlierList* earlier) : items_(items), earlier_(earlier) {
+        if (!earlier_ || earlier_->items->size() == items.size()) return;
+        byNode_.reserve(earlier_->items->size());
+        for (std::size_t at = 0; at < earlier_->items->size(); ++at)
+            byNode_.emplace(earlier_->items->nodeAddress(at), at);
+    }
+
+    // The earlier place of the item at `at`, or kNone when it was encoded anew since.
+    std::size_t earlierPlace(std::size_t at) const {
+        if (!earlier_) return kNone;
+        const LibraryItem* node = items_.nodeAddress(at);
+        if (earlier_->items->size() == items_.size()) return earlier_->items->nodeAddress(at) == node ? at : kNone;
+        auto found = byNode_.find(node);
+        return found == byNode_.end() ? kNone : found->second;
+    }
+
+    const ItemPlaces& earlierPlaces() const { return *earlier_->places; }
+
+private:
+    const ItemList& items_;
+    const EarlierList* earlier_;
+    std::unordered_map<const LibraryItem*, std::size_t> byNode_;
+};
+
+// The bytes of a slice of items: its encoded text, with runs of the earlier file's bytes to be put
+// in at places of it.
+struct SliceText {
+    struct Copy {
+        std::size_t at = 0;             // in `text`
+        std::uint64_t from = 0, to = 0; // in the earlier file
+    };
+    std::string text;
+    std::vector<Copy> copies;
+    std::uint64_t length = 0; // of the text and its copies
+};
+
+// The items [from, to) as the elements of the list from its `from`-th on, each item's place noted
+// from the slice's start. A run of unchanged items is copied whole with the separators between
+// them, which are the same between any two items of a list at one depth.
+SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
+                     const UnchangedItems& unchanged, ItemPlaces& places) {
+    JSONWriter part(pretty, depth);
+    ArrayWriter elements(part, static_cast<std::int64_t>(from));
+    SliceText slice;
+    std::uint64_t copied = 0;
+    for (std::size_t at = from; at < to;) {
+        JSONWriter& element = elements.element();
+        const std::uint64_t start = part.bytes().size() + copied;
+        if (const std::size_t earlier = unchanged.earlierPlace(at); earlier != kNone) {
+            std::size_t last = at;
+            while (last + 1 < to && unchanged.earlierPlace(last + 1) == earlier + (last + 1 - at)) ++last;
+            const ItemPlaces& before = unchanged.earlierPlaces();
+            const std::uint64_t first = before[earlier].first;
+            for (std::size_t one = at; one <= last; ++one) {
+                const auto& place = before[earlier + (one - at)];
+                places[one] = {place.first - first + start, place.second - first + start};
+            }
+            const std::uint64_t end = before[earlier + (last - at)].second;
+            slice.copies.push_back({part.bytes().size(), first, end});
+            copied += end - first;
+            // The first of the run is begun; the others come with their separators.
+            elements.appendWritten({}, static_cast<std::int64_t>(last - at));
+            at = last + 1;
+            continue;
+        }
+        writeItem(element, items[at]);
+        places[at] = {start, part.bytes().size() + copied};
+        ++at;
+    }
+    slice.length = part.bytes().size() + copied;
+    slice.text = part.takeBytes();
+    return slice;
+}
+
+// A list's bytes in pieces: the document without its items, where the items go in it, and the
+// items' slices in order.
+struct EncodedList {
+    std::string frame;
+    std::size_t itemsAt = 0;
+    std::vector<SliceText> slices;
+};
 
 // The items list: a large one is written in slices on the thread pool, each by a writer at the depth
-// of the items (inside the top object and the list), and the slices joined in order. The bytes are
-// those of one writer writing item after item.
-void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSONValue>& raw) {
+// of the items (inside the top object and the list). The slices make the bytes of one writer
+// writing item after item.
+void writeItems(JSONWriter& writer, const ItemList& items, const std::vector<JSONValue>& raw,
+                const EarlierList* earlier, EncodedList& encoded, ItemPlaces& places) {
     writer.writeArray([&](ArrayWriter& list) {
+        encoded.itemsAt = writer.bytes().size();
+        const UnchangedItems unchanged(items, earlier);
         const std::size_t slices = (items.size() + kSliceItems - 1) / kSliceItems;
+        encoded.slices.resize(slices);
+        auto write = [&](std::size_t slice) {
+            const std::size_t from = slice * kSliceItems;
+            const std::size_t to = std::min(items.size(), from + kSliceItems);
+            encoded.slices[slice] = writeSlice(items, from, to, writer.pretty(), writer.depth(), unchanged, places);
+        };
         if (slices < 2) {
-            for (const LibraryItem& item : items) writeItem(list.element(), item);
+            for (std::size_t slice = 0; slice < slices; ++slice) write(slice);
         } else {
-            std::vector<std::string> texts(slices);
-            ThreadPool::userInitiated().parallelFor(slices, [&](std::size_t slice) {
-                const std::size_t from = slice * kSliceItems;
-                const std::size_t to = std::min(items.size(), from + kSliceItems);
-                JSONWriter part(writer.pretty(), writer.depth());
-                ArrayWriter elements(part, static_cast<std::int64_t>(from));
-                for (std::size_t at = from; at < to; ++at) writeItem(elements.element(), items[at]);
-                texts[slice] = part.takeBytes();
-            });
-            std::size_t total = writer.bytes().size();
-            for (const std::string& text : texts) total += text.size();
-            writer.reserve(total + 4096);
-            for (std::size_t slice = 0; slice < slices; ++slice) {
-                const std::size_t from = slice * kSliceItems;
-                list.appendWritten(texts[slice],
-                                   static_cast<std::int64_t>(std::min(items.size(), from + kSliceItems) - from));
-                std::string().swap(texts[slice]);
-            }
+            ThreadPool::userInitiated().parallelFor(slices, write);
         }
+        list.appendWritten({}, static_cast<std::int64_t>(items.size()));
         for (const JSONValue& entry : raw) list.element().writeValue(entry);
     });
 }
 
-} // namespace
-
-std::string manifestText(const Manifest& manifest, bool pretty) {
+EncodedList encodeList(const Manifest& manifest, bool pretty, const EarlierList* earlier, ItemPlaces& places) {
     if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
+    places.assign(manifest.items.size(), {0, 0});
+    EncodedList encoded;
     JSONWriter writer(pretty);
     writer.writeObject([&](ObjectWriter& o) {
         o.key("version").writeUnsigned(manifest.version);
-        writeItems(o.key("items"), manifest.items, manifest.unreadableItems);
+        writeItems(o.key("items"), manifest.items, manifest.unreadableItems, earlier, encoded, places);
         o.key("tags").writeStringArray(manifest.tags);
         o.key("folders").writeStringArray(manifest.folders);
         o.key("folder_colors").writeObject([&](ObjectWriter& colors) {
@@ -133,7 +224,112 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
         writeList(o.key("board_imports"), manifest.boardImports, manifest.unreadableImports,
                   [](JSONWriter& w, const BoardImportJob& job) { job.write(w); });
     });
-    return writer.takeBytes();
+    encoded.frame = writer.takeBytes();
+    // Each slice noted its items' places from its own start.
+    std::uint64_t base = encoded.itemsAt;
+    for (std::size_t slice = 0; slice < encoded.slices.size(); ++slice) {
+        const std::size_t from = slice * kSliceItems;
+        const std::size_t to = std::min(manifest.items.size(), from + kSliceItems);
+        for (std::size_t at = from; at < to; ++at) {
+            places[at].first += base;
+            places[at].second += base;
+        }
+        base += encoded.slices[slice].length;
+    }
+    return encoded;
+}
+
+[[noreturn]] void fail(const char* action, const std::filesystem::path& path, int code) {
+    throw FileError(std::string(action) + " " + path.string() + ": " + std::strerror(code), path, code);
+}
+
+void writeBytes(int out, std::string_view bytes, const std::filesystem::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(out, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Copies [from, to) of `in` to where `out` stands, in the kernel; false when the bytes are not all
+// there or the file system cannot copy so.
+bool copyBytes(int in, int out, std::uint64_t from, std::uint64_t to) {
+    loff_t at = static_cast<loff_t>(from);
+    while (static_cast<std::uint64_t>(at) < to) {
+        const ssize_t copied =
+            ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(to - static_cast<std::uint64_t>(at)), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied <= 0) return false;
+    }
+    return true;
+}
+
+// Writes the pieces in order, letting go of each slice once it is written; false when a copy from
+// the earlier file failed.
+bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encoded, int earlier) {
+    const std::string_view frame = encoded.frame;
+    writeBytes(out, frame.substr(0, encoded.itemsAt), path);
+    for (SliceText& slice : encoded.slices) {
+        const std::string_view text = slice.text;
+        std::size_t done = 0;
+        for (const SliceText::Copy& copy : slice.copies) {
+            writeBytes(out, text.substr(done, copy.at - done), path);
+            if (!copyBytes(earlier, out, copy.from, copy.to)) return false;
+            done = copy.at;
+        }
+        writeBytes(out, text.substr(done), path);
+        std::string().swap(slice.text);
+    }
+    writeBytes(out, frame.substr(encoded.itemsAt), path);
+    return true;
+}
+
+// Whether the earlier list can be copied from: its places are those of its items, all in its file.
+bool copiable(const EarlierList& earlier) {
+    if (!earlier.items || !earlier.places || earlier.file < 0) return false;
+    if (earlier.places->size() != earlier.items->size()) return false;
+    struct stat info {};
+    if (::fstat(earlier.file, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return earlier.places->empty() || earlier.places->back().second <= static_cast<std::uint64_t>(info.st_size);
+}
+
+} // namespace
+
+std::string manifestText(const Manifest& manifest, bool pretty) {
+    ItemPlaces places;
+    EncodedList encoded = encodeList(manifest, pretty, nullptr, places);
+    std::size_t total = encoded.frame.size();
+    for (const SliceText& slice : encoded.slices) total += slice.text.size();
+    std::string text;
+    text.reserve(total);
+    text.append(encoded.frame, 0, encoded.itemsAt);
+    // Without an earlier list no slice copies: its text is all of it.
+    for (SliceText& slice : encoded.slices) {
+        text.append(slice.text);
+        std::string().swap(slice.text);
+    }
+    text.append(encoded.frame, encoded.itemsAt);
+    return text;
+}
+
+void writeManifestFile(const std::filesystem::path& path, const Manifest& manifest, bool pretty,
+                       const EarlierList* earlier, ItemPlaces& places) {
+    if (earlier && !copiable(*earlier)) earlier = nullptr;
+    EncodedList encoded = encodeList(manifest, pretty, earlier, places);
+    ::unlink(path.c_str());
+    Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.fd < 0) fail("cannot create", path, errno);
+    if (!writeEncoded(out.fd, path, encoded, earlier ? earlier->file : -1)) {
+        // The earlier file let a copy down: every item is encoded after all.
+        if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0) fail("cannot write", path, errno);
+        encoded = encodeList(manifest, pretty, nullptr, places);
+        writeEncoded(out.fd, path, encoded, -1);
+    }
+    if (::fsync(out.fd) != 0) fail("cannot flush", path, errno);
+    if (::close(std::exchange(out.fd, -1)) != 0) fail("cannot close", path, errno);
 }
 
 } // namespace roza

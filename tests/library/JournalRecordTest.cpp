@@ -222,7 +222,7 @@ TEST_F(JournalRecordTest, noLineFollowsACutLine) {
 
 TEST_F(JournalRecordTest, savesThatCannotBeRecordedAreCountedAndLeftInUnrecorded) {
     // No library here: no identity can be made.
-    Journal::recordSave(Manifest{}, library.root, std::nullopt, "", "");
+    Journal::recordSave(std::make_shared<const Manifest>(), library.root, std::nullopt, "", true);
     auto unrecorded = lines(library.root / ".roza-sync" / "journal" / "unrecorded.jsonl");
     ASSERT_EQ(unrecorded.size(), 1u);
     EXPECT_TRUE(startsWith(unrecorded[0], "{\"saved\":\"\",\"unrecorded\":\"no-identity\",\"wall\":")) << unrecorded[0];

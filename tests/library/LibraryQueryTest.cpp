@@ -220,6 +220,26 @@ TEST(LibraryQuerySpelling, wordsAreRunsOfThreeToFortyWordBytesOfLiveItems) {
     }
 }
 
+// Words added one by one, the table growing many times over, are each found once with their
+// counts; words never added are not.
+TEST(LibraryQuerySpelling, everyWordAddedIsFoundWithItsCount) {
+    LibraryQuery::Spelling spelling;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 20000; ++i) spelling.add("wd" + std::to_string(i * 7919), i % 5 + 1);
+    EXPECT_EQ(spelling.size(), 20000u);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string word = "wd" + std::to_string(i * 7919);
+        ASSERT_TRUE(spelling.contains(word)) << word;
+        const auto& list = spelling.ofLength(word.size());
+        const auto found = std::find_if(list.begin(), list.end(),
+                                        [&](const LibraryQuery::Spelling::Word& w) { return w.bytes == word; });
+        ASSERT_NE(found, list.end());
+        EXPECT_EQ(found->count, 2 * (i % 5 + 1)) << word;
+    }
+    for (const char* absent : {"wd1", "wd7918", "zzz", "", "wd0w"}) EXPECT_FALSE(spelling.contains(absent)) << absent;
+    EXPECT_FALSE(LibraryQuery::Spelling().contains("abc"));
+}
+
 TEST(LibraryQuerySpelling, fixesWithinOneOrTwoEdits) {
     LibraryQuery query({item("a", "poster dashboard dashboards"), item("b", "poster posted"), item("c", "pastel"),
                         item("d", "boster roster")},

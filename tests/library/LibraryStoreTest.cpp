@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -152,6 +153,50 @@ TEST_F(Store, TheReadingRightAfterALongListIsSavedIsTheOneSaved) {
     EXPECT_EQ(cached->items, manifest.items);
     EXPECT_EQ(LibraryReading(library.root).sharedManifest(), cached);
     EXPECT_EQ(listText(), manifestText(manifest, true));
+}
+
+// A save copies the items it did not change from the list the last save here wrote, and only while
+// that list is still the one in place: every save's list is what a whole encoding writes, after
+// edits at the start, in the middle and at the end, items added and removed, and a rewrite of the
+// list by someone else (here every title changed, the length kept), after which every item is
+// encoded anew.
+TEST_F(Store, EverySavedListIsTheWholeEncodingWhetherItemsAreCopiedOrNot) {
+    Manifest manifest;
+    for (int i = 0; i < 5000; ++i) manifest.items.push_back(item("i" + std::to_string(i)));
+    store.save(manifest);
+    // The list in place against the whole encoding of the manifest saved (the one the store keeps).
+    auto saved = [&]() -> ::testing::AssertionResult {
+        const auto kept = ReadMemory::shared().cachedManifest(library.root / "library.json");
+        if (!kept) return ::testing::AssertionFailure() << "the saved manifest is not kept";
+        return sameBytes(listText(), manifestText(*kept, true));
+    };
+    auto move = [&](std::set<std::string> ids, const std::string& board) {
+        LibraryLine::Guard line(library.root);
+        JSONObject patch;
+        patch.set("folder", JSONValue::string(board));
+        EXPECT_EQ(store.updateItems(ids, JSONValue::object(std::move(patch))), int(ids.size()));
+    };
+    move({"i0"}, "Start");
+    EXPECT_TRUE(saved());
+    move({"i2500", "i2501", "i3000"}, "Middle");
+    EXPECT_TRUE(saved());
+    move({"i4999"}, "End");
+    EXPECT_TRUE(saved());
+    edit([](Manifest& m) { m.items.insert(m.items.begin(), item("first")); });
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(store.removeItemList({"i10", "i4000"}), 2);
+    EXPECT_TRUE(saved());
+    EXPECT_EQ(onDisk().items.size(), 4999u);
+
+    Manifest now = store.readManifest();
+    std::string outside = listText();
+    for (std::size_t at = outside.find("Item "); at != std::string::npos; at = outside.find("Item ", at))
+        outside.replace(at, 5, "Itam ");
+    library.write("library.json", outside);
+    now.items.changing(1).title = "Renamed";
+    store.save(now);
+    EXPECT_TRUE(sameBytes(listText(), manifestText(now, true)));
+    EXPECT_EQ(listText().find("Itam "), std::string::npos);
 }
 
 TEST_F(Store, AnUnreadableListIsNeverWrittenBack) {

@@ -1,7 +1,12 @@
 #include "library/ManifestText.h"
 #include "library/LibraryWriteError.h"
+#include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
 
 using namespace roza;
 
@@ -52,4 +57,131 @@ TEST(ManifestText, optionalMembersOfAnItem) {
         << text;
     EXPECT_EQ(text.find("animated"), std::string::npos);
     EXPECT_EQ(text.find("deletedAt"), std::string::npos);
+}
+
+namespace {
+
+// Items whose texts need escaping, some with notes and palettes, and one entry the reader could not
+// read after them.
+Manifest manyItems(std::size_t count) {
+    Manifest manifest;
+    for (std::size_t i = 0; i < count; ++i) {
+        LibraryItem item;
+        item.id = "item-" + std::to_string(i);
+        item.kind = "image";
+        item.title = "Picture \"" + std::to_string(i) + "\" — café\n";
+        item.file = item.id + ".jpg";
+        item.tags = {"tag-" + std::to_string(i % 7)};
+        if (i % 3 == 0) item.notes = {JSONValue::string("note " + std::to_string(i))};
+        if (i % 2 == 0) item.palette = {"#102030", "#ffeedd"};
+        manifest.items.push_back(item);
+    }
+    manifest.unreadableItems = {JSONValue::string("not an item")};
+    manifest.tags = {"tag-0"};
+    return manifest;
+}
+
+LibraryItem freshItem(const std::string& id) {
+    LibraryItem item;
+    item.id = id;
+    item.kind = "link";
+    item.title = "Fresh " + id;
+    return item;
+}
+
+// One writing of a list to a file of a throw-away folder, the file kept open for the next writing
+// to copy from.
+struct WrittenList {
+    TempLibrary folder;
+    ItemPlaces places;
+    int file = -1;
+
+    WrittenList(const Manifest& manifest, bool pretty, const EarlierList* earlier) {
+        const auto path = folder.root / "library.json";
+        writeManifestFile(path, manifest, pretty, earlier, places);
+        file = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    WrittenList(const WrittenList&) = delete;
+    ~WrittenList() { ::close(file); }
+
+    std::string text() const { return readFile(folder.root / "library.json").value_or(""); }
+    EarlierList of(const Manifest& manifest) const { return {&manifest.items, &places, file}; }
+};
+
+} // namespace
+
+// A writing that copies the unchanged items from the file an earlier one wrote makes the bytes of a
+// whole encoding, one slice or many, pretty and compact, whatever changed since: an item at the
+// start, in the middle, at the end, one added, one removed, none. A writing that itself copied
+// is copied from in turn.
+TEST(ManifestText, aWritingCopyingUnchangedItemsMakesTheBytesOfAWholeEncoding) {
+    struct Edit {
+        const char* name;
+        std::function<void(Manifest&)> change;
+    };
+    const std::vector<Edit> edits = {
+        {"first", [](Manifest& m) { m.items.changing(0).title = "Renamed"; }},
+        {"middle", [](Manifest& m) { m.items.changing(m.items.size() / 2).tags.push_back("new"); }},
+        {"last", [](Manifest& m) { m.items.changing(m.items.size() - 1).folder = "Elsewhere"; }},
+        {"spread",
+         [](Manifest& m) {
+             for (std::size_t at = 0; at < m.items.size(); at += 7) m.items.changing(at).starred = true;
+         }},
+        {"added first", [](Manifest& m) { m.items.insert(m.items.begin(), freshItem("new")); }},
+        {"added last", [](Manifest& m) { m.items.push_back(freshItem("new")); }},
+        {"removed", [](Manifest& m) { m.items.erase(m.items.begin() + std::ptrdiff_t(m.items.size() / 3)); }},
+        {"none", [](Manifest&) {}},
+        {"raw entry gone", [](Manifest& m) { m.unreadableItems.clear(); }},
+    };
+    for (bool pretty : {true, false})
+        for (std::size_t count : {std::size_t(9), std::size_t(5000)}) {
+            const Manifest first = manyItems(count);
+            const WrittenList firstWriting(first, pretty, nullptr);
+            const std::string firstText = firstWriting.text();
+            ASSERT_TRUE(sameBytes(firstText, manifestText(first, pretty)));
+            for (const auto& [start, end] : firstWriting.places) {
+                ASSERT_EQ(firstText[start], '{');
+                ASSERT_EQ(firstText[end - 1], '}');
+            }
+            for (const Edit& edit : edits) {
+                SCOPED_TRACE(std::string(edit.name) + ", " + std::to_string(count) + (pretty ? " pretty" : " compact"));
+                Manifest second = first; // shares the items
+                edit.change(second);
+                const EarlierList fromFirst = firstWriting.of(first);
+                const WrittenList secondWriting(second, pretty, &fromFirst);
+                ASSERT_TRUE(sameBytes(secondWriting.text(), manifestText(second, pretty)));
+
+                Manifest third = second;
+                third.items.changing(1).title = "Third";
+                const EarlierList fromSecond = secondWriting.of(second);
+                const WrittenList thirdWriting(third, pretty, &fromSecond);
+                EXPECT_TRUE(sameBytes(thirdWriting.text(), manifestText(third, pretty)));
+            }
+        }
+}
+
+// The unchanged items are the earlier file's bytes; a file too short for the places noted of it is
+// not copied from at all.
+TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
+    const Manifest first = manyItems(5000);
+    const WrittenList firstWriting(first, true, nullptr);
+    Manifest second = first;
+    second.items.changing(0).title = "Renamed";
+
+    std::string marked = firstWriting.text();
+    marked.replace(marked.find("Picture", firstWriting.places[1].first), 7, "PICTURE");
+    writeReplacing(firstWriting.folder.root / "marked.json", marked);
+    const int markedFile = ::open((firstWriting.folder.root / "marked.json").c_str(), O_RDONLY | O_CLOEXEC);
+    const EarlierList fromMarked{&first.items, &firstWriting.places, markedFile};
+    const WrittenList copied(second, true, &fromMarked);
+    std::string unmarked = copied.text();
+    ASSERT_NE(unmarked.find("PICTURE"), std::string::npos);
+    unmarked.replace(unmarked.find("PICTURE"), 7, "Picture");
+    EXPECT_TRUE(sameBytes(unmarked, manifestText(second, true)));
+    ::close(markedFile);
+
+    ASSERT_EQ(::ftruncate(firstWriting.file, static_cast<off_t>(firstWriting.places.back().second - 1)), 0);
+    const EarlierList fromCut = firstWriting.of(first);
+    const WrittenList fromCutWriting(second, true, &fromCut);
+    EXPECT_TRUE(sameBytes(fromCutWriting.text(), manifestText(second, true)));
 }

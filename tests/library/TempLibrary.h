@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -38,4 +39,17 @@ inline std::string testData(const std::string& name) {
     auto bytes = roza::readFile(std::string(ROZA_TEST_DATA) + "/library/" + name);
     EXPECT_TRUE(bytes) << name;
     return bytes ? *bytes : std::string();
+}
+
+// Whether two long texts are the same, told by their first difference (the whole of two lists
+// would bury it).
+inline ::testing::AssertionResult sameBytes(const std::string& got, const std::string& expected) {
+    if (got == expected) return ::testing::AssertionSuccess();
+    const std::size_t shorter = std::min(got.size(), expected.size());
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.begin() + std::ptrdiff_t(shorter), expected.begin()).first - got.begin());
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return ::testing::AssertionFailure() << got.size() << " bytes against " << expected.size() << ", differing at "
+                                         << at << ": \"" << got.substr(from, 80) << "\" against \""
+                                         << expected.substr(from, 80) << "\"";
 }
