@@ -5,6 +5,7 @@
 #include "app/plain/Prefs.h"
 #include "app/StatusItem.h"
 #include "app/SyncFlows.h"
+#include "base/SerialQueue.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
@@ -32,6 +33,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 
 namespace roza {
 
@@ -47,6 +49,19 @@ QPointer<MainWindow>& currentWindow() {
 // The desktop keeps no frames for us: they live beside the preferences, one entry per window name.
 QString frameFile() {
     return QString::fromStdString((Channel::current().supportFolder() / "window-frames.ini").string());
+}
+
+// Frames are written one after another on a thread of their own: the settings file is flushed to the
+// disk as it is written, and on a busy disk that held the window's thread when a resize came to rest.
+SerialQueue& frameWrites() {
+    static SerialQueue queue("roza.window.frame");
+    return queue;
+}
+
+void writeFrame(const QString& file, const QByteArray& geometry) {
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(MainWindow::frameName, geometry);
+    settings.sync();
 }
 
 } // namespace
@@ -103,6 +118,8 @@ MainWindow::MainWindow() {
     frameSave_.setSingleShot(true);
     frameSave_.setInterval(500);
     connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
+    // A frame still being written when the run ends is written to its end.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { frameWrites().waitForQueued(std::chrono::seconds(2)); });
 
     model_->openAtLaunch();
     // Sync follows the window's library from launch, so the sidebar hears of it before settings open;
@@ -185,11 +202,14 @@ void MainWindow::publishChrome() {
     model_->setMenuBarDrop(0);
 }
 
-void MainWindow::saveFrame() const {
+void MainWindow::saveFrame(bool wait) const {
     // A full-screen or maximised window keeps the frame it will return to.
-    QSettings settings(frameFile(), QSettings::IniFormat);
-    settings.setValue(frameName, saveGeometry());
-    settings.sync();
+    const QString file = frameFile();
+    const QByteArray geometry = saveGeometry();
+    if (wait)
+        frameWrites().sync([&] { writeFrame(file, geometry); });
+    else
+        frameWrites().async([file, geometry] { writeFrame(file, geometry); });
 }
 
 void MainWindow::restoreFrame() {
@@ -204,7 +224,7 @@ void MainWindow::restoreFrame() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    saveFrame();
+    saveFrame(true);
     const JSONValue menuBarIcon = Prefs::load(Channel::current())->value(PrefKeys::menuBarIcon);
     if (closeHides(menuBarIcon, statusItemShown && statusItemShown())) {
         hide(); // the status item brings it back

@@ -68,8 +68,9 @@ public:
 
     // Tells the model the window's chrome now (only what changed reaches its observers).
     void publishChrome();
-    // Writes the window's frame under its name at once.
-    void saveFrame() const;
+    // Writes the window's frame under its name, behind the window's thread; with `wait`, returns once
+    // it and every frame before it are on the disk.
+    void saveFrame(bool wait = false) const;
 
 public slots:
     // The Paste menu row when no text field has the keys: files on the clipboard are saved as a drop.

@@ -45,6 +45,30 @@ void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour) {
         painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top)), colour);
 }
 
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw) {
+    // A shape's edge adds spans of its own to every row (a clipped, rounded shape some six), so the
+    // bands are far shorter than the pool's 96 rows. Each band's edges lie on whole device rows, so
+    // neighbours neither overlap nor leave a gap.
+    constexpr int kBandRows = 16;
+    const QTransform device = painter.deviceTransform();
+    const QRectF rows = device.mapRect(area);
+    if (device.type() > QTransform::TxScale || !device.isInvertible() || rows.height() <= kBandRows) {
+        draw(painter);
+        return;
+    }
+    const QTransform back = device.inverted();
+    const double left = std::floor(rows.left());
+    const double right = std::ceil(rows.right());
+    const int last = int(std::ceil(rows.bottom()));
+    for (int top = int(std::floor(rows.top())); top < last; top += kBandRows) {
+        painter.save();
+        painter.setClipRect(back.mapRect(QRectF(QPointF(left, top), QPointF(right, std::min(top + kBandRows, last)))),
+                            Qt::IntersectClip);
+        draw(painter);
+        painter.restore();
+    }
+}
+
 namespace {
 
 QPen strokePen(const QBrush& brush, double width, double miter = 10) {
@@ -62,7 +86,8 @@ QPainterPath insetShape(const QRectF& rect, double r, double by) {
 
 void ringLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double r) {
     const QPainterPath path = Shapes::grownRect(rect.translated(layer.x, layer.y), r, layer.spread);
-    painter.fillPath(path, layer.color.color());
+    const QColor colour = layer.color.color();
+    paintInBands(painter, path.boundingRect(), [&](QPainter& into) { into.fillPath(path, colour); });
 }
 
 void dropLayer(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double r, const QColor& fill) {

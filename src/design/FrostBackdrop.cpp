@@ -87,15 +87,18 @@ void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, QWidget* source
 
 void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, const QImage& blurred) const {
     const QPainterPath shape = outline(rect);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(shape, Qt::IntersectClip);
-    if (!blurred.isNull()) painter.drawImage(rect, blurred);
     SurfaceRecord::noteBackdrop(rect.size(), cornerRadius ? *cornerRadius : maskRadius(rect.height()),
                                 !blurred.isNull());
     // The heads-up material: a veil that keeps text over the blur readable.
     const bool dark = alwaysDark || Appearances::current() == Appearance::dark;
-    painter.fillPath(shape, dark ? QColor::fromRgbF(0.1, 0.1, 0.1, 0.55) : QColor::fromRgbF(0.97, 0.97, 0.97, 0.55));
+    const QColor veil = dark ? QColor::fromRgbF(0.1, 0.1, 0.1, 0.55) : QColor::fromRgbF(0.97, 0.97, 0.97, 0.55);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    DesignSystem::paintInBands(painter, shape.boundingRect(), [&](QPainter& into) {
+        into.setClipPath(shape, Qt::IntersectClip);
+        if (!blurred.isNull()) into.drawImage(rect, blurred);
+        into.fillPath(shape, veil);
+    });
     painter.restore();
 }
 

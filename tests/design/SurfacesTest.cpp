@@ -10,12 +10,14 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace roza {
@@ -121,6 +123,48 @@ TEST(FillInBandsTest, FillsTheSamePixelsAsOneFill) {
             painter.fillRect(c.strip, ink);
         }
         EXPECT_EQ(banded, whole) << c.scale << " " << c.strip.top();
+    }
+}
+
+TEST(PaintInBandsTest, DrawsTheSamePixelsAsOneDraw) {
+    // What the cards draw in bands: a translucent rounded shape off the pixel grid, and a picture
+    // scaled smoothly under a rounded clip over a well colour, at both scales and on a moved painter.
+    QImage picture(97, 131, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x * 2, y, (x * y) % 256, 255));
+    const auto shape = [](QPainter& painter) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(10.3, 6.7, 150.4, 281.2), 14, 14);
+        painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.08f));
+    };
+    const auto well = [&](QPainter& painter) {
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(4, 4, 160, 280), 9, 9);
+        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.fillRect(QRectF(4, 4, 160, 280), QColor(236, 236, 238));
+        painter.drawImage(QRectF(-6, 4, 180, 280), picture);
+    };
+    struct Case {
+        double scale;
+        QPointF moved;
+        std::function<void(QPainter&)> draw;
+    } cases[] = {{1, {}, shape}, {2, {}, shape}, {2, {0.5, 3.25}, shape}, {1, {}, well}, {2, {0, 7.5}, well}};
+    for (const Case& c : cases) {
+        QImage banded(QSize(180, 300) * c.scale, QImage::Format_ARGB32_Premultiplied);
+        banded.setDevicePixelRatio(c.scale);
+        banded.fill(Qt::transparent);
+        QImage whole = banded.copy();
+        for (QImage* image : {&banded, &whole}) {
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.translate(c.moved);
+            if (image == &banded)
+                DesignSystem::paintInBands(painter, QRectF(0, 0, 175, 290), c.draw);
+            else
+                c.draw(painter);
+        }
+        EXPECT_EQ(banded, whole) << c.scale << " " << c.moved.y();
     }
 }
 

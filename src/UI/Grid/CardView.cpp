@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "design/DesignSystem.h"
 #include "design/Illustration.h"
 #include "design/Spring.h"
 #include "intake/LinkPreviews.h"
@@ -876,18 +877,20 @@ void CardView::paintPicture(QPainter& painter, const QPointF& wellOrigin) const 
         QPainterPath tile;
         tile.addRoundedRect(QRectF(-well.frame.topLeft(), shell.frame.size()), shell.cornerRadius, shell.cornerRadius);
         clip = clip.intersected(tile);
-        p.setClipPath(clip);
-        p.fillRect(local, well.background);
-        if (!pictureContents.isNull()) {
-            const QSizeF image = pictureContents.size();
-            const double fx = local.width() / image.width();
-            const double fy = local.height() / image.height();
-            const double f = pictureFills ? std::max(fx, fy) : std::min(fx, fy);
-            const QSizeF drawn(image.width() * f, image.height() * f);
-            const QRectF target(local.center().x() - drawn.width() / 2, local.center().y() - drawn.height() / 2,
-                                drawn.width(), drawn.height());
-            p.drawImage(target, pictureContents);
-        }
+        DesignSystem::paintInBands(p, local, [&](QPainter& into) {
+            into.setClipPath(clip, Qt::IntersectClip);
+            into.fillRect(local, well.background);
+            if (!pictureContents.isNull()) {
+                const QSizeF image = pictureContents.size();
+                const double fx = local.width() / image.width();
+                const double fy = local.height() / image.height();
+                const double f = pictureFills ? std::max(fx, fy) : std::min(fx, fy);
+                const QSizeF drawn(image.width() * f, image.height() * f);
+                const QRectF target(local.center().x() - drawn.width() / 2, local.center().y() - drawn.height() / 2,
+                                    drawn.width(), drawn.height());
+                into.drawImage(target, pictureContents);
+            }
+        });
         p.end();
         wellCache_ = pixmap;
         wellCacheKey_ = key;

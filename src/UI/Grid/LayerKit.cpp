@@ -1,6 +1,7 @@
 #include "UI/Grid/LayerKit.h"
 
 #include "design/Blur.h"
+#include "design/DesignSystem.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -254,7 +255,7 @@ void ShadowStack::paintEntries(QPainter& painter, const QRectF& bounds, double s
         } else {
             QPainterPath path;
             path.addRoundedRect(frame, cornerRadius, cornerRadius);
-            painter.fillPath(path, entry.colour);
+            DesignSystem::paintInBands(painter, frame, [&](QPainter& into) { into.fillPath(path, entry.colour); });
         }
     }
     painter.restore();

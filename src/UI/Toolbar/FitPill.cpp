@@ -274,7 +274,9 @@ void FitPill::paintEvent(QPaintEvent*) {
                                                                        source->mapTo(source->window(), QPoint()))))
                                     : QRectF();
         frost.paint(painter, bounds, frostOver(source, under, std::max(1.0, DesignSystem::pixelScale(painter))));
-        painter.fillPath(Shapes::continuousRect(bounds, 999), Colours::fitPillTrack.color());
+        const QPainterPath track = Shapes::continuousRect(bounds, 999);
+        DesignSystem::paintInBands(painter, bounds,
+                                   [&](QPainter& into) { into.fillPath(track, Colours::fitPillTrack.color()); });
     }
     // The highlight behind the lit segment.
     const QRectF highlight(highlightX(now), FitPillRules::inset, FitPillRules::segmentWidth,

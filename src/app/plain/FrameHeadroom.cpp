@@ -4,6 +4,7 @@
 #include "app/plain/MemoryTrim.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/SerialQueue.h"
 #include "base/Text.h"
 #include "platform/Places.h"
 
@@ -147,14 +148,19 @@ FrameWatch& FrameWatch::shared() {
         Start start = startFrom(activeCores, bytes / double(1ull << 30), Environment::value("ROZA_HEADROOM"),
                                 Environment::value("ROZA_SPEED_REPORT").has_value(), readFile(kept));
         Hooks hooks;
+        // Written behind the window's thread, one after another: the file is flushed to the disk, and a
+        // run of frames that lowers the ceiling ends while the window is still moving.
+        static SerialQueue writes("roza.headroom.write");
         hooks.saveCeiling = [kept](int ceiling) {
-            try {
-                std::error_code ignored;
-                fs::create_directories(kept.parent_path(), ignored);
-                writeReplacing(kept, std::to_string(ceiling) + "\n");
-            } catch (const std::exception&) {
-                // the ceiling is learned again next time
-            }
+            writes.async([kept, ceiling] {
+                try {
+                    std::error_code ignored;
+                    fs::create_directories(kept.parent_path(), ignored);
+                    writeReplacing(kept, std::to_string(ceiling) + "\n");
+                } catch (const std::exception&) {
+                    // the ceiling is learned again next time
+                }
+            });
         };
         hooks.relieveMemorySoon = [] { MemoryTrim::shared().relieveSoon(4); };
         return new FrameWatch(start, activeCores, std::move(hooks));

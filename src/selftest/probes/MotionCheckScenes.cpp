@@ -1,7 +1,8 @@
-// The motion check's 35 scenes and the few operations they share.
+// The motion check's 37 scenes and the few operations they share.
 
 #include "app/MainWindow.h"
 #include "library/ItemList.h"
+#include "platform/Places.h"
 #include "selftest/probes/MotionCheck.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Chat/ChatScreenModel.h"
@@ -16,14 +17,18 @@
 #include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/BoardCanvasLink.h"
+#include "UI/Model/CloudBackupState.h"
 #include "UI/Palette/CommandPalette.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSheet.h"
+#include "UI/Sidebar/BackupButton.h"
 #include "UI/Sidebar/SidebarState.h"
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QScreen>
 #include <QTimer>
+
+#include <filesystem>
 
 namespace roza::MotionCheck {
 
@@ -109,6 +114,24 @@ void openDialog(QPointer<MainWindow> window, const std::shared_ptr<Held>& held) 
 // The open board's canvas in `mode`, when a board is open.
 void boardMode(AppModel& model, BoardCanvas::Mode mode) {
     if (BoardCanvasLink* canvas = model.boardCanvas()) canvas->setMode(mode);
+}
+
+// Opens the sidebar's backup card once no run is under way, looking again every 50 ms, at most
+// `tries` times.
+void openBackupCard(QPointer<MainWindow> window, int tries) {
+    const CloudBackupState& backup = CloudBackupState::shared();
+    if ((backup.isBackingUp() || backup.isUploading()) && tries > 0) {
+        QTimer::singleShot(50, [window, tries] { openBackupCard(window, tries - 1); });
+        return;
+    }
+    // The button declares no meta-object of its own, so it is told from the other widgets by its type.
+    const QList<QWidget*> widgets = window ? window->findChildren<QWidget*>() : QList<QWidget*>();
+    for (QWidget* widget : widgets)
+        if (auto* button = dynamic_cast<BackupButton*>(widget)) {
+            button->openMenu();
+            break;
+        }
+    keepMenusUp();
 }
 
 void closeSheet(const char* id) {
@@ -243,6 +266,21 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                        showOverlayLayer(window);
                    }});
     out.push_back({"Board import close", nothing, [] { closeSheet("board-import-url"); }});
+    // The sidebar's backup card. The fresh home has no backup place, so the button only offers to turn
+    // backup on until the library backs up into a folder of the home (the scenes before keep their
+    // looks); the card opens once that first run is over, as a run ending while the card is up closes it.
+    out.push_back({"Backup card open",
+                   [] {
+                       CloudBackupState& backup = CloudBackupState::shared();
+                       if (backup.storedPlace()) return;
+                       const std::filesystem::path folder = Places::homeFollowingOverride() / "Backups";
+                       std::error_code ignored;
+                       std::filesystem::create_directories(folder, ignored);
+                       backup.setPlace(folder, CloudBackup::Keep::latest);
+                       backup.start(false);
+                   },
+                   [window] { openBackupCard(window, 60); }, 1.0});
+    out.push_back({"Backup card close", nothing, closeMenus(true)});
     return out;
 }
 

@@ -258,7 +258,7 @@ TEST_F(SheetTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
         if (page < 5) card->primaryAction();
     }
 
-    for (const char* page : {"drop", "imports", "boards", "ai"}) {
+    for (const char* page : {"drop", "imports", "boards", "ai", "backup"}) {
         auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf(page));
         FeatureTourCard tour(state, [] {});
         ASSERT_TRUE(tour.clip()) << page;
