@@ -445,9 +445,16 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     };
     // One file copied under its part name; false when it did not arrive whole.
     const auto copyToPart = [&](const std::string& name, const fs::path& source, const fs::path& part) {
-        removeQuietly(part);
         try {
-            copyExclusive(source, part, false);
+            // The sweep took every part file away, so the part is removed only when one stands there
+            // (a removal takes the folder's lock, which the copies beside it wait for).
+            try {
+                copyExclusive(source, part, false);
+            } catch (const FileError& failure) {
+                if (failure.code() != EEXIST) throw;
+                removeQuietly(part);
+                copyExclusive(source, part, false);
+            }
             // A picture's own attributes travel with it, so a restore can give them back.
             ExtendedAttributes::copyAll(source, part);
             if (flushEach) flushFile(part);
