@@ -106,6 +106,7 @@ public:
     // system lets the program list the place folder (kept by GoogleDrive::known). One look at a time;
     // asked for while one runs, it looks once more after it.
     void refreshPlaces();
+    bool isRefreshingPlaces() const { return lookingAtNames_; }
     // A Google Drive place's trouble as last looked at; none for any other place. Before the first
     // look it starts one and answers none.
     std::optional<GoogleDrive::Trouble> googleTrouble();

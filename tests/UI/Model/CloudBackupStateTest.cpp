@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -331,4 +333,21 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     EXPECT_EQ(state.buttonWords().second, "Turn it on in Privacy & Security.");
     EXPECT_FALSE(state.currentFix()) << "this desktop has no privacy settings to open";
     EXPECT_FALSE(state.googleTrouble());
+}
+
+TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    const auto probe = GoogleDrive::listingProbe();
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    GoogleDrive::listingProbe() = [looks](const fs::path&) {
+        ++*looks;
+        return GoogleDrive::Access::allowed;
+    };
+    for (int call = 0; call < 4; ++call) state.refreshPlaces();
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    spinFor(300);
+    GoogleDrive::listingProbe() = probe;
+    EXPECT_EQ(looks->load(), 2);
+    EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
 }
