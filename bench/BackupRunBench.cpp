@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -43,7 +44,8 @@ struct Tree {
             item.kind = "image";
             item.file = "f" + std::to_string(n) + ".png";
             item.title = item.file;
-            writeFresh(library / "files" / item.file, std::string(2048 + n % 512, 'x'));
+            // Unflushed: the tree is only the bench's fixture, and 20,000 flushes take minutes on a busy disk.
+            std::ofstream(library / "files" / item.file, std::ios::binary) << std::string(2048 + n % 512, 'x');
             manifest.items.push_back(std::move(item));
         }
         writeFresh(library / "library.json", manifestText(manifest, false));

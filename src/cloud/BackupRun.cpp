@@ -5,6 +5,7 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 #include "boards/BoardCanvas.h"
 #include "cloud/BackupPlaces.h"
 #include "library/LibraryActionError.h"
@@ -17,13 +18,16 @@
 #include "platform/Places.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace roza::CloudBackup {
 
@@ -31,8 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How much is copied before one flush of the file system lands it.
-constexpr std::size_t kBatchFiles = 512;
+// How much is copied before one flush of the file system lands it. A flush waits for all that is
+// waiting for the disk, however little the batch adds, so small files go thousands to a flush; the
+// byte bound keeps what a stop throws away small.
+constexpr std::size_t kBatchFiles = 4096;
 constexpr std::int64_t kBatchBytes = 256LL * 1024 * 1024;
 // Up to this many files a run flushes each one as it is copied: a flush of the whole file system
 // waits for everything any program has written to it, seconds on a busy disk, for a run of a few.
@@ -72,8 +78,11 @@ std::optional<std::int64_t> statvfsRoom(const fs::path& folder) {
     return static_cast<std::int64_t>(facts.f_bavail) * static_cast<std::int64_t>(facts.f_frsize);
 }
 
-std::set<std::string> liveFiles(const Manifest& manifest) {
-    std::set<std::string> live;
+// The files live items name, viewed in the manifest (which outlives the set).
+using NameSet = std::unordered_set<std::string_view>;
+NameSet liveFiles(const Manifest& manifest) {
+    NameSet live;
+    live.reserve(manifest.items.size());
     for (const LibraryItem& item : manifest.items)
         if (!item.deleted && !item.file.empty()) live.insert(item.file);
     return live;
@@ -116,7 +125,7 @@ void keepYesterdaysList(const fs::path& folder, const std::string& today) {
 
 std::int64_t applyKeep(Keep keep, const fs::path& folder, double now, const std::string& today,
                        const std::vector<std::string>& gone, const Listing& wanted, const Listing& held,
-                       const std::set<std::string>& live) {
+                       const NameSet& live) {
     const fs::path files = folder / "files";
     const fs::path history = folder / "history";
     std::int64_t removed = 0;
@@ -155,14 +164,28 @@ std::int64_t applyKeep(Keep keep, const fs::path& folder, double now, const std:
     return removed;
 }
 
-} // namespace
+// A listing or a copy of many small files waits on the file system's answers one at a time rather
+// than on the disk, so a few threads ask side by side.
+constexpr std::size_t kSideBySide = 4;
+// Up to this many entries a folder is listed on the caller's thread alone.
+constexpr std::size_t kListAloneUpTo = 1024;
 
-std::function<std::optional<std::int64_t>(const fs::path&)>& freeRoomCheck() {
-    static std::function<std::optional<std::int64_t>(const fs::path&)> check = &statvfsRoom;
-    return check;
+// Calls work(i) for every i in [0, count) on up to kSideBySide threads of the shared pool, the
+// caller's among them, each taking the next index as it ends one. `work` of the caller's thread is
+// told so (`caller`).
+void sideBySide(std::size_t count, const std::function<void(std::size_t, bool caller)>& work) {
+    std::atomic<std::size_t> next{0};
+    const std::thread::id callerThread = std::this_thread::get_id();
+    ThreadPool::userInitiated().parallelFor(std::min(kSideBySide, count), [&](std::size_t) {
+        const bool caller = std::this_thread::get_id() == callerThread;
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) work(i, caller);
+    });
 }
 
-Listing filesIn(const fs::path& folder) {
+// The listing of filesIn; with `sweepParts` the part files an ended run left behind are removed on
+// the way. The folder is read once, and its entries are looked at relative to it, side by side
+// when there are many.
+Listing listFolder(const fs::path& folder, bool sweepParts) {
     Listing listing;
     std::error_code error;
     if (!fs::is_directory(folder, error)) return listing;
@@ -171,37 +194,64 @@ Listing filesIn(const fs::path& folder) {
         if (isPrivacyRefusal(errno)) throw LibraryActionError(privacyText(folder));
         throw LibraryActionError("Couldn't back up. Can't open " + folder.filename().string() + ".");
     }
-    // Each entry is looked at relative to the open folder: no path is built or walked again per file.
     const int fd = ::dirfd(dir);
-    auto hint = listing.end();
+    std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        struct stat facts {};
-        if (::fstatat(fd, entry->d_name, &facts, 0) != 0 || !S_ISREG(facts.st_mode)) continue;
-        hint = listing.emplace_hint(
-            hint, entry->d_name,
-            FileFacts{static_cast<std::int64_t>(facts.st_size), static_cast<std::int64_t>(facts.st_mtim.tv_sec)});
+        if (entry->d_name[0] == '.') {
+            if (sweepParts && std::string_view(entry->d_name).starts_with(kPartPrefix))
+                ::unlinkat(fd, entry->d_name, 0);
+            continue;
+        }
+        if (entry->d_type != DT_DIR) names.emplace_back(entry->d_name);
+    }
+    // Only the type, size and modification time are compared.
+    std::vector<std::optional<FileFacts>> facts(names.size());
+    const auto look = [&](std::size_t i) {
+        struct statx info {};
+        if (::statx(fd, names[i].c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_SIZE | STATX_MTIME, &info) == 0 &&
+            S_ISREG(info.stx_mode))
+            facts[i] =
+                FileFacts{static_cast<std::int64_t>(info.stx_size), static_cast<std::int64_t>(info.stx_mtime.tv_sec)};
+    };
+    if (names.size() <= kListAloneUpTo) {
+        for (std::size_t i = 0; i < names.size(); ++i) look(i);
+    } else {
+        sideBySide(names.size(), [&](std::size_t i, bool) { look(i); });
     }
     ::closedir(dir);
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+    for (std::size_t i : order)
+        if (facts[i]) listing.emplace_hint(listing.end(), std::move(names[i]), *facts[i]);
     return listing;
 }
 
-Listing wantedFiles(const Listing& library, const Manifest& manifest) {
-    const std::set<std::string> live = liveFiles(manifest);
-    std::set<std::string> trashedOnly;
+} // namespace
+
+std::function<std::optional<std::int64_t>(const fs::path&)>& freeRoomCheck() {
+    static std::function<std::optional<std::int64_t>(const fs::path&)> check = &statvfsRoom;
+    return check;
+}
+
+Listing filesIn(const fs::path& folder) { return listFolder(folder, false); }
+
+Listing wantedFiles(Listing library, const Manifest& manifest) {
+    const NameSet live = liveFiles(manifest);
     for (const LibraryItem& item : manifest.items)
-        if (item.deleted && !live.contains(item.file)) trashedOnly.insert(item.file);
-    Listing wanted;
-    for (const auto& [name, facts] : library)
-        if (!trashedOnly.contains(name)) wanted.emplace(name, facts);
-    return wanted;
+        if (item.deleted && !live.contains(item.file))
+            if (auto trashedOnly = library.find(item.file); trashedOnly != library.end()) library.erase(trashedOnly);
+    return library;
 }
 
 Listing filesToCopy(const Listing& wanted, const Listing& backup) {
+    // Both are in name order: one walk through the two.
     Listing copy;
+    auto held = backup.begin();
     for (const auto& [name, facts] : wanted) {
-        auto held = backup.find(name);
-        if (held == backup.end() || !sameFile(held->second, facts)) copy.emplace(name, facts);
+        while (held != backup.end() && held->first < name) ++held;
+        if (held == backup.end() || held->first != name || !sameFile(held->second, facts))
+            copy.emplace_hint(copy.end(), name, facts);
     }
     return copy;
 }
@@ -299,11 +349,27 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(library));
         throw LibraryActionError(unreadable);
     }
-    const Manifest manifest = Manifest::parse(listBytes);
+    // The list is parsed while the library's files are listed: neither waits for the other, and a
+    // list that doesn't read is still told before a folder that can't be listed.
+    Manifest manifest;
+    Listing libraryFiles;
+    std::exception_ptr listingFailed;
+    ThreadPool::userInitiated().parallelFor(2, [&](std::size_t part) {
+        if (part == 0) {
+            manifest = Manifest::parse(listBytes);
+            return;
+        }
+        try {
+            libraryFiles = filesIn(library / "files");
+        } catch (...) {
+            listingFailed = std::current_exception();
+        }
+    });
     if (manifest.fileUnreadable) throw LibraryActionError(unreadable);
-    const Listing libraryFiles = filesIn(library / "files");
-    if (manifest.items.empty() && !libraryFiles.empty()) throw LibraryActionError(unreadable);
-    const Listing wanted = wantedFiles(libraryFiles, manifest);
+    if (listingFailed) std::rethrow_exception(listingFailed);
+    const bool libraryHasFiles = !libraryFiles.empty();
+    if (manifest.items.empty() && libraryHasFiles) throw LibraryActionError(unreadable);
+    const Listing wanted = wantedFiles(std::move(libraryFiles), manifest);
 
     // The backup folder.
     const fs::path folder = chooseFolder(placeRoot, library, mac, remembered);
@@ -321,11 +387,9 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(placeRoot));
         throw LibraryActionError("Couldn't make the backup folder");
     }
-    for (fs::directory_iterator entry(files, error), end; !error && entry != end; entry.increment(error))
-        if (entry->path().filename().string().starts_with(kPartPrefix)) removeQuietly(entry->path());
-    const Listing held = filesIn(files);
-    if (libraryFiles.empty() && !held.empty())
-        throw LibraryActionError("This library looks empty. The backup is safe.");
+    // The part files an ended run left are swept as the folder is listed.
+    const Listing held = listFolder(files, true);
+    if (!libraryHasFiles && !held.empty()) throw LibraryActionError("This library looks empty. The backup is safe.");
 
     // The item files.
     Outcome outcome;
@@ -379,34 +443,88 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         for (const auto& entry : batch) removeQuietly(entry.second);
         batch.clear();
     };
-    try {
-        for (const std::string& name : copyList) {
-            if (stop.isSet()) throw LibraryActionError("Stopped.");
-            report({outcome.copiedBytes + batchBytes, needed, copiedSoFar, totalFiles, name});
-            const fs::path source = library / "files" / name;
-            const fs::path part = files / (std::string(kPartPrefix) + name);
-            const std::int64_t size = toCopy.at(name).size;
-            removeQuietly(part);
-            bool copied = false;
+    // One file copied under its part name; false when it did not arrive whole.
+    const auto copyToPart = [&](const std::string& name, const fs::path& source, const fs::path& part) {
+        try {
+            // The sweep took every part file away, so the part is removed only when one stands there
+            // (a removal takes the folder's lock, which the copies beside it wait for).
             try {
                 copyExclusive(source, part, false);
-                // A picture's own attributes travel with it, so a restore can give them back.
-                ExtendedAttributes::copyAll(source, part);
-                if (flushEach) flushFile(part);
-                const std::optional<FileFacts> facts = factsOf(part);
-                copied = facts && facts->size == size;
-            } catch (const FileError&) {
+            } catch (const FileError& failure) {
+                if (failure.code() != EEXIST) throw;
+                removeQuietly(part);
+                copyExclusive(source, part, false);
             }
-            if (!copied) {
-                skip(name, source, part);
-                continue;
-            }
-            batch.emplace_back(name, part);
-            batchBytes += size;
-            ++copiedSoFar;
-            if (batch.size() >= kBatchFiles || batchBytes >= kBatchBytes) land();
+            // A picture's own attributes travel with it, so a restore can give them back.
+            ExtendedAttributes::copyAll(source, part);
+            if (flushEach) flushFile(part);
+            const std::optional<FileFacts> facts = factsOf(part);
+            return facts && facts->size == toCopy.at(name).size;
+        } catch (const FileError&) {
+            return false;
         }
-        land();
+    };
+    const auto partOf = [&](const std::string& name) { return files / (std::string(kPartPrefix) + name); };
+    try {
+        if (flushEach) {
+            for (const std::string& name : copyList) {
+                if (stop.isSet()) throw LibraryActionError("Stopped.");
+                report({outcome.copiedBytes + batchBytes, needed, copiedSoFar, totalFiles, name});
+                const fs::path source = library / "files" / name;
+                const fs::path part = partOf(name);
+                if (!copyToPart(name, source, part)) {
+                    skip(name, source, part);
+                    continue;
+                }
+                batch.emplace_back(name, part);
+                batchBytes += toCopy.at(name).size;
+                ++copiedSoFar;
+            }
+            land();
+        }
+        // A larger run copies each batch side by side, then lands it in the list's order. A stop is
+        // seen between two files, as above; what the batch had copied is then dropped.
+        for (std::size_t begin = 0; !flushEach && begin < copyList.size();) {
+            std::size_t end = begin;
+            for (std::int64_t bytes = 0; end < copyList.size() && end - begin < kBatchFiles && bytes < kBatchBytes;)
+                bytes += toCopy.at(copyList[end++]).size;
+            std::vector<char> whole(end - begin, 0);
+            std::atomic<std::int64_t> doneFiles{0}, doneBytes{0};
+            std::atomic<bool> stopped{false};
+            sideBySide(end - begin, [&](std::size_t i, bool caller) {
+                if (stopped.load() || stop.isSet()) {
+                    stopped = true;
+                    return;
+                }
+                const std::string& name = copyList[begin + i];
+                // Progress is told on the run's own thread, as the run's callers expect.
+                if (caller)
+                    report({outcome.copiedBytes + doneBytes.load(), needed, copiedSoFar + doneFiles.load(), totalFiles,
+                            name});
+                whole[i] = copyToPart(name, library / "files" / name, partOf(name));
+                if (whole[i]) {
+                    doneBytes += toCopy.at(name).size;
+                    ++doneFiles;
+                }
+            });
+            for (std::size_t i = begin; i < end; ++i)
+                if (whole[i - begin]) {
+                    batch.emplace_back(copyList[i], partOf(copyList[i]));
+                    batchBytes += toCopy.at(copyList[i]).size;
+                    ++copiedSoFar;
+                }
+            for (std::size_t i = begin; i < end; ++i) {
+                if (whole[i - begin]) continue;
+                if (stopped) {
+                    removeQuietly(partOf(copyList[i]));
+                    continue;
+                }
+                skip(copyList[i], library / "files" / copyList[i], partOf(copyList[i]));
+            }
+            if (stopped) throw LibraryActionError("Stopped.");
+            land();
+            begin = end;
+        }
     } catch (...) {
         dropBatch();
         throw;
@@ -438,7 +556,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         }
     // A file a live item names stays, even when it is gone from the library's folder: the backup may
     // hold its only copy.
-    const std::set<std::string> live = liveFiles(manifest);
+    const NameSet live = liveFiles(manifest);
     std::vector<std::string> gone;
     for (const auto& entry : held)
         if (!wanted.contains(entry.first) && !live.contains(entry.first)) gone.push_back(entry.first);

@@ -37,7 +37,7 @@ inline constexpr std::int64_t kTimeTolerance = 2;
 // The folder's listing; empty when it is missing. Throws LibraryActionError when it can't be listed.
 Listing filesIn(const std::filesystem::path& folder);
 // The library's files without those only items in the Trash name.
-Listing wantedFiles(const Listing& library, const Manifest& manifest);
+Listing wantedFiles(Listing library, const Manifest& manifest);
 // The wanted files the backup lacks or holds with another size or modification time.
 Listing filesToCopy(const Listing& wanted, const Listing& backup);
 // Copies the link covers that are missing or changed; the names now in the backup's "covers".

@@ -96,6 +96,7 @@ void CloudBackupState::attach(AppModel& model) {
     readings_ = connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::reading || field == AppModel::Field::library) bump();
     });
+    refreshPlaces();
     if (timer_) return;
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(kTickMilliseconds);
@@ -135,6 +136,7 @@ void CloudBackupState::stageForSnapshot() {
 
 void CloudBackupState::tick() {
     if (!progress_) described_.reset();
+    refreshPlaces();
     bump();
     resumeUploadWatch();
     if (progress_) return;
@@ -232,7 +234,10 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
         last.message = failure.empty() ? "Couldn't back up." : failure;
         last.uploaded = true;
         writeLast(last);
-        tellFailure(failure, loud);
+        QPointer<CloudBackupState> self(this);
+        recheckGoogleTrouble([self, failure, loud] {
+            if (self) self->tellFailure(failure, loud);
+        });
         return;
     }
     toldError_.reset();
@@ -256,16 +261,25 @@ void CloudBackupState::finishRun(const std::optional<CloudBackup::Outcome>& outc
     beginSearch();
     if (outcome->skipped > 0)
         backupLog(std::to_string(outcome->skipped) + " files weren't on this computer; they wait for the next run");
-    if (plainFolder) {
-        if (loud) {
-            const auto described = describedPlace();
-            Toasts::shared().show("Backed up to " + (described ? described->title : placeShortName()), Tone::success,
-                                  std::nullopt, 8);
+    QPointer<CloudBackupState> self(this);
+    recheckGoogleTrouble([self, folder = outcome->folder, loud, plainFolder] {
+        if (!self) return;
+        if (plainFolder) {
+            if (loud) {
+                const auto described = self->describedPlace();
+                Toasts::shared().show("Backed up to " + (described ? described->title : self->placeShortName()),
+                                      Tone::success, std::nullopt, 8);
+            }
+            return;
         }
-        return;
-    }
-    // A cloud place's copy is followed until the cloud holds it; its "Backed up" comes from there.
-    watchBackup(outcome->folder, placeShortName(), loud);
+        // A cloud place's copy is followed until the cloud holds it; its "Backed up" comes from there,
+        // unless Google Drive is closed and nothing is sending it.
+        const bool closed = self->googleTrouble() == GoogleDrive::Trouble::closed;
+        self->watchBackup(folder, self->placeShortName(), loud && !closed);
+        // Opening Google Drive would be this notice's button, but nothing here can open it.
+        if (closed && loud)
+            Toasts::shared().show("Google Drive is closed, so this copy isn't uploading", Tone::info, std::nullopt, 10);
+    });
 }
 
 void CloudBackupState::tellFailure(const std::string& message, bool loud) {
@@ -276,6 +290,10 @@ void CloudBackupState::tellFailure(const std::string& message, bool loud) {
     }
     if (toldError_ == recorded) return;
     toldError_ = recorded;
+    if (auto fix = currentFix()) {
+        Toasts::shared().show(recorded, Tone::error, fix->title, 10, fix->run);
+        return;
+    }
     QPointer<CloudBackupState> self(this);
     Toasts::shared().show(message.empty() ? "Couldn't back up. Roza will try again." : message, Tone::error,
                           std::string("Try again"), 10, [self] {
@@ -482,6 +500,7 @@ void CloudBackupState::setPlace(const std::optional<Path>& folder, CloudBackup::
                    recordWithPlace(old, folder ? std::optional(folder->string()) : std::nullopt, keep));
     }
     described_.reset();
+    refreshPlaces();
     bump();
 }
 
@@ -540,11 +559,106 @@ std::string CloudBackupState::placeShortName() {
     return serviceName(*described);
 }
 
+bool CloudBackupState::isUploading() const {
+    if (progress_ || !upload_) return false;
+    const auto place = storedPlace();
+    return !(place && troubled_ && troubled_->first == pathText(*place) && troubled_->second);
+}
+
 bool CloudBackupState::needsBackup() {
     if (isBackingUp()) return false;
     const auto library = libraryFolder();
     if (!storedPlace() || !library) return false;
-    return CloudBackupRules::needsBackup(lastRunOfLibrary(lastRun()), CloudBackup::librarySignature(*library));
+    return CloudBackupRules::needsBackup(lastRunOfLibrary(lastRun()), CloudBackup::librarySignature(*library),
+                                         googleTrouble());
+}
+
+// --- the place's trouble and access ---------------------------------------------------------------------
+
+void CloudBackupState::refreshPlaces() {
+    if (lookingAtNames_) {
+        namesWaiting_ = true;
+        return;
+    }
+    lookingAtNames_ = true;
+    const auto place = storedPlace();
+    const auto described = describedPlace();
+    const bool google = described && described->kind == CloudBackup::Place::Kind::google;
+    QPointer<CloudBackupState> self(this);
+    ThreadPool::utility().async([self, place, google] {
+        std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled;
+        std::error_code error;
+        bool listable = false;
+        if (place && google)
+            troubled = std::pair(pathText(*place), GoogleDrive::trouble(*place));
+        else if (place)
+            listable = fs::is_directory(*place, error);
+        MainActor::post([self, place, troubled, listable] {
+            if (!self) return;
+            if (!listable) return self->endRefresh(troubled);
+            // The system's answer about a folder it may guard is kept by GoogleDrive::known, which
+            // placeAccess reads; the look ends with its answer or after a moment.
+            GoogleDrive::access(*place, 0.3, false, [self, troubled](GoogleDrive::Access) {
+                if (self) self->endRefresh(troubled);
+            });
+        });
+    });
+}
+
+void CloudBackupState::endRefresh(std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled) {
+    troubled_ = std::move(troubled);
+    lookingAtNames_ = false;
+    bump();
+    if (namesWaiting_) {
+        namesWaiting_ = false;
+        refreshPlaces();
+    }
+}
+
+std::optional<GoogleDrive::Trouble> CloudBackupState::googleTrouble() {
+    const auto place = storedPlace();
+    const auto described = describedPlace();
+    if (!place || !described || described->kind != CloudBackup::Place::Kind::google) return std::nullopt;
+    if (troubled_ && troubled_->first == pathText(*place)) return troubled_->second;
+    refreshPlaces();
+    return std::nullopt;
+}
+
+void CloudBackupState::recheckGoogleTrouble(std::function<void()> then) {
+    const auto place = storedPlace();
+    const auto described = describedPlace();
+    if (!place || !described || described->kind != CloudBackup::Place::Kind::google) {
+        troubled_.reset();
+        then();
+        return;
+    }
+    QPointer<CloudBackupState> self(this);
+    ThreadPool::utility().async([self, folder = *place, then = std::move(then)] {
+        const auto trouble = GoogleDrive::trouble(folder);
+        MainActor::post([self, folder, trouble, then] {
+            if (!self) return;
+            self->troubled_ = std::pair(pathText(folder), trouble);
+            then();
+        });
+    });
+}
+
+std::optional<GoogleDrive::Access> CloudBackupState::placeAccess() {
+    const auto place = storedPlace();
+    return CloudBackupRules::placeAccess(place.has_value(), googleTrouble(),
+                                         place ? GoogleDrive::known(*place) : std::nullopt);
+}
+
+std::optional<CloudBackupState::Fix> CloudBackupState::currentFix() {
+    const auto place = storedPlace();
+    const MacPrivacy::Need need =
+        place ? MacPrivacy::needFor(*place, Places::homeFollowingOverride()) : MacPrivacy::Need{};
+    const auto rule = fixRule(place.has_value(), placeAccess(), need, lastRunOfLibrary(lastRun()), googleTrouble());
+    if (!rule) return std::nullopt;
+    // Each remedy opens another program: the system's privacy settings at a pane, or Google Drive for
+    // desktop. This desktop has neither (MacPrivacy::openSettings and GoogleDrive::open do nothing), so
+    // no button is offered, and a failure's notice offers "Try again" instead.
+    return std::nullopt;
 }
 
 bool CloudBackupState::showsNudge() {
@@ -565,6 +679,9 @@ CloudBackupRules::Status CloudBackupState::status() {
     status.upload = upload_;
     status.placeName = placeShortName();
     status.placeLine = SharedFolderRunner::placeLine();
+    status.trouble = googleTrouble();
+    status.access = placeAccess();
+    if (const auto place = storedPlace()) status.need = MacPrivacy::needFor(*place, Places::homeFollowingOverride());
     return status;
 }
 

@@ -91,7 +91,8 @@ public:
     // The place's title cut at its first " · " ("Google Drive"), or the folder's name.
     std::string placeShortName();
     bool isBackingUp() const { return progress_.has_value(); }
-    bool isUploading() const { return !progress_ && upload_.has_value(); }
+    // An upload is shown, and no Google Drive trouble holds it up.
+    bool isUploading() const;
     bool needsBackup();
     bool showsNudge();
     Words buttonWords();
@@ -99,6 +100,27 @@ public:
     const std::optional<Progress>& progress() const { return progress_; }
     const std::optional<Upload>& upload() const { return upload_; }
     std::int64_t revision() const { return revision_; }
+
+    // --- the place's trouble and access ---
+    // Looks at the place again off the main thread: a Google Drive place's trouble, else whether the
+    // system lets the program list the place folder (kept by GoogleDrive::known). One look at a time;
+    // asked for while one runs, it looks once more after it.
+    void refreshPlaces();
+    bool isRefreshingPlaces() const { return lookingAtNames_; }
+    // A Google Drive place's trouble as last looked at; none for any other place. Before the first
+    // look it starts one and answers none.
+    std::optional<GoogleDrive::Trouble> googleTrouble();
+    // Looks at a Google Drive place's trouble again, then calls `then` (at once for any other place).
+    void recheckGoogleTrouble(std::function<void()> then);
+    // The system's last answer about the place folder; none without a place, while Google Drive's
+    // trouble speaks instead, or before anything is known.
+    std::optional<GoogleDrive::Access> placeAccess();
+    // The remedy offered beside a failed or held-up backup: a button's title and what it does.
+    struct Fix {
+        std::string title;
+        std::function<void()> run;
+    };
+    std::optional<Fix> currentFix();
 
     // --- the restore search ---
     // Starts a search unless one runs or the last one ended 60 s ago or less.
@@ -144,6 +166,7 @@ private:
     void finishRun(const std::optional<CloudBackup::Outcome>& outcome, const std::string& failure, bool loud,
                    const Path& library, const std::string& signature, bool plainFolder);
     void tellFailure(const std::string& message, bool loud);
+    void endRefresh(std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled);
     double now() const;
     void searchPlaces(const std::vector<CloudBackup::Place>& places, const std::vector<bool>& readable);
     void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
@@ -164,6 +187,10 @@ private:
     std::shared_ptr<CancelFlag> cancel_;
     std::optional<std::string> toldError_;
     std::optional<std::pair<std::string, CloudBackup::Place>> described_;
+    // The Google Drive trouble of the place at that standardized path (none: no trouble).
+    std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled_;
+    bool lookingAtNames_ = false;
+    bool namesWaiting_ = false;
     std::int64_t revision_ = 0;
     std::optional<std::vector<CloudBackup::Found>> backups_;
     std::vector<CloudBackup::Place> stillLooking_;

@@ -144,7 +144,7 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
 
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const CloudBackupRules::Last last{now, false, "Waiting for Google Drive", 0, 0, "", "", true, 0};
-    const auto calm = CloudBackupRules::driveWords(last);
+    const auto calm = CloudBackupRules::driveWords(std::nullopt, last);
     check("drive: the waiting words are calm, with no red", calm && calm->first.starts_with("Waiting for "));
 
     ::chmod(markFile.c_str(), 0644);

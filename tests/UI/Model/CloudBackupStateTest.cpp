@@ -3,7 +3,10 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
+#include "library/MacPrivacy.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/GoogleDrive.h"
+#include "platform/Places.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
@@ -11,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -277,4 +282,72 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
     markUploads(*backup, "1");
     spinFor(1500);
     EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty()) << "a stopped watch tells nothing";
+}
+
+TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
+    Environment::Override home("ROZA_HOME", library.home.string());
+    const fs::path myDrive = library.home / "Library" / "CloudStorage" / "GoogleDrive-ann@example.com" / "My Drive";
+    fs::create_directories(myDrive);
+    const auto installed = GoogleDrive::installedCheck();
+    const auto running = GoogleDrive::runningCheck();
+    GoogleDrive::installedCheck() = [] { return true; };
+    GoogleDrive::runningCheck() = [] { return false; };
+    state.setPlace(myDrive, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::closed; }, 10000));
+    EXPECT_FALSE(state.placeAccess()) << "the trouble speaks instead";
+    EXPECT_FALSE(state.currentFix()) << "nothing here opens Google Drive";
+
+    // The copy is made and the user who asked is told it isn't uploading; it stays due.
+    test::PanelLibrary::clearToasts();
+    ASSERT_TRUE(runs(true));
+    const std::vector<std::string> told{"Backing up to Google Drive…",
+                                        "Google Drive is closed, so this copy isn't uploading"};
+    ASSERT_TRUE(spinUntil([&] { return toastTexts(Toasts::Tone::info) == told && !state.isWatchingUploads(); }, 10000));
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
+    const auto last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last && last->ok);
+    EXPECT_TRUE(state.needsBackup());
+    EXPECT_EQ(state.buttonWords(),
+              (CloudBackupRules::Words{"Google Drive is closed", "This copy isn't uploading until it's open."}));
+
+    // Signed out: the folder is gone while the drive is installed.
+    GoogleDrive::runningCheck() = [] { return true; };
+    fs::remove_all(myDrive);
+    state.refreshPlaces();
+    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::signedOut; }, 10000));
+    EXPECT_EQ(state.buttonWords().first, "Google Drive is signed out");
+    GoogleDrive::installedCheck() = installed;
+    GoogleDrive::runningCheck() = running;
+}
+
+TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 10000));
+    GoogleDrive::listingProbe() = probe;
+    const MacPrivacy::Need need = MacPrivacy::needFor(place, Places::homeFollowingOverride());
+    EXPECT_EQ(state.buttonWords().first, need.pane == MacPrivacy::Pane::fullDisk
+                                             ? std::string("Roza needs Full Disk Access")
+                                             : "Allow Roza to use " + need.name);
+    EXPECT_EQ(state.buttonWords().second, "Turn it on in Privacy & Security.");
+    EXPECT_FALSE(state.currentFix()) << "this desktop has no privacy settings to open";
+    EXPECT_FALSE(state.googleTrouble());
+}
+
+TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    const auto probe = GoogleDrive::listingProbe();
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    GoogleDrive::listingProbe() = [looks](const fs::path&) {
+        ++*looks;
+        return GoogleDrive::Access::allowed;
+    };
+    for (int call = 0; call < 4; ++call) state.refreshPlaces();
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    spinFor(300);
+    GoogleDrive::listingProbe() = probe;
+    EXPECT_EQ(looks->load(), 2);
+    EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
 }

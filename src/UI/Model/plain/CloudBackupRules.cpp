@@ -326,7 +326,15 @@ std::string failureText(const std::string& message) {
     return text;
 }
 
-std::optional<Words> driveWords(const std::optional<Last>& last) {
+std::optional<Words> driveWords(const std::optional<GoogleDrive::Trouble>& trouble, const std::optional<Last>& last) {
+    if (trouble) switch (*trouble) {
+        case GoogleDrive::Trouble::notInstalled:
+            return Words{"Google Drive isn't on this computer", "Install Google Drive for desktop and sign in."};
+        case GoogleDrive::Trouble::signedOut:
+            return Words{"Google Drive is signed out", "Sign in to it, and backup carries on."};
+        case GoogleDrive::Trouble::closed:
+            return Words{"Google Drive is closed", "This copy isn't uploading until it's open."};
+        }
     if (last && !last->ok && last->message.starts_with(kWaitingFor))
         return Words{last->message, "Its files aren't here yet. Trying again soon."};
     return std::nullopt;
@@ -349,7 +357,9 @@ Words cardWords(const Status& status, double now) {
             return {"Backing up… " + std::to_string(progress.percent()) + "%", progress.amountText()};
         return {"Backing up…", progress.amountText()};
     }
-    if (auto waiting = driveWords(status.last)) return *waiting;
+    if (auto drive = driveWords(status.trouble, status.last)) return *drive;
+    if (status.on && status.access == GoogleDrive::Access::refused)
+        if (auto kept = accessWords(status.access, status.need)) return *kept;
     if (status.upload) return uploadWords(*status.upload, now);
     if (!status.on) return {"Backup is off", status.placeLine};
     if (!status.last) return {"Waiting to back up", "The first backup starts in a few minutes."};
@@ -383,10 +393,32 @@ bool isWaiting(const std::optional<Last>& last, const std::string& signature) {
     return last->signature != signature;
 }
 
-bool needsBackup(const std::optional<Last>& last, const std::string& signature) {
+bool needsBackup(const std::optional<Last>& last, const std::string& signature,
+                 const std::optional<GoogleDrive::Trouble>& trouble) {
+    if (trouble == GoogleDrive::Trouble::closed) return true;
     if (last && !last->ok) return last->message.starts_with(kWaitingFor);
     if (last && (!last->uploaded || last->skipped > 0)) return true;
     return isWaiting(last, signature);
+}
+
+std::optional<GoogleDrive::Access> placeAccess(bool placeSet, const std::optional<GoogleDrive::Trouble>& trouble,
+                                               const std::optional<GoogleDrive::Access>& known) {
+    if (!placeSet || trouble) return std::nullopt;
+    return known;
+}
+
+std::optional<FixRule> fixRule(bool placeSet, const std::optional<GoogleDrive::Access>& access,
+                               const MacPrivacy::Need& need, const std::optional<Last>& last,
+                               const std::optional<GoogleDrive::Trouble>& trouble) {
+    using Kind = FixRule::Kind;
+    if (placeSet && access == GoogleDrive::Access::refused) return FixRule{Kind::privacySettings, need.pane};
+    if (placeSet && last && !last->ok && last->message.starts_with("Roza isn't allowed to use "))
+        return FixRule{Kind::privacySettings, last->message.find("Full Disk Access") != std::string::npos
+                                                  ? MacPrivacy::Pane::fullDisk
+                                                  : MacPrivacy::Pane::filesAndFolders};
+    if (trouble == GoogleDrive::Trouble::signedOut || trouble == GoogleDrive::Trouble::closed)
+        return FixRule{Kind::openGoogleDrive, MacPrivacy::Pane::filesAndFolders};
+    return std::nullopt;
 }
 
 bool nudgeDue(const JSONValue& cloudBackup, const JSONValue& welcomeCompleted, const JSONValue& nudge,

@@ -127,8 +127,9 @@ std::string durationText(double seconds);
 std::string countText(std::int64_t done, std::int64_t total);
 // The reason shown under "Couldn't back up": the first sentence, never repeating "Couldn't back up".
 std::string failureText(const std::string& message);
-// Words for a run that waited for the place's files to arrive.
-std::optional<Words> driveWords(const std::optional<Last>& last);
+// Words for a Google Drive place in trouble, else for a last run that waited for the place's files to
+// arrive; none when there is neither.
+std::optional<Words> driveWords(const std::optional<GoogleDrive::Trouble>& trouble, const std::optional<Last>& last);
 // Words for a place folder the system asks about or keeps the program out of; none when it is allowed
 // or nothing is known.
 std::optional<Words> accessWords(const std::optional<GoogleDrive::Access>& access, const MacPrivacy::Need& need);
@@ -143,6 +144,10 @@ struct Status {
     std::string placeName; // the place's short name
     // Where the library lives while backup is off: on this computer alone, or in its shared folder.
     std::string placeLine = "Your library is only on this computer.";
+    std::optional<GoogleDrive::Trouble> trouble = std::nullopt; // of a Google Drive place
+    // What the system last answered about the place folder, and what that folder needs.
+    std::optional<GoogleDrive::Access> access = std::nullopt;
+    MacPrivacy::Need need = {};
     bool operator==(const Status&) const = default;
 };
 // The card's and the button's title and detail.
@@ -164,8 +169,28 @@ TopWords heroWords(const std::string& title, const std::string& detail);
 
 // The library changed since its last good backup, or has none: the signature rule of needsBackup.
 bool isWaiting(const std::optional<Last>& last, const std::string& signature);
-// Whether the open library is due for a backup (with backup on and no run under way).
-bool needsBackup(const std::optional<Last>& last, const std::string& signature);
+// Whether the open library is due for a backup (with backup on and no run under way): always while
+// its Google Drive place is closed, since the copy there has not gone anywhere.
+bool needsBackup(const std::optional<Last>& last, const std::string& signature,
+                 const std::optional<GoogleDrive::Trouble>& trouble = std::nullopt);
+
+// What the place's access answer is worth to the words: Google Drive's trouble speaks first, so
+// there is none then; none also when there is no place or nothing is known.
+std::optional<GoogleDrive::Access> placeAccess(bool placeSet, const std::optional<GoogleDrive::Trouble>& trouble,
+                                               const std::optional<GoogleDrive::Access>& known);
+
+// The one-click remedy next to a failed or held-up backup, by the first rule that holds: the system
+// keeps the program out of the place, or the last run said so, or Google Drive is signed out or
+// closed.
+struct FixRule {
+    enum class Kind { privacySettings, openGoogleDrive };
+    Kind kind = Kind::privacySettings;
+    MacPrivacy::Pane pane = MacPrivacy::Pane::filesAndFolders; // for privacySettings
+    bool operator==(const FixRule&) const = default;
+};
+std::optional<FixRule> fixRule(bool placeSet, const std::optional<GoogleDrive::Access>& access,
+                               const MacPrivacy::Need& need, const std::optional<Last>& last,
+                               const std::optional<GoogleDrive::Trouble>& trouble);
 
 // The nudge: backup never set up, the welcome done, at least 10 saves, and no rest still running.
 bool nudgeDue(const JSONValue& cloudBackup, const JSONValue& welcomeCompleted, const JSONValue& nudge,

@@ -169,6 +169,80 @@ TEST(CloudBackupRulesTest, OffWordsSayWhereTheLibraryLives) {
     EXPECT_EQ(cardWords(off, 0), (Words{"Backup is off", "This library is in its shared folder."}));
 }
 
+TEST(CloudBackupRulesTest, GoogleDriveTroubleSpeaksBeforeTheLastRunAndTheAccessAnswer) {
+    using Trouble = GoogleDrive::Trouble;
+    const Last waited = failedRun(kNow, "Waiting for Google Drive");
+    const std::vector<std::pair<std::optional<Trouble>, std::optional<Words>>> cases{
+        {Trouble::notInstalled,
+         Words{"Google Drive isn't on this computer", "Install Google Drive for desktop and sign in."}},
+        {Trouble::signedOut, Words{"Google Drive is signed out", "Sign in to it, and backup carries on."}},
+        {Trouble::closed, Words{"Google Drive is closed", "This copy isn't uploading until it's open."}},
+        {std::nullopt, Words{"Waiting for Google Drive", "Its files aren't here yet. Trying again soon."}},
+    };
+    for (const auto& [trouble, words] : cases) {
+        EXPECT_EQ(driveWords(trouble, waited), words);
+        Status status;
+        status.on = true;
+        status.last = waited;
+        status.trouble = trouble;
+        status.access = GoogleDrive::Access::refused;
+        EXPECT_EQ(cardWords(status, kNow), *words);
+    }
+    // A good run says nothing, whatever its message.
+    Last good = goodRun();
+    good.message = "Waiting for Google Drive";
+    EXPECT_FALSE(driveWords(std::nullopt, good));
+
+    // Without trouble, a folder the system keeps the program out of is said before the last run.
+    Status kept;
+    kept.on = true;
+    kept.last = goodRun();
+    kept.access = GoogleDrive::Access::refused;
+    kept.need = {"Nextcloud", MacPrivacy::Pane::filesAndFolders, std::nullopt};
+    EXPECT_EQ(cardWords(kept, kNow), (Words{"Allow Roza to use Nextcloud", "Turn it on in Privacy & Security."}));
+    kept.access = GoogleDrive::Access::allowed;
+    EXPECT_EQ(cardWords(kept, kNow).first, "Backed up 1 hour ago");
+    // While a run is under way its progress is said.
+    kept.access = GoogleDrive::Access::refused;
+    kept.progress = Progress{{}, false, "Nextcloud", kNow};
+    EXPECT_EQ(cardWords(kept, kNow).first, "Backing up…");
+
+    // The access answer counts only with a place and no trouble; a closed drive is always due.
+    EXPECT_EQ(placeAccess(true, std::nullopt, GoogleDrive::Access::refused), GoogleDrive::Access::refused);
+    EXPECT_FALSE(placeAccess(true, Trouble::closed, GoogleDrive::Access::refused));
+    EXPECT_FALSE(placeAccess(false, std::nullopt, GoogleDrive::Access::refused));
+    EXPECT_TRUE(needsBackup(goodRun(), "s", Trouble::closed));
+    EXPECT_FALSE(needsBackup(goodRun(), "s", Trouble::signedOut));
+}
+
+TEST(CloudBackupRulesTest, TheFixIsTheFirstRuleThatHolds) {
+    using Trouble = GoogleDrive::Trouble;
+    using Access = GoogleDrive::Access;
+    using Kind = FixRule::Kind;
+    using Pane = MacPrivacy::Pane;
+    const MacPrivacy::Need disk{"that folder", Pane::fullDisk, std::nullopt};
+    const Last notAllowedDisk = failedRun(kNow, "Roza isn't allowed to use that folder. Turn on Full Disk Access "
+                                                "for Roza in Privacy & Security.");
+    const Last notAllowedFolder = failedRun(kNow, "Roza isn't allowed to use Google Drive. Turn it on.");
+    struct Case {
+        bool placeSet;
+        std::optional<Access> access;
+        std::optional<Last> last;
+        std::optional<Trouble> trouble;
+        std::optional<FixRule> fix;
+    };
+    const std::vector<Case> cases{
+        {true, Access::refused, std::nullopt, std::nullopt, FixRule{Kind::privacySettings, Pane::fullDisk}},
+        {true, Access::allowed, notAllowedDisk, std::nullopt, FixRule{Kind::privacySettings, Pane::fullDisk}},
+        {true, std::nullopt, notAllowedFolder, std::nullopt, FixRule{Kind::privacySettings, Pane::filesAndFolders}},
+        {false, Access::refused, notAllowedDisk, Trouble::closed, FixRule{Kind::openGoogleDrive}},
+        {true, std::nullopt, std::nullopt, Trouble::signedOut, FixRule{Kind::openGoogleDrive}},
+        {true, std::nullopt, std::nullopt, Trouble::notInstalled, std::nullopt},
+        {true, Access::allowed, failedRun(kNow), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fixRule(c.placeSet, c.access, disk, c.last, c.trouble), c.fix);
+}
+
 TEST(CloudBackupRulesTest, UploadWordsWaitThirtySecondsBeforeTheyComplain) {
     Upload upload{"iCloud Drive", 0, 0, std::string("Not now"), kNow - 60, 0, kNow - 29, false, std::nullopt};
     EXPECT_FALSE(stuckWords(upload, kNow));
