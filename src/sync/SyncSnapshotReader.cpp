@@ -292,8 +292,8 @@ template <class Map, class Value> void putInOrder(Map& map, std::string& name, V
         map.insert_or_assign(std::move(name), std::forward<Value>(value));
 }
 
-CanonicalMap<SyncEntity::Field> readFields(Cursor& in) {
-    CanonicalMap<SyncEntity::Field> fields;
+SyncEntity::Fields readFields(Cursor& in) {
+    SyncEntity::Fields fields;
     in.members([&](std::string& name) {
         in.expect(R"({"order":)");
         SyncOrder order = readOrder(in);
