@@ -34,19 +34,9 @@ SyncChange changeWith(SyncOp op) {
                       SyncTarget{SyncTarget::Kind::item, "i18bcfe5680018bcfe578920"}, std::move(op)};
 }
 
-std::string errorOf(const auto& decoded) {
-    const auto* error = std::get_if<SyncDecodeError>(&decoded);
-    return error ? error->description() : "";
-}
-
-} // namespace
-
-TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
-    SyncFields fields{{"title", SyncValue::text("Poster")},
-                      {"trash", SyncValue::flag(true)},
-                      {"width", SyncValue::number(1920)},
-                      {"note", SyncValue::none()}};
-    std::vector<SyncOp> ops = {
+// One op of every case, and some cases twice, over the fields given.
+std::vector<SyncOp> everyOp(const SyncFields& fields) {
+    return {
         {SyncOp::Create{fields}},
         {SyncOp::Set{"title", SyncValue::text("a/b \"c\"")}},
         {SyncOp::Set{"colour", SyncValue::none()}},
@@ -61,7 +51,21 @@ TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
         {SyncOp::Forget{}},
         {SyncOp::Machine{fields}},
     };
-    for (const auto& op : ops) {
+}
+
+std::string errorOf(const auto& decoded) {
+    const auto* error = std::get_if<SyncDecodeError>(&decoded);
+    return error ? error->description() : "";
+}
+
+} // namespace
+
+TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
+    SyncFields fields{{"title", SyncValue::text("Poster")},
+                      {"trash", SyncValue::flag(true)},
+                      {"width", SyncValue::number(1920)},
+                      {"note", SyncValue::none()}};
+    for (const auto& op : everyOp(fields)) {
         SyncChange change = changeWith(op);
         std::string text = toJSON(change).encoded();
         auto decoded = decodeChange(text);
@@ -205,22 +209,10 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
                             {"note", SyncValue::none()},
                             {"\u00e9", SyncValue::flag(false)},
                             {"", SyncValue::text("")}};
-    const std::vector<SyncOp> ops = {
-        {SyncOp::Create{fields}},
-        {SyncOp::Create{{}}},
-        {SyncOp::Set{"title", SyncValue::text("a/b \"c\"")}},
-        {SyncOp::Set{"colour", SyncValue::none()}},
-        {SyncOp::Set{"starred", SyncValue::flag(false)}},
-        {SyncOp::TagAdd{"t-red"}},
-        {SyncOp::TagRemove{"red", {}}},
-        {SyncOp::TagRemove{"red", {ChangeID{"a", 9, 1}, ChangeID{"b\"", UINT64_MAX, 0}}}},
-        {SyncOp::CommentAdd{"c1", SyncValue::text("{\"text\":\"hi\"}")}},
-        {SyncOp::CommentRemove{"c1"}},
-        {SyncOp::Remove{}},
-        {SyncOp::Restore{}},
-        {SyncOp::Forget{}},
-        {SyncOp::Machine{fields}},
-    };
+    std::vector<SyncOp> ops = everyOp(fields);
+    ops.push_back({SyncOp::Create{{}}});
+    ops.push_back({SyncOp::Set{"starred", SyncValue::flag(false)}});
+    ops.push_back({SyncOp::TagRemove{"red", {ChangeID{"b\"", UINT64_MAX, 0}}}});
     std::vector<SyncChange> every;
     for (const auto& op : ops) every.push_back(changeWith(op));
     every.push_back(SyncChange{ChangeID{"m\u00e9\\", 0, UINT64_MAX}, Stamp{INT64_MIN, UINT32_MAX, "m\u00e9\\"},
