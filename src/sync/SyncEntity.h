@@ -41,8 +41,8 @@ struct SyncEntity {
     Fields comments;
     TextSet removedComments;
     CanonicalFlatMap<Bundle> machine; // per machine, its newest bundle
-    std::optional<SyncOrder> removed;
-    std::optional<SyncOrder> restored;
+    OutOfLine<SyncOrder> removed;     // kept out of line: few entities are ever removed
+    OutOfLine<SyncOrder> restored;
     bool forgotten = false;
 
     static SyncEntity fresh(Kind kind) {

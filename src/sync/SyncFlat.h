@@ -11,6 +11,8 @@
 #include <compare>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -189,6 +191,41 @@ private:
     }
 
     std::vector<value_type> entries_;
+};
+
+// An optional value kept out of line, for marks nearly every entity lacks: an empty one takes one
+// pointer instead of the whole value's room. It copies the value with it and offers what its users
+// took from std::optional.
+template <class T> class OutOfLine {
+public:
+    OutOfLine() = default;
+    OutOfLine(std::nullopt_t) {}
+    OutOfLine(const T& value) : value_(std::make_unique<T>(value)) {}
+    OutOfLine(T&& value) : value_(std::make_unique<T>(std::move(value))) {}
+    OutOfLine(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+    OutOfLine(const OutOfLine& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    OutOfLine(OutOfLine&&) noexcept = default;
+    OutOfLine& operator=(const OutOfLine& other) {
+        if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    OutOfLine& operator=(OutOfLine&&) noexcept = default;
+
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return *value_; }
+    T& operator*() { return *value_; }
+    const T* operator->() const { return value_.get(); }
+    T* operator->() { return value_.get(); }
+    operator std::optional<T>() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+    void reset() { value_.reset(); }
+
+    bool operator==(const OutOfLine& other) const {
+        return value_ && other.value_ ? *value_ == *other.value_ : value_ == other.value_;
+    }
+
+private:
+    std::unique_ptr<T> value_;
 };
 
 } // namespace roza

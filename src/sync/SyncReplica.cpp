@@ -21,8 +21,11 @@ void putWhenNewer(Map& map, const std::string& key, const Value& value, const Sy
     if (!placed && found->second.order < order) found->second = typename Map::mapped_type{value, order};
 }
 
-void takeWhenNewer(std::optional<SyncOrder>& mine, const std::optional<SyncOrder>& incoming) {
-    if (incoming && (!mine || *mine < *incoming)) mine = incoming;
+void takeWhenNewer(OutOfLine<SyncOrder>& mine, const SyncOrder& incoming) {
+    if (!mine || *mine < incoming) mine = incoming;
+}
+void takeWhenNewer(OutOfLine<SyncOrder>& mine, const OutOfLine<SyncOrder>& incoming) {
+    if (incoming) takeWhenNewer(mine, *incoming);
 }
 
 void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& order) {
@@ -149,7 +152,7 @@ void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vect
         if (!newest || stamp.wall > newest->wall || (stamp.wall == newest->wall && stamp.logic > newest->logic))
             newest = Stamp{stamp.wall, stamp.logic, clock.mac()};
     };
-    const auto takeOrder = [&](const std::optional<SyncOrder>& order) {
+    const auto takeOrder = [&](const auto& order) {
         if (order) take(order->stamp);
     };
     for (const auto& [target, entity] : replica.entities) {
