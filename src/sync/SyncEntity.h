@@ -6,10 +6,10 @@
 
 #include "base/Text.h"
 #include "sync/records/SyncChange.h"
+#include "sync/SyncFlat.h"
 #include "sync/SyncOrder.h"
 
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,19 +27,22 @@ struct SyncEntity {
         bool operator==(const Bundle&) const = default;
     };
     using Kind = SyncTarget::Kind;
-    using TextSet = std::set<std::string, CanonicalLess>;
+    // Sorted vectors: an entity holds a few of each.
+    using Fields = CanonicalFlatMap<Field>;
+    using IDSet = FlatSet<ChangeID>;
+    using TextSet = FlatSet<std::string, CanonicalThreeWay>;
 
     Kind kind = Kind::item;
     std::optional<SyncOrder> created;  // the oldest create applied
     std::optional<std::string> origin; // the machine of that create: the one that saved or made it
-    CanonicalMap<Field> fields;
-    CanonicalMap<std::set<ChangeID>> tagAdds; // per tag, the adds that still count
-    std::set<ChangeID> removedTagAdds;        // adds a removal covered, for every tag
-    CanonicalMap<Field> comments;
+    Fields fields;
+    CanonicalFlatMap<IDSet> tagAdds; // per tag, the adds that still count
+    IDSet removedTagAdds;            // adds a removal covered, for every tag
+    Fields comments;
     TextSet removedComments;
-    CanonicalMap<Bundle> machine; // per machine, its newest bundle
-    std::optional<SyncOrder> removed;
-    std::optional<SyncOrder> restored;
+    CanonicalFlatMap<Bundle> machine; // per machine, its newest bundle
+    OutOfLine<SyncOrder> removed;     // kept out of line: few entities are ever removed
+    OutOfLine<SyncOrder> restored;
     bool forgotten = false;
 
     static SyncEntity fresh(Kind kind) {

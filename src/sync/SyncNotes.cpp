@@ -84,6 +84,8 @@ std::optional<std::vector<SyncChange>> read(std::string_view bytes) {
     if (newline == std::string_view::npos) return std::nullopt;
     const std::string_view body = bytes.substr(0, newline);
     if (hexString(sha256(body)) != bytes.substr(newline + 1)) return std::nullopt;
+    // A note this program wrote reads straight from its text; any other layout the general way.
+    if (auto changes = PeerText::readChanges(body)) return changes;
     JSONParser parser(JSONShape::manyValues);
     auto root = parser.parse(body);
     if (!root) return std::nullopt;

@@ -9,26 +9,23 @@ namespace roza {
 namespace {
 
 // Stores the entry when the map has none under the key or the one it has is older.
-template <class Map, class Entry> void putWhenNewer(Map& map, const std::string& key, Entry&& entry) {
-    auto found = map.find(key);
-    if (found == map.end())
-        map.emplace(key, std::forward<Entry>(entry));
-    else if (found->second.order < entry.order)
-        found->second = std::forward<Entry>(entry);
+template <class Map, class Entry> void putWhenNewer(Map& map, const std::string& key, const Entry& entry) {
+    auto [found, placed] = map.try_emplace(key, entry);
+    if (!placed && found->second.order < entry.order) found->second = entry;
 }
 
 // The same for a value and the order of the change that writes it, copied only when it is stored.
 template <class Map, class Value>
 void putWhenNewer(Map& map, const std::string& key, const Value& value, const SyncOrder& order) {
-    auto found = map.find(key);
-    if (found == map.end())
-        map.emplace(key, typename Map::mapped_type{value, order});
-    else if (found->second.order < order)
-        found->second = typename Map::mapped_type{value, order};
+    auto [found, placed] = map.try_emplace(key, value, order);
+    if (!placed && found->second.order < order) found->second = typename Map::mapped_type{value, order};
 }
 
-void takeWhenNewer(std::optional<SyncOrder>& mine, const std::optional<SyncOrder>& incoming) {
-    if (incoming && (!mine || *mine < *incoming)) mine = incoming;
+void takeWhenNewer(OutOfLine<SyncOrder>& mine, const SyncOrder& incoming) {
+    if (!mine || *mine < incoming) mine = incoming;
+}
+void takeWhenNewer(OutOfLine<SyncOrder>& mine, const OutOfLine<SyncOrder>& incoming) {
+    if (incoming) takeWhenNewer(mine, *incoming);
 }
 
 void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& order) {
@@ -40,6 +37,7 @@ void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& orde
                     entity.created = order;
                     entity.origin = change.id.mac;
                 }
+                if (entity.fields.empty()) entity.fields.reserve(op.fields.size());
                 for (const auto& [name, value] : op.fields) putWhenNewer(entity.fields, name, value, order);
             } else if constexpr (std::is_same_v<T, SyncOp::Set>) {
                 putWhenNewer(entity.fields, op.field, op.value, order);
@@ -82,10 +80,10 @@ void fold(SyncEntity& mine, const SyncEntity& incoming) {
     for (const auto& [tag, ids] : incoming.tagAdds) mine.tagAdds[tag].insert(ids.begin(), ids.end());
     if (!mine.removedTagAdds.empty())
         for (auto& [tag, ids] : mine.tagAdds)
-            std::erase_if(ids, [&](const ChangeID& id) { return mine.removedTagAdds.contains(id); });
+            erase_if(ids, [&](const ChangeID& id) { return mine.removedTagAdds.contains(id); });
     mine.removedComments.insert(incoming.removedComments.begin(), incoming.removedComments.end());
     for (const auto& [key, comment] : incoming.comments) putWhenNewer(mine.comments, key, comment);
-    std::erase_if(mine.comments, [&](const auto& entry) { return mine.removedComments.contains(entry.first); });
+    erase_if(mine.comments, [&](const auto& entry) { return mine.removedComments.contains(entry.first); });
     for (const auto& [mac, bundle] : incoming.machine) putWhenNewer(mine.machine, mac, bundle);
     takeWhenNewer(mine.removed, incoming.removed);
     takeWhenNewer(mine.restored, incoming.restored);
@@ -161,7 +159,7 @@ void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vect
         if (!newest || stamp.wall > newest->wall || (stamp.wall == newest->wall && stamp.logic > newest->logic))
             newest = Stamp{stamp.wall, stamp.logic, clock.mac()};
     };
-    const auto takeOrder = [&](const std::optional<SyncOrder>& order) {
+    const auto takeOrder = [&](const auto& order) {
         if (order) take(order->stamp);
     };
     for (const auto& [target, entity] : replica.entities) {

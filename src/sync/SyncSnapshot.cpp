@@ -189,8 +189,8 @@ SyncEntity::Field readField(const JSONElement& element) {
     return {accepted(readSyncValue(present(slot[1]))), accepted(readSyncOrder(present(slot[0])))};
 }
 
-CanonicalMap<SyncEntity::Field> readFields(const std::optional<JSONElement>& member) {
-    CanonicalMap<SyncEntity::Field> fields;
+SyncEntity::Fields readFields(const std::optional<JSONElement>& member) {
+    SyncEntity::Fields fields;
     for (auto [name, element] : objectIn(member).members())
         fields.insert_or_assign(std::string(name), readField(element));
     return fields;

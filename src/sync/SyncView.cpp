@@ -14,7 +14,7 @@ namespace {
 
 using Kind = SyncTarget::Kind;
 
-SyncFields withoutOrders(const CanonicalMap<SyncEntity::Field>& fields) {
+SyncFields withoutOrders(const SyncEntity::Fields& fields) {
     SyncFields plain;
     for (const auto& [name, field] : fields) plain.emplace_hint(plain.end(), name, field.value);
     return plain;

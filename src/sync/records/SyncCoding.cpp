@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace roza {
@@ -380,6 +381,292 @@ void change(std::string& out, const SyncChange& change) {
     out += R"(,"target":)";
     target(out, change.target);
     out += '}';
+}
+
+namespace {
+
+// Whether none of the eight bytes is a quote, a backslash, a control character or beyond ASCII.
+bool plainWord(const char* bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const auto anyZero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    return !(anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
+             (word & highs));
+}
+
+} // namespace
+
+void Reader::string(std::string& out) {
+    out.clear();
+    expect('"');
+    const char* const start = at_;
+    const char* run = at_;
+    bool ascii = true;
+    for (;;) {
+        // Most texts hold nothing to undo: they are passed over eight bytes at a time.
+        while (end_ - at_ >= 8 && plainWord(at_)) at_ += 8;
+        if (at_ == end_) throw Departs{};
+        const auto c = static_cast<unsigned char>(*at_);
+        if (c == '"') break;
+        if (c < 0x20) throw Departs{};
+        if (c >= 0x80) ascii = false;
+        if (c != '\\') {
+            ++at_;
+            continue;
+        }
+        out.append(run, at_);
+        ++at_;
+        if (at_ == end_) throw Departs{};
+        switch (*at_++) {
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '/':
+            out += '/';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u': {
+            const Scalar code = hex4();
+            // A surrogate pair, or anything else the general reader rules on.
+            if (code >= 0xD800 && code <= 0xDFFF) throw Departs{};
+            appendUtf8(out, code);
+            break;
+        }
+        default:
+            throw Departs{};
+        }
+        run = at_;
+    }
+    // Escapes are ASCII, so the text as written is checked: outside texts only ASCII matches.
+    if (!ascii && !isValidUtf8(std::string_view(start, std::size_t(at_ - start)))) throw Departs{};
+    out.append(run, at_);
+    ++at_;
+}
+
+std::uint64_t Reader::unsignedInteger() {
+    const char* start = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    if (at_ == start || (*start == '0' && at_ - start > 1)) throw Departs{};
+    std::uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(start, at_, value);
+    if (error != std::errc() || stop != at_) throw Departs{};
+    return value;
+}
+
+std::int64_t Reader::signedInteger() {
+    const char* start = at_;
+    take('-');
+    const char* digits = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    if (at_ == digits || (*digits == '0' && (at_ - digits > 1 || digits != start))) throw Departs{};
+    std::int64_t value = 0;
+    const auto [stop, error] = std::from_chars(start, at_, value);
+    if (error != std::errc() || stop != at_) throw Departs{};
+    return value;
+}
+
+double Reader::number() {
+    const char* start = at_;
+    take('-');
+    const char* digits = at_;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+    const std::ptrdiff_t whole = at_ - digits;
+    if (whole == 0 || (*digits == '0' && whole > 1)) throw Departs{};
+    bool fraction = false;
+    if (take('.')) {
+        fraction = true;
+        const char* first = at_;
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+        if (at_ == first) throw Departs{};
+    }
+    if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+        fraction = true;
+        ++at_;
+        if (!take('+')) take('-');
+        const char* first = at_;
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+        if (at_ == first) throw Departs{};
+    }
+    if (!fraction && (whole > 18 || (*digits == '0' && digits != start))) throw Departs{};
+    double value = 0;
+    const auto [stop, error] = std::from_chars(start, at_, value);
+    if (error != std::errc() || stop != at_) throw Departs{};
+    return value;
+}
+
+Scalar Reader::hex4() {
+    if (end_ - at_ < 4) throw Departs{};
+    Scalar code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = *at_++;
+        code <<= 4;
+        if (c >= '0' && c <= '9')
+            code |= Scalar(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            code |= Scalar(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            code |= Scalar(c - 'A' + 10);
+        else
+            throw Departs{};
+    }
+    return code;
+}
+
+ChangeID readID(Reader& in) {
+    ChangeID id;
+    in.expect(R"({"counter":)");
+    id.counter = in.unsignedInteger();
+    in.expect(R"(,"incarnation":)");
+    id.incarnation = in.unsignedInteger();
+    in.expect(R"(,"mac":)");
+    in.string(id.mac);
+    in.expect('}');
+    return id;
+}
+
+Stamp readStamp(Reader& in) {
+    Stamp stamp;
+    in.expect(R"({"logic":)");
+    const std::uint64_t logic = in.unsignedInteger();
+    if (logic > UINT32_MAX) throw Departs{};
+    stamp.logic = std::uint32_t(logic);
+    in.expect(R"(,"mac":)");
+    in.string(stamp.mac);
+    in.expect(R"(,"wall":)");
+    stamp.wall = in.signedInteger();
+    in.expect('}');
+    return stamp;
+}
+
+SyncTarget readTarget(Reader& in) {
+    SyncTarget target;
+    in.expect(R"({"id":)");
+    in.string(target.id);
+    in.expect(R"(,"kind":)");
+    const auto kind = SyncTarget::kindNamed(in.string());
+    if (!kind) throw Departs{};
+    target.kind = *kind;
+    in.expect('}');
+    return target;
+}
+
+SyncValue readValue(Reader& in) {
+    if (in.take(R"({"none":{}})")) return SyncValue::none();
+    if (in.take(R"({"flag":{"_0":)")) {
+        const bool flag = in.boolean();
+        in.expect("}}");
+        return SyncValue::flag(flag);
+    }
+    if (in.take(R"({"number":{"_0":)")) {
+        const double number = in.number();
+        in.expect("}}");
+        return SyncValue::number(number);
+    }
+    in.expect(R"({"text":{"_0":)");
+    SyncValue value = SyncValue::text(in.string());
+    in.expect("}}");
+    return value;
+}
+
+namespace {
+
+// A list of fields; a name canonically equal to one before it sets that one's value, as the general
+// reader does.
+SyncFields readFieldsStraight(Reader& in) {
+    SyncFields fields;
+    in.members([&](std::string& name) {
+        SyncValue value = readValue(in);
+        if (fields.empty() || fields.key_comp()(std::prev(fields.end())->first, name))
+            fields.emplace_hint(fields.end(), std::move(name), std::move(value));
+        else
+            fields[name] = std::move(value);
+    });
+    return fields;
+}
+
+} // namespace
+
+SyncOp readOp(Reader& in) {
+    SyncOp op;
+    if (in.take(R"({"create":{"_0":)")) {
+        op = {SyncOp::Create{readFieldsStraight(in)}};
+    } else if (in.take(R"({"set":{"_0":)")) {
+        std::string field = in.string();
+        in.expect(R"(,"_1":)");
+        op = {SyncOp::Set{std::move(field), readValue(in)}};
+    } else if (in.take(R"({"tagAdd":{"_0":)")) {
+        op = {SyncOp::TagAdd{in.string()}};
+    } else if (in.take(R"({"tagRemove":{"_0":)")) {
+        std::string tag = in.string();
+        in.expect(R"(,"seen":)");
+        std::vector<ChangeID> seen;
+        in.list([&] { seen.push_back(readID(in)); });
+        op = {SyncOp::TagRemove{std::move(tag), std::move(seen)}};
+    } else if (in.take(R"({"commentAdd":{"_0":)")) {
+        std::string commentId = in.string();
+        in.expect(R"(,"_1":)");
+        op = {SyncOp::CommentAdd{std::move(commentId), readValue(in)}};
+    } else if (in.take(R"({"commentRemove":{"_0":)")) {
+        op = {SyncOp::CommentRemove{in.string()}};
+    } else if (in.take(R"({"machine":{"_0":)")) {
+        op = {SyncOp::Machine{readFieldsStraight(in)}};
+    } else if (in.take(R"({"remove":{)")) {
+        op = {SyncOp::Remove{}};
+    } else if (in.take(R"({"restore":{)")) {
+        op = {SyncOp::Restore{}};
+    } else {
+        in.expect(R"({"forget":{)");
+        op = {SyncOp::Forget{}};
+    }
+    in.expect("}}");
+    return op;
+}
+
+SyncChange readChange(Reader& in) {
+    SyncChange change;
+    in.expect(R"({"id":)");
+    change.id = readID(in);
+    in.expect(R"(,"op":)");
+    change.op = readOp(in);
+    in.expect(R"(,"stamp":)");
+    change.stamp = readStamp(in);
+    in.expect(R"(,"target":)");
+    change.target = readTarget(in);
+    in.expect('}');
+    return change;
+}
+
+std::optional<std::vector<SyncChange>> readChanges(std::string_view body) {
+    Reader in(body);
+    try {
+        std::vector<SyncChange> changes;
+        if (!body.empty() && body.front() == '[')
+            in.list([&] { changes.push_back(readChange(in)); });
+        else
+            changes.push_back(readChange(in));
+        if (!in.atEnd()) throw Departs{};
+        return changes;
+    } catch (const Departs&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace PeerText

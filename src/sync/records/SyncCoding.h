@@ -7,7 +7,11 @@
 #include "base/JSONValue.h"
 #include "sync/records/SyncChange.h"
 
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -51,6 +55,105 @@ void value(std::string& out, const SyncValue& value);
 void fields(std::string& out, const SyncFields& fields);
 void op(std::string& out, const SyncOp& op);
 void change(std::string& out, const SyncChange& change);
+} // namespace PeerText
+
+// Reading the peers' text straight, in exactly the layout PeerText writes (compact, keys in their
+// order, numbers and texts as written there), with no general JSON tree between. As soon as the text
+// departs from that layout in any way (a space, another key order, an unknown key, a null, a number
+// written otherwise, an escape the writer never gives for a scalar, bytes that are not UTF-8) the
+// reader throws `Departs`, and the general reader then decides: whatever is read here is what the
+// general reader gives for the same text.
+namespace PeerText {
+
+struct Departs {};
+
+// A cursor over the text that reads each part where the writer puts it and nothing else.
+class Reader {
+public:
+    explicit Reader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+
+    bool atEnd() const { return at_ == end_; }
+
+    // The exact bytes, or departs.
+    void expect(std::string_view bytes) {
+        if (!take(bytes)) throw Departs{};
+    }
+    void expect(char c) {
+        if (!take(c)) throw Departs{};
+    }
+    // Takes the byte when it is next.
+    bool take(char c) {
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+    // Takes the bytes when they are next.
+    bool take(std::string_view bytes) {
+        if (std::size_t(end_ - at_) < bytes.size() || std::memcmp(at_, bytes.data(), bytes.size()) != 0) return false;
+        at_ += bytes.size();
+        return true;
+    }
+
+    // A JSON string, its escapes undone; one holding bytes that are not UTF-8 departs.
+    std::string string() {
+        std::string out;
+        string(out);
+        return out;
+    }
+    void string(std::string& out);
+    // Digits alone, no leading zero, within 64 bits unsigned.
+    std::uint64_t unsignedInteger();
+    // An optional minus and digits, no leading zero, within 64 bits signed; "-0" departs.
+    std::int64_t signedInteger();
+    // A JSON number as the peers print a value: a whole number of up to 18 digits, or a fraction or
+    // an exponent. Negative zero and longer whole numbers depart: the general reader's integers pass
+    // through 64 bits before they become a double.
+    double number();
+    bool boolean() {
+        if (take("true")) return true;
+        expect("false");
+        return false;
+    }
+
+    // A list's elements, each read by `read`, separated by commas, between the brackets.
+    template <class Read> void list(Read&& read) {
+        expect('[');
+        if (take(']')) return;
+        do read();
+        while (take(','));
+        expect(']');
+    }
+    // An object's members under names of any text, each value read by `read(name)`. The name may be
+    // moved from.
+    template <class Read> void members(Read&& read) {
+        expect('{');
+        if (take('}')) return;
+        std::string name;
+        do {
+            string(name);
+            expect(':');
+            read(name);
+        } while (take(','));
+        expect('}');
+    }
+
+private:
+    Scalar hex4();
+
+    const char* at_;
+    const char* end_;
+};
+
+ChangeID readID(Reader& in);
+Stamp readStamp(Reader& in);
+SyncTarget readTarget(Reader& in);
+SyncValue readValue(Reader& in);
+SyncOp readOp(Reader& in);
+SyncChange readChange(Reader& in);
+// The changes of a note's body as the notes write it, a list of change lines or one line alone, or
+// nothing where the text departs from that layout.
+std::optional<std::vector<SyncChange>> readChanges(std::string_view body);
+
 } // namespace PeerText
 
 SyncDecoded<ChangeID> readChangeID(const JSONElement& element);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -31,19 +34,9 @@ SyncChange changeWith(SyncOp op) {
                       SyncTarget{SyncTarget::Kind::item, "i18bcfe5680018bcfe578920"}, std::move(op)};
 }
 
-std::string errorOf(const auto& decoded) {
-    const auto* error = std::get_if<SyncDecodeError>(&decoded);
-    return error ? error->description() : "";
-}
-
-} // namespace
-
-TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
-    SyncFields fields{{"title", SyncValue::text("Poster")},
-                      {"trash", SyncValue::flag(true)},
-                      {"width", SyncValue::number(1920)},
-                      {"note", SyncValue::none()}};
-    std::vector<SyncOp> ops = {
+// One op of every case, and some cases twice, over the fields given.
+std::vector<SyncOp> everyOp(const SyncFields& fields) {
+    return {
         {SyncOp::Create{fields}},
         {SyncOp::Set{"title", SyncValue::text("a/b \"c\"")}},
         {SyncOp::Set{"colour", SyncValue::none()}},
@@ -58,7 +51,21 @@ TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
         {SyncOp::Forget{}},
         {SyncOp::Machine{fields}},
     };
-    for (const auto& op : ops) {
+}
+
+std::string errorOf(const auto& decoded) {
+    const auto* error = std::get_if<SyncDecodeError>(&decoded);
+    return error ? error->description() : "";
+}
+
+} // namespace
+
+TEST(SyncCoding, everyOpAndValueReadsBackEqual) {
+    SyncFields fields{{"title", SyncValue::text("Poster")},
+                      {"trash", SyncValue::flag(true)},
+                      {"width", SyncValue::number(1920)},
+                      {"note", SyncValue::none()}};
+    for (const auto& op : everyOp(fields)) {
         SyncChange change = changeWith(op);
         std::string text = toJSON(change).encoded();
         auto decoded = decodeChange(text);
@@ -148,4 +155,126 @@ TEST(SyncCoding, numbersInTheShortestFormOfTheSyncPeers) {
         {123.456, "123.456"},
     };
     for (const auto& [value, text] : rows) EXPECT_EQ(shortestNumberText(value), text) << value;
+}
+
+namespace {
+
+// The changes of a note's body by the general reader: a list of changes or one alone.
+std::optional<std::vector<SyncChange>> generalChanges(std::string_view body) {
+    JSONParser parser;
+    auto root = parser.parse(body);
+    if (!root) return std::nullopt;
+    std::vector<SyncChange> changes;
+    const auto take = [&](const JSONElement& element) {
+        auto decoded = readSyncChange(element);
+        if (auto* change = std::get_if<SyncChange>(&decoded)) changes.push_back(std::move(*change));
+        return std::holds_alternative<SyncChange>(decoded);
+    };
+    if (root->isArray()) {
+        for (auto element : root->elements())
+            if (!take(element)) return std::nullopt;
+    } else if (!take(*root)) {
+        return std::nullopt;
+    }
+    return changes;
+}
+
+// Equal as values and, written again, byte for byte: canonically equal texts of other bytes differ.
+std::string written(const std::vector<SyncChange>& changes) {
+    std::string out;
+    for (const auto& change : changes) {
+        PeerText::change(out, change);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string lineOf(const SyncChange& change) {
+    std::string out;
+    PeerText::change(out, change);
+    return out;
+}
+
+} // namespace
+
+TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
+    const SyncFields fields{{"title", SyncValue::text("Poster \"big\"\t/ \\ \x7f é 😀 \u2028")},
+                            {"trash", SyncValue::flag(true)},
+                            {"width", SyncValue::number(1920)},
+                            {"ratio", SyncValue::number(-0.125)},
+                            {"tiny", SyncValue::number(1e-7)},
+                            {"big", SyncValue::number(18014398509481984.0)},
+                            {"huge", SyncValue::number(-1.5e300)},
+                            {"whole", SyncValue::number(123456789012345678.0)},
+                            {"note", SyncValue::none()},
+                            {"\u00e9", SyncValue::flag(false)},
+                            {"", SyncValue::text("")}};
+    std::vector<SyncOp> ops = everyOp(fields);
+    ops.push_back({SyncOp::Create{{}}});
+    ops.push_back({SyncOp::Set{"starred", SyncValue::flag(false)}});
+    ops.push_back({SyncOp::TagRemove{"red", {ChangeID{"b\"", UINT64_MAX, 0}}}});
+    std::vector<SyncChange> every;
+    for (const auto& op : ops) every.push_back(changeWith(op));
+    every.push_back(SyncChange{ChangeID{"m\u00e9\\", 0, UINT64_MAX}, Stamp{INT64_MIN, UINT32_MAX, "m\u00e9\\"},
+                               SyncTarget{SyncTarget::Kind::thing, "th/1 é"}, SyncOp{SyncOp::Remove{}}});
+    every.push_back(SyncChange{ChangeID{"m", 1, 1}, Stamp{INT64_MAX, 0, "m"}, SyncTarget{SyncTarget::Kind::board, "b"},
+                               SyncOp{SyncOp::Restore{}}});
+    std::string list = "[";
+    for (const auto& change : every) list += (list.size() > 1 ? "," : "") + lineOf(change);
+    list += "]";
+
+    const std::string remove = lineOf(changeWith({SyncOp::Remove{}}));
+    const auto replaced = [&](std::string from, std::string to) {
+        std::string text = lineOf(changeWith({SyncOp::Create{fields}}));
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string body;
+        bool straight; // read by the straight reader, else left to the general one
+    } cases[] = {
+        {list, true},
+        {"[" + remove + "]", true},
+        {"[]", true},
+        // Other bytes the general reader reads alike.
+        {replaced(R"("title")", R"("\u0074itle")"), true},
+        {replaced(R"(Poster)", R"(P\/o\u00e9ster)"), true},
+        // Out of order, and canonically equal to a name after it, whose value it then takes.
+        {replaced(R"("trash")", R"("e\u0301")"), true},
+        {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1920.0}})"), true},
+        {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1.92E3}})"), true},
+        // Left to the general reader, which reads some and refuses others.
+        {" " + remove, false},
+        {remove + "\n", false},
+        {remove + remove, false},
+        {"[" + remove + "," + "]", false},
+        {replaced(R"("title":)", R"("title" :)"), false},
+        {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":-0}})"), false},
+        {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":12345678901234567890}})"), false},
+        {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":01}})"), false},
+        {replaced(R"("trash":{"flag":{"_0":true}})", R"("trash":{"flag":{"_0":null}})"), false},
+        {replaced(R"(Poster)", R"(\ud83d\ude00)"), false},
+        {replaced(R"(Poster)", "\xff"), false},
+        {replaced(R"("kind":"item")", R"("kind":"folder")"), false},
+        {replaced(R"({"counter":1,"incarnation":)", R"({"incarnation":)"), false},
+        {replaced(R"({"counter":1,)", R"({"counter":1,"extra":2,)"), false},
+        {replaced(R"("logic":7)", R"("logic":4294967296)"), false},
+        {replaced(R"("wall":-5)", R"("wall":-05)"), false},
+        {replaced(R"({"create":)", R"({"rename":)"), false},
+        {replaced(R"("op":{"create":{"_0":)", R"("op":{"create":{"_1":1,"_0":)"), false},
+        {replaced(R"("stamp")", R"("when")"), false},
+    };
+    for (const auto& c : cases) {
+        const auto straight = PeerText::readChanges(c.body);
+        const auto general = generalChanges(c.body);
+        EXPECT_EQ(straight.has_value(), c.straight) << c.body;
+        if (straight) {
+            ASSERT_TRUE(general.has_value()) << c.body;
+            EXPECT_EQ(*straight, *general) << c.body;
+            EXPECT_EQ(written(*straight), written(*general)) << c.body;
+        }
+    }
+    // The list read straight is the changes it was written from.
+    EXPECT_EQ(written(*PeerText::readChanges(list)), written(every));
 }
