@@ -1,7 +1,8 @@
 // The sync card following a change of its state, shown, with the layout it asks for, in 2 ms or less:
 // while the set of rows stays (texts updated in place), when the set changes to one the card keeps
 // (each sample's rows and sync off's, shown again), and, printed beside them, when the rows are made
-// for the first time (each sample's rows, the two other computers' rows included); and what turning sync on would
+// for the first time (each sample's rows, the two other computers' rows included), made ahead on an
+// idle turn for a step a person takes, or at once; and what turning sync on would
 // upload, summed over the library's items, at 10,000 and 100,000 items (the reference: 1 ms per 10,000).
 
 #include "support/QtApp.h"
@@ -24,10 +25,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -109,8 +113,8 @@ void cardRebuild(benchmark::State& state) {
 }
 BENCHMARK(cardRebuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
-// The card turns from sync off to the sample for the first time: the sample's rows are made (once in
-// a card's life for each set of rows), printed beside the aim.
+// The card turns from sync off to the sample for the first time before the loop had an idle turn:
+// the sample's rows are made then (once in a card's life for each set of rows), printed beside the aim.
 void cardFirstRows(benchmark::State& state) {
     const std::string name = sampleAt(state.range(0));
     for (auto _ : state) {
@@ -123,10 +127,51 @@ void cardFirstRows(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.SetLabel(name + " from off, rows made the first time, aim 2 ms");
+    state.SetLabel(name + " from off at once, rows made the first time, not ahead, aim 2 ms");
     state.counters["aim_ms"] = 2;
 }
 BENCHMARK(cardFirstRows)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+
+// The loop's idle turns while nothing else happens, as between a card showing and a person's click.
+void idleTurns() {
+    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A step a person takes from what the card shows: a place picked, sync turned on, the upload done, a
+// pause, a resume. The card shows the first sample and the loop has had its idle turns, as it has by
+// the time a person clicks; the step's rows show for the first time in the card's life, made ahead.
+// This is what a person waits on the first time: a set the card cannot reach in one step (sync
+// off to a problem, say) comes from the bridge, not from a click, and is printed by cardFirstRows.
+// A transfer's sample keeps the facts of the sample before it: the other computers known then.
+struct Step {
+    const char* facts;
+    const char* from;
+    const char* to;
+};
+constexpr Step kSteps[] = {{"off", "off", "chosen"},        {"off", "chosen", "uploading"},
+                           {"alone", "uploading", "alone"}, {"synced", "downloading", "synced"},
+                           {"synced", "synced", "paused"},  {"paused", "paused", "synced"}};
+
+void cardNextStep(benchmark::State& state) {
+    const auto [facts, from, to] = kSteps[state.range(0)];
+    for (auto _ : state) {
+        state.PauseTiming();
+        SyncSettingsState::shared().showSample(facts);
+        auto shown = std::make_unique<ShownCard>(from);
+        idleTurns();
+        const int made = shown->card->setsMade();
+        state.ResumeTiming();
+        shown->turnTo(state, to);
+        state.PauseTiming();
+        if (shown->card->setsMade() != made) state.SkipWithError("the step's rows were not made ahead");
+        shown.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(from) + " -> " + to + ", rows shown the first time, made ahead, aim 2 ms");
+    state.counters["aim_ms"] = 2;
+}
+BENCHMARK(cardNextStep)->DenseRange(0, int(std::size(kSteps)) - 1)->Unit(benchmark::kMillisecond);
 
 // The look around a 10,404-item library with two places holding 20 mailboxes, off the main thread, in
 // 60 ms or less. What it reads today: the library's list for the upload size and the known libraries'

@@ -3,11 +3,14 @@
 // load of a small local page to ready within 150 ms.
 //
 // The loopback rows print the wall time and the CPU time of the whole process (client, proxy and
-// server together). The server closes its connection after each answer, so sent directly every
-// request opens one. Through the proxy the client keeps its connection to the proxy, as the engine
-// does, and the proxy opens one to the server per request. Beside it stands a bare relay: one
-// thread that passes each connection's bytes to a fresh connection to the server and back, with no
-// parsing and no decision: what a proxy costs that makes the client connect for every request.
+// server together). The server keeps a connection while the client allows it. Sent directly, the
+// requests either open a connection each (the reference the aim is put against) or share one kept
+// connection, as a browser does without a proxy. Through the proxy the client keeps its connection
+// to the proxy, as the engine does, and the proxy keeps its own to the server; one more row has a
+// server that closes after each answer, so the proxy opens a connection to it per request. Beside
+// them stands a bare relay: one thread that passes each connection's bytes to a fresh connection to
+// the server and back, with no parsing and no decision: what a proxy costs that makes the client
+// connect for every request.
 
 #include "platform/WebGuardProxy.h"
 #include "support/QtApp.h"
@@ -129,25 +132,29 @@ private:
     int fd_;
 };
 
-enum class Route { direct, proxy, bareRelay };
+enum class Route { direct, proxy, bareRelay, directKept, proxyToClosingServer };
 
 void BM_LoopbackRequests(benchmark::State& state) {
     const auto route = Route(state.range(0));
-    test::TestHttpServer server(smallPage);
+    test::TestHttpServer server(smallPage, route == Route::proxyToClosingServer
+                                               ? test::TestHttpServer::Connections::closeEach
+                                               : test::TestHttpServer::Connections::keepOpen);
     // The web page's own decision, as the engine's proxy asks it for a page that may open loopback.
     WebGuardProxy proxy([](const std::string& host, int port) {
         return WebPageRules::proxyDecision(NetGuard::current(), host, port, true);
     });
     BareRelay relay(server.port());
     const std::string origin = "127.0.0.1:" + std::to_string(server.port());
+    const bool proxied = route == Route::proxy || route == Route::proxyToClosingServer;
+    const bool kept = proxied || route == Route::directKept;
     const std::string request =
-        route == Route::proxy
-            ? "GET http://" + origin + "/a HTTP/1.1\r\nHost: " + origin + "\r\nProxy-Connection: keep-alive\r\n\r\n"
-            : "GET /a HTTP/1.1\r\nHost: " + origin + "\r\nConnection: close\r\n\r\n";
-    const int port = route == Route::bareRelay ? relay.port() : server.port();
+        proxied ? "GET http://" + origin + "/a HTTP/1.1\r\nHost: " + origin + "\r\nProxy-Connection: keep-alive\r\n\r\n"
+        : kept  ? "GET /a HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"
+                : "GET /a HTTP/1.1\r\nHost: " + origin + "\r\nConnection: close\r\n\r\n";
+    const int port = proxied ? proxy.port() : route == Route::bareRelay ? relay.port() : server.port();
     for (auto _ : state) {
-        if (route == Route::proxy) {
-            KeptConnection connection(proxy.port());
+        if (kept) {
+            KeptConnection connection(port);
             for (int i = 0; i < 200; ++i)
                 if (!connection.exchange(request)) {
                     state.SkipWithError("a request went unanswered or closed the connection");
@@ -158,15 +165,21 @@ void BM_LoopbackRequests(benchmark::State& state) {
                 if (test::rawExchange(port, request).empty()) state.SkipWithError("a request went unanswered");
         }
     }
-    state.SetLabel(route == Route::proxy
-                       ? "200 requests through the proxy on one kept connection (aim: within 1.2x direct)"
-                   : route == Route::bareRelay ? "200 requests through a bare relay, a connection each"
-                                               : "200 requests direct, a connection each");
+    const char* labels[] = {
+        "200 requests direct, a connection each",
+        "200 requests through the proxy on one kept connection, the server's kept too (aim: within 1.2x direct)",
+        "200 requests through a bare relay, a connection each",
+        "200 requests direct on one kept connection",
+        "200 requests through the proxy on one kept connection, the server closing after each",
+    };
+    state.SetLabel(labels[int(route)]);
 }
 BENCHMARK(BM_LoopbackRequests)
     ->Arg(int(Route::direct))
     ->Arg(int(Route::proxy))
     ->Arg(int(Route::bareRelay))
+    ->Arg(int(Route::directKept))
+    ->Arg(int(Route::proxyToClosingServer))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

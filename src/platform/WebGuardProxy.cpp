@@ -131,6 +131,12 @@ bool contains(const std::vector<std::string>& tokens, std::string_view token) {
     return std::find(tokens.begin(), tokens.end(), token) != tokens.end();
 }
 
+// Whether nothing has come on a kept connection since its last answer: no bytes, no close.
+bool idle(int fd) {
+    pollfd fds{fd, POLLIN | POLLRDHUP, 0};
+    return ::poll(&fds, 1, 0) == 0;
+}
+
 // The head's lines after the first one, without the hop-by-hop ones (those a Connection header
 // names too), each ended by CRLF.
 std::string endToEndHeaders(std::string_view head) {
@@ -344,22 +350,31 @@ int statusOf(std::string_view statusLine) {
     return status;
 }
 
+// What is left open after one plain request: the engine's connection, for its next request, and
+// the server's, for the next request to the same server.
+struct LeftOpen {
+    bool client = false;
+    bool server = false;
+};
+
 // One plain request, its head `head` already read (its body ends at `body`) and `pending` holding
 // what came behind it, sent to `server` in origin form with its body, and the answer passed back.
-// Returns whether the engine's connection may carry another request; `pending` then holds its
-// first bytes, if any.
-bool relayExchange(int client, int server, int wake, std::string_view head, BodyEnd body, std::string_view method,
-                   const std::string& pathAndQuery, std::string_view version, std::string& pending) {
-    // The engine's connection stays open unless it asked otherwise; the server's serves this request
-    // only, so the answer's end is told by its framing (or by the server closing).
+// `pending` then holds the next request's first bytes, if any.
+LeftOpen relayExchange(int client, int server, int wake, std::string_view head, BodyEnd body, std::string_view method,
+                       const std::string& pathAndQuery, std::string_view version, std::string& pending) {
+    // The engine's connection stays open unless it asked otherwise, and the server's too while the
+    // engine's does: the answer's end is told by its framing (or by the server closing).
     bool keep = version == "HTTP/1.1" && !contains(headerTokens(head, "connection"), "close") &&
                 !contains(headerTokens(head, "proxy-connection"), "close");
+    // The server's connection is kept only while nothing but the answer came on it and the server
+    // did not ask to close it.
+    bool serverKept = keep;
     std::string out = std::string(method) + " " + pathAndQuery + " " + std::string(version) + "\r\n" +
-                      endToEndHeaders(head) + "Connection: close\r\n\r\n";
+                      endToEndHeaders(head) + (keep ? "" : "Connection: close\r\n") + "\r\n";
     const std::size_t used = body.take(pending);
     out.append(pending, 0, used);
     pending.erase(0, used);
-    if (body.failed() || !sendAll(server, out)) return false;
+    if (body.failed() || !sendAll(server, out)) return {};
 
     char buffer[65536];
     std::string answer;               // the answer's head while it comes
@@ -370,56 +385,64 @@ bool relayExchange(int client, int server, int wake, std::string_view head, Body
         pollfd fds[3] = {{client, short(body.done() ? POLLRDHUP : POLLIN), 0}, {server, POLLIN, 0}, {wake, POLLIN, 0}};
         const int ready = ::poll(fds, 3, -1);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || (fds[2].revents & POLLIN)) return false;
-        if (body.done() && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) return false; // the engine gave up
+        if (ready <= 0 || (fds[2].revents & POLLIN)) return {};
+        if (body.done() && (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR))) return {}; // the engine gave up
         if (!body.done() && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-            if (got <= 0) return false; // the engine gave up on the request
+            if (got <= 0) return {}; // the engine gave up on the request
             const std::string_view bytes(buffer, static_cast<std::size_t>(got));
             const std::size_t part = body.take(bytes);
-            if (body.failed() || !sendAll(server, bytes.substr(0, part))) return false;
+            if (body.failed() || !sendAll(server, bytes.substr(0, part))) return {};
             pending.append(bytes.substr(part)); // the next request, sent ahead
         }
         if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         const ssize_t got = ::recv(server, buffer, sizeof buffer, 0);
         // A body that runs to the end of the connection ends here, and the engine learns its end
         // the same way; any other answer cut short is cut short for the engine too.
-        if (got <= 0) return false;
+        if (got <= 0) return {};
         std::string_view bytes(buffer, static_cast<std::size_t>(got));
         if (answerEnd) {
             const std::size_t part = answerEnd->take(bytes);
-            if (answerEnd->failed() || !sendAll(client, bytes.substr(0, part))) return false;
+            serverKept = serverKept && part == bytes.size();
+            if (answerEnd->failed() || !sendAll(client, bytes.substr(0, part))) return {};
         } else {
             answer.append(bytes);
             while (!answerEnd) {
                 const std::size_t end = answer.find("\r\n\r\n");
                 if (end == std::string::npos) {
-                    if (answer.size() > kHeadLimit) return false;
+                    if (answer.size() > kHeadLimit) return {};
                     break;
                 }
                 const std::string_view answerHead = std::string_view(answer).substr(0, end + 2);
                 std::string statusLine(answerHead.substr(0, answerHead.find("\r\n")));
                 const int status = statusOf(statusLine);
                 // No upgrade was asked for (the Upgrade header is not passed on), so a switch is a fault.
-                if (status < 100 || status == 101) return false;
+                if (status < 100 || status == 101) return {};
                 if (status < 200) { // an interim answer, passed on as it is
-                    if (!sendAll(client, statusLine + "\r\n" + endToEndHeaders(answerHead) + "\r\n")) return false;
+                    if (!sendAll(client, statusLine + "\r\n" + endToEndHeaders(answerHead) + "\r\n")) return {};
                     answer.erase(0, end + 4);
                     continue;
                 }
                 answerEnd = answerBody(answerHead, status, method);
-                if (!answerEnd) return false;
+                if (!answerEnd) return {};
                 keep = keep && answerEnd->kind() != BodyEnd::Kind::close;
+                serverKept = keep && statusLine.starts_with("HTTP/1.1 ") &&
+                             !contains(headerTokens(answerHead, "connection"), "close");
                 if (keep) statusLine = "HTTP/1.1" + statusLine.substr(statusLine.find(' '));
                 std::string rewritten =
                     statusLine + "\r\n" + endToEndHeaders(answerHead) + (keep ? "" : "Connection: close\r\n") + "\r\n";
                 const std::string_view after = std::string_view(answer).substr(end + 4);
-                rewritten += after.substr(0, answerEnd->take(after));
-                if (answerEnd->failed() || !sendAll(client, rewritten)) return false;
+                const std::size_t part = answerEnd->take(after);
+                serverKept = serverKept && part == after.size();
+                rewritten += after.substr(0, part);
+                if (answerEnd->failed() || !sendAll(client, rewritten)) return {};
             }
         }
         // Bytes behind the answer's end are dropped with the server's connection.
-        if (answerEnd && answerEnd->done()) return keep && body.done();
+        if (answerEnd && answerEnd->done()) {
+            const bool sent = body.done();
+            return {keep && sent, serverKept && sent};
+        }
     }
 }
 
@@ -558,7 +581,7 @@ void WebGuardProxy::work(Worker& self) {
     }
 }
 
-int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port, int wake) {
+int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port, int wake, std::string& connected) {
     for (const std::string& text : addresses) {
         sockaddr_storage storage{};
         socklen_t length = 0;
@@ -593,6 +616,7 @@ int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port
             ::fcntl(fd, F_SETFL, 0);
             noDelay(fd);
             ++serverConnections_;
+            connected = text;
             return fd;
         }
         ::close(fd);
@@ -603,6 +627,8 @@ int WebGuardProxy::connectTo(const std::vector<std::string>& addresses, int port
 void WebGuardProxy::serve(Worker& self, int client) {
     // What the engine sent that is not handled yet: the next request's first bytes, at times.
     std::string pending;
+    // The server connection the last request left open, if any; the worker closes it when this ends.
+    ServerConnection kept;
     while (true) {
         const std::optional<std::size_t> headEnd = readHead(client, pending, wake_[0]);
         if (!headEnd) return;
@@ -649,31 +675,43 @@ void WebGuardProxy::serve(Worker& self, int client) {
             addresses = std::vector<std::string>{"127.0.0.1"};
             port = *testPort;
         }
-        const int server = connectTo(*addresses, port, wake_[0]);
-        if (server < 0) return; // unreachable: closed unanswered too, and the page fails to load
-        bool stopped = false;
-        {
+        // A server connection kept from the last request serves this one only when it goes to the
+        // same host and port, to an address this request's decision gave, and the server has not
+        // closed it (or said anything unasked) meanwhile.
+        if (kept.fd >= 0 &&
+            (tunnel || kept.host != host || kept.port != port || !contains(*addresses, kept.address) || !idle(kept.fd)))
+            dropServer(self, kept);
+        if (kept.fd < 0) {
+            const int server = connectTo(*addresses, port, wake_[0], kept.address);
+            if (server < 0) return; // unreachable: closed unanswered too, and the page fails to load
             std::lock_guard guard(workersLock_);
-            self.server = server; // shut by a stop while it serves
-            stopped = stopping_;
+            self.server = server; // shut by a stop while it serves, closed by the worker when it ends
+            if (stopping_) return;
+            kept.fd = server;
+            kept.host = host;
+            kept.port = port;
         }
 
-        bool again = false;
-        if (!stopped && tunnel)
-            relayTunnel(client, server, wake_[0], pending);
-        else if (!stopped)
-            again = relayExchange(client, server, wake_[0], head, *body, method, pathAndQuery, version, pending);
-
-        {
-            std::lock_guard guard(workersLock_);
-            self.server = -1;
-            again = again && !stopping_;
+        if (tunnel) {
+            relayTunnel(client, kept.fd, wake_[0], pending);
+            return;
         }
-        // Closed only once no one else can see it, as the worker's sockets are; a stop's shutdown
-        // cannot reach it any more, so closing it is all that is left.
-        ::close(server);
-        if (!again) return;
+        const LeftOpen after =
+            relayExchange(client, kept.fd, wake_[0], head, *body, method, pathAndQuery, version, pending);
+        if (!after.server) dropServer(self, kept);
+        if (!after.client) return;
     }
+}
+
+void WebGuardProxy::dropServer(Worker& self, ServerConnection& server) {
+    {
+        std::lock_guard guard(workersLock_);
+        self.server = -1;
+    }
+    // Closed only once no one else can see it, as the worker's sockets are; a stop's shutdown
+    // cannot reach it any more, so closing it is all that is left.
+    ::close(server.fd);
+    server = ServerConnection();
 }
 
 } // namespace roza

@@ -7,11 +7,13 @@
 // those (a name is never looked up again between the check and the connection); a host it refuses,
 // or one it cannot reach, gets its connection closed without an answer.
 //
-// The engine's connection stays open for its next request (HTTP/1.1 persistent connections), so a
-// plain request costs one new connection, to the server, instead of two. Each request on it is
-// decided again, and one the decision refuses closes it. Each request goes to the server on a
-// connection of its own, so an answer's end is told by its framing (a length, chunks, no body) or
-// by the server closing, which closes the engine's connection too.
+// The engine's connection stays open for its next request (HTTP/1.1 persistent connections), and
+// so does the proxy's connection to the server while the server allows it: an answer framed by its
+// length or by chunks, no "Connection: close" from the server, nothing sent unasked behind it. Each
+// request on the engine's connection is decided again, and one the decision refuses closes it; the
+// kept server connection carries the next request only when it goes to the same host and port and
+// to an address that request's decision gave, else a new connection is opened to what it was
+// decided. An answer that runs to the end of the server's connection closes the engine's too.
 //
 // Connections are served by a pool of worker threads that wait in accept themselves, so the thread
 // that takes a connection serves it: no thread is started and no hand-over made per request. A
@@ -71,10 +73,21 @@ private:
     // Starts one more worker; called with `workersLock_` held.
     void startWorker();
     void work(Worker& self);
+    // A connection to a server, kept between one engine connection's requests, and what it was
+    // checked for.
+    struct ServerConnection {
+        int fd = -1;
+        std::string host;
+        int port = 0;
+        std::string address; // the numeric address it reached
+    };
+
     void serve(Worker& self, int client);
+    // Closes `server` and forgets it.
+    void dropServer(Worker& self, ServerConnection& server);
     void refused(const std::string& host);
-    // A connected socket to one of `addresses` at `port`, or -1.
-    int connectTo(const std::vector<std::string>& addresses, int port, int wake);
+    // A connected socket to one of `addresses` at `port`, or -1; `connected` says which address.
+    int connectTo(const std::vector<std::string>& addresses, int port, int wake, std::string& connected);
 
     Decide decide_;
     int listener_ = -1;

@@ -107,7 +107,7 @@ TEST(WebGuardProxy, plainRequestsGoToTheDecidedAddressInOriginForm) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].target, "/page?x=1");
     EXPECT_EQ(received[0].headers.count("proxy-connection"), 0u);
-    EXPECT_EQ(received[0].headers.at("connection"), "close"); // one request per server connection
+    EXPECT_EQ(received[0].headers.count("connection"), 0u); // the server may keep its connection
     EXPECT_EQ(received[0].headers.at("host"), "public.example");
     EXPECT_EQ(decisions.asked, 1);
     EXPECT_EQ(proxy.serverConnections(), 1);
@@ -412,4 +412,90 @@ TEST(WebGuardProxy, aRefusedRequestOnAKeptConnectionClosesIt) {
     EXPECT_EQ(proxy.serverConnections(), 1);
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].target, "/first");
+}
+
+TEST(WebGuardProxy, theServerConnectionCarriesTheNextRequestsWhileTheServerAllowsIt) {
+    struct Case {
+        const char* name;
+        TestHttpServer::Connections connections;
+        HttpReply reply;
+        std::string answerEnd;
+        int serverConnections; // for three requests on one engine connection
+    };
+    const std::vector<Case> cases = {
+        {"an answer with its length", TestHttpServer::Connections::keepOpen, {200, {}, "hello"}, "hello", 1},
+        {"a chunked answer",
+         TestHttpServer::Connections::keepOpen,
+         {200, {{"Transfer-Encoding", "chunked"}}, "", 0, {}, writes("5\r\nhello\r\n0\r\n\r\n")},
+         "0\r\n\r\n",
+         1},
+        {"a server that closes after each answer",
+         TestHttpServer::Connections::closeEach,
+         {200, {}, "hello"},
+         "hello",
+         3},
+        {"a server that asks to close",
+         TestHttpServer::Connections::keepOpen,
+         {200, {{"Connection", "close"}}, "hello"},
+         "hello",
+         3},
+        // What came behind the answer's end would be read as the next answer.
+        {"bytes behind the answer's length",
+         TestHttpServer::Connections::keepOpen,
+         {200, {{"Content-Length", "5"}}, "", 0, {}, writes("helloEXTRA")},
+         "hello",
+         3},
+    };
+    for (const Case& sent : cases) {
+        TestHttpServer server([&](const HttpExchange&) { return sent.reply; }, sent.connections);
+        Decisions decisions;
+        WebGuardProxy proxy(decisions.decide());
+        const std::string origin = "public.example:" + std::to_string(server.port());
+        RawConnection connection(proxy.port());
+        for (int i = 0; i < 3; ++i) {
+            connection.send("GET http://" + origin + "/" + std::to_string(i) + " HTTP/1.1\r\nHost: " + origin +
+                            "\r\n\r\n");
+            const std::string answer = connection.read(sent.answerEnd);
+            EXPECT_TRUE(answer.starts_with("HTTP/1.1 200") && answer.ends_with(sent.answerEnd))
+                << sent.name << " " << i << ": " << answer;
+        }
+        EXPECT_EQ(decisions.asked, 3) << sent.name; // each request decided, on a kept connection too
+        EXPECT_EQ(proxy.serverConnections(), sent.serverConnections) << sent.name;
+        EXPECT_EQ(server.connectionsAccepted(), sent.serverConnections) << sent.name;
+        ASSERT_EQ(server.received().size(), 3u) << sent.name;
+        EXPECT_EQ(server.received()[2].target, "/2") << sent.name;
+    }
+}
+
+TEST(WebGuardProxy, aKeptServerConnectionServesOnlyTheSameCheckedHostPortAndAddress) {
+    TestHttpServer first(page, TestHttpServer::Connections::keepOpen);
+    TestHttpServer second(page, TestHttpServer::Connections::keepOpen);
+    std::vector<std::string> asked;
+    std::string address = "127.0.0.1";
+    WebGuardProxy proxy([&](const std::string& host, int port) -> std::optional<std::vector<std::string>> {
+        asked.push_back(host + ":" + std::to_string(port));
+        return std::vector<std::string>{address};
+    });
+    const std::string at1 = ":" + std::to_string(first.port()), at2 = ":" + std::to_string(second.port());
+    RawConnection connection(proxy.port());
+    auto get = [&](const std::string& authority, const std::string& path) {
+        connection.send("GET http://" + authority + path + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n");
+        return connection.read("seen " + path).ends_with("seen " + path);
+    };
+    EXPECT_TRUE(get("one.example" + at1, "/a"));
+    EXPECT_TRUE(get("one.example" + at1, "/b")); // kept
+    EXPECT_TRUE(get("two.example" + at1, "/c")); // another host at the same address and port: a new connection
+    EXPECT_TRUE(get("two.example" + at2, "/d")); // another port
+    EXPECT_TRUE(get("one.example" + at1, "/e")); // back again: the last server connection was let go
+    address = "::ffff:127.0.0.1";                // the same host decided to another address
+    EXPECT_TRUE(get("one.example" + at1, "/f"));
+    EXPECT_TRUE(get("one.example" + at1, "/g")); // kept again
+
+    const std::vector<std::string> expected = {"one.example" + at1, "one.example" + at1, "two.example" + at1,
+                                               "two.example" + at2, "one.example" + at1, "one.example" + at1,
+                                               "one.example" + at1};
+    EXPECT_EQ(asked, expected);
+    EXPECT_EQ(proxy.serverConnections(), 5);
+    EXPECT_EQ(first.connectionsAccepted(), 4);
+    EXPECT_EQ(second.connectionsAccepted(), 1);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: each connection is one request, answered by the
-// test's handler on a thread of the server's own.
+// test's handler on a thread of the server's own. One made with `Connections::keepOpen` keeps a
+// connection for the next request while the client allows it (and the answer has a length).
 
 #include <atomic>
 #include <chrono>
@@ -37,8 +38,9 @@ struct HttpReply {
 class TestHttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpExchange&)>;
+    enum class Connections { closeEach, keepOpen };
 
-    explicit TestHttpServer(Handler handler);
+    explicit TestHttpServer(Handler handler, Connections connections = Connections::closeEach);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;
     TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -47,12 +49,19 @@ public:
     std::string url(const std::string& path = "/") const;
     // Every request received so far.
     std::vector<HttpExchange> received() const;
+    // The number of connections accepted so far.
+    int connectionsAccepted() const { return accepted_; }
 
 private:
     void serve();
     void answer(int client);
+    // Reads one request from `client` into `exchange`, `data` holding what came before and keeping
+    // what came behind it; false when the client closed first.
+    bool readRequest(int client, std::string& data, HttpExchange& exchange);
 
     Handler handler_;
+    Connections connections_;
+    std::atomic<int> accepted_{0};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

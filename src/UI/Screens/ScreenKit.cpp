@@ -278,7 +278,10 @@ ScreenText::ScreenText(QString text, const TextStyle& style, const ColourToken& 
 }
 
 void ScreenText::setText(const QString& text) {
-    if (text != text_) linesWidth_ = -1;
+    if (text != text_) {
+        linesWidth_ = -1;
+        forgetMeasures();
+    }
     text_ = text;
     setAccessibleName(text_);
     updateGeometry();
@@ -293,6 +296,7 @@ void ScreenText::setCentred(bool centred) {
 void ScreenText::setOneLine(bool oneLine) {
     oneLine_ = oneLine;
     linesWidth_ = -1;
+    forgetMeasures();
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     policy.setHeightForWidth(!oneLine);
     setSizePolicy(oneLine ? policy : sizePolicy());
@@ -304,17 +308,28 @@ void ScreenText::setOpacity(double opacity) {
     update();
 }
 
+void ScreenText::forgetMeasures() {
+    heights_.fill({0, 0});
+    advance_ = -1;
+}
+
 int ScreenText::heightForWidth(int width) const {
     if (oneLine_ || text_.isEmpty()) return int(std::ceil(style_.lineHeight));
+    width = std::max(1, width);
+    for (const auto& [known, height] : heights_)
+        if (known == width) return height;
     const QFontMetricsF metrics(font_);
-    const QRectF bound = metrics.boundingRect(QRectF(0, 0, std::max(1, width), 100000), Qt::TextWordWrap, text_);
+    const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text_);
     const int lines = std::max(1, int(std::lround(bound.height() / metrics.lineSpacing())));
-    return int(std::ceil(lines * style_.lineHeight));
+    const int height = int(std::ceil(lines * style_.lineHeight));
+    heights_[nextHeight_] = {width, height};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return height;
 }
 
 QSize ScreenText::sizeHint() const {
-    const double width = QFontMetricsF(font_).horizontalAdvance(text_);
-    return {int(std::ceil(width)) + 1, int(std::ceil(style_.lineHeight))};
+    if (advance_ < 0) advance_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
+    return {advance_ + 1, int(std::ceil(style_.lineHeight))};
 }
 
 QSize ScreenText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight))}; }

@@ -17,9 +17,11 @@
 #include <QPainterPath>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace roza {
@@ -127,6 +129,7 @@ protected:
 private:
     // The lines the text takes at the width, kept until either changes.
     const QStringList& shownLines();
+    void forgetMeasures();
 
     QString text_;
     TextStyle style_;
@@ -138,6 +141,11 @@ private:
     QStringList lines_;
     int linesWidth_ = -1;
     std::vector<CachedText> laidOut_;
+    // The text's measures, kept until it changes: a layout asks a wrapping text its height at the
+    // same few widths many times over, and each answer lays the text out anew.
+    mutable std::array<std::pair<int, int>, 4> heights_{}; // (width, height), width 0 for none
+    mutable std::size_t nextHeight_ = 0;
+    mutable int advance_ = -1;
 };
 
 // One line of text pieces, the pieces with an address drawn in `linkInk` and opened when clicked.

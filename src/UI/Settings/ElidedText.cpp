@@ -9,7 +9,7 @@ namespace roza {
 
 ElidedText::ElidedText(QString text, const TextStyle& style, const ColourToken& colour, Qt::TextElideMode mode,
                        QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), style_(style), colour_(colour), mode_(mode) {
+    : QWidget(parent), text_(std::move(text)), style_(style), font_(style_.font()), colour_(colour), mode_(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(text_);
 }
@@ -17,15 +17,24 @@ ElidedText::ElidedText(QString text, const TextStyle& style, const ColourToken& 
 void ElidedText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    advance_ = -1;
+    shownWidth_ = -1;
     setAccessibleName(text_);
     updateGeometry();
     update();
 }
 
-QString ElidedText::shownText() const { return QFontMetricsF(style_.font()).elidedText(text_, mode_, width()); }
+QString ElidedText::shownText() const {
+    if (shownWidth_ != width()) {
+        shown_ = QFontMetricsF(font_).elidedText(text_, mode_, width());
+        shownWidth_ = width();
+    }
+    return shown_;
+}
 
 QSize ElidedText::sizeHint() const {
-    return {int(std::ceil(QFontMetricsF(style_.font()).horizontalAdvance(text_))), int(std::ceil(style_.lineHeight))};
+    if (advance_ < 0) advance_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
+    return {advance_, int(std::ceil(style_.lineHeight))};
 }
 
 QSize ElidedText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight))}; }
@@ -33,7 +42,7 @@ QSize ElidedText::minimumSizeHint() const { return {0, int(std::ceil(style_.line
 void ElidedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(style_.font());
+    painter.setFont(font_);
     painter.setPen(colour_.color());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }

@@ -28,8 +28,14 @@ protected:
 private:
     QString text_;
     TextStyle style_;
+    QFont font_;
     const ColourToken& colour_;
     Qt::TextElideMode mode_;
+    // Its width and its cut text at the last width, kept until the text or the width changes: a
+    // layout asks its size many times over, and each answer would shape the text anew.
+    mutable int advance_ = -1;
+    mutable QString shown_;
+    mutable int shownWidth_ = -1;
 };
 
 } // namespace roza

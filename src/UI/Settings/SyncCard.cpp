@@ -12,7 +12,9 @@
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -98,6 +100,10 @@ SyncCard::SyncCard(SettingsModel& settings, SyncSettingsState& sync, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     card_->addWidget(rows_);
+    makeNext_ = new QTimer(this);
+    makeNext_->setSingleShot(true);
+    makeNext_->setInterval(0); // once the loop has nothing else to do
+    connect(makeNext_, &QTimer::timeout, this, &SyncCard::makeNextRows);
     connect(&sync_, &SyncSettingsState::changed, this, &SyncCard::rebuild);
     rebuild();
 }
@@ -105,6 +111,7 @@ SyncCard::SyncCard(SettingsModel& settings, SyncSettingsState& sync, QWidget* pa
 void SyncCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     sync_.lookAround();
+    makeNext_->start();
 }
 
 void SyncCard::addRow(QWidget* row) { making_->box->layout()->addWidget(row); }
@@ -151,26 +158,39 @@ SyncCard::Rows SyncCard::rowsNow() const {
     return rows;
 }
 
+std::vector<SyncCard::Rows> SyncCard::nextRows(const Rows& rows) const {
+    switch (rows.phase) {
+    case SyncPhase::Kind::off:
+        if (!rows.placePicked) return {Rows{SyncPhase::Kind::off, true}};
+        return {Rows{SyncPhase::Kind::uploading}};
+    case SyncPhase::Kind::uploading:
+    case SyncPhase::Kind::downloading: {
+        // The transfer ends in sync, with the other computers known by then.
+        Rows on{SyncPhase::Kind::on};
+        on.otherMacs = sync_.facts() ? sync_.facts()->others.size() : 0;
+        return {on};
+    }
+    case SyncPhase::Kind::on: {
+        // Pause shows Resume in its place; Resume, or a problem mended, shows Pause again.
+        Rows other = rows;
+        other.statusAction = !rows.statusAction;
+        other.attention = false;
+        return {other};
+    }
+    }
+    return {};
+}
+
 void SyncCard::rebuild() {
     showRows(rowsNow());
     fill();
 }
 
-void SyncCard::showRows(const Rows& rows) {
-    if (!sets_.empty() && sets_.front()->rows == rows) return;
-    ++layouts_;
-    auto kept = std::find_if(sets_.begin(), sets_.end(), [&](const auto& set) { return set->rows == rows; });
-    std::unique_ptr<RowSet> shown;
-    if (kept != sets_.end()) {
-        shown = std::move(*kept);
-        sets_.erase(kept);
-    } else {
-        shown = makeRows(rows);
-        rows_->layout()->addWidget(shown->box);
-    }
-    if (!sets_.empty()) sets_.front()->box->hide();
-    shown->box->show();
-    sets_.insert(sets_.begin(), std::move(shown));
+void SyncCard::addSet(std::unique_ptr<RowSet> set, std::size_t at) {
+    if (at > 0) set->box->hide(); // before it joins a shown card, which would show it
+    rows_->layout()->addWidget(set->box);
+    if (at == 0) set->box->show();
+    sets_.insert(sets_.begin() + std::ptrdiff_t(std::min(at, sets_.size())), std::move(set));
     while (sets_.size() > kKeptSets + 1) {
         QWidget* box = sets_.back()->box;
         sets_.pop_back();
@@ -178,6 +198,42 @@ void SyncCard::showRows(const Rows& rows) {
         box->setParent(nullptr);
         box->deleteLater();
     }
+}
+
+void SyncCard::makeNextRows() {
+    if (!isVisible() || sets_.empty()) return;
+    const auto held = [&](const Rows& rows) {
+        return std::any_of(sets_.begin(), sets_.end(), [&](const auto& set) { return set->rows == rows; });
+    };
+    const std::vector<Rows> next = nextRows(sets_.front()->rows);
+    const auto missing = std::find_if_not(next.begin(), next.end(), held);
+    if (missing == next.end()) return;
+    std::unique_ptr<RowSet> set = makeRows(*missing);
+    QWidget* box = set->box;
+    addSet(std::move(set), 1); // kept as if shown just before the one shown
+    // Laid out and drawn once, out of sight, at the card's width: its widgets' first polish, layout and
+    // drawing are what makes a set's first showing slow, not their texts.
+    box->resize(rows_->width(), box->heightForWidth(rows_->width()) > 0 ? box->heightForWidth(rows_->width())
+                                                                        : box->sizeHint().height());
+    QImage scratch(box->size(), QImage::Format_ARGB32_Premultiplied);
+    box->render(&scratch);
+    if (std::any_of(missing + 1, next.end(), [&](const Rows& rows) { return !held(rows); })) makeNext_->start();
+}
+
+void SyncCard::showRows(const Rows& rows) {
+    if (!sets_.empty() && sets_.front()->rows == rows) return;
+    ++layouts_;
+    auto kept = std::find_if(sets_.begin(), sets_.end(), [&](const auto& set) { return set->rows == rows; });
+    if (!sets_.empty()) sets_.front()->box->hide();
+    if (kept != sets_.end()) {
+        std::unique_ptr<RowSet> shown = std::move(*kept);
+        sets_.erase(kept);
+        shown->box->show();
+        sets_.insert(sets_.begin(), std::move(shown));
+    } else {
+        addSet(makeRows(rows), 0);
+    }
+    if (isVisible()) makeNext_->start();
 }
 
 // Makes the rows of a set in a box of their own, their texts left to `fill`.

@@ -8,8 +8,11 @@
 // its rows' texts updated in place while the set of rows stays the same (same phase, place picked or
 // not, as many other computers, an action or Pause, the same line colour). The last few sets of rows
 // stay alive, hidden, so a change back to one of them (sync turned on and off, a pause) shows its
-// rows again without laying their texts out anew; a set not kept is made. It looks around each time
-// it is shown. `SyncMacRow` is one computer's row.
+// rows again without laying their texts out anew; a set not kept is made. While the card shows, the
+// sets a person can reach next from the one shown (a place picked, sync turned on, the upload done,
+// a pause and its resume) are made ahead, hidden, on an idle turn of the event loop, one a turn, so
+// that step shows rows already made. It looks around each time it is shown. `SyncMacRow` is one
+// computer's row.
 
 #include "UI/Menu/MenuEntry.h"
 #include "UI/Model/plain/SyncStatusWords.h"
@@ -17,6 +20,7 @@
 #include "UI/Settings/SettingsControls.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -115,8 +119,15 @@ private:
         std::vector<SettingsButton*> actsButtons; // enabled once the flows are there
     };
     Rows rowsNow() const;
+    // The sets of rows a person can reach in one step from `rows`, the likeliest first.
+    std::vector<Rows> nextRows(const Rows& rows) const;
     // The set of rows shown for `rows`, kept or made, the others hidden.
     void showRows(const Rows& rows);
+    // Makes, hidden, the first set reachable next from the one shown that the card does not hold,
+    // and asks for another idle turn while one is left.
+    void makeNextRows();
+    // Adds a made set to the card, hidden unless it is the one shown.
+    void addSet(std::unique_ptr<RowSet> set, std::size_t at);
     std::unique_ptr<RowSet> makeRows(const Rows& rows);
     void fill();
     void addRow(QWidget* row);
@@ -132,6 +143,7 @@ private:
     int setsMade_ = 0;
     std::vector<std::unique_ptr<RowSet>> sets_; // the one shown first, then the most recently shown
     RowSet* making_ = nullptr;                  // the set `addRow` and `actionButton` fill
+    QTimer* makeNext_ = nullptr;                // an idle turn for `makeNextRows`
 };
 
 } // namespace roza

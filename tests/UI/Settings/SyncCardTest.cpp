@@ -219,5 +219,39 @@ TEST_F(SyncCardTest, ASetOfRowsShownBeforeIsShownAgainAndOnlyTheLastFewAreKept) 
     EXPECT_EQ(card.shown(), chosen.shown());
 }
 
+// While the card shows, the rows a person can reach in one step are made ahead on an idle turn,
+// hidden; the step then shows them as a fresh card shows its rows, and makes none. A card out of
+// sight makes nothing ahead.
+TEST_F(SyncCardTest, TheRowsOfAPersonsNextStepAreMadeAheadWhileTheCardShows) {
+    SyncSettingsState& sync = SyncSettingsState::shared();
+    // A transfer's sample keeps the facts of the sample before it: the other computers known then.
+    struct Step {
+        std::string facts, from, to;
+    };
+    const Step steps[] = {{"off", "off", "chosen"},        {"off", "chosen", "uploading"},
+                          {"alone", "uploading", "alone"}, {"synced", "downloading", "synced"},
+                          {"synced", "synced", "paused"},  {"paused", "paused", "synced"}};
+    for (const auto& [facts, from, to] : steps) {
+        sync.showSample(facts);
+        SyncCard& shown = cardFor(from);
+        spinFor(20);
+        EXPECT_EQ(shown.setsMade(), 1) << from;
+        shown.show();
+        spinFor(50);
+        EXPECT_EQ(shown.setsMade(), 2) << from;
+        {
+            SyncCard fresh(*model, sync);
+            EXPECT_EQ(shown.shown(), fresh.shown()) << from;
+            EXPECT_EQ(shown.buttonTitles(), fresh.buttonTitles()) << from;
+        }
+        sync.showSample(to);
+        EXPECT_EQ(shown.setsMade(), 2) << from << " to " << to;
+        SyncCard fresh(*model, sync);
+        EXPECT_EQ(shown.shown(), fresh.shown()) << from << " to " << to;
+        EXPECT_EQ(shown.buttonTitles(), fresh.buttonTitles()) << from << " to " << to;
+        for (SyncMacRow* row : shown.macRows()) EXPECT_TRUE(row->isVisible()) << from << " to " << to;
+    }
+}
+
 } // namespace
 } // namespace roza
