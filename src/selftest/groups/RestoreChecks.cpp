@@ -151,6 +151,7 @@ void linkCovers(const fs::path& root) {
         std::condition_variable ended;
         std::pair<std::size_t, std::size_t> last{0, 0};
         int changed = 0;
+        bool finished = false;
     };
     auto box = std::make_shared<Box>();
     first.fill(
@@ -158,16 +159,21 @@ void linkCovers(const fs::path& root) {
         [box](std::size_t done, std::size_t total) {
             std::lock_guard guard(box->lock);
             box->last = {done, total};
-            if (done == total) box->ended.notify_all();
         },
         [box] {
             std::lock_guard guard(box->lock);
             ++box->changed;
+        },
+        [box] {
+            std::lock_guard guard(box->lock);
+            box->finished = true;
+            box->ended.notify_all();
         });
     {
+        // The pass uses `first` until it has called `finished`: the check waits for that, not for the last
+        // progress, before `first` goes out of scope.
         std::unique_lock guard(box->lock);
-        box->ended.wait_for(guard, std::chrono::seconds(10),
-                            [&] { return box->last.first == box->last.second && box->last.first > 0; });
+        box->ended.wait_for(guard, std::chrono::seconds(10), [&] { return box->finished; });
     }
     const LibraryReading after(covers);
     const LibraryItem* a = nullptr;
@@ -176,8 +182,8 @@ void linkCovers(const fs::path& root) {
     {
         std::lock_guard guard(box->lock);
         check("covers: the page that gives one fills it, counted 2 of 2",
-              a && a->previewImage == "link-a.preview.jpg" && box->last == std::pair<std::size_t, std::size_t>(2, 2) &&
-                  box->changed == 1);
+              box->finished && a && a->previewImage == "link-a.preview.jpg" &&
+                  box->last == std::pair<std::size_t, std::size_t>(2, 2) && box->changed == 1);
     }
     LinkCovers later;
     check("covers: each link is tried once, a later launch too",
