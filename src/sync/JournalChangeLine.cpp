@@ -1,6 +1,7 @@
 #include "sync/JournalChangeLine.h"
 
 #include "base/Text.h"
+#include "sync/records/SyncCoding.h"
 
 #include <charconv>
 #include <cstdint>
@@ -62,40 +63,15 @@ public:
             if (end_ - at_ < 2) break;
             const char escape = at_[1];
             at_ += 2;
-            switch (escape) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '/':
-                out += '/';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
+            if (const auto plain = PeerText::escapedCharacter(escape)) {
+                out += *plain;
+            } else if (escape == 'u') {
                 unsigned code = 0;
                 if (end_ - at_ < 4 || std::from_chars(at_, at_ + 4, code, 16).ptr != at_ + 4) return departed(out);
                 if (code >= 0xD800 && code <= 0xDFFF) return departed(out);
                 at_ += 4;
                 appendUtf8(out, static_cast<Scalar>(code));
-                break;
-            }
-            default:
+            } else {
                 return departed(out);
             }
             run = at_;

@@ -397,6 +397,27 @@ bool plainWord(const char* bytes) {
 
 } // namespace
 
+std::optional<char> escapedCharacter(char letter) {
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return letter;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return std::nullopt;
+    }
+}
+
 void Reader::string(std::string& out) {
     out.clear();
     expect('"');
@@ -418,39 +439,15 @@ void Reader::string(std::string& out) {
         out.append(run, at_);
         ++at_;
         if (at_ == end_) throw Departs{};
-        switch (*at_++) {
-        case '"':
-            out += '"';
-            break;
-        case '\\':
-            out += '\\';
-            break;
-        case '/':
-            out += '/';
-            break;
-        case 'b':
-            out += '\b';
-            break;
-        case 'f':
-            out += '\f';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'u': {
+        const char letter = *at_++;
+        if (const auto plain = escapedCharacter(letter)) {
+            out += *plain;
+        } else if (letter == 'u') {
             const Scalar code = hex4();
             // A surrogate pair, or anything else the general reader rules on.
             if (code >= 0xD800 && code <= 0xDFFF) throw Departs{};
             appendUtf8(out, code);
-            break;
-        }
-        default:
+        } else {
             throw Departs{};
         }
         run = at_;

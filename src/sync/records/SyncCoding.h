@@ -67,6 +67,10 @@ namespace PeerText {
 
 struct Departs {};
 
+// The character a one-letter JSON escape stands for ('n' a line feed, '"' a quote, ...); none for "u",
+// whose four digits follow, and for any letter JSON does not escape with.
+std::optional<char> escapedCharacter(char letter);
+
 // A cursor over the text that reads each part where the writer puts it and nothing else.
 class Reader {
 public:
