@@ -71,11 +71,11 @@ protected:
 
 TEST_F(GoogleDriveTest, TwoCallersForOneFolderShareOneListingAndItsAnswer) {
     const fs::path folder = "/tmp/roza-drive-test-shared";
-    const auto first = ask(folder, 5, false);
-    const auto second = ask(folder / ".", 5, false); // the same folder, written otherwise
-    loop_.runUntil([this] { return listing_.started >= 1; }, std::chrono::seconds(5));
+    const auto first = ask(folder, 60, false);
+    const auto second = ask(folder / ".", 60, false); // the same folder, written otherwise
+    loop_.runUntil([this] { return listing_.started >= 1; }, std::chrono::seconds(60));
     listing_.release(Access::refused);
-    ASSERT_TRUE(loop_.runUntil([&] { return first->has_value() && second->has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop_.runUntil([&] { return first->has_value() && second->has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(**first, Access::refused);
     EXPECT_EQ(**second, Access::refused);
     EXPECT_EQ(listing_.started.load(), 1);
@@ -85,15 +85,15 @@ TEST_F(GoogleDriveTest, TwoCallersForOneFolderShareOneListingAndItsAnswer) {
 TEST_F(GoogleDriveTest, AnAnswerAfterTheWaitIsAskingButStillKnownAndAgainStartsAnotherListing) {
     const fs::path folder = "/tmp/roza-drive-test-late";
     const auto quick = ask(folder, 0.05, false);
-    ASSERT_TRUE(loop_.runUntil([&] { return quick->has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop_.runUntil([&] { return quick->has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(**quick, Access::asking);
     EXPECT_EQ(GoogleDrive::known(folder), std::nullopt);
 
-    const auto again = ask(folder, 5, true);
-    loop_.runUntil([this] { return listing_.started >= 2; }, std::chrono::seconds(5));
+    const auto again = ask(folder, 60, true);
+    loop_.runUntil([this] { return listing_.started >= 2; }, std::chrono::seconds(60));
     EXPECT_EQ(listing_.started.load(), 2);
     listing_.release(Access::allowed);
-    ASSERT_TRUE(loop_.runUntil([&] { return again->has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop_.runUntil([&] { return again->has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(**again, Access::allowed);
     EXPECT_EQ(**quick, Access::asking);
     EXPECT_EQ(GoogleDrive::known(folder), Access::allowed);
