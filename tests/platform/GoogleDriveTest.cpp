@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -22,9 +23,17 @@ using Access = GoogleDrive::Access;
 struct HeldListing {
     std::mutex lock;
     std::condition_variable opened;
+    std::condition_variable began;
     bool open = false;
     Access answer = Access::allowed;
     std::atomic<int> started{0};
+
+    // Waits on the listings themselves: a listing starting on the pool posts nothing the main loop would
+    // wake for, so a loop waiting for it would sleep to its timeout.
+    bool awaitStarts(int count) {
+        std::unique_lock hold(lock);
+        return began.wait_for(hold, std::chrono::seconds(60), [&] { return started >= count; });
+    }
 
     void release(Access given) {
         std::lock_guard hold(lock);
@@ -33,8 +42,9 @@ struct HeldListing {
         opened.notify_all();
     }
     Access wait() {
-        ++started;
         std::unique_lock hold(lock);
+        ++started;
+        began.notify_all();
         opened.wait(hold, [this] { return open; });
         return answer;
     }
@@ -73,7 +83,7 @@ TEST_F(GoogleDriveTest, TwoCallersForOneFolderShareOneListingAndItsAnswer) {
     const fs::path folder = "/tmp/roza-drive-test-shared";
     const auto first = ask(folder, 60, false);
     const auto second = ask(folder / ".", 60, false); // the same folder, written otherwise
-    loop_.runUntil([this] { return listing_.started >= 1; }, std::chrono::seconds(60));
+    ASSERT_TRUE(listing_.awaitStarts(1));
     listing_.release(Access::refused);
     ASSERT_TRUE(loop_.runUntil([&] { return first->has_value() && second->has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(**first, Access::refused);
@@ -90,7 +100,7 @@ TEST_F(GoogleDriveTest, AnAnswerAfterTheWaitIsAskingButStillKnownAndAgainStartsA
     EXPECT_EQ(GoogleDrive::known(folder), std::nullopt);
 
     const auto again = ask(folder, 60, true);
-    loop_.runUntil([this] { return listing_.started >= 2; }, std::chrono::seconds(60));
+    ASSERT_TRUE(listing_.awaitStarts(2));
     EXPECT_EQ(listing_.started.load(), 2);
     listing_.release(Access::allowed);
     ASSERT_TRUE(loop_.runUntil([&] { return again->has_value(); }, std::chrono::seconds(60)));
