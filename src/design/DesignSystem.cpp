@@ -39,12 +39,6 @@ double pixelScale(const QPainter& painter) {
     return scale > 0 ? scale : 1;
 }
 
-void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour) {
-    const double band = 64 / pixelScale(painter);
-    for (double top = rect.top(); top < rect.bottom(); top += band)
-        painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top)), colour);
-}
-
 void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw) {
     // A shape's edge adds spans of its own to every row (a clipped, rounded shape some six), so the
     // bands are far shorter than the pool's 96 rows. Each band's edges lie on whole device rows, so
@@ -67,6 +61,10 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
         draw(painter);
         painter.restore();
     }
+}
+
+void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour) {
+    paintInBands(painter, rect, [&](QPainter& into) { into.fillRect(rect, colour); });
 }
 
 namespace {
