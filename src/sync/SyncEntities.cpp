@@ -1,76 +1,117 @@
 #include "sync/SyncEntities.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
-#include <type_traits>
+#include <utility>
 
 namespace roza {
 
 namespace {
 
 constexpr std::size_t kFirstSlots = 16;
-// Growing the vector moves the entities instead of copying them.
-static_assert(std::is_nothrow_move_constructible_v<SyncEntities::value_type>);
+
+// A slot's place from its tag alone, so that growing the index never reads an entity again.
+std::size_t placeOf(std::uint32_t tag, std::size_t mask) { return tag & mask; }
 
 } // namespace
 
-std::uint64_t SyncEntities::hashOf(const SyncTarget& target) {
-    // The target hash agrees with canonical equality; the finaliser spreads it over every bit, since
-    // the low bits choose the slot and the high ones are the tag.
+std::uint32_t SyncEntities::tagOf(const SyncTarget& target) {
+    // The target hash agrees with canonical equality; the finaliser spreads it over every bit, and
+    // the high half is kept.
     std::uint64_t hash = SyncTargetHash()(target);
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDULL;
     hash ^= hash >> 33;
     hash *= 0xC4CEB9FE1A85EC53ULL;
     hash ^= hash >> 33;
-    return hash;
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 
-std::size_t SyncEntities::indexOf(const SyncTarget& target, std::uint64_t hash) const {
-    if (slots_.empty()) return entries_.size();
+SyncEntities::SyncEntities(const SyncEntities& other) : size_(other.size_), slots_(other.slots_) {
+    blocks_.reserve(other.blocks_.size());
+    for (std::size_t block = 0; block < other.blocks_.size(); ++block) {
+        blocks_.push_back(std::make_unique<value_type[]>(kBlockSize));
+        const std::size_t used = std::min(kBlockSize, size_ - block * kBlockSize);
+        std::copy_n(other.blocks_[block].get(), used, blocks_.back().get());
+    }
+}
+
+SyncEntities::SyncEntities(SyncEntities&& other) noexcept
+    : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)), slots_(std::move(other.slots_)) {
+    other.clear();
+}
+
+SyncEntities& SyncEntities::operator=(const SyncEntities& other) {
+    if (this != &other) *this = SyncEntities(other);
+    return *this;
+}
+
+SyncEntities& SyncEntities::operator=(SyncEntities&& other) noexcept {
+    if (this == &other) return *this;
+    blocks_ = std::move(other.blocks_);
+    size_ = std::exchange(other.size_, 0);
+    slots_ = std::move(other.slots_);
+    other.clear();
+    return *this;
+}
+
+std::size_t SyncEntities::indexOf(const SyncTarget& target, std::uint32_t tag) const {
+    if (slots_.empty()) return size_;
     const std::size_t mask = slots_.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = placeOf(tag, mask);; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (slot.entry == 0) return entries_.size();
+        if (slot.entry == 0) return size_;
         if (slot.tag != tag) continue;
         // The same bytes are the same target; only texts that differ need the canonical comparison.
-        const SyncTarget& held = entries_[slot.entry - 1].first;
+        const SyncTarget& held = entry(slot.entry - 1).first;
         if ((held.kind == target.kind && held.id == target.id) || held == target) return slot.entry - 1;
     }
 }
 
-void SyncEntities::place(std::uint64_t hash, std::size_t entry) {
+void SyncEntities::place(std::uint32_t tag, std::size_t entry) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
+    std::size_t at = placeOf(tag, mask);
     while (slots_[at].entry != 0) at = (at + 1) & mask;
-    slots_[at] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(entry + 1)};
+    slots_[at] = Slot{tag, static_cast<std::uint32_t>(entry + 1)};
 }
 
 void SyncEntities::grow(std::size_t atLeast) {
-    std::size_t count = std::max(kFirstSlots, slots_.size());
-    while (count < atLeast * 2) count *= 2;
+    const std::size_t count = std::max({kFirstSlots, slots_.size(), std::bit_ceil(atLeast * 2)});
     if (count == slots_.size()) return;
-    slots_.assign(count, Slot{});
-    for (std::size_t entry = 0; entry < entries_.size(); ++entry) place(hashOf(entries_[entry].first), entry);
+    std::vector<Slot> before(count, Slot{});
+    before.swap(slots_);
+    for (const Slot& slot : before)
+        if (slot.entry != 0) place(slot.tag, slot.entry - 1);
+}
+
+std::size_t SyncEntities::add(std::uint32_t tag, SyncTarget&& target, SyncEntity&& entity) {
+    if ((size_ + 1) * 2 > slots_.size()) grow(size_ + 1);
+    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<value_type[]>(kBlockSize));
+    value_type& added = entry(size_);
+    added.first = std::move(target);
+    added.second = std::move(entity);
+    place(tag, size_);
+    return size_++;
 }
 
 void SyncEntities::reserve(std::size_t count) {
-    entries_.reserve(count);
+    blocks_.reserve((count + kBlockSize - 1) / kBlockSize);
     grow(count);
 }
 
 void SyncEntities::clear() {
-    entries_.clear();
+    blocks_.clear();
+    size_ = 0;
     slots_.clear();
 }
 
 SyncEntities::iterator SyncEntities::find(const SyncTarget& target) {
-    return entries_.begin() + static_cast<std::ptrdiff_t>(indexOf(target, hashOf(target)));
+    return {&blocks_, indexOf(target, tagOf(target))};
 }
 
 SyncEntities::const_iterator SyncEntities::find(const SyncTarget& target) const {
-    return entries_.begin() + static_cast<std::ptrdiff_t>(indexOf(target, hashOf(target)));
+    return {&blocks_, indexOf(target, tagOf(target))};
 }
 
 SyncEntity& SyncEntities::at(const SyncTarget& target) {
@@ -86,30 +127,30 @@ const SyncEntity& SyncEntities::at(const SyncTarget& target) const {
 }
 
 std::pair<SyncEntities::iterator, bool> SyncEntities::emplace(SyncTarget target, SyncEntity entity) {
-    const std::uint64_t hash = hashOf(target);
-    const std::size_t found = indexOf(target, hash);
-    if (found != entries_.size()) return {entries_.begin() + static_cast<std::ptrdiff_t>(found), false};
-    if ((entries_.size() + 1) * 2 > slots_.size()) grow(entries_.size() + 1);
-    entries_.emplace_back(std::move(target), std::move(entity));
-    place(hash, entries_.size() - 1);
-    return {entries_.end() - 1, true};
+    const std::uint32_t tag = tagOf(target);
+    const std::size_t found = indexOf(target, tag);
+    if (found != size_) return {{&blocks_, found}, false};
+    return {{&blocks_, add(tag, std::move(target), std::move(entity))}, true};
 }
 
 std::pair<SyncEntities::iterator, bool> SyncEntities::insert_or_assign(SyncTarget target, SyncEntity entity) {
-    const std::uint64_t hash = hashOf(target);
-    const std::size_t found = indexOf(target, hash);
-    if (found == entries_.size()) return emplace(std::move(target), std::move(entity));
-    entries_[found].second = std::move(entity);
-    return {entries_.begin() + static_cast<std::ptrdiff_t>(found), false};
+    const std::uint32_t tag = tagOf(target);
+    const std::size_t found = indexOf(target, tag);
+    if (found == size_) return {{&blocks_, add(tag, std::move(target), std::move(entity))}, true};
+    entry(found).second = std::move(entity);
+    return {{&blocks_, found}, false};
 }
 
 SyncEntity& SyncEntities::operator[](const SyncTarget& target) {
-    return emplace(target, SyncEntity::fresh(target.kind)).first->second;
+    const std::uint32_t tag = tagOf(target);
+    const std::size_t found = indexOf(target, tag);
+    if (found != size_) return entry(found).second;
+    return entry(add(tag, SyncTarget(target), SyncEntity::fresh(target.kind))).second;
 }
 
 bool SyncEntities::operator==(const SyncEntities& other) const {
     if (size() != other.size()) return false;
-    return std::all_of(entries_.begin(), entries_.end(), [&](const value_type& entry) {
+    return std::all_of(begin(), end(), [&](const value_type& entry) {
         auto found = other.find(entry.first);
         return found != other.end() && found->second == entry.second;
     });

@@ -1,10 +1,11 @@
 #pragma once
 
-// The entities of a replica by target: the entities side by side in one vector, in the order they
-// were first taken in, and beside them an open-addressed index of their targets' hashes. A lookup
-// compares hashes in the index's small slots and touches one entity only where a hash matches, and
-// a walk over every entity reads them in a row. Entities are only ever added (a forgotten one stays
-// as its mark), so the index never has to let go of a slot.
+// The entities of a replica by target: the entities in blocks of a fixed count, in the order they were
+// first taken in, and beside them an open-addressed index of their targets' hashes. A lookup compares
+// hashes in the index's small slots and touches one entity only where a hash matches, and a walk over
+// every entity reads them in a row. The blocks never move: a growing table adds a block instead of
+// moving (and faulting in) every entity again, and growing the index reads only the index. Entities
+// are only ever added (a forgotten one stays as its mark), so the index never has to let go of a slot.
 
 #include "sync/records/SyncChange.h"
 #include "sync/SyncEntity.h"
@@ -12,6 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,15 +25,62 @@ class SyncEntities {
 public:
     // The key must not be changed through an iterator: the index holds its hash.
     using value_type = std::pair<SyncTarget, SyncEntity>;
-    using iterator = std::vector<value_type>::iterator;
-    using const_iterator = std::vector<value_type>::const_iterator;
 
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+private:
+    static constexpr std::size_t kBlockShift = 6; // 64 entities, about 23 KB, to a block
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
+    using Block = std::unique_ptr<value_type[]>;
+
+    template <bool Constant> class Walk {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SyncEntities::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<Constant, const value_type&, value_type&>;
+        using pointer = std::conditional_t<Constant, const value_type*, value_type*>;
+        using Blocks = std::conditional_t<Constant, const std::vector<Block>, std::vector<Block>>;
+
+        Walk() = default;
+        Walk(Blocks* blocks, std::size_t at) : blocks_(blocks), at_(at) {}
+        template <bool Other, class = std::enable_if_t<Constant && !Other>>
+        Walk(const Walk<Other>& other) : blocks_(other.blocks_), at_(other.at_) {}
+
+        reference operator*() const { return (*blocks_)[at_ >> kBlockShift][at_ & (kBlockSize - 1)]; }
+        pointer operator->() const { return &**this; }
+        Walk& operator++() {
+            ++at_;
+            return *this;
+        }
+        Walk operator++(int) {
+            Walk before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const Walk& other) const { return at_ == other.at_; }
+
+    private:
+        friend class SyncEntities;
+        template <bool> friend class Walk;
+        Blocks* blocks_ = nullptr;
+        std::size_t at_ = 0;
+    };
+
+public:
+    using iterator = Walk<false>;
+    using const_iterator = Walk<true>;
+
+    SyncEntities() = default;
+    SyncEntities(const SyncEntities& other);
+    SyncEntities(SyncEntities&& other) noexcept;
+    SyncEntities& operator=(const SyncEntities& other);
+    SyncEntities& operator=(SyncEntities&& other) noexcept;
+
+    iterator begin() { return {&blocks_, 0}; }
+    iterator end() { return {&blocks_, size_}; }
+    const_iterator begin() const { return {&blocks_, 0}; }
+    const_iterator end() const { return {&blocks_, size_}; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     void reserve(std::size_t count);
     void clear();
 
@@ -43,7 +94,7 @@ public:
     // Adds the entity unless the target has one; the iterator points at the target's entity.
     std::pair<iterator, bool> emplace(SyncTarget target, SyncEntity entity);
     std::pair<iterator, bool> insert_or_assign(SyncTarget target, SyncEntity entity);
-    // The target's entity, a fresh one of its kind where it had none.
+    // The target's entity, a fresh one of its kind where it had none (made only then).
     SyncEntity& operator[](const SyncTarget& target);
 
     // The same targets with equal entities, in whatever order they came.
@@ -51,16 +102,21 @@ public:
 
 private:
     struct Slot {
-        std::uint32_t tag = 0;   // high bits of the hash
-        std::uint32_t entry = 0; // index into entries_ plus one; 0 for an empty slot
+        std::uint32_t tag = 0;   // the high half of the hash; it alone places the slot
+        std::uint32_t entry = 0; // index of the entity plus one; 0 for an empty slot
     };
-    static std::uint64_t hashOf(const SyncTarget& target);
-    // The index in entries_ of the target's entity, or entries_.size().
-    std::size_t indexOf(const SyncTarget& target, std::uint64_t hash) const;
-    void place(std::uint64_t hash, std::size_t entry);
+    static std::uint32_t tagOf(const SyncTarget& target);
+    value_type& entry(std::size_t at) { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)]; }
+    const value_type& entry(std::size_t at) const { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)]; }
+    // The index of the target's entity, or size_.
+    std::size_t indexOf(const SyncTarget& target, std::uint32_t tag) const;
+    // Takes the target in as the next entity, of `entity`.
+    std::size_t add(std::uint32_t tag, SyncTarget&& target, SyncEntity&& entity);
+    void place(std::uint32_t tag, std::size_t entry);
     void grow(std::size_t atLeast);
 
-    std::vector<value_type> entries_;
+    std::vector<Block> blocks_;
+    std::size_t size_ = 0;
     std::vector<Slot> slots_; // a power of two in count, at most half full
 };
 

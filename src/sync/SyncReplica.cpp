@@ -93,10 +93,8 @@ void fold(SyncEntity& mine, const SyncEntity& incoming) {
 
 bool SyncReplica::apply(const SyncChange& change) {
     if (!seen.insert(change.id).second) return false;
-    auto found = entities.find(change.target);
-    if (found == entities.end()) found = entities.emplace(change.target, SyncEntity::fresh(change.target.kind)).first;
+    SyncEntity& entity = entities[change.target];
     stamps_.touch(change.target);
-    SyncEntity& entity = found->second;
     if (entity.forgotten) return true;
     applyOp(entity, change, SyncOrder::of(change));
     return true;

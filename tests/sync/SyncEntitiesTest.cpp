@@ -36,6 +36,16 @@ TEST(SyncEntitiesTest, findsWhatAPlainMapFindsAcrossGrowth) {
         EXPECT_EQ(added, plain.emplace(target, title).second);
     }
     ASSERT_EQ(entities.size(), plain.size());
+    // A walk meets every target once, in the order each was first taken in.
+    std::vector<SyncTarget> firstTaken;
+    std::unordered_map<SyncTarget, bool, SyncTargetHash> met;
+    random = SplitMix64(7);
+    for (int n = 0; n < 20000; ++n) {
+        const SyncTarget target{kinds[random.next() % 5], "x" + std::to_string(random.next() % 6000)};
+        if (met.emplace(target, true).second) firstTaken.push_back(target);
+    }
+    EXPECT_TRUE(std::equal(entities.begin(), entities.end(), firstTaken.begin(), firstTaken.end(),
+                           [](const auto& entry, const SyncTarget& target) { return entry.first == target; }));
     for (const auto& [target, title] : plain) {
         auto found = entities.find(target);
         ASSERT_NE(found, entities.end());
@@ -70,6 +80,14 @@ TEST(SyncEntitiesTest, equalWhateverTheOrderTheyCameIn) {
     backwards = forwards;
     backwards[{Kind::item, "new"}];
     EXPECT_NE(forwards, backwards);
+    // A moved table leaves an empty one behind, ready for use.
+    SyncEntities moved = std::move(backwards);
+    EXPECT_EQ(moved.size(), 51u);
+    EXPECT_TRUE(backwards.empty());
+    EXPECT_EQ(backwards.begin(), backwards.end());
+    EXPECT_FALSE(backwards.contains({Kind::item, "new"}));
+    backwards[{Kind::item, "again"}];
+    EXPECT_EQ(backwards.size(), 1u);
 }
 
 } // namespace
