@@ -31,7 +31,7 @@ std::uint32_t SyncEntities::tagOf(const SyncTarget& target) {
 SyncEntities::SyncEntities(const SyncEntities& other) : size_(other.size_), slots_(other.slots_) {
     blocks_.reserve(other.blocks_.size());
     for (std::size_t block = 0; block < other.blocks_.size(); ++block) {
-        blocks_.push_back(std::make_unique<value_type[]>(kBlockSize));
+        blocks_.push_back(std::make_unique<Held[]>(kBlockSize));
         const std::size_t used = std::min(kBlockSize, size_ - block * kBlockSize);
         std::copy_n(other.blocks_[block].get(), used, blocks_.back().get());
     }
@@ -87,7 +87,7 @@ void SyncEntities::grow(std::size_t atLeast) {
 
 std::size_t SyncEntities::add(std::uint32_t tag, SyncTarget&& target, SyncEntity&& entity) {
     if ((size_ + 1) * 2 > slots_.size()) grow(size_ + 1);
-    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<value_type[]>(kBlockSize));
+    if (size_ == blocks_.size() * kBlockSize) blocks_.push_back(std::make_unique<Held[]>(kBlockSize));
     value_type& added = entry(size_);
     added.first = std::move(target);
     added.second = std::move(entity);

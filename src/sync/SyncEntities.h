@@ -29,7 +29,12 @@ public:
 private:
     static constexpr std::size_t kBlockShift = 6; // 64 entities, about 23 KB, to a block
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
-    using Block = std::unique_ptr<value_type[]>;
+    // Each entity starts a cache line, so that a lookup's target and the entity's first members
+    // (kind, forgotten mark, fields) are one line.
+    struct alignas(64) Held {
+        value_type entry;
+    };
+    using Block = std::unique_ptr<Held[]>;
 
     template <bool Constant> class Walk {
     public:
@@ -45,7 +50,7 @@ private:
         template <bool Other, class = std::enable_if_t<Constant && !Other>>
         Walk(const Walk<Other>& other) : blocks_(other.blocks_), at_(other.at_) {}
 
-        reference operator*() const { return (*blocks_)[at_ >> kBlockShift][at_ & (kBlockSize - 1)]; }
+        reference operator*() const { return (*blocks_)[at_ >> kBlockShift][at_ & (kBlockSize - 1)].entry; }
         pointer operator->() const { return &**this; }
         Walk& operator++() {
             ++at_;
@@ -106,8 +111,8 @@ private:
         std::uint32_t entry = 0; // index of the entity plus one; 0 for an empty slot
     };
     static std::uint32_t tagOf(const SyncTarget& target);
-    value_type& entry(std::size_t at) { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)]; }
-    const value_type& entry(std::size_t at) const { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)]; }
+    value_type& entry(std::size_t at) { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)].entry; }
+    const value_type& entry(std::size_t at) const { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)].entry; }
     // The index of the target's entity, or size_.
     std::size_t indexOf(const SyncTarget& target, std::uint32_t tag) const;
     // Takes the target in as the next entity, of `entity`.

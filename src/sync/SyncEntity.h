@@ -32,9 +32,10 @@ struct SyncEntity {
     using IDSet = FlatSet<ChangeID>;
     using TextSet = FlatSet<std::string, CanonicalThreeWay>;
 
+    // What nearly every change reads comes first: behind the target in the replica's table, the kind,
+    // the forgotten mark and the fields share the entity's first line.
     Kind kind = Kind::item;
-    std::optional<SyncOrder> created;  // the oldest create applied
-    std::optional<std::string> origin; // the machine of that create: the one that saved or made it
+    bool forgotten = false;
     Fields fields;
     CanonicalFlatMap<IDSet> tagAdds; // per tag, the adds that still count
     IDSet removedTagAdds;            // adds a removal covered, for every tag
@@ -43,7 +44,8 @@ struct SyncEntity {
     CanonicalFlatMap<Bundle> machine; // per machine, its newest bundle
     OutOfLine<SyncOrder> removed;     // kept out of line: few entities are ever removed
     OutOfLine<SyncOrder> restored;
-    bool forgotten = false;
+    std::optional<SyncOrder> created;  // the oldest create applied
+    std::optional<std::string> origin; // the machine of that create: the one that saved or made it
 
     static SyncEntity fresh(Kind kind) {
         SyncEntity entity;
