@@ -601,53 +601,74 @@ SyncFields readFieldsStraight(Reader& in) {
 
 } // namespace
 
-SyncOp readOp(Reader& in) {
-    SyncOp op;
-    if (in.take(R"({"create":{"_0":)")) {
-        op = {SyncOp::Create{readFieldsStraight(in)}};
-    } else if (in.take(R"({"set":{"_0":)")) {
-        std::string field = in.string();
+namespace {
+
+// The op into `op` in place, the commonest cases tried first (the cases' texts differ from their
+// first letter on, so the order changes nothing read).
+void readOpInto(Reader& in, SyncOp& op) {
+    auto& value = op.value;
+    if (in.take(R"({"set":{"_0":)")) {
+        auto& set = value.emplace<SyncOp::Set>();
+        in.string(set.field);
         in.expect(R"(,"_1":)");
-        op = {SyncOp::Set{std::move(field), readValue(in)}};
-    } else if (in.take(R"({"tagAdd":{"_0":)")) {
-        op = {SyncOp::TagAdd{in.string()}};
-    } else if (in.take(R"({"tagRemove":{"_0":)")) {
-        std::string tag = in.string();
-        in.expect(R"(,"seen":)");
-        std::vector<ChangeID> seen;
-        in.list([&] { seen.push_back(readID(in)); });
-        op = {SyncOp::TagRemove{std::move(tag), std::move(seen)}};
-    } else if (in.take(R"({"commentAdd":{"_0":)")) {
-        std::string commentId = in.string();
-        in.expect(R"(,"_1":)");
-        op = {SyncOp::CommentAdd{std::move(commentId), readValue(in)}};
-    } else if (in.take(R"({"commentRemove":{"_0":)")) {
-        op = {SyncOp::CommentRemove{in.string()}};
+        set.value = readValue(in);
+    } else if (in.take(R"({"create":{"_0":)")) {
+        value.emplace<SyncOp::Create>().fields = readFieldsStraight(in);
     } else if (in.take(R"({"machine":{"_0":)")) {
-        op = {SyncOp::Machine{readFieldsStraight(in)}};
+        value.emplace<SyncOp::Machine>().values = readFieldsStraight(in);
+    } else if (in.take(R"({"tagAdd":{"_0":)")) {
+        in.string(value.emplace<SyncOp::TagAdd>().tag);
+    } else if (in.take(R"({"commentAdd":{"_0":)")) {
+        auto& comment = value.emplace<SyncOp::CommentAdd>();
+        in.string(comment.commentId);
+        in.expect(R"(,"_1":)");
+        comment.value = readValue(in);
+    } else if (in.take(R"({"tagRemove":{"_0":)")) {
+        auto& remove = value.emplace<SyncOp::TagRemove>();
+        in.string(remove.tag);
+        in.expect(R"(,"seen":)");
+        in.list([&] { remove.seen.push_back(readID(in)); });
+    } else if (in.take(R"({"commentRemove":{"_0":)")) {
+        in.string(value.emplace<SyncOp::CommentRemove>().commentId);
     } else if (in.take(R"({"remove":{)")) {
-        op = {SyncOp::Remove{}};
+        value.emplace<SyncOp::Remove>();
     } else if (in.take(R"({"restore":{)")) {
-        op = {SyncOp::Restore{}};
+        value.emplace<SyncOp::Restore>();
     } else {
         in.expect(R"({"forget":{)");
-        op = {SyncOp::Forget{}};
+        value.emplace<SyncOp::Forget>();
     }
     in.expect("}}");
-    return op;
 }
 
-SyncChange readChange(Reader& in) {
-    SyncChange change;
+// The change into `change` in place.
+void readChangeInto(Reader& in, SyncChange& change) {
     in.expect(R"({"id":)");
     change.id = readID(in);
     in.expect(R"(,"op":)");
-    change.op = readOp(in);
+    readOpInto(in, change.op);
     in.expect(R"(,"stamp":)");
     change.stamp = readStamp(in);
     in.expect(R"(,"target":)");
     change.target = readTarget(in);
     in.expect('}');
+}
+
+// The shortest change line the writer gives (a remove of a tag with empty ids and machines), so that
+// room for a body's size over it holds every change of the body.
+constexpr std::size_t kShortestChangeLine = 134;
+
+} // namespace
+
+SyncOp readOp(Reader& in) {
+    SyncOp op;
+    readOpInto(in, op);
+    return op;
+}
+
+SyncChange readChange(Reader& in) {
+    SyncChange change;
+    readChangeInto(in, change);
     return change;
 }
 
@@ -655,10 +676,11 @@ std::optional<std::vector<SyncChange>> readChanges(std::string_view body) {
     Reader in(body);
     try {
         std::vector<SyncChange> changes;
+        changes.reserve(body.size() / kShortestChangeLine + 1);
         if (!body.empty() && body.front() == '[')
-            in.list([&] { changes.push_back(readChange(in)); });
+            in.list([&] { readChangeInto(in, changes.emplace_back()); });
         else
-            changes.push_back(readChange(in));
+            readChangeInto(in, changes.emplace_back());
         if (!in.atEnd()) throw Departs{};
         return changes;
     } catch (const Departs&) {
