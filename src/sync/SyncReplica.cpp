@@ -18,7 +18,11 @@ template <class Map, class Entry> void putWhenNewer(Map& map, const std::string&
 template <class Map, class Value>
 void putWhenNewer(Map& map, const std::string& key, const Value& value, const SyncOrder& order) {
     auto [found, placed] = map.try_emplace(key, value, order);
-    if (!placed && found->second.order < order) found->second = typename Map::mapped_type{value, order};
+    if (placed || !(found->second.order < order)) return;
+    // Assigned member by member, into the room the held ones have.
+    auto& [heldValue, heldOrder] = found->second;
+    heldValue = value;
+    heldOrder = order;
 }
 
 void takeWhenNewer(OutOfLine<SyncOrder>& mine, const SyncOrder& incoming) {

@@ -57,6 +57,9 @@ public:
     private:
         friend class SyncSeen;
         const_iterator(const std::vector<Group>* groups, std::size_t group);
+        // The end, with nothing to settle: every insert hands one back.
+        struct AtEnd {};
+        const_iterator(const std::vector<Group>* groups, AtEnd) : groups_(groups), group_(groups->size()) {}
         void settle(); // onto the first id at or after (group_, run_), or the end
         const std::vector<Group>* groups_ = nullptr;
         std::size_t group_ = 0;
@@ -84,7 +87,7 @@ public:
     void reserve(std::size_t) {}
 
     const_iterator begin() const { return const_iterator(&groups_, 0); }
-    const_iterator end() const { return const_iterator(&groups_, groups_.size()); }
+    const_iterator end() const { return const_iterator(&groups_, const_iterator::AtEnd{}); }
 
     // The same ids, whatever order they were taken in.
     bool operator==(const SyncSeen& other) const;
