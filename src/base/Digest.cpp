@@ -65,6 +65,8 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressBlocks(std::uint32_t st
     for (; blocks > 0; --blocks, data += 64) {
         const __m128i abefBefore = abef, cdghBefore = cdgh;
         __m128i words[4];
+        // Unrolled whole, the four words stay in registers and the schedule runs beside the rounds.
+#pragma GCC unroll 16
         for (int group = 0; group < 16; ++group) {
             __m128i& next = words[group % 4];
             if (group < 4) {
