@@ -2,7 +2,11 @@
 
 #include "base/Text.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <utility>
 
 namespace roza {
 
@@ -10,6 +14,32 @@ namespace {
 
 std::size_t mix(std::size_t seed, std::size_t value) {
     return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+
+// The bytes' hash, mixed eight at a time, and whether every byte is ASCII, from one pass.
+std::pair<std::size_t, bool> wordHash(std::string_view text) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = text.size() * kMultiplier, high = 0;
+    const auto take = [&](std::uint64_t word) {
+        high |= word;
+        hash = std::rotl((hash ^ word) * kMultiplier, 31);
+    };
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        take(word);
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        take(word);
+    }
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ULL;
+    hash ^= hash >> 32;
+    return {static_cast<std::size_t>(hash), (high & 0x8080808080808080ULL) == 0};
 }
 
 } // namespace
@@ -27,8 +57,10 @@ std::optional<SyncOrder> SyncOrder::latest(const std::vector<SyncOrder>& orders)
 }
 
 std::size_t canonicalHash(std::string_view text) {
-    if (!hasNonAscii(text)) return std::hash<std::string_view>()(text);
-    return std::hash<std::string>()(nfc(text));
+    const auto [hash, ascii] = wordHash(text);
+    if (ascii) return hash;
+    // Composed, the text has the bytes of every text canonically equal to it, ASCII ones among them.
+    return wordHash(nfc(text)).first;
 }
 
 std::size_t ChangeIDHash::operator()(const ChangeID& id) const {

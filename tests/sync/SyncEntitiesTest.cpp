@@ -67,6 +67,29 @@ TEST(SyncEntitiesTest, canonicallyEqualIdsAreOneTarget) {
     EXPECT_THROW((void)entities.at({Kind::board, "caf\xC3\xA9"}), std::out_of_range);
 }
 
+// Ids canonically equal in every place the hash reads them (the first word, past it, a text whose
+// composed form is ASCII) hash alike and name one entity; texts that differ stay apart.
+TEST(SyncEntitiesTest, canonicallyEqualIdsHashAlikeWhereverTheyDiffer) {
+    const struct {
+        std::string a, b;
+    } twins[] = {
+        {"caf\xC3\xA9", "cafe\xCC\x81"},                               // é composed and decomposed
+        {"\xE2\x84\xAA", "K"},                                         // the Kelvin sign is K
+        {"\xE2\x84\xAB-1", "\xC3\x85-1"},                              // the angstrom sign is Å
+        {"board-of-caf\xC3\xA9/thing", "board-of-cafe\xCC\x81/thing"}, // past the first word
+        {"eightby\xE2\x84\xAA", "eightbyK"},                           // an ASCII twin of eight bytes
+    };
+    SyncEntities entities;
+    for (const auto& [a, b] : twins) {
+        EXPECT_EQ(canonicalHash(a), canonicalHash(b)) << a;
+        EXPECT_TRUE(entities.emplace({Kind::thing, a}, titled(Kind::thing, a)).second) << a;
+        EXPECT_FALSE(entities.emplace({Kind::thing, b}, titled(Kind::thing, b)).second) << b;
+        EXPECT_EQ(*entities.at({Kind::thing, b}).text("title"), a);
+    }
+    for (const char* other : {"caf", "cafe", "k", "eightbyk", "eightbyKK", "board-of-cafe/thing"})
+        EXPECT_FALSE(entities.contains({Kind::thing, other})) << other;
+}
+
 TEST(SyncEntitiesTest, equalWhateverTheOrderTheyCameIn) {
     std::vector<SyncTarget> targets;
     for (int n = 0; n < 50; ++n) targets.push_back({n % 2 ? Kind::item : Kind::board, "e" + std::to_string(n)});
