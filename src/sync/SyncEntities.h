@@ -27,10 +27,10 @@ public:
     using value_type = std::pair<SyncTarget, SyncEntity>;
 
 private:
-    static constexpr std::size_t kBlockShift = 6; // 64 entities, about 23 KB, to a block
+    static constexpr std::size_t kBlockShift = 6; // 64 entities, 24 KB, to a block
     static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
-    // Each entity starts a cache line, so that a lookup's target and the entity's first members
-    // (kind, forgotten mark, fields) are one line.
+    // Each entity starts a cache line, so that a lookup's target and the entity's first members (its
+    // kind, forgotten mark and where its fields begin and end) are one line.
     struct alignas(64) Held {
         value_type entry;
     };

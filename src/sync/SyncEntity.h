@@ -33,7 +33,7 @@ struct SyncEntity {
     using TextSet = FlatSet<std::string, CanonicalThreeWay>;
 
     // What nearly every change reads comes first: behind the target in the replica's table, the kind,
-    // the forgotten mark and the fields share the entity's first line.
+    // the forgotten mark and where the fields begin and end share the entity's first cache line.
     Kind kind = Kind::item;
     bool forgotten = false;
     Fields fields;
