@@ -4,6 +4,7 @@
 #include "base/JSONWriter.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -385,14 +386,16 @@ void change(std::string& out, const SyncChange& change) {
 
 namespace {
 
-// Whether none of the eight bytes is a quote, a backslash, a control character or beyond ASCII.
-bool plainWord(const char* bytes) {
+// The high bit of each of the eight bytes that may be a quote, a backslash, a control character or
+// beyond ASCII: none when none is. Of the bytes marked, the first is one of those for certain (the
+// marks after it may be borrows).
+std::uint64_t unplainBytes(const char* bytes) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
     const auto anyZero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    return !(anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
-             (word & highs));
+    return anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
+           (word & highs);
 }
 
 } // namespace
@@ -425,8 +428,17 @@ void Reader::string(std::string& out) {
     const char* run = at_;
     bool ascii = true;
     for (;;) {
-        // Most texts hold nothing to undo: they are passed over eight bytes at a time.
-        while (end_ - at_ >= 8 && plainWord(at_)) at_ += 8;
+        // Most texts hold nothing to undo: they are passed over eight bytes at a time, and to the
+        // first byte that may end or escape the text.
+        while (end_ - at_ >= 8) {
+            const std::uint64_t unplain = unplainBytes(at_);
+            if (unplain == 0) {
+                at_ += 8;
+                continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(unplain) / 8;
+            break;
+        }
         if (at_ == end_) throw Departs{};
         const auto c = static_cast<unsigned char>(*at_);
         if (c == '"') break;

@@ -256,6 +256,7 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
         {replaced(R"("trash":{"flag":{"_0":true}})", R"("trash":{"flag":{"_0":null}})"), false},
         {replaced(R"(Poster)", R"(\ud83d\ude00)"), false},
         {replaced(R"(Poster)", "\xff"), false},
+        {replaced(R"(Poster)", "Post\x01r"), false}, // a raw control byte, where a word is skipped to
         {replaced(R"("kind":"item")", R"("kind":"folder")"), false},
         {replaced(R"({"counter":1,"incarnation":)", R"({"incarnation":)"), false},
         {replaced(R"({"counter":1,)", R"({"counter":1,"extra":2,)"), false},
