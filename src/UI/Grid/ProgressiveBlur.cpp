@@ -2,7 +2,10 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "design/Spring.h"
 #include "UI/Grid/LayerKit.h"
+#include "UI/Kit/Kit.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <QEasingCurve>
 #include <QLinearGradient>
@@ -160,6 +163,12 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
     // which a blur cannot tell from one made at full resolution, for a quarter of the work.
     const double scale = devicePixelRatioF();
     const double sigma = scale > 0 ? radius_ / scale : radius_;
+    // While the size runs, the picture last blurred is spread over the new bounds: nothing beneath
+    // is captured or blurred until the size holds.
+    if (owner_->standingIn() && !blurred_.isNull() && blurredSigma_ == sigma) {
+        drawBlurred();
+        return;
+    }
     const QImage beneath = owner_->backdropFor(level_, geometry(), 1.0);
     if (beneath.isNull()) return;
     // The mask hides the part of the band below this level's share, so only the rows above it
@@ -184,11 +193,16 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
         blurredFrom_ = beneath.cacheKey();
         blurredSigma_ = sigma;
         blurredSize_ = size();
+        blurredHeight_ = drawnHeight;
     }
+    drawBlurred();
+}
+
+void ProgressiveBlur::PassThroughView::drawBlurred() {
     QPainter painter(this);
     painter.setOpacity(owner_->alphaValue() * fadeOpacity_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, width(), drawnHeight), blurred_);
+    painter.drawImage(QRectF(0, 0, width(), blurredHeight_), blurred_);
 }
 
 // --- the tint ------------------------------------------------------------------------------------
@@ -283,12 +297,47 @@ void ProgressiveBlur::backdropChanged() {
 
 void ProgressiveBlur::setFrame(const QRectF& frame) {
     if (frame == frame_) return;
+    // A first frame is no change of size.
+    const bool sizeChanged = !frame_.isEmpty() && frame.size() != frame_.size();
     frame_ = frame;
+    if (sizeChanged) resized();
     const QRect placed = frame.toAlignedRect();
     for (PassThroughView* level : blurs_) level->setGeometry(placed);
     fade_->setGeometry(placed);
     fitMasks();
 }
+
+void ProgressiveBlur::resized() {
+    const double now = FrameClock::now();
+    if (resizedAt_ >= 0 && now - resizedAt_ < kRunSeconds && !Kit::drawsStill()) {
+        running_ = true;
+        settleLater(kSettleSeconds);
+    }
+    resizedAt_ = now;
+}
+
+void ProgressiveBlur::settleLater(double seconds) {
+    if (settlePending_) return;
+    settlePending_ = true;
+    QPointer<ProgressiveBlur> self(this);
+    KitTimers::after(seconds, [self] {
+        if (self) self->settle();
+    });
+}
+
+void ProgressiveBlur::settle() {
+    settlePending_ = false;
+    if (!running_) return;
+    const double held = FrameClock::now() - resizedAt_;
+    if (held < kSettleSeconds) {
+        settleLater(kSettleSeconds - held);
+        return;
+    }
+    running_ = false;
+    backdropChanged();
+}
+
+bool ProgressiveBlur::standingIn() const { return running_ && FrameClock::now() - resizedAt_ < kSettleSeconds; }
 
 void ProgressiveBlur::setHidden(bool hidden) {
     if (hidden == isHidden_) return;
