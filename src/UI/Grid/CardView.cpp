@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
@@ -918,7 +919,23 @@ QRectF CardView::paintExtent() const {
     return extent.adjusted(-1, -1, 1, 1);
 }
 
-void CardView::paint(QPainter& painter) const {
+CardView::ComposeBudget::ComposeBudget(double milliseconds) : milliseconds_(milliseconds) { clock_.start(); }
+
+bool CardView::ComposeBudget::spent() const { return double(clock_.nsecsElapsed()) / 1e6 >= milliseconds_; }
+
+void CardView::composeLater() const {
+    if (composePending_) return;
+    composePending_ = true;
+    std::weak_ptr<CardView*> weak = alive_;
+    QTimer::singleShot(0, [weak] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        (*alive)->composePending_ = false;
+        (*alive)->damage();
+    });
+}
+
+void CardView::paint(QPainter& painter, const ComposeBudget* budget) const {
     if (hidden_ || !item) return;
     painter.save();
     painter.translate(frame_.topLeft());
@@ -926,6 +943,10 @@ void CardView::paint(QPainter& painter) const {
     const QRectF extent = paintExtent();
     if (!inMotion() && stretching_ && layer_.paintStretched(painter, extent)) {
         // Standing in until the size holds.
+    } else if (!inMotion() && budget && budget->spent() && !layer_.holds(painter, extent, lookTurn_) &&
+               layer_.paintStretched(painter, extent)) {
+        // This pass has composed enough: the card composes in a later one.
+        composeLater();
     } else if (!inMotion() && layer_.paint(painter, extent, lookTurn_, compose)) {
         // At rest only the layer is drawn.
         tile_.clear();

@@ -150,7 +150,23 @@ public:
     // resized: a new size within `kRunSeconds` of the last), its last layer is stretched over the new
     // frame, and it is composed again once the size has held for `kSettleSeconds`. Both are long
     // beside a frame, so that a machine slow to paint still sees a run as one.
-    void paint(QPainter& painter) const;
+    //
+    // A paint pass may give a budget for composing: once the pass has spent it, a card whose layer
+    // would be composed again stands in its last layer stretched over its frame, and its area is
+    // painted again at once, in a later pass. A pass that finds every card changed (the first step of
+    // a drag, the settle after it) so spreads its composing over several frames instead of stalling
+    // one; a card with no layer at this scale composes whatever the budget.
+    class ComposeBudget {
+    public:
+        static constexpr double kMilliseconds = 8;
+        explicit ComposeBudget(double milliseconds = kMilliseconds);
+        bool spent() const;
+
+    private:
+        QElapsedTimer clock_;
+        double milliseconds_;
+    };
+    void paint(QPainter& painter, const ComposeBudget* budget = nullptr) const;
     static constexpr double kRunSeconds = 0.5;
     static constexpr double kSettleSeconds = 0.2;
     // Whether the card stands in its stretched layer now, for the checks.
@@ -279,6 +295,8 @@ private:
     // A second new size soon after the last one starts the stretching; the settle ends it.
     void settleLater(double seconds);
     void settle();
+    // The card stood in for its layer: its area is painted again once this pass is over.
+    void composeLater() const;
 
     QPointer<QWidget> host_;
     std::function<void(const QRectF&)> damageHook_;
@@ -301,6 +319,7 @@ private:
     double resizedAt_ = -1;
     bool stretching_ = false;
     bool settlePending_ = false;
+    mutable bool composePending_ = false;
     // The card composed at rest, and the tile a card in motion copies.
     PixelLayer layer_;
     PixelLayer tile_;
