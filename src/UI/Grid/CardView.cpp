@@ -154,38 +154,12 @@ void CardView::setFrame(const QRectF& frame) {
     const bool placed = !frame_.isEmpty(); // a first frame is no change of size
     frame_ = frame;
     if (resized) {
-        const double now = FrameClock::now();
-        if (placed && resizedAt_ >= 0 && now - resizedAt_ < kRunSeconds && !Kit::drawsStill()) {
-            stretching_ = true;
-            settleLater(kSettleSeconds);
-        }
-        if (placed) resizedAt_ = now;
+        if (placed) sizeRun_.resized();
         layoutHook();
         requestPaint();
     } else {
         damage();
     }
-}
-
-void CardView::settleLater(double seconds) {
-    if (settlePending_) return;
-    settlePending_ = true;
-    std::weak_ptr<CardView*> weak = alive_;
-    KitTimers::after(seconds, [weak] {
-        if (const auto alive = weak.lock()) (*alive)->settle();
-    });
-}
-
-void CardView::settle() {
-    settlePending_ = false;
-    if (!stretching_) return;
-    const double held = FrameClock::now() - resizedAt_;
-    if (held < kSettleSeconds) {
-        settleLater(kSettleSeconds - held);
-        return;
-    }
-    stretching_ = false;
-    requestPaint();
 }
 
 void CardView::setHidden(bool hidden) {
@@ -268,8 +242,7 @@ void CardView::reset() {
     wellCacheKey_.clear();
     layer_.clear();
     // A card taken for another item starts no run of sizes: its first paint composes it.
-    stretching_ = false;
-    resizedAt_ = -1;
+    sizeRun_.reset();
     stillCleared = false;
     stopShine();
     holdsSize = false;
@@ -941,7 +914,7 @@ void CardView::paint(QPainter& painter, const ComposeBudget* budget) const {
     painter.translate(frame_.topLeft());
     const auto compose = [this](QPainter& into) { paintPartsWith(into, false); };
     const QRectF extent = paintExtent();
-    if (!inMotion() && stretching_ && layer_.paintStretched(painter, extent)) {
+    if (!inMotion() && sizeRun_.running() && layer_.paintStretched(painter, extent)) {
         // Standing in until the size holds.
     } else if (!inMotion() && budget && budget->spent() && !layer_.holds(painter, extent, lookTurn_) &&
                layer_.paintStretched(painter, extent)) {

@@ -2,10 +2,7 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
-#include "design/Spring.h"
 #include "UI/Grid/LayerKit.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QEasingCurve>
 #include <QLinearGradient>
@@ -300,44 +297,14 @@ void ProgressiveBlur::setFrame(const QRectF& frame) {
     // A first frame is no change of size.
     const bool sizeChanged = !frame_.isEmpty() && frame.size() != frame_.size();
     frame_ = frame;
-    if (sizeChanged) resized();
+    if (sizeChanged) sizeRun_.resized();
     const QRect placed = frame.toAlignedRect();
     for (PassThroughView* level : blurs_) level->setGeometry(placed);
     fade_->setGeometry(placed);
     fitMasks();
 }
 
-void ProgressiveBlur::resized() {
-    const double now = FrameClock::now();
-    if (resizedAt_ >= 0 && now - resizedAt_ < kRunSeconds && !Kit::drawsStill()) {
-        running_ = true;
-        settleLater(kSettleSeconds);
-    }
-    resizedAt_ = now;
-}
-
-void ProgressiveBlur::settleLater(double seconds) {
-    if (settlePending_) return;
-    settlePending_ = true;
-    QPointer<ProgressiveBlur> self(this);
-    KitTimers::after(seconds, [self] {
-        if (self) self->settle();
-    });
-}
-
-void ProgressiveBlur::settle() {
-    settlePending_ = false;
-    if (!running_) return;
-    const double held = FrameClock::now() - resizedAt_;
-    if (held < kSettleSeconds) {
-        settleLater(kSettleSeconds - held);
-        return;
-    }
-    running_ = false;
-    backdropChanged();
-}
-
-bool ProgressiveBlur::standingIn() const { return running_ && FrameClock::now() - resizedAt_ < kSettleSeconds; }
+bool ProgressiveBlur::standingIn() const { return sizeRun_.running(); }
 
 void ProgressiveBlur::setHidden(bool hidden) {
     if (hidden == isHidden_) return;

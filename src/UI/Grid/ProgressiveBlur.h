@@ -14,6 +14,7 @@
 // Main thread only.
 
 #include "design/Appearance.h"
+#include "UI/Grid/SizeRun.h"
 
 #include <QColor>
 #include <QImage>
@@ -40,8 +41,8 @@ public:
     static constexpr double kTintAlpha = 0.15;
     static constexpr double kTintEnd = 0.4;
     static constexpr int kFadeInMs = 140;
-    static constexpr double kRunSeconds = 0.5;
-    static constexpr double kSettleSeconds = 0.2;
+    static constexpr double kRunSeconds = SizeRun::kRunSeconds;
+    static constexpr double kSettleSeconds = SizeRun::kSettleSeconds;
 
     // The picture of a rectangle of the container (its coordinates) at a pixel scale: what the
     // blur levels lie over.
@@ -154,10 +155,6 @@ private:
     friend class PassThroughView;
     void applyHidden();
     QImage backdropFor(int level, const QRect& rect, double pixelScale);
-    // A new size of the frame: a second one soon after the last starts the run; the settle ends it.
-    void resized();
-    void settleLater(double seconds);
-    void settle();
 
     std::vector<PassThroughView*> blurs_;
     FadeView* fade_ = nullptr;
@@ -168,11 +165,8 @@ private:
     bool resting_ = true;
     bool lightly_ = false;
     double alphaValue_ = 1;
-    // When the frame's size last changed (frame clock), whether it is running, and whether its
-    // settle is due.
-    double resizedAt_ = -1;
-    bool running_ = false;
-    bool settlePending_ = false;
+    // The sizes of the frame: while they run, the levels stand in; the settle blurs afresh.
+    SizeRun sizeRun_{[this] { backdropChanged(); }};
     // One picture of what lies beneath serves every level of a paint pass.
     QImage captured_;
     int capturedBy_ = -1;
