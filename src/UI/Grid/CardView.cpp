@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
@@ -153,38 +154,12 @@ void CardView::setFrame(const QRectF& frame) {
     const bool placed = !frame_.isEmpty(); // a first frame is no change of size
     frame_ = frame;
     if (resized) {
-        const double now = FrameClock::now();
-        if (placed && resizedAt_ >= 0 && now - resizedAt_ < kRunSeconds && !Kit::drawsStill()) {
-            stretching_ = true;
-            settleLater(kSettleSeconds);
-        }
-        if (placed) resizedAt_ = now;
+        if (placed) sizeRun_.resized();
         layoutHook();
         requestPaint();
     } else {
         damage();
     }
-}
-
-void CardView::settleLater(double seconds) {
-    if (settlePending_) return;
-    settlePending_ = true;
-    std::weak_ptr<CardView*> weak = alive_;
-    KitTimers::after(seconds, [weak] {
-        if (const auto alive = weak.lock()) (*alive)->settle();
-    });
-}
-
-void CardView::settle() {
-    settlePending_ = false;
-    if (!stretching_) return;
-    const double held = FrameClock::now() - resizedAt_;
-    if (held < kSettleSeconds) {
-        settleLater(kSettleSeconds - held);
-        return;
-    }
-    stretching_ = false;
-    requestPaint();
 }
 
 void CardView::setHidden(bool hidden) {
@@ -267,8 +242,7 @@ void CardView::reset() {
     wellCacheKey_.clear();
     layer_.clear();
     // A card taken for another item starts no run of sizes: its first paint composes it.
-    stretching_ = false;
-    resizedAt_ = -1;
+    sizeRun_.reset();
     stillCleared = false;
     stopShine();
     holdsSize = false;
@@ -918,14 +892,34 @@ QRectF CardView::paintExtent() const {
     return extent.adjusted(-1, -1, 1, 1);
 }
 
-void CardView::paint(QPainter& painter) const {
+CardView::ComposeBudget::ComposeBudget(double milliseconds) : milliseconds_(milliseconds) { clock_.start(); }
+
+bool CardView::ComposeBudget::spent() const { return double(clock_.nsecsElapsed()) / 1e6 >= milliseconds_; }
+
+void CardView::composeLater() const {
+    if (composePending_) return;
+    composePending_ = true;
+    std::weak_ptr<CardView*> weak = alive_;
+    QTimer::singleShot(0, [weak] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        (*alive)->composePending_ = false;
+        (*alive)->damage();
+    });
+}
+
+void CardView::paint(QPainter& painter, const ComposeBudget* budget) const {
     if (hidden_ || !item) return;
     painter.save();
     painter.translate(frame_.topLeft());
     const auto compose = [this](QPainter& into) { paintPartsWith(into, false); };
     const QRectF extent = paintExtent();
-    if (!inMotion() && stretching_ && layer_.paintStretched(painter, extent)) {
+    if (!inMotion() && sizeRun_.running() && layer_.paintStretched(painter, extent)) {
         // Standing in until the size holds.
+    } else if (!inMotion() && budget && budget->spent() && !layer_.holds(painter, extent, lookTurn_) &&
+               layer_.paintStretched(painter, extent)) {
+        // This pass has composed enough: the card composes in a later one.
+        composeLater();
     } else if (!inMotion() && layer_.paint(painter, extent, lookTurn_, compose)) {
         // At rest only the layer is drawn.
         tile_.clear();

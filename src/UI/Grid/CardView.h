@@ -10,6 +10,7 @@
 #include "library/LibraryReading.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/plain/GridLayout.h"
+#include "UI/Grid/SizeRun.h"
 #include "UI/Grid/Thumbnails.h"
 
 #include <QColor>
@@ -150,11 +151,27 @@ public:
     // resized: a new size within `kRunSeconds` of the last), its last layer is stretched over the new
     // frame, and it is composed again once the size has held for `kSettleSeconds`. Both are long
     // beside a frame, so that a machine slow to paint still sees a run as one.
-    void paint(QPainter& painter) const;
-    static constexpr double kRunSeconds = 0.5;
-    static constexpr double kSettleSeconds = 0.2;
+    //
+    // A paint pass may give a budget for composing: once the pass has spent it, a card whose layer
+    // would be composed again stands in its last layer stretched over its frame, and its area is
+    // painted again at once, in a later pass. A pass that finds every card changed (the first step of
+    // a drag, the settle after it) so spreads its composing over several frames instead of stalling
+    // one; a card with no layer at this scale composes whatever the budget.
+    class ComposeBudget {
+    public:
+        static constexpr double kMilliseconds = 8;
+        explicit ComposeBudget(double milliseconds = kMilliseconds);
+        bool spent() const;
+
+    private:
+        QElapsedTimer clock_;
+        double milliseconds_;
+    };
+    void paint(QPainter& painter, const ComposeBudget* budget = nullptr) const;
+    static constexpr double kRunSeconds = SizeRun::kRunSeconds;
+    static constexpr double kSettleSeconds = SizeRun::kSettleSeconds;
     // Whether the card stands in its stretched layer now, for the checks.
-    bool stretching() const { return stretching_; }
+    bool stretching() const { return sizeRun_.running(); }
     // Paints every part directly, in card coordinates (the top left of the card at 0, 0).
     void paintParts(QPainter& painter) const;
     // The card's layer, for the checks of its economy.
@@ -276,9 +293,8 @@ private:
     void paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const;
     void paintPicture(QPainter& painter, const QPointF& wellOrigin) const;
 
-    // A second new size soon after the last one starts the stretching; the settle ends it.
-    void settleLater(double seconds);
-    void settle();
+    // The card stood in for its layer: its area is painted again once this pass is over.
+    void composeLater() const;
 
     QPointer<QWidget> host_;
     std::function<void(const QRectF&)> damageHook_;
@@ -297,10 +313,9 @@ private:
     mutable QString wellCacheKey_;
     // The look's turn, one more at each change of look.
     mutable std::uint64_t lookTurn_ = 1;
-    // When the size last changed (frame clock), and whether the layer stands stretched meanwhile.
-    double resizedAt_ = -1;
-    bool stretching_ = false;
-    bool settlePending_ = false;
+    // The sizes of the frame: while they run, the layer stands stretched; the settle composes it.
+    SizeRun sizeRun_{[this] { requestPaint(); }};
+    mutable bool composePending_ = false;
     // The card composed at rest, and the tile a card in motion copies.
     PixelLayer layer_;
     PixelLayer tile_;

@@ -5,6 +5,7 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/Thumbnails.h"
+#include "UI/Kit/Kit.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -351,10 +352,13 @@ void GridCanvas::tickAnimations() {
 void GridCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF dirty = event->rect();
+    // A still picture composes every card in its one pass.
+    const CardView::ComposeBudget budget;
+    const CardView::ComposeBudget* composing = Kit::drawsStill() ? nullptr : &budget;
     for (CardView* card : stack_) {
         if (card->isHidden()) continue;
         if (!card->frame().adjusted(-12, -12, 12, 12).intersects(dirty)) continue;
-        card->paint(painter);
+        card->paint(painter, composing);
     }
     paintMarquee(painter);
 }

@@ -278,23 +278,41 @@ void PixelLayer::paintKeptOrDirect(QPainter& painter, const QRectF& extent, std:
     draw(painter);
 }
 
-bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
-                       const std::function<void(QPainter&)>& draw) const {
-    const QTransform device = painter.deviceTransform();
-    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return false;
-    const double scale = device.m11();
+std::optional<PixelLayer::Placement> PixelLayer::placement(const QTransform& device, const QRectF& extent) {
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return std::nullopt;
     // The picture's first pixel is a whole device pixel; the fraction is kept to 1/64 of a pixel.
     const QPointF at = device.map(extent.topLeft());
     QPointF whole(std::floor(at.x()), std::floor(at.y()));
     QPointF phase(std::round((at.x() - whole.x()) * 64) / 64, std::round((at.y() - whole.y()) * 64) / 64);
     if (phase.x() >= 1) whole.rx() += 1, phase.rx() = 0;
     if (phase.y() >= 1) whole.ry() += 1, phase.ry() = 0;
+    return Placement{device.m11(), whole, phase};
+}
 
+PixelLayer::Slot* PixelLayer::kept(const Placement& at, const QRectF& extent, std::uint64_t key) const {
     Slot* slot = nullptr;
     for (Slot& candidate : slots_)
-        if (!candidate.image.isNull() && candidate.key == key && candidate.scale == scale && candidate.phase == phase &&
-            candidate.extent == extent)
+        if (!candidate.image.isNull() && candidate.key == key && candidate.scale == at.scale &&
+            candidate.phase == at.phase && candidate.extent == extent)
             slot = &candidate;
+    return slot;
+}
+
+bool PixelLayer::holds(const QPainter& painter, const QRectF& extent, std::uint64_t key) const {
+    const auto at = placement(painter.deviceTransform(), extent);
+    return at && kept(*at, extent, key);
+}
+
+bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t key,
+                       const std::function<void(QPainter&)>& draw) const {
+    const QTransform device = painter.deviceTransform();
+    const auto at = placement(device, extent);
+    if (!at) return false;
+    const double scale = at->scale;
+    const QPointF whole = at->whole;
+    const QPointF phase = at->phase;
+
+    Slot* slot = kept(*at, extent, key);
     if (!slot) {
         // A picture at this scale gives its place; else the one used longest ago.
         slot = slots_[0].scale == scale || slots_[0].used < slots_[1].used ? &slots_[0] : &slots_[1];

@@ -86,6 +86,8 @@ public:
     // onto `extent` without smoothing: a cheap stand-in while a size changes from frame to frame, as
     // copying it costs no drawing and no smoothing pass. False when no picture at that scale is kept.
     bool paintStretched(QPainter& painter, const QRectF& extent) const;
+    // Whether `paint` would copy a kept picture for these values instead of drawing a new one.
+    bool holds(const QPainter& painter, const QRectF& extent, std::uint64_t key) const;
     void clear() const { slots_ = {}; }
     // The pictures made so far, for the checks of the layer's economy.
     int drawn() const { return drawn_; }
@@ -99,6 +101,15 @@ private:
         QRectF extent;
         std::uint64_t used = 0;
     };
+    // Where the picture of `extent` falls on the device: the whole device pixel of its first pixel,
+    // and the fraction of a pixel beyond it (kept to 1/64). None when the painter cannot use one.
+    struct Placement {
+        double scale = 0;
+        QPointF whole;
+        QPointF phase;
+    };
+    static std::optional<Placement> placement(const QTransform& device, const QRectF& extent);
+    Slot* kept(const Placement& at, const QRectF& extent, std::uint64_t key) const;
     mutable std::array<Slot, 2> slots_;
     mutable std::uint64_t uses_ = 0;
     mutable int drawn_ = 0;

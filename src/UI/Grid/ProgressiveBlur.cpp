@@ -160,6 +160,12 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
     // which a blur cannot tell from one made at full resolution, for a quarter of the work.
     const double scale = devicePixelRatioF();
     const double sigma = scale > 0 ? radius_ / scale : radius_;
+    // While the size runs, the picture last blurred is spread over the new bounds: nothing beneath
+    // is captured or blurred until the size holds.
+    if (owner_->standingIn() && !blurred_.isNull() && blurredSigma_ == sigma) {
+        drawBlurred();
+        return;
+    }
     const QImage beneath = owner_->backdropFor(level_, geometry(), 1.0);
     if (beneath.isNull()) return;
     // The mask hides the part of the band below this level's share, so only the rows above it
@@ -184,11 +190,16 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
         blurredFrom_ = beneath.cacheKey();
         blurredSigma_ = sigma;
         blurredSize_ = size();
+        blurredHeight_ = drawnHeight;
     }
+    drawBlurred();
+}
+
+void ProgressiveBlur::PassThroughView::drawBlurred() {
     QPainter painter(this);
     painter.setOpacity(owner_->alphaValue() * fadeOpacity_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, width(), drawnHeight), blurred_);
+    painter.drawImage(QRectF(0, 0, width(), blurredHeight_), blurred_);
 }
 
 // --- the tint ------------------------------------------------------------------------------------
@@ -283,12 +294,17 @@ void ProgressiveBlur::backdropChanged() {
 
 void ProgressiveBlur::setFrame(const QRectF& frame) {
     if (frame == frame_) return;
+    // A first frame is no change of size.
+    const bool sizeChanged = !frame_.isEmpty() && frame.size() != frame_.size();
     frame_ = frame;
+    if (sizeChanged) sizeRun_.resized();
     const QRect placed = frame.toAlignedRect();
     for (PassThroughView* level : blurs_) level->setGeometry(placed);
     fade_->setGeometry(placed);
     fitMasks();
 }
+
+bool ProgressiveBlur::standingIn() const { return sizeRun_.running(); }
 
 void ProgressiveBlur::setHidden(bool hidden) {
     if (hidden == isHidden_) return;

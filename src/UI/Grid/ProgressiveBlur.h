@@ -5,10 +5,16 @@
 // to a smaller part of the band nearer the edge, and one tint on top. None of these views takes a
 // mouse event, so clicks, scrolling and hover reach the grid beneath. The grid container owns one,
 // gives it its frame, hides it at the top, sets its alpha by the scroll offset and tells it when it
-// is resizing (`resting` false: no blur) or short of headroom (`lightly`: two levels only).
+// is resizing (`resting` false: no blur) or short of headroom (`lightly`: two levels only). While
+// the band's size changes from frame to frame (a new size within `kRunSeconds` of the last: an edge
+// dragged, the window resized), each level stands in its last blurred picture spread over the new
+// bounds, as the cards stand in their stretched layers, and blurs again once the size has held for
+// `kSettleSeconds`: a slow frame in a drag can make the container think the band is resting again,
+// and then the levels would capture and blur the grid afresh at every step.
 // Main thread only.
 
 #include "design/Appearance.h"
+#include "UI/Grid/SizeRun.h"
 
 #include <QColor>
 #include <QImage>
@@ -35,6 +41,8 @@ public:
     static constexpr double kTintAlpha = 0.15;
     static constexpr double kTintEnd = 0.4;
     static constexpr int kFadeInMs = 140;
+    static constexpr double kRunSeconds = SizeRun::kRunSeconds;
+    static constexpr double kSettleSeconds = SizeRun::kSettleSeconds;
 
     // The picture of a rectangle of the container (its coordinates) at a pixel scale: what the
     // blur levels lie over.
@@ -58,6 +66,8 @@ public:
 
     private:
         friend class ProgressiveBlur;
+        // Draws the level's picture over its bounds.
+        void drawBlurred();
         ProgressiveBlur* owner_;
         int level_;
         double radius_ = 0;
@@ -68,6 +78,8 @@ public:
         qint64 blurredFrom_ = 0;
         double blurredSigma_ = 0;
         QSize blurredSize_;
+        // The height, in points, the picture covers (the rows above its mask).
+        double blurredHeight_ = 0;
     };
 
     // The tint over the blur levels: a gradient from the top edge down.
@@ -114,6 +126,8 @@ public:
     void setLightly(bool lightly);
     double alphaValue() const { return alphaValue_; }
     void setAlphaValue(double alpha);
+    // Whether the levels stand in their last pictures now (the band's size is running).
+    bool standingIn() const;
 
     const std::vector<PassThroughView*>& blurs() const { return blurs_; }
     FadeView* fade() const { return fade_; }
@@ -151,6 +165,8 @@ private:
     bool resting_ = true;
     bool lightly_ = false;
     double alphaValue_ = 1;
+    // The sizes of the frame: while they run, the levels stand in; the settle blurs afresh.
+    SizeRun sizeRun_{[this] { backdropChanged(); }};
     // One picture of what lies beneath serves every level of a paint pass.
     QImage captured_;
     int capturedBy_ = -1;

@@ -210,7 +210,8 @@ namespace {
 
 // The card painted on white into a picture of `size` points at `scale`: through paint(), or its
 // parts painted directly at its frame.
-QImage painted(const CardView& card, QSize size, double scale, bool direct) {
+QImage painted(const CardView& card, QSize size, double scale, bool direct,
+               const CardView::ComposeBudget* budget = nullptr) {
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
@@ -219,7 +220,7 @@ QImage painted(const CardView& card, QSize size, double scale, bool direct) {
         painter.translate(card.frame().topLeft());
         card.paintParts(painter);
     } else {
-        card.paint(painter);
+        card.paint(painter, budget);
     }
     painter.end();
     return image;
@@ -357,6 +358,43 @@ TEST_F(CardViewTest, ARunOfNewSizesStretchesTheLayerUntilTheSizeHolds) {
     EXPECT_FALSE(made->stretching());
     made->setFrame(QRectF(16, 16, 150, 120));
     EXPECT_FALSE(made->stretching());
+    KitTimers::clear();
+    FrameClock::useReal();
+}
+
+// A paint pass that has spent its composing budget lets a card whose layer is out of date stand in
+// its last layer and asks for its area again; the next pass composes it. A card with no layer yet
+// composes whatever the budget.
+TEST_F(CardViewTest, ACardPastThePassBudgetStandsInItsLayerAndComposesNext) {
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    const CardView::ComposeBudget spent(0);
+    auto made = card(itemOf("image"));
+    made->pictureContents = stripes();
+    int damaged = 0;
+    made->setDamageHook([&](const QRectF&) { ++damaged; });
+    const auto paintedWith = [&](const CardView::ComposeBudget* budget) {
+        return painted(*made, QSize(260, 220), 2, false, budget);
+    };
+    paintedWith(&spent);
+    EXPECT_EQ(made->layer().drawn(), 1); // nothing to stand in for it yet
+
+    KitTimers::advance(1);
+    made->setFrame(QRectF(16, 16, 210, 158)); // a lone change, which would compose at once
+    damaged = 0;
+    const QImage standIn = paintedWith(&spent);
+    EXPECT_EQ(made->layer().drawn(), 1);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_TRUE(spinUntil([&] { return damaged > 0; }, 2000)); // its area is asked for again
+
+    const CardView::ComposeBudget fresh;
+    const QImage composed = paintedWith(&fresh);
+    EXPECT_EQ(made->layer().drawn(), 2);
+    EXPECT_EQ(composed, paintedWith(nullptr));
+    const QRect standInInk = inkBounds(standIn), composedInk = inkBounds(composed);
+    for (const int gap : {standInInk.left() - composedInk.left(), standInInk.top() - composedInk.top(),
+                          standInInk.right() - composedInk.right(), standInInk.bottom() - composedInk.bottom()})
+        EXPECT_LE(std::abs(gap), 2);
     KitTimers::clear();
     FrameClock::useReal();
 }

@@ -2,10 +2,12 @@
 
 #include "design/Colours.h"
 #include "design/Illustration.h"
+#include "design/Spring.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/ProgressiveBlur.h"
+#include "UI/Kit/KitTimers.h"
 
 #include <QScrollBar>
 
@@ -224,6 +226,48 @@ TEST_F(ProgressiveBlurTest, APaintOverTheSamePictureShowsTheSameBandAndANewPictu
     const QRgb top = container.grab(QRect(0, 0, 388, 32)).toImage().pixel(190, 2);
     EXPECT_GT(qBlue(top), 150);
     EXPECT_LT(qRed(top), 100);
+}
+
+// An edge dragged resizes the band frame after frame: one new size blurs afresh at once, but a run
+// of them spreads each level's last picture over its new bounds, capturing and blurring nothing,
+// until the size holds; then the levels blur what lies beneath them now.
+TEST_F(ProgressiveBlurTest, ARunOfNewSizesSpreadsTheLastPicturesUntilTheSizeHolds) {
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    blur.setHidden(false);
+    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 2000));
+    const auto topPixel = [&](int width) {
+        return container.grab(QRect(0, 0, width, 32)).toImage().pixel(width / 2, 2);
+    };
+    EXPECT_GT(qRed(topPixel(388)), 150);
+
+    KitTimers::advance(1);
+    beneath = Qt::blue;
+    blur.setFrame(QRectF(0, 0, 380, 32)); // a lone change: blurred afresh
+    EXPECT_FALSE(blur.standingIn());
+    EXPECT_GT(qBlue(topPixel(380)), 150);
+
+    beneath = Qt::green;
+    int capturedBefore = captures;
+    for (int k = 1; k <= 4; ++k) {
+        KitTimers::advance(k == 1 ? ProgressiveBlur::kRunSeconds * 0.9 : 1.0 / 60); // the first after a slow frame
+        blur.setFrame(QRectF(0, 0, 380 - 4 * k, 32));
+        EXPECT_TRUE(blur.standingIn()) << k;
+        blur.backdropChanged();
+        const QRgb shown = topPixel(380 - 4 * k);
+        EXPECT_GT(qBlue(shown), 150) << k; // the picture blurred before the run, over the new width
+        EXPECT_LT(qGreen(shown), 100) << k;
+    }
+    EXPECT_EQ(captures, capturedBefore);
+
+    KitTimers::advance(ProgressiveBlur::kSettleSeconds / 2);
+    EXPECT_TRUE(blur.standingIn());
+    KitTimers::advance(ProgressiveBlur::kSettleSeconds);
+    EXPECT_FALSE(blur.standingIn());
+    EXPECT_GT(qGreen(topPixel(364)), 150);
+    EXPECT_GT(captures, capturedBefore);
+    KitTimers::clear();
+    FrameClock::useReal();
 }
 
 namespace {
