@@ -180,7 +180,8 @@ void FolderSyncEngine::saveState() {
 }
 
 void FolderSyncEngine::saveStateIfChanged() {
-    if (stateChanged_) saveState();
+    // A state file taken away is written again, though nothing in it changed.
+    if (stateChanged_ || !somethingAt(stateURL)) saveState();
 }
 
 void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {

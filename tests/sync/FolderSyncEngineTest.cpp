@@ -819,7 +819,7 @@ TEST(FolderSyncEngineTest, aPassThatChangesNothingWritesNoStateAndOneThatChanges
     }
 }
 
-TEST(FolderSyncEngineTest, anEditOnlyInTheJournalStillHasTheNextSaveWriteTheWhole) {
+TEST(FolderSyncEngineTest, anEditOnlyInTheJournalOrAStateFileTakenAwayHasTheNextSaveWriteTheWhole) {
     Settled s;
     s.a->saveStateIfChanged();
     const std::optional<std::string> before = s.stateOfA();
@@ -833,6 +833,10 @@ TEST(FolderSyncEngineTest, anEditOnlyInTheJournalStillHasTheNextSaveWriteTheWhol
     const auto reopened = s.box.engine("A");
     EXPECT_EQ(reopened->outbox, s.a->outbox);
     EXPECT_EQ(reopened->replica.seen, s.a->replica.seen);
+
+    fs::remove(s.a->stateURL);
+    s.a->saveStateIfChanged();
+    EXPECT_TRUE(fs::exists(s.a->stateURL)) << "a state file taken away is written again";
 }
 
 TEST(FolderSyncEngineTest, theReadMapCountsEachOtherMachinesUnbrokenRunFromOneWhateverOrderItsChangesCameIn) {
